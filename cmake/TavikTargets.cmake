@@ -1,0 +1,23 @@
+# tavik_library(<target> <sources>...): a shared library of the suite, with
+# hidden visibility and a test comparing its exported symbols with exports.txt
+# beside its CMakeLists.txt.
+function(tavik_library target)
+  add_library(${target} SHARED ${ARGN})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(TAVIK_TESTS)
+    add_test(NAME ${target}.exports
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/exports.sh
+                     $<TARGET_FILE:${target}> ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)
+  endif()
+endfunction()
+
+# tavik_test(<target> SOURCES <files>... LIBS <libs>...): a GoogleTest binary
+# whose cases CTest runs one process each, each under its own $TAVIK_ROOT.
+function(tavik_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE tavik_testmain ${T_LIBS}
+                        GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 LABELS ${target})
+endfunction()

@@ -1,0 +1,480 @@
+#include "platform/sys/files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/sys/encoding.h"
+#include "platform/sys/internal.h"
+#include "platform/sys/paths.h"
+
+namespace sys {
+
+namespace {
+
+// The host path, or empty with errno set.
+std::string mapped(std::string_view path)
+{
+    std::string h = hostPath(path);
+    if (h.empty()) errno = ENOENT;
+    return h;
+}
+
+std::string parentOf(const std::string& host)
+{
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Closes and removes a temporary after a failure, keeping errno.
+void discard(int fd, const std::string& temp)
+{
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    errno = e;
+}
+
+// Writes bytes to host through a temporary beside it. attrFrom, when open,
+// gives the mode bits and user attributes; else the old file does.
+bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
+                 const timespec* mtime)
+{
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = host.rfind('/');
+    const std::string temp = host.substr(0, slash + 1) + ".~" + host.substr(slash + 1) + "." +
+                             std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+    const int fd = detail::sc::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return false;
+    int old = attrFrom;
+    if (old < 0) {
+        old = detail::sc::open(host.c_str(), O_RDONLY);
+        if (old < 0 && errno != ENOENT) {
+            discard(fd, temp);
+            return false;
+        }
+    }
+    bool ok = true;
+    if (old >= 0) {
+        ok = detail::carryAttributes(old, fd);
+        if (old != attrFrom) {
+            const int e = errno;
+            ::close(old);
+            errno = e;
+        }
+    }
+    ok = ok && detail::writeAll(fd, bytes.data(), bytes.size());
+    if (ok && mtime) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *mtime};
+        ::futimens(fd, times);
+    }
+    ok = ok && detail::sc::fsync(fd) == 0;
+    if (!ok) {
+        discard(fd, temp);
+        return false;
+    }
+    if (detail::sc::close(fd) != 0 || detail::sc::rename(temp.c_str(), host.c_str()) != 0) {
+        discard(-1, temp);
+        return false;
+    }
+    // The rename itself is made durable by the folder's flush.
+    const int dir = ::open(parentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool statHost(const std::string& host, struct stat& st)
+{
+    return !host.empty() && ::stat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool writeAll(int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = sc::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool readAllHost(const std::string& host, std::string& out)
+{
+    const int fd = sc::open(host.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = sc::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool carryAttributes(int from, int to)
+{
+    struct stat st;
+    if (sc::fstat(from, &st) != 0 || sc::fchmod(to, st.st_mode & 07777) != 0) return false;
+    std::string names(4096, '\0');
+    ssize_t len = sc::flistxattr(from, names.data(), names.size());
+    if (len < 0 && errno == ERANGE) {
+        names.resize(65536);
+        len = sc::flistxattr(from, names.data(), names.size());
+    }
+    if (len < 0) return errno == ENOTSUP;
+    for (size_t i = 0; i < static_cast<size_t>(len);) {
+        const char* name = names.data() + i;
+        i += std::strlen(name) + 1;
+        if (std::strncmp(name, "user.", 5) != 0) continue;
+        std::string value(65536, '\0');
+        const ssize_t n = sc::fgetxattr(from, name, value.data(), value.size());
+        if (n < 0) {
+            if (errno == ENODATA) continue;
+            return false;
+        }
+        if (sc::fsetxattr(to, name, value.data(), static_cast<size_t>(n), 0) != 0 &&
+            errno != ENOTSUP)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+bool fileInfo(std::string_view path, FileInfo& info)
+{
+    struct stat st;
+    if (!statHost(mapped(path), st)) return false;
+    info.isDirectory = S_ISDIR(st.st_mode);
+    info.readOnly = (st.st_mode & S_IWUSR) == 0;
+    info.size = info.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+    info.modified = st.st_mtim.tv_sec;
+    info.mode = st.st_mode & 07777;
+    return true;
+}
+
+bool fileExists(std::string_view path)
+{
+    struct stat st;
+    return statHost(hostPath(path), st);
+}
+
+bool isDirectory(std::string_view path)
+{
+    struct stat st;
+    return statHost(hostPath(path), st) && S_ISDIR(st.st_mode);
+}
+
+bool matchesWildcard(std::string_view name, std::string_view pattern)
+{
+    if (pattern == "*.*") pattern = "*";
+    if (pattern.size() > 1 && pattern.back() == '.' && pattern.find('.') == pattern.size() - 1) {
+        if (name.find('.') != std::string_view::npos) return false;
+        pattern.remove_suffix(1);
+    }
+    // Iterative match with one back-track point for the last '*'.
+    size_t n = 0, p = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || upperCp1252(static_cast<unsigned char>(pattern[p])) ==
+                                      upperCp1252(static_cast<unsigned char>(name[n])))) {
+            ++n, ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<DirEntry> findFiles(std::string_view pattern)
+{
+    std::vector<DirEntry> out;
+    const std::string full = fullPath(pattern);
+    const size_t slash = full.rfind('\\');
+    if (full.empty() || slash == std::string::npos) return out;
+    const std::string folder = full.substr(0, slash + 1);
+    const std::string last = full.substr(slash + 1);
+    auto add = [&](const std::string& host, std::string name) {
+        struct stat st;
+        if (::stat(host.c_str(), &st) != 0) return;
+        DirEntry e;
+        e.name = std::move(name);
+        e.isDirectory = S_ISDIR(st.st_mode);
+        e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        e.modified = st.st_mtim.tv_sec;
+        out.push_back(std::move(e));
+    };
+    if (last.find_first_of("*?") == std::string::npos) {
+        const std::string host = hostPath(full);
+        if (!host.empty()) add(host, fromUtf8(host.substr(host.rfind('/') + 1)));
+        return out;
+    }
+    const std::string dirHost = hostPath(folder);
+    DIR* d = dirHost.empty() ? nullptr : ::opendir(dirHost.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        std::string name = fromUtf8(e->d_name);
+        if (matchesWildcard(name, last)) add(dirHost + "/" + e->d_name, std::move(name));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
+        const int c = compareNoCase(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return out;
+}
+
+bool createDirectory(std::string_view path)
+{
+    const std::string host = mapped(path);
+    return !host.empty() && detail::sc::mkdir(host.c_str(), 0777) == 0;
+}
+
+bool createDirectories(std::string_view path)
+{
+    const std::string full = fullPath(path);
+    if (full.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (isDirectory(full)) return true;
+    // Each level is mapped again, so that existing folders keep their case.
+    for (size_t i = full.find('\\', full.rfind(':') == 1 ? 3 : 2); i <= full.size();
+         i = full.find('\\', i + 1)) {
+        const std::string level = full.substr(0, i == std::string::npos ? full.size() : i);
+        if (!isDirectory(level) && !createDirectory(level) && errno != EEXIST) return false;
+        if (i == std::string::npos) break;
+    }
+    return isDirectory(full);
+}
+
+bool removeDirectory(std::string_view path)
+{
+    const std::string host = mapped(path);
+    return !host.empty() && detail::sc::rmdir(host.c_str()) == 0;
+}
+
+bool deleteFile(std::string_view path)
+{
+    const std::string host = mapped(path);
+    return !host.empty() && detail::sc::unlink(host.c_str()) == 0;
+}
+
+bool readFile(std::string_view path, std::string& bytes)
+{
+    const std::string host = mapped(path);
+    return !host.empty() && detail::readAllHost(host, bytes);
+}
+
+bool replaceFile(std::string_view path, std::string_view bytes)
+{
+    const std::string host = mapped(path);
+    return !host.empty() && atomicWrite(host, bytes, -1, nullptr);
+}
+
+bool appendFile(std::string_view path, std::string_view bytes)
+{
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = detail::sc::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    if (fd < 0) return false;
+    const bool ok = detail::writeAll(fd, bytes.data(), bytes.size());
+    return detail::sc::close(fd) == 0 && ok;
+}
+
+bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
+{
+    const std::string src = mapped(from);
+    const std::string dst = mapped(to);
+    if (src.empty() || dst.empty()) return false;
+    struct stat st;
+    if (failIfExists && ::stat(dst.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    const int fd = detail::sc::open(src.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    std::string bytes;
+    bool ok = detail::readAllHost(src, bytes) && detail::sc::fstat(fd, &st) == 0;
+    ok = ok && atomicWrite(dst, bytes, fd, &st.st_mtim);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
+bool moveFile(std::string_view from, std::string_view to, bool replaceExisting)
+{
+    const std::string src = mapped(from);
+    const std::string dst = mapped(to);
+    if (src.empty() || dst.empty()) return false;
+    struct stat st;
+    if (::lstat(src.c_str(), &st) != 0) return false;
+    struct stat dt;
+    if (::lstat(dst.c_str(), &dt) == 0 && !(dt.st_ino == st.st_ino && dt.st_dev == st.st_dev)) {
+        if (!replaceExisting || S_ISDIR(dt.st_mode)) {
+            errno = EEXIST;
+            return false;
+        }
+    }
+    if (detail::sc::rename(src.c_str(), dst.c_str()) == 0) return true;
+    if (errno != EXDEV || S_ISDIR(st.st_mode)) return false;
+    return copyFile(from, to, !replaceExisting) && deleteFile(from);
+}
+
+std::FILE* openFile(std::string_view path, const char* mode)
+{
+    const std::string host = mapped(path);
+    if (host.empty() || !mode) return nullptr;
+    std::string m(mode);
+    m.erase(std::remove(m.begin(), m.end(), 't'), m.end());  // text mode is the host's
+    return std::fopen(host.c_str(), (m + "e").c_str());
+}
+
+File::~File()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool File::open(std::string_view path, unsigned flags)
+{
+    close();
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    int f = (flags & Read) && (flags & (Write | Append)) ? O_RDWR
+            : (flags & (Write | Append))                 ? O_WRONLY
+                                                          : O_RDONLY;
+    if (flags & Create) f |= O_CREAT;
+    if (flags & Truncate) f |= O_TRUNC;
+    if (flags & Append) f |= O_APPEND;
+    if (flags & Exclusive) f |= O_EXCL;
+    fd_ = detail::sc::open(host.c_str(), f, 0666);
+    return fd_ >= 0;
+}
+
+long long File::read(void* buffer, std::size_t count)
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = detail::sc::read(fd_, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+}
+
+bool File::write(const void* data, std::size_t count)
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return detail::writeAll(fd_, static_cast<const char*>(data), count);
+}
+
+long long File::seek(long long offset, int whence)
+{
+    return fd_ < 0 ? -1 : static_cast<long long>(::lseek(fd_, offset, whence));
+}
+
+long long File::size() const
+{
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool File::truncate(long long length)
+{
+    return fd_ >= 0 && detail::sc::ftruncate(fd_, length) == 0;
+}
+
+bool File::sync()
+{
+    return fd_ >= 0 && detail::sc::fsync(fd_) == 0;
+}
+
+bool File::lock(bool exclusive, bool wait)
+{
+    if (fd_ < 0) return false;
+    const int op = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+    while (detail::sc::flock(fd_, op) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool File::unlock()
+{
+    return fd_ >= 0 && detail::sc::flock(fd_, LOCK_UN) == 0;
+}
+
+bool File::close()
+{
+    if (fd_ < 0) return true;
+    const int fd = fd_;
+    fd_ = -1;
+    return detail::sc::close(fd) == 0;
+}
+
+}  // namespace sys

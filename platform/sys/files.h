@@ -1,0 +1,110 @@
+// Every file the suite touches goes through here, by its Windows path
+// (paths.h). A function that fails returns false (or -1, or null) and
+// leaves errno saying why; nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sys/api.h"
+
+namespace sys {
+
+struct FileInfo {
+    bool isDirectory = false;
+    bool readOnly = false;     // no write permission for the owner
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    std::uint32_t mode = 0;     // host permission bits
+};
+
+SYS_API bool fileInfo(std::string_view path, FileInfo& info);
+SYS_API bool fileExists(std::string_view path);  // a file or a folder
+SYS_API bool isDirectory(std::string_view path);
+
+struct DirEntry {
+    std::string name;  // Windows-1252
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+
+// The platform's wildcard match: '*' any run, '?' one character, without
+// regard to case; "*.*" matches every name, "name." a name without a dot.
+SYS_API bool matchesWildcard(std::string_view name, std::string_view pattern);
+
+// Entries of the folder of pattern whose name matches its last part, in
+// case-insensitive name order; "." and ".." are never listed. A last part
+// without wildcards lists that one entry when it exists.
+SYS_API std::vector<DirEntry> findFiles(std::string_view pattern);
+
+SYS_API bool createDirectory(std::string_view path);     // false when it exists
+SYS_API bool createDirectories(std::string_view path);   // true when it exists
+SYS_API bool removeDirectory(std::string_view path);     // empty folders only
+SYS_API bool deleteFile(std::string_view path);
+
+// Reads a whole file.
+SYS_API bool readFile(std::string_view path, std::string& bytes);
+
+// All or nothing: a temporary file beside the target, written, flushed and
+// renamed over it, carrying the old file's mode bits and user extended
+// attributes. false leaves the old file as it was and no temporary behind.
+SYS_API bool replaceFile(std::string_view path, std::string_view bytes);
+
+// Appends bytes to a file, creating it (not atomic: for logs and traces).
+SYS_API bool appendFile(std::string_view path, std::string_view bytes);
+
+// Copies a file atomically with its mode bits, user extended attributes and
+// modification time; with failIfExists an existing target is an error.
+SYS_API bool copyFile(std::string_view from, std::string_view to, bool failIfExists);
+
+// Renames a file or folder, copying across file systems; without
+// replaceExisting an existing target is an error.
+SYS_API bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
+
+// A C stream on a file (fopen modes); null when the path does not map.
+SYS_API std::FILE* openFile(std::string_view path, const char* mode);
+
+// A file opened for reading and writing, for the formats read by offset.
+class SYS_API File {
+public:
+    enum Flags : unsigned {
+        Read = 1,
+        Write = 2,
+        Create = 4,     // create when missing
+        Truncate = 8,   // empty it on opening
+        Append = 16,    // every write goes to the end
+        Exclusive = 32  // with Create: fail when it exists
+    };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool open(std::string_view path, unsigned flags);
+    bool isOpen() const { return fd_ >= 0; }
+    // Bytes read (0 at the end), or -1.
+    long long read(void* buffer, std::size_t count);
+    bool write(const void* data, std::size_t count);
+    // New position, or -1. whence: SEEK_SET, SEEK_CUR, SEEK_END.
+    long long seek(long long offset, int whence);
+    long long size() const;
+    bool truncate(long long length);
+    bool sync();
+    // Advisory lock of the whole file; without wait, false when another
+    // holder has it.
+    bool lock(bool exclusive, bool wait);
+    bool unlock();
+    bool close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace sys

@@ -1,0 +1,68 @@
+// Internals of the system layer shared by its sources; not installed for
+// the other deliverables.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace sys::detail {
+
+// System calls counted by the fault table (fault.h).
+namespace sc {
+int open(const char* path, int flags, mode_t mode = 0);
+ssize_t read(int fd, void* buf, size_t n);
+ssize_t write(int fd, const void* buf, size_t n);
+int fsync(int fd);
+int close(int fd);
+int rename(const char* from, const char* to);
+int unlink(const char* path);
+int mkdir(const char* path, mode_t mode);
+int rmdir(const char* path);
+int fchmod(int fd, mode_t mode);
+int fstat(int fd, struct stat* st);
+int flock(int fd, int op);
+int ftruncate(int fd, off_t len);
+int link(const char* from, const char* to);
+ssize_t flistxattr(int fd, char* list, size_t size);
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size);
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
+}  // namespace sc
+
+// Writes all bytes, retrying short writes; false on the first failure.
+bool writeAll(int fd, const char* data, size_t n);
+// Reads a whole host file; false when it cannot be opened or read.
+bool readAllHost(const std::string& host, std::string& out);
+
+// Copies the mode bits and user extended attributes of the open file from
+// onto the open file to (best effort for attributes the file system lacks).
+bool carryAttributes(int from, int to);
+
+// Host path of a file under the root, creating the folders above it.
+std::string rootFile(std::string_view relative);
+
+// An exclusive advisory lock on a lock file kept under the root, named
+// after the host path it guards, so that no lock file appears beside the
+// guarded file. Waits without time-out; released by the destructor.
+class FileLock {
+public:
+    explicit FileLock(const std::string& guardedHostPath);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool locked() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// One line in the layer's trace file under the root.
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// SHA-1 of bytes, as 40 hexadecimal digits.
+std::string sha1Hex(std::string_view bytes);
+
+}  // namespace sys::detail

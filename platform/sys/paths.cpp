@@ -1,0 +1,421 @@
+#include "platform/sys/paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sys/encoding.h"
+#include "platform/sys/internal.h"
+
+namespace sys {
+
+namespace {
+
+void makeDirs(const std::string& host)
+{
+    for (size_t i = 1; i <= host.size(); ++i) {
+        if (i == host.size() || host[i] == '/') ::mkdir(host.substr(0, i).c_str(), 0755);
+    }
+}
+
+std::string computeRoot()
+{
+    std::string r;
+    if (const char* e = std::getenv("TAVIK_ROOT"); e && *e) {
+        r = e;
+    } else {
+        const char* home = std::getenv("HOME");
+        r = std::string(home && *home ? home : "/tmp") + "/.local/share/tavik";
+    }
+    makeDirs(r);
+    char real[PATH_MAX];
+    if (::realpath(r.c_str(), real)) r = real;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    makeDirs(r + "/drives/c");
+    return r;
+}
+
+// A Windows path taken apart: the volume it lies on and its names.
+struct Parsed {
+    enum Kind { Invalid, Drive, Unc, Device } kind = Invalid;
+    char drive = 0;                  // Drive: lower-case letter
+    std::string server, share;       // Unc
+    int com = 0;                     // Device: COM port number
+    std::vector<std::string> names;  // folded, without empty, "." and ".."
+};
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+int comNumber(std::string_view s)
+{
+    if (!s.empty() && s.back() == ':') s.remove_suffix(1);
+    if (s.size() < 4 || !equalsNoCase(s.substr(0, 3), "COM")) return 0;
+    int n = 0;
+    for (char c : s.substr(3)) {
+        if (c < '0' || c > '9' || n > 1000) return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 256 ? n : 0;
+}
+
+void appendNames(std::vector<std::string>& names, std::string_view rest)
+{
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = i;
+        while (j < rest.size() && !isSep(rest[j])) ++j;
+        std::string n(rest.substr(i, j - i));
+        if (n == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (n != ".") {
+            while (!n.empty() && (n.back() == '.' || n.back() == ' ')) n.pop_back();
+            if (!n.empty()) names.push_back(std::move(n));
+        }
+        i = j + 1;
+    }
+}
+
+Parsed parse(std::string_view path, int depth = 0);
+
+Parsed currentParsed()
+{
+    return parse(currentDirectory(), 1);
+}
+
+Parsed parse(std::string_view path, int depth)
+{
+    Parsed p;
+    if (path.empty() || path.find('\0') != std::string_view::npos) return p;
+    std::string s(path);
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    if (s.rfind("\\\\?\\", 0) == 0) {
+        s.erase(0, 4);
+        if (s.size() >= 4 && equalsNoCase(s.substr(0, 4), "UNC\\")) s = "\\\\" + s.substr(4);
+    }
+    if (s.rfind("\\\\.\\", 0) == 0) {
+        p.com = comNumber(std::string_view(s).substr(4));
+        if (p.com) p.kind = Parsed::Device;
+        return p;
+    }
+    if (const int com = comNumber(s)) {
+        p.kind = Parsed::Device;
+        p.com = com;
+        return p;
+    }
+    if (s.rfind("\\\\", 0) == 0) {
+        std::vector<std::string> names;
+        appendNames(names, std::string_view(s).substr(2));
+        if (names.size() < 2) return p;
+        p.kind = Parsed::Unc;
+        p.server = names[0];
+        p.share = names[1];
+        p.names.assign(names.begin() + 2, names.end());
+        return p;
+    }
+    const auto letter = static_cast<unsigned char>(s[0]);
+    if (s.size() >= 2 && s[1] == ':' &&
+        ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) {
+        p.kind = Parsed::Drive;
+        p.drive = static_cast<char>(lowerCp1252(letter));
+        appendNames(p.names, std::string_view(s).substr(2));
+        return p;
+    }
+    if (depth > 0) return p;  // the current folder itself is always absolute
+    Parsed base = currentParsed();
+    if (base.kind == Parsed::Invalid) return p;
+    if (s[0] == '\\') base.names.clear();
+    appendNames(base.names, s);
+    return base;
+}
+
+std::string joinWindows(const Parsed& p)
+{
+    std::string out;
+    switch (p.kind) {
+    case Parsed::Drive:
+        out = std::string(1, static_cast<char>(upperCp1252(static_cast<unsigned char>(p.drive)))) + ":";
+        break;
+    case Parsed::Unc: out = "\\\\" + p.server + "\\" + p.share; break;
+    case Parsed::Device: return "\\\\.\\COM" + std::to_string(p.com);
+    case Parsed::Invalid: return {};
+    }
+    if (p.names.empty()) return p.kind == Parsed::Drive ? out + "\\" : out;
+    for (const auto& n : p.names) out += "\\" + n;
+    return out;
+}
+
+bool lexists(const std::string& host)
+{
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
+// Appends one name to a resolved host folder. Returns false once the folder
+// holds no match, so that the rest is appended as written.
+bool resolveName(std::string& host, const std::string& name)
+{
+    const std::string utf8 = toUtf8(name);
+    const std::string exact = host + (host == "/" ? "" : "/") + utf8;
+    if (lexists(exact)) {
+        host = exact;
+        return true;
+    }
+    std::vector<std::string> matches;
+    if (DIR* d = ::opendir(host.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (equalsNoCase(fromUtf8(e->d_name), name)) matches.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+    }
+    if (matches.empty()) {
+        host = exact;
+        return false;
+    }
+    std::string best = matches[0];
+    for (const auto& m : matches)
+        if (m < best) best = m;
+    if (matches.size() > 1)
+        detail::trace("'%s' matches %zu names in %s; taking '%s'", utf8.c_str(), matches.size(),
+                      host.c_str(), best.c_str());
+    host += (host == "/" ? "" : "/") + best;
+    return true;
+}
+
+std::mutex g_cwdMutex;
+std::string g_cwd;  // Windows form; empty until first asked
+
+std::string lexicalHost(std::string_view host)
+{
+    std::string abs(host);
+    if (abs.empty() || abs[0] != '/') {
+        char buf[PATH_MAX];
+        if (!::getcwd(buf, sizeof buf)) return {};
+        abs = std::string(buf) + "/" + abs;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= abs.size()) {
+        size_t j = abs.find('/', i);
+        if (j == std::string::npos) j = abs.size();
+        std::string n = abs.substr(i, j - i);
+        if (n == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!n.empty() && n != ".") {
+            parts.push_back(n);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const auto& n : parts) out += "/" + n;
+    return out.empty() ? "/" : out;
+}
+
+// The rest of host behind prefix ("" when equal), or false.
+bool under(const std::string& host, const std::string& prefix, std::string& rest)
+{
+    if (host == prefix) {
+        rest.clear();
+        return true;
+    }
+    if (host.size() > prefix.size() && host.compare(0, prefix.size(), prefix) == 0 &&
+        host[prefix.size()] == '/') {
+        rest = host.substr(prefix.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+std::string backslashes(std::string s)
+{
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+}  // namespace
+
+const std::string& rootHostPath()
+{
+    static const std::string root = computeRoot();
+    return root;
+}
+
+std::string objectName(std::string_view name)
+{
+    static const std::string prefix = "/tavik." + std::to_string(::getuid()) + "." +
+                                      detail::sha1Hex(rootHostPath()).substr(0, 8) + ".";
+    std::string n(name);
+    for (char& c : n)
+        if (c == '/' || c == '\\') c = '_';
+    return prefix + n;
+}
+
+std::string fullPath(std::string_view path)
+{
+    return joinWindows(parse(path));
+}
+
+std::string hostPath(std::string_view path)
+{
+    const Parsed p = parse(path);
+    std::string host;
+    size_t first = 0;
+    switch (p.kind) {
+    case Parsed::Invalid: return {};
+    case Parsed::Device: {
+        const std::string mine = rootHostPath() + "/dev/com" + std::to_string(p.com);
+        return lexists(mine) ? mine : "/dev/ttyS" + std::to_string(p.com - 1);
+    }
+    case Parsed::Drive:
+        if (p.drive == 'z') {
+            host = "/";
+        } else {
+            host = rootHostPath() + "/drives/" + p.drive;
+            struct stat st;
+            if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        }
+        break;
+    case Parsed::Unc: {
+        host = rootHostPath() + "/unc";
+        bool found = resolveName(host, p.server);
+        if (found) {
+            found = resolveName(host, p.share);
+        } else {
+            host += "/" + toUtf8(p.share);
+        }
+        if (!found) {
+            for (const auto& n : p.names) host += "/" + toUtf8(n);
+            return host;
+        }
+        break;
+    }
+    }
+    for (; first < p.names.size(); ++first) {
+        if (!resolveName(host, p.names[first])) {
+            for (size_t k = first + 1; k < p.names.size(); ++k) host += "/" + toUtf8(p.names[k]);
+            break;
+        }
+    }
+    return host;
+}
+
+std::string windowsPath(std::string_view hostIn)
+{
+    const std::string host = lexicalHost(hostIn);
+    if (host.empty()) return {};
+    std::string rest;
+    for (const std::string& root : {rootHostPath(), lexicalHost(std::getenv("TAVIK_ROOT") ? std::getenv("TAVIK_ROOT") : "")}) {
+        if (root.size() <= 1) continue;
+        if (under(host, root + "/drives", rest) && !rest.empty()) {
+            const size_t slash = rest.find('/');
+            const std::string letter = rest.substr(0, slash);
+            if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z') {
+                std::string w(1, static_cast<char>(letter[0] - 32));
+                w += ":\\";
+                if (slash != std::string::npos) w += backslashes(rest.substr(slash + 1));
+                return fromUtf8(w);
+            }
+        }
+        if (under(host, root + "/unc", rest)) {
+            std::vector<std::string> parts;
+            size_t i = 0;
+            while (parts.size() < 2 && i < rest.size()) {
+                size_t j = rest.find('/', i);
+                if (j == std::string::npos) j = rest.size();
+                parts.push_back(rest.substr(i, j - i));
+                i = j + 1;
+            }
+            if (parts.size() == 2) {
+                std::string w = "\\\\" + parts[0] + "\\" + parts[1];
+                if (i < rest.size()) w += "\\" + backslashes(rest.substr(i));
+                return fromUtf8(w);
+            }
+        }
+    }
+    return fromUtf8("Z:\\" + backslashes(host.substr(1)));
+}
+
+std::string currentDirectory()
+{
+    std::lock_guard<std::mutex> lock(g_cwdMutex);
+    if (g_cwd.empty()) {
+        char buf[PATH_MAX];
+        g_cwd = ::getcwd(buf, sizeof buf) ? windowsPath(buf) : "Z:\\";
+    }
+    return g_cwd;
+}
+
+bool setCurrentDirectory(std::string_view path)
+{
+    const std::string full = fullPath(path);
+    const std::string host = hostPath(path);
+    struct stat st;
+    if (full.empty() || host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::chdir(host.c_str()) != 0) return false;
+    std::lock_guard<std::mutex> lock(g_cwdMutex);
+    g_cwd = full;
+    return true;
+}
+
+namespace detail {
+
+std::string rootFile(std::string_view relative)
+{
+    std::string p = rootHostPath() + "/" + std::string(relative);
+    makeDirs(p.substr(0, p.rfind('/')));
+    return p;
+}
+
+void trace(const char* format, ...)
+{
+    char line[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    const std::string file = rootFile("trace/sys.log");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::string text = std::to_string(::getpid()) + " " + line + "\n";
+    [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+FileLock::FileLock(const std::string& guardedHostPath)
+{
+    const std::string lockFile =
+        rootFile("locks/" + sha1Hex(lexicalHost(guardedHostPath)).substr(0, 16) + ".lock");
+    fd_ = sc::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd_ < 0) return;
+    while (sc::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+}  // namespace detail
+
+}  // namespace sys

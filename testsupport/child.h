@@ -1,0 +1,53 @@
+// Helpers for tests that need other processes and a private $TAVIK_ROOT.
+//
+// Every test process runs under its own temporary $TAVIK_ROOT (made before
+// any library of the suite starts, removed when the process that made it
+// exits). A test starts children by re-running its own binary on a function
+// registered with TAVIK_CHILD; the children inherit the root.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tavik::test {
+
+using ChildFn = int (*)(const std::vector<std::string>& args);
+
+struct ChildRegistrar {
+    ChildRegistrar(const char* name, ChildFn fn);
+};
+
+// Starts the named child function in a new process; its standard output and
+// error go to the parent's unless capture is given (then read with
+// readCaptured after waitChild). Returns the pid, or -1.
+pid_t startChild(const std::string& name, const std::vector<std::string>& args = {},
+                 int* captureFd = nullptr);
+
+// Exit code of the child, 128 + signal when it was killed, or -1 when it did
+// not end within timeoutMs (it is then killed).
+int waitChild(pid_t pid, int timeoutMs = 60000);
+
+// Runs a child to its end and returns what it wrote on stdout and stderr.
+std::string runChild(const std::string& name, const std::vector<std::string>& args,
+                     int* exitCode, int timeoutMs = 60000);
+
+// Reads everything left on a capture descriptor and closes it.
+std::string readCaptured(int fd);
+
+// Host path of the test's $TAVIK_ROOT, ending without a slash.
+std::string rootPath();
+
+// Writes bytes to a host path (creating folders), reads one back, lists names.
+void writeHostFile(const std::string& hostPath, const std::string& bytes);
+std::string readHostFile(const std::string& hostPath);
+std::vector<std::string> listHostDir(const std::string& hostPath);
+
+}  // namespace tavik::test
+
+#define TAVIK_CHILD(name)                                                        \
+    static int tavikChild_##name(const std::vector<std::string>& args);        \
+    static ::tavik::test::ChildRegistrar tavikChildReg_##name(#name,           \
+                                                              tavikChild_##name); \
+    static int tavikChild_##name(const std::vector<std::string>& args)
