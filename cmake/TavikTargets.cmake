@@ -18,6 +18,8 @@ function(tavik_test target)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE tavik_testmain ${T_LIBS}
                         GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+                             TAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 LABELS ${target})
 endfunction()

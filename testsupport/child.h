@@ -50,4 +50,4 @@ std::vector<std::string> listHostDir(const std::string& hostPath);
     static int tavikChild_##name(const std::vector<std::string>& args);        \
     static ::tavik::test::ChildRegistrar tavikChildReg_##name(#name,           \
                                                               tavikChild_##name); \
-    static int tavikChild_##name(const std::vector<std::string>& args)
+    static int tavikChild_##name([[maybe_unused]] const std::vector<std::string>& args)

@@ -1,0 +1,59 @@
+#include "fundal/strings/NumText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <locale.h>
+
+namespace fundal {
+
+std::string gcvt(double value, int digits)
+{
+    if (std::isnan(value)) return "1.#QNAN";
+    if (std::isinf(value)) return value < 0 ? "-1.#INF" : "1.#INF";
+    if (digits < 1) digits = 1;
+    if (digits > 17) digits = 17;
+    // d.ddddde±x, correctly rounded to digits significant digits.
+    char sci[64];
+    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific,
+                                 digits - 1);
+    std::string s(sci, r.ptr);
+    std::string sign;
+    if (s[0] == '-') {
+        sign = "-";
+        s.erase(0, 1);
+    }
+    const size_t e = s.find('e');
+    const int exponent = std::atoi(s.c_str() + e + 1);
+    std::string mantissa;  // the significant digits without the point
+    for (size_t i = 0; i < e; ++i)
+        if (s[i] != '.') mantissa += s[i];
+    if (value == 0) return sign + "0.";
+
+    std::string out;
+    if (exponent < -4 || exponent >= digits) {
+        out = mantissa.substr(0, 1) + "." + mantissa.substr(1);
+        while (out.back() == '0') out.pop_back();
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += exp;
+    } else if (exponent >= 0) {
+        out = mantissa.substr(0, exponent + 1) + "." + mantissa.substr(exponent + 1);
+        while (out.back() == '0') out.pop_back();
+    } else {
+        out = "0." + std::string(-exponent - 1, '0') + mantissa;
+        while (out.back() == '0') out.pop_back();
+    }
+    return sign + out;
+}
+
+double atofC(const char* text)
+{
+    if (!text) return 0.0;
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return ::strtod_l(text, nullptr, c);
+}
+
+}  // namespace fundal

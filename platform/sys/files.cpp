@@ -276,11 +276,13 @@ bool createDirectories(std::string_view path)
     }
     if (isDirectory(full)) return true;
     // Each level is mapped again, so that existing folders keep their case.
-    for (size_t i = full.find('\\', full.rfind(':') == 1 ? 3 : 2); i <= full.size();
-         i = full.find('\\', i + 1)) {
-        const std::string level = full.substr(0, i == std::string::npos ? full.size() : i);
+    size_t from = full.size() > 2 && full[1] == ':' ? 3 : 2;
+    for (;;) {
+        const size_t i = full.find('\\', from);
+        const std::string level = full.substr(0, i);
         if (!isDirectory(level) && !createDirectory(level) && errno != EEXIST) return false;
         if (i == std::string::npos) break;
+        from = i + 1;
     }
     return isDirectory(full);
 }

@@ -1,9 +1,14 @@
 // Named kernel objects shared between the suite's processes: memory,
 // mutexes and events, named by objectName (paths.h) so that two roots never
-// share one.
+// share one. A mutex and an event live in blocks of their own kind, so a
+// mutex, an event and a block may share a name without meeting.
+//   Processes attached to a name are counted by process id (and start time)
+//   in $TAVIK_ROOT/run/, under a file lock; dead ones are pruned at each
+//   attach and detach, so a killed process never keeps an object alive.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +28,13 @@ public:
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
-    // false when the block can be neither opened nor created, or not mapped.
+    // false when the block can be neither opened nor created, or not mapped
+    // (errno says why). An open object is closed first.
     bool open(std::string_view name, std::size_t size);
+    // The same; the creator runs initialise on the zero-filled block before
+    // any other process can map it (the attach lock is still held).
+    bool open(std::string_view name, std::size_t size,
+              const std::function<void(void* data)>& initialise);
     void close();
 
     void* data() const { return data_; }
@@ -40,9 +50,11 @@ private:
 
 enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
 
-// A named mutex shared by processes. A holder that dies releases it: the
-// next waiter gets it with WaitResult::Abandoned (and owns it). Not
-// recursive.
+// A named mutex shared by processes. A holder that dies (process or thread)
+// releases it: the next waiter gets it with WaitResult::Abandoned (and owns
+// it). Not recursive: a second lock by the holding thread is Failed.
+// Closing it releases the closing thread's own hold; it must not be closed
+// while another thread of the process holds it.
 class SYS_API NamedMutex {
 public:
     NamedMutex() = default;
@@ -51,8 +63,10 @@ public:
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     bool open(std::string_view name);
-    // timeoutMs < 0 waits for ever.
+    void close();
+    // timeoutMs < 0 waits for ever, 0 only tries.
     WaitResult lock(int timeoutMs = -1);
+    // false when the calling thread does not hold it.
     bool unlock();
     bool isOpen() const { return block_.data() != nullptr; }
 
@@ -63,6 +77,7 @@ private:
 // A named event: set, reset, and waited for with a time-out; a manual-reset
 // event stays set until reset, an automatic one lets one waiter through and
 // resets itself. The kind and the initial state are those of the creator.
+// A waiter that is killed leaves nothing behind.
 class SYS_API NamedEvent {
 public:
     NamedEvent() = default;
@@ -71,9 +86,11 @@ public:
     NamedEvent& operator=(const NamedEvent&) = delete;
 
     bool open(std::string_view name, bool manualReset, bool initiallySet);
+    void close();
     bool set();
     bool reset();
-    // true when the event was set within timeoutMs (< 0: for ever).
+    // true when the event was set within timeoutMs (< 0: for ever; 0: only
+    // looks). false also when the event is not open.
     bool wait(int timeoutMs);
     bool isOpen() const { return block_.data() != nullptr; }
 

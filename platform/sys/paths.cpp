@@ -248,14 +248,15 @@ std::string backslashes(std::string s)
 
 const std::string& rootHostPath()
 {
-    static const std::string root = computeRoot();
+    // Never destroyed: exit handlers of other libraries still name objects.
+    static const std::string& root = *new std::string(computeRoot());
     return root;
 }
 
 std::string objectName(std::string_view name)
 {
-    static const std::string prefix = "/tavik." + std::to_string(::getuid()) + "." +
-                                      detail::sha1Hex(rootHostPath()).substr(0, 8) + ".";
+    static const std::string& prefix = *new std::string("/tavik." + std::to_string(::getuid()) + "." +
+                                      detail::sha1Hex(rootHostPath()).substr(0, 8) + ".");
     std::string n(name);
     for (char& c : n)
         if (c == '/' || c == '\\') c = '_';

@@ -3,7 +3,11 @@
 //   Monitors=2
 //   Monitor1=0,0,1920,1080        left, top, width, height
 //   WorkArea1=0,0,1920,1040       optional; the monitor's rectangle when absent
-// Without the file or the section: one monitor of 1920 x 1080 at 0,0.
+// Without Monitors (or when it is not a number), Monitor1 alone is read; at
+// most 64 monitors. A monitor whose line is missing or is not four whole
+// numbers with a width and a height of at least 1 is left out, and so is a
+// malformed work area. Without any monitor (no file, no section): one
+// monitor of 1920 x 1080 at 0,0.
 #pragma once
 
 #include <string>

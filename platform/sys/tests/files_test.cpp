@@ -1,0 +1,198 @@
+#include "platform/sys/files.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/fault.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
+
+namespace {
+
+using tavik::test::listHostDir;
+using tavik::test::readHostFile;
+using tavik::test::writeHostFile;
+
+class Files : public ::testing::Test {
+protected:
+    std::string P(const char* name) const { return win + "\\" + name; }
+    void SetUp() override
+    {
+        // One folder a test, so that the cases may also share a process.
+        win = std::string("C:\\T\\") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sys::createDirectories(win));
+        dir = sys::hostPath(win);
+    }
+    void TearDown() override { sys::fault::clear(); }
+    std::string win;  // C:\T\<test>
+    std::string dir;  // its host path
+};
+
+TEST_F(Files, ReplaceIsAllOrNothingWhateverCallFails)
+{
+    for (bool persistent : {false, true}) {
+        for (int n = 1;; ++n) {
+            writeHostFile(dir + "/A.ini", "K=ancien\n");
+            ::chmod((dir + "/A.ini").c_str(), 0640);
+            persistent ? sys::fault::failFrom(n, ENOSPC) : sys::fault::failCall(n, ENOSPC);
+            const bool ok = sys::replaceFile(P("a.ini"), "K=nouveau\n");
+            const bool fired = sys::fault::clear();
+            SCOPED_TRACE(testing::Message() << "call " << n << (persistent ? " onwards" : ""));
+            EXPECT_EQ(readHostFile(dir + "/A.ini"), ok ? "K=nouveau\n" : "K=ancien\n");
+            EXPECT_EQ(listHostDir(dir).size(), 1u) << "temporary left";
+            EXPECT_EQ(ok, !fired);
+            if (ok) {
+                struct stat st;
+                ASSERT_EQ(::stat((dir + "/A.ini").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0640u);
+            }
+            if (!fired) break;
+            ASSERT_LT(n, 50);
+        }
+    }
+}
+
+TEST_F(Files, ReplaceCarriesExtendedAttributes)
+{
+    writeHostFile(dir + "/doc.txt", "v1");
+    const std::string host = dir + "/doc.txt";
+    if (::setxattr(host.c_str(), "user.titre", "Plan", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    ASSERT_TRUE(sys::replaceFile(P("doc.txt"), "v2"));
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(host.c_str(), "user.titre", value, sizeof value), 4);
+    EXPECT_STREQ(value, "Plan");
+}
+
+TEST_F(Files, CreatesReadsAndAppends)
+{
+    std::string bytes;
+    EXPECT_FALSE(sys::readFile(P("absent"), bytes));
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_TRUE(sys::replaceFile(P("Neuf.txt"), std::string("a\0b", 3)));
+    ASSERT_TRUE(sys::appendFile(P("NEUF.TXT"), "c"));
+    ASSERT_TRUE(sys::readFile(P("neuf.txt"), bytes));
+    EXPECT_EQ(bytes, std::string("a\0bc", 4));
+    EXPECT_EQ(listHostDir(dir), std::vector<std::string>{"Neuf.txt"});
+    EXPECT_FALSE(sys::replaceFile("Q:\\x", "y"));  // an unmapped drive
+}
+
+TEST_F(Files, CopyKeepsModeAndTimeAndHonoursFailIfExists)
+{
+    writeHostFile(dir + "/src.dat", "data");
+    ::chmod((dir + "/src.dat").c_str(), 0600);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/src.dat").c_str(), old, 0), 0);
+    ASSERT_TRUE(sys::copyFile(P("src.dat"), P("dst.dat"), true));
+    sys::FileInfo info;
+    ASSERT_TRUE(sys::fileInfo(P("dst.dat"), info));
+    EXPECT_EQ(info.size, 4u);
+    EXPECT_EQ(info.mode, 0600u);
+    EXPECT_EQ(info.modified, 1000000000);
+    EXPECT_FALSE(sys::copyFile(P("src.dat"), P("DST.dat"), true));
+    EXPECT_EQ(errno, EEXIST);
+    writeHostFile(dir + "/src.dat", "data2");
+    EXPECT_TRUE(sys::copyFile(P("src.dat"), P("DST.dat"), false));
+    EXPECT_EQ(readHostFile(dir + "/dst.dat"), "data2");
+}
+
+TEST_F(Files, MoveHonoursReplaceExisting)
+{
+    writeHostFile(dir + "/a", "A");
+    writeHostFile(dir + "/b", "B");
+    EXPECT_FALSE(sys::moveFile(P("a"), P("b"), false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(sys::moveFile(P("a"), P("b"), true));
+    EXPECT_EQ(readHostFile(dir + "/b"), "A");
+    EXPECT_FALSE(sys::fileExists(P("a")));
+    EXPECT_TRUE(sys::moveFile(P("b"), P("c"), false));
+    EXPECT_FALSE(sys::moveFile(P("absent"), P("d"), true));
+}
+
+TEST_F(Files, FoldersAreMadeAndRemoved)
+{
+    EXPECT_TRUE(sys::createDirectories(P("x\\Y\\z")));
+    EXPECT_TRUE(sys::isDirectory(P("X\\y\\Z")));
+    EXPECT_TRUE(sys::createDirectories(P("X\\y")));  // exists: fine
+    EXPECT_FALSE(sys::createDirectory(P("x")));
+    EXPECT_FALSE(sys::removeDirectory(P("x")));     // not empty
+    EXPECT_TRUE(sys::removeDirectory(P("x\\Y\\z")));
+    EXPECT_FALSE(sys::createDirectories("Q:\\x"));
+}
+
+TEST(Wildcards, MatchTheWayThePlatformDoes)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } kCases[] = {
+        {"a.ini", "*.ini", true},     {"A.INI", "*.ini", true},   {"a.ini.bak", "*.ini", false},
+        {"readme", "*.*", true},      {"readme", "*", true},      {"a.b.c", "*.c", true},
+        {"abc", "a?c", true},         {"ac", "a?c", false},       {"Été.txt", "é*", true},
+        {"x", "", false},             {"", "*", true},            {"PLAN01.DXF", "PLAN??.*", true},
+        {"noext", "*.", true},        {"with.ext", "*.", false},  {"aXbXc", "*X*X*", true},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(sys::matchesWildcard(c.name, c.pattern), c.match) << c.name << " / " << c.pattern;
+}
+
+TEST_F(Files, FindListsMatchesInNameOrder)
+{
+    for (const char* n : {"b.ini", "A.ini", "c.def", "D.INI"}) writeHostFile(dir + "/" + n, n);
+    ::mkdir((dir + "/sub.ini").c_str(), 0755);
+    const auto found = sys::findFiles(P("*.INI"));
+    std::vector<std::string> names;
+    for (const auto& e : found) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.ini", "b.ini", "D.INI", "sub.ini"}));
+    EXPECT_TRUE(found.back().isDirectory);
+    EXPECT_EQ(found.front().size, 5u);
+    const auto one = sys::findFiles(P("c.DEF"));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].name, "c.def");
+    EXPECT_TRUE(sys::findFiles(P("absent")).empty());
+    EXPECT_TRUE(sys::findFiles("C:\\absent\\*").empty());
+}
+
+TEST_F(Files, FileReadsWritesSeeksAndLocks)
+{
+    sys::File f;
+    ASSERT_TRUE(f.open(P("rec.bin"), sys::File::Read | sys::File::Write | sys::File::Create));
+    ASSERT_TRUE(f.write("0123456789", 10));
+    EXPECT_EQ(f.seek(4, SEEK_SET), 4);
+    char buf[4] = {};
+    EXPECT_EQ(f.read(buf, 3), 3);
+    EXPECT_STREQ(buf, "456");
+    EXPECT_EQ(f.size(), 10);
+    EXPECT_TRUE(f.truncate(5));
+    EXPECT_EQ(f.size(), 5);
+    EXPECT_TRUE(f.lock(true, false));
+    sys::File g;
+    ASSERT_TRUE(g.open(P("rec.bin"), sys::File::Read));
+    EXPECT_FALSE(g.lock(false, false));
+    EXPECT_TRUE(f.unlock());
+    EXPECT_TRUE(g.lock(false, false));
+    sys::File h;
+    EXPECT_FALSE(h.open(P("rec.bin"), sys::File::Write | sys::File::Create | sys::File::Exclusive));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(h.read(buf, 1), -1);
+}
+
+TEST_F(Files, StreamsOpenThroughTheMapping)
+{
+    std::FILE* f = sys::openFile(P("s.txt"), "wt");
+    ASSERT_TRUE(f);
+    std::fputs("ligne\n", f);
+    std::fclose(f);
+    EXPECT_EQ(readHostFile(dir + "/s.txt"), "ligne\n");
+    EXPECT_EQ(sys::openFile("Q:\\s.txt", "r"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "platform/sys/paths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/child.h"
+
+namespace {
+
+using tavik::test::rootPath;
+
+class Paths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = rootPath();
+        char real[4096];
+        ASSERT_TRUE(::realpath(root.c_str(), real));
+        root = real;
+        mk("/drives/c/TAVIK_32/DLL");
+    }
+    void mk(const std::string& rel)
+    {
+        for (size_t i = 1; i <= rel.size(); ++i)
+            if (i == rel.size() || rel[i] == '/') ::mkdir((root + rel.substr(0, i)).c_str(), 0755);
+    }
+    std::string root;
+};
+
+TEST_F(Paths, MapsEveryFormOfWindowsPath)
+{
+    mk("/drives/c/R\xC3\xA9pertoire");  // "Répertoire" on disk, in UTF-8
+    const struct {
+        const char* path;
+        const char* host;  // "@" stands for the root; empty for refused
+    } kCases[] = {
+        {"C:\\TAVIK_32\\DLL", "@/drives/c/TAVIK_32/DLL"},
+        {"c:/tavik_32/dll", "@/drives/c/TAVIK_32/DLL"},
+        {"C:\\TAVIK_32\\Nouveau\\x.txt", "@/drives/c/TAVIK_32/Nouveau/x.txt"},
+        {"C:\\tavik_32\\NOUVEAU\\X.TXT", "@/drives/c/TAVIK_32/NOUVEAU/X.TXT"},
+        {"C:\\a\\..\\TAVIK_32\\.\\DLL\\", "@/drives/c/TAVIK_32/DLL"},
+        {"C:\\..\\..\\TAVIK_32", "@/drives/c/TAVIK_32"},
+        {"C:\\TAVIK_32\\x.txt. . ", "@/drives/c/TAVIK_32/x.txt"},
+        {"C:\\TAVIK_32.\\DLL", "@/drives/c/TAVIK_32/DLL"},
+        {"C:\\RÉPERTOIRE\\f", "@/drives/c/R\xC3\xA9pertoire/f"},
+        {"C:\\Été", "@/drives/c/\xC3\x89t\xC3\xA9"},
+        {"C:", "@/drives/c"},
+        {"C:\\", "@/drives/c"},
+        {"C:TAVIK_32", "@/drives/c/TAVIK_32"},
+        {"D:\\x", ""},
+        {"Z:\\tmp", "/tmp"},
+        {"z:\\", "/"},
+        {"\\\\srv\\share\\p\\f", "@/unc/srv/share/p/f"},
+        {"//srv/share", "@/unc/srv/share"},
+        {"\\\\srv", ""},
+        {"\\\\?\\C:\\TAVIK_32", "@/drives/c/TAVIK_32"},
+        {"\\\\?\\UNC\\srv\\share\\f", "@/unc/srv/share/f"},
+        {"\\\\.\\COM3", "/dev/ttyS2"},
+        {"\\\\.\\com12", "/dev/ttyS11"},
+        {"COM1", "/dev/ttyS0"},
+        {"COM1:", "/dev/ttyS0"},
+        {"\\\\.\\PhysicalDrive0", ""},
+        {"\\\\.\\COM0", ""},
+        {"", ""},
+    };
+    for (const auto& c : kCases) {
+        std::string expected = c.host;
+        if (!expected.empty() && expected[0] == '@') expected = root + expected.substr(1);
+        EXPECT_EQ(sys::hostPath(c.path), expected) << c.path;
+    }
+    EXPECT_EQ(sys::hostPath(std::string_view("C:\\a\0b", 6)), "");
+}
+
+TEST_F(Paths, OwnSerialPortsAndDriveLinksOverride)
+{
+    mk("/dev");
+    tavik::test::writeHostFile(root + "/dev/com3", "");
+    EXPECT_EQ(sys::hostPath("\\\\.\\COM3"), root + "/dev/com3");
+    mk("/elsewhere/data");
+    ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (root + "/drives/d").c_str()), 0);
+    EXPECT_EQ(sys::hostPath("D:\\DATA\\f.txt"), root + "/drives/d/data/f.txt");
+}
+
+TEST_F(Paths, RelativePathsFollowTheCurrentFolder)
+{
+    ASSERT_TRUE(sys::setCurrentDirectory("c:\\tavik_32"));
+    EXPECT_EQ(sys::currentDirectory(), "C:\\tavik_32");
+    EXPECT_EQ(sys::hostPath("DLL"), root + "/drives/c/TAVIK_32/DLL");
+    EXPECT_EQ(sys::hostPath("..\\x"), root + "/drives/c/x");
+    EXPECT_EQ(sys::hostPath("\\x"), root + "/drives/c/x");
+    EXPECT_EQ(sys::fullPath("DLL\\..\\f.txt"), "C:\\tavik_32\\f.txt");
+    EXPECT_FALSE(sys::setCurrentDirectory("C:\\absent"));
+    EXPECT_EQ(sys::currentDirectory(), "C:\\tavik_32");
+    ASSERT_TRUE(sys::setCurrentDirectory("C:\\"));
+    EXPECT_EQ(sys::currentDirectory(), "C:\\");
+    EXPECT_EQ(sys::fullPath("a"), "C:\\a");
+}
+
+TEST_F(Paths, AnAmbiguousNameTakesTheSmallestAndIsTraced)
+{
+    mk("/drives/c/abc");
+    mk("/drives/c/ABC");
+    mk("/drives/c/Abc");
+    EXPECT_EQ(sys::hostPath("C:\\aBc"), root + "/drives/c/ABC");
+    const std::string trace = tavik::test::readHostFile(root + "/trace/sys.log");
+    EXPECT_NE(trace.find("matches 3 names"), std::string::npos) << trace;
+}
+
+TEST_F(Paths, HostPathsComeBackInWindowsForm)
+{
+    mk("/unc/srv/share/p");
+    const struct {
+        std::string host;
+        const char* windows;
+    } kCases[] = {
+        {root + "/drives/c/TAVIK_32", "C:\\TAVIK_32"},
+        {root + "/drives/c", "C:\\"},
+        {root + "/drives/c/x/../y/./f.txt", "C:\\y\\f.txt"},
+        {root + "/unc/srv/share/p", "\\\\srv\\share\\p"},
+        {"/tmp/x", "Z:\\tmp\\x"},
+        {"/", "Z:\\"},
+        {"/home/\xC3\xA9t\xC3\xA9", "Z:\\home\\été"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(sys::windowsPath(c.host), c.windows) << c.host;
+    ASSERT_EQ(::chdir((root + "/drives/c/TAVIK_32").c_str()), 0);
+    EXPECT_EQ(sys::windowsPath("DLL"), "C:\\TAVIK_32\\DLL");
+}
+
+TEST_F(Paths, KernelObjectsAreNamedAfterTheRoot)
+{
+    // The independent reference: the system's own sha1sum of the real path.
+    std::string cmd = "printf %s '" + root + "' | sha1sum";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char hex[41] = {};
+    ASSERT_EQ(std::fread(hex, 1, 40, p), 40u);
+    ::pclose(p);
+    const std::string expected =
+        "/tavik." + std::to_string(::getuid()) + "." + std::string(hex, 8) + ".vb_mutex";
+    EXPECT_EQ(sys::objectName("vb_mutex"), expected);
+    EXPECT_EQ(sys::objectName("Global\\a/b"), expected.substr(0, expected.size() - 8) + "Global_a_b");
+}
+
+TAVIK_CHILD(printObjectName)
+{
+    std::fputs(sys::objectName("x").c_str(), stdout);
+    return 0;
+}
+
+TEST_F(Paths, TwoRootsNeverShareAnObject)
+{
+    int rc = -1;
+    const std::string same = tavik::test::runChild("printObjectName", {}, &rc);
+    EXPECT_EQ(same, sys::objectName("x"));
+    const std::string other = root + "/other";
+    mk("/other");
+    const std::string saved = std::getenv("TAVIK_ROOT");
+    ::setenv("TAVIK_ROOT", other.c_str(), 1);
+    const std::string differs = tavik::test::runChild("printObjectName", {}, &rc);
+    ::setenv("TAVIK_ROOT", saved.c_str(), 1);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(differs, sys::objectName("x"));
+    EXPECT_EQ(differs.substr(0, 7), "/tavik.");
+}
+
+}  // namespace
