@@ -1,6 +1,8 @@
 // Test entry point: a private $TAVIK_ROOT made before the suite's libraries
 // start, a French process locale, and the dispatch of child processes.
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +10,10 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,8 +26,7 @@ int runChildMain(int argc, char** argv);  // child.cpp
 
 namespace {
 
-char g_root[64];
-char g_objectPrefix[128];  // taken in main: exit handlers run after statics die
+constexpr const char* kPrefixFile = "/.object-prefix";
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -31,23 +34,30 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
-void removeRoot()
+// Removes the root and the kernel objects named after it.
+void removeRoot(const std::string& root)
 {
-    // Kernel objects left by killed children carry the root's prefix.
-    const size_t n = std::strlen(g_objectPrefix);
+    char prefix[256] = {};
+    const int fd = ::open((root + kPrefixFile).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t n = ::read(fd, prefix, sizeof prefix - 1);
+        ::close(fd);
+    }
+    const size_t n = std::strlen(prefix);
     if (DIR* d = n ? ::opendir("/dev/shm") : nullptr) {
         while (dirent* e = ::readdir(d))
-            if (std::strncmp(e->d_name, g_objectPrefix, n) == 0)
-                ::unlinkat(::dirfd(d), e->d_name, 0);
+            if (std::strncmp(e->d_name, prefix, n) == 0) ::unlinkat(::dirfd(d), e->d_name, 0);
         ::closedir(d);
     }
-    ::nftw(g_root, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // Runs before any shared library's initialisers, so that nothing of the
 // suite ever starts under the user's own root. The environment cannot be
 // changed this early (the C library takes it again from the stack), so the
-// process starts itself anew with the root in its environment.
+// test runs in a child started with the root in its environment; this
+// process waits for it, removes the root whatever way it ended, and ends
+// the same way.
 void makeTestRoot(int, char** argv, char** envp)
 {
     for (char** e = envp; *e; ++e)  // getenv does not work yet
@@ -63,14 +73,30 @@ void makeTestRoot(int, char** argv, char** envp)
                             "/drives/c/TAVIK_32/DLL", "/drives/c/TAVIK_32/INI"}) {
         ::mkdir((p + sub).c_str(), 0755);
     }
-    std::vector<std::string> vars{"TAVIK_ROOT=" + p, "TAVIK_TEST_ROOT_OWNER=" + p};
+    std::string var = "TAVIK_ROOT=" + p;
     std::vector<char*> env;
     for (char** e = envp; *e; ++e) env.push_back(*e);
-    for (auto& v : vars) env.push_back(v.data());
+    env.push_back(var.data());
     env.push_back(nullptr);
-    ::execve("/proc/self/exe", argv, env.data());
-    std::perror("execve");
-    std::_Exit(2);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("fork");
+        std::_Exit(2);
+    }
+    if (child == 0) {
+        ::execve("/proc/self/exe", argv, env.data());
+        std::perror("execve");
+        std::_Exit(2);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    removeRoot(p);
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::kill(::getpid(), WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
 }
 
 }  // namespace
@@ -80,14 +106,16 @@ static void (*const g_preinit)(int, char**, char**) = makeTestRoot;
 
 int main(int argc, char** argv)
 {
-    const char* owner = std::getenv("TAVIK_TEST_ROOT_OWNER");
-    const char* root = std::getenv("TAVIK_ROOT");
-    if (owner && root && std::strcmp(owner, root) == 0 && std::strlen(root) < sizeof g_root) {
-        std::strcpy(g_root, root);
-        ::unsetenv("TAVIK_TEST_ROOT_OWNER");  // children leave the root to us
-        std::atexit(removeRoot);
-        const std::string prefix = sys::objectName("").substr(1);
-        std::snprintf(g_objectPrefix, sizeof g_objectPrefix, "%s", prefix.c_str());
+    // Tell the waiting parent which kernel objects belong to this root.
+    if (const char* root = std::getenv("TAVIK_ROOT")) {
+        const std::string file = std::string(root) + kPrefixFile;
+        if (::access(file.c_str(), F_OK) != 0) {
+            const std::string prefix = sys::objectName("").substr(1);
+            if (FILE* f = std::fopen(file.c_str(), "w")) {
+                std::fputs(prefix.c_str(), f);
+                std::fclose(f);
+            }
+        }
     }
     if (argc > 1 && std::strncmp(argv[1], "--tavik-child=", 14) == 0)
         return tavik::test::runChildMain(argc, argv);

@@ -15,13 +15,7 @@ public:
     // With keep = 1 and a main window set, nothing changes; else the main
     // window, the edit window and the process id become 0 (the line limit
     // is left as it is).
-    explicit Tavipad(int keep)
-    {
-        if (keep == 1 && m_hWnd) return;
-        m_hWnd = 0;
-        m_hEdit = 0;
-        m_Pid = 0;
-    }
+    explicit Tavipad(int keep);
 
     std::uint64_t m_hWnd;   // Tavikpad's main window
     std::uint64_t m_hEdit;  // the edit window that receives this client's text

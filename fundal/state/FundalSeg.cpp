@@ -105,6 +105,21 @@ unsigned int vbbufCopy(void* caller, bool toBuffer, unsigned int offset, unsigne
 
 }  // namespace
 
+Tavipad::Tavipad(int keep)
+{
+    // Keeping reads the slot the client is constructed over (the shared
+    // block), which this constructor does not set.
+    if (keep == 1) {
+        std::uint64_t known;
+        std::memcpy(&known, reinterpret_cast<const char*>(this) + offsetof(Tavipad, m_hWnd),
+                    sizeof known);
+        if (known) return;
+    }
+    m_hWnd = 0;
+    m_hEdit = 0;
+    m_Pid = 0;
+}
+
 FundalSeg::FundalSeg() : SpadG(0) {}
 
 int CSystemVar::ReadVarSystem()

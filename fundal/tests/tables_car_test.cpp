@@ -122,8 +122,11 @@ TEST(TablesCar, PlainRanges)
 
 TEST(TablesCar, Utf8TableGivesPlainAscii)
 {
-    for (int c = 0; c < 256; ++c)
-        if (c < 128 || STR::Chr_Utf8[c] != c) EXPECT_LT(STR::Chr_Utf8[c], 128) << c;
+    for (int c = 0; c < 256; ++c) {
+        if (c < 128 || STR::Chr_Utf8[c] != c) {
+            EXPECT_LT(STR::Chr_Utf8[c], 128) << c;
+        }
+    }
 }
 
 TEST(TablesCar, CharHexaHoldsTheSixteenDigits)

@@ -251,6 +251,7 @@ TEST(Ini, FailedCallsLeaveTheFileWhole)
                 EXPECT_EQ(left.size(), ok || f.before ? 1u : 0u) << "temporary left";
                 if (!fired) {
                     EXPECT_TRUE(ok);
+                    EXPECT_GT(n, 1) << "no call of the write was counted";
                     break;
                 }
             }
