@@ -107,13 +107,12 @@ unsigned int vbbufCopy(void* caller, bool toBuffer, unsigned int offset, unsigne
 
 Tavipad::Tavipad(int keep)
 {
-    // Keeping reads the slot the client is constructed over (the shared
-    // block), which this constructor does not set.
     if (keep == 1) {
-        std::uint64_t known;
-        std::memcpy(&known, reinterpret_cast<const char*>(this) + offsetof(Tavipad, m_hWnd),
-                    sizeof known);
-        if (known) return;
+        // Keeping reads the slot the client is constructed over (set by
+        // code that ran first), which C++ deems indeterminate: a volatile
+        // read makes the compiler load what memory holds.
+        const volatile std::uint64_t* slot = &m_hWnd;
+        if (*slot) return;
     }
     m_hWnd = 0;
     m_hEdit = 0;

@@ -292,6 +292,8 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     }
     // Read, edit and replace under one lock, so that a concurrent writer's
     // change is never overwritten by a stale copy.
+    detail::FileLock lock(host);
+    if (!lock.locked()) return false;
     std::string old;
     const bool existed = detail::readAllHost(host, old);
     if (!existed) {

@@ -344,7 +344,7 @@ std::string rootHost(RegRoot root)
 bool load(const std::string& host, Node& tree)
 {
     std::string text;
-    if (!detail::readAllHost(host, text)) return true;
+    if (!detail::readAllHost(host, text)) return errno == ENOENT;
     parseFile(text, tree);
     return true;
 }

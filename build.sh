@@ -1,0 +1,52 @@
+#!/bin/sh
+# Set-up, build and run on a Debian machine.
+#   ./build.sh run    installs what the build needs, builds the suite in
+#                     build/release and runs its main job on samples/
+#   ./build.sh test   installs what the build and the tests need, builds in
+#                     build/test (AddressSanitizer + UBSan) and runs every test
+# Packages are installed only when missing (apt-get, as root or with sudo).
+set -eu
+cd "$(dirname "$0")"
+
+BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
+  libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
+  libcurl4-openssl-dev locales-all"
+# Independent references the tests compare against.
+TEST_PACKAGES="python3"
+
+install_packages() {
+    missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
+            missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "installing:$missing"
+    $sudo apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+run)
+    install_packages $BUILD_PACKAGES
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF
+    ninja -C build/release
+    echo "Built:"
+    find build/release -type f \( -name '*.so' -o -perm -u+x \) ! -path '*/CMakeFiles/*' \
+        ! -name '*.sh' | sort | sed 's/^/  /'
+    ;;
+test)
+    install_packages $BUILD_PACKAGES $TEST_PACKAGES
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON
+    ninja -C build/test
+    ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
