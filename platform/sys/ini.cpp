@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/internal.h"
@@ -294,6 +296,12 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     // change is never overwritten by a stale copy.
     detail::FileLock lock(host);
     if (!lock.locked()) return false;
+    // The rename would replace a read-only file; the platform refuses it.
+    struct stat st;
+    if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return false;
+    }
     std::string old;
     const bool existed = detail::readAllHost(host, old);
     if (!existed) {

@@ -3,8 +3,13 @@
 // root under $TAVIK_ROOT/registry/. Key and value names compare without
 // regard to case; subkeys enumerate in name order, values in the order of
 // their creation. Every change rewrites the root's file atomically under an
-// advisory lock, so that processes writing at once lose nothing.
-// Results are the platform's error codes (0 success).
+// advisory lock, so that processes writing at once lose nothing; reads take
+// no lock and read the file on each call. A line of the file that does not
+// read is skipped (and dropped by the next change).
+// Results are the platform's error codes (0 success). A key deleted by
+// another while open gives kErrorFileNotFound; a root's file that cannot
+// be read gives kErrorFileNotFound to reads and kErrorWriteFault to changes.
+// Threads: any; each call stands alone.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +41,16 @@ constexpr long kErrorMoreData = 234;     // buffer too small
 constexpr long kErrorNoMoreItems = 259;  // enumeration past the end
 
 // An open key: a root and a path of names separated by backslashes ("" is
-// the root itself). Copies are cheap and independent.
+// the root itself; empty names between backslashes are ignored). A name has
+// at most 255 characters and no control bytes (else kErrorInvalidParameter).
+// Copies are cheap and independent.
 class SYS_API RegKey {
 public:
     RegKey() = default;
 
     // Opens an existing key (kErrorFileNotFound when absent), or creates it
     // with the keys above it. created, when given, says whether it is new.
+    // On failure key is left closed.
     static long open(RegRoot root, std::string_view path, RegKey& key);
     static long create(RegRoot root, std::string_view path, RegKey& key, bool* created = nullptr);
 
@@ -50,13 +58,19 @@ public:
     RegRoot root() const { return root_; }
     const std::string& path() const { return path_; }
 
-    // A value; "" names the key's default value. A string's data is its
-    // text without terminator (as stored); a number's, 4 bytes little-endian.
+    // A value; "" names the key's default value. Data are kept as given,
+    // whatever the type (a kRegSz set with a terminator keeps it); a number's
+    // are 4 bytes little-endian. A value set again keeps its place and the
+    // spelling of its name. Value names take no control bytes but the tab
+    // and line breaks (else kErrorInvalidParameter).
     long queryValue(std::string_view name, std::uint32_t& type, std::string& data) const;
     long setValue(std::string_view name, std::uint32_t type, std::string_view data);
     long deleteValue(std::string_view name);
 
-    long getString(std::string_view name, std::string& text) const;  // kRegSz/kRegExpandSz
+    // Typed access. getString gives the text up to its first zero, from a
+    // kRegSz or kRegExpandSz; getDword takes a kRegDword of 4 bytes; another
+    // type gives kErrorInvalidParameter. setString stores no terminator.
+    long getString(std::string_view name, std::string& text) const;
     long setString(std::string_view name, std::string_view text);
     long getDword(std::string_view name, std::uint32_t& value) const;
     long setDword(std::string_view name, std::uint32_t value);
@@ -66,8 +80,9 @@ public:
     long enumValue(std::uint32_t index, std::string& name, std::uint32_t& type,
                    std::string& data) const;
 
-    // Removes a direct subkey without subkeys of its own
-    // (kErrorAccessDenied otherwise), or a subkey with all below it.
+    // Removes a subkey (a path below this key) without subkeys of its own
+    // (kErrorAccessDenied otherwise), or a subkey with all below it. An
+    // empty subkey gives kErrorInvalidParameter.
     long deleteKey(std::string_view subkey);
     long deleteTree(std::string_view subkey);
 

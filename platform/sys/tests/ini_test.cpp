@@ -1,5 +1,6 @@
 #include "platform/sys/ini.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -189,6 +190,8 @@ TEST(Ini, WriteFailuresSayWhy)
 {
     const Place at("Errors");
     writeHostFile(at.dir + "/keep", "");
+    writeHostFile(at.dir + "/ro.ini", "[S]\r\nk=1\r\n");
+    ::chmod((at.dir + "/ro.ini").c_str(), 0444);
     const struct {
         std::string file;
         const char* section;
@@ -199,6 +202,7 @@ TEST(Ini, WriteFailuresSayWhy)
         {"C:\\T\\Errors\\Missing\\A.ini", "S", "k", ENOENT},
         {"Q:\\A.ini", "S", "k", ENOENT},
         {"C:\\T\\Errors", "S", "k", EISDIR},
+        {"C:\\T\\Errors\\RO.INI", "S", "k", EACCES},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -206,7 +210,10 @@ TEST(Ini, WriteFailuresSayWhy)
         EXPECT_FALSE(sys::writeProfileString(c.section, c.key, "v", c.file));
         EXPECT_EQ(errno, c.error);
     }
-    EXPECT_EQ(listHostDir(at.dir), std::vector<std::string>{"keep"});
+    auto left = listHostDir(at.dir);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"keep", "ro.ini"}));
+    EXPECT_EQ(readHostFile(at.dir + "/ro.ini"), "[S]\r\nk=1\r\n");
     EXPECT_TRUE(sys::writeProfileString(nullptr, nullptr, nullptr, at.file));
 }
 

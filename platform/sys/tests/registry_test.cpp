@@ -1,5 +1,6 @@
 #include "platform/sys/registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +32,13 @@ std::string registryDir()
 std::string userFile()
 {
     return registryDir() + "/HKEY_CURRENT_USER.reg";
+}
+
+std::vector<std::string> registryFiles()
+{
+    auto names = listHostDir(registryDir());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The names of a key's direct subkeys, in enumeration order.
@@ -260,6 +268,7 @@ TEST(Registry, FileIsReadableTextAndBadLinesAreSkipped)
 
 TEST(Registry, StringsThatQuotesCannotHoldAreWrittenAsBytes)
 {
+    writeHostFile(userFile(), "");
     RegKey key;
     ASSERT_EQ(RegKey::create(RegRoot::CurrentUser, "S", key), 0);
     ASSERT_EQ(key.setString("Q", "a\"b\\c\r\nd"), 0);
@@ -275,6 +284,7 @@ TEST(Registry, StringsThatQuotesCannotHoldAreWrittenAsBytes)
 
 TEST(Registry, KeyNotOpenIsRefused)
 {
+    const auto files = registryFiles();
     RegKey closed;
     std::string s;
     std::uint32_t u = 0;
@@ -293,7 +303,7 @@ TEST(Registry, KeyNotOpenIsRefused)
     };
     for (size_t i = 0; i < std::size(calls); ++i)
         EXPECT_EQ(calls[i](), sys::kErrorInvalidHandle) << "call " << i;
-    EXPECT_TRUE(listHostDir(registryDir()).empty());
+    EXPECT_EQ(registryFiles(), files);
 }
 
 TEST(Registry, FailedCallsLeaveTheFileWhole)
@@ -302,6 +312,7 @@ TEST(Registry, FailedCallsLeaveTheFileWhole)
     ASSERT_EQ(RegKey::create(RegRoot::CurrentUser, "Software\\F", key), 0);
     ASSERT_EQ(key.setString("k", "old"), 0);
     const std::string before = readHostFile(userFile());
+    const auto files = registryFiles();
     for (const bool persistent : {false, true}) {
         for (int n = 1;; ++n) {
             SCOPED_TRACE(testing::Message() << (persistent ? "every call from " : "call ") << n);
@@ -323,8 +334,7 @@ TEST(Registry, FailedCallsLeaveTheFileWhole)
                 EXPECT_EQ(rc, sys::kErrorWriteFault);
                 EXPECT_EQ(readHostFile(userFile()), before);
             }
-            EXPECT_EQ(listHostDir(registryDir()), std::vector<std::string>{"HKEY_CURRENT_USER.reg"})
-                << "temporary left";
+            EXPECT_EQ(registryFiles(), files) << "temporary left";
             if (!fired) {
                 EXPECT_EQ(rc, 0);
                 EXPECT_GT(n, 1) << "no call of the write was counted";
