@@ -54,7 +54,7 @@ alignas(8) unsigned char g_quorzPrive[sizeof(SQuorzTAVIK)];
 unsigned char* mapBlock(sys::SharedMemory& block, const char* name, std::size_t size,
                         void (*initialise)(void*), unsigned char* fallback, bool& created)
 {
-    if (block.open(name, size, initialise)) {
+    if (block.open(name, size, [initialise](void* p) { initialise(p); })) {
         created = block.created();
         return static_cast<unsigned char*>(block.data());
     }

@@ -114,6 +114,14 @@ std::string console(const char* cp1252)
     return sys::toUtf8(cp1252);
 }
 
+// The value of a field of a packed structure: gtest's checks take their
+// arguments by reference, which a field at an odd place cannot give.
+template <class T>
+T val(T field)
+{
+    return field;
+}
+
 size_t count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -260,6 +268,36 @@ TEST(SharedState, ExchangeBufferCopiesAreCutAtItsEnd)
     EXPECT_EQ(vbbuf_read(nullptr, 0, 10, 1), 0u);
 }
 
+// A root where no lock can be taken: no block can be attached.
+TAVIK_CHILD(startWithoutSharedMemory)
+{
+    char buf[4] = {};
+    if (!g_pFundalSeg || !g_pSpadG || !g_pSQuorzTAVIK) return 10;
+    if (vbbuf_write("abc", 0, 3, 1) != 3 || vbbuf_read(buf, 0, 3, 1) != 3) return 11;
+    std::printf("sizes %d %d %d %s\n", g_pFundalSeg->Taille, pvg->Taille, g_pSQuorzTAVIK->Taille,
+                buf);
+    return 0;
+}
+
+TEST(SharedState, WithoutSharedMemoryTheProcessGetsBlocksOfItsOwn)
+{
+    FreshRoot root;
+    tavik::test::writeHostFile(root.path + "/locks", "not a folder");
+    std::string out;
+    int exitCode = -1;
+    {
+        EnvFor env("TAVIK_ROOT", root.path);
+        out = runChild("startWithoutSharedMemory", {}, &exitCode);
+    }
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("sizes 5584 4464 56 abc\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(console("Segment 'GlobalFundalSeg' indisponible")), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(console("Segment 'GlobalQuorzFundalSeg' indisponible")),
+              std::string::npos)
+        << out;
+}
+
 // Reports what the start-up printed and that it went on.
 TAVIK_CHILD(startWithOddSizes)
 {
@@ -323,13 +361,13 @@ TEST(StartUp, EverythingIsInPlaceBeforeTheTestRuns)
     EXPECT_EQ(var_No_WM_INPUT_StereoMouse, 0);
     EXPECT_EQ(isInArxFunction, 0);
     EXPECT_EQ(GeoRayonTerre, 0.0);
-    EXPECT_EQ(vfVar.Taille, 986);
-    EXPECT_EQ(vfVar.VersionGeoportail, 2.0);
-    EXPECT_EQ(vfVar.RayonHTC, 6378137.0);
-    EXPECT_EQ(vfVar.EchelleHTC, 4390419.788351634);
-    EXPECT_NE(vfVar.AfficheErreur, nullptr);
-    EXPECT_EQ(vfVar.DwgVersion, 0.0);
-    EXPECT_EQ(vfVar.pAcadFunctions, nullptr);
+    EXPECT_EQ(val(vfVar.Taille), 986);
+    EXPECT_EQ(val(vfVar.VersionGeoportail), 2.0);
+    EXPECT_EQ(val(vfVar.RayonHTC), 6378137.0);
+    EXPECT_EQ(val(vfVar.EchelleHTC), 4390419.788351634);
+    EXPECT_NE(val(vfVar.AfficheErreur), nullptr);
+    EXPECT_EQ(val(vfVar.DwgVersion), 0.0);
+    EXPECT_EQ(val(vfVar.pAcadFunctions), nullptr);
 }
 
 TEST(StartUp, InitFundalAgainReturns2AndChangesNothing)
@@ -353,9 +391,9 @@ TEST(StartUp, WithoutTheCoProductSynchronisingClearsItsFields)
     vfVar.hModule = reinterpret_cast<void*>(0x5678);
     vfVar.TavikPub1 = reinterpret_cast<void*>(0x9abc);
     EXPECT_EQ(vfVar.SynchronizeTavikQuorz(), 0);
-    EXPECT_EQ(vfVar.QuorzPub, nullptr);
-    EXPECT_EQ(vfVar.hModule, nullptr);
-    EXPECT_EQ(vfVar.TavikPub1, reinterpret_cast<void*>(0x9abc));
+    EXPECT_EQ(val(vfVar.QuorzPub), nullptr);
+    EXPECT_EQ(val(vfVar.hModule), nullptr);
+    EXPECT_EQ(val(vfVar.TavikPub1), reinterpret_cast<void*>(0x9abc));
     vfVar.TavikPub1 = nullptr;
     EXPECT_EQ(GetQuorzfVar(), nullptr);
 }
@@ -384,10 +422,10 @@ TEST(StartUp, TavipadConstructorKeepsAKnownWindowOnlyWhenAsked)
         std::memset(raw, 0x5A, sizeof raw);
         std::memcpy(raw, &c.hWnd, 8);
         auto* t = new (raw) Tavipad(c.keep);
-        EXPECT_EQ(t->m_hWnd, c.hWnd && c.kept ? c.hWnd : 0u);
-        EXPECT_EQ(t->m_hEdit, c.kept ? 0x5A5A5A5A5A5A5A5Au : 0u);
-        EXPECT_EQ(t->m_Pid, c.kept ? 0x5A5A5A5A : 0);
-        EXPECT_EQ(t->m_Limite, 0x5A5A5A5A);
+        EXPECT_EQ(val(t->m_hWnd), c.hWnd && c.kept ? c.hWnd : 0u);
+        EXPECT_EQ(val(t->m_hEdit), c.kept ? 0x5A5A5A5A5A5A5A5Au : 0u);
+        EXPECT_EQ(val(t->m_Pid), c.kept ? 0x5A5A5A5A : 0);
+        EXPECT_EQ(val(t->m_Limite), 0x5A5A5A5A);
     }
 }
 
@@ -490,23 +528,23 @@ TEST(ScreenMetrics, TwoMonitorsGiveTheVirtualRectangle)
     std::memset(static_cast<void*>(&v), 0, sizeof v);
     v.Travail = {0, 5, 1920, 1040};  // a working rectangle already set is kept
     v.ReadVarSystem();
-    EXPECT_EQ(v.FacteurX, 65535.0f / 3199.0f);
-    EXPECT_EQ(v.FacteurY, 65535.0f / 1279.0f);
-    EXPECT_EQ(v.QuartX, 5);   // 20.486 / 4
-    EXPECT_EQ(v.QuartY, 12);  // 51.239 / 4
-    EXPECT_EQ(v.Ecran.left, -1280);
-    EXPECT_EQ(v.Ecran.top, -200);
-    EXPECT_EQ(v.Ecran.right, 1920);
-    EXPECT_EQ(v.Ecran.bottom, 1080);
-    EXPECT_EQ(v.Travail.top, 5);
-    EXPECT_EQ(v.Travail.bottom, 1040);
+    EXPECT_EQ(val(v.FacteurX), 65535.0f / 3199.0f);
+    EXPECT_EQ(val(v.FacteurY), 65535.0f / 1279.0f);
+    EXPECT_EQ(val(v.QuartX), 5);   // 20.486 / 4
+    EXPECT_EQ(val(v.QuartY), 12);  // 51.239 / 4
+    EXPECT_EQ(val(v.Ecran.left), -1280);
+    EXPECT_EQ(val(v.Ecran.top), -200);
+    EXPECT_EQ(val(v.Ecran.right), 1920);
+    EXPECT_EQ(val(v.Ecran.bottom), 1080);
+    EXPECT_EQ(val(v.Travail.top), 5);
+    EXPECT_EQ(val(v.Travail.bottom), 1040);
     // Only a left and a right of 0 count as unset.
     v.Travail = {0, 5, 0, 1040};
     v.ReadVarSystem();
-    EXPECT_EQ(v.Travail.left, -1280);
-    EXPECT_EQ(v.Travail.top, -200);
-    EXPECT_EQ(v.Travail.right, 1920);
-    EXPECT_EQ(v.Travail.bottom, 1080);
+    EXPECT_EQ(val(v.Travail.left), -1280);
+    EXPECT_EQ(val(v.Travail.top), -200);
+    EXPECT_EQ(val(v.Travail.right), 1920);
+    EXPECT_EQ(val(v.Travail.bottom), 1080);
 }
 
 // ----------------------------------------------------- co-product folder

@@ -32,7 +32,8 @@ public:
     // (errno says why). An open object is closed first.
     bool open(std::string_view name, std::size_t size);
     // The same; the creator runs initialise on the zero-filled block before
-    // any other process can map it (the attach lock is still held).
+    // any other process can map it (the attach lock is still held, so
+    // initialise must not open a named object of the same name).
     bool open(std::string_view name, std::size_t size,
               const std::function<void(void* data)>& initialise);
     void close();
