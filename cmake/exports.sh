@@ -5,8 +5,8 @@
 set -eu
 lib=$1 list=$2
 actual=$(nm -D --defined-only -C "$lib" | cut -c18- |
-  grep -Ev '^[WVu] (std::|__gnu_cxx::|(typeinfo|typeinfo name|vtable|VTT|construction vtable) for (std::|__gnu_cxx::))' |
-  grep -Ev '^[A-Za-z] (_init|_fini|_edata|_end|__bss_start)$' |
+  grep -Ev '^[WVu] ([a-z_ ]+ )?(std::|__gnu_cxx::|(typeinfo|typeinfo name|vtable|VTT|construction vtable) for (std::|__gnu_cxx::))' |
+  grep -Ev '^[A-Za-z] (_init|_fini|_edata|_end|__bss_start|__odr_asan[._].*)$' |
   cut -c3- | LC_ALL=C sort -u)
 if [ "${3:-}" = "--update" ]; then
   printf '%s\n' "$actual" > "$list"

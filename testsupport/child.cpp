@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -102,6 +103,19 @@ int waitChild(pid_t pid, int timeoutMs)
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::string readLine(int fd, int timeoutMs)
+{
+    std::string line;
+    char c;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return line;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n <= 0 || c == '\n') return line;
+        line += c;
     }
 }
 

@@ -33,6 +33,10 @@ int waitChild(pid_t pid, int timeoutMs = 60000);
 std::string runChild(const std::string& name, const std::vector<std::string>& args,
                      int* exitCode, int timeoutMs = 60000);
 
+// One line of a child's output (without its line feed), waited for at most
+// timeoutMs; what came so far when the child ended or said nothing.
+std::string readLine(int fd, int timeoutMs = 30000);
+
 // Reads everything left on a capture descriptor and closes it.
 std::string readCaptured(int fd);
 

@@ -36,19 +36,6 @@ extern char** environ;
 
 namespace {
 
-// One line of a child's output, waited for at most 30 s.
-std::string readLine(int fd)
-{
-    std::string line;
-    char c;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 30000) <= 0) return line;
-        if (::read(fd, &c, 1) <= 0 || c == '\n') return line;
-        line += c;
-    }
-}
-
 void say(const std::string& text)
 {
     std::printf("%s\n", text.c_str());
@@ -207,7 +194,7 @@ void abandonVbMutex()
     int fd = -1;
     const pid_t pid = startChild("holdVbMutex", {}, &fd);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(readLine(fd), "locked");
+    EXPECT_EQ(tavik::test::readLine(fd), "locked");
     ::kill(pid, SIGKILL);
     EXPECT_EQ(waitChild(pid), 128 + SIGKILL);
     ::close(fd);
@@ -626,8 +613,8 @@ TEST(CoProduct, LocalQuorzFromTheProgramsOwnFolder)
     posix_spawn_file_actions_destroy(&fa);
     ::close(fds[1]);
     ASSERT_EQ(rc, 0);
-    const std::string first = readLine(fds[0]);
-    const std::string second = readLine(fds[0]);
+    const std::string first = tavik::test::readLine(fds[0]);
+    const std::string second = tavik::test::readLine(fds[0]);
     ::close(fds[0]);
     EXPECT_EQ(waitChild(pid), 0);
     std::filesystem::remove_all(rootPath() + "/drives/c/Logiciels");

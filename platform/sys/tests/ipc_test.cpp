@@ -27,21 +27,6 @@ bool shmExists(const std::string& objectBase)
     return ::stat(("/dev/shm" + sys::objectName(objectBase)).c_str(), &st) == 0;
 }
 
-// One line of a child's output, waited for at most 30 s; empty when the
-// child ended or said nothing.
-std::string readLine(int fd)
-{
-    std::string line;
-    char c;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 30000) <= 0) return line;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n <= 0 || c == '\n') return line;
-        line += c;
-    }
-}
-
 // A child that the test kills, started with its output captured; killed and
 // reaped whatever happens to the test.
 struct Child {
@@ -152,7 +137,7 @@ TEST(SharedMemory, AKilledAttacherDoesNotKeepItAlive)
     ASSERT_TRUE(m->open("tue", 4096));
     std::memcpy(m->data(), "parent", 6);
     Child c("shareBlock", {"tue", "4096", "stay"});
-    ASSERT_EQ(readLine(c.fd), "attached");
+    ASSERT_EQ(tavik::test::readLine(c.fd), "attached");
     EXPECT_EQ(c.kill(), 128 + SIGKILL);
     m.reset();
     EXPECT_FALSE(shmExists("tue"));
@@ -172,7 +157,7 @@ TEST(SharedMemory, ABlockLeftByAKilledCreatorIsMadeAfresh)
 {
     {
         Child c("createAndDie", {"orphelin"});
-        ASSERT_EQ(readLine(c.fd), "attached");
+        ASSERT_EQ(tavik::test::readLine(c.fd), "attached");
         c.kill();
     }
     EXPECT_TRUE(shmExists("orphelin"));  // nobody pruned it yet
@@ -229,7 +214,7 @@ TEST(NamedMutex, AHolderKilledLeavesItAbandonedThenUsable)
     sys::NamedMutex m;
     ASSERT_TRUE(m.open("verrou"));
     Child c("holdMutex", {"verrou"});
-    ASSERT_EQ(readLine(c.fd), "locked");
+    ASSERT_EQ(tavik::test::readLine(c.fd), "locked");
     EXPECT_EQ(m.lock(0), sys::WaitResult::Timeout);
     EXPECT_EQ(m.lock(50), sys::WaitResult::Timeout);
     c.kill();
@@ -303,8 +288,8 @@ TEST(NamedEvent, ManualEventReleasesEveryWaiterAndStaysSet)
     sys::NamedEvent e;
     ASSERT_TRUE(e.open("manuel", true, false));
     Child a("waitEvent", {"manuel"}), b("waitEvent", {"manuel"});
-    ASSERT_EQ(readLine(a.fd), "waiting");
-    ASSERT_EQ(readLine(b.fd), "waiting");
+    ASSERT_EQ(tavik::test::readLine(a.fd), "waiting");
+    ASSERT_EQ(tavik::test::readLine(b.fd), "waiting");
     EXPECT_FALSE(e.wait(0));
     EXPECT_TRUE(e.set());
     EXPECT_EQ(a.wait(), 0);
@@ -321,19 +306,19 @@ TEST(NamedEvent, AutomaticEventLetsOneWaiterThroughPerSet)
     sys::NamedEvent e;
     ASSERT_TRUE(e.open("auto", false, false));
     Child a("waitEvent", {"auto"}), b("waitEvent", {"auto"});
-    ASSERT_EQ(readLine(a.fd), "waiting");
-    ASSERT_EQ(readLine(b.fd), "waiting");
+    ASSERT_EQ(tavik::test::readLine(a.fd), "waiting");
+    ASSERT_EQ(tavik::test::readLine(b.fd), "waiting");
     ASSERT_TRUE(e.set());
     // Exactly one child passes; the event is then reset.
     pollfd fds[2] = {{a.fd, POLLIN, 0}, {b.fd, POLLIN, 0}};
     ASSERT_GT(::poll(fds, 2, 30000), 0);
     Child& first = (fds[0].revents & POLLIN) ? a : b;
     Child& second = &first == &a ? b : a;
-    EXPECT_EQ(readLine(first.fd), "passed");
+    EXPECT_EQ(tavik::test::readLine(first.fd), "passed");
     EXPECT_EQ(first.wait(), 0);
     EXPECT_FALSE(e.wait(0)) << "the passing waiter reset it";
     ASSERT_TRUE(e.set());
-    EXPECT_EQ(readLine(second.fd), "passed");
+    EXPECT_EQ(tavik::test::readLine(second.fd), "passed");
     EXPECT_EQ(second.wait(), 0);
     EXPECT_FALSE(e.wait(0));
 }
@@ -367,11 +352,11 @@ TEST(NamedEvent, AKilledWaiterDoesNotBlockTheOthers)
     ASSERT_TRUE(e.open("victime", true, false));
     {
         Child dead("waitEvent", {"victime"});
-        ASSERT_EQ(readLine(dead.fd), "waiting");
+        ASSERT_EQ(tavik::test::readLine(dead.fd), "waiting");
         dead.kill();
     }
     Child alive("waitEvent", {"victime"});
-    ASSERT_EQ(readLine(alive.fd), "waiting");
+    ASSERT_EQ(tavik::test::readLine(alive.fd), "waiting");
     EXPECT_TRUE(e.set());
     EXPECT_EQ(alive.wait(), 0);
 }
