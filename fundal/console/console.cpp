@@ -5,7 +5,23 @@
 #include <cstring>
 #include <string>
 
+#include <locale.h>
+
 #include "platform/sys/encoding.h"
+
+namespace {
+
+// Numbers with the C rules whatever the process locale: the C locale is
+// set for this thread only, around the call.
+void formatC(char* buf, size_t size, const char* format, va_list ap)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const locale_t avant = ::uselocale(c);
+    std::vsnprintf(buf, size, format, ap);
+    ::uselocale(avant);
+}
+
+}  // namespace
 
 int mprintEnabled = 1;
 char Mode[3] = {1, 0, 0};
@@ -42,8 +58,31 @@ int mprintf(const char* format, ...)
     char buf[512];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
+    formatC(buf, sizeof buf, format, ap);
     va_end(ap);
     if (!*buf) return 0;
     return mprint(buf, 0);
+}
+
+int mMessageBox(int type, const char* titre, const char* format, ...)
+{
+    if (!format) return 0;
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    formatC(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (!*buf) return 0;
+    std::string t = titre ? titre : "";
+    if (type == 0 && !t.empty() && std::strchr("*!?", t[0])) {
+        type = t[0] == '*' ? 16 : t[0] == '!' ? 48 : 36;
+        t.erase(0, 1);
+    }
+    const std::string ligne = sys::toUtf8(("[" + t + "] " + buf + "\n").c_str());
+    std::fwrite(ligne.data(), 1, ligne.size(), stderr);
+    std::fflush(stderr);
+    // The default button of each kind of box: OK, OK, Abort, Yes, Yes, Retry.
+    static const int kDefaut[] = {1, 1, 3, 6, 6, 4};
+    const int boutons = type & 0xF;
+    return boutons < 6 ? kDefaut[boutons] : 1;
 }

@@ -24,3 +24,12 @@ FUNDAL_API int mprint(const char* text, int length = 0);
 // Formats at most 511 characters and prints them; 0 when output is disabled
 // or the text is empty.
 FUNDAL_API int mprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Formats at most 1,023 characters and shows them in a message box of the
+// given type (the platform's MB_ values); 0 for an empty text, else the
+// answer. A title beginning with '*', '!' or '?' (type 0) gives the error
+// (16), warning (48) or question with Yes and No (36) box, without that
+// character. Until the dialog layer exists the box is a line on standard
+// error ("[title] text") answered by its default button.
+FUNDAL_API int mMessageBox(int type, const char* titre, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

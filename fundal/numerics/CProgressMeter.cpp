@@ -1,0 +1,3 @@
+#include "fundal/numerics/CProgressMeter.h"
+
+int CProgressMeter::Progressfunc(int step) { return step; }
