@@ -11,8 +11,10 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
   libcurl4-openssl-dev locales-all"
-# Independent references the tests compare against.
-TEST_PACKAGES="python3"
+# Independent references the tests compare against (ezdxf makes the arc
+# fixtures of fundal/tests/data; Eigen is compiled into the matrix tests and
+# the benchmarks).
+TEST_PACKAGES="python3 python3-ezdxf libeigen3-dev"
 
 install_packages() {
     missing=""
