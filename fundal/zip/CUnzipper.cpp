@@ -217,9 +217,10 @@ bool repertoireCentral(ContexteIo& io, std::vector<unsigned char>& cd, std::uint
     return litA(io, debut, cd.data(), cd.size());
 }
 
-// Offset of the record of the first entry called name (as GotoFile); false
-// when none.
-bool trouveRecord(ContexteIo& io, const std::string& nom, bool ignorePath, std::uint64_t& record)
+// Offset of the record of the first entry called name (as GotoFile) that
+// is not in deja; false when none.
+bool trouveRecord(ContexteIo& io, const std::string& nom, bool ignorePath,
+                  const std::vector<std::uint64_t>& deja, std::uint64_t& record)
 {
     std::vector<unsigned char> cd;
     std::uint64_t debut = 0;
@@ -231,7 +232,8 @@ bool trouveRecord(ContexteIo& io, const std::string& nom, bool ignorePath, std::
             if (p + 46 + n > cd.size()) break;
             const std::string entree =
                 fundal::barresWindows(std::string(reinterpret_cast<const char*>(&cd[p + 46]), n));
-            if (sys::equalsNoCase(passe == 0 ? entree : nomDeFichier(entree), cherche)) {
+            const bool vu = std::find(deja.begin(), deja.end(), debut + p) != deja.end();
+            if (!vu && sys::equalsNoCase(passe == 0 ? entree : nomDeFichier(entree), cherche)) {
                 record = debut + p;
                 return true;
             }
@@ -469,13 +471,17 @@ int CUnzipper::RemoveFile(const char* name, bool ignorePath)
 {
     ArchiveLue* a = archive(m_uzFile);
     if (!a || !a->io.lectureEcriture || !name || !*name) return 0;
-    int n = 0;
-    for (; n < 5; ++n) {
+    // An entry in a folder keeps its file name once flagged: it is not
+    // flagged twice.
+    std::vector<std::uint64_t> marques;
+    while (marques.size() < 5) {
         std::uint64_t record = 0;
-        if (!trouveRecord(a->io, name, ignorePath, record) || !ecritA(a->io, record + 46, "~", 1))
+        if (!trouveRecord(a->io, name, ignorePath, marques, record) ||
+            !ecritA(a->io, record + 46, "~", 1))
             break;
+        marques.push_back(record);
     }
-    return n;
+    return static_cast<int>(marques.size());
 }
 
 bool CUnzipper::CreateFolder(const char* path)
