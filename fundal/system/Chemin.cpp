@@ -1,5 +1,7 @@
 #include "fundal/system/Chemin.h"
 
+#include "platform/sys/encoding.h"
+#include "platform/sys/env.h"
 #include "platform/sys/paths.h"
 
 namespace fundal {
@@ -65,6 +67,18 @@ std::string absolu(const std::string& path)
     if (full.empty()) return p;
     if (!p.empty() && p.back() == '\\' && full.back() != '\\') full += '\\';
     return full;
+}
+
+bool commencePar(const std::string& texte, const std::string& debut)
+{
+    return texte.size() >= debut.size() && sys::equalsNoCase(texte.substr(0, debut.size()), debut);
+}
+
+std::string temporaireACote(const std::string& path)
+{
+    const Chemin c = Chemin::decoupe(path);
+    return c.lecteur + c.dossier + ".~" + c.nom + c.extension + "." +
+           std::to_string(sys::processId()) + ".tmp";
 }
 
 }  // namespace fundal

@@ -29,4 +29,11 @@ std::string barresWindows(std::string path);
 // that cannot be made absolute is returned as it came.
 std::string absolu(const std::string& path);
 
+// Whether texte begins with debut, without regard to case.
+bool commencePar(const std::string& texte, const std::string& debut);
+
+// A name for a temporary file beside path: ".~" + its name + "." + the
+// process id + ".tmp" (a name beginning with '.', which folder walks skip).
+std::string temporaireACote(const std::string& path);
+
 }  // namespace fundal

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool commencePar(const std::string& texte, const std::string& debut)
-{
-    return texte.size() >= debut.size() && sys::equalsNoCase(texte.substr(0, debut.size()), debut);
-}
-
 // The editor of the settings: its program path, or its text as it stands.
 std::string editeur(const char* lettres, bool attendre)
 {
@@ -50,7 +45,7 @@ int EditIniFile(const char* file, const char* lettres, int flags)
     if (!file || !*file) return 0;
     const std::string donne = fundal::barresWindows(file);
     std::string dossier = DOS::GetPName(file, "UR");
-    if (!commencePar(donne, dossier)) dossier.clear();  // no folder given
+    if (!fundal::commencePar(donne, dossier)) dossier.clear();  // no folder given
     const std::string nom = DOS::GetPName(file, "N");
     std::string ext = DOS::GetPName(file, "E");
     STR::Majuscules_ASCII(ext.data());

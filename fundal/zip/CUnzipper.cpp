@@ -104,7 +104,7 @@ bool cheminSur(const std::string& dossier, const std::string& nom, bool estDossi
     const std::string plein = sys::fullPath(cible);
     if (base.empty() || plein.empty()) return false;
     if (estDossier && sys::equalsNoCase(plein, base)) return true;
-    return commencePar(plein, base.back() == '\\' ? base : base + "\\");
+    return fundal::commencePar(plein, base.back() == '\\' ? base : base + "\\");
 }
 
 // The name an entry takes below the target folder.
@@ -146,9 +146,7 @@ bool extrait(ArchiveLue& a, const Entree& e, const std::string& cible)
 {
     if (e.dossier) return creeDossier(cible);
     if (!creeCheminFichier(cible)) return false;
-    const Chemin c = Chemin::decoupe(cible);
-    const std::string temporaire = c.lecteur + c.dossier + ".~" + c.nom + c.extension + "." +
-                                   std::to_string(sys::processId()) + ".tmp";
+    const std::string temporaire = fundal::temporaireACote(cible);
     if (unzOpenCurrentFile(a.uf) != UNZ_OK) return false;
     sys::File sortie;
     bool ok = sortie.open(temporaire, sys::File::Write | sys::File::Create | sys::File::Truncate);

@@ -45,14 +45,6 @@ bool ferme(ArchiveEcrite& a)
     return false;
 }
 
-std::string temporaireDe(const std::string& chemin)
-{
-    const Chemin c = Chemin::decoupe(chemin);
-    // A name beginning with '.': a folder added meanwhile leaves it out.
-    return c.lecteur + c.dossier + ".~" + c.nom + c.extension + "." +
-           std::to_string(sys::processId()) + ".tmp";
-}
-
 // The platform's attributes of a file or folder.
 uLong attributs(const sys::FileInfo& info)
 {
@@ -166,7 +158,7 @@ bool CZipper::OpenZip(const char* zip, const char* root, bool append)
     if (chemin.size() > kCheminMax) return false;
     auto* a = new ArchiveEcrite;
     a->chemin = chemin;
-    a->temporaire = temporaireDe(chemin);
+    a->temporaire = fundal::temporaireACote(chemin);  // a folder added skips it
     const bool ajout = append && sys::fileExists(chemin);
     if (ajout && !sys::copyFile(chemin, a->temporaire, false)) {
         delete a;
@@ -221,7 +213,7 @@ bool CZipper::AddFileToZip(const char* path, bool ignorePath)
     if (ignorePath) {
         entree = nomDeFichier(p);
     } else if (absoluP) {
-        if (!commencePar(p, racine)) return false;
+        if (!fundal::commencePar(p, racine)) return false;
         entree = p.substr(racine.size());
     } else {
         entree = p.rfind(".\\", 0) == 0 ? p.substr(2) : p;
@@ -259,7 +251,7 @@ bool CZipper::AddFolderToZip(const char* folder, bool ignorePath)
     if (ignorePath) {
         entree = Chemin::decoupe(chemin).nom;
     } else {
-        if (!commencePar(chemin, racine)) return false;
+        if (!fundal::commencePar(chemin, racine)) return false;
         entree = chemin.substr(racine.size());
     }
     if (remonte(entree)) return false;

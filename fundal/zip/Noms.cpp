@@ -1,7 +1,5 @@
 #include "fundal/zip/Noms.h"
 
-#include "platform/sys/encoding.h"
-
 namespace fundal::zip {
 
 bool remonte(const std::string& nom)
@@ -14,11 +12,6 @@ bool remonte(const std::string& nom)
         i = j + 1;
     }
     return false;
-}
-
-bool commencePar(const std::string& texte, const std::string& debut)
-{
-    return texte.size() >= debut.size() && sys::equalsNoCase(texte.substr(0, debut.size()), debut);
 }
 
 std::string nomDeFichier(const std::string& chemin)

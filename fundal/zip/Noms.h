@@ -8,9 +8,6 @@ namespace fundal::zip {
 // Whether a name (either separator) has a ".." component.
 bool remonte(const std::string& nom);
 
-// Whether texte begins with debut, without regard to case.
-bool commencePar(const std::string& texte, const std::string& debut);
-
 // The part after the last separator.
 std::string nomDeFichier(const std::string& chemin);
 

@@ -21,6 +21,7 @@ struct Flux {
     std::size_t dansTampon = 0;
     std::uint64_t position = 0;
     bool erreur = false;
+    bool ecriture = false;  // opened for writing: flushed before it is closed
 
     bool lit(std::uint64_t offset, void* data, std::size_t n, std::size_t& lus)
     {
@@ -78,6 +79,7 @@ voidpf ouvre(voidpf opaque, const void* nom, int mode)
         delete flux;
         return nullptr;
     }
+    flux->ecriture = drapeaux & sys::File::Write;
     ctx->flux = flux;
     return flux;
 }
@@ -132,7 +134,8 @@ int ferme(voidpf opaque, voidpf stream)
     auto* f = static_cast<Flux*>(stream);
     auto* ctx = static_cast<ContexteIo*>(opaque);
     if (ctx->flux == f) ctx->flux = nullptr;
-    const bool ok = f->fichier.close();
+    bool ok = !f->ecriture || f->fichier.sync();
+    ok = f->fichier.close() && ok;
     delete f;
     return ok ? 0 : -1;
 }
