@@ -123,7 +123,8 @@ public:
     // 'B' or flag 1) in a buffer of its own, else an empty text.
     static char* Archive(const char* file, char kind, int slots, int flags, int check_open);
     // The folder chooser of the dialog layer; writes the chosen folder into
-    // result and returns non-zero, or an empty text and 0.
+    // result and returns non-zero, or an empty text and 0 (always, until
+    // the dialog layer is there).
     static int GetFolder(std::uint32_t owner, const char* initial, char* result,
                          const char* title);
     // A shortcut file to target ("program|arguments"); 0 on success, a
@@ -143,11 +144,13 @@ public:
     // found; flag 2 would rename their programs (not done: one line).
     static int FindProcess(const char* name, int flags);
     // The first top-level window whose title begins with title (any case).
+    // Windows come with the message bus: until then, none (0).
     static std::uint32_t FindWindowA(const char* title);
     // The computer's name, in a 100-character buffer of the library.
     static char* ComputerName();
     // Types text into the focus window of window's thread; "0x" and two hex
-    // digits stand for one character. Returns the characters used.
+    // digits stand for one character. Returns the characters used (0 until
+    // the message bus is there).
     static int clav_write(const char* text, std::uint32_t window);
     // 1: the system counts as the NT family; kept in gWinNT.
     static int WinNT();
@@ -232,3 +235,5 @@ public:
 private:
     std::FILE* m_Trace = nullptr;    // the open trace file, or null
 };
+
+static_assert(sizeof(DOS) == 8);  // the trace file's handle alone

@@ -11,6 +11,8 @@ class CPoint3d;
 // 1-999: waits for its end; 1,000 and more: waits at most that many ms;
 // then returns 1. Flag 4: high priority, no console. A start that fails
 // gives 0; with flag 1, -1 or 0 from the command interpreter's answer.
+// Programs start with the message bus's process layer: until it is there,
+// nothing starts and the result is 0.
 FUNDAL_C int mshell(const char* command, int wait, int flags);
 
 // Privileges are not changed here: 0 and one line.
