@@ -50,13 +50,14 @@ int runChildMain(int argc, char** argv)
     return rc;
 }
 
-pid_t startChild(const std::string& name, const std::vector<std::string>& args,
-                 int* captureFd)
+namespace {
+
+// Starts program with argv, its output captured into *captureFd when given.
+pid_t spawn(const char* program, const std::vector<std::string>& all, int* captureFd)
 {
-    std::vector<std::string> all{"/proc/self/exe", "--tavik-child=" + name};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> copy = all;
     std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t fa;
@@ -67,12 +68,8 @@ pid_t startChild(const std::string& name, const std::vector<std::string>& args,
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
         posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
     }
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return -1;
-    exe[n] = 0;
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe, &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program, &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (captureFd) {
         ::close(fds[1]);
@@ -83,6 +80,38 @@ pid_t startChild(const std::string& name, const std::vector<std::string>& args,
         *captureFd = fds[0];
     }
     return rc == 0 ? pid : -1;
+}
+
+std::string runCaptured(const char* program, const std::vector<std::string>& all, int* exitCode,
+                        int timeoutMs)
+{
+    int fd = -1;
+    const pid_t pid = spawn(program, all, &fd);
+    if (pid < 0) {
+        if (exitCode) *exitCode = -1;
+        return {};
+    }
+    // Drain while waiting so that a chatty child never blocks on the pipe.
+    std::string out;
+    std::thread reader([&] { out = readCaptured(fd); });
+    const int rc = waitChild(pid, timeoutMs);
+    reader.join();
+    if (exitCode) *exitCode = rc;
+    return out;
+}
+
+}  // namespace
+
+pid_t startChild(const std::string& name, const std::vector<std::string>& args,
+                 int* captureFd)
+{
+    std::vector<std::string> all{"/proc/self/exe", "--tavik-child=" + name};
+    all.insert(all.end(), args.begin(), args.end());
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return -1;
+    exe[n] = 0;
+    return spawn(exe, all, captureFd);
 }
 
 int waitChild(pid_t pid, int timeoutMs)
@@ -140,19 +169,25 @@ std::string readCaptured(int fd)
 std::string runChild(const std::string& name, const std::vector<std::string>& args,
                      int* exitCode, int timeoutMs)
 {
-    int fd = -1;
-    const pid_t pid = startChild(name, args, &fd);
-    if (pid < 0) {
+    std::vector<std::string> all{"/proc/self/exe", "--tavik-child=" + name};
+    all.insert(all.end(), args.begin(), args.end());
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
         if (exitCode) *exitCode = -1;
         return {};
     }
-    // Drain while waiting so that a chatty child never blocks on the pipe.
-    std::string out;
-    std::thread reader([&] { out = readCaptured(fd); });
-    const int rc = waitChild(pid, timeoutMs);
-    reader.join();
-    if (exitCode) *exitCode = rc;
-    return out;
+    exe[n] = 0;
+    return runCaptured(exe, all, exitCode, timeoutMs);
+}
+
+std::string runProgram(const std::vector<std::string>& argv, int* exitCode, int timeoutMs)
+{
+    if (argv.empty()) {
+        if (exitCode) *exitCode = -1;
+        return {};
+    }
+    return runCaptured(argv[0].c_str(), argv, exitCode, timeoutMs);
 }
 
 std::string rootPath()

@@ -33,6 +33,11 @@ int waitChild(pid_t pid, int timeoutMs = 60000);
 std::string runChild(const std::string& name, const std::vector<std::string>& args,
                      int* exitCode, int timeoutMs = 60000);
 
+// Runs a program (argv[0], its path) to its end, without a shell, and
+// returns what it wrote on stdout and stderr; *exitCode as waitChild.
+std::string runProgram(const std::vector<std::string>& argv, int* exitCode,
+                       int timeoutMs = 60000);
+
 // One line of a child's output (without its line feed), waited for at most
 // timeoutMs; what came so far when the child ended or said nothing.
 std::string readLine(int fd, int timeoutMs = 30000);

@@ -5,20 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include <locale.h>
-
+#include "fundal/strings/NumText.h"
 #include "platform/sys/encoding.h"
 
 namespace {
 
-// Numbers with the C rules whatever the process locale: the C locale is
-// set for this thread only, around the call.
+// The text of a format cut to size - 1 characters, numbers by the C rules.
 void formatC(char* buf, size_t size, const char* format, va_list ap)
 {
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    const locale_t avant = ::uselocale(c);
-    std::vsnprintf(buf, size, format, ap);
-    ::uselocale(avant);
+    const std::string text = fundal::vformatC(format, ap);
+    const size_t n = text.size() < size ? text.size() : size - 1;
+    std::memcpy(buf, text.data(), n);
+    buf[n] = 0;
 }
 
 }  // namespace

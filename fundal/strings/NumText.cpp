@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include <locale.h>
@@ -49,11 +50,51 @@ std::string gcvt(double value, int digits)
     return sign + out;
 }
 
+namespace {
+
+locale_t localeC()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return c;
+}
+
+}  // namespace
+
 double atofC(const char* text)
 {
     if (!text) return 0.0;
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    return ::strtod_l(text, nullptr, c);
+    return ::strtod_l(text, nullptr, localeC());
+}
+
+std::string vformatC(const char* format, va_list args)
+{
+    if (!format) return {};
+    // The C locale for this thread only, for the time of the call.
+    const locale_t avant = ::uselocale(localeC());
+    va_list copie;
+    va_copy(copie, args);
+    char court[512];
+    const int n = std::vsnprintf(court, sizeof court, format, copie);
+    va_end(copie);
+    std::string out;
+    if (n >= 0 && static_cast<size_t>(n) < sizeof court) {
+        out.assign(court, static_cast<size_t>(n));
+    } else if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, args);
+        out.resize(static_cast<size_t>(n));
+    }
+    ::uselocale(avant);
+    return out;
+}
+
+std::string formatC(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out = vformatC(format, args);
+    va_end(args);
+    return out;
 }
 
 }  // namespace fundal

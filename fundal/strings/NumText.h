@@ -3,6 +3,7 @@
 // settings, and reads them back.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "fundal/api.h"
@@ -20,5 +21,11 @@ FUNDAL_API std::string gcvt(double value, int digits);
 // atof with the C rules (decimal point, C white space), never the process
 // locale's; 0 when the text holds no number.
 FUNDAL_API double atofC(const char* text);
+
+// printf with the C rules (decimal point), whatever the process locale:
+// the whole text, however long.
+FUNDAL_API std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+FUNDAL_API std::string vformatC(const char* format, va_list args)
+    __attribute__((format(printf, 1, 0)));
 
 }  // namespace fundal

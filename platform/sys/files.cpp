@@ -232,8 +232,12 @@ std::vector<DirEntry> findFiles(std::string_view pattern)
     const std::string last = full.substr(slash + 1);
     auto add = [&](const std::string& host, std::string name) {
         struct stat st;
-        if (::stat(host.c_str(), &st) != 0) return;
+        struct stat lst;
+        if (::lstat(host.c_str(), &lst) != 0) return;
+        if (!S_ISLNK(lst.st_mode)) st = lst;
+        else if (::stat(host.c_str(), &st) != 0) st = lst;  // a dangling link
         DirEntry e;
+        e.isLink = S_ISLNK(lst.st_mode);
         e.name = std::move(name);
         e.isDirectory = S_ISDIR(st.st_mode);
         e.size = e.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -259,6 +263,14 @@ std::vector<DirEntry> findFiles(std::string_view pattern)
         return c != 0 ? c < 0 : a.name < b.name;
     });
     return out;
+}
+
+bool setFileTime(std::string_view path, std::int64_t modified)
+{
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified), 0}};
+    return ::utimensat(AT_FDCWD, host.c_str(), times, 0) == 0;
 }
 
 bool createDirectory(std::string_view path)

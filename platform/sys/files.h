@@ -27,7 +27,8 @@ SYS_API bool isDirectory(std::string_view path);
 
 struct DirEntry {
     std::string name;  // Windows-1252
-    bool isDirectory = false;
+    bool isDirectory = false;  // a folder, or a symbolic link to one
+    bool isLink = false;       // a symbolic link (isDirectory says what it points at)
     std::uint64_t size = 0;
     std::int64_t modified = 0;
 };
@@ -40,6 +41,10 @@ SYS_API bool matchesWildcard(std::string_view name, std::string_view pattern);
 // case-insensitive name order; "." and ".." are never listed. A last part
 // without wildcards lists that one entry when it exists.
 SYS_API std::vector<DirEntry> findFiles(std::string_view pattern);
+
+// Sets the last-write time (seconds since 1970-01-01 UTC); the last-access
+// time stays. Links are followed.
+SYS_API bool setFileTime(std::string_view path, std::int64_t modified);
 
 SYS_API bool createDirectory(std::string_view path);     // false when it exists
 SYS_API bool createDirectories(std::string_view path);   // true when it exists

@@ -161,6 +161,43 @@ TEST_F(Files, FindListsMatchesInNameOrder)
     EXPECT_TRUE(sys::findFiles("C:\\absent\\*").empty());
 }
 
+TEST_F(Files, FindTellsLinksFromWhatTheyPointAt)
+{
+    ::mkdir((dir + "/dossier").c_str(), 0755);
+    writeHostFile(dir + "/f", "f");
+    ASSERT_EQ(::symlink((dir + "/dossier").c_str(), (dir + "/l1").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/f").c_str(), (dir + "/l2").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/absent").c_str(), (dir + "/l3").c_str()), 0);
+    const struct {
+        const char* name;
+        bool isDirectory, isLink;
+    } kCases[] = {{"dossier", true, false}, {"f", false, false}, {"l1", true, true},
+                  {"l2", false, true},      {"l3", false, true}};  // a dangling link is listed
+    const auto found = sys::findFiles(P("*"));
+    ASSERT_EQ(found.size(), 5u);
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].name, kCases[i].name);
+        EXPECT_EQ(found[i].isDirectory, kCases[i].isDirectory) << found[i].name;
+        EXPECT_EQ(found[i].isLink, kCases[i].isLink) << found[i].name;
+    }
+}
+
+TEST_F(Files, SetFileTimeChangesTheLastWriteOnly)
+{
+    writeHostFile(dir + "/t", "t");
+    struct stat avant;
+    ASSERT_EQ(::stat((dir + "/t").c_str(), &avant), 0);
+    ASSERT_TRUE(sys::setFileTime(P("T"), 1234567890));
+    sys::FileInfo info;
+    ASSERT_TRUE(sys::fileInfo(P("t"), info));
+    EXPECT_EQ(info.modified, 1234567890);
+    struct stat apres;
+    ASSERT_EQ(::stat((dir + "/t").c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_atim.tv_sec, avant.st_atim.tv_sec);
+    EXPECT_FALSE(sys::setFileTime(P("absent"), 0));
+    EXPECT_FALSE(sys::setFileTime("Q:\\x", 0));
+}
+
 TEST_F(Files, FileReadsWritesSeeksAndLocks)
 {
     sys::File f;

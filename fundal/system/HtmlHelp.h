@@ -1,0 +1,23 @@
+// The help engine behind DOS::AideHtml. A help file X.chm is the folder
+// X/ of HTML pages; the web layer opens its pages in the system browser.
+#pragma once
+
+#include "fundal/api.h"
+
+// The platform's help commands, with their numbers.
+constexpr unsigned kHelpDisplayTopic = 0x00;
+constexpr unsigned kHelpDisplayToc = 0x01;
+constexpr unsigned kHelpDisplayIndex = 0x02;
+constexpr unsigned kHelpDisplaySearch = 0x03;
+constexpr unsigned kHelpKeywordLookup = 0x0D;
+constexpr unsigned kHelpDisplayTextPopup = 0x0E;
+
+// A text pop-up shows 40 pixels above the mouse (at the top of the screen
+// when the mouse is less than 20 pixels from it; at -1, -1 when its
+// position cannot be read), in the default colours and margins, owned by
+// the desktop.
+// Carries out one help command: file is the help file's path (null for a
+// text pop-up), data the topic, keyword or pop-up text. Non-zero when a
+// window was shown. Set by the web layer; while null there is no help
+// engine and the help calls return 0.
+FUNDAL_C int (*g_HtmlHelp)(const char* file, unsigned command, const char* data);

@@ -1,0 +1,11 @@
+// What this platform does not do (library-internal).
+#pragma once
+
+namespace fundal {
+
+// Prints the one line that says the platform does not do what fonction
+// asks (machine-wide changes: access rights, services, the machine's PATH,
+// privileges, elevation).
+void pasIci(const char* fonction);
+
+}  // namespace fundal
