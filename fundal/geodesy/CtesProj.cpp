@@ -29,6 +29,20 @@ double arcMeridien(double a, double e2, double phi)
                 (35 * e6 / 3072) * std::sin(6 * phi));
 }
 
+// φ − χ for the conformal latitude χ, by Snyder's series to e⁸ (eq. 3-5).
+double latitudeDeConforme(double e2, double chi)
+{
+    const double e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2;
+    const double a2 = e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360;
+    const double a4 = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
+    const double a6 = 7 * e6 / 120 + 81 * e8 / 1120;
+    const double a8 = 4279 * e8 / 161280;
+    const double s2 = std::sin(2 * chi), c2 = std::cos(2 * chi);
+    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
+    const double s6 = s4 * c2 + c4 * s2, s8 = 2 * s4 * c4;
+    return a2 * s2 + a4 * s4 + a6 * s6 + a8 * s8;
+}
+
 }  // namespace
 
 double CtesProj::LatitudeIso(double phi) const
@@ -102,15 +116,11 @@ int CtesProj::XyToGeo(const double* xy, double* geo) const
         const double dx = xy[0] - m_Xs, dy = m_Ys - xy[1];
         const double g = std::atan(dx / dy);
         const double cg = std::cos(g);
-        // First value: the latitude of isometric latitude ln(C / r) / n, by
-        // three Newton steps from the sphere's (dL/dφ = (1 − e²) /
-        // ((1 − e² sin² φ) cos φ)); the steps on y then only confirm it.
-        const double iso = std::log(m_C / std::hypot(dx, dy)) / m_N;
-        double phi = 2 * std::atan(std::exp(iso)) - kPi / 2;
-        for (int i = 0; i < 3 && std::isfinite(phi); ++i) {
-            const double s = std::sin(phi);
-            phi -= (LatitudeIso(phi) - iso) * (1 - e2 * s * s) * std::cos(phi) / (1 - e2);
-        }
+        // First value: the latitude of isometric latitude ln(C / r) / n, from
+        // its conformal latitude χ by the series to e⁸ (Snyder eq. 3-5),
+        // within 1e-11 rad: the steps on y then only confirm it.
+        const double chi = std::atan(std::sinh(std::log(m_C / std::hypot(dx, dy)) / m_N));
+        double phi = chi + latitudeDeConforme(e2, chi);
         if (!std::isfinite(phi)) phi = 0;
         double yp = 0;
         int pas = 0;

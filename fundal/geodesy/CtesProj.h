@@ -10,9 +10,10 @@
 //   Accuracy, measured against PROJ (CtesProj_test.cpp):
 //     L: exact formulas; within 0.001 mm of PROJ over mainland France for
 //        Lambert 93, CC42-CC50, Lambert I-IV and II étendu. The inverse
-//        steps its latitude by atan(dy / 6.365e6) from a close first value
-//        until y agrees within 1 mm, then takes one more step: the inverse
-//        of the forward comes back within 0.00001 mm.
+//        steps its latitude by atan(dy / 6.365e6) until y agrees within
+//        1 mm, then takes one more step; it starts from the conformal
+//        latitude's series (1e-11 rad), so one step is the rule. The inverse
+//        of the forward comes back within 0.0001 mm.
 //     U: Snyder's series (USGS PP 1395, eq. 8-9 to 8-25): within 0.5 mm of
 //        PROJ across a UTM zone (3° either side of its central meridian),
 //        and so is the inverse of the forward; beyond, the series drift

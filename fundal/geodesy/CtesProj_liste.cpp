@@ -45,8 +45,9 @@ CtesProj* chercher(const char* name)
 
 void copie(char* out, size_t taille, const char* text)
 {
-    std::strncpy(out, text, taille - 1);
-    out[taille - 1] = 0;
+    const size_t n = std::min(std::strlen(text), taille - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
 }
 
 // An ellipsoid row, NAME=a,e,tx,ty,tz[,grid]; false when dropped.
