@@ -157,19 +157,8 @@ AltiConvert::~AltiConvert()
     std::free(m_NomFichier);
 }
 
-AltiConvert& AltiConvert::operator=(const AltiConvert& other)
-{
-    m_pNext = other.m_pNext;
-    m_NomFichier = other.m_NomFichier;
-    m_pGrille = other.m_pGrille;
-    m_NbLon = other.m_NbLon;
-    m_NbLat = other.m_NbLat;
-    m_LonMin = other.m_LonMin;
-    m_LatMin = other.m_LatMin;
-    m_PasLon = other.m_PasLon;
-    m_PasLat = other.m_PasLat;
-    return *this;
-}
+// Every field: the copy shares the name and the values.
+AltiConvert& AltiConvert::operator=(const AltiConvert& other) = default;
 
 AltiConvert* AltiConvert::FindAltiConvert(const char* name, int create)
 {

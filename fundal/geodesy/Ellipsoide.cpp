@@ -31,26 +31,8 @@ Ellipsoide::~Ellipsoide()
     delete[] m_pGrille;
 }
 
-Ellipsoide& Ellipsoide::operator=(const Ellipsoide& other)
-{
-    if (this == &other) return *this;
-    std::memcpy(m_NomGrille, other.m_NomGrille, sizeof m_NomGrille);
-    m_pNext = other.m_pNext;
-    std::memcpy(m_Nom, other.m_Nom, sizeof m_Nom);
-    m_a = other.m_a;
-    m_e = other.m_e;
-    m_Tx = other.m_Tx;
-    m_Ty = other.m_Ty;
-    m_Tz = other.m_Tz;
-    m_LonMin = other.m_LonMin;
-    m_PasLon = other.m_PasLon;
-    m_NbLon = other.m_NbLon;
-    m_LatMin = other.m_LatMin;
-    m_PasLat = other.m_PasLat;
-    m_NbLat = other.m_NbLat;
-    m_pGrille = other.m_pGrille;
-    return *this;
-}
+// Every field, the list link and the grid pointer included.
+Ellipsoide& Ellipsoide::operator=(const Ellipsoide& other) = default;
 
 Ellipsoide* Ellipsoide::Find(const char* name)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <type_traits>
 
 #include "fundal/strings/STR.h"
 #include "platform/sys/files.h"
@@ -74,7 +75,12 @@ bool TexteLu::jeton(char (&buf)[151])
     return true;
 }
 
-bool lireNombre(const char*& p, double& v)
+namespace {
+
+// A number of type T at p (white space and a plus sign allowed in front);
+// p moves past it.
+template <class T>
+bool lireValeur(const char*& p, T& v)
 {
     const char* q = p;
     while (blanc(*q)) ++q;
@@ -83,32 +89,24 @@ bool lireNombre(const char*& p, double& v)
     const bool plus = *q == '+';
     if (plus) ++q;
     if (plus && (*q == '-' || *q == '+')) return false;
-    double d = 0;
-    const auto r = std::from_chars(q, q + std::strlen(q), d, std::chars_format::general);
+    T lu{};
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<T>)
+        r = std::from_chars(q, q + std::strlen(q), lu, std::chars_format::general);
+    else
+        r = std::from_chars(q, q + std::strlen(q), lu);
     if (r.ec != std::errc()) return false;
-    v = d;
-    p = r.ptr;
-    return true;
-}
-
-namespace {
-
-bool lireEntier(const char*& p, int& v)
-{
-    const char* q = p;
-    while (blanc(*q)) ++q;
-    const bool plus = *q == '+';
-    if (plus) ++q;
-    if (plus && (*q == '-' || *q == '+')) return false;
-    int i = 0;
-    const auto r = std::from_chars(q, q + std::strlen(q), i);
-    if (r.ec != std::errc()) return false;
-    v = i;
+    v = lu;
     p = r.ptr;
     return true;
 }
 
 }  // namespace
+
+bool lireNombre(const char*& p, double& v)
+{
+    return lireValeur(p, v);
+}
 
 int lireC(const char* text, const char* format, ...)
 {
@@ -136,7 +134,7 @@ int lireC(const char* text, const char* format, ...)
             *va_arg(ap, double*) = v;
         } else if (*f == 'd') {
             int v;
-            if (!lireEntier(p, v)) break;
+            if (!lireValeur(p, v)) break;
             *va_arg(ap, int*) = v;
         } else if (*f == 's' && largeur > 0) {
             while (blanc(*p)) ++p;

@@ -46,6 +46,17 @@ protected:
         return e;
     }
 
+    // The translation at a node (degrees), to the nanometre.
+    static void attendNoeud(Ellipsoide* e, double lon, double lat, double tx, double ty, double tz)
+    {
+        const double geo[3] = {lon * kDeg, lat * kDeg, 0};
+        double t[3];
+        ASSERT_EQ(e->GetTranslat(geo, t), 3);
+        EXPECT_NEAR(t[0], tx, 1e-9);
+        EXPECT_NEAR(t[1], ty, 1e-9);
+        EXPECT_NEAR(t[2], tz, 1e-9);
+    }
+
     Ellipsoide* ntf = nullptr;
     Ellipsoide* rgf = nullptr;
 };
@@ -213,12 +224,7 @@ TEST_F(Datums, GridBounds)
         }
     }
     // The first node, exactly: its values to the millimetre.
-    const double noeud[3] = {2.0 * kDeg, 48.5 * kDeg, 0};
-    double t[3];
-    ASSERT_EQ(grille->GetTranslat(noeud, t), 3);
-    EXPECT_NEAR(t[0], -197.077, 1e-9);
-    EXPECT_NEAR(t[1], -59.820, 1e-9);
-    EXPECT_NEAR(t[2], 287.672, 1e-9);
+    attendNoeud(grille, 2.0, 48.5, -197.077, -59.820, 287.672);
 }
 
 // Small grids written here; each row says what GetTranslat gives at
@@ -326,13 +332,7 @@ TEST_F(Datums, GridRoundsToTheMillimetre)
     ecritINI("r.gr3",
              "GR3D1 2 2.5 48 48.5 .25 .25\n"
              "00001 2.00 48.00 -168.0019999 -60.0005001 319.9994999                       \n");
-    Ellipsoide* e = ntfAvecGrille("r.gr3");
-    const double geo[3] = {2.0 * kDeg, 48.0 * kDeg, 0};
-    double t[3];
-    ASSERT_EQ(e->GetTranslat(geo, t), 3);
-    EXPECT_NEAR(t[0], -168.002, 1e-9);
-    EXPECT_NEAR(t[1], -60.001, 1e-9);
-    EXPECT_NEAR(t[2], 319.999, 1e-9);
+    attendNoeud(ntfAvecGrille("r.gr3"), 2.0, 48.0, -168.002, -60.001, 319.999);
 }
 
 }  // namespace
