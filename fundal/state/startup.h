@@ -17,4 +17,7 @@ void processAttach(void* module);
 // "vb_mutex", forgets the module handle and synchronises vfVar.
 void processDetach();
 
+// Prints the console output kept before the entry point (console.cpp).
+void printKeptOutput();
+
 }  // namespace fundal::startup

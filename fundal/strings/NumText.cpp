@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,11 +50,29 @@ std::string gcvt(double value, int digits)
     return sign + out;
 }
 
+namespace {
+
+locale_t cLocale()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return c;
+}
+
+}  // namespace
+
 double atofC(const char* text)
 {
     if (!text) return 0.0;
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    return ::strtod_l(text, nullptr, c);
+    return ::strtod_l(text, nullptr, cLocale());
+}
+
+int vsnprintfC(char* buffer, std::size_t size, const char* format, va_list args)
+{
+    // The thread's locale is switched for the call only.
+    const locale_t previous = ::uselocale(cLocale());
+    const int n = std::vsnprintf(buffer, size, format, args);
+    ::uselocale(previous);
+    return n;
 }
 
 }  // namespace fundal

@@ -3,6 +3,8 @@
 // settings, and reads them back.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <string>
 
 #include "fundal/api.h"
@@ -20,5 +22,10 @@ FUNDAL_API std::string gcvt(double value, int digits);
 // atof with the C rules (decimal point, C white space), never the process
 // locale's; 0 when the text holds no number.
 FUNDAL_API double atofC(const char* text);
+
+// vsnprintf with the C rules (a decimal point whatever the process locale):
+// what the printf-like functions of the library format with.
+FUNDAL_API int vsnprintfC(char* buffer, std::size_t size, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 }  // namespace fundal
