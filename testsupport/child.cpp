@@ -191,4 +191,14 @@ std::vector<std::string> listHostDir(const std::string& hostPath)
     return names;
 }
 
+PlatformIni::PlatformIni(const std::string& text)
+{
+    writeHostFile(rootPath() + "/platform.ini", text);
+}
+
+PlatformIni::~PlatformIni()
+{
+    ::unlink((rootPath() + "/platform.ini").c_str());
+}
+
 }  // namespace tavik::test

@@ -14,6 +14,7 @@
 #include "fundal/console/console.h"
 #include "fundal/console/consoleint.h"
 #include "fundal/state/FundalSeg.h"
+#include "fundal/state/startup.h"
 #include "fundal/strings/NumText.h"
 #include "fundal/system/DOS.h"
 #include "platform/sys/bus.h"
@@ -112,13 +113,20 @@ sys::Hwnd Tavipad::Open(int start)
     if (m_hWnd && sys::isWindow(asHwnd(m_hWnd))) return asHwnd(m_hWnd);
     m_hWnd = 0;
     if (!start || !g_pFundalSeg) return 0;
+    const bool global = this == g_pSpadG;
+    // Without the window table nothing can reach a text window, and a global
+    // one needs the shared block to hand its window over: starting one would
+    // only start another in its turn.
+    if (!sys::isWindow(sys::getDesktopWindow()) || (global && !fundal::startup::sharedBlocks())) {
+        echecLancement("tavikpad.exe");
+        return 0;
+    }
     // The interlock: another process sets its mode or starts a window. The
     // bit this thread's own i_mode holds does not count, or i_mode could
     // never open a window.
     const int tenu = fundal::console::modeEnCours() ? 1 : 0;
     if (verrou().load() & ~tenu) return 0;
     verrou().fetch_or(2);
-    const bool global = this == g_pSpadG;
     m_Pid = global ? -1 : sys::getCurrentProcessId();
     if (pvg) pvg->hWndDoc = 0;
     sys::Hwnd appelant = sys::getActiveWindow();

@@ -169,6 +169,11 @@ unsigned int vbbuf_write(const void* source, unsigned int offset, unsigned int c
 
 namespace fundal::startup {
 
+bool sharedBlocks()
+{
+    return g_pFundalSeg && reinterpret_cast<unsigned char*>(g_pFundalSeg) != g_generalPrive;
+}
+
 void* moduleHandle()
 {
     return shared().module;

@@ -588,11 +588,33 @@ LResult sendToThread(ThreadQueue& me, ThreadQueue& target, const Request& r)
     return finish(r, ok, reply->result, reply->error, reply->payload);
 }
 
+// The head of a request from this process.
+FrameHead request(std::uint32_t kind, Hwnd h, unsigned message, int tid, WParam wParam, LParam lParam)
+{
+    FrameHead head{};
+    head.kind = kind;
+    head.hwnd = h;
+    head.message = message;
+    head.targetTid = tid;
+    head.senderPid = ::getpid();
+    head.wParam = wParam;
+    head.lParam = lParam;
+    return head;
+}
+
+struct Answer {
+    FrameHead head{};
+    std::string payload;
+    bool timedOut = false;
+};
+
 // One request to another process and its answer. me (when not null)
 // handles the messages sent to it while it waits.
-bool exchange(int pid, const FrameHead& head, std::string_view payload, ThreadQueue* me,
-              FrameHead& answer, std::string& answerPayload, bool& timedOut)
+bool exchange(int pid, const FrameHead& head, std::string_view payload, ThreadQueue* me, Answer& out)
 {
+    FrameHead& answer = out.head;
+    std::string& answerPayload = out.payload;
+    bool& timedOut = out.timedOut;
     timedOut = false;
     const int fd = connectTo(pid);
     if (fd < 0) return false;
@@ -630,24 +652,15 @@ bool exchange(int pid, const FrameHead& head, std::string_view payload, ThreadQu
 
 LResult sendToProcess(ThreadQueue& me, int pid, int tid, const Request& r)
 {
-    FrameHead head{};
-    head.kind = r.kind == Incoming::Hook ? kHook : kSend;
-    head.hwnd = r.hwnd;
-    head.message = r.message;
-    head.targetTid = tid;
-    head.senderPid = ::getpid();
+    FrameHead head = request(r.kind == Incoming::Hook ? kHook : kSend, r.hwnd, r.message, tid, r.wParam, r.lParam);
     head.code = r.code;
-    head.wParam = r.wParam;
-    head.lParam = r.lParam;
     head.marshalled = r.carry != Carry::None;
-    FrameHead answer{};
-    std::string reply;
-    bool timedOut = false;
-    if (!exchange(pid, head, r.payload, &me, answer, reply, timedOut)) {
-        setLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+    Answer answer;
+    if (!exchange(pid, head, r.payload, &me, answer)) {
+        setLastError(answer.timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return finish(r, true, answer.result, answer.error, reply);
+    return finish(r, true, answer.head.result, answer.head.error, answer.payload);
 }
 
 LResult request(ThreadQueue& me, int pid, int tid, const Request& r)
@@ -1185,82 +1198,52 @@ LResult sendMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     return request(*me, pid, tid, r);
 }
 
-bool postMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
+namespace {
+
+// Queues a message for a thread (hwnd 0: a thread message): in this process
+// directly, in another through its bus. fails is the error of a target
+// that is not there.
+bool post(int pid, int tid, Hwnd h, unsigned message, WParam wParam, LParam lParam, int fails)
 {
     if (carryOf(message) != Carry::None) {
         setLastError(ERROR_MESSAGE_SYNC_ONLY);
         return false;
     }
-    int pid = 0;
-    const int tid = getWindowThreadProcessId(h, &pid);
-    if (!tid) {
-        setLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (pid <= 0 || tid <= 0) {
+        setLastError(fails);
         return false;
     }
     if (pid == ::getpid()) {
         auto q = queueOf(tid);
         if (!q) {
-            setLastError(ERROR_INVALID_WINDOW_HANDLE);
+            setLastError(fails);
             return false;
         }
         enqueue(*q, makeMsg(h, message, wParam, lParam));
         return true;
     }
     if (!busStarted()) return false;
-    FrameHead head{};
-    head.kind = kPost;
-    head.hwnd = h;
-    head.message = message;
-    head.senderPid = ::getpid();
-    head.wParam = wParam;
-    head.lParam = lParam;
-    FrameHead answer{};
-    std::string reply;
-    bool timedOut = false;
-    if (!exchange(pid, head, {}, nullptr, answer, reply, timedOut)) {
-        setLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+    Answer answer;
+    if (!exchange(pid, request(h ? kPost : kPostThread, h, message, tid, wParam, lParam), {}, nullptr, answer) ||
+        answer.head.error) {
+        setLastError(answer.timedOut ? ERROR_TIMEOUT : fails);
         return false;
     }
-    if (answer.error) setLastError(answer.error);
-    return answer.error == 0;
+    return true;
+}
+
+}  // namespace
+
+bool postMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
+{
+    int pid = 0;
+    const int tid = h ? getWindowThreadProcessId(h, &pid) : 0;
+    return post(pid, tid, h, message, wParam, lParam, ERROR_INVALID_WINDOW_HANDLE);
 }
 
 bool postThreadMessage(int threadId, unsigned message, WParam wParam, LParam lParam)
 {
-    if (carryOf(message) != Carry::None) {
-        setLastError(ERROR_MESSAGE_SYNC_ONLY);
-        return false;
-    }
-    const int pid = tgidOf(threadId);
-    if (pid <= 0) {
-        setLastError(ERROR_INVALID_THREAD_ID);
-        return false;
-    }
-    if (pid == ::getpid()) {
-        auto q = queueOf(threadId);
-        if (!q) {
-            setLastError(ERROR_INVALID_THREAD_ID);
-            return false;
-        }
-        enqueue(*q, makeMsg(0, message, wParam, lParam));
-        return true;
-    }
-    if (!busStarted()) return false;
-    FrameHead head{};
-    head.kind = kPostThread;
-    head.message = message;
-    head.targetTid = threadId;
-    head.senderPid = ::getpid();
-    head.wParam = wParam;
-    head.lParam = lParam;
-    FrameHead answer{};
-    std::string reply;
-    bool timedOut = false;
-    if (!exchange(pid, head, {}, nullptr, answer, reply, timedOut) || answer.error) {
-        setLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_THREAD_ID);
-        return false;
-    }
-    return true;
+    return post(tgidOf(threadId), threadId, 0, message, wParam, lParam, ERROR_INVALID_THREAD_ID);
 }
 
 void postQuitMessage(int exitCode)
@@ -1532,24 +1515,16 @@ LResult sendProcessMessage(int processId, unsigned message, WParam wParam, LPara
     }
     ThreadQueue* me = currentQueue();
     if (!me) return 0;
-    FrameHead head{};
-    head.kind = kProcess;
-    head.message = message;
-    head.senderPid = ::getpid();
-    head.wParam = wParam;
-    head.lParam = lParam;
-    FrameHead answer{};
-    std::string reply;
-    bool timedOut = false;
-    if (!exchange(processId, head, {}, me, answer, reply, timedOut)) {
-        setLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_THREAD_ID);
+    Answer answer;
+    if (!exchange(processId, request(kProcess, 0, message, 0, wParam, lParam), {}, me, answer)) {
+        setLastError(answer.timedOut ? ERROR_TIMEOUT : ERROR_INVALID_THREAD_ID);
         return 0;
     }
-    if (answer.error) {
-        setLastError(answer.error);
+    if (answer.head.error) {
+        setLastError(answer.head.error);
         return 0;
     }
-    return answer.result;
+    return answer.head.result;
 }
 
 }  // namespace sys

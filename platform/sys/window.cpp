@@ -69,7 +69,7 @@ Table* openTable()
     if (!s.tried) {
         s.tried = true;
         s.ok = s.lock.open("bus.windows") &&
-               s.memory.open("bus.windows", sizeof(Table), initialiseTable) &&
+               s.memory.open("bus.windows", sizeof(Table), [](void* p) { initialiseTable(p); }) &&
                static_cast<Table*>(s.memory.data())->magic == kTableMagic &&
                static_cast<Table*>(s.memory.data())->version == kTableVersion;
         if (!s.ok) trace("window table unavailable (errno %d)", errno);
@@ -904,28 +904,31 @@ bool allowSetForegroundWindow(int)
     return true;
 }
 
-Hwnd getActiveWindow()
+namespace {
+
+// A window the calling thread keeps (its active window or focus), while valid.
+Hwnd threadWindow(Hwnd ThreadQueue::*field)
 {
     ThreadQueue* q = currentQueue();
     if (!q) return 0;
     Hwnd h;
     {
         std::lock_guard<std::mutex> g(q->m);
-        h = q->active;
+        h = q->*field;
     }
     return isWindow(h) ? h : 0;
 }
 
+}  // namespace
+
+Hwnd getActiveWindow()
+{
+    return threadWindow(&ThreadQueue::active);
+}
+
 Hwnd getFocus()
 {
-    ThreadQueue* q = currentQueue();
-    if (!q) return 0;
-    Hwnd h;
-    {
-        std::lock_guard<std::mutex> g(q->m);
-        h = q->focus;
-    }
-    return isWindow(h) ? h : 0;
+    return threadWindow(&ThreadQueue::focus);
 }
 
 Hwnd setFocus(Hwnd h)

@@ -183,6 +183,17 @@ sys::LResult viewProc(sys::Hwnd h, unsigned message, sys::WParam wParam, sys::LP
 sys::LResult childProc(sys::Hwnd h, unsigned message, sys::WParam wParam, sys::LParam lParam)
 {
     App& a = *g_app;
+    // The whole title; the window table keeps its first 511 characters.
+    const Document* d = docOfFrame(h);
+    if (d && message == sys::WM_GETTEXTLENGTH) return static_cast<sys::LResult>(d->title.size());
+    if (d && message == sys::WM_GETTEXT) {
+        char* buf = reinterpret_cast<char*>(lParam);
+        if (!buf || wParam == 0) return 0;
+        const std::size_t n = std::min<std::size_t>(d->title.size(), wParam - 1);
+        std::memcpy(buf, d->title.data(), n);
+        buf[n] = 0;
+        return static_cast<sys::LResult>(n);
+    }
     if (message == sys::WM_DESTROY) {
         std::erase_if(a.docs, [h](const Document& d) { return d.frame == h; });
         if (a.activeChild == h) a.activeChild = 0;

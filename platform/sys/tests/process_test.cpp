@@ -16,20 +16,12 @@
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 
+using tavik::test::PlatformIni;
 using tavik::test::readHostFile;
 using tavik::test::rootPath;
 using tavik::test::runChild;
 using tavik::test::writeHostFile;
 
-namespace {
-
-struct PlatformIni {
-    explicit PlatformIni(const std::string& text) { writeHostFile(host(), text); }
-    ~PlatformIni() { ::unlink(host().c_str()); }
-    static std::string host() { return rootPath() + "/platform.ini"; }
-};
-
-}  // namespace
 
 // The rules of the platform's documentation, with its own examples.
 TEST(CommandLine, SplitByThePlatformsRules)
