@@ -21,6 +21,7 @@
 #include "platform/sys/internal.h"
 #include "platform/sys/messages.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/process.h"
 #include "platform/sys/winstate.h"
 
 namespace sys {
@@ -56,8 +57,9 @@ struct FrameHead {
     std::int64_t result;
     std::int32_t error;
     std::uint32_t marshalled;
+    std::uint64_t seq;  // a request's number on its connection, copied into the reply
 };
-static_assert(sizeof(FrameHead) == 64);
+static_assert(sizeof(FrameHead) == 72);
 
 std::string frame(const FrameHead& head, std::string_view payload)
 {
@@ -69,9 +71,9 @@ std::string frame(const FrameHead& head, std::string_view payload)
     return out;
 }
 
-// A whole frame at the start of buf: true, with its head and payload.
-// Sets bad for a frame that is not one of ours.
-bool parseFrame(const std::string& buf, FrameHead& head, std::string& payload, bool& bad)
+// Takes a whole frame from the start of buf: true, with its head and
+// payload. Sets bad for a frame that is not one of ours.
+bool takeFrame(std::string& buf, FrameHead& head, std::string& payload, bool& bad)
 {
     if (buf.size() < sizeof head) return false;
     std::memcpy(&head, buf.data(), sizeof head);
@@ -81,6 +83,7 @@ bool parseFrame(const std::string& buf, FrameHead& head, std::string& payload, b
     }
     if (buf.size() < sizeof head + head.payloadSize) return false;
     payload.assign(buf, sizeof head, head.payloadSize);
+    buf.erase(0, sizeof head + head.payloadSize);
     return true;
 }
 
@@ -119,14 +122,6 @@ bool readSome(int fd, std::string& buf)
     }
 }
 
-void sendReply(int fd, LResult result, int error, std::string_view payload)
-{
-    FrameHead h{};
-    h.kind = kReply;
-    h.result = result;
-    h.error = error;
-    writeUntil(fd, frame(h, payload), Clock::now() + std::chrono::milliseconds(kSendTimeoutMs));
-}
 
 // -------------------------------------------------------- marshalling
 
@@ -608,46 +603,78 @@ struct Answer {
     bool timedOut = false;
 };
 
-// One request to another process and its answer. me (when not null)
-// handles the messages sent to it while it waits.
-bool exchange(int pid, const FrameHead& head, std::string_view payload, ThreadQueue* me, Answer& out)
-{
-    FrameHead& answer = out.head;
-    std::string& answerPayload = out.payload;
-    bool& timedOut = out.timedOut;
-    timedOut = false;
-    const int fd = connectTo(pid);
-    if (fd < 0) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
-    bool done = false;
-    if (writeUntil(fd, frame(head, payload), deadline)) {
-        std::string buf;
-        for (;;) {
-            bool readable;
-            if (me) {
-                readable = waitHandling(*me, deadline, fd, [] { return false; });
-            } else {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                pollfd p{fd, POLLIN, 0};
-                readable = left > 0 && ::poll(&p, 1, static_cast<int>(left)) > 0;
-            }
-            if (!readable) {
-                timedOut = true;
-                break;
-            }
-            const bool open = readSome(fd, buf);
-            bool bad = false;
-            if (parseFrame(buf, answer, answerPayload, bad)) {
-                done = answer.kind == kReply;
-                break;
-            }
-            if (!open || bad) break;
-        }
-    } else {
-        timedOut = Clock::now() >= deadline;
+// The connections of this thread to other processes, kept between requests.
+struct Connections {
+    std::map<int, int> fds;  // process id -> socket
+    std::uint64_t seq = 0;
+    ~Connections()
+    {
+        for (const auto& c : fds) ::close(c.second);
     }
-    ::close(fd);
-    return done;
+    int get(int pid, bool& reused)
+    {
+        auto it = fds.find(pid);
+        reused = it != fds.end();
+        if (reused) return it->second;
+        const int fd = connectTo(pid);
+        if (fd >= 0) fds[pid] = fd;
+        return fd;
+    }
+    void drop(int pid)
+    {
+        if (auto it = fds.find(pid); it != fds.end()) {
+            ::close(it->second);
+            fds.erase(it);
+        }
+    }
+};
+
+thread_local Connections t_connections;
+
+// One request to another process and its answer. me (when not null)
+// handles the messages sent to it while it waits. A connection kept from
+// an earlier request that turns out to be closed (its process ended, the
+// id now another's) is made again once.
+bool exchange(int pid, FrameHead head, std::string_view payload, ThreadQueue* me, Answer& out)
+{
+    out = Answer{};
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = false;
+        const int fd = t_connections.get(pid, reused);
+        if (fd < 0) return false;
+        head.seq = ++t_connections.seq;
+        bool received = false;
+        if (writeUntil(fd, frame(head, payload), deadline)) {
+            std::string buf;
+            for (;;) {
+                bool readable;
+                if (me) {
+                    readable = waitHandling(*me, deadline, fd, [] { return false; });
+                } else {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                    pollfd p{fd, POLLIN, 0};
+                    readable = left > 0 && ::poll(&p, 1, static_cast<int>(left)) > 0;
+                }
+                if (!readable) {
+                    out.timedOut = true;
+                    break;
+                }
+                const bool open = readSome(fd, buf);
+                received = received || !buf.empty();
+                bool bad = false;
+                while (takeFrame(buf, out.head, out.payload, bad))
+                    if (out.head.kind == kReply && out.head.seq == head.seq) return true;
+                if (!open || bad) break;
+            }
+        } else {
+            out.timedOut = Clock::now() >= deadline;
+        }
+        // A late answer must not be taken for the next one's.
+        t_connections.drop(pid);
+        if (out.timedOut || !reused || received || !processAlive(pid)) return false;
+    }
+    return false;
 }
 
 LResult sendToProcess(ThreadQueue& me, int pid, int tid, const Request& r)
@@ -775,12 +802,9 @@ std::string bytesOf(const T& v)
 
 // --------------------------------------------------------------- bus
 
-void handleFrame(int fd, const FrameHead& head, std::string payload)
+void handleFrame(const std::shared_ptr<Connection>& c, const FrameHead& head, std::string payload)
 {
-    auto refuse = [fd](int error) {
-        sendReply(fd, 0, error, {});
-        ::close(fd);
-    };
+    auto refuse = [&](int error) { c->reply(head.seq, 0, error, {}); };
     switch (head.kind) {
     case kSend:
     case kHook: {
@@ -802,7 +826,8 @@ void handleFrame(int fd, const FrameHead& head, std::string payload)
         in->marshalled = head.marshalled != 0;
         in->payload = std::move(payload);
         in->senderPid = head.senderPid;
-        in->replyFd = fd;
+        in->conn = c;
+        in->seq = head.seq;
         {
             std::lock_guard<std::mutex> g(q->m);
             q->sent.push_back(std::move(in));
@@ -823,8 +848,7 @@ void handleFrame(int fd, const FrameHead& head, std::string payload)
         if (!q) return refuse(head.kind == kPost ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_THREAD_ID);
         enqueue(*q, makeMsg(head.kind == kPost ? head.hwnd : 0, head.message,
                             static_cast<WParam>(head.wParam), static_cast<LParam>(head.lParam)));
-        sendReply(fd, 1, 0, {});
-        ::close(fd);
+        c->reply(head.seq, 1, 0, {});
         return;
     }
     case kProcess: {
@@ -842,22 +866,25 @@ void handleFrame(int fd, const FrameHead& head, std::string payload)
         } catch (...) {
             trace("process message %#x: exception in the handler", head.message);
         }
-        sendReply(fd, r, 0, {});
-        ::close(fd);
+        c->reply(head.seq, r, 0, {});
         return;
     }
     default:
-        ::close(fd);
+        c->reply(head.seq, 0, ERROR_INVALID_PARAMETER, {});
     }
 }
 
 void loop()
 {
     Bus& b = bus();
-    std::map<int, std::string> conns;
+    struct Peer {
+        std::shared_ptr<Connection> c;
+        std::string buf;
+    };
+    std::map<int, Peer> peers;
     for (;;) {
         std::vector<pollfd> fds{{b.wakeFd, POLLIN, 0}, {b.listenFd, POLLIN, 0}};
-        for (const auto& c : conns) fds.push_back({c.first, POLLIN, 0});
+        for (const auto& p : peers) fds.push_back({p.first, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
         if (fds[0].revents) {
             std::uint64_t v;
@@ -876,27 +903,23 @@ void loop()
                     ::close(fd);
                     continue;
                 }
-                conns[fd];
+                auto c = std::make_shared<Connection>();
+                c->fd = fd;
+                peers[fd].c = std::move(c);
             }
         }
         for (std::size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
-            const int fd = fds[i].fd;
-            std::string& buf = conns[fd];
-            const bool open = readSome(fd, buf);
+            Peer& p = peers[fds[i].fd];
+            const bool open = readSome(fds[i].fd, p.buf);
             FrameHead head{};
             std::string payload;
             bool bad = false;
-            if (parseFrame(buf, head, payload, bad)) {
-                conns.erase(fd);
-                handleFrame(fd, head, std::move(payload));
-            } else if (!open || bad) {
-                conns.erase(fd);
-                ::close(fd);
-            }
+            while (takeFrame(p.buf, head, payload, bad)) handleFrame(p.c, head, std::move(payload));
+            // The socket closes with the last answer owed on it.
+            if (!open || bad) peers.erase(fds[i].fd);
         }
     }
-    for (const auto& c : conns) ::close(c.first);
 }
 
 }  // namespace
@@ -917,9 +940,25 @@ std::uint32_t tickCount()
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+Connection::~Connection()
+{
+    if (fd >= 0) ::close(fd);
+}
+
+void Connection::reply(std::uint64_t seq, LResult result, int error, std::string_view payload)
+{
+    FrameHead h{};
+    h.kind = kReply;
+    h.seq = seq;
+    h.result = result;
+    h.error = error;
+    std::lock_guard<std::mutex> g(m);
+    writeUntil(fd, frame(h, payload), Clock::now() + std::chrono::milliseconds(kSendTimeoutMs));
+}
+
 Incoming::~Incoming()
 {
-    if (replyFd >= 0) ::close(replyFd);
+    if (conn && !answered) conn->reply(seq, 0, ERROR_INVALID_WINDOW_HANDLE, {});
     if (local) {
         std::lock_guard<std::mutex> g(local->m);
         if (!local->done) {
@@ -1044,10 +1083,9 @@ void handleSent(ThreadQueue& q)
                 const std::uint64_t one = 1;
                 [[maybe_unused]] ssize_t n = ::write(in->local->waiterFd, &one, sizeof one);
             }
-        } else if (in->replyFd >= 0) {
-            sendReply(in->replyFd, result, error, reply);
-            ::close(in->replyFd);
-            in->replyFd = -1;
+        } else if (in->conn) {
+            in->conn->reply(in->seq, result, error, reply);
+            in->answered = true;
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/sys/bus.h"
@@ -116,12 +118,51 @@ std::uint64_t selfStart()
     return start;
 }
 
+namespace {
+
+// Processes known alive, each with a descriptor that becomes readable when
+// it ends: asking again costs a poll instead of reading /proc.
+struct LiveProcesses {
+    std::mutex m;
+    std::map<std::int32_t, std::pair<std::uint64_t, int>> known;  // pid -> start, pidfd
+};
+
+LiveProcesses& liveProcesses()
+{
+    static auto* l = new LiveProcesses;
+    return *l;
+}
+
+bool startedAt(std::int32_t pid, std::uint64_t start)
+{
+    unsigned long long now = 0;
+    return processStart(pid, now) && now == start;
+}
+
+}  // namespace
+
 bool slotAlive(std::int32_t pid, std::uint64_t start)
 {
     if (pid == 0) return true;
     if (pid == ::getpid()) return start == selfStart();
-    unsigned long long now = 0;
-    return processStart(pid, now) && now == start;
+    LiveProcesses& l = liveProcesses();
+    std::lock_guard<std::mutex> g(l.m);
+    if (auto it = l.known.find(pid); it != l.known.end()) {
+        pollfd p{it->second.second, POLLIN, 0};
+        if (it->second.first == start && ::poll(&p, 1, 0) == 0) return true;
+        ::close(it->second.second);
+        l.known.erase(it);
+        if (p.revents) return false;  // ended
+    }
+    if (!startedAt(pid, start)) return false;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    // Known only when the descriptor is surely that process's.
+    if (fd >= 0 && startedAt(pid, start)) {
+        l.known[pid] = {start, fd};
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    return true;
 }
 
 TableLock::TableLock()

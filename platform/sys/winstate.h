@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sys/bus.h"
@@ -133,6 +134,16 @@ struct LocalReply {
     int waiterFd = -1;    // eventfd of the waiting thread
 };
 
+// A connection from another process: the bus thread reads its requests,
+// the threads that handle them answer on it; the socket closes with the
+// last of them.
+struct Connection {
+    int fd = -1;
+    std::mutex m;  // one answer written at a time
+    ~Connection();
+    void reply(std::uint64_t seq, LResult result, int error, std::string_view payload);
+};
+
 struct Incoming {
     enum Kind { Window, Hook } kind = Window;
     Hwnd hwnd = 0;  // the window, or the hook handle
@@ -143,7 +154,9 @@ struct Incoming {
     bool marshalled = false;
     std::string payload;
     int senderPid = 0;
-    int replyFd = -1;                    // another process waits on this socket
+    std::shared_ptr<Connection> conn;   // another process waits on this connection
+    std::uint64_t seq = 0;               // for its request
+    bool answered = false;
     std::shared_ptr<LocalReply> local;  // a thread of this process waits
     ~Incoming();
 };
