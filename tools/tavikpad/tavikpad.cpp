@@ -195,7 +195,7 @@ sys::LResult childProc(sys::Hwnd h, unsigned message, sys::WParam wParam, sys::L
         return static_cast<sys::LResult>(n);
     }
     if (message == sys::WM_DESTROY) {
-        std::erase_if(a.docs, [h](const Document& d) { return d.frame == h; });
+        std::erase_if(a.docs, [h](const Document& doc) { return doc.frame == h; });
         if (a.activeChild == h) a.activeChild = 0;
     }
     return sys::defWindowProc(h, message, wParam, lParam);
