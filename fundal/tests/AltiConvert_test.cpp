@@ -118,27 +118,28 @@ TEST_F(Grilles, RefusedFiles)
         {"lettres.gra", "48 49\nA B\n.5 .5\n1 1 1\n"},
         {"pasnul.gra", "48 49\n2 3\n.5 0\n1 1 1\n"},
     };
-    for (const auto& c : kCas) {
-        SCOPED_TRACE(c.nom);
-        AltiConvert* g = grille(c.nom, c.texte);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(g->LoadGRID(), 0);
-        EXPECT_DOUBLE_EQ(convert(g, 2.25, 48.25, 7, 1), 7);
-        const std::string sortie = testing::internal::GetCapturedStderr();
-        EXPECT_NE(sortie.find("Fichier:" + cheminINI(c.nom) + " Non Conforme"), std::string::npos)
-            << sortie;
-    }
+    // Each refused at loading and again at each use, the height unchanged.
+    std::string attendu;
+    const Sorties s = sorties([&] {
+        for (const auto& c : kCas) {
+            SCOPED_TRACE(c.nom);
+            AltiConvert* g = grille(c.nom, c.texte);
+            EXPECT_EQ(g->LoadGRID(), 0);
+            EXPECT_DOUBLE_EQ(convert(g, 2.25, 48.25, 7, 1), 7);
+            const std::string texte = "\nFichier:" + cheminINI(c.nom) + " Non Conforme";
+            attendu += texte + texte;
+        }
+    });
+    EXPECT_EQ(s.console, attendu);
+    for (const auto& c : kCas)
+        EXPECT_EQ(compte(s.boites, "Fichier:" + cheminINI(c.nom) + " Non Conforme"), 2u) << c.nom;
 }
 
 TEST_F(Grilles, DamagedValueLine)
 {
     AltiConvert* g = grille("d.gra", "48 49\n2 3\n.5 .5\n1 2 x 3\n4 5 6\n7 8 9\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(g->LoadGRID(), 2);
-    const std::string sortie = testing::internal::GetCapturedStderr();
-    EXPECT_NE(sortie.find("Fichier:" + cheminINI("d.gra") + " ligne 4 Non Conforme"),
-              std::string::npos)
-        << sortie;
+    EXPECT_EQ(consoleOutput([&] { EXPECT_EQ(g->LoadGRID(), 2); }),
+              "\nFichier:" + cheminINI("d.gra") + " ligne 4 Non Conforme");
     EXPECT_EQ(g->m_pGrille[6], 1000);
     EXPECT_EQ(g->m_pGrille[7], 2000);
     EXPECT_EQ(g->m_pGrille[8], 4000);  // the next line completes the row
@@ -165,16 +166,13 @@ TEST_F(Grilles, FilesAndNames)
 
     // Missing: 0 and the height unchanged, printed each time, boxed once.
     AltiConvert* absent = AltiConvert::FindAltiConvert("absent.gra", 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(absent->LoadGRID(), 0);
-    EXPECT_DOUBLE_EQ(convert(absent, 2.25, 48.25, 3, 1), 3);
-    const std::string sortie = testing::internal::GetCapturedStderr();
-    size_t n = 0;
-    for (size_t at = sortie.find("Impossible d'ouvrir Fichier GRILLE:absent.gra");
-         at != std::string::npos;
-         at = sortie.find("Impossible d'ouvrir Fichier GRILLE:absent.gra", at + 1))
-        ++n;
-    EXPECT_EQ(n, 3u) << sortie;
+    const Sorties s = sorties([&] {
+        EXPECT_EQ(absent->LoadGRID(), 0);
+        EXPECT_DOUBLE_EQ(convert(absent, 2.25, 48.25, 3, 1), 3);
+    });
+    const std::string texte = "Impossible d'ouvrir Fichier GRILLE:absent.gra";
+    EXPECT_EQ(s.console, "\n" + texte + "\n" + texte);
+    EXPECT_EQ(compte(s.boites, texte), 1u) << s.boites;
     // Tried again once the file is there.
     ecritINI("absent.gra", "48 49\n2 3\n.5 .5\n4 4 4\n4 4 4\n4 4 4\n");
     EXPECT_DOUBLE_EQ(convert(absent, 2.25, 48.25, 3, 1), 7);

@@ -13,7 +13,6 @@
 #include "fundal/state/fVar.h"
 #include "fundal/tests/geodesie.h"
 #include "fundal/tests/testdata.h"
-#include "platform/sys/encoding.h"
 
 namespace {
 
@@ -223,16 +222,13 @@ TEST_F(Projections, DefinitionRows)
              "LATER=6378000,0.05,0,0,0\n"
              "Q\n"                                   // shorter than 10: ignored
              "no equals sign here\n");
-    testing::internal::CaptureStderr();
-    ASSERT_NE(CtesProj::InitProjections(1), nullptr);
-    const std::string sortie = testing::internal::GetCapturedStderr();
-    const std::string chemin = cheminINI("Projections.DEF");
+    const std::string sortie =
+        consoleOutput([] { ASSERT_NE(CtesProj::InitProjections(1), nullptr); });
+    std::string attendu;
     for (int ligne : {5, 6, 15, 18, 19})
-        EXPECT_NE(sortie.find("Fichier:" + chemin + " ligne " + std::to_string(ligne) +
-                              " Non Conforme"),
-                  std::string::npos)
-            << ligne << ": " << sortie;
-    EXPECT_EQ(sortie.find("ligne 3 "), std::string::npos) << sortie;
+        attendu += "\nFichier:" + cheminINI("Projections.DEF") + " ligne " +
+                   std::to_string(ligne) + " Non Conforme";
+    EXPECT_EQ(sortie, attendu);
 
     const Ellipsoide* sph = Ellipsoide::Find("sph");
     ASSERT_NE(sph, nullptr);
@@ -271,15 +267,13 @@ TEST_F(Projections, DefinitionRows)
 TEST_F(Projections, MissingFile)
 {
     ASSERT_TRUE(sys::deleteFile(cheminINI("Projections.DEF")));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(CtesProj::InitProjections(1), nullptr);
-    EXPECT_EQ(CtesProj::GetProjection("L-93 :"), nullptr);  // tries again
-    const std::string sortie = testing::internal::GetCapturedStderr();
+    const Sorties s = sorties([] {
+        EXPECT_EQ(CtesProj::InitProjections(1), nullptr);
+        EXPECT_EQ(CtesProj::GetProjection("L-93 :"), nullptr);  // tries again
+    });
     const std::string texte = "Fichier :'" + cheminINI("Projections.DEF") + "' Non Trouvé";
-    const std::string utf8 = sys::toUtf8(texte.c_str());
-    size_t n = 0;
-    for (size_t at = sortie.find(utf8); at != std::string::npos; at = sortie.find(utf8, at + 1)) ++n;
-    EXPECT_EQ(n, 3u) << sortie;  // printed twice, shown once in a box
+    EXPECT_EQ(s.console, texte + texte);  // printed at each try
+    EXPECT_EQ(compte(s.boites, texte), 1u) << s.boites;  // shown once
     EXPECT_EQ(CtesProj::g_pFirstCtesProj, nullptr);
     EXPECT_EQ(Ellipsoide::g_pFirst, nullptr);
 }
@@ -294,13 +288,13 @@ TEST_F(Projections, ConversionFailures)
     EXPECT_EQ(l93->XyToGeo(nullptr, out), 0);
     EXPECT_EQ(l93->XyToGeo(geo, nullptr), 0);
     // The apex of the cone and a point that is not a number.
-    testing::internal::CaptureStderr();
-    const double apex[3] = {l93->m_Xs, l93->m_Ys, 0};
-    EXPECT_EQ(l93->XyToGeo(apex, out), 0);
-    const double nan[3] = {NAN, 6600000, 0};
-    EXPECT_EQ(l93->XyToGeo(nan, out), 0);
-    const std::string sortie = testing::internal::GetCapturedStderr();
-    EXPECT_NE(sortie.find("Transformation Impossible"), std::string::npos);
+    const std::string sortie = consoleOutput([&] {
+        const double apex[3] = {l93->m_Xs, l93->m_Ys, 0};
+        EXPECT_EQ(l93->XyToGeo(apex, out), 0);
+        const double nan[3] = {NAN, 6600000, 0};
+        EXPECT_EQ(l93->XyToGeo(nan, out), 0);
+    });
+    EXPECT_EQ(sortie, "\nTransformation Impossible\nTransformation Impossible");
 
     CtesProj autre;
     std::strcpy(autre.m_Nom, "X-AUTRE");

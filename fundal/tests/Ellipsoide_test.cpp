@@ -174,7 +174,7 @@ TEST_F(Datums, GridShiftAgainstNtv2)
 {
     ecritINI("GR3D_NTF.TXT", source("fundal/tests/data/gr3d_ntf.txt"));
     Ellipsoide* grille = ntfAvecGrille("gr3d_ntf.txt");
-    testing::internal::CaptureStderr();
+    const std::string console = consoleOutput([&] {
     int n = 0;
     for (const auto& r : lireDonnees("datums.txt")) {
         if (r.tag != "G") continue;
@@ -197,7 +197,8 @@ TEST_F(Datums, GridShiftAgainstNtv2)
         ASSERT_EQ(grille->DatumShift(geo, rgf), 1);
         EXPECT_LT(ecartSol(geo[0], geo[1], r.v[3] * kDeg, r.v[4] * kDeg), kMm) << lon << ' ' << lat;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    });
+    EXPECT_EQ(console, "");  // nothing of the grid file reported
 }
 
 // Where the grid answers: west and south of it, its last column and row.
@@ -274,17 +275,17 @@ TEST_F(Datums, HandMadeGrids)
         Ellipsoide* e = ntfAvecGrille(c.nom);
         const double geo[3] = {2.125 * kDeg, 48.125 * kDeg, 0};
         double t[3];
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(e->GetTranslat(geo, t), c.resultat);
-        const std::string sortie = testing::internal::GetCapturedStderr();
+        if (c.resultat == 0) {
+            const Sorties s = sorties([&] { EXPECT_EQ(e->GetTranslat(geo, t), 0); });
+            const std::string texte = std::string("Fichier:") + c.nom + " Non Conforme";
+            EXPECT_EQ(s.console, "\n" + texte);
+            EXPECT_EQ(compte(s.boites, texte), 1u) << s.boites;
+        } else {
+            EXPECT_EQ(e->GetTranslat(geo, t), c.resultat);
+        }
         EXPECT_NEAR(t[0], c.tx, 1e-9);
         EXPECT_EQ(t[1], -60);
         EXPECT_EQ(t[2], 320);
-        if (c.resultat == 0) {
-            EXPECT_NE(sortie.find(std::string("Fichier:") + c.nom + " Non Conforme"),
-                      std::string::npos)
-                << sortie;
-        }
         delete e;
     }
 }
@@ -294,12 +295,9 @@ TEST_F(Datums, GridFileMissingOrDamaged)
     Ellipsoide* e = ntfAvecGrille("absente.gr3");
     const double geo[3] = {2.125 * kDeg, 48.125 * kDeg, 0};
     double t[3];
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(e->GetTranslat(geo, t), 1);
+    const std::string absente = consoleOutput([&] { EXPECT_EQ(e->GetTranslat(geo, t), 1); });
     EXPECT_EQ(t[0], -168);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "Impossible d'ouvrir Fichier GRILLE:absente.gr3"),
-              std::string::npos);
+    EXPECT_EQ(absente, "\nImpossible d'ouvrir Fichier GRILLE:absente.gr3");
     // Tried again once it is there.
     ecritINI("absente.gr3", "GR3D1 2 2.5 48 48.5 .25 .25\n");
     EXPECT_EQ(e->GetTranslat(geo, t), 3);
@@ -313,16 +311,12 @@ TEST_F(Datums, GridFileMissingOrDamaged)
              "00003 2.00 48.25 -100.000 -60.000 320.000                             \n"
              "00004 2.00 48.00 -167.000 -60.000 320.000                             \n");
     Ellipsoide* abime = ntfAvecGrille("abime.gr3");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(abime->GetTranslat(geo, t), 3);
-    const std::string sortie = testing::internal::GetCapturedStderr();
-    const std::string chemin = cheminINI("abime.gr3");
+    const std::string sortie = consoleOutput([&] { EXPECT_EQ(abime->GetTranslat(geo, t), 3); });
+    std::string attendu;
     for (int ligne : {2, 3, 4})
-        EXPECT_NE(sortie.find("Fichier:" + chemin + " ligne " + std::to_string(ligne) +
-                              " Non Conforme"),
-                  std::string::npos)
-            << ligne << ": " << sortie;
-    EXPECT_EQ(sortie.find("ligne 5"), std::string::npos) << sortie;
+        attendu += "\nFichier:" + cheminINI("abime.gr3") + " ligne " + std::to_string(ligne) +
+                   " Non Conforme";
+    EXPECT_EQ(sortie, attendu);
     EXPECT_NEAR(t[0], -168 + 0.25, 1e-9);  // node 4 alone holds 1 m
 }
 

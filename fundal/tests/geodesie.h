@@ -5,10 +5,13 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "fundal/state/FundalSeg.h"
+#include "fundal/tests/fenetre_texte.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
 
@@ -41,6 +44,30 @@ inline std::string source(const std::string& chemin)
 inline double ecartSol(double lon1, double lat1, double lon2, double lat2)
 {
     return kRayon * std::hypot((lon1 - lon2) * std::cos(lat1), lat1 - lat2);
+}
+
+// What f prints on the console and what its message boxes show (on standard
+// error until the dialog layer answers them), both in Windows-1252.
+struct Sorties {
+    std::string console, boites;
+};
+
+template <class F>
+Sorties sorties(F&& f)
+{
+    Sorties s;
+    testing::internal::CaptureStderr();
+    s.console = consoleOutput(std::forward<F>(f));
+    s.boites = sys::fromUtf8(testing::internal::GetCapturedStderr());
+    return s;
+}
+
+// How many times texte stands in dans.
+inline size_t compte(const std::string& dans, const std::string& texte)
+{
+    size_t n = 0;
+    for (size_t at = dans.find(texte); at != std::string::npos; at = dans.find(texte, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace tavik::test
