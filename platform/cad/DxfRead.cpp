@@ -757,6 +757,8 @@ private:
                 }
                 const ClassInfo* c = findClass(kTableClasses[kind]);
                 ObjectStub* s = stubFor(type);
+                groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [](const Group& x) { return x.code == 2; }),
+                              groups_.end());
                 Object* o = c->create();
                 s->object = o;
                 o->setStub(s);

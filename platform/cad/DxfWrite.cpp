@@ -296,6 +296,14 @@ private:
 
     bool live(const ObjectStub* s) const { return s && s->object && !(s->flags & ObjectStub::kErased); }
 
+    // Objects an R12 file holds.
+    static bool written(const Object* o)
+    {
+        if (objectCast<SymbolTableRecord>(o)) return !objectCast<BlockTableRecord>(o);
+        if (auto* e = objectCast<Entity>(o)) return r12Entity(dxfNameOf(e)) || objectCast<LwPolyline>(e);
+        return false;
+    }
+
     void entity(const ObjectStub* s)
     {
         const Object* o = s->object;
@@ -377,7 +385,16 @@ private:
             str(3, "ANSI_1252");
         }
         str(9, "$HANDSEED");
-        str(5, Handle(db_->handseed().value()).text());
+        uint64_t seed = db_->handseed().value();
+        if (r12_) {
+            // R12 holds fewer objects than the database (no dictionaries,
+            // no layouts): the seed follows those written, so that a file
+            // read and written again keeps it.
+            seed = 1;
+            for (const ObjectStub* s : db_->allStubs())
+                if (live(s) && written(s->object)) seed = std::max(seed, s->handle + 1);
+        }
+        str(5, Handle(seed).text());
         if (r12_) {
             str(9, "$HANDLING");
             integer(70, 1, ValueKind::Int16);

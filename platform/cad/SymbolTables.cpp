@@ -146,11 +146,13 @@ ErrorStatus SymbolTable::dxfOutFields(DxfFiler* f) const
 
 ErrorStatus SymbolTable::dxfInFields(DxfFiler* f)
 {
+    // The table's name (2) is read before its object is made; its count
+    // (70) is recomputed when written.
     Object::dxfInFields(f);
-    f->enterSubclass(u"AcDbSymbolTable");
     Group g;
+    f->enterSubclass(u"AcDbSymbolTable");
     while (f->readItem(g) == eOk)
-        if (g.code != 70) f->leaveUnread();
+        if (g.code != 70 && g.code != 2) f->leaveUnread();
     if (f->atSubclassData(u"AcDbDimStyleTable"))
         while (f->readItem(g) == eOk) {
         }
