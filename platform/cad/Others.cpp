@@ -680,8 +680,12 @@ static Path loopPath(const Hatch::Loop& l, const Hatch* h)
                 s = -s;
                 sweep = -sweep;
             }
-            p.pts.push_back({e.a.x + e.radius * std::cos(s), e.a.y + e.radius * std::sin(s), h->elevation()});
-            p.bulges.push_back(std::tan(sweep / 4));
+            // Two halves, so that a whole circle keeps its area.
+            for (int half = 0; half < 2; ++half) {
+                const double a = s + sweep * half / 2;
+                p.pts.push_back({e.a.x + e.radius * std::cos(a), e.a.y + e.radius * std::sin(a), h->elevation()});
+                p.bulges.push_back(std::tan(sweep / 8));
+            }
             break;
         }
         default: {
@@ -709,13 +713,37 @@ static Path loopPath(const Hatch::Loop& l, const Hatch* h)
 
 ErrorStatus Hatch::getArea(double& area) const
 {
-    double outer = 0, holes = 0;
-    for (size_t k = 0; k < loops_.size(); ++k) {
-        const double a = std::fabs(loopPath(loops_[k], this).signedArea());
-        if ((loops_[k].type & 17) || k == 0) outer += a;
-        else holes += a;
+    // Loops inside an odd number of others are holes, whatever their flags.
+    std::vector<std::vector<Point3>> rings;
+    std::vector<double> areas;
+    for (const Loop& l : loops_) {
+        const Path p = loopPath(l, this);
+        areas.push_back(std::fabs(p.signedArea()));
+        std::vector<Point3> ring;
+        const int n = std::max(1, p.segments()) * 16;
+        for (int k = 0; k < n; ++k) {
+            Point3 q;
+            p.segEval(std::min(k / 16, std::max(0, p.segments() - 1)), (k % 16) / 16.0, q, nullptr, nullptr);
+            ring.push_back(q);
+        }
+        rings.push_back(std::move(ring));
     }
-    area = outer - holes;
+    auto inside = [](const std::vector<Point3>& poly, const Point3& q) {
+        bool in = false;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+            if (((poly[i].y > q.y) != (poly[j].y > q.y)) &&
+                q.x < (poly[j].x - poly[i].x) * (q.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+                in = !in;
+        return in;
+    };
+    area = 0;
+    for (size_t k = 0; k < rings.size(); ++k) {
+        if (rings[k].empty()) continue;
+        int depth = 0;
+        for (size_t j = 0; j < rings.size(); ++j)
+            if (j != k && rings[j].size() > 2 && inside(rings[j], rings[k][0])) ++depth;
+        area += depth % 2 ? -areas[k] : areas[k];
+    }
     return eOk;
 }
 
