@@ -75,7 +75,10 @@ public:
     // translated through the map.
     void finish()
     {
-        for (auto& [src, dst] : pairs_) {
+        // Records met on the way join the list while it is walked.
+        for (size_t k = 0; k < pairs_.size(); ++k) {
+            ObjectStub* src = pairs_[k].first;
+            ObjectStub* dst = pairs_[k].second;
             Object* c = dst->object;
             Object* o = src->object;
             ObjectStub* owner = c->ownerId().stub();
