@@ -379,6 +379,17 @@ const ClassInfo* entityClass(const std::u16string& type, const GroupList& g)
     return c;
 }
 
+bool isCommonCode(int code)
+{
+    switch (code) {
+    case 6: case 8: case 48: case 60: case 62: case 67: case 284: case 347: case 348: case 370: case 390:
+    case 420: case 430: case 440:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The groups a list replaces in an object's current groups: a list with
 // the class's subclass markers is the whole object; a partial list
 // replaces the groups of its codes in order.
@@ -401,6 +412,17 @@ GroupList merged(const GroupList& current, const GroupList& given)
                     last = k;
                 }
             }
+        if (last == out.size() && isCommonCode(code)) {
+            // A property of every entity goes with the others, before the
+            // class's own groups.
+            for (size_t k = 0; k < out.size(); ++k)
+                if (out[k].code == 100 && out[k].s == u"AcDbEntity") {
+                    size_t e = k + 1;
+                    while (e < out.size() && out[e].code != 100) ++e;
+                    last = e - 1;
+                    break;
+                }
+        }
         for (; used < list.size(); ++used) {
             const size_t at = last == out.size() ? out.size() : last + 1;
             out.insert(out.begin() + static_cast<long>(at), *list[used]);

@@ -345,7 +345,8 @@ bool parseFilter(const ResBuf* filter, std::vector<Test>& out)
         if (rbToGroups(&one, g) != eOk || g.empty()) return false;
         if (g[0].code == -4) {
             const std::u16string v = foldName(g[0].s);
-            if (!v.empty() && (v[0] == u'<' || v.back() == u'>')) {
+            static const std::u16string kLogic[] = {u"<AND", u"AND>", u"<OR", u"OR>", u"<XOR", u"XOR>", u"<NOT", u"NOT>"};
+            if (std::find(std::begin(kLogic), std::end(kLogic), v) != std::end(kLogic)) {
                 Test t;
                 t.g = g[0];
                 out.push_back(t);
