@@ -12,7 +12,7 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
   libcurl4-openssl-dev locales-all"
 # Independent references the tests compare against.
-TEST_PACKAGES="python3"
+TEST_PACKAGES="python3 python3-ezdxf python3-shapely clang"
 
 install_packages() {
     missing=""
