@@ -35,9 +35,62 @@ struct UndoRecord {
     std::unique_ptr<DwgFiler> filer;
 };
 
+// Stubs by handle: open addressing over the stubs themselves (the key is
+// the stub's handle), three quarters full at most; stubs are never removed.
+class HandleIndex {
+public:
+    ObjectStub* find(uint64_t h) const
+    {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = mix(h) & mask;; i = (i + 1) & mask) {
+            ObjectStub* s = slots_[i];
+            if (!s) return nullptr;
+            if (s->handle == h) return s;
+        }
+    }
+    void insert(ObjectStub* s)
+    {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        place(s);
+        ++count_;
+    }
+    void clear()
+    {
+        slots_.clear();
+        slots_.shrink_to_fit();
+        count_ = 0;
+    }
+
+private:
+    static size_t mix(uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return static_cast<size_t>(h);
+    }
+    void place(ObjectStub* s)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t i = mix(s->handle) & mask;
+        while (slots_[i]) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+    void grow()
+    {
+        std::vector<ObjectStub*> old(std::max<size_t>(slots_.size() * 2, 1024), nullptr);
+        old.swap(slots_);
+        for (ObjectStub* s : old)
+            if (s) place(s);
+    }
+    std::vector<ObjectStub*> slots_;
+    size_t count_ = 0;
+};
+
 struct Database::Impl {
     std::deque<ObjectStub> stubs;
-    std::unordered_map<uint64_t, ObjectStub*> byHandle;
+    HandleIndex byHandle;
     std::vector<std::pair<std::string, GroupList>> header;
     std::unordered_map<std::string, size_t> headerIndex;
     std::vector<DatabaseReactor*> reactors;
@@ -95,7 +148,7 @@ ObjectStub* Database::newStub(uint64_t handle)
     s->db = this;
     s->handle = handle;
     if (handle) {
-        impl_->byHandle[handle] = s;
+        impl_->byHandle.insert(s);
         if (handle >= handseed_) handseed_ = handle + 1;
     }
     return s;
@@ -114,10 +167,9 @@ ErrorStatus Database::getObjectId(ObjectId& id, Handle h, bool create)
 {
     id = ObjectId();
     if (h.isNull()) return eInvalidInput;
-    auto it = impl_->byHandle.find(h.value());
-    if (it != impl_->byHandle.end()) {
-        id = ObjectId(it->second);
-        return it->second->object || create ? eOk : eUnknownHandle;
+    if (ObjectStub* s = impl_->byHandle.find(h.value())) {
+        id = ObjectId(s);
+        return s->object || create ? eOk : eUnknownHandle;
     }
     if (!create) return eUnknownHandle;
     id = ObjectId(newStub(h.value()));
@@ -653,12 +705,30 @@ ErrorStatus Database::readDxfBytes(std::string_view bytes, std::string* message)
 
 ErrorStatus Database::readDxf(std::string_view path, std::string* message)
 {
-    std::string bytes;
-    if (!sys::readFile(path, bytes)) {
+    if (objectCount_ != 0 || !impl_->stubs.empty()) {
+        if (message) *message = "la base de dessin n'est pas vide";
+        return eInvalidInput;
+    }
+    sys::File file;
+    if (!file.open(path, sys::File::Read)) {
         if (message) *message = "fichier illisible : " + std::string(path);
         return eFileAccessErr;
     }
-    ErrorStatus es = readDxfBytes(bytes, message);
+    // Read in chunks: a large drawing is never held whole in memory.
+    bool failed = false;
+    ErrorStatus es = readDxfStream(
+        this,
+        [&](char* out, size_t n) -> size_t {
+            const long long got = file.read(out, n);
+            if (got < 0) failed = true;
+            return got > 0 ? static_cast<size_t>(got) : 0;
+        },
+        message);
+    if (failed && es == eOk) {
+        clearAll();
+        es = eFileAccessErr;
+        if (message) *message = "lecture interrompue : " + std::string(path);
+    }
     if (es == eOk) fileName_ = path;
     else if (message && !message->empty()) *message = std::string(path) + " : " + *message;
     return es;

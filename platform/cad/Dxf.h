@@ -1,6 +1,7 @@
 // Internal: the DXF reader and writer behind Database::readDxf and saveAs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@ namespace cad {
 // an empty database. On failure the database is emptied and message says
 // what and where ("ligne 12 : ...").
 ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message);
+ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message);
 ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message);
 
 // UTF-16 text of UTF-8 bytes (malformed bytes become U+FFFD) and back.

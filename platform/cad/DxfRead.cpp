@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -143,7 +144,33 @@ struct RawGroup {
 
 class Tokenizer {
 public:
-    Tokenizer(std::string_view data) : d_(data)
+    using Reader = std::function<size_t(char*, size_t)>;
+
+    // Over bytes in memory, or over a reader of chunks (the file is never
+    // held whole).
+    explicit Tokenizer(std::string_view data) : d_(data), eof_(true) { start(); }
+    explicit Tokenizer(Reader read) : src_(std::move(read))
+    {
+        fill(1024);
+        start();
+    }
+
+    bool binary() const { return binary_; }
+    const std::string& binaryVersion() const { return version_; }
+
+    // Next group; false at the end of the data.
+    bool next(RawGroup& g)
+    {
+        return binary_ ? nextBinary(g) : nextAscii(g);
+    }
+
+    [[noreturn]] void fail(const std::string& what, size_t where) const
+    {
+        throw DxfError((binary_ ? "octet " : "ligne ") + std::to_string(where) + " : " + what);
+    }
+
+private:
+    void start()
     {
         static const char kSentinel[] = "AutoCAD Binary DXF\r\n\x1a";
         if (d_.size() >= 22 && std::memcmp(d_.data(), kSentinel, 21) == 0 && d_[21] == 0) {
@@ -171,25 +198,39 @@ public:
         }
     }
 
-    bool binary() const { return binary_; }
-    const std::string& binaryVersion() const { return version_; }
-
-    // Next group; false at the end of the data.
-    bool next(RawGroup& g)
+    // At least n bytes after pos_ when the data has them.
+    bool fill(size_t n)
     {
-        return binary_ ? nextBinary(g) : nextAscii(g);
+        if (d_.size() - pos_ >= n) return true;
+        if (eof_) return false;
+        own_.erase(0, pos_);
+        base_ += pos_;
+        pos_ = 0;
+        while (own_.size() < n && !eof_) {
+            const size_t old = own_.size();
+            own_.resize(old + std::max<size_t>(n - old, 1 << 20));
+            const size_t got = src_(own_.data() + old, own_.size() - old);
+            own_.resize(old + got);
+            if (got == 0) eof_ = true;
+        }
+        d_ = own_;
+        return d_.size() - pos_ >= n;
     }
 
-    [[noreturn]] void fail(const std::string& what, size_t where) const
+    size_t find(char c)
     {
-        throw DxfError((binary_ ? "octet " : "ligne ") + std::to_string(where) + " : " + what);
+        for (;;) {
+            const size_t at = d_.find(c, pos_);
+            if (at != std::string_view::npos || eof_) return at;
+            if (d_.size() - pos_ > (size_t(64) << 20)) fail("ligne trop longue", line_ + 1);
+            fill(d_.size() - pos_ + 1);
+        }
     }
 
-private:
     bool line(std::string_view& out)
     {
-        if (pos_ >= d_.size()) return false;
-        const size_t nl = d_.find('\n', pos_);
+        if (!fill(1)) return false;
+        const size_t nl = find('\n');
         const size_t end = nl == std::string_view::npos ? d_.size() : nl;
         out = d_.substr(pos_, end - pos_);
         if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
@@ -208,6 +249,7 @@ private:
             std::string shown(codeLine.substr(0, 40));
             fail("code de groupe invalide \"" + shown + "\"", line_);
         }
+        // The value line may refill the buffer: the code line is not used after.
         if (!line(value)) fail("fin de fichier au milieu d'un groupe (code " + std::to_string(code) + ")", line_);
         g.code = static_cast<int>(code);
         g.text = value;
@@ -215,15 +257,15 @@ private:
         return true;
     }
 
-    void need(size_t n, size_t where) const
+    void need(size_t n, size_t where)
     {
-        if (d_.size() - pos_ < n) fail("fin de fichier au milieu d'un groupe", where);
+        if (!fill(n)) fail("fin de fichier au milieu d'un groupe", where);
     }
 
     bool nextBinary(RawGroup& g)
     {
-        if (pos_ >= d_.size()) return false;
-        g.where = pos_;
+        if (!fill(1)) return false;
+        g.where = base_ + pos_;
         int code;
         if (shortCodes_) {
             code = static_cast<unsigned char>(d_[pos_++]);
@@ -280,14 +322,14 @@ private:
         }
         case ValueKind::Binary: {
             need(1, g.where);
-            const size_t n = static_cast<unsigned char>(d_[pos_++]);
-            need(n, g.where);
-            g.text = d_.substr(pos_, n);
-            pos_ += n;
+            const size_t n = static_cast<unsigned char>(d_[pos_]);
+            need(n + 1, g.where);
+            g.text = d_.substr(pos_ + 1, n);
+            pos_ += n + 1;
             break;
         }
         default: {
-            const size_t z = d_.find('\0', pos_);
+            const size_t z = find('\0');
             if (z == std::string_view::npos) fail("chaîne sans fin (code " + std::to_string(code) + ")", g.where);
             g.text = d_.substr(pos_, z - pos_);
             pos_ = z + 1;
@@ -298,8 +340,12 @@ private:
     }
 
     std::string_view d_;
+    std::string own_;
+    Reader src_;
     size_t pos_ = 0;
+    size_t base_ = 0;
     size_t line_ = 0;
+    bool eof_ = false;
     bool binary_ = false;
     bool shortCodes_ = false;
     std::string version_;
@@ -377,6 +423,7 @@ const ClassInfo* polylineClass(const GroupList& g)
 class Reader {
 public:
     Reader(Database* db, std::string_view data) : db_(db), tok_(data) {}
+    Reader(Database* db, Tokenizer::Reader read) : db_(db), tok_(std::move(read)) {}
 
     void run()
     {
@@ -426,7 +473,10 @@ private:
 
     void pushBack(const RawGroup& r)
     {
+        // The tokenizer's buffer may move before the group is taken again.
+        backText_.assign(r.text.data(), r.text.size());
         back_ = r;
+        back_.text = backText_;
         hasBack_ = true;
     }
 
@@ -1042,6 +1092,7 @@ private:
     Tokenizer tok_;
     TextCodec codec_;
     RawGroup back_;
+    std::string backText_;
     bool hasBack_ = false;
     size_t lastWhere_ = 0;
     GroupList buf_, groups_;
@@ -1058,18 +1109,15 @@ private:
 
 }  // namespace
 
-ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message)
+namespace {
+
+template <class MakeReader>
+ErrorStatus readWith(Database* db, std::string* message, MakeReader make)
 {
-    if (bytes.size() >= 6 && bytes.substr(0, 4) == "AC10" && std::isdigit(static_cast<unsigned char>(bytes[4])) &&
-        std::isdigit(static_cast<unsigned char>(bytes[5]))) {
-        if (message) *message = "fichier DWG : seul le DXF est lu (enregistrez-le en DXF)";
-        return eDwgNeedsRecovery;
-    }
     const bool off = !db->undoRecording();
     db->disableUndoRecording(true);
     try {
-        Reader r(db, bytes);
-        r.run();
+        make().run();
         db->disableUndoRecording(off);
         return eOk;
     } catch (const DxfError& e) {
@@ -1082,6 +1130,49 @@ ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* messa
     db->clearAll();
     db->disableUndoRecording(off);
     return eBadDxfFile;
+}
+
+bool isRealDwg(std::string_view head, std::string* message)
+{
+    if (head.size() >= 6 && head.substr(0, 4) == "AC10" && std::isdigit(static_cast<unsigned char>(head[4])) &&
+        std::isdigit(static_cast<unsigned char>(head[5]))) {
+        if (message) *message = "fichier DWG : seul le DXF est lu (enregistrez-le en DXF)";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message)
+{
+    if (isRealDwg(bytes, message)) return eDwgNeedsRecovery;
+    return readWith(db, message, [&] { return Reader(db, bytes); });
+}
+
+ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message)
+{
+    // The first bytes tell a real DWG; they are then given to the reader.
+    std::string head(6, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const size_t n = read(head.data() + got, head.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    head.resize(got);
+    if (isRealDwg(head, message)) return eDwgNeedsRecovery;
+    size_t given = 0;
+    auto chained = [&, read = std::move(read)](char* out, size_t n) -> size_t {
+        if (given < head.size()) {
+            const size_t k = std::min(n, head.size() - given);
+            std::memcpy(out, head.data() + given, k);
+            given += k;
+            return k;
+        }
+        return read(out, n);
+    };
+    return readWith(db, message, [&] { return Reader(db, Tokenizer::Reader(chained)); });
 }
 
 }  // namespace cad

@@ -711,6 +711,81 @@ void ObjectReactor::goodbye(const Object*) {}
 
 // --- Object ----------------------------------------------------------------
 
+namespace {
+
+// Pools of object storage by size class (8-byte steps up to 512 bytes):
+// no allocator header per object, and freed blocks serve the next object of
+// their size. Everything goes back when the last object goes. Under the
+// address sanitizer the ordinary allocator is kept, so that it sees misuse.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPools = false;
+#else
+constexpr bool kPools = true;
+#endif
+constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 256 * 1024;
+
+struct Pools {
+    std::mutex mutex;
+    void* free[kMaxPooled / kStep + 1] = {};
+    std::vector<char*> chunks;
+    char* cur = nullptr;
+    size_t left = 0;
+    size_t live = 0;
+};
+
+Pools& pools()
+{
+    static Pools* p = new Pools();  // never destroyed: objects may outlive statics
+    return *p;
+}
+
+}  // namespace
+
+void* Object::operator new(size_t size)
+{
+    if (!kPools || size > kMaxPooled) return ::operator new(size);
+    const size_t rounded = (size + kStep - 1) / kStep * kStep;
+    Pools& p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    ++p.live;
+    void*& head = p.free[rounded / kStep];
+    if (head) {
+        void* r = head;
+        head = *static_cast<void**>(head);
+        return r;
+    }
+    if (p.left < rounded) {
+        p.cur = static_cast<char*>(::operator new(kChunk));
+        p.chunks.push_back(p.cur);
+        p.left = kChunk;
+    }
+    void* r = p.cur;
+    p.cur += rounded;
+    p.left -= rounded;
+    return r;
+}
+
+void Object::operator delete(void* ptr, size_t size)
+{
+    if (!ptr) return;
+    if (!kPools || size > kMaxPooled) {
+        ::operator delete(ptr);
+        return;
+    }
+    const size_t rounded = (size + kStep - 1) / kStep * kStep;
+    Pools& p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    *static_cast<void**>(ptr) = p.free[rounded / kStep];
+    p.free[rounded / kStep] = ptr;
+    if (--p.live == 0) {
+        for (char* c : p.chunks) ::operator delete(c);
+        p.chunks.clear();
+        for (void*& f : p.free) f = nullptr;
+        p.cur = nullptr;
+        p.left = 0;
+    }
+}
+
 Object::Object() = default;
 
 Object::~Object()

@@ -346,6 +346,9 @@ public:
 
     static const ClassInfo* desc();
     virtual const ClassInfo* isA() const;
+    // Objects come from pools by size (a drawing holds millions of them).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     bool isKindOf(const ClassInfo* c) const { return isA()->isDerivedFrom(c); }
 
     ObjectId objectId() const { return ObjectId(stub_); }

@@ -531,7 +531,7 @@ ErrorStatus Hatch::dxfInFields(DxfFiler* f)
     seeds_.clear();
     // A state machine over the groups, which repeat codes with meanings by
     // place.
-    enum class St { Head, Loop, Edge, AfterLoops, Lines, Seeds } st = St::Head;
+    enum class St { Head, InLoop, InEdge, AfterLoops, Lines, Seeds } st = St::Head;
     Loop* loop = nullptr;
     Edge* edge = nullptr;
     PatternLine* line = nullptr;
@@ -546,18 +546,18 @@ ErrorStatus Hatch::dxfInFields(DxfFiler* f)
             case 2: pattern_ = g.s; continue;
             case 70: solid_ = g.i != 0; continue;
             case 71: assoc_ = g.i != 0; continue;
-            case 91: loopsLeft = static_cast<int>(std::clamp<int64_t>(g.i, 0, 1 << 20)); st = loopsLeft ? St::Loop : St::AfterLoops; continue;
+            case 91: loopsLeft = static_cast<int>(std::clamp<int64_t>(g.i, 0, 1 << 20)); st = loopsLeft ? St::InLoop : St::AfterLoops; continue;
             default: f->leaveUnread(); continue;
             }
         }
-        if (st == St::Loop || st == St::Edge) {
+        if (st == St::InLoop || st == St::InEdge) {
             if (c == 92) {
                 loops_.emplace_back();
                 loop = &loops_.back();
                 loop->type = static_cast<int>(g.i);
                 edge = nullptr;
                 itemsLeft = 0;
-                st = St::Loop;
+                st = St::InLoop;
                 continue;
             }
             if (!loop) { f->leaveUnread(); continue; }
@@ -576,7 +576,7 @@ ErrorStatus Hatch::dxfInFields(DxfFiler* f)
                     loop->edges.emplace_back();
                     edge = &loop->edges.back();
                     edge->type = static_cast<int>(g.i);
-                    st = St::Edge;
+                    st = St::InEdge;
                     continue;
                 }
                 if (edge) {

@@ -67,7 +67,9 @@ TEST(Dxf, WriteReadWriteIsByteStableInEveryVersionAndFormat)
             } else {
                 EXPECT_EQ(second, third);
             }
-            if (v.v != DxfVersion::R12) EXPECT_EQ(countTypes(&src), countTypes(&back));
+            if (v.v != DxfVersion::R12) {
+                EXPECT_EQ(countTypes(&src), countTypes(&back));
+            }
         }
 }
 
