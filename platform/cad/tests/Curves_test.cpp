@@ -295,3 +295,66 @@ TEST(Curves, IntersectionsAgainstShapely)
     l.intersectWith(&a, Intersect::OnBothOperands, none);
     EXPECT_TRUE(none.empty());
 }
+
+TEST(Curves, TransformExplodeGripsAndSnaps)
+{
+    const Matrix3d quarter = Matrix3d::rotation(kPi / 2, kZAxis, kOrigin);
+    // Extents after a quarter turn: (x, y) goes to (-y, x).
+    std::unique_ptr<Entity> ents[] = {
+        std::unique_ptr<Entity>(new Line({1, 0, 0}, {3, 1, 0})),
+        std::unique_ptr<Entity>(new Circle({2, 0, 0}, kZAxis, 1)),
+        std::unique_ptr<Entity>(new Arc({0, 0, 0}, kZAxis, 2, 0, kPi / 2)),
+        std::unique_ptr<Entity>(bulged()),
+    };
+    for (auto& e : ents) {
+        SCOPED_TRACE(e->isA()->name);
+        Extents3d before, after;
+        ASSERT_EQ(e->getGeomExtents(before), eOk);
+        ASSERT_EQ(e->transformBy(quarter), eOk);
+        ASSERT_EQ(e->getGeomExtents(after), eOk);
+        EXPECT_NEAR(after.min.x, -before.max.y, 1e-9);
+        EXPECT_NEAR(after.max.x, -before.min.y, 1e-9);
+        EXPECT_NEAR(after.min.y, before.min.x, 1e-9);
+        EXPECT_NEAR(after.max.y, before.max.x, 1e-9);
+    }
+    // A mirrored arc keeps its ends.
+    Arc a({0, 0, 0}, kZAxis, 1, 0, kPi / 2);
+    ASSERT_EQ(a.transformBy(Matrix3d::mirroring({0, 0, 0}, {0, 1, 0})), eOk);
+    Point3 s, e;
+    a.getStartPoint(s);
+    a.getEndPoint(e);
+    EXPECT_NEAR(s.distanceTo({0, 1, 0}) + e.distanceTo({-1, 0, 0}), 0, 1e-12);
+    // Explosion of a bulged polyline: an arc then a line.
+    std::unique_ptr<LwPolyline> p(bulged());
+    std::vector<Entity*> parts;
+    ASSERT_EQ(p->explode(parts), eOk);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(objectCast<Arc>(parts[0]));
+    EXPECT_TRUE(objectCast<Arc>(parts[1]));  // bulge -1: a half circle
+    for (Entity* x : parts) delete x;
+    // Snaps and grips of a circle.
+    Circle c({2, 0, 0}, kZAxis, 1);
+    std::vector<Point3> pts;
+    c.getOsnapPoints(OsnapMode::Center, {}, {}, pts);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_EQ(pts[0], Point3(2, 0, 0));
+    pts.clear();
+    c.getOsnapPoints(OsnapMode::Quad, {}, {}, pts);
+    EXPECT_EQ(pts.size(), 4u);
+    pts.clear();
+    c.getOsnapPoints(OsnapMode::Tangent, {}, {4, 0, 0}, pts);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_NEAR((pts[0] - Point3(2, 0, 0)).dot(pts[0] - Point3(4, 0, 0)), 0, 1e-12);
+    pts.clear();
+    c.getGripPoints(pts);
+    ASSERT_EQ(pts.size(), 5u);
+    ASSERT_EQ(c.moveGripPointsAt({1}, {1, 0, 0}), eOk);  // a quadrant: the radius
+    EXPECT_NEAR(c.radius(), 2, 1e-12);
+    Line l({0, 0, 0}, {4, 0, 0});
+    pts.clear();
+    l.getOsnapPoints(OsnapMode::Mid, {}, {}, pts);
+    EXPECT_EQ(pts.at(0), Point3(2, 0, 0));
+    pts.clear();
+    l.getOsnapPoints(OsnapMode::Perpendicular, {}, {1, 3, 0}, pts);
+    EXPECT_EQ(pts.at(0), Point3(1, 0, 0));
+}
