@@ -735,12 +735,15 @@ ErrorStatus Database::readDxf(std::string_view path, std::string* message)
 }
 
 ErrorStatus Database::writeDxfBytes(std::string& out, const SaveOptions& options)
-{
+try {
     return writeDxfTo(this, out, options, nullptr);
+} catch (...) {
+    out.clear();
+    return eOutOfMemory;
 }
 
 ErrorStatus Database::saveAs(std::string_view path, const SaveOptions& options, std::string* message)
-{
+try {
     std::string bytes;
     ErrorStatus es = writeDxfTo(this, bytes, options, message);
     if (es != eOk) return es;
@@ -750,6 +753,9 @@ ErrorStatus Database::saveAs(std::string_view path, const SaveOptions& options, 
     }
     fileName_ = path;
     return eOk;
+} catch (...) {
+    if (message) *message = "mémoire insuffisante pour écrire " + std::string(path);
+    return eOutOfMemory;
 }
 
 }  // namespace cad

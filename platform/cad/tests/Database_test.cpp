@@ -340,3 +340,86 @@ TEST(Database, InsertWblockAndCloneCarryRecordsByName)
     EXPECT_TRUE(map.compute(ids[0], copy));
     EXPECT_NE(copy, ids[0]);
 }
+
+namespace {
+
+// An object that records its own undo (partial undo) and watches another
+// as a persistent reactor.
+class Counter : public Object {
+public:
+    static const ClassInfo* desc() { return s_desc; }
+    const ClassInfo* isA() const override { return s_desc; }
+    static Object* make() { return new Counter(); }
+    static const ClassInfo* s_desc;
+    int value = 0;
+    int heard = 0;
+
+    void add(int n)
+    {
+        assertWriteEnabled(false, true);  // no whole-state record: a partial one
+        if (DwgFiler* f = undoFiler()) f->writeInt32(value);
+        value += n;
+    }
+    ErrorStatus applyPartialUndo(DwgFiler* f, const ClassInfo* cls) override
+    {
+        if (cls != desc()) return Object::applyPartialUndo(f, cls);
+        int32_t old = 0;
+        f->readInt32(&old);
+        value = old;
+        return eOk;
+    }
+    void modified(const Object*) override { ++heard; }
+    ErrorStatus dwgOutFields(DwgFiler* f) const override
+    {
+        Object::dwgOutFields(f);
+        f->writeInt32(value);
+        return eOk;
+    }
+    ErrorStatus dwgInFields(DwgFiler* f) override
+    {
+        Object::dwgInFields(f);
+        int32_t v = 0;
+        f->readInt32(&v);
+        value = v;
+        return eOk;
+    }
+};
+const ClassInfo* Counter::s_desc = nullptr;
+
+}  // namespace
+
+TEST(Database, PartialUndoAndPersistentReactors)
+{
+    Counter::s_desc = registerClass("TestCounter", "AcDbObject", "TESTCOUNTER", "Tests", 0, &Counter::make);
+    Database db;
+    auto* c = new Counter();
+    ObjectId cid;
+    ASSERT_EQ(db.addObject(cid, c, db.namedObjectsDictionaryId()), eOk);
+    ObjectId lid = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->addPersistentReactor(cid);
+    }
+    db.undoMark();
+    {
+        ObjectPtr<Counter> k(cid, OpenMode::Write);
+        k->add(5);
+        k->add(7);
+    }
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->setEndPoint({2, 0, 0});
+    }
+    {
+        ObjectPtr<Counter> k(cid, OpenMode::Read);
+        EXPECT_EQ(k->value, 12);
+        // Told of both changes of the line: the reactor's own addition, then
+        // the new end.
+        EXPECT_EQ(k->heard, 2);
+    }
+    ASSERT_EQ(db.undo(1), eOk);
+    ObjectPtr<Counter> k(cid, OpenMode::Read);
+    EXPECT_EQ(k->value, 0);  // both partial records undone, last first
+    ObjectPtr<Line> l(lid, OpenMode::Read);
+    EXPECT_EQ(l->endPoint(), Point3(1, 0, 0));
+}
