@@ -291,6 +291,17 @@ TEST_F(Shell, DetachedFromTheTerminal)
     EXPECT_NE(sienne, parent);
 }
 
+TEST_F(Shell, TheSettingsEditorGetsTheFileFoundInTheStores)
+{
+    PlatformIni ini("[PROGRAMMES]\r\n" + programme("echoargs.exe", "echoArgs"));
+    ecrit("C:\\TAVIK_32\\INI\\TAVIK.ini", "[GENERAL]\r\nEDITWAIT=\"echoargs.exe\"\r\n");
+    ecrit("C:\\TAVIK_32\\INI\\Réglages.INI", "[A]\r\n");
+    EXPECT_EQ(EditIniFile("réglages.ini", nullptr, 1), 1);  // waited for
+    EXPECT_EQ(readHostFile(rootPath() + "/args.txt"),
+              "ppid=" + std::to_string(::getpid()) + "\n" +
+                  sys::hostPath("C:\\TAVIK_32\\INI\\Réglages.INI") + "\n");
+}
+
 TEST_F(Shell, AProgramThatCannotStart)
 {
     // No command interpreter tries the line again: with flag 1 it counts as
