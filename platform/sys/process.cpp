@@ -241,7 +241,7 @@ bool onPath(const char* name)
 }
 
 // The folder a process's suite runs under, from its environment (the
-// NUL-separated text of /proc/<pid>/environ); empty when unknown.
+// NUL-separated text of /proc/<pid>/environ), made real.
 std::string rootOf(const std::string& environment)
 {
     std::string root, home;
