@@ -553,7 +553,12 @@ bool suiteProcess(int pid)
     struct stat st;
     if (::stat(path, &st) != 0 || st.st_uid != ::getuid()) return false;
     std::snprintf(path, sizeof path, "/proc/%d/environ", pid);
-    const std::string environment = readProc(path, 1u << 20);
+    // A process caught in its exec shows no environment for a moment.
+    std::string environment = readProc(path, 1u << 20);
+    for (int i = 0; i < 20 && environment.empty() && processAlive(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        environment = readProc(path, 1u << 20);
+    }
     return !environment.empty() && rootOf(environment) == rootHostPath();
 }
 
