@@ -43,7 +43,8 @@ protected:
         g_demandes.clear();
         g_HtmlHelp = moteurEnregistreur;
     }
-    void TearDown() override { g_HtmlHelp = nullptr; }
+    void TearDown() override { g_HtmlHelp = defaut; }
+    int (*defaut)(const char*, unsigned, const char*) = g_HtmlHelp;
 };
 
 TEST_F(Aide, TopicsAreFoundAlongTheHelpFolders)
