@@ -8,6 +8,7 @@
 #include "fundal/console/console.h"
 #include "fundal/system/DOS.h"
 #include "fundal/system/HtmlHelp.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 
@@ -34,6 +35,16 @@ std::string accueil(const std::string& aide)
     return {};
 }
 
+// A help file "X.chm" is the folder "X" of its pages on this platform.
+std::string dossierAide(std::string fichier)
+{
+    const size_t n = fichier.size();
+    if (n > 4 && sys::equalsNoCase(std::string_view(fichier).substr(n - 4), ".chm") &&
+        sys::isDirectory(fichier.substr(0, n - 4)))
+        fichier.resize(n - 4);
+    return fichier;
+}
+
 int ouvre(const std::string& document)
 {
     return !document.empty() && sys::openDocument(document) ? 1 : 0;
@@ -44,8 +55,9 @@ int ouvre(const std::string& document)
 // layer's: none shows here.
 int aideParDefaut(const char* file, unsigned command, const char* data)
 {
-    if (!file || !sys::isDirectory(file)) return 0;
-    const std::string aide = file;
+    if (!file) return 0;
+    const std::string aide = dossierAide(file);
+    if (!sys::isDirectory(aide)) return 0;
     const bool sujet = data && *data;
     switch (command) {
     case kHelpDisplayTopic:
@@ -137,7 +149,10 @@ int DOS::Aide(const char* file, const char* topic, int command)
                   defaut.c_str());
     }
     char trouve[260];
-    if (!Localise_fichier(trouve, fichier.c_str(), chemins_aide, 0)) {
+    const std::string dossier = fichier.size() > 4 ? fichier.substr(0, fichier.size() - 4) : fichier;
+    if (!Localise_fichier(trouve, fichier.c_str(), chemins_aide, 0) &&
+        !(sys::equalsNoCase(fichier.substr(fichier.size() - 4), ".chm") &&
+          Localise_fichier(trouve, dossier.c_str(), chemins_aide, 0))) {
         mMessageBox(48, "", "%s", ("Fichier  introuvable :" + fichier).c_str());
         return -1;
     }

@@ -64,6 +64,12 @@ TEST_F(Aide, TopicsAreFoundAlongTheHelpFolders)
                                                 {"C:\\TAVIK_32\\DLL\\VEK.CHM", 13, "RESEAU"}}));
     EXPECT_EQ(DOS::Aide("absent.chm", "x", 0), -1);
 
+    // Installed the host's way, the help file X.chm is the folder X.
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\plan"));
+    g_demandes.clear();
+    EXPECT_EQ(DOS::Aide("plan.chm", "intro", 0), 1);
+    EXPECT_EQ(g_demandes, (std::vector<Demande>{{"C:\\TAVIK_32\\DLL\\PLAN.CHM", 0, "INTRO.HTM"}}));
+
     // The folders are read once.
     ASSERT_GT(sets_ini("TAVIK", "General", "L", "DirHlp", P("ailleurs").c_str()), 0);
     g_demandes.clear();

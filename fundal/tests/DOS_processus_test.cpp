@@ -358,17 +358,18 @@ TEST_F(Navigateur, DocumentsOpenByTypeOrAreRecorded)
 
 TEST_F(Navigateur, HelpPagesOpenInTheBrowserOrAreRecorded)
 {
-    ecrit("C:\\TAVIK_32\\DLL\\vek.chm\\intro.htm", "<html>intro</html>");
-    ecrit("C:\\TAVIK_32\\DLL\\vek.chm\\index.htm", "<html>index</html>");
-    ecrit("C:\\TAVIK_32\\DLL\\vek.chm\\reseau\\points.htm", "<html>points</html>");
+    // The help file vek.chm is the folder vek of its pages.
+    ecrit("C:\\TAVIK_32\\DLL\\vek\\intro.htm", "<html>intro</html>");
+    ecrit("C:\\TAVIK_32\\DLL\\vek\\index.htm", "<html>index</html>");
+    ecrit("C:\\TAVIK_32\\DLL\\vek\\reseau\\points.htm", "<html>points</html>");
     // Without a browser: the page the platform would have shown.
     EXPECT_EQ(DOS::Aide(nullptr, "intro", 0), 1);
     EXPECT_EQ(DOS::Aide(nullptr, "absent", 0), 0);
     EXPECT_EQ(DOS::AideHtml(nullptr, "Titre", 128), 0);  // text pop-ups are the dialog layer's
-    EXPECT_EQ(enregistres(), "C:\\TAVIK_32\\DLL\\VEK.CHM\\INTRO.HTM\n");
+    EXPECT_EQ(enregistres(), "C:\\TAVIK_32\\DLL\\VEK\\INTRO.HTM\n");
 
     // With one: each request opens one page, by its host path.
-    const std::string dossier = sys::hostPath("C:\\TAVIK_32\\DLL\\vek.chm");
+    const std::string dossier = sys::hostPath("C:\\TAVIK_32\\DLL\\vek");
     const struct {
         const char* topic;
         int command;
