@@ -314,6 +314,9 @@ int Cchantier::Getvar(const char* section, const char* name, int maxFields, CStr
     const std::string projet = m_Ouvert;
     m_ChtIVAR.clear();
     m_ChtIVAROK.clear();
+    // The project file itself counts as read: an include that leads back
+    // to it does not bring its lines twice.
+    m_ChtIVAROK.push_back(projet);
     out.clear();
     int n = collecte(section, nom.c_str(), maxFields, etoiles, false, projet, out);
     Close();
