@@ -20,11 +20,12 @@ using widgal::majuscules;
 namespace {
 
 // The key as the services file compares it: upper case, cut at a '-' in
-// its 6th to 8th character, without a leading 'A' before a digit.
+// its 5th to 8th character (the suffix of a key such as 1234-01 or
+// A1234-01), without a leading 'A' before a digit.
 std::string normaliseCle(const char* key)
 {
     std::string cle = majuscules(key ? key : "");
-    for (size_t i = 5; i < 8 && i < cle.size(); ++i)
+    for (size_t i = 4; i < 8 && i < cle.size(); ++i)
         if (cle[i] == '-') {
             cle.resize(i);
             break;

@@ -175,7 +175,9 @@ TEST(CTbl, DynamicElements)
     EXPECT_EQ(e->typeElement, 1000);
     EXPECT_EQ(e->aux, -1);
     EXPECT_EQ(CEDynamique::Create(nullptr, "v"), nullptr);
-    EXPECT_EQ(CEDynamique::Create("N", nullptr, 0)->Valeur(), nullptr);
+    CEDynamique* sansValeur = CEDynamique::Create("N", nullptr, 0);
+    EXPECT_EQ(sansValeur->Valeur(), nullptr);
+    delete sansValeur;
 
     CTbl* t = CTbl::NewCTbl("DYN", 1000, nullptr, "8,20");
     EXPECT_EQ(+t->tri->fct, tri_CEDynamique_binaire);
