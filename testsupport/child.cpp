@@ -226,4 +226,14 @@ std::vector<std::string> listHostDir(const std::string& hostPath)
     return names;
 }
 
+PlatformIni::PlatformIni(const std::string& text)
+{
+    writeHostFile(rootPath() + "/platform.ini", text);
+}
+
+PlatformIni::~PlatformIni()
+{
+    ::unlink((rootPath() + "/platform.ini").c_str());
+}
+
 }  // namespace tavik::test

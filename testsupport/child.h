@@ -53,6 +53,17 @@ void writeHostFile(const std::string& hostPath, const std::string& bytes);
 std::string readHostFile(const std::string& hostPath);
 std::vector<std::string> listHostDir(const std::string& hostPath);
 
+// The platform's settings file ($TAVIK_ROOT/platform.ini) with the given
+// text for the life of the object; removed afterwards, so that the tests
+// that follow in the same root see the defaults.
+class PlatformIni {
+public:
+    explicit PlatformIni(const std::string& text);
+    ~PlatformIni();
+    PlatformIni(const PlatformIni&) = delete;
+    PlatformIni& operator=(const PlatformIni&) = delete;
+};
+
 }  // namespace tavik::test
 
 #define TAVIK_CHILD(name)                                                        \

@@ -105,20 +105,6 @@ unsigned int vbbufCopy(void* caller, bool toBuffer, unsigned int offset, unsigne
 
 }  // namespace
 
-Tavipad::Tavipad(int keep)
-{
-    if (keep == 1) {
-        // Keeping reads the slot the client is constructed over (set by
-        // code that ran first), which C++ deems indeterminate: a volatile
-        // read makes the compiler load what memory holds.
-        const volatile std::uint64_t* slot = &m_hWnd;
-        if (*slot) return;
-    }
-    m_hWnd = 0;
-    m_hEdit = 0;
-    m_Pid = 0;
-}
-
 FundalSeg::FundalSeg() : SpadG(0) {}
 
 int CSystemVar::ReadVarSystem()
@@ -182,6 +168,11 @@ unsigned int vbbuf_write(const void* source, unsigned int offset, unsigned int c
 }
 
 namespace fundal::startup {
+
+bool sharedBlocks()
+{
+    return g_pFundalSeg && reinterpret_cast<unsigned char*>(g_pFundalSeg) != g_generalPrive;
+}
 
 void* moduleHandle()
 {

@@ -14,14 +14,14 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/env.h"
 #include "platform/sys/files.h"
+#include "platform/sys/msgbox.h"
 
 namespace {
 
-void erreurSurStderr(const char* texte)
+// The system-modal error box without title, through the message-box seam.
+void boiteErreur(const char* texte)
 {
-    const std::string out = sys::toUtf8(texte) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stderr);
-    std::fflush(stderr);
+    sys::messageBox(0, texte, "", sys::MB_OK | sys::MB_ICONERROR | sys::MB_SYSTEMMODAL);
 }
 
 // The slot AfficheErreur: the caller goes on at once; the text is shown
@@ -40,7 +40,7 @@ void afficheErreur(const char* texte)
 
 }  // namespace
 
-void (*g_AfficheErreurBoite)(const char*) = erreurSurStderr;
+void (*g_AfficheErreurBoite)(const char*) = boiteErreur;
 
 fVar::fVar(int)
 {

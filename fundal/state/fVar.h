@@ -93,6 +93,7 @@ static_assert(offsetof(fVar, pAcadFunctions) == 978);
 // The process's state, constructed first of all at the library's load.
 FUNDAL_C fVar vfVar;
 
-// Where AfficheErreur's thread shows its text. Until the dialog layer sets
-// its system-modal error box here, the text goes to standard error.
+// Where AfficheErreur's thread shows its text: by default a system-modal
+// error box without title through the message-box seam (msgbox.h), which a
+// batch run prints on standard error.
 FUNDAL_C void (*g_AfficheErreurBoite)(const char* texte);

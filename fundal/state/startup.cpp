@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include "fundal/console/CMonitors.h"
+#include "fundal/console/Tavipad.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
 #include "fundal/state/startup.h"
@@ -15,17 +17,19 @@
 //    reads the screen metrics (InitFundal, before the module is known).
 fVar vfVar(0);
 
+// 2. The process's own text-window client.
+alignas(8) Tavipad Spadl(0);
+
+// 3. The angle constants of the geometry need no start-up code.
+// 4. The display monitors.
+CMonitors g_Monitors;
+
 unsigned int wm_Tavik = 0;
 unsigned int wm_TavikMem = 0;
 unsigned int wm_QuorzMouse = 0;
 unsigned int wm_TavikPalet = 0;
 
 namespace {
-
-// 2 to 4. The console's own start: the process's text-window client Spadl
-// and the monitor list g_Monitors are made here, once the console layer
-// exists. (The angle constants of the geometry need no start-up code.)
-void startConsoleSeam() {}
 
 // 5.
 void registerMessages()
@@ -50,9 +54,10 @@ struct ProcessStart {
     ProcessStart()
     {
         try {
-            startConsoleSeam();
             registerMessages();
             fundal::startup::processAttach(moduleBase());
+            // The start-up's own messages, now that the windows can be reached.
+            fundal::startup::printKeptOutput();
         } catch (...) {
             std::fputs("fundal: start-up failed\n", stderr);
         }

@@ -17,4 +17,11 @@ void processAttach(void* module);
 // "vb_mutex", forgets the module handle and synchronises vfVar.
 void processDetach();
 
+// true when the general block is the shared one, false when the process
+// fell back on a block of its own.
+bool sharedBlocks();
+
+// Prints the console output kept before the entry point (console.cpp).
+void printKeptOutput();
+
 }  // namespace fundal::startup

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <locale.h>
@@ -66,25 +66,31 @@ double atofC(const char* text)
     return ::strtod_l(text, nullptr, localeC());
 }
 
+int vsnprintfC(char* buffer, std::size_t size, const char* format, va_list args)
+{
+    // The thread's locale is switched for the call only.
+    const locale_t previous = ::uselocale(localeC());
+    const int n = std::vsnprintf(buffer, size, format, args);
+    ::uselocale(previous);
+    return n;
+}
+
 std::string vformatC(const char* format, va_list args)
 {
     if (!format) return {};
-    // The C locale for this thread only, for the time of the call.
-    const locale_t avant = ::uselocale(localeC());
     va_list copie;
     va_copy(copie, args);
     char court[512];
-    const int n = std::vsnprintf(court, sizeof court, format, copie);
+    const int n = vsnprintfC(court, sizeof court, format, copie);
     va_end(copie);
     std::string out;
     if (n >= 0 && static_cast<size_t>(n) < sizeof court) {
         out.assign(court, static_cast<size_t>(n));
     } else if (n > 0) {
         out.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, args);
+        vsnprintfC(out.data(), out.size(), format, args);
         out.resize(static_cast<size_t>(n));
     }
-    ::uselocale(avant);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 #include "fundal/api.h"
@@ -27,5 +28,9 @@ FUNDAL_API double atofC(const char* text);
 FUNDAL_API std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 FUNDAL_API std::string vformatC(const char* format, va_list args)
     __attribute__((format(printf, 1, 0)));
+// vsnprintf with the C rules (a decimal point whatever the process locale):
+// what the printf-like functions of the library format with.
+FUNDAL_API int vsnprintfC(char* buffer, std::size_t size, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 }  // namespace fundal

@@ -15,6 +15,7 @@
 
 #include "fundal/api.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/window.h"
 
 class FUNDAL_API DOS {
 public:
@@ -39,6 +40,10 @@ public:
                            const char* cle, const char* defaut);
     // Frees *texte and clears it; null does nothing.
     static void Free_ini(char** texte);
+
+    // Windows (console output): the first top-level window, in the system's
+    // enumeration order, of the thread; null when none.
+    static sys::Hwnd GetMainThreadWindow(int threadId);
 
     // Folders (settings.h: directory and tavik_32).
     static int Directory(char* path, int flag);

@@ -8,6 +8,8 @@
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
+#include "fundal/tests/fenetre_texte.h"
+
 #include "fundal/geometry/Mat2D.h"
 #include "fundal/numerics/Matrice.h"
 #include "testdata.h"
@@ -343,10 +345,11 @@ TEST(Rotations, CasDeLaDefinition)
     Mat3D pasRotation;
     pasRotation.SetIDN();
     pasRotation.m_Rot[0][1] = 0.5;
-    testing::internal::CaptureStderr();
-    EXPECT_GT(pasRotation.GetOriAvRCam(a, b, c), 1e-6);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("\n**** Erreur GetOriAvRCam de "),
-              std::string::npos);
+    double ecart = 0;
+    const std::string dit =
+        tavik::test::consoleOutput([&] { ecart = pasRotation.GetOriAvRCam(a, b, c); });
+    EXPECT_GT(ecart, 1e-6);
+    EXPECT_NE(dit.find("\n**** Erreur GetOriAvRCam de "), std::string::npos) << dit;
 
     Mat3D double2 = Mat3D::MOmegaPhiKappa(0.1, 0.2, 0.3) * 2.0;
     double2.GetOmegaPhiKappa(w, p, k);
@@ -369,9 +372,7 @@ TEST(Mat3D, Listing)
     Mat3D m;
     m.SetIDN();
     m.m_Tr[2] = 1.25;
-    testing::internal::CaptureStderr();
-    m.Mprint();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(tavik::test::consoleOutput([&] { m.Mprint(); }),
               "\n[NoLi]:  0 +1.000000e+00 +0.000000e+00 +0.000000e+00 Tr=       +0.0000"
               "\n[NoLi]:  1 +0.000000e+00 +1.000000e+00 +0.000000e+00 Tr=       +0.0000"
               "\n[NoLi]:  2 +0.000000e+00 +0.000000e+00 +1.000000e+00 Tr=       +1.2500\n");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fundal/tests/fenetre_texte.h"
+
 #include "platform/sys/encoding.h"
 
 namespace {
@@ -256,13 +258,9 @@ TEST(MatriceSym, Listing)
 {
     MatriceSym s;
     s.SetNul(3, 3);
-    testing::internal::CaptureStderr();
-    s.Mprint();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n[00000]\n[00001]\n[00002]");
+    EXPECT_EQ(tavik::test::consoleOutput([&] { s.Mprint(); }), "\n[00000]\n[00001]\n[00002]");
     *s.pAt(1, 2) = 1.5;
-    testing::internal::CaptureStderr();
-    s.Mprint();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(tavik::test::consoleOutput([&] { s.Mprint(); }),
               "\n[00000]\n[00001][00002,00002]:+1.500000e+00 \n[00002]");
 }
 

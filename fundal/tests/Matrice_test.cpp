@@ -8,6 +8,8 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include "fundal/tests/fenetre_texte.h"
+
 namespace {
 
 Matrice depuis(std::initializer_list<std::initializer_list<double>> lignes)
@@ -226,15 +228,11 @@ TEST(Matrice, Determinant)
 TEST(Matrice, Listing)
 {
     Matrice m(21, 2);
-    testing::internal::CaptureStderr();
-    m.Mprint();
-    std::string texte = testing::internal::GetCapturedStderr();
+    std::string texte = tavik::test::consoleOutput([&] { m.Mprint(); });
     EXPECT_EQ(texte.substr(0, 39), "\n[NoCol]:        000000         000001 ");
     EXPECT_NE(texte.find("\n[00020]:+0.000000e+00 +0.000000e+00 \n[NoCol]:"), std::string::npos);
     Matrice n(20, 1);
-    testing::internal::CaptureStderr();
-    n.Mprint();
-    texte = testing::internal::GetCapturedStderr();
+    texte = tavik::test::consoleOutput([&] { n.Mprint(); });
     EXPECT_EQ(texte.rfind("[NoCol]"), 1u);  // the header once
 }
 

@@ -10,6 +10,7 @@
 #include "fundal/state/FundalSeg.h"
 #include "fundal/strings/NumText.h"
 #include "fundal/system/DOS.h"
+#include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/ini.h"
 #include "platform/sys/registry.h"
@@ -319,14 +320,13 @@ TEST_F(GetEnv, FindsTheFoldersInTheOrderOfPrecedence)
     // The registry wins over all; a folder without DLL is reported.
     ::setenv("TAVIK_32", "C:\\TAVIK_32\\", 1);
     ASSERT_EQ(sets_ini("TAVIK", "INSTALL", "B", "Folder", "C:\\AUTRE\\DLL\\BIN"), 0);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(get_env(), 0);
-    const std::string said = testing::internal::GetCapturedStderr();
+    // The line goes to the global text window, which it opens.
+    const std::string said = tavik::test::editText(g_pSpadG->m_hEdit);
+    tavik::test::closeTextWindow(*g_pSpadG);
     EXPECT_STREQ(pvg->DirLocal, "C:\\AUTRE\\");
-    EXPECT_NE(said.find("*** R\xC3\xA9pertoire :'C:\\AUTRE\\' Invalide ; D\xC3\xA9"
-                        "finissez la VARIABLE d'ENVIRONNEMENT TAVIK_32=...\\TAVIK_32\\ Correctement"),
-              std::string::npos)
-        << said;
+    EXPECT_EQ(said, "\r\n *** Répertoire :'C:\\AUTRE\\' Invalide ; Définissez la VARIABLE "
+                    "d'ENVIRONNEMENT TAVIK_32=...\\TAVIK_32\\ Correctement");
     ASSERT_EQ(sets_ini("TAVIK", "INSTALL", "B", "Folder", "C:\\A"), 0);  // too short to count
     EXPECT_EQ(get_env(), 1);
     EXPECT_STREQ(pvg->DirLocal, "C:\\TAVIK_32\\");

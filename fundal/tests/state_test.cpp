@@ -278,11 +278,9 @@ TEST(SharedState, WithoutSharedMemoryTheProcessGetsBlocksOfItsOwn)
     }
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_NE(out.find("sizes 5584 4464 56 abc\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(console("Segment 'GlobalFundalSeg' indisponible")), std::string::npos)
-        << out;
-    EXPECT_NE(out.find(console("Segment 'GlobalQuorzFundalSeg' indisponible")),
-              std::string::npos)
-        << out;
+    // Its messages are meant for the global text window, which cannot be
+    // had without the shared blocks: the failure to start it is shown.
+    EXPECT_NE(out.find("Impossible de lancer 'tavikpad.exe'\n"), std::string::npos) << out;
 }
 
 // Reports what the start-up printed and that it went on.

@@ -64,6 +64,11 @@ private:
 // One line in the layer's trace file under the root.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Start time of a live process (clock ticks since boot), so that a
+// recycled id is not taken for the process that had it; false when the
+// process is gone or a zombie.
+bool processStart(long pid, unsigned long long& start);
+
 // SHA-1 of bytes, as 40 hexadecimal digits.
 std::string sha1Hex(std::string_view bytes);
 

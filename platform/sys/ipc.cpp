@@ -33,49 +33,13 @@ struct Attacher {
     bool operator==(const Attacher&) const = default;
 };
 
-// Start time of a live process (clock ticks since boot), or false when the
-// process is gone or a zombie.
-bool processStart(long pid, unsigned long long& start)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[1024];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    buf[n] = 0;
-    // The command name may hold blanks and parentheses: fields follow the
-    // last ')'. Field 3 is the state, field 22 the start time.
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return false;
-    char state = 0;
-    unsigned long long value = 0;
-    int field = 2;
-    for (const char* tok = p + 1; *tok;) {
-        while (*tok == ' ') ++tok;
-        if (!*tok) break;
-        ++field;
-        if (field == 3) state = *tok;
-        if (field == 22) {
-            value = std::strtoull(tok, nullptr, 10);
-            break;
-        }
-        while (*tok && *tok != ' ') ++tok;
-    }
-    if (field != 22 || state == 'Z' || state == 'X' || state == 'x') return false;
-    start = value;
-    return true;
-}
-
 const Attacher& self()
 {
     static thread_local Attacher me;
     const long pid = static_cast<long>(::getpid());
     if (me.pid != pid) {  // first use, or a forked child
         me.pid = pid;
-        processStart(pid, me.start);
+        detail::processStart(pid, me.start);
     }
     return me;
 }
@@ -115,7 +79,7 @@ bool readAttachers(const std::string& file, std::vector<Attacher>& out)
         if (end == p) break;
         p = end;
         unsigned long long now = 0;
-        if (pid > 0 && processStart(pid, now) && now == start) out.push_back({pid, start});
+        if (pid > 0 && detail::processStart(pid, now) && now == start) out.push_back({pid, start});
     }
     return true;
 }
@@ -462,5 +426,45 @@ bool NamedEvent::wait(int timeoutMs)
         if (rc != 0 && errno == ETIMEDOUT) return take(e);
     }
 }
+
+namespace detail {
+
+// Start time of a live process (clock ticks since boot), or false when the
+// process is gone or a zombie.
+bool processStart(long pid, unsigned long long& start)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    buf[n] = 0;
+    // The command name may hold blanks and parentheses: fields follow the
+    // last ')'. Field 3 is the state, field 22 the start time.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return false;
+    char state = 0;
+    unsigned long long value = 0;
+    int field = 2;
+    for (const char* tok = p + 1; *tok;) {
+        while (*tok == ' ') ++tok;
+        if (!*tok) break;
+        ++field;
+        if (field == 3) state = *tok;
+        if (field == 22) {
+            value = std::strtoull(tok, nullptr, 10);
+            break;
+        }
+        while (*tok && *tok != ' ') ++tok;
+    }
+    if (field != 22 || state == 'Z' || state == 'X' || state == 'x') return false;
+    start = value;
+    return true;
+}
+
+}  // namespace detail
 
 }  // namespace sys

@@ -9,18 +9,12 @@
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 
+using tavik::test::PlatformIni;
 using tavik::test::rootPath;
 using tavik::test::writeHostFile;
 
 namespace {
 
-// The platform's settings file for one test, removed afterwards so that a
-// run of the whole binary in one root sees the default screen elsewhere.
-struct PlatformIni {
-    explicit PlatformIni(const std::string& text) { writeHostFile(host(), text); }
-    ~PlatformIni() { ::unlink(host().c_str()); }
-    static std::string host() { return rootPath() + "/platform.ini"; }
-};
 
 ::testing::AssertionResult sameRect(const sys::Rect& r, int left, int top, int right, int bottom)
 {

@@ -1,0 +1,256 @@
+#include "tools/tavikpad/tavikpad.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fundal/console/Tavipad.h"
+#include "fundal/console/console.h"
+#include "fundal/state/FundalSeg.h"
+#include "fundal/system/DOS.h"
+#include "platform/sys/bus.h"
+#include "platform/sys/edit.h"
+#include "platform/sys/process.h"
+#include "platform/sys/window.h"
+#include "testsupport/child.h"
+
+using tavik::test::readHostFile;
+using tavik::test::rootPath;
+using tavik::test::writeHostFile;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string text(sys::Hwnd edit)
+{
+    std::string t(static_cast<std::size_t>(sys::sendMessage(edit, sys::WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    t.resize(static_cast<std::size_t>(sys::sendMessage(edit, sys::WM_GETTEXT, t.size(), reinterpret_cast<sys::LParam>(t.data()))));
+    return t;
+}
+
+// The edit windows of a Tavikpad, in creation order.
+std::vector<sys::Hwnd> documents(sys::Hwnd main)
+{
+    std::vector<sys::Hwnd> edits;
+    for (sys::Hwnd h : sys::enumChildWindows(main))
+        if (sys::getClassName(h) == "edit") edits.push_back(h);
+    return edits;
+}
+
+std::string documentTitle(sys::Hwnd edit)
+{
+    return sys::getWindowText(sys::getParent(edit));
+}
+
+bool readOnly(sys::Hwnd edit)
+{
+    return (sys::getWindowStyle(edit) & sys::ES_READONLY) != 0;
+}
+
+int titleMessage(sys::Hwnd to, const std::string& title, int kind = 1)
+{
+    TavikMemBloc bloc{};
+    bloc.kind = kind;
+    bloc.address = reinterpret_cast<std::uintptr_t>(title.data());
+    bloc.length = static_cast<int>(title.size());
+    return static_cast<int>(sys::sendMessage(to, wm_TavikMem, sys::getCurrentProcessId(),
+                                             reinterpret_cast<sys::LParam>(&bloc)));
+}
+
+// Tavikpad run on a thread of the test, its mirror kept.
+struct InProcess {
+    std::ostringstream out;
+    std::thread thread;
+    std::atomic<int> tid{0};
+    int code = -1;
+    sys::Hwnd main = 0;
+    explicit InProcess(std::vector<std::string> args = {})
+    {
+        thread = std::thread([this, args] {
+            tid = sys::getCurrentThreadId();
+            code = tavikpad::run(args, out);
+        });
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (!main && Clock::now() < deadline) {
+            if (tid) main = DOS::GetMainThreadWindow(tid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Answered once its thread waits for messages, its start done.
+        sys::sendMessage(main, sys::WM_NULL, 0, 0);
+    }
+    int close()
+    {
+        sys::postMessage(main, sys::WM_CLOSE, 0, 0);
+        thread.join();
+        return code;
+    }
+    ~InProcess()
+    {
+        if (thread.joinable()) close();
+    }
+};
+
+}  // namespace
+
+TEST(Tavikpad, TheTextScreenAndItsMessages)
+{
+    InProcess pad;
+    ASSERT_NE(pad.main, 0u);
+    EXPECT_EQ(sys::getWindowText(pad.main), "TavikPad");
+    const auto edit = static_cast<sys::Hwnd>(sys::sendMessage(pad.main, wm_Tavik, 1, 0));
+    ASSERT_TRUE(sys::isWindow(edit));
+    EXPECT_EQ(sys::sendMessage(pad.main, wm_Tavik, 1, 0), edit) << "one text screen";
+    EXPECT_TRUE(readOnly(edit));
+    EXPECT_EQ(documentTitle(edit), "Ecran Texte  ()") << "not the global window";
+    EXPECT_EQ(sys::sendMessage(pad.main, wm_Tavik, 3, 0), 0);
+    // To the edit window: its line limit, nothing else.
+    EXPECT_EQ(sys::sendMessage(edit, wm_Tavik, 1, 0), 5001);
+    EXPECT_EQ(sys::sendMessage(edit, wm_Tavik, 2, 0), 0);
+    // What it receives is mirrored as it comes.
+    sys::sendMessage(edit, sys::EM_REPLACESEL, 0, reinterpret_cast<sys::LParam>("écrit\r\n"));
+    EXPECT_EQ(text(edit), "écrit\r\n");
+    EXPECT_EQ(sys::sendMessage(pad.main, wm_Tavik, 2, 0), 1);
+    EXPECT_EQ(text(edit), "");
+    // Titles.
+    EXPECT_EQ(titleMessage(pad.main, "Calculs"), 0);
+    EXPECT_EQ(sys::getWindowText(pad.main), "Calculs");
+    titleMessage(pad.main, "C");
+    EXPECT_EQ(sys::getWindowText(pad.main), "TavikPad - Ecran Texte  ()") << "under 2 characters";
+    titleMessage(pad.main, "ignoré", 3);
+    EXPECT_EQ(sys::getWindowText(pad.main), "TavikPad - Ecran Texte  ()");
+    titleMessage(edit, std::string(1200, 'x'));
+    EXPECT_EQ(text(sys::getParent(edit)), std::string(999, 'x') + " ()");
+    EXPECT_EQ(pad.close(), 0);
+    EXPECT_EQ(pad.out.str(), "\xC3\xA9" "crit\r\n");
+}
+
+TEST(Tavikpad, ReadOnlyTitleAndLogFromTheCommandLine)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/a.txt", "ligne 1\r\nligne 2");
+    const struct {
+        const char* ro;
+        bool readOnly;
+    } kCases[] = {{"/ro=0", false}, {"-ro=1", true}, {"/RO=x", true}, {"/ro=", true}, {"/on=0", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.ro);
+        InProcess pad({c.ro, "C:\\\\Docs\\\\a.txt", "/titre=Essai", "/on=0", "/log=C:\\journal.txt", "/stop=3"});
+        const std::vector<sys::Hwnd> docs = documents(pad.main);
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(text(docs[0]), "ligne 1\r\nligne 2");
+        EXPECT_EQ(readOnly(docs[0]), c.readOnly);
+        EXPECT_EQ(documentTitle(docs[0]), "Essai (C:\\Docs\\a.txt)");
+        sys::sendMessage(docs[0], sys::EM_REPLACESEL, 0, reinterpret_cast<sys::LParam>("+"));
+        EXPECT_EQ(pad.close(), 0);
+        EXPECT_EQ(pad.out.str(), "") << "the mirror went to the log";
+    }
+    EXPECT_EQ(readHostFile(rootPath() + "/drives/c/journal.txt"), "+++++");
+    // A file that does not exist: a new untitled document.
+    InProcess pad({"C:\\Docs\\absent.txt"});
+    const std::vector<sys::Hwnd> docs = documents(pad.main);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(documentTitle(docs[0]), "Sans titre1");
+    EXPECT_FALSE(readOnly(docs[0]));
+}
+
+// ------------------------------------------------------- the real program
+
+namespace {
+
+int start(const std::string& commandLine)
+{
+    const int pid = sys::startCommandLine(commandLine);
+    EXPECT_GT(pid, 0) << commandLine;
+    return pid;
+}
+
+void end(int pid)
+{
+    const sys::Hwnd main = DOS::GetMainThreadWindow(pid);
+    if (main) sys::postMessage(main, sys::WM_CLOSE, 0, 0);
+    if (sys::waitForExit(pid, 30000) != sys::WAIT_OBJECT_0) sys::terminateProcess(pid, 1);
+}
+
+}  // namespace
+
+TEST(TavikpadProgram, IdentificationHandOver)
+{
+    *g_pSpadG = Tavipad(0);
+    const int zero = start("tavikpad.exe /ID=0,5,0");
+    ASSERT_EQ(sys::waitForInputIdle(zero, 30000), sys::WAIT_OBJECT_0);
+    EXPECT_EQ(g_pSpadG->m_hWnd, 0u) << "a zero process id does nothing";
+    const int global = start("tavikpad.exe /ID=-1,5,0");
+    ASSERT_EQ(sys::waitForInputIdle(global, 30000), sys::WAIT_OBJECT_0);
+    EXPECT_EQ(g_pSpadG->m_hWnd, DOS::GetMainThreadWindow(global));
+    const auto edit = static_cast<sys::Hwnd>(sys::sendMessage(DOS::GetMainThreadWindow(global), wm_Tavik, 1, 0));
+    EXPECT_EQ(documentTitle(edit), "Ecran Texte ( *Général* ) ()");
+    end(zero);
+    end(global);
+    *g_pSpadG = Tavipad(0);
+}
+
+TEST(TavikpadProgram, ASecondCopyHandsItsCommandLineToTheRunningOne)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/note.txt", "contenu");
+    const int first = start("tavikpad.exe /fen=Essai");
+    ASSERT_EQ(sys::waitForInputIdle(first, 30000), sys::WAIT_OBJECT_0);
+    const sys::Hwnd main = DOS::GetMainThreadWindow(first);
+    EXPECT_EQ(sys::getWindowText(main), "Essai");
+    const int second = start("tavikpad.exe /fen=Essai C:\\Docs\\note.txt /titre=Note /ro=1");
+    int code = -1;
+    EXPECT_EQ(sys::waitForExit(second, 30000, &code), sys::WAIT_OBJECT_0);
+    EXPECT_EQ(code, 0);
+    const std::vector<sys::Hwnd> docs = documents(main);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(text(docs[1]), "contenu");
+    EXPECT_EQ(documentTitle(docs[1]), "Note (C:\\Docs\\note.txt)");
+    EXPECT_TRUE(readOnly(docs[1]));
+    // Without a matching window, a copy stays and takes that caption.
+    const int other = start("tavikpad.exe /fen=Autre");
+    ASSERT_EQ(sys::waitForInputIdle(other, 30000), sys::WAIT_OBJECT_0);
+    EXPECT_TRUE(sys::processAlive(other));
+    EXPECT_EQ(sys::getWindowText(DOS::GetMainThreadWindow(other)), "Autre");
+    end(first);
+    end(other);
+}
+
+TEST(TavikpadProgram, TheGlobalOptionStartsTheGlobalWindowAndEnds)
+{
+    *g_pSpadG = Tavipad(0);
+    const int copy = start("tavikpad.exe /G");
+    int code = -1;
+    EXPECT_EQ(sys::waitForExit(copy, 30000, &code), sys::WAIT_OBJECT_0);
+    EXPECT_EQ(code, 0);
+    // Started through the base library by the copy, which ended.
+    EXPECT_NE(g_pSpadG->m_hWnd, 0u);
+    EXPECT_GT(g_pSpadG->m_Pid, 0);
+    EXPECT_NE(g_pSpadG->m_Pid, copy);
+    if (g_pSpadG->m_Pid > 0) sys::waitForExit(g_pSpadG->m_Pid, 30000);
+    *g_pSpadG = Tavipad(0);
+}
+
+TAVIK_CHILD(printAndLeave)
+{
+    mprintf("$G$au revoir\n");
+    std::printf("%d\n", g_pSpadG->m_Pid);
+    return 0;
+}
+
+TEST(TavikpadProgram, AWindowStartedForProgramsEndsWithThem)
+{
+    *g_pSpadG = Tavipad(0);
+    int code = -1;
+    const std::string out = tavik::test::runChild("printAndLeave", {}, &code);
+    EXPECT_EQ(code, 0);
+    const int pad = g_pSpadG->m_Pid;
+    ASSERT_GT(pad, 0);
+    EXPECT_NE(out.find("au revoir\r\n" + std::to_string(pad) + "\n"), std::string::npos)
+        << "mirrored on the output it was started with: " << out;
+    EXPECT_EQ(sys::waitForExit(pad, 30000), sys::WAIT_OBJECT_0);
+    *g_pSpadG = Tavipad(0);
+}
