@@ -239,20 +239,37 @@ int CTbl::iLibre(int debut)
     return i;
 }
 
-int CTbl::iCount() const
+namespace {
+
+// Visits every fourth-level block under the top positions 0 to 127; with
+// liberer, each block is freed after its visit and its contents.
+template <class Visite>
+void parcourt(void** radix, bool liberer, Visite&& visite)
 {
-    if (!radix) return 0;
-    int n = 0;
+    if (!radix) return;
     for (int t = 0; t < 128; ++t) {
         auto** b2 = static_cast<void**>(radix[t]);
         for (int u = 0; b2 && u < 256; ++u) {
             auto** b3 = static_cast<void**>(b2[u]);
             for (int v = 0; b3 && v < 256; ++v) {
                 auto** b4 = static_cast<void**>(b3[v]);
-                for (int w = 0; b4 && w < 256; ++w) n += b4[w] != nullptr;
+                if (b4) visite(b4);
+                if (liberer) std::free(b4);
             }
+            if (liberer) std::free(b3);
         }
+        if (liberer) std::free(b2);
     }
+}
+
+}  // namespace
+
+int CTbl::iCount() const
+{
+    int n = 0;
+    parcourt(radix, false, [&](void** b4) {
+        for (int w = 0; w < 256; ++w) n += b4[w] != nullptr;
+    });
     return n;
 }
 
@@ -260,27 +277,15 @@ int CTbl::Clear()
 {
     tri->Clear();
     int n = 0;
-    if (radix) {
-        for (int t = 0; t < 128; ++t) {
-            auto** b2 = static_cast<void**>(radix[t]);
-            for (int u = 0; b2 && u < 256; ++u) {
-                auto** b3 = static_cast<void**>(b2[u]);
-                for (int v = 0; b3 && v < 256; ++v) {
-                    auto** b4 = static_cast<void**>(b3[v]);
-                    for (int w = 0; b4 && w < 256; ++w)
-                        if (b4[w]) {
-                            delete static_cast<CElement*>(b4[w]);
-                            ++n;
-                        }
-                    std::free(b4);
-                }
-                std::free(b3);
+    parcourt(radix, true, [&](void** b4) {
+        for (int w = 0; w < 256; ++w)
+            if (b4[w]) {
+                delete static_cast<CElement*>(b4[w]);
+                ++n;
             }
-            std::free(b2);
-        }
-        std::free(radix);
-        radix = nullptr;
-    }
+    });
+    std::free(radix);
+    radix = nullptr;
     nbElements = 0;
     return n;
 }

@@ -160,7 +160,8 @@ TEST_F(Cht, GetvarPlainPatternAndIncludes)
     // A includes B and C; B includes A again (a cycle) and C under another
     // spelling; C holds the folder tokens.
     ecrit(P("A.CHT"),
-          "$V;TITRE;de A\r\n$V;TITI;ti A\r\nCHTIVAR;B.CHT\r\n$V;AUTRE;a\r\nCHTIVAR;c\r\n");
+          "$V;TITRE;de A\r\n$V;TITI;ti A\r\nCHTIVAR;B.CHT\r\n$V;AUTRE;a\r\nCHTIVAR;c\r\n"
+          "CHTIVAR;MANQUE.CHT\r\nCHTIVAR;Z:\\absent\\X.CHT\r\n");  // broken includes are skipped
     ecrit(P("B.CHT"), "CHTIVAR;A.CHT\r\n$V;TITRE;de B\r\n$V;SEUL;b\r\nCHTIVAR;" + P("C.cht") + "\r\n");
     ecrit(P("SOUS\\C.CHT"), "");
     ecrit(P("C.CHT"), "$V;SEUL;c\r\n$V;DOSSIER;..\\DATA\\;x;..L\\..\\X;a..\\b\r\n");
