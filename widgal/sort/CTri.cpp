@@ -461,14 +461,10 @@ void* CTri::Insert(void* record, int unique, int placement)
         if (Find(record, 0)) {
             if (unique) return nullptr;
             if (placement > 0) {
-                NoeudTri* dn = noeud;
-                int dp = pos;
-                for (void* r = pas(); r && cmp(r, record) == 0; r = pas()) {
-                    dn = noeud;
-                    dp = pos;
-                }
-                noeud = dn;
-                pos = static_cast<std::int16_t>(dp);
+                // After the last equal record: the descent of mode 1 lands
+                // on it without walking the run, so long runs of equal keys
+                // cost no more than a search.
+                Find(record, 1);
             } else if (placement < 0) {
                 pasArriere();
             }
