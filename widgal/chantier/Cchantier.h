@@ -134,10 +134,33 @@ public:
     int Maj_DirService();
     static int GetMinMaxMepCht(const char* file, long box[4]);
 
-    // --- Projections (old numbers; the conversions need the geodesy).
+    // --- Projections. Points: plane (x, y, height) in metres, geographic
+    // (longitude, latitude in radians, height); conversions in place.
     // The name of an old projection number: 0-17, 99 "_Locale", any other
     // "_Non Définie".
     static const char* GetNomProj(int number);
+    // Fills a combo holding fewer than 2 items ("_AUTO (Lambert)" for a
+    // name starting with "*A", "_Non Définie", "_Locale", the projections
+    // in file order) and selects name (case ignored): its index, -1 when
+    // absent or for a null combo.
+    static int UpdateComboProjection(const char* name, CComboBox* combo);
+    // Plane point from one projection to another through the datums; a
+    // null from is the project's projection chosen by the point, else a
+    // null to is the project's projection. scale: to's scale factor at the
+    // new point. 1 done (at once for the same projection), 0 failed (a
+    // projection missing, without ellipsoid, or a conversion that fails).
+    int Lambert(double* point, CtesProj* from, CtesProj* to, double* scale);
+    // The same for whole-number x and y (height 0), truncated back.
+    int Lambert(long* point, CtesProj* from, CtesProj* to, double* scale);
+    // Geographic to plane (the height kept), and back; a null proj is the
+    // project's projection. scale: the factor at the plane point. 1, or 0.
+    int GeoToXYZ(double* point, CtesProj* proj, double* scale);
+    int XYZToGeo(double* point, CtesProj* proj, double* scale);
+    // Moves geo from one datum to another (null: WGS84); the result of
+    // Ellipsoide::DatumShift, 0 when both are the same.
+    int DatumShift(double* geo, Ellipsoide* from, Ellipsoide* to);
+    // Scale factor of proj at a plane point; 0.0 for a null proj.
+    static double LambertScale(double* point, CtesProj* proj);
 
     // --- Fields.
     CString m_NomCht;
