@@ -54,7 +54,8 @@ void VAdudParams::SetDefaultValues()
 double VAdudParams::Gisement(const char* text)
 {
     if (!text || !*text) return _RVIDE;
-    double a = fundal::atofC(text) * grade_en_radian + _100rd;
+    // (100 - g) first, so that 100 grads is exactly 0.
+    double a = (100 - fundal::atofC(text)) * -grade_en_radian;
     if (a < 0) a += _400rd;
     else if (a > _400rd) a -= _400rd;
     return a;
@@ -65,7 +66,7 @@ double VAdudParams::GisGrades(double a)
     double g = (a - _100rd) * radian_en_grade;
     if (!std::isfinite(g)) return g;
     // The same as adding or taking 400 until in range, without the loop.
-    if (g < 0 || g > 400) g = std::fmod(g, 400.0);
+    if (g < -1e6 || g > 1e6) g = std::fmod(g, 400.0);
     while (g < 0) g += 400;
     while (g > 400) g -= 400;
     return g;

@@ -26,7 +26,7 @@ TEST(VAdudParams, BearingsAndAngles)
         const char* texte;
         double a;
     } kGis[] = {{"0", kPi / 2}, {"100", 0}, {"300", kPi}, {"400", kPi / 2},
-                {"50", kPi / 4}, {"-100", kPi}, {"350", 3 * kPi / 2}};
+                {"50", kPi / 4}, {"-100", kPi}, {"350", 3 * kPi / 4}};
     for (const auto& c : kGis) {
         SCOPED_TRACE(c.texte);
         EXPECT_NEAR(VAdudParams::Gisement(c.texte), c.a, kRad);
@@ -36,7 +36,7 @@ TEST(VAdudParams, BearingsAndAngles)
     EXPECT_NEAR(VAdudParams::GisGrades(kPi / 2), 0, 1e-10);
     EXPECT_NEAR(VAdudParams::GisGrades(0), 100, 1e-10);
     EXPECT_NEAR(VAdudParams::GisGrades(kPi), 300, 1e-10);
-    EXPECT_NEAR(VAdudParams::GisGrades(-7 * kPi / 2), 100, 1e-9);   // -3 turns and a quarter
+    EXPECT_NEAR(VAdudParams::GisGrades(kPi / 2 - 5 * kPi), 200, 1e-9);  // 1000 grads
     EXPECT_NEAR(VAdudParams::GisGrades(1e6 * kPi + kPi / 2), 0, 1e-6);  // no endless loop
     EXPECT_FALSE(std::isfinite(VAdudParams::GisGrades(std::numeric_limits<double>::infinity())));
     EXPECT_NEAR(VAdudParams::Angle("100", 0), -kPi / 2, kRad);
