@@ -5,24 +5,9 @@
 
 namespace geomesure {
 
-bool ecritTexte(const std::string& path, const std::string& text, int creeDossier)
+std::string texteDeFichier(const std::string& octets)
 {
-    if (path.empty()) return false;
-    if (creeDossier) DOS::CreateDir(DOS::GetPName(path.c_str(), "UR"), 1);
-    std::string octets;
-    octets.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') octets += '\r';
-        octets += c;
-    }
-    return sys::replaceFile(path, octets);
-}
-
-bool litTexte(const std::string& path, std::string& text)
-{
-    std::string octets;
-    if (path.empty() || !sys::readFile(path, octets)) return false;
-    text.clear();
+    std::string text;
     text.reserve(octets.size());
     for (std::size_t i = 0; i < octets.size(); ++i) {
         const char c = octets[i];
@@ -30,6 +15,32 @@ bool litTexte(const std::string& path, std::string& text)
         if (c == '\r' && i + 1 < octets.size() && octets[i + 1] == '\n') continue;
         text += c;
     }
+    return text;
+}
+
+std::string octetsDeTexte(const std::string& texte)
+{
+    std::string octets;
+    octets.reserve(texte.size() + texte.size() / 16);
+    for (char c : texte) {
+        if (c == '\n') octets += '\r';
+        octets += c;
+    }
+    return octets;
+}
+
+bool ecritTexte(const std::string& path, const std::string& text, int creeDossier)
+{
+    if (path.empty()) return false;
+    if (creeDossier) DOS::CreateDir(DOS::GetPName(path.c_str(), "UR"), 1);
+    return sys::replaceFile(path, octetsDeTexte(text));
+}
+
+bool litTexte(const std::string& path, std::string& text)
+{
+    std::string octets;
+    if (path.empty() || !sys::readFile(path, octets)) return false;
+    text = texteDeFichier(octets);
     return true;
 }
 

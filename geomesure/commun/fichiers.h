@@ -15,4 +15,9 @@ bool ecritTexte(const std::string& path, const std::string& text, int creeDossie
 // it cannot be read.
 bool litTexte(const std::string& path, std::string& text);
 
+// What text mode reads and writes: CR LF as a line feed, a byte 26 ending
+// the text; a line feed written as CR LF.
+std::string texteDeFichier(const std::string& octets);
+std::string octetsDeTexte(const std::string& texte);
+
 }  // namespace geomesure
