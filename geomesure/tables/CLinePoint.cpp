@@ -48,6 +48,14 @@ double* champReference(CLinePoint& p, int code)
     }
 }
 
+// A stored value read as a number (not through GetValue, which asks for
+// the tolerance test first).
+bool litStocke(CLinePoint& p, const char* code, double& v)
+{
+    const char* e = p.TrouveElement(__Code(code));
+    return e && geomesure::litReel(CLineBuf::ValeurElement(e), v);
+}
+
 }  // namespace
 
 CLinePoint::CLinePoint(CLinesPoints* owner, int size) : CLineBuf(owner, size)
@@ -211,7 +219,7 @@ int CLinePoint::GetEcartFlag()
         if (lettre != 'F') continue;
         const double tol = m_Emq[i] != _RVIDE ? m_Emq[i] : defauts[i];
         double ref = 0;
-        if (tol > 0 && CLineBuf::GetReal(__Code(refs[i]), ref) &&
+        if (tol > 0 && litStocke(*this, refs[i], ref) &&
             std::fabs(ref - m_Pt[i]) > 2.5 * tol && !(m_Flags & 1)) {
             resultat |= 1 << i;
             m_Flags |= 16;
@@ -281,7 +289,7 @@ int CLinePoint::GetVerifyPtFixe(CPoint3d& p)
     int resultat = 0;
     VAdudParams& prm = g_VAdudParams;
     auto reference = [&](const char* code, double& coord) {
-        if (!CLineBuf::GetReal(__Code(code), coord)) {
+        if (!litStocke(*this, code, coord)) {
             CString t;
             prm.FormatXYZ(coord, &t);
             CLineBuf::SetValue(__Code(code), t.c_str());

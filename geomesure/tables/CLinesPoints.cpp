@@ -33,7 +33,7 @@ long long entier(const char* s)
     if (*s == '-' || *s == '+') ++s;
     long long n = 0;
     for (; chiffre(*s); ++s)
-        if (n < 1000000000000000000LL) n = n * 10 + (*s - '0');
+        if (n < 100000000000000000LL) n = n * 10 + (*s - '0');
     return negatif ? -n : n;
 }
 
@@ -313,10 +313,12 @@ int CLinesPoints::VerfyAndSortNames()
         if (i > 0) --i;
     }
     m_bNoDelete = marque;
-    for (auto it = cote.rbegin(); it != cote.rend(); ++it) {
-        if (Add(*it, 9)) continue;
-        signaleDouble((*it)->m_Nom);
-        if (!m_bNoDelete) delete *it;
+    // Back in the order they were taken out, so that of two equal names
+    // the first stays; the other is reported.
+    for (CLinePoint* r : cote) {
+        if (Add(r, 9)) continue;
+        signaleDouble(r->m_Nom);
+        if (!m_bNoDelete) delete r;
     }
     return paires;
 }
