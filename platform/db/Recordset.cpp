@@ -194,7 +194,7 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             int notNull = 0, key = 0, autoinc = 0;
             if (sqlite3_table_column_metadata(h, db, t, origin, nullptr, nullptr, &notNull, &key, &autoinc) == SQLITE_OK) {
                 f.key = key != 0;
-                if (!notNull) f.attributes |= adFldIsNullable | adFldMayBeNull;
+                if (!notNull && !key) f.attributes |= adFldIsNullable | adFldMayBeNull;
                 if (key) f.attributes |= adFldKeyColumn;
             }
             if (table.empty()) table = t, schema = db ? db : "main";

@@ -29,7 +29,9 @@ db::Connection makeFixture(const char* path)
         "INSERT INTO REGIONS VALUES (1, 'Rhône')",
         "INSERT INTO REGIONS VALUES (2, 'IDF')",
     };
+    c.beginTrans();
     for (const char* sql : setup) c.execute(sql);
+    c.commitTrans();
     return c;
 }
 
