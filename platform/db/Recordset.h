@@ -115,7 +115,7 @@ public:
 
     std::shared_ptr<RecordsetImpl> impl() const { return impl_; }
     // A handle over an implementation that lives elsewhere (the layer's own use).
-    static Recordset fromImpl(RecordsetImpl& impl);
+    __attribute__((visibility("hidden"))) static Recordset fromImpl(RecordsetImpl& impl);
 
 private:
     friend class Connection;
