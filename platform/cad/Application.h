@@ -15,6 +15,7 @@
 //   throws. Threads: the host's thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,14 @@ CAD_API int sendStringToExecute(Document* doc, std::u16string_view text, bool ac
 // Default save format of the host (SAVEAS and QSAVE without a format).
 CAD_API void setDefaultSaveFormat(int format);
 CAD_API int defaultSaveFormat();
+
+// The host's windows on the message bus: the main window (class
+// "AfxMDIFrame", titled "cadconsole - [drawing]"), its document view
+// ("AfxFrameOrView": characters and Escape sent to it are typed input) and
+// its status bar ("msctls_statusbar32", the progress meter's text).
+CAD_API void createHostWindows();
+CAD_API std::uintptr_t mainWindow();
+CAD_API std::uintptr_t documentWindow();
 
 // Closes every document and unloads every module (end of a session).
 CAD_API void shutdownHost();

@@ -16,13 +16,13 @@ struct Cmd {
     CommandInfo info;
     void* module = nullptr;
 };
-struct Group {
+struct CmdGroup {
     std::u16string name;
     std::vector<Cmd> cmds;
 };
 
 struct CommandState {
-    std::vector<Group> groups;  // most recent last
+    std::vector<CmdGroup> groups;  // most recent last
     std::vector<Cmd> builtins;
     std::vector<std::pair<int, CommandListener>> listeners;
     int nextKey = 1;
@@ -71,7 +71,7 @@ int addCommand(std::u16string_view group, std::u16string_view globalName, std::u
         if (gr.name != g)
             for (auto& c : gr.cmds)
                 if (c.info.globalName == gn) return RTERROR;
-    auto it = std::find_if(s.groups.begin(), s.groups.end(), [&](const Group& x) { return x.name == g; });
+    auto it = std::find_if(s.groups.begin(), s.groups.end(), [&](const CmdGroup& x) { return x.name == g; });
     if (it == s.groups.end()) {
         s.groups.push_back({g, {}});
         it = s.groups.end() - 1;
@@ -102,7 +102,7 @@ int removeGroup(std::u16string_view group)
 {
     const std::u16string g = upperName(group);
     auto& gs = C().groups;
-    auto it = std::find_if(gs.begin(), gs.end(), [&](const Group& x) { return x.name == g; });
+    auto it = std::find_if(gs.begin(), gs.end(), [&](const CmdGroup& x) { return x.name == g; });
     if (it == gs.end()) return RTERROR;
     gs.erase(it);
     return RTNORM;
@@ -112,7 +112,7 @@ void forgetModuleCommands(void* module)
 {
     for (auto& gr : C().groups)
         std::erase_if(gr.cmds, [&](const Cmd& c) { return c.module == module; });
-    std::erase_if(C().groups, [](const Group& g) { return g.cmds.empty(); });
+    std::erase_if(C().groups, [](const CmdGroup& g) { return g.cmds.empty(); });
 }
 
 // The host's own commands are registered with a function of their own.
@@ -264,8 +264,9 @@ int runCommandToken(const std::u16string& token)
         rc = RTERROR;
         message = u"erreur interne";
     }
+    // A failed answer has said so already.
     if (takeInputFailure()) rc = RTERROR;
-    if (!message.empty()) reportError(ci.globalName + u" : " + message);
+    else if (!message.empty()) reportError(ci.globalName + u" : " + message);
     if (rc == RTERROR && db && workingDatabase() == db) {
         const int made = db->undoGroupCount() - groupsBefore;
         if (made > 0) db->undo(made);
@@ -307,7 +308,9 @@ int topLevelStep(bool& ended)
         return RTERROR;
     case InputItem::Text:
         if (it.text[0] == u'(' || it.text[0] == u'!') {
-            const int rc = evalText(it.text[0] == u'!' ? it.text.substr(1) : it.text, true);
+            std::u16string value;
+            const int rc = evalText(it.text[0] == u'!' ? it.text.substr(1) : it.text, false, &value);
+            if (rc == RTNORM) printText(u"\n" + value);
             takeInputFailure();
             return rc;
         }

@@ -15,6 +15,7 @@
 #include "platform/cad/Internal.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 
 namespace cad {
@@ -223,6 +224,10 @@ bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16s
         if (lowerAscii(pool[k]) == in) { global = globals[k]; return true; }
     for (size_t k = 0; k < pool.size(); ++k)
         if (match(pool[k])) { global = globals[k]; return true; }
+    // The global keywords answer without their "_" too.
+    if (!underscore && &pool != &globals)
+        for (size_t k = 0; k < globals.size(); ++k)
+            if (lowerAscii(globals[k]) == in || match(globals[k])) { global = globals[k]; return true; }
     return false;
 }
 

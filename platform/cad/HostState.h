@@ -19,6 +19,8 @@ namespace cad {
 // typed value from a command call.
 struct InputItem {
     enum Kind { Text, Enter, Cancel, Pause, Value } kind = Text;
+    InputItem() = default;
+    InputItem(Kind k) : kind(k) {}
     std::u16string text;
     ResBuf value{};  // Value: a copy without string or chain
     std::u16string valueText;
@@ -106,5 +108,7 @@ void registerBuiltinCommands();
 // Windows of the host on the message bus.
 void updateMainWindowTitle();
 void pumpMessages();
+// Sends an application message to one module; false when it is not loaded.
+bool sendToModule(void* module, int message, void* packet);
 
 }  // namespace cad

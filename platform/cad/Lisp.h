@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/cad/ResBuf.h"
+#include "platform/cad/Geometry.h"
 #include "platform/cad/api.h"
 
 namespace cad {

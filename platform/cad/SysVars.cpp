@@ -14,6 +14,7 @@
 #include "platform/cad/Internal.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/paths.h"
 
 namespace cad {
 namespace {
