@@ -146,7 +146,7 @@ bool sendToModule(void* module, int message, void* packet)
 
 int loadModule(std::string_view path)
 {
-    const std::string p(path);
+    const std::string p = sys::fullPath(path).empty() ? std::string(path) : sys::fullPath(path);
     for (Module* m : H().modules)
         if (sys::equalsNoCase(m->info.path, p)) {
             printOut("\n%s est déjà chargé.", baseName(p).c_str());
@@ -186,8 +186,9 @@ int loadModule(std::string_view path)
 int unloadModule(std::string_view path)
 {
     auto& ms = H().modules;
+    const std::string full = sys::fullPath(path);
     auto it = std::find_if(ms.begin(), ms.end(), [&](Module* m) {
-        return sys::equalsNoCase(m->info.path, path) || sys::equalsNoCase(baseName(m->info.path), path);
+        return sys::equalsNoCase(m->info.path, full) || sys::equalsNoCase(baseName(m->info.path), path);
     });
     if (it == ms.end()) {
         printOut("\n%s n'est pas chargé.", std::string(path).c_str());
@@ -496,6 +497,7 @@ void shutdownHost()
         m->info.unlocked = true;
         unloadModule(m->info.path);
     }
+    clearLisp();
     if (H().mainWnd) sys::destroyWindow(H().mainWnd);
     H().mainWnd = H().viewWnd = H().statusWnd = 0;
 }

@@ -122,23 +122,19 @@ bool readToken(TextSource& s, bool spaces, InputItem& out, InputOrigin& origin)
     return true;
 }
 
-// Tokens typed into the view: complete once a terminator arrived.
-bool typedToken(bool spaces, InputItem& out)
+// Characters typed into the view: a complete line joins the input as a
+// source of its own.
+bool typedToken(bool, InputItem&)
 {
     auto& e = E();
-    if (e.typed.empty()) return false;
-    size_t end = 0;
-    for (; end < e.typed.size(); ++end) {
-        const char16_t c = e.typed[end];
-        if (isCancelChar(c) || c == u'\r' || c == u'\n' || (!spaces && c == u' ')) break;
-    }
-    if (end == e.typed.size()) return false;
-    TextSource s;
-    s.text = e.typed.substr(0, end + 1);
-    if (s.text.back() == u'\r') s.text.back() = u'\n';
+    const size_t end = e.typed.find_first_of(u"\r\n\x1b\x03");
+    if (end == std::u16string::npos) return false;
+    Frame f;
+    f.src.text = e.typed.substr(0, end + 1);
+    if (f.src.text.back() == u'\r') f.src.text.back() = u'\n';
     e.typed.erase(0, end + 1);
-    InputOrigin o;
-    return readToken(s, spaces, out, o) && (e.origin = o, true);
+    e.stack.push_back(std::move(f));
+    return false;
 }
 
 InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
@@ -559,7 +555,8 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
         }
         std::u16string reason;
         if (it.kind == InputItem::Value) {
-            const ResBuf& v = it.value;
+            const ResBuf v = it.value;
+            const std::u16string valueText = it.valueText;
             switch (v.restype) {
             case RTPOINT: case RT3DPOINT:
                 if (kind == Kind::Point || kind == Kind::Corner || kind == Kind::Pick || kind == Kind::Dist ||
@@ -587,7 +584,7 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
             }
             default:
                 it = {InputItem::Text};
-                it.text = it.valueText;
+                it.text = valueText;
                 break;
             }
             if (it.kind == InputItem::Value) reason = u"valeur d'un autre type";

@@ -95,6 +95,8 @@ int cmdActiveBits();
 int currentViewportNumber();
 // The LISP interpreter's state depth (for CMDACTIVE 32).
 bool lispActive();
+// Forgets every symbol and external function (end of a session).
+void clearLisp();
 // The module whose entry point runs now (null: the host).
 void* currentModule();
 void setCurrentModule(void* m);

@@ -94,7 +94,8 @@ V sym(std::u16string_view name)
 }
 const V& tSym()
 {
-    static V t = [] { V s = sym(u"T"); s->val = s; return s; }();
+    V& t = L().symbols[u"T"];
+    if (!t) { t = mk(T::Sym); t->s = u"T"; }
     return t;
 }
 V boolV(bool b) { return b ? tSym() : nullptr; }
@@ -1209,9 +1210,7 @@ V applyFn(const V& f, V args)
 
 void installBuiltins()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (L().symbols.count(u"CAR")) return;
     for (auto& [name, fn] : builtins()) {
         V f = mk(T::Builtin);
         f->fn = fn;
@@ -1249,6 +1248,17 @@ int guarded(const std::function<void()>& body)
 }  // namespace
 
 bool lispActive() { return L().depth > 0; }
+
+// Symbol values refer back to symbols (a recursive defun): dropping every
+// value breaks those cycles.
+void clearLisp()
+{
+    for (auto& [name, s] : L().symbols) s->val.reset();
+    L().symbols.clear();
+    L().externals.clear();
+    relRb(L().result);
+    L().result = nullptr;
+}
 int lispLevel() { return L().depth; }
 
 int evalText(std::u16string_view text, bool echo, std::u16string* lastValue)

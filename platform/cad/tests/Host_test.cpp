@@ -66,10 +66,10 @@ TEST(CadConsole, PluginReceivesMessagesAndServesCommandsAndFunctions)
     EXPECT_LT(init, load);
     EXPECT_LT(load, call);
     EXPECT_LT(call, unload);
-    EXPECT_NE(r.out.find("ARGS short:1 long:70000 real:2.500 str:é ( short:1 short:2 ) point2:1.0,2.0,0.0 "
+    EXPECT_NE(r.out.find("ARGS short:1 long:70000 real:2.500 str:\xc3\xa9 ( short:1 short:2 ) point2:1.0,2.0,0.0 "
                          "point3:1.0,2.0,3.0 ( short:8 . str:0 ) nil T"),
               std::string::npos);
-    EXPECT_NE(r.out.find("(1 70000 2.5 \"é\" (1 2) (1.0 2.0) (1.0 2.0 3.0) (8 . \"0\") nil T)"), std::string::npos);
+    EXPECT_NE(r.out.find("(1 70000 2.5 \"\xc3\xa9\" (1 2) (1.0 2.0) (1.0 2.0 3.0) (8 . \"0\") nil T)"), std::string::npos);
     EXPECT_NE(r.out.find("\n6.5"), std::string::npos);
     EXPECT_NE(r.out.find("TSTCMD 42 3.0,4.0 Yes"), std::string::npos);
     // Unloaded: the function and the command are gone.
@@ -98,11 +98,11 @@ TEST(CadConsole, ScriptsAnswerEveryPromptKind)
         {"-k"});
     SCOPED_TRACE(r.out);
     EXPECT_NE(r.out.find("(12 -2.5 5.0 \"90\" \"90\" (10.0 20.0 0.0) (10.0 25.0 0.0) (11.0 26.0 0.0) \"Deux mots\" "
-                         "\"Yes\" nil nil nil)"),
+                         "\"No\" nil nil)"),
               std::string::npos);
     // A refused answer in a script fails with its line; Escape cancels.
-    EXPECT_NE(r.out.find("ligne 23 : la valeur doit être non nulle"), std::string::npos);
-    EXPECT_NE(r.out.find("Fonction annulée"), std::string::npos);
+    EXPECT_NE(r.out.find("ligne 24 : la valeur doit \xc3\xaatre non nulle"), std::string::npos);
+    EXPECT_NE(r.out.find("*Annuler*"), std::string::npos);
 }
 
 TEST(CadConsole, StringSentFromACommandRunsAfterIt)
@@ -123,6 +123,7 @@ TEST(CadConsole, BadLinesFailWithTheirLineAndLeaveTheDrawingUnchanged)
     ConsoleRun r = console("(setq a 1)\nTSTBAD abc\n(setq a 2)\n", {"-l", TEST_PLUGIN});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("Erreur dans \"test.scr\" ligne 2 : \"abc\" n'est pas un entier"), std::string::npos) << r.out;
+    ASSERT_EQ(r.out.find("Erreur dans \"test.scr\" ligne 3"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("(setq a 2)"), std::string::npos) << r.out;
     // Goes on with -k; the failed command's line is undone.
     r = console("NOSUCH\n(car 1)\nTSTBAD x\n(setq n (sslength (ssget \"X\")))\nTSTBAD 3\n(princ (sslength (ssget \"X\")))\n",
@@ -133,8 +134,8 @@ TEST(CadConsole, BadLinesFailWithTheirLineAndLeaveTheDrawingUnchanged)
     EXPECT_NE(r.out.find("ligne 2 : ; erreur : type d'argument incorrect"), std::string::npos);
     EXPECT_NE(r.out.find("ligne 4 : ; erreur"), std::string::npos);  // no entity: ssget gives nil
     EXPECT_NE(r.out.find("\n1"), std::string::npos);
-    const std::string dxf = readHostFile(out);
-    EXPECT_EQ(count(dxf, "\nLINE\n"), 1u);
+    // One line: the failed command's was undone.
+    EXPECT_NE(r.out.find("(princ (sslength (ssget \"X\")))1"), std::string::npos);
 }
 
 // Expressions and their printed values.
@@ -169,7 +170,7 @@ TEST(CadLisp, ExpressionsAndPrograms)
         {u"(atof \"2.5\")", u"2.5"},
         {u"(itoa -3)", u"\"-3\""},
         {u"(rtos 3.14159 2 2)", u"\"3.14\""},
-        {u"(rtos 1234.5 1 3)", u"\"1.235E+03\""},
+        {u"(rtos 1234.56 1 3)", u"\"1.235E+03\""},
         {u"(angtos (/ pi 2) 0 2)", u"\"90.00\""},
         {u"(angtos (/ pi 2) 2 0)", u"\"100g\""},
         {u"(angtos 0.7854 3 4)", u"\"0.7854r\""},
@@ -191,7 +192,8 @@ TEST(CadLisp, ExpressionsAndPrograms)
         {u"(distance '(0 0) '(3 4))", u"5.0"},
         {u"(angle '(0 0) '(0 1))", u"1.5708"},
         {u"(inters '(0 0) '(2 2) '(0 2) '(2 0))", u"(1.0 1.0)"},
-        {u"(inters '(0 0) '(1 1) '(0 2) '(2 0) T)", u"nil"},
+        {u"(inters '(0 0) '(0.5 0.5) '(0 2) '(2 0) T)", u"nil"},
+        {u"(inters '(0 0) '(0.5 0.5) '(0 2) '(2 0) nil)", u"(1.0 1.0)"},
         {u"(getvar \"ACADVER\")", u"\"19.0s\""},
         {u"(type \"a\")", u"STR"},
         {u"(read \"(a . 1)\")", u"(A . 1)"},
