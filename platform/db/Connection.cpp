@@ -286,7 +286,11 @@ void Connection::open(std::string_view connectionString)
         const std::string host = sys::hostPath(path);
         if (host.empty() || !sys::fileExists(path))
             throw Error(kErrFail, "Fichier de liaison de données introuvable : '" + path + "'");
+        // The items written beside the file name stand over the file's own.
+        auto outer = std::move(items);
         items = parseItems(readUdl(path));
+        for (auto& [key, value] : outer)
+            if (key != "FILENAME") items[key] = value;
     }
     const std::string path = items["DATASOURCE"];
     if (path.empty()) throw Error(kErrFail, "Aucune source de données dans la chaîne de connexion.");
