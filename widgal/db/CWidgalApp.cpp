@@ -112,7 +112,6 @@ int CWidgalApp::ExitInstance()
         DOS::Free_ini(&DOS::chemins_WAU);
         DOS::Free_ini(&DOS::chemins_ENTETE);
     }
-    compteur().close();
     return 0;
 }
 

@@ -19,8 +19,9 @@
 using widgal::db_interne::resultText;
 
 std::int32_t Database::debug = 0;
-MyError Database::m_LastError;
-CString Database::m_TempDatabase;
+// Made before the application object, so that its end can still read them.
+__attribute__((init_priority(200))) MyError Database::m_LastError;
+__attribute__((init_priority(200))) CString Database::m_TempDatabase;
 int (*Database::s_ChoixFichier)(CString&, const char*, const char*) = nullptr;
 int (*Database::s_Dialogue)(CADOSelTableModel&) = nullptr;
 
