@@ -355,7 +355,8 @@ Recordset Connection::execute(std::string_view sql, long* recordsAffected, int o
             rs.impl_->cursor = adOpenForwardOnly;
             rs.impl_->lock = adLockReadOnly;
             rs.impl_->source = std::string(sql);
-            openRows(*rs.impl_, impl_, statements[0].sql, parameters);
+            rs.impl_->location = impl_->location;
+            openRows(*rs.impl_, impl_, statements[0].sql, parameters, impl_->location == adUseServer);
             if (recordsAffected) *recordsAffected = -1;
             return rs;
         }
@@ -413,7 +414,7 @@ Recordset Connection::openSchema(SchemaKind kind)
         return f;
     };
     std::vector<FieldInfo> fields;
-    std::vector<Row> rows;
+    std::vector<std::vector<Value>> rows;
     struct Table {
         std::string type, name;
     };
@@ -435,7 +436,7 @@ Recordset Connection::openSchema(SchemaKind kind)
                   field("TABLE_NAME", adVarWChar, 255), field("TABLE_TYPE", adVarWChar, 255),
                   field("DESCRIPTION", adVarWChar, 255)};
         for (const Table& t : tables)
-            rows.push_back(Row{{Value::null(), Value::null(), Value(t.name), Value(t.type), Value::null()}, {}, Row::Unmodified, false});
+            rows.push_back({Value::null(), Value::null(), Value(t.name), Value(t.type), Value::null()});
     } else if (kind == adSchemaColumns) {
         fields = {field("TABLE_NAME", adVarWChar, 255), field("COLUMN_NAME", adVarWChar, 255),
                   field("ORDINAL_POSITION", adInteger, 4), field("IS_NULLABLE", adBoolean, 2),
@@ -448,10 +449,9 @@ Recordset Connection::openSchema(SchemaKind kind)
             while (s.step()) {
                 const auto ct = dialect::columnType(s.column(1).text());
                 const bool text = ct.type == adVarWChar || ct.type == adLongVarWChar;
-                rows.push_back(Row{{Value(t.name), s.column(0), Value(++ordinal), Value(s.column(2).integer() ? 0 : -1),
-                                    Value(text ? static_cast<int>(adWChar) : static_cast<int>(ct.type)),
-                                    text ? Value(ct.size) : Value::null()},
-                                   {}, Row::Unmodified, false});
+                rows.push_back({Value(t.name), s.column(0), Value(++ordinal), Value(s.column(2).integer() ? 0 : -1),
+                                Value(text ? static_cast<int>(adWChar) : static_cast<int>(ct.type)),
+                                text ? Value(ct.size) : Value::null()});
             }
         }
     } else {
@@ -460,7 +460,7 @@ Recordset Connection::openSchema(SchemaKind kind)
     Recordset rs;
     rs.impl_->cursor = adOpenStatic;
     rs.impl_->lock = adLockReadOnly;
-    openMemory(*rs.impl_, impl_, std::move(fields), std::move(rows));
+    openMemory(*rs.impl_, impl_, std::move(fields), rows);
     return rs;
 }
 

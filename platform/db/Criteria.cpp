@@ -283,9 +283,9 @@ int Criteria::parseClause(std::string_view& t)
     return static_cast<int>(nodes_.size()) - 1;
 }
 
-bool Criteria::matches(const std::vector<Value>& row) const { return eval(root_, row); }
+bool Criteria::matches(const Value* row) const { return eval(root_, row); }
 
-bool Criteria::eval(int node, const std::vector<Value>& row) const
+bool Criteria::eval(int node, const Value* row) const
 {
     const Clause& c = nodes_[static_cast<size_t>(node)];
     if (c.field < 0)

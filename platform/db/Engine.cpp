@@ -295,6 +295,8 @@ bool Stmt::step()
 
 int Stmt::columns() const { return sqlite3_column_count(s_); }
 
+void Stmt::reset() { sqlite3_reset(s_); }
+
 Value Stmt::column(int i) const
 {
     switch (sqlite3_column_type(s_, i)) {

@@ -2,6 +2,7 @@
 // the rows behind a recordset, and the criteria of find, filter and sort.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ public:
     sqlite3_stmt* get() const { return s_; }
     void bind(const std::vector<Value>& values);
     bool step();  // true while a row is there
+    void reset();  // to run again, with the same values bound
     Value column(int i) const;
     int columns() const;
 
@@ -72,10 +74,37 @@ struct FieldInfo {
 
 struct Row {
     enum Status : unsigned char { Unmodified, Modified, New, Deleted };
-    std::vector<Value> v;
     std::vector<Value> original;  // batch mode: values before the pending change
     Status status = Unmodified;
     bool removed = false;  // deleted from the database or cancelled
+};
+
+// The values of every row, width by width, in blocks of rows: no
+// allocation per row, and a row's values stay where they are.
+class Cells {
+public:
+    // Blocks stay below the allocator's threshold for mapping pages of
+    // their own, so that a recordset read again reuses the same memory.
+    void setWidth(size_t width)
+    {
+        width_ = width ? width : 1;
+        perBlock_ = std::max<size_t>(1, kBlockBytes / (width_ * sizeof(Value)));
+    }
+    Value* row(size_t i) { return blocks_[i / perBlock_].get() + (i % perBlock_) * width_; }
+    const Value* row(size_t i) const { return blocks_[i / perBlock_].get() + (i % perBlock_) * width_; }
+    Value* append()
+    {
+        if (count_ % perBlock_ == 0) blocks_.emplace_back(new Value[perBlock_ * width_]);
+        return row(count_++);
+    }
+    size_t size() const { return count_; }
+
+private:
+    static constexpr size_t kBlockBytes = 32 * 1024;
+    size_t width_ = 1;
+    size_t perBlock_ = 1;
+    size_t count_ = 0;
+    std::vector<std::unique_ptr<Value[]>> blocks_;
 };
 
 // The rows of a recordset, shared by its clones.
@@ -84,10 +113,14 @@ struct RowSet {
     std::vector<FieldInfo> fields;
     std::unordered_map<std::string, int> byName;  // upper-case name
     std::vector<Row> rows;
+    Cells cells;  // rows[i]'s values: cells.row(i)
     std::string baseTable;  // quoted, schema included; empty: read-only
     bool keyComplete = false;  // every key column is in the recordset
     std::string source;        // the engine statement, for requery
     std::vector<Value> parameters;
+    // A forward-only read-only cursor on the server reads from the engine
+    // as it goes: one row in cells, the statement kept here.
+    std::unique_ptr<Stmt> live;
 };
 
 struct RecordsetImpl {
@@ -112,13 +145,15 @@ struct RecordsetImpl {
     void rebuild();  // order from filter and sort, at the first record
     void finishEdit();  // writes a pending edit before a move
     void writeRow(unsigned index, Row::Status status);
+    bool streaming() const { return data && data->live; }
+    void fetch();  // streaming: the next row of the engine, or the end
 };
 
 // Criteria of find and filter, parsed once.
 class Criteria {
 public:
     Criteria(std::string_view text, const RowSet& rows);  // Error kErrInvalidArgument
-    bool matches(const std::vector<Value>& row) const;
+    bool matches(const Value* row) const;
 
 private:
     struct Clause {
@@ -131,7 +166,7 @@ private:
     int parseOr(std::string_view& t);
     int parseAnd(std::string_view& t);
     int parseClause(std::string_view& t);
-    bool eval(int node, const std::vector<Value>& row) const;
+    bool eval(int node, const Value* row) const;
     const RowSet& rows_;
     std::vector<Clause> nodes_;
     int root_ = -1;
@@ -156,9 +191,10 @@ double desktopDate(std::string_view text);
 namespace db {
 // Reads the rows of an engine statement into rs (open afterwards), with its
 // fields and, when its columns come from one table, its base table.
+// With stream, the rows are read as the cursor moves (forward-only, read-only).
 void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
-              const std::vector<Value>& parameters);
+              const std::vector<Value>& parameters, bool stream = false);
 // Rows made here (schemas): read-only.
 void openMemory(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, std::vector<FieldInfo> fields,
-                std::vector<Row> rows);
+                const std::vector<std::vector<Value>>& rows);
 }  // namespace db

@@ -165,17 +165,29 @@ void atomically(sqlite3* h, Body&& body)
 
 }  // namespace
 
+std::vector<Value> valuesOf(const RowSet& rs, size_t i)
+{
+    const Value* p = rs.cells.row(i);
+    return std::vector<Value>(p, p + rs.fields.size());
+}
+
+void setValues(RowSet& rs, size_t i, const std::vector<Value>& values)
+{
+    std::copy(values.begin(), values.end(), rs.cells.row(i));
+}
+
 // ---------------------------------------------------------------- loading
 
 void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
-              const std::vector<Value>& parameters)
+              const std::vector<Value>& parameters, bool stream)
 {
     sqlite3* h = conn->handle();
     auto data = std::make_shared<RowSet>();
     data->conn = conn;
     data->source = sql;
     data->parameters = parameters;
-    Stmt s(h, sql);
+    auto statement = std::make_unique<Stmt>(h, sql);
+    Stmt& s = *statement;
     s.bind(parameters);
     const int n = s.columns();
     std::string table, schema;
@@ -234,11 +246,18 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             f.attributes |= adFldFixed;
         if (f.type == adLongVarWChar || f.type == adLongVarBinary) f.attributes |= adFldLong;
     }
-    while (s.step()) {
-        Row r;
-        r.v.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) r.v.push_back(s.column(i));
-        data->rows.push_back(std::move(r));
+    data->cells.setWidth(static_cast<size_t>(n));
+    if (stream) {
+        data->baseTable.clear();
+        for (FieldInfo& f : data->fields) f.attributes &= ~adFldUpdatable;
+        data->cells.append();
+        data->rows.emplace_back();
+        data->live = std::move(statement);
+    }
+    while (!stream && s.step()) {
+        Value* cells = data->cells.append();
+        for (int i = 0; i < n; ++i) cells[i] = s.column(i);
+        data->rows.emplace_back();
     }
     // A computed column takes the type of its first value.
     for (size_t i = 0; i < data->fields.size(); ++i) {
@@ -246,8 +265,8 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
         if (f.type != adEmpty) continue;
         f.type = adVarWChar;
         f.size = 255;
-        for (const Row& r : data->rows) {
-            const Value& v = r.v[i];
+        for (size_t k = 0; k < data->rows.size(); ++k) {
+            const Value& v = data->cells.row(k)[i];
             if (v.kind() == Value::Kind::Integer) f.type = adInteger, f.size = 4, f.precision = 10, f.attributes |= adFldFixed;
             else if (v.kind() == Value::Kind::Double) f.type = adDouble, f.size = 8, f.precision = 15, f.attributes |= adFldFixed;
             else if (v.kind() == Value::Kind::Binary) f.type = adLongVarBinary, f.size = 1073741823;
@@ -256,17 +275,35 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
     }
     rs.data = std::move(data);
     rs.edit = adEditNone;
-    rs.rebuild();
+    if (stream) rs.fetch();
+    else rs.rebuild();
+}
+
+void RecordsetImpl::fetch()
+{
+    Stmt& s = *data->live;
+    order.clear();
+    pos = 0;
+    currentRemoved = false;
+    if (!s.step()) return;
+    Value* cells = data->cells.row(0);
+    const int n = static_cast<int>(data->fields.size());
+    for (int i = 0; i < n; ++i) cells[i] = s.column(i);
+    order.push_back(0);
 }
 
 void openMemory(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, std::vector<FieldInfo> fields,
-                std::vector<Row> rows)
+                const std::vector<std::vector<Value>>& rows)
 {
     auto data = std::make_shared<RowSet>();
     data->conn = conn;
     data->fields = std::move(fields);
     for (size_t i = 0; i < data->fields.size(); ++i) data->byName.emplace(upperName(data->fields[i].name), static_cast<int>(i));
-    data->rows = std::move(rows);
+    data->cells.setWidth(data->fields.size());
+    for (const auto& values : rows) {
+        std::copy(values.begin(), values.end(), data->cells.append());
+        data->rows.emplace_back();
+    }
     rs.data = std::move(data);
     rs.rebuild();
 }
@@ -302,14 +339,14 @@ void RecordsetImpl::rebuild()
         const Row& row = r.rows[i];
         if (row.removed || row.status == Row::Deleted) continue;
         if (filterGroup == adFilterPendingRecords && row.status == Row::Unmodified) continue;
-        if (criteria && !criteria->matches(row.v)) continue;
+        if (criteria && !criteria->matches(r.cells.row(i))) continue;
         order.push_back(static_cast<unsigned>(i));
     }
     if (!sort.empty()) {
         const auto keys = parseSort(sort, r);
         std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
             for (const auto& [f, desc] : keys) {
-                const int c = compareValues(r.rows[a].v[static_cast<size_t>(f)], r.rows[b].v[static_cast<size_t>(f)]);
+                const int c = compareValues(r.cells.row(a)[f], r.cells.row(b)[f]);
                 if (c) return desc ? c > 0 : c < 0;
             }
             return false;
@@ -395,7 +432,8 @@ void Recordset::open(std::string_view source, const Connection& connection, Curs
     r.cursor = cursor;
     r.lock = lock;
     r.source = std::string(source);
-    openRows(r, conn, sql, parameters);
+    openRows(r, conn, sql, parameters,
+             location == adUseServer && cursor == adOpenForwardOnly && lock == adLockReadOnly);
 }
 
 void Recordset::close()
@@ -461,6 +499,12 @@ void Recordset::moveFirst()
 {
     RecordsetImpl& r = *impl_;
     r.rows();
+    if (r.streaming()) {  // read again from the start
+        r.data->live->reset();
+        r.fetch();
+        if (r.order.empty()) noCurrent();
+        return;
+    }
     r.finishEdit();
     if (r.order.empty()) noCurrent();
     r.pos = 0;
@@ -471,6 +515,18 @@ void Recordset::moveLast()
 {
     RecordsetImpl& r = *impl_;
     r.rows();
+    if (r.streaming()) {
+        if (r.order.empty()) noCurrent();
+        std::vector<Value> keep = valuesOf(*r.data, 0);
+        for (;;) {
+            r.fetch();
+            if (r.order.empty()) break;
+            keep = valuesOf(*r.data, 0);
+        }
+        setValues(*r.data, 0, keep);
+        r.order.push_back(0);
+        return;
+    }
     r.finishEdit();
     if (r.order.empty()) noCurrent();
     r.pos = static_cast<long>(r.order.size()) - 1;
@@ -482,6 +538,7 @@ void Recordset::moveNext()
     RecordsetImpl& r = *impl_;
     r.rows();
     if (r.pos >= static_cast<long>(r.order.size())) noCurrent();
+    if (r.streaming()) return r.fetch();
     r.finishEdit();
     if (r.currentRemoved) r.currentRemoved = false;  // the follower already holds the place
     else ++r.pos;
@@ -526,6 +583,11 @@ void Recordset::move(long count)
     r.rows();
     const long size = static_cast<long>(r.order.size());
     if ((r.pos < 0 && count <= 0) || (r.pos >= size && count >= 0) || (r.currentRemoved && count == 0)) noCurrent();
+    if (r.streaming()) {
+        if (count < 0) notCapable();
+        for (long i = 0; i < count && !r.order.empty(); ++i) r.fetch();
+        return;
+    }
     r.finishEdit();
     const long base = r.currentRemoved && count > 0 ? r.pos - 1 : r.pos;
     moveFrom(r, base, count);
@@ -536,6 +598,11 @@ void Recordset::move(long count, BookmarkKind start)
     RecordsetImpl& r = *impl_;
     r.rows();
     if (start == adBookmarkCurrent) return move(count);
+    if (r.streaming()) {
+        if (start == adBookmarkLast) notCapable();
+        moveFirst();
+        return move(count);
+    }
     if (r.order.empty()) noCurrent();
     r.finishEdit();
     moveFrom(r, start == adBookmarkFirst ? 0 : static_cast<long>(r.order.size()) - 1, count);
@@ -608,7 +675,7 @@ void findFrom(RecordsetImpl& r, std::string_view criterion, long skip, SearchDir
     const long size = static_cast<long>(r.order.size());
     const long step = direction == adSearchBackward ? -1 : 1;
     for (long i = start + skip * step; i >= 0 && i < size; i += step) {
-        if (c.matches(r.data->rows[r.order[static_cast<size_t>(i)]].v)) {
+        if (c.matches(r.data->cells.row(r.order[static_cast<size_t>(i)]))) {
             r.pos = i;
             r.currentRemoved = false;
             return;
@@ -624,6 +691,13 @@ void Recordset::find(std::string_view criterion, long skip, SearchDirection dire
 {
     RecordsetImpl& r = *impl_;
     r.rows();
+    if (r.streaming()) {
+        const Criteria c(criterion, *r.data);
+        if (direction == adSearchBackward) notCapable();
+        for (long i = 0; i < skip && !r.order.empty(); ++i) r.fetch();
+        while (!r.order.empty() && !c.matches(r.data->cells.row(0))) r.fetch();
+        return;
+    }
     r.finishEdit();
     long start = r.pos;
     if (r.currentRemoved && direction == adSearchBackward) --start;
@@ -646,6 +720,12 @@ void Recordset::find(std::string_view criterion, long skip, SearchDirection dire
     RecordsetImpl& r = *impl_;
     r.rows();
     if (start == adBookmarkCurrent) return find(criterion, skip, direction);
+    if (r.streaming()) {
+        if (start == adBookmarkLast) notCapable();
+        r.data->live->reset();
+        r.fetch();
+        return find(criterion, skip, direction);
+    }
     r.finishEdit();
     findFrom(r, criterion, skip, direction, start == adBookmarkFirst ? 0 : static_cast<long>(r.order.size()) - 1);
 }
@@ -653,7 +733,7 @@ void Recordset::find(std::string_view criterion, long skip, SearchDirection dire
 void Recordset::setSort(std::string_view sort)
 {
     RecordsetImpl& r = *impl_;
-    if (r.cursor == adOpenForwardOnly && r.rows().rows.size()) notCapable();
+    if (r.streaming()) notCapable();
     r.finishEdit();
     parseSort(sort, r.rows());  // a bad sort changes nothing
     r.sort = std::string(sort);
@@ -665,6 +745,7 @@ const std::string& Recordset::sort() const { return impl_->sort; }
 void Recordset::setFilter(std::string_view criteria)
 {
     RecordsetImpl& r = *impl_;
+    if (r.streaming()) notCapable();
     r.finishEdit();
     if (!criteria.empty()) Criteria check(criteria, r.rows());
     r.filter = std::string(criteria);
@@ -675,6 +756,7 @@ void Recordset::setFilter(std::string_view criteria)
 void Recordset::setFilter(FilterGroup group)
 {
     RecordsetImpl& r = *impl_;
+    if (r.streaming()) notCapable();
     r.finishEdit();
     r.rows();
     if (group != adFilterNone && group != adFilterPendingRecords) notCapable();
@@ -711,7 +793,7 @@ void Recordset::requery()
     const std::shared_ptr<ConnImpl> conn = old.conn;
     const std::string sql = old.source;
     const std::vector<Value> params = old.parameters;
-    openRows(r, conn, sql, params);
+    openRows(r, conn, sql, params, r.streaming());
 }
 
 int Recordset::fieldCount() const { return static_cast<int>(impl_->rows().fields.size()); }
@@ -746,15 +828,16 @@ void Recordset::addNew()
     RowSet& rows = r.rows();
     if (!r.updatable()) readOnlyError();
     r.finishEdit();
+    Value* cells = rows.cells.append();
+    std::fill(cells, cells + rows.fields.size(), Value::null());
     Row row;
-    row.v.assign(rows.fields.size(), Value::null());
     row.status = Row::New;
     rows.rows.push_back(std::move(row));
     r.order.push_back(static_cast<unsigned>(rows.rows.size() - 1));
     r.pos = static_cast<long>(r.order.size()) - 1;
     r.currentRemoved = false;
     r.edit = adEditAdd;
-    r.buffer = rows.rows.back().v;
+    r.buffer = valuesOf(rows, rows.rows.size() - 1);
     r.touched.assign(rows.fields.size(), false);
 }
 
@@ -764,24 +847,25 @@ void Recordset::update()
     RowSet& rows = r.rows();
     if (r.edit == adEditNone) return;
     Row& row = r.current();
+    const unsigned index = r.order[static_cast<size_t>(r.pos)];
     const bool batch = r.lock == adLockBatchOptimistic;
     if (r.edit == adEditAdd) {
         if (batch) {
-            row.v = r.buffer;
+            setValues(rows, index, r.buffer);
             row.status = Row::New;
         } else {
-            row.v = insertRow(rows, r.buffer, &r.touched);
+            setValues(rows, index, insertRow(rows, r.buffer, &r.touched));
             row.status = Row::Unmodified;
         }
     } else if (batch) {
         if (row.status == Row::Unmodified) {
-            row.original = row.v;
+            row.original = valuesOf(rows, index);
             row.status = Row::Modified;
         }
-        row.v = r.buffer;
+        setValues(rows, index, r.buffer);
     } else {
-        updateRow(rows, row.v, r.buffer, &r.touched);
-        row.v = r.buffer;
+        updateRow(rows, valuesOf(rows, index), r.buffer, &r.touched);
+        setValues(rows, index, r.buffer);
     }
     r.edit = adEditNone;
     r.buffer.clear();
@@ -814,11 +898,11 @@ void Recordset::remove(Affect affect)
         if (batch) {
             if (row.status == Row::New) row.removed = true;
             else {
-                if (row.status == Row::Unmodified) row.original = row.v;
+                if (row.status == Row::Unmodified) row.original = valuesOf(rows, index);
                 row.status = Row::Deleted;
             }
         } else {
-            deleteRow(rows, row.v);
+            deleteRow(rows, valuesOf(rows, index));
             row.removed = true;
         }
     };
@@ -871,8 +955,8 @@ void RecordsetImpl::writeRow(unsigned index, Row::Status status)
     Row& row = r.rows[index];
     if (row.removed) return;
     switch (status) {
-    case Row::New: row.v = insertRow(r, row.v, nullptr); break;
-    case Row::Modified: updateRow(r, row.original, row.v, nullptr); break;
+    case Row::New: setValues(r, index, insertRow(r, valuesOf(r, index), nullptr)); break;
+    case Row::Modified: updateRow(r, row.original, valuesOf(r, index), nullptr); break;
     case Row::Deleted: deleteRow(r, row.original); break;
     default: break;
     }
@@ -883,9 +967,10 @@ void Recordset::cancelBatch()
     RecordsetImpl& r = *impl_;
     RowSet& rows = r.rows();
     if (r.edit != adEditNone) cancelUpdate();
-    for (Row& row : rows.rows) {
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        Row& row = rows.rows[i];
         if (row.status == Row::New) row.removed = true;
-        if (row.status == Row::Modified || row.status == Row::Deleted) row.v = row.original;
+        if (row.status == Row::Modified || row.status == Row::Deleted) setValues(rows, i, row.original);
         row.status = Row::Unmodified;
         row.original.clear();
     }
@@ -909,16 +994,16 @@ long Field::attributes() const
 
 const Value& Field::value() const
 {
-    Row& row = rs_->current();
+    rs_->current();
     if (rs_->edit != adEditNone) return rs_->buffer[static_cast<size_t>(index_)];
-    return row.v[static_cast<size_t>(index_)];
+    return rs_->data->cells.row(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
 }
 
 const Value& Field::originalValue() const
 {
     Row& row = rs_->current();
     if (row.status == Row::Modified) return row.original[static_cast<size_t>(index_)];
-    return row.v[static_cast<size_t>(index_)];
+    return rs_->data->cells.row(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
 }
 
 void Field::setValue(const Value& v)
@@ -937,8 +1022,9 @@ void Field::setValue(const Value& v)
         throw Error(kErrDataConversion, "Le texte est trop long pour le champ " + f.name + " (" +
                                             std::to_string(f.size) + " caractères).");
     if (r.edit == adEditNone) {
+        (void)row;
         r.edit = adEditInProgress;
-        r.buffer = row.v;
+        r.buffer = valuesOf(rows, r.order[static_cast<size_t>(r.pos)]);
         r.touched.assign(rows.fields.size(), false);
     }
     r.buffer[static_cast<size_t>(index_)] = std::move(converted);

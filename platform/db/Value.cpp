@@ -18,8 +18,8 @@ bool Value::operator==(const Value& o) const
 {
     if (kind_ != o.kind_) return false;
     switch (kind_) {
-    case Kind::Integer: return i_ == o.i_;
-    case Kind::Double: return d_ == o.d_;
+    case Kind::Integer: return n_.i == o.n_.i;
+    case Kind::Double: return n_.d == o.n_.d;
     case Kind::Text:
     case Kind::Binary: return s_ == o.s_;
     default: return true;

@@ -25,10 +25,10 @@ public:
     enum class Kind : std::uint8_t { Empty, Null, Integer, Double, Text, Binary };
 
     Value() = default;
-    Value(int v) : kind_(Kind::Integer), i_(v) {}
-    Value(long v) : kind_(Kind::Integer), i_(v) {}
-    Value(long long v) : kind_(Kind::Integer), i_(v) {}
-    Value(double v) : kind_(Kind::Double), d_(v) {}
+    Value(int v) : kind_(Kind::Integer) { n_.i = v; }
+    Value(long v) : kind_(Kind::Integer) { n_.i = v; }
+    Value(long long v) : kind_(Kind::Integer) { n_.i = v; }
+    Value(double v) : kind_(Kind::Double) { n_.d = v; }
     Value(std::string text) : kind_(Kind::Text), s_(std::move(text)) {}
     Value(std::string_view text) : kind_(Kind::Text), s_(text) {}
     Value(const char* text) : kind_(text ? Kind::Text : Kind::Null), s_(text ? text : "") {}
@@ -43,16 +43,18 @@ public:
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
     bool isEmpty() const { return kind_ == Kind::Empty; }
-    long long integer() const { return i_; }
-    double real() const { return d_; }
+    long long integer() const { return kind_ == Kind::Integer ? n_.i : 0; }
+    double real() const { return kind_ == Kind::Double ? n_.d : 0; }
     const std::string& text() const { return s_; }  // Text and Binary
 
     bool operator==(const Value& o) const;
 
 private:
     Kind kind_ = Kind::Empty;
-    long long i_ = 0;
-    double d_ = 0;
+    union {
+        long long i;
+        double d;
+    } n_{0};
     std::string s_;
 };
 

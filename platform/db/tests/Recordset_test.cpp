@@ -91,6 +91,18 @@ TEST(Recordset, EmptyAndForwardOnly)
     fwd.moveNext();
     EXPECT_EQ(errorOf([&] { fwd.movePrevious(); }), db::kErrFeatureNotAvailable);
     EXPECT_EQ(nums(fwd), "2 3 4 5 ");
+    // Read from the engine as it moves: going back to the first reads again.
+    fwd.moveFirst();
+    fwd.find("NUM = 4");
+    EXPECT_EQ(num(fwd), 4);
+    fwd.move(1);
+    EXPECT_EQ(num(fwd), 5);
+    fwd.moveLast();
+    EXPECT_EQ(num(fwd), 5);
+    EXPECT_EQ(errorOf([&] { fwd.setSort("NUM"); }), db::kErrFeatureNotAvailable);
+    EXPECT_EQ(errorOf([&] { fwd.find("NUM = 1", 0, db::adSearchBackward); }), db::kErrFeatureNotAvailable);
+    fwd.requery();
+    EXPECT_EQ(nums(fwd), "1 2 3 4 5 ");
 
     db::Recordset keyset;
     keyset.open("CLIENTS", c, db::adOpenDynamic, db::adLockOptimistic, db::adCmdTable);
