@@ -12,7 +12,8 @@
 //   Len Int                 functions of our own (registered by the engine)
 //   LIKE                    the engine's own like(): * and % any run, ? and
 //                           _ one character, # one digit, [abc] [a-z] [!a]
-//                           classes, without regard to case
+//                           classes, without regard to case (an ESCAPE
+//                           character is not taken)
 //   INDEX used as a name    "INDEX"
 //   DELETE * FROM, DELETE t.* FROM     DELETE FROM
 //   SELECT ... INTO t FROM ...         CREATE TABLE t with the copied column

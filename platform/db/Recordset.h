@@ -6,8 +6,13 @@
 //   Location and kinds: the location is the connection's unless set
 //   before open; the client location gives a static cursor; on the server,
 //   a dynamic cursor is a keyset one and a forward-only cursor cannot go
-//   back, bookmark or count (recordCount -1). An unspecified lock is
-//   read-only; on a read-only connection every lock is read-only.
+//   back, bookmark, sort, filter or count (recordCount -1). An unspecified
+//   lock is read-only; on a read-only connection every lock is read-only.
+//   Rows are read into memory when the recordset opens, except on a
+//   forward-only read-only cursor on the server, which reads each row from
+//   the engine as it moves (moveFirst reads again from the start): such a
+//   recordset holds a read lock on the file until it is closed, so other
+//   writers wait, then fail, while it stays open.
 //   Updating: a recordset whose columns all come from one table (directly,
 //   or through a stored query) writes through that table; each record is
 //   found again by the table's key when its columns are in the recordset,
