@@ -121,17 +121,19 @@ void setLastError(int code)
 }
 
 int defaultTimeout()
-{
+try {
     constexpr int kDefault = 120000;
     const auto v = sys::profileValue(sys::platformIni(), "NET", "Timeout");
     int ms = 0;
     if (!v || std::from_chars(v->data(), v->data() + v->size(), ms).ec != std::errc() || ms < 1)
         return kDefault;
     return ms;
+} catch (...) {
+    return 120000;  // no memory to read the setting: the default
 }
 
 bool resolve(std::string_view host, std::uint32_t& address)
-{
+try {
     const std::string name(host);
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -150,6 +152,8 @@ bool resolve(std::string_view host, std::uint32_t& address)
         return true;
     }
     return fail(r == EAI_AGAIN ? WSATRY_AGAIN : r == EAI_FAIL ? WSANO_RECOVERY : WSAHOST_NOT_FOUND);
+} catch (...) {
+    return fail(WSAENOBUFS);
 }
 
 Socket openStream()
@@ -159,10 +163,16 @@ Socket openStream()
         failErrno();
         return INVALID_SOCKET;
     }
-    std::lock_guard<std::mutex> g(g_lock);
-    const Socket s = g_next++;
-    g_sockets.emplace(s, fd);
-    return s;
+    try {
+        std::lock_guard<std::mutex> g(g_lock);
+        const Socket s = g_next++;
+        g_sockets.emplace(s, fd);
+        return s;
+    } catch (...) {
+        ::close(fd);
+        fail(WSAENOBUFS);
+        return INVALID_SOCKET;
+    }
 }
 
 bool connect(Socket s, std::uint32_t address, int port, int timeoutMs)

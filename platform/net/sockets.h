@@ -11,7 +11,7 @@
 //   absent or not a positive number.
 //   Failures return false or -1 and set the calling thread's last error to
 //   the platform's code (below); a wait that runs out gives WSAETIMEDOUT.
-//   Writing to a peer that has gone never raises a signal.
+//   Writing to a peer that has gone never raises a signal. Nothing throws.
 //   Threads: any; one thread at a time uses a given socket.
 #pragma once
 
@@ -34,6 +34,7 @@ enum : int {
     WSAEMFILE = 10024,
     WSAEWOULDBLOCK = 10035,
     WSAENOTSOCK = 10038,
+    WSAEMSGSIZE = 10040,
     WSAEAFNOSUPPORT = 10047,
     WSAEADDRINUSE = 10048,
     WSAEADDRNOTAVAIL = 10049,
