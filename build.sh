@@ -17,9 +17,10 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # the ZIP archives; shapely checks curve offsets and intersections; clang
 # builds the DXF reader's fuzz target; PROJ's cs2cs and projinfo make the
 # geodesy fixtures and check that samples/Projections.DEF still derives from
-# PROJ's definitions).
+# PROJ's definitions; aiosmtpd is the SMTP server the mail tests send to,
+# whose mails Python's email parser reads back).
 TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
-  proj-data"
+  proj-data python3-aiosmtpd"
 
 install_packages() {
     missing=""
