@@ -37,7 +37,7 @@ int insertItem(std::vector<TextItem>& items, int index, std::string_view text, b
     if (sorted) {
         index = 0;
         while (index < static_cast<int>(items.size()) &&
-               sys::compareNoCase(items[static_cast<std::size_t>(index)].text, text) <= 0)
+               collate(items[static_cast<std::size_t>(index)].text, text) <= 0)
             ++index;
     } else if (index < 0 || index > static_cast<int>(items.size())) {
         if (index >= 0) return -1;
@@ -577,6 +577,7 @@ struct ComboState : ControlState {
     bool dropped = false;
     int droppedWidth = 0;
     Hwnd edit = 0;
+    bool showing = false;  // the box writes its edit: no CBN_EDITCHANGE
     void dump(Hwnd h, std::string& out, const std::string& indent) const override
     {
         (void)h;
@@ -595,7 +596,9 @@ void comboShowSelection(Hwnd h, ComboState& s)
 {
     const std::string text = s.cur >= 0 ? s.items[static_cast<std::size_t>(s.cur)].text : std::string();
     if (s.edit) {
+        s.showing = true;
         sys::setWindowText(s.edit, text);
+        s.showing = false;
         sys::sendMessage(s.edit, sys::EM_SETSEL, 0, -1);
     }
     invalidate(h);
@@ -738,8 +741,7 @@ LResult comboProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     case CB_RESETCONTENT:
         s->items.clear();
         s->cur = -1;
-        if (s->edit) sys::setWindowText(s->edit, "");
-        invalidate(h);
+        comboShowSelection(h, *s);
         return 0;
     case CB_GETCOUNT:
         return n;
@@ -837,7 +839,7 @@ LResult comboProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         return 1;
     }
     case WM_COMMAND:
-        if (static_cast<Hwnd>(lParam) == s->edit && s->edit) {
+        if (static_cast<Hwnd>(lParam) == s->edit && s->edit && !s->showing) {
             switch (hiWord(wParam)) {
             case EN_CHANGE:
                 if (s->cur >= 0 && sys::getWindowText(s->edit) != s->items[static_cast<std::size_t>(s->cur)].text)

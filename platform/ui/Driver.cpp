@@ -440,11 +440,14 @@ void Driver::execute(const Step& s, Hwnd tgt)
     case Kind::Cell: {
         ListView list(c);
         list.ensureVisible(s.index);
-        Rect r;
-        if (!list.subItemRect(s.index, s.column, s.column == 0 ? LVIR_LABEL : LVIR_BOUNDS, r)) {
+        Rect r, label;
+        // Column 0's own cell: its check box and its label.
+        if (!list.subItemRect(s.index, s.column, s.column == 0 ? LVIR_ICON : LVIR_BOUNDS, r) ||
+            (s.column == 0 && !list.subItemRect(s.index, 0, LVIR_LABEL, label))) {
             note("cellule " + std::to_string(s.index) + "," + std::to_string(s.column) + " introuvable");
             break;
         }
+        if (s.column == 0) r.right = label.right;
         const Point p = (s.point.x < 0 && s.point.y < 0) ? centre(r) : Point{r.left + s.point.x, r.top + s.point.y};
         queueMouse(c, p, s.message, s.modifiers);
         break;

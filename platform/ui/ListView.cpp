@@ -1041,7 +1041,7 @@ int ListView::insertItem(int item, std::string_view text, int image) const
         const bool down = (st & LVS_SORTDESCENDING) != 0;
         item = 0;
         while (item < n) {
-            const int c = sys::compareNoCase(s->rows[static_cast<std::size_t>(item)].texts.empty()
+            const int c = collate(s->rows[static_cast<std::size_t>(item)].texts.empty()
                                                  ? std::string()
                                                  : s->rows[static_cast<std::size_t>(item)].texts[0],
                                              text);

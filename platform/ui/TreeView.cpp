@@ -267,7 +267,7 @@ TreeItem TreeView::insertItem(std::string_view text, TreeItem parent, TreeItem a
         at = 0;
     } else if (after == TVI_SORT) {
         at = 0;
-        while (at < list.size() && sys::compareNoCase(s->nodes[list[at]].text, text) <= 0) ++at;
+        while (at < list.size() && collate(s->nodes[list[at]].text, text) <= 0) ++at;
     } else if (after != TVI_LAST) {
         const auto it = std::find(list.begin(), list.end(), after);
         if (it != list.end()) at = static_cast<std::size_t>(it - list.begin()) + 1;
@@ -420,7 +420,7 @@ bool TreeView::sortChildren(TreeItem item) const
     if (!s || (item && item != TVI_ROOT && !s->node(item))) return false;
     std::vector<TreeItem>& list = s->siblings(item == TVI_ROOT ? 0 : item);
     std::stable_sort(list.begin(), list.end(), [s](TreeItem a, TreeItem b) {
-        return sys::compareNoCase(s->nodes[a].text, s->nodes[b].text) < 0;
+        return collate(s->nodes[a].text, s->nodes[b].text) < 0;
     });
     invalidate();
     return true;

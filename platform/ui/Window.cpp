@@ -301,6 +301,40 @@ std::string windowTextOf(Hwnd h)
     return sys::getWindowText(h);
 }
 
+namespace {
+
+std::string folded(std::string_view text)
+{
+    std::string out;
+    for (char ch : text) {
+        const unsigned char c = sys::upperCp1252(static_cast<unsigned char>(ch));
+        if (c >= 0xC0 && c <= 0xC5) out += 'A';
+        else if (c == 0xC6) out += "AE";
+        else if (c == 0xC7) out += 'C';
+        else if (c >= 0xC8 && c <= 0xCB) out += 'E';
+        else if (c >= 0xCC && c <= 0xCF) out += 'I';
+        else if (c == 0xD1) out += 'N';
+        else if ((c >= 0xD2 && c <= 0xD6) || c == 0xD8) out += 'O';
+        else if (c >= 0xD9 && c <= 0xDC) out += 'U';
+        else if (c == 0xDD || c == 0x9F) out += 'Y';
+        else if (c == 0x8C) out += "OE";
+        else if (c == 0x8A) out += 'S';
+        else if (c == 0x8E) out += 'Z';
+        else if (c == 0xDF) out += "SS";
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+int collate(std::string_view a, std::string_view b)
+{
+    const int c = folded(a).compare(folded(b));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return sys::compareNoCase(a, b);
+}
+
 std::string withoutMnemonic(std::string_view text)
 {
     std::string out;

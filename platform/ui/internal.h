@@ -146,7 +146,11 @@ unsigned keyFlags();  // MK_CONTROL and MK_SHIFT as the keyboard state says
 bool ctrlDown();
 bool shiftDown();
 std::string windowTextOf(Hwnd h);
-// Dialog-unit free text with '&' mnemonics removed.
+// The order of texts in sorted lists, as a user reads them: letters
+// without regard to case nor accents first (Œ as OE, ß as SS), then the
+// platform's order without regard to case.
+int collate(std::string_view a, std::string_view b);
+// Text with '&' mnemonics removed.
 std::string withoutMnemonic(std::string_view text);
 // The drawing of a frame and a background for the simple controls.
 void paintFrame(Canvas& c, Hwnd h);
