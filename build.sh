@@ -12,9 +12,14 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
   libcurl4-openssl-dev locales-all"
 # Independent references the tests compare against (ezdxf makes the arc
-# fixtures of fundal/tests/data; Eigen is compiled into the matrix tests and
-# the benchmarks; unzip and Python's zipfile check the ZIP archives).
-TEST_PACKAGES="python3 python3-ezdxf libeigen3-dev unzip"
+# fixtures of fundal/tests/data and checks the DXF files; Eigen is compiled
+# into the matrix tests and the benchmarks; unzip and Python's zipfile check
+# the ZIP archives; shapely checks curve offsets and intersections; clang
+# builds the DXF reader's fuzz target; PROJ's cs2cs and projinfo make the
+# geodesy fixtures and check that samples/Projections.DEF still derives from
+# PROJ's definitions).
+TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
+  proj-data"
 
 install_packages() {
     missing=""

@@ -20,6 +20,11 @@ function(tavik_test target)
                         GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
                              TAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The libraries under test are instrumented; the tests' own code need not
+  # be, which halves their compile time.
+  if(TAVIK_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 LABELS ${target})
 endfunction()

@@ -130,7 +130,7 @@ public:
     // The folder chooser of the dialog layer; writes the chosen folder into
     // result and returns non-zero, or an empty text and 0 (always, until
     // the dialog layer is there).
-    static int GetFolder(std::uint32_t owner, const char* initial, char* result,
+    static int GetFolder(sys::Hwnd owner, const char* initial, char* result,
                          const char* title);
     // A shortcut file to target ("program|arguments"); 0 on success, a
     // negative status on failure.
@@ -144,24 +144,31 @@ public:
     // Starts a command line (mshell with flags 1).
     static int Shell(const char* command, int wait);
     // Id of a running process of the suite (same user, same $TAVIK_ROOT)
-    // whose program is name (case and ".exe" ignored); 0 when none. Flag 1
-    // ends each one met before the calling process and returns the last
-    // found; flag 2 would rename their programs (not done: one line).
+    // whose program is name, or the host program that stands for it
+    // ([PROGRAMMES], process.h); case and ".exe" ignored. 0 when none.
+    // Flag 1 ends each one met before the calling process and returns the
+    // last found; flag 2 would rename their programs (not done: one line).
     static int FindProcess(const char* name, int flags);
-    // The first top-level window whose title begins with title (any case).
-    // Windows come with the message bus: until then, none (0).
-    static std::uint32_t FindWindowA(const char* title);
+    // The first top-level window (most recently activated first) whose
+    // title, read up to 199 characters, begins with title (any case); 0
+    // when none or for a null title.
+    static sys::Hwnd FindWindowA(const char* title);
     // The computer's name, in a 100-character buffer of the library.
     static char* ComputerName();
-    // Types text into the focus window of window's thread; "0x" and two hex
-    // digits stand for one character. Returns the characters used (0 until
-    // the message bus is there).
-    static int clav_write(const char* text, std::uint32_t window);
+    // Types text into the keyboard focus of window's thread (window brought
+    // to the front; 0: the foreground window's), one WM_CHAR posted per
+    // character with its key's scan code (bus.h); "0x" and two hex digits
+    // (either case) stand for one character. The window that was in front
+    // comes back to the front. Returns the characters of text used: 0 for
+    // a null or empty text, no window, or no focus within 2 s.
+    static int clav_write(const char* text, sys::Hwnd window);
     // 1: the system counts as the NT family; kept in gWinNT.
     static int WinNT();
     // Persistent environment in the registry (flag 1 the machine's key,
     // else the user's "Environment"); flag 2 also this process's. An empty
-    // or null value removes. 1 when the key opened, else 0.
+    // or null value removes. Then every top-level window is sent
+    // WM_SETTINGCHANGE with the text "Environment" (given up after 10 ms
+    // for one that does not answer). 1 when the key opened, else 0.
     static int SetEnv(const char* name, const char* value, int flags);
     // The persistent variable (at most 10,000 characters) in the shared
     // result buffer, empty when unset; null for a null name or a key that

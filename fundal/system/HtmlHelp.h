@@ -18,6 +18,17 @@ constexpr unsigned kHelpDisplayTextPopup = 0x0E;
 // the desktop.
 // Carries out one help command: file is the help file's path (null for a
 // text pop-up), data the topic, keyword or pop-up text. Non-zero when a
-// window was shown. Set by the web layer; while null there is no help
-// engine and the help calls return 0.
+// window was shown; while null there is no help engine and the help calls
+// return 0. By default the help file is the folder of its pages, and:
+//   topic (0): its page (a topic may name a sub-folder with '/' and end
+//     with "#" and an anchor);
+//   contents (1), search (3): the topic's page when there is one, else
+//     the help's first page ("index.htm" or "index.html");
+//   index (2): 1 (the help has none of its own; the keyword look-up that
+//     follows shows the page);
+//   keyword (13): the page named by the keyword + ".htm", else the first
+//     page;
+// each opened in the system browser when there is one, else recorded
+// (sys::openDocument): 1. A missing page, any other command and the text
+// pop-ups (which the dialog layer will show) give 0.
 FUNDAL_C int (*g_HtmlHelp)(const char* file, unsigned command, const char* data);

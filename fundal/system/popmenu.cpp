@@ -9,6 +9,7 @@
 #include "fundal/system/DOS.h"
 #include "fundal/system/PopMenu.h"
 #include "fundal/system/services.h"
+#include "platform/sys/window.h"
 
 int (*g_PopMenuMontre)(const PopMenu&) = nullptr;
 
@@ -92,6 +93,7 @@ const PopMenu::Item* PopMenu::find(int command, const Menu** menu) const
 int DOS::popmenu(const char* nom, const char* section, char* result)
 {
     if (!nom || !*nom || !section || !*section) return -1;
+    const sys::Hwnd devant = sys::getForegroundWindow();
     const PopMenu pm = PopMenu::build(nom, section);
     if (pm.empty()) return 0;
     if (g_menuMontre.exchange(true)) return 0;  // one menu at a time
@@ -106,7 +108,7 @@ int DOS::popmenu(const char* nom, const char* section, char* result)
         valeur[0] = 0;
     if (*valeur) {
         if (result) std::memcpy(result, valeur, std::strlen(valeur) + 1);
-        else if (std::strncmp(valeur, "/k", 2) == 0) clav_write(valeur + 2, 0);
+        else if (std::strncmp(valeur, "/k", 2) == 0) clav_write(valeur + 2, devant);
         else mshell(valeur, 0, 1);
     }
     return commande - 5000;

@@ -1,26 +1,76 @@
-// DOS: starting programs and finding the suite's running processes.
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
+// DOS: starting programs and documents, and finding the suite's running
+// processes.
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fundal/console/console.h"
+#include "fundal/state/FundalSeg.h"
 #include "fundal/system/DOS.h"
 #include "fundal/system/PasIci.h"
 #include "fundal/system/services.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
-#include "platform/sys/env.h"
-#include "platform/sys/files.h"
-#include "platform/sys/paths.h"
+#include "platform/sys/process.h"
+#include "platform/sys/window.h"
 
-// Programs are started by the process layer of the message bus; until it
-// is there nothing starts and the start counts as failed.
+namespace {
+
+// How long a program of the suite started without waiting may take to be
+// ready, so that its windows can be published (the bus's own patience).
+constexpr int kPretMs = 5000;
+
+// A document given after "/x": blanks around it and its quotes dropped (no
+// path holds a double quote).
+std::string document(const char* texte)
+{
+    std::string d = texte;
+    const size_t debut = d.find_first_not_of(' ');
+    const size_t fin = d.find_last_not_of(' ');
+    d = debut == std::string::npos ? std::string() : d.substr(debut, fin - debut + 1);
+    if (d.size() >= 2 && d.front() == '"' && d.back() == '"') d = d.substr(1, d.size() - 2);
+    return d;
+}
+
+bool delaSuite(const std::string& commande)
+{
+    const std::vector<std::string> args = sys::splitCommandLine(commande);
+    sys::HostProgram prog;
+    std::string pourquoi;
+    return !args.empty() && sys::findProgram(args[0], prog, pourquoi) && prog.suite;
+}
+
+}  // namespace
+
 int mshell(const char* command, int wait, int flags)
 {
-    (void)command;
-    (void)wait;
-    (void)flags;
-    return 0;
+    if (!command) return 0;
+    if (std::strncmp(command, "/x", 2) == 0) {
+        command += 2;
+        flags |= 2;
+    }
+    if (flags & 2) {
+        sys::openDocument(document(command));
+        return 0;
+    }
+    const sys::Hwnd devant = sys::getForegroundWindow();
+    const int pid = sys::startCommandLine(command, {}, (flags & 4) ? sys::START_DETACHED : 0);
+    if (!pid) {
+        // No command interpreter stands behind the start here: a command
+        // the start refused, it could not run either.
+        return (flags & 1) ? -1 : 0;
+    }
+    if (wait) {
+        sys::waitForExit(pid, wait >= 1000 ? wait : -1);
+        if (devant && sys::isWindow(devant)) MyForegroundWindow(devant);
+        return 1;
+    }
+    // The windows of its main thread (its id is the process's). A program of
+    // the suite makes them as it starts: they are taken once it is ready.
+    if (delaSuite(command)) sys::waitForInputIdle(pid, kPretMs);
+    for (const sys::Hwnd fenetre : sys::enumThreadWindows(pid))
+        if (pvg) pvg->hWndDoc = fenetre;
+    return pid;
 }
 
 int DOS::Shell(const char* command, int wait)
@@ -38,73 +88,10 @@ std::string sansExe(std::string nom)
     return nom;
 }
 
-std::string fichierProc(int pid, const char* quoi)
+std::string nomDeFichier(const std::string& chemin)
 {
-    std::string texte;
-    sys::readFile("Z:\\proc\\" + std::to_string(pid) + "\\" + quoi, texte);
-    return texte;
-}
-
-// The root a process's suite runs under, from its environment.
-std::string racine(const std::vector<std::string>& environnement)
-{
-    std::string root, home;
-    for (const std::string& v : environnement) {
-        if (v.rfind("TAVIK_ROOT=", 0) == 0) root = v.substr(11);
-        else if (v.rfind("HOME=", 0) == 0) home = v.substr(5);
-    }
-    if (root.empty()) root = (home.empty() ? std::string("/tmp") : home) + "/.local/share/tavik";
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
-}
-
-std::vector<std::string> champsNuls(const std::string& texte)
-{
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < texte.size()) {
-        size_t j = texte.find('\0', i);
-        if (j == std::string::npos) j = texte.size();
-        out.push_back(texte.substr(i, j - i));
-        i = j + 1;
-    }
-    return out;
-}
-
-// A process of the suite: same user (else its environment cannot be read)
-// and the same root as this one.
-bool processusDeLaSuite(int pid)
-{
-    static const std::string moi = [] {
-        std::vector<std::string> env;
-        for (const char* nom : {"TAVIK_ROOT", "HOME"})
-            if (const char* v = std::getenv(nom)) env.push_back(std::string(nom) + "=" + v);
-        return racine(env);
-    }();
-    const std::string environ = fichierProc(pid, "environ");
-    if (environ.empty()) return false;
-    const std::string sienne = racine(champsNuls(environ));
-    return sienne == moi || sienne == sys::rootHostPath();
-}
-
-// The file name of a process's program, from its first argument.
-std::string programme(int pid)
-{
-    const std::vector<std::string> args = champsNuls(fichierProc(pid, "cmdline"));
-    if (args.empty() || args[0].empty()) return {};
-    const size_t slash = args[0].rfind('/');
-    return sys::fromUtf8(slash == std::string::npos ? args[0] : args[0].substr(slash + 1));
-}
-
-std::vector<int> processus()
-{
-    std::vector<int> pids;
-    for (const sys::DirEntry& e : sys::findFiles("Z:\\proc\\*")) {
-        if (!e.isDirectory || e.name.find_first_not_of("0123456789") != std::string::npos) continue;
-        pids.push_back(std::atoi(e.name.c_str()));
-    }
-    std::sort(pids.begin(), pids.end());
-    return pids;
+    const size_t sep = chemin.find_last_of("\\/");
+    return sep == std::string::npos ? chemin : chemin.substr(sep + 1);
 }
 
 }  // namespace
@@ -112,17 +99,25 @@ std::vector<int> processus()
 int DOS::FindProcess(const char* name, int flags)
 {
     if (!name || !*name) return 0;
-    const std::string cherche = sansExe(name);
-    const int moi = sys::processId();
+    // The name, and the file name of the host program that stands for it.
+    std::vector<std::string> noms{sansExe(nomDeFichier(name))};
+    sys::HostProgram prog;
+    std::string pourquoi;
+    if (sys::findProgram(name, prog, pourquoi) && !prog.command.empty())
+        noms.push_back(sansExe(nomDeFichier(prog.command[0])));
+    auto estCherche = [&](const std::string& nom) {
+        for (const std::string& n : noms)
+            if (sys::equalsNoCase(sansExe(nom), n)) return true;
+        return false;
+    };
+    const int moi = sys::getCurrentProcessId();
     int trouve = 0;
     bool renommageDit = false;
-    for (const int pid : processus()) {
-        const std::string prog = programme(pid);
-        if (prog.empty() || !sys::equalsNoCase(sansExe(prog), cherche)) continue;
-        if (!processusDeLaSuite(pid)) continue;
-        trouve = pid;
-        if (!(flags & 1) || pid == moi) break;
-        ::kill(pid, SIGKILL);
+    for (const sys::ProcessEntry& p : sys::listProcesses()) {
+        if (!estCherche(p.name) || !sys::suiteProcess(p.pid)) continue;
+        trouve = p.pid;
+        if (!(flags & 1) || p.pid == moi) break;
+        sys::terminateProcess(p.pid, 0);
         if ((flags & 2) && !renommageDit) {
             fundal::pasIci("DOS::FindProcess (renommer le programme)");
             renommageDit = true;

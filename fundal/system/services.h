@@ -6,13 +6,21 @@
 
 class CPoint3d;
 
-// Starts a program (or, for "/x" + path or with flag 2, opens a document by
-// its type). wait 0: no wait, returns the new process's main thread id;
-// 1-999: waits for its end; 1,000 and more: waits at most that many ms;
-// then returns 1. Flag 4: high priority, no console. A start that fails
-// gives 0; with flag 1, -1 or 0 from the command interpreter's answer.
-// Programs start with the message bus's process layer: until it is there,
-// nothing starts and the result is 0.
+// Starts a program, or opens a document by its type ("/x" + path, or flag
+// 2: sys::openDocument, no wait, 0).
+// A program: the command line is split into its arguments by the
+// platform's rules (process.h) and the program started with them as they
+// are, never through a shell. wait 0: returns the new process's main
+// thread id, after publishing in pvg->hWndDoc each top-level window of
+// that thread in turn (the last stays); a program of the suite is given
+// up to 5 s to be ready (idle) first, so that its windows exist; a host
+// program has none and is not waited for. wait from 1 to 999 (or below
+// 0): waits for its end; 1,000 and more: at most that many ms; then the
+// window that was in front comes back to the front, and the result is 1.
+// Flag 4: detached from the terminal (START_DETACHED); the priority stays
+// normal (a higher one is not granted to a user's programs here). A start
+// that fails gives 0, or -1 with flag 1 (there is no command interpreter
+// to try the line with: it would fail as well).
 FUNDAL_C int mshell(const char* command, int wait, int flags);
 
 // Privileges are not changed here: 0 and one line.

@@ -18,6 +18,8 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/env.h"
 #include "platform/sys/registry.h"
+#include "platform/sys/bus.h"
+#include "platform/sys/window.h"
 
 int DOS::gWinNT = -1;
 
@@ -91,7 +93,10 @@ int DOS::SetEnv(const char* name, const char* value, int flags)
     if (flags & 2) sys::setEnv(name, retire ? nullptr : value);
     if (retire) key.deleteValue(name);
     else key.setString(name, value);
-    // Telling the top-level windows of the change is the message bus's.
+    static const char environnement[] = "Environment";
+    for (const sys::Hwnd h : sys::enumWindows())
+        sys::sendMessageTimeout(h, sys::WM_SETTINGCHANGE, 0,
+                                reinterpret_cast<sys::LParam>(environnement), 10);
     return 1;
 }
 

@@ -43,7 +43,8 @@ protected:
         g_demandes.clear();
         g_HtmlHelp = moteurEnregistreur;
     }
-    void TearDown() override { g_HtmlHelp = nullptr; }
+    void TearDown() override { g_HtmlHelp = defaut; }
+    int (*defaut)(const char*, unsigned, const char*) = g_HtmlHelp;
 };
 
 TEST_F(Aide, TopicsAreFoundAlongTheHelpFolders)
@@ -62,6 +63,12 @@ TEST_F(Aide, TopicsAreFoundAlongTheHelpFolders)
     EXPECT_EQ(g_demandes, (std::vector<Demande>{{"C:\\TAVIK_32\\DLL\\VEK.CHM", 2, "RESEAU"},
                                                 {"C:\\TAVIK_32\\DLL\\VEK.CHM", 13, "RESEAU"}}));
     EXPECT_EQ(DOS::Aide("absent.chm", "x", 0), -1);
+
+    // Installed the host's way, the help file X.chm is the folder X.
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\plan"));
+    g_demandes.clear();
+    EXPECT_EQ(DOS::Aide("plan.chm", "intro", 0), 1);
+    EXPECT_EQ(g_demandes, (std::vector<Demande>{{"C:\\TAVIK_32\\DLL\\PLAN.CHM", 0, "INTRO.HTM"}}));
 
     // The folders are read once.
     ASSERT_GT(sets_ini("TAVIK", "General", "L", "DirHlp", P("ailleurs").c_str()), 0);

@@ -69,6 +69,18 @@ TEST_F(Services, FindProcessSeesAndEndsTheSuitesOwnOnly)
     EXPECT_EQ(DOS::FindProcess(nullptr, 0), 0);
 }
 
+TEST_F(Services, FindProcessLooksForTheProgramThatStandsForTheName)
+{
+    const pid_t a = dormeur("taviksrv");
+    ASSERT_GT(a, 0);
+    tavik::test::PlatformIni ini("[PROGRAMMES]\r\nTavikServeur.exe=\"" + tavik::test::rootPath() +
+                                 "/taviksrv\" -x\r\n");
+    EXPECT_EQ(DOS::FindProcess("C:\\TAVIK_32\\TavikServeur.exe", 0), a);
+    EXPECT_EQ(DOS::FindProcess("taviksrv", 0), a);
+    EXPECT_EQ(DOS::FindProcess("TavikServeur", 1), a);
+    EXPECT_EQ(tavik::test::waitChild(a, 10000), 128 + SIGKILL);
+}
+
 TEST_F(Services, PersistentEnvironmentInTheRegistry)
 {
     EXPECT_EQ(DOS::SetEnv("TAVIK_ESSAI", "valeur é", 0), 1);

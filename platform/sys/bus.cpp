@@ -132,6 +132,7 @@ Carry carryOf(unsigned message)
 {
     switch (message) {
     case WM_SETTEXT:
+    case WM_SETTINGCHANGE:
     case EM_REPLACESEL:
         return Carry::TextIn;
     case WM_GETTEXT:
@@ -538,19 +539,26 @@ struct Request {
     int code = 0;
     Carry carry = Carry::None;
     std::string payload;  // what pack gave
+    int timeoutMs = kSendTimeoutMs;
 };
+
+// Whether the calling thread's last request failed (its answer alone may be
+// 0): set by the request itself, after any nested one it handled meanwhile.
+thread_local bool t_requestFailed = false;
+
+LResult failRequest(int error)
+{
+    setLastError(error);
+    t_requestFailed = true;
+    return 0;
+}
 
 LResult finish(const Request& r, bool ok, LResult result, int error, const std::string& reply)
 {
-    if (!ok) {
-        setLastError(ERROR_TIMEOUT);
-        return 0;
-    }
-    if (error) {
-        setLastError(error);
-        return 0;
-    }
+    if (!ok) return failRequest(ERROR_TIMEOUT);
+    if (error) return failRequest(error);
     if (r.carry != Carry::None) unpackReply(r.carry, reply, r.wParam, r.lParam);
+    t_requestFailed = false;
     return result;
 }
 
@@ -574,7 +582,7 @@ LResult sendToThread(ThreadQueue& me, ThreadQueue& target, const Request& r)
         target.sent.push_back(std::move(in));
     }
     target.wake();
-    const bool ok = waitHandling(me, Clock::now() + std::chrono::milliseconds(kSendTimeoutMs), -1, [&] {
+    const bool ok = waitHandling(me, Clock::now() + std::chrono::milliseconds(r.timeoutMs), -1, [&] {
         std::lock_guard<std::mutex> g(reply->m);
         return reply->done;
     });
@@ -635,10 +643,11 @@ thread_local Connections t_connections;
 // handles the messages sent to it while it waits. A connection kept from
 // an earlier request that turns out to be closed (its process ended, the
 // id now another's) is made again once.
-bool exchange(int pid, FrameHead head, std::string_view payload, ThreadQueue* me, Answer& out)
+bool exchange(int pid, FrameHead head, std::string_view payload, ThreadQueue* me, Answer& out,
+              int timeoutMs = kSendTimeoutMs)
 {
     out = Answer{};
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
         const int fd = t_connections.get(pid, reused);
@@ -683,10 +692,8 @@ LResult sendToProcess(ThreadQueue& me, int pid, int tid, const Request& r)
     head.code = r.code;
     head.marshalled = r.carry != Carry::None;
     Answer answer;
-    if (!exchange(pid, head, r.payload, &me, answer)) {
-        setLastError(answer.timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!exchange(pid, head, r.payload, &me, answer, r.timeoutMs))
+        return failRequest(answer.timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     return finish(r, true, answer.head.result, answer.head.error, answer.payload);
 }
 
@@ -694,10 +701,7 @@ LResult request(ThreadQueue& me, int pid, int tid, const Request& r)
 {
     if (pid != ::getpid()) return sendToProcess(me, pid, tid, r);
     auto target = queueOf(tid);
-    if (!target) {
-        setLastError(r.kind == Incoming::Hook ? ERROR_INVALID_HOOK_HANDLE : ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!target) return failRequest(r.kind == Incoming::Hook ? ERROR_INVALID_HOOK_HANDLE : ERROR_INVALID_WINDOW_HANDLE);
     return sendToThread(me, *target, r);
 }
 
@@ -1205,8 +1209,12 @@ int getCurrentProcessId()
     return static_cast<int>(::getpid());
 }
 
-LResult sendMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
+namespace {
+
+// A send; ok tells an answer of 0 from a failure.
+LResult send(Hwnd h, unsigned message, WParam wParam, LParam lParam, int timeoutMs, bool& ok)
 {
+    ok = false;
     ThreadQueue* me = currentQueue();
     if (!me) return 0;
     int pid = 0;
@@ -1224,6 +1232,7 @@ LResult sendMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         me->senders.push_back(pid);
         const LResult r = callProc(proc, h, message, wParam, lParam);
         me->senders.pop_back();
+        ok = true;
         return r;
     }
     Request r;
@@ -1233,7 +1242,27 @@ LResult sendMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     r.lParam = lParam;
     const Carry carry = carryOf(message);
     if (carry != Carry::None && pack(carry, wParam, lParam, r.payload)) r.carry = carry;
-    return request(*me, pid, tid, r);
+    r.timeoutMs = timeoutMs;
+    const LResult result = request(*me, pid, tid, r);
+    ok = !t_requestFailed;
+    return result;
+}
+
+}  // namespace
+
+LResult sendMessage(Hwnd h, unsigned message, WParam wParam, LParam lParam)
+{
+    bool ok;
+    return send(h, message, wParam, lParam, kSendTimeoutMs, ok);
+}
+
+bool sendMessageTimeout(Hwnd h, unsigned message, WParam wParam, LParam lParam, int timeoutMs,
+                        LResult* result)
+{
+    bool ok;
+    const LResult r = send(h, message, wParam, lParam, std::clamp(timeoutMs, 0, kSendTimeoutMs), ok);
+    if (result) *result = r;
+    return ok;
 }
 
 namespace {

@@ -6,8 +6,9 @@
 //   the Unix-domain socket of each process, $TAVIK_ROOT/run/<pid>.sock,
 //   whose peer must be of the same user.
 //   Payloads travel inside the message: the messages that carry text or a
-//   structure (WM_SETTEXT, WM_GETTEXT, EM_REPLACESEL, EM_GETLINE,
-//   EM_GETSEL, WM_TAVIKMEM's request block and the text it points to) are
+//   structure (WM_SETTEXT, WM_GETTEXT, WM_SETTINGCHANGE's text,
+//   EM_REPLACESEL, EM_GETLINE, EM_GETSEL, WM_TAVIKMEM's request block and
+//   the text it points to) are
 //   copied into the message, and what the receiver writes back is copied
 //   into the sender's own buffers by the sender. No process reads or writes
 //   another's memory. Posting one of these fails with 1159.
@@ -62,6 +63,11 @@ struct Msg {
 
 // Sends and waits for the answer (see above); 0 on failure.
 SYS_API LResult sendMessage(Hwnd, unsigned message, WParam, LParam);
+// A send that gives up after timeoutMs (at most the 5 s above) or at once
+// when the window's process is gone (the message may still be handled
+// later): false then, and getLastError says why. The answer in *result.
+SYS_API bool sendMessageTimeout(Hwnd, unsigned message, WParam, LParam, int timeoutMs,
+                                LResult* result = nullptr);
 // Queues for the window's thread and returns at once.
 SYS_API bool postMessage(Hwnd, unsigned message, WParam, LParam);
 // Queues a message without window (hwnd 0) for a thread.
@@ -132,6 +138,12 @@ SYS_API LResult callNextHookEx(Hhook, int code, WParam, LParam);
 // Runs the calling thread's WH_MSGFILTER hooks; true when one returned
 // non-zero.
 SYS_API bool callMsgFilter(Msg& msg, int code);
+
+// The scan code (set 1) of the key that types the character on the
+// keyboard layout of this platform, the French one (AZERTY; a control
+// character is its Ctrl key: Enter for CR and LF, Tab, Backspace, Escape);
+// 0 when no key types it.
+SYS_API unsigned scanCodeOf(char c);
 
 // Process messages: messages addressed to a process rather than a window,
 // handled by the handler that process registered for the number, on the

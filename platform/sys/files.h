@@ -59,6 +59,24 @@ SYS_API bool readFile(std::string_view path, std::string& bytes);
 // attributes. false leaves the old file as it was and no temporary behind.
 SYS_API bool replaceFile(std::string_view path, std::string_view bytes);
 
+// An exclusive advisory lock guarding one file across its atomic
+// replacements (the lock lives under the root, not on the file's inode, so
+// a rename does not lose it): writers that read, edit and replace a file
+// hold it from before the read until after the replace. Waits without
+// time-out; released by the destructor. Readers need none.
+class SYS_API WriteLock {
+public:
+    explicit WriteLock(std::string_view path);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    // false when the path does not map or the lock file cannot be had.
+    bool locked() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // Appends bytes to a file, creating it (not atomic: for logs and traces).
 SYS_API bool appendFile(std::string_view path, std::string_view bytes);
 

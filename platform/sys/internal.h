@@ -47,6 +47,8 @@ std::string rootFile(std::string_view relative);
 // An exclusive advisory lock on a lock file kept under the root, named
 // after the host path it guards, so that no lock file appears beside the
 // guarded file. Waits without time-out; released by the destructor.
+// The descriptor of such a lock (closing it releases the lock), or -1.
+int openLock(const std::string& guardedHostPath);
 class FileLock {
 public:
     explicit FileLock(const std::string& guardedHostPath);

@@ -1,4 +1,5 @@
 #include "platform/sys/paths.h"
+#include "platform/sys/files.h"
 
 #include <cerrno>
 #include <climits>
@@ -397,20 +398,23 @@ void trace(const char* format, ...)
     ::close(fd);
 }
 
-FileLock::FileLock(const std::string& guardedHostPath)
+// Descriptor holding the exclusive lock that guards a host path, or -1.
+int openLock(const std::string& guardedHostPath)
 {
     const std::string lockFile =
         rootFile("locks/" + sha1Hex(lexicalHost(guardedHostPath)).substr(0, 16) + ".lock");
-    fd_ = sc::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-    if (fd_ < 0) return;
-    while (sc::flock(fd_, LOCK_EX) != 0) {
+    int fd = sc::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return -1;
+    while (sc::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
+            ::close(fd);
+            return -1;
         }
     }
+    return fd;
 }
+
+FileLock::FileLock(const std::string& guardedHostPath) : fd_(openLock(guardedHostPath)) {}
 
 FileLock::~FileLock()
 {
@@ -418,5 +422,16 @@ FileLock::~FileLock()
 }
 
 }  // namespace detail
+
+WriteLock::WriteLock(std::string_view path)
+{
+    const std::string host = hostPath(path);
+    if (!host.empty()) fd_ = detail::openLock(host);
+}
+
+WriteLock::~WriteLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
 
 }  // namespace sys

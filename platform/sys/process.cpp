@@ -1,6 +1,7 @@
 #include "platform/sys/process.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,15 +164,100 @@ void reap(int pid)
     }).detach();
 }
 
-// A small file of /proc, read directly (outside the fault table).
-std::string readProc(const char* path)
+// A file of /proc (at most limit bytes), read directly (outside the fault
+// table).
+std::string readProc(const char* path, std::size_t limit = 4096)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
+    std::string out;
     char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    while (out.size() < limit) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
     ::close(fd);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    return out;
+}
+
+// Writes one line on the standard error.
+void sayLine(const std::string& utf8)
+{
+    const std::string line = utf8 + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Spawns a host command (UTF-8 arguments, argv[0] looked for along PATH)
+// in dir (a host folder, empty: ours): its id, or 0 with the spawn's error
+// in *error.
+int spawnHost(std::vector<std::string> argv, const std::string& dir, unsigned options, int* error)
+{
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (options & START_DETACHED) {
+        for (int fd = 0; fd < 3; ++fd)
+            posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    pid_t pid = 0;
+    // Held while the child is made, so that its reaper is known before it
+    // can end.
+    std::unique_lock<std::mutex> g(children().m);
+    const int rc = posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        *error = rc;
+        return 0;
+    }
+    children().states[pid] = ChildState{};
+    g.unlock();
+    reap(pid);
+    return pid;
+}
+
+// An executable of that name along the host's PATH.
+bool onPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (!dir.empty() && executable(dir + "/" + name)) return true;
+    }
+    return false;
+}
+
+// The folder a process's suite runs under, from its environment (the
+// NUL-separated text of /proc/<pid>/environ), made real.
+std::string rootOf(const std::string& environment)
+{
+    std::string root, home;
+    for (std::size_t i = 0; i < environment.size();) {
+        std::size_t end = environment.find('\0', i);
+        if (end == std::string::npos) end = environment.size();
+        const std::string_view v(environment.data() + i, end - i);
+        if (v.starts_with("TAVIK_ROOT=")) root = v.substr(11);
+        else if (v.starts_with("HOME=")) home = v.substr(5);
+        i = end + 1;
+    }
+    if (root.empty()) root = (home.empty() ? std::string("/tmp") : home) + "/.local/share/tavik";
+    char real[PATH_MAX];
+    if (::realpath(root.c_str(), real)) root = real;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
 }
 
 }  // namespace
@@ -273,7 +360,7 @@ bool findProgram(std::string_view program, HostProgram& out, std::string& why)
     return false;
 }
 
-int startProcess(const std::vector<std::string>& args, std::string_view folder)
+int startProcess(const std::vector<std::string>& args, std::string_view folder, unsigned options)
 {
     if (args.empty() || args[0].empty()) {
         setLastError(ERROR_INVALID_PARAMETER);
@@ -282,9 +369,7 @@ int startProcess(const std::vector<std::string>& args, std::string_view folder)
     HostProgram prog;
     std::string why;
     if (!findProgram(args[0], prog, why)) {
-        const std::string line = toUtf8(why) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        sayLine(toUtf8(why));
         setLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
@@ -308,36 +393,63 @@ int startProcess(const std::vector<std::string>& args, std::string_view folder)
             return 0;
         }
     }
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    pid_t pid = 0;
-    // Held while the child is made, so that its reaper is known before it
-    // can end.
-    std::unique_lock<std::mutex> g(children().m);
-    const int rc = posix_spawnp(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        g.unlock();
-        const std::string line = toUtf8("'" + args[0] + "' : ") + argv[0] + ": " + std::strerror(rc) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+    const std::string host = argv[0];
+    int rc = 0;
+    const int pid = spawnHost(std::move(argv), dir, options, &rc);
+    if (!pid) {
+        sayLine(toUtf8("'" + args[0] + "' : ") + host + ": " + std::strerror(rc));
         setLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-        return 0;
     }
-    children().states[pid] = ChildState{};
-    g.unlock();
-    reap(pid);
     return pid;
 }
 
-int startCommandLine(std::string_view commandLine, std::string_view folder)
+int startCommandLine(std::string_view commandLine, std::string_view folder, unsigned options)
 {
-    return startProcess(splitCommandLine(commandLine), folder);
+    return startProcess(splitCommandLine(commandLine), folder, options);
+}
+
+bool openDocument(std::string_view document)
+{
+    if (document.empty()) {
+        setLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    // A URL goes as it is; a path by its host path, a page's fragment kept.
+    std::string target;
+    const std::size_t colon = document.find(':');
+    const bool url = colon != std::string_view::npos && colon > 1 &&
+                     std::all_of(document.begin(), document.begin() + static_cast<std::ptrdiff_t>(colon),
+                                 [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    if (url) {
+        target = toUtf8(document);
+    } else {
+        std::string_view file = document;
+        std::string_view fragment;
+        if (!fileExists(file) && !isDirectory(file)) {
+            const std::size_t hash = document.rfind('#');
+            if (hash != std::string_view::npos) {
+                file = document.substr(0, hash);
+                fragment = document.substr(hash);
+            }
+            if (!fileExists(file)) {
+                setLastError(ERROR_FILE_NOT_FOUND);
+                return false;
+            }
+        }
+        target = hostPath(file);
+        if (!fragment.empty()) target = "file://" + target + toUtf8(fragment);
+    }
+    if (onPath("xdg-open")) {
+        int rc = 0;
+        if (spawnHost({"xdg-open", target}, {}, 0, &rc)) return true;
+        sayLine("xdg-open : " + std::string(std::strerror(rc)));
+    }
+    const std::string log = detail::rootFile("trace/documents.log");
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string line = toUtf8(document) + "\n";
+    const bool written = fd >= 0 && detail::writeAll(fd, line.data(), line.size());
+    if (fd >= 0) ::close(fd);
+    return written;
 }
 
 bool processAlive(int pid)
@@ -432,9 +544,27 @@ std::vector<ProcessEntry> listProcesses()
     return list;
 }
 
+bool suiteProcess(int pid)
+{
+    if (pid <= 0) return false;
+    if (pid == ::getpid()) return true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d", pid);
+    struct stat st;
+    if (::stat(path, &st) != 0 || st.st_uid != ::getuid()) return false;
+    std::snprintf(path, sizeof path, "/proc/%d/environ", pid);
+    // A process caught in its exec shows no environment for a moment.
+    std::string environment = readProc(path, 1u << 20);
+    for (int i = 0; i < 20 && environment.empty() && processAlive(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        environment = readProc(path, 1u << 20);
+    }
+    return !environment.empty() && rootOf(environment) == rootHostPath();
+}
+
 bool terminateProcess(int pid, int exitCode)
 {
-    bool ours = detail::startedByUs(pid) || pid == ::getpid();
+    bool ours = detail::startedByUs(pid) || suiteProcess(pid);
     if (!ours) {
         detail::TableLock t;
         ours = t.process(pid) != nullptr;

@@ -44,14 +44,32 @@ struct HostProgram {
 };
 SYS_API bool findProgram(std::string_view program, HostProgram& out, std::string& why);
 
+// Options of a start. START_DETACHED: away from the caller's terminal (a
+// session of its own, the standard input, output and error on /dev/null),
+// as a program detached from any console.
+constexpr unsigned START_DETACHED = 1;
+
 // Starts a program: args[0] is its name or path (Windows form), the others
-// its arguments; folder (Windows form) its working folder, empty for the
-// caller's. No handle is inherited but the standard input, output and
-// error. The process id, which is also its main thread's id, or 0 on
-// failure (getLastError: 2 an unknown program, its one line printed; 3 the
-// folder missing; else the failure's code).
-SYS_API int startProcess(const std::vector<std::string>& args, std::string_view folder = {});
-SYS_API int startCommandLine(std::string_view commandLine, std::string_view folder = {});
+// its arguments, each passed as it is (no shell sees them); folder
+// (Windows form) its working folder, empty for the caller's. No handle is
+// inherited but the standard input, output and error. The process id,
+// which is also its main thread's id, or 0 on failure (getLastError: 2 an
+// unknown program, its one line printed; 3 the folder missing; else the
+// failure's code).
+SYS_API int startProcess(const std::vector<std::string>& args, std::string_view folder = {},
+                         unsigned options = 0);
+SYS_API int startCommandLine(std::string_view commandLine, std::string_view folder = {},
+                             unsigned options = 0);
+
+// Opens a document with the program the host gives its type, as the
+// platform's shell "open" does: a Windows-form path (a page may end with
+// "#" and a fragment) or a URL ("http:", "https:", "file:", "mailto:").
+// xdg-open, when the PATH has one, is started with it and not waited for;
+// otherwise the request is recorded as one line, the document as given (in
+// UTF-8), in $TAVIK_ROOT/trace/documents.log, so that a run without a
+// desktop shows what it would have opened. true when started or recorded;
+// false for an empty document, or a path that names nothing (2).
+SYS_API bool openDocument(std::string_view document);
 
 constexpr unsigned WAIT_OBJECT_0 = 0, WAIT_TIMEOUT = 258, WAIT_FAILED = 0xFFFFFFFF;
 
@@ -74,6 +92,10 @@ struct ProcessEntry {
 };
 // The host's processes, in increasing id order.
 SYS_API std::vector<ProcessEntry> listProcesses();
+
+// Whether a live process is one of the suite's under this root: of the
+// same user, its $TAVIK_ROOT (or its default) the same folder as ours.
+SYS_API bool suiteProcess(int pid);
 
 // Ends a process of the suite under this root, or one this process started;
 // any other fails with 5.

@@ -987,9 +987,28 @@ Hwnd setFocus(Hwnd h)
         q->focus = h;
     }
     if (previous == h) return previous;
+    {
+        TableLock t;
+        if (WindowSlot* s = t.window(previous)) s->flags &= static_cast<std::uint8_t>(~kHasFocus);
+        if (WindowSlot* s = t.window(h)) s->flags |= kHasFocus;
+    }
     if (isWindow(previous)) notify(previous, WM_KILLFOCUS, h, 0);
     if (h) notify(h, WM_SETFOCUS, previous, 0);
     return previous;
+}
+
+Hwnd getThreadFocus(int threadId)
+{
+    if (threadId == currentTid()) return getFocus();
+    TableLock t;
+    if (!t.table() || threadId <= 0) return 0;
+    for (unsigned i = 1; i < kWindowSlots; ++i) {
+        const WindowSlot& s = t.table()->windows[i];
+        if (s.state != kLive || s.tid != threadId || !(s.flags & kHasFocus)) continue;
+        const Hwnd h = makeHandle(s.generation, i);
+        if (t.window(h)) return h;
+    }
+    return 0;
 }
 
 Hwnd getLastActivePopup(Hwnd h)

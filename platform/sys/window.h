@@ -48,6 +48,7 @@ constexpr unsigned WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002,
                    WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
                    WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_GETTEXTLENGTH = 0x000E,
                    WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_SHOWWINDOW = 0x0018,
+                   WM_SETTINGCHANGE = 0x001A,
                    WM_COPYDATA = 0x004A, WM_NCDESTROY = 0x0082, WM_KEYFIRST = 0x0100,
                    WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
                    WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_KEYLAST = 0x0109,
@@ -176,6 +177,9 @@ SYS_API Hwnd getFocus();
 // A window of the calling thread; WM_KILLFOCUS and WM_SETFOCUS; returns
 // the previous focus.
 SYS_API Hwnd setFocus(Hwnd);
+// The keyboard focus of any thread of the suite (what the platform gives a
+// thread attached to another's input): 0 when it has none.
+SYS_API Hwnd getThreadFocus(int threadId);
 // The most recently activated visible, enabled window owned by the window,
 // or the window itself.
 SYS_API Hwnd getLastActivePopup(Hwnd);

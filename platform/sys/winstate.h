@@ -31,7 +31,7 @@ constexpr std::size_t kClassSize = 64;
 struct WindowSlot {
     std::uint16_t generation;  // of the live or last handle; 0 never used
     std::uint8_t state;        // kFree, kLive, kRetired
-    std::uint8_t unused;
+    std::uint8_t flags;        // kHasFocus
     std::int32_t pid;          // 0: the system's (the desktop)
     std::uint64_t pidStart;
     std::int32_t tid;
@@ -70,6 +70,8 @@ struct HookSlot {
 };
 
 constexpr std::uint8_t kFree = 0, kLive = 1, kRetired = 2;
+// The window is its thread's keyboard focus (so that other processes see it).
+constexpr std::uint8_t kHasFocus = 1;
 
 struct Table {
     std::uint32_t magic;

@@ -337,7 +337,10 @@ std::intptr_t Dialog::doModal()
     const Hwnd owner = sys::getOwner(hwnd_);
     const bool ownerEnabled = owner && sys::isWindowEnabled(owner);
     if (ownerEnabled) sys::enableWindow(owner, false);
-    if (!ended_) show(sys::SW_SHOW);
+    if (!ended_) {
+        show(sys::SW_SHOW);
+        sys::setForegroundWindow(hwnd_);
+    }
     Driver* driver = Driver::current();
     if (driver) driver->dialogOpened(*this);
     runModalLoop();
@@ -355,7 +358,10 @@ bool Dialog::createModeless(Hwnd parent, bool show)
     if (hwnd_) return false;
     if (!parent) parent = parent_;
     if (!build(parent, false)) return false;
-    if (show) this->show(sys::SW_SHOW);
+    if (show) {
+        this->show(sys::SW_SHOW);
+        if (!(template_.style & WS_CHILD)) sys::setForegroundWindow(hwnd_);
+    }
     return true;
 }
 

@@ -935,7 +935,7 @@ int ListView::insertColumn(int column, std::string_view title, int format, int w
     HdItem item;
     item.mask = HDI_TEXT | HDI_FORMAT | HDI_WIDTH;
     item.text.assign(title);
-    item.fmt = (format & LVCFMT_JUSTIFYMASK) | HDF_STRING;
+    item.fmt = format | HDF_STRING;  // other bits go to the header as they are (HDF_OWNERDRAW)
     item.cxy = width >= 0 ? width : textWidth(title) + 12;
     const int at = header.insertItem(column, item);
     if (at < 0) return -1;

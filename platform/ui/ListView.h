@@ -70,7 +70,8 @@ class UI_API ListView : public Window {
 public:
     using Window::Window;
 
-    // Columns.
+    // Columns. The format's bits beyond the alignment are the header
+    // item's (HDF_OWNERDRAW).
     int insertColumn(int column, std::string_view title, int format = LVCFMT_LEFT, int width = -1,
                      int subItem = -1) const;
     bool deleteColumn(int column) const;

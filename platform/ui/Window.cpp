@@ -399,6 +399,8 @@ bool Window::create(std::string_view className, std::string_view text, std::uint
         // A class of another layer: attached once made.
         if (!subclass(h)) return false;
         owns_ = true;
+    } else {
+        preSubclassWindow();
     }
     return true;
 }
@@ -410,6 +412,7 @@ bool Window::subclass(Hwnd h)
     if (!r) r = makeRecord(h, sys::getWindowProc(h));
     if (!r || r->object) return false;
     attachObject(*this, h, r, false);
+    preSubclassWindow();
     return true;
 }
 

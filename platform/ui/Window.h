@@ -88,6 +88,9 @@ public:
     virtual std::string_view typeName() const { return "Window"; }
     // After the window is gone and this object detached.
     virtual void postNcDestroy() {}
+    // Once attached to its window (by create or subclass), before any
+    // further message.
+    virtual void preSubclassWindow() {}
 
     // Calls.
     LResult send(unsigned message, WParam wParam = 0, LParam lParam = 0) const;

@@ -210,6 +210,48 @@ TEST(Bus, ASendToADeadProcessFailsAtOnce)
     EXPECT_FALSE(sys::postMessage(child.hwnd, WM_ECHO, 0, 1));
 }
 
+TEST(Bus, ASendWithATimeOutGivesUpAndTellsAZeroAnswerFromAFailure)
+{
+    ASSERT_TRUE(g_registered);
+    sys::LResult r = 99;
+    Pump deaf(false);
+    EXPECT_FALSE(sys::sendMessageTimeout(deaf.hwnd, WM_ECHO, 0, 1, 50, &r));
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_TIMEOUT);
+    EXPECT_EQ(r, 0);
+    Pump other;
+    EXPECT_TRUE(sys::sendMessageTimeout(other.hwnd, WM_ECHO, 0, -1, 5000, &r));
+    EXPECT_EQ(r, 0) << "an answer of 0";
+    const sys::Hwnd mine = serveWindow();
+    EXPECT_TRUE(sys::sendMessageTimeout(mine, WM_ECHO, 0, 2, 0, &r));
+    EXPECT_EQ(r, 3);
+    EXPECT_FALSE(sys::sendMessageTimeout(0x12340000u, WM_ECHO, 0, 1, 50, &r));
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_INVALID_WINDOW_HANDLE);
+
+    // Another process: given up while it sleeps, then answered as before.
+    Served child;
+    EXPECT_FALSE(sys::sendMessageTimeout(child.hwnd, WM_DORS, 0, 300, 20, &r));
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_TIMEOUT);
+    EXPECT_TRUE(sys::sendMessageTimeout(child.hwnd, WM_ECHO, 0, 4, 5000, &r));
+    EXPECT_EQ(r, 5);
+    sys::destroyWindow(mine);
+}
+
+// The French layout's keys, set 1.
+TEST(Keyboard, ScanCodesOfTheFrenchLayout)
+{
+    const struct {
+        char c;
+        unsigned scan;
+    } kCases[] = {
+        {'a', 0x10}, {'A', 0x10}, {'q', 0x1E}, {'z', 0x11}, {'w', 0x2C}, {'m', 0x27},
+        {'1', 0x02}, {'&', 0x02}, {'é', 0x03}, {'0', 0x0B}, {'@', 0x0B}, {'€', 0x12},
+        {',', 0x32}, {'.', 0x33}, {'/', 0x34}, {'!', 0x35}, {'ù', 0x28}, {'<', 0x56},
+        {' ', 0x39}, {'\r', 0x1C}, {'\n', 0x1C}, {'\t', 0x0F}, {'\b', 0x0E}, {'\x01', 0x10},
+        {'\x1B', 0x01}, {'\0', 0}, {'É', 0}, {'\x7F', 0},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(sys::scanCodeOf(c.c), c.scan) << int(static_cast<unsigned char>(c.c));
+}
+
 namespace {
 
 // An address that both processes map, each with its own bytes.
@@ -294,7 +336,7 @@ TEST(Bus, MessagesThatCarryAPayloadCannotBePosted)
 {
     ASSERT_TRUE(g_registered);
     const sys::Hwnd mine = serveWindow();
-    for (unsigned m : {sys::WM_SETTEXT, sys::WM_GETTEXT, sys::EM_REPLACESEL, WM_TAVIKMEM}) {
+    for (unsigned m : {sys::WM_SETTEXT, sys::WM_GETTEXT, sys::EM_REPLACESEL, sys::WM_SETTINGCHANGE, WM_TAVIKMEM}) {
         EXPECT_FALSE(sys::postMessage(mine, m, 0, 0)) << m;
         EXPECT_EQ(sys::getLastError(), sys::ERROR_MESSAGE_SYNC_ONLY);
     }

@@ -146,6 +146,51 @@ TEST(Processes, WaitEndAndList)
     EXPECT_EQ(sys::getLastError(), sys::ERROR_ACCESS_DENIED);
 }
 
+TEST(Processes, ADetachedProgramHasASessionOfItsOwnAndNoTerminal)
+{
+    PlatformIni ini("[PROGRAMMES]\r\nshell.exe=/bin/sh -c\r\n");
+    // The session is the sixth field of /proc/<pid>/stat.
+    const std::string script =
+        "read -r p c s pp g sid rest < /proc/$$/stat; echo $sid > \"$TAVIK_ROOT/sid.txt\"";
+    const int pid = sys::startProcess({"shell.exe", script}, {}, sys::START_DETACHED);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(sys::waitForExit(pid, 30000), sys::WAIT_OBJECT_0);
+    EXPECT_EQ(std::atoi(readHostFile(rootPath() + "/sid.txt").c_str()), pid);
+}
+
+TEST(Processes, TheSuitesOwnAreThoseOfTheSameRoot)
+{
+    EXPECT_TRUE(sys::suiteProcess(sys::getCurrentProcessId()));
+    PlatformIni ini("[PROGRAMMES]\r\ndort.exe=/bin/sleep\r\n");
+    const int pid = sys::startProcess({"dort.exe", "60"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(sys::suiteProcess(pid)) << "it inherited our root";
+    sys::terminateProcess(pid, 0);
+    sys::waitForExit(pid, 30000);
+    EXPECT_FALSE(sys::suiteProcess(pid));
+    EXPECT_FALSE(sys::suiteProcess(1));
+    EXPECT_FALSE(sys::suiteProcess(0));
+}
+
+TEST(Processes, OpenADocumentByItsType)
+{
+    const char* path = std::getenv("PATH");
+    const std::string before = path ? path : "";
+    const std::string without = rootPath() + "/vide";
+    writeHostFile(without + "/.keep", "");
+    ::setenv("PATH", without.c_str(), 1);
+    writeHostFile(rootPath() + "/drives/c/Docs/page.htm", "<p>");
+    EXPECT_TRUE(sys::openDocument("C:\\Docs\\page.htm"));
+    EXPECT_TRUE(sys::openDocument("C:\\Docs\\PAGE.HTM#ancre"));
+    EXPECT_TRUE(sys::openDocument("https://exemple.fr/a b"));
+    EXPECT_FALSE(sys::openDocument("C:\\Docs\\absente.htm"));
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(sys::openDocument(""));
+    ::setenv("PATH", before.c_str(), 1);
+    EXPECT_EQ(readHostFile(rootPath() + "/trace/documents.log"),
+              "C:\\Docs\\page.htm\nC:\\Docs\\PAGE.HTM#ancre\nhttps://exemple.fr/a b\n");
+}
+
 TAVIK_CHILD(boxes)
 {
     const struct {

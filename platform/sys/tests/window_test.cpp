@@ -218,6 +218,28 @@ TEST(Windows, OnlyTheWindowsThreadDestroysIt)
     EXPECT_FALSE(sys::isWindow(h));
 }
 
+TEST(Windows, AThreadsFocusIsSeenFromAnyThread)
+{
+    ASSERT_TRUE(g_registered);
+    const int me = sys::getCurrentThreadId();
+    const sys::Hwnd frame = make("cadre"), field = make("champ", frame, sys::WS_CHILD, 1);
+    auto seenElsewhere = [me] {
+        std::atomic<sys::Hwnd> seen{0xFFFFu};
+        std::thread([&] { seen = sys::getThreadFocus(me); }).join();
+        return seen.load();
+    };
+    EXPECT_EQ(seenElsewhere(), 0u);
+    sys::setFocus(field);
+    EXPECT_EQ(sys::getThreadFocus(me), field);
+    EXPECT_EQ(seenElsewhere(), field);
+    sys::setFocus(frame);
+    EXPECT_EQ(seenElsewhere(), frame) << "one focus a thread";
+    sys::destroyWindow(frame);
+    EXPECT_EQ(seenElsewhere(), 0u);
+    EXPECT_EQ(sys::getThreadFocus(0), 0u);
+    EXPECT_EQ(sys::getThreadFocus(-5), 0u);
+}
+
 TEST(Windows, CreationFailures)
 {
     ASSERT_TRUE(g_registered);

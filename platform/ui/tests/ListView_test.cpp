@@ -93,7 +93,7 @@ TEST(ListView, GeometryAndHitTests)
         EXPECT_EQ(info.iSubItem, h.sub);
         EXPECT_EQ(info.flags, h.flags);
     }
-    for (int r = 10; r < 30; ++r) p.list.insertItem(r, "+");
+    for (int row = 10; row < 30; ++row) p.list.insertItem(row, "+");
     p.list.scroll(0, 3 * ui::kListRowHeight);
     EXPECT_EQ(p.list.topIndex(), 3);
     p.list.ensureVisible(0);

@@ -1,0 +1,288 @@
+// Copies of objects within and between databases: deep clones, wblock
+// clones, insertion of a drawing and writing out of a block.
+#include <algorithm>
+#include <map>
+
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Internal.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/SymbolTables.h"
+
+namespace cad {
+
+namespace {
+
+class Cloner {
+public:
+    Cloner(Database* dest, IdMapping& map, DuplicateRecordCloning drc) : dest_(dest), map_(map), drc_(drc)
+    {
+        map_.destDb = dest;
+    }
+
+    // Copies an object under owner (a block for entities); its sub-entities
+    // and extension dictionary go with it.
+    ObjectStub* cloneUnder(ObjectStub* src, ObjectStub* owner)
+    {
+        ObjectId done;
+        if (map_.compute(ObjectId(src), done)) return done.stub();
+        Object* o = src->object;
+        if (!o) return nullptr;
+        if (src->db != dest_) prepareRecords(o);
+        Object* c = o->clone();
+        if (!c) return nullptr;
+        ObjectId id;
+        if (auto* e = objectCast<Entity>(c); e && objectCast<BlockTableRecord>(peek(owner))) {
+            BlockTableRecord* b = static_cast<BlockTableRecord*>(owner->object);
+            if (b->appendEntity(id, e) != eOk) {
+                delete c;
+                return nullptr;
+            }
+        } else if (dest_->addObject(id, c, ObjectId(owner)) != eOk) {
+            delete c;
+            return nullptr;
+        }
+        map_.assign(ObjectId(src), id);
+        pairs_.emplace_back(src, id.stub());
+        // Vertices, attributes, their SEQEND.
+        if (auto* p = objectCast<PolylineBase>(o)) {
+            auto* cp = static_cast<PolylineBase*>(c);
+            for (ObjectStub* v : p->subStubs())
+                if (v->object && !(v->flags & ObjectStub::kErased)) {
+                    ObjectStub* cv = cloneUnder(v, id.stub());
+                    if (cv) cp->subStubs().push_back(cv);
+                }
+            if (p->seqendId().isValid()) cp->setSeqend(cloneUnder(p->seqendId().stub(), id.stub()));
+        } else if (auto* b = objectCast<BlockReference>(o)) {
+            auto* cb = static_cast<BlockReference*>(c);
+            for (ObjectStub* v : b->subStubs())
+                if (v->object && !(v->flags & ObjectStub::kErased)) {
+                    ObjectStub* cv = cloneUnder(v, id.stub());
+                    if (cv) cb->subStubs().push_back(cv);
+                }
+            if (b->seqendId().isValid()) cb->setSeqend(cloneUnder(b->seqendId().stub(), id.stub()));
+        }
+        if (ObjectStub* xd = o->extensionDictionary().stub(); xd && xd->object) {
+            ObjectStub* cx = cloneUnder(xd, id.stub());
+            c->extrasMake().extDict = cx;
+            if (auto* d = objectCast<Dictionary>(xd->object))
+                for (auto& [key, eid] : d->entries()) cloneUnder(eid.stub(), cx);
+        }
+        return id.stub();
+    }
+
+    // Second pass: the copies take their sources' state with references
+    // translated through the map.
+    void finish()
+    {
+        // Records met on the way join the list while it is walked.
+        for (size_t k = 0; k < pairs_.size(); ++k) {
+            ObjectStub* src = pairs_[k].first;
+            ObjectStub* dst = pairs_[k].second;
+            Object* c = dst->object;
+            Object* o = src->object;
+            ObjectStub* owner = c->ownerId().stub();
+            ObjectStub* xd = c->extras() ? c->extras()->extDict : nullptr;
+            DwgFiler f(FilerType::Clone, dest_);
+            o->dwgOutFields(&f);
+            f.rewind();
+            f.mapId = [this](ObjectStub* s) { return translate(s); };
+            const int mode = c->openMode(), count = c->openCount();
+            c->setOpen(2, 1);
+            c->dwgInFields(&f);
+            c->setOpen(mode, count);
+            c->setFlag(3, false);
+            c->setOwnerStub(owner);
+            if (c->extras()) c->extras()->extDict = xd;
+            if (auto* e = objectCast<Entity>(c)) e->resolveReferences(dest_);
+            if (auto* d = objectCast<Dictionary>(c)) {
+                // Entries follow their copied objects.
+                auto* sd = static_cast<Dictionary*>(o);
+                Dictionary fresh;
+                (void)fresh;
+                for (auto& [key, eid] : d->entries()) d->remove(eid);
+                for (auto& [key, eid] : sd->entries()) {
+                    ObjectId m;
+                    if (map_.compute(eid, m)) d->attachEntry(key, m.stub());
+                }
+            }
+        }
+    }
+
+    ObjectStub* translate(ObjectStub* s)
+    {
+        if (!s) return s;
+        ObjectId m;
+        if (map_.compute(ObjectId(s), m)) return m.stub();
+        if (s->db == dest_ || !s->object) return s->db == dest_ ? s : nullptr;
+        // A reference into the source database: a record by name, or a copy.
+        if (auto* r = objectCast<SymbolTableRecord>(s->object)) return record(s, r);
+        return nullptr;
+    }
+
+private:
+    ObjectStub* record(ObjectStub* s, SymbolTableRecord* r)
+    {
+        ObjectId m;
+        if (map_.compute(ObjectId(s), m)) return m.stub();
+        auto* table = objectCast<SymbolTable>(peek(r->ownerId()));
+        if (!table) return nullptr;
+        const int kind = table->kind();
+        ObjectStub* existing = findRecord(dest_, kind, r->name());
+        if (existing && (drc_ == DuplicateRecordCloning::Ignore || kind == kBlockTable)) {
+            map_.assign(ObjectId(s), ObjectId(existing));
+            return existing;
+        }
+        std::u16string name = r->name();
+        if (existing && drc_ == DuplicateRecordCloning::MangleName) {
+            int n = 1;
+            while (findRecord(dest_, kind, name + u"$" + widen(std::to_string(n)))) ++n;
+            name += u"$" + widen(std::to_string(n));
+            existing = nullptr;
+        }
+        if (existing) {
+            // Replace: the record takes the source's state.
+            map_.assign(ObjectId(s), ObjectId(existing));
+            pairs_.emplace_back(s, existing);
+            return existing;
+        }
+        auto* destTable = objectCast<SymbolTable>(peek(dest_->symbolTableId(kind)));
+        auto* c = static_cast<SymbolTableRecord*>(r->clone());
+        c->setNameDirect(name);
+        ObjectId id;
+        if (!destTable || destTable->add(id, c) != eOk) {
+            delete c;
+            return nullptr;
+        }
+        map_.assign(ObjectId(s), id);
+        pairs_.emplace_back(s, id.stub());
+        if (auto* b = objectCast<BlockTableRecord>(r)) {
+            auto* cb = static_cast<BlockTableRecord*>(c);
+            cb->setOrigin(b->origin());
+            cb->setBlockFlags(b->blockFlags());
+            for (ObjectStub* e : b->entityStubs())
+                if (e->object && !(e->flags & ObjectStub::kErased)) cloneUnder(e, id.stub());
+        }
+        if (auto* l = objectCast<LayerTableRecord>(r)) translate(l->linetypeObjectId().stub());
+        return id.stub();
+    }
+
+    // Records an object names (layer, linetype, style, block) made in the
+    // destination before the copy reads them by name.
+    void prepareRecords(Object* o)
+    {
+        auto* e = objectCast<Entity>(o);
+        if (!e) return;
+        translate(e->layerId().stub());
+        translate(e->linetypeId().stub());
+        if (auto* t = objectCast<Text>(o)) translate(t->textStyle().stub());
+        if (auto* t = objectCast<MText>(o)) translate(t->textStyle().stub());
+        if (auto* b = objectCast<BlockReference>(o)) translate(b->blockTableRecord().stub());
+        if (auto* d = objectCast<Dimension>(o)) {
+            translate(d->dimBlockId().stub());
+            translate(d->dimensionStyle().stub());
+        }
+    }
+
+    Database* dest_;
+    IdMapping& map_;
+    DuplicateRecordCloning drc_;
+    std::vector<std::pair<ObjectStub*, ObjectStub*>> pairs_;
+};
+
+}  // namespace
+
+ErrorStatus Database::deepCloneObjects(const std::vector<ObjectId>& ids, ObjectId owner, IdMapping& map)
+{
+    if (!owner.isValid() || owner.database() != this) return eInvalidInput;
+    for (ObjectId id : ids)
+        if (id.database() != this) return eInvalidInput;
+    Cloner c(this, map, DuplicateRecordCloning::Ignore);
+    for (ObjectId id : ids) c.cloneUnder(id.stub(), owner.stub());
+    c.finish();
+    return eOk;
+}
+
+ErrorStatus Database::wblockCloneObjects(const std::vector<ObjectId>& ids, ObjectId owner, IdMapping& map,
+                                         DuplicateRecordCloning drc)
+{
+    Database* dest = owner.database();
+    if (!dest || !owner.isValid()) return eInvalidInput;
+    for (ObjectId id : ids)
+        if (id.database() != this) return eInvalidInput;
+    const bool off = !dest->undoRecording();
+    Cloner c(dest, map, drc);
+    for (ObjectId id : ids) c.cloneUnder(id.stub(), owner.stub());
+    c.finish();
+    dest->disableUndoRecording(off);
+    return eOk;
+}
+
+ErrorStatus Database::insert(ObjectId& blockId, std::u16string_view blockName, Database* source)
+{
+    blockId = ObjectId();
+    if (!source || source == this) return eInvalidInput;
+    if (findRecord(this, kBlockTable, blockName)) return eDuplicateKey;
+    auto* rec = new BlockTableRecord();
+    ErrorStatus es = rec->setName(blockName);
+    SymbolTable* t = nullptr;
+    if (es == eOk) es = openObject(t, blockTableId(), OpenMode::Write);
+    if (es != eOk) {
+        delete rec;
+        return es;
+    }
+    es = t->add(blockId, rec);
+    t->close();
+    if (es != eOk) {
+        delete rec;
+        return es;
+    }
+    rec->setOrigin(source->headerPoint("$INSBASE"));
+    auto* ms = objectCast<BlockTableRecord>(peek(source->modelSpaceId()));
+    if (!ms) return eOk;
+    IdMapping map;
+    return source->wblockCloneObjects(ms->entityIds(), blockId, map);
+}
+
+ErrorStatus Database::insert(const Matrix3d& xform, Database* source)
+{
+    if (!source || source == this) return eInvalidInput;
+    auto* ms = objectCast<BlockTableRecord>(peek(source->modelSpaceId()));
+    if (!ms) return eInvalidInput;
+    IdMapping map;
+    ErrorStatus es = source->wblockCloneObjects(ms->entityIds(), modelSpaceId(), map);
+    if (es != eOk) return es;
+    if (xform.isIdentity()) return eOk;
+    for (ObjectId src : ms->entityIds()) {
+        ObjectId dst;
+        if (!map.compute(src, dst)) continue;
+        Entity* e = nullptr;
+        if (openObject(e, dst, OpenMode::Write) == eOk) {
+            e->transformBy(xform);
+            e->close();
+        }
+    }
+    return eOk;
+}
+
+ErrorStatus Database::wblock(Database*& out, const std::vector<ObjectId>& ids, const Point3& base)
+{
+    out = nullptr;
+    auto db = std::make_unique<Database>(true);
+    IdMapping map;
+    ErrorStatus es = wblockCloneObjects(ids, db->modelSpaceId(), map);
+    if (es != eOk) return es;
+    db->setHeaderPoint("$INSBASE", base);
+    out = db.release();
+    return eOk;
+}
+
+ErrorStatus Database::wblock(Database*& out, ObjectId blockId)
+{
+    out = nullptr;
+    auto* b = objectCast<BlockTableRecord>(peek(blockId));
+    if (!b || blockId.database() != this) return eInvalidInput;
+    return wblock(out, b->entityIds(), b->origin());
+}
+
+}  // namespace cad

@@ -1,0 +1,1178 @@
+// The DXF reader: ASCII and binary files of R12 to 2013.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/cad/Dxf.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Internal.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/encoding.h"
+
+namespace cad {
+
+std::u16string utf8ToUtf16(std::string_view s)
+{
+    std::u16string r;
+    r.reserve(s.size());
+    for (size_t k = 0; k < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        char32_t cp;
+        size_t n;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            n = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            n = 4;
+        } else {
+            r.push_back(0xFFFD);
+            ++k;
+            continue;
+        }
+        if (k + n > s.size()) {
+            r.push_back(0xFFFD);
+            ++k;
+            continue;
+        }
+        bool ok = true;
+        for (size_t j = 1; j < n; ++j) {
+            const unsigned char d = static_cast<unsigned char>(s[k + j]);
+            if ((d & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF) {
+            r.push_back(0xFFFD);
+            ++k;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            r.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            r.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            r.push_back(static_cast<char16_t>(cp));
+        }
+        k += n;
+    }
+    return r;
+}
+
+std::string utf16ToUtf8(std::u16string_view s)
+{
+    std::string r;
+    r.reserve(s.size());
+    for (size_t k = 0; k < s.size(); ++k) {
+        char32_t cp = s[k];
+        if (cp >= 0xD800 && cp < 0xDC00 && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[k + 1] - 0xDC00);
+            ++k;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) r.push_back(static_cast<char>(cp));
+        else if (cp < 0x800) {
+            r.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            r.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            r.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            r.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            r.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            r.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return r;
+}
+
+bool parseReal(std::string_view s, double& v)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+bool parseInt(std::string_view s, int64_t& v)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return true;
+    // Some writers put integers as reals ("1.0").
+    double d;
+    if (parseReal(s, d) && d == std::floor(d) && std::fabs(d) < 9.2e18) {
+        v = static_cast<int64_t>(d);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+struct DxfError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Raw groups (code, text or binary value) from the file.
+struct RawGroup {
+    int code = 0;
+    std::string_view text;  // ASCII: the value line; binary: string bytes
+    double real = 0;
+    int64_t integer = 0;
+    bool isBinaryValue = false;  // binary file: the value is already typed
+    size_t where = 0;            // line (ASCII) or offset (binary) of the code
+};
+
+class Tokenizer {
+public:
+    using Reader = std::function<size_t(char*, size_t)>;
+
+    // Over bytes in memory, or over a reader of chunks (the file is never
+    // held whole).
+    explicit Tokenizer(std::string_view data) : d_(data), eof_(true) { start(); }
+    explicit Tokenizer(Reader read) : src_(std::move(read))
+    {
+        fill(1024);
+        start();
+    }
+
+    bool binary() const { return binary_; }
+    const std::string& binaryVersion() const { return version_; }
+
+    // Next group; false at the end of the data.
+    bool next(RawGroup& g)
+    {
+        return binary_ ? nextBinary(g) : nextAscii(g);
+    }
+
+    [[noreturn]] void fail(const std::string& what, size_t where) const
+    {
+        throw DxfError((binary_ ? "octet " : "ligne ") + std::to_string(where) + " : " + what);
+    }
+
+private:
+    void start()
+    {
+        static const char kSentinel[] = "AutoCAD Binary DXF\r\n\x1a";
+        if (d_.size() >= 22 && std::memcmp(d_.data(), kSentinel, 21) == 0 && d_[21] == 0) {
+            binary_ = true;
+            pos_ = 22;
+            // The version says whether codes take one byte (R12) or two.
+            const size_t limit = std::min<size_t>(d_.size(), 1024);
+            const std::string_view head = d_.substr(0, limit);
+            const size_t at = head.find("$ACADVER");
+            if (at != std::string_view::npos && at + 9 < head.size()) {
+                size_t v = at + 9;  // past the name's terminator
+                if (v < head.size() && head[v] == 1) {
+                    ++v;
+                    if (v < head.size() && head[v] == 0) {
+                        ++v;
+                    } else {
+                        shortCodes_ = true;
+                    }
+                }
+                if (v + 6 <= head.size()) version_ = std::string(head.substr(v, 6));
+                if (version_ <= "AC1009") shortCodes_ = true;
+            } else {
+                shortCodes_ = true;
+            }
+        }
+    }
+
+    // At least n bytes after pos_ when the data has them.
+    bool fill(size_t n)
+    {
+        if (d_.size() - pos_ >= n) return true;
+        if (eof_) return false;
+        own_.erase(0, pos_);
+        base_ += pos_;
+        pos_ = 0;
+        while (own_.size() < n && !eof_) {
+            const size_t old = own_.size();
+            own_.resize(old + std::max<size_t>(n - old, 1 << 20));
+            const size_t got = src_(own_.data() + old, own_.size() - old);
+            own_.resize(old + got);
+            if (got == 0) eof_ = true;
+        }
+        d_ = own_;
+        return d_.size() - pos_ >= n;
+    }
+
+    size_t find(char c)
+    {
+        for (;;) {
+            const size_t at = d_.find(c, pos_);
+            if (at != std::string_view::npos || eof_) return at;
+            if (d_.size() - pos_ > (size_t(64) << 20)) fail("ligne trop longue", line_ + 1);
+            fill(d_.size() - pos_ + 1);
+        }
+    }
+
+    bool line(std::string_view& out)
+    {
+        if (!fill(1)) return false;
+        const size_t nl = find('\n');
+        const size_t end = nl == std::string_view::npos ? d_.size() : nl;
+        out = d_.substr(pos_, end - pos_);
+        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+        pos_ = nl == std::string_view::npos ? d_.size() : nl + 1;
+        ++line_;
+        return true;
+    }
+
+    bool nextAscii(RawGroup& g)
+    {
+        std::string_view codeLine, value;
+        if (!line(codeLine)) return false;
+        g.where = line_;
+        int64_t code;
+        if (!parseInt(codeLine, code) || code < -32768 || code > 32767) {
+            std::string shown(codeLine.substr(0, 40));
+            fail("code de groupe invalide \"" + shown + "\"", line_);
+        }
+        // The value line may refill the buffer: the code line is not used after.
+        if (!line(value)) fail("fin de fichier au milieu d'un groupe (code " + std::to_string(code) + ")", line_);
+        g.code = static_cast<int>(code);
+        g.text = value;
+        g.isBinaryValue = false;
+        return true;
+    }
+
+    void need(size_t n, size_t where)
+    {
+        if (!fill(n)) fail("fin de fichier au milieu d'un groupe", where);
+    }
+
+    bool nextBinary(RawGroup& g)
+    {
+        if (!fill(1)) return false;
+        g.where = base_ + pos_;
+        int code;
+        if (shortCodes_) {
+            code = static_cast<unsigned char>(d_[pos_++]);
+            if (code == 255) {
+                need(2, g.where);
+                code = static_cast<int16_t>(static_cast<unsigned char>(d_[pos_]) | (static_cast<unsigned char>(d_[pos_ + 1]) << 8));
+                pos_ += 2;
+            }
+        } else {
+            need(2, g.where);
+            code = static_cast<int16_t>(static_cast<unsigned char>(d_[pos_]) | (static_cast<unsigned char>(d_[pos_ + 1]) << 8));
+            pos_ += 2;
+        }
+        g.code = code;
+        g.isBinaryValue = true;
+        const ValueKind k = groupCodeType(code);
+        auto take = [&](void* out, size_t n) {
+            need(n, g.where);
+            std::memcpy(out, d_.data() + pos_, n);
+            pos_ += n;
+        };
+        switch (k) {
+        case ValueKind::Int16: {
+            int16_t v;
+            take(&v, 2);
+            g.integer = v;
+            break;
+        }
+        case ValueKind::Int32: {
+            int32_t v;
+            take(&v, 4);
+            g.integer = v;
+            break;
+        }
+        case ValueKind::Int64: {
+            int64_t v;
+            take(&v, 8);
+            g.integer = v;
+            break;
+        }
+        case ValueKind::Bool: {
+            uint8_t v;
+            take(&v, 1);
+            g.integer = v;
+            break;
+        }
+        case ValueKind::Real:
+        case ValueKind::Point: {
+            double v;
+            take(&v, 8);
+            if (!std::isfinite(v)) fail("nombre réel invalide (code " + std::to_string(code) + ")", g.where);
+            g.real = v;
+            break;
+        }
+        case ValueKind::Binary: {
+            need(1, g.where);
+            const size_t n = static_cast<unsigned char>(d_[pos_]);
+            need(n + 1, g.where);
+            g.text = d_.substr(pos_ + 1, n);
+            pos_ += n + 1;
+            break;
+        }
+        default: {
+            const size_t z = find('\0');
+            if (z == std::string_view::npos) fail("chaîne sans fin (code " + std::to_string(code) + ")", g.where);
+            g.text = d_.substr(pos_, z - pos_);
+            pos_ = z + 1;
+            break;
+        }
+        }
+        return true;
+    }
+
+    std::string_view d_;
+    std::string own_;
+    Reader src_;
+    size_t pos_ = 0;
+    size_t base_ = 0;
+    size_t line_ = 0;
+    bool eof_ = false;
+    bool binary_ = false;
+    bool shortCodes_ = false;
+    std::string version_;
+};
+
+// Decodes a text of the file: code page or UTF-8, \U+XXXX escapes, and
+// the caret notation of control characters.
+class TextCodec {
+public:
+    bool utf8 = false;
+    void decode(std::string_view in, std::u16string& out) const
+    {
+        out.clear();
+        if (utf8) {
+            bool ascii = true;
+            for (char c : in)
+                if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+            if (ascii) for (char c : in) out.push_back(static_cast<unsigned char>(c));
+            else out = utf8ToUtf16(in);
+        } else {
+            out.reserve(in.size());
+            for (char c : in) out.push_back(static_cast<char16_t>(sys::cp1252ToUnicode(static_cast<unsigned char>(c))));
+        }
+        if (out.find(u'\\') == std::u16string::npos && out.find(u'^') == std::u16string::npos) return;
+        std::u16string r;
+        r.reserve(out.size());
+        for (size_t k = 0; k < out.size(); ++k) {
+            const char16_t c = out[k];
+            if (c == u'\\' && k + 6 < out.size() + 0 && (out[k + 1] == u'U' || out[k + 1] == u'u') && out[k + 2] == u'+') {
+                unsigned v = 0;
+                bool ok = k + 7 <= out.size();
+                for (size_t j = 3; ok && j < 7; ++j) {
+                    const char16_t h = out[k + j];
+                    int d = h >= u'0' && h <= u'9' ? h - u'0' : h >= u'a' && h <= u'f' ? h - u'a' + 10 : h >= u'A' && h <= u'F' ? h - u'A' + 10 : -1;
+                    if (d < 0) ok = false;
+                    else v = v * 16 + static_cast<unsigned>(d);
+                }
+                if (ok) {
+                    r.push_back(static_cast<char16_t>(v));
+                    k += 6;
+                    continue;
+                }
+            }
+            if (c == u'^' && k + 1 < out.size()) {
+                const char16_t n = out[k + 1];
+                if (n == u' ') {
+                    r.push_back(u'^');
+                    ++k;
+                    continue;
+                }
+                if (n >= u'@' && n <= u'_') {
+                    r.push_back(static_cast<char16_t>(n - u'@'));
+                    ++k;
+                    continue;
+                }
+            }
+            r.push_back(c);
+        }
+        out = std::move(r);
+    }
+};
+
+const ClassInfo* polylineClass(const GroupList& g)
+{
+    for (const Group& x : g)
+        if (x.code == 70) {
+            if (x.i & 64) return PolyFaceMesh::desc();
+            if (x.i & 16) return PolygonMesh::desc();
+            if (x.i & 8) return Polyline3d::desc();
+            break;
+        }
+    return Polyline2d::desc();
+}
+
+class Reader {
+public:
+    Reader(Database* db, std::string_view data) : db_(db), tok_(data) {}
+    Reader(Database* db, Tokenizer::Reader read) : db_(db), tok_(std::move(read)) {}
+
+    void run()
+    {
+        RawGroup r;
+        if (!tok_.next(r)) throw DxfError("ligne 1 : fichier vide");
+        pushBack(r);
+        if (tok_.binary()) codec_.utf8 = tok_.binaryVersion() >= "AC1021";
+        while (true) {
+            if (!nextRaw(r)) throw DxfError("fin de fichier sans EOF (ligne " + std::to_string(lastWhere_) + ")");
+            if (r.code == 999) continue;
+            if (r.code != 0) tok_.fail("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", r.where);
+            const std::string_view what = trim(r.text);
+            if (what == "EOF") break;
+            if (what != "SECTION") tok_.fail("SECTION attendu, \"" + std::string(what.substr(0, 40)) + "\" trouvé", r.where);
+            if (!nextRaw(r) || r.code != 2) tok_.fail("nom de section attendu", r.where);
+            const std::string name(trim(r.text));
+            if (name == "HEADER") header();
+            else if (name == "CLASSES") classes();
+            else if (name == "TABLES") tables();
+            else if (name == "BLOCKS") blocks();
+            else if (name == "ENTITIES") entities(nullptr);
+            else if (name == "OBJECTS") objects();
+            else skipSection();
+        }
+        finish();
+    }
+
+private:
+    static std::string_view trim(std::string_view s)
+    {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+        return s;
+    }
+
+    bool nextRaw(RawGroup& r)
+    {
+        if (hasBack_) {
+            r = back_;
+            hasBack_ = false;
+            return true;
+        }
+        if (!tok_.next(r)) return false;
+        lastWhere_ = r.where;
+        return true;
+    }
+
+    void pushBack(const RawGroup& r)
+    {
+        // The tokenizer's buffer may move before the group is taken again.
+        backText_.assign(r.text.data(), r.text.size());
+        back_ = r;
+        back_.text = backText_;
+        hasBack_ = true;
+    }
+
+    // Converts a raw group into a typed group.
+    void typed(const RawGroup& r, Group& g)
+    {
+        g.code = static_cast<int16_t>(r.code);
+        g.precision = -1;
+        g.dim = 3;
+        g.id = nullptr;
+        ValueKind k = groupCodeType(r.code);
+        if (k == ValueKind::None || k == ValueKind::EntityName) k = ValueKind::String;
+        g.kind = k;
+        switch (k) {
+        case ValueKind::Real:
+        case ValueKind::Point:
+            if (r.isBinaryValue) g.d[0] = r.real;
+            else if (!parseReal(r.text, g.d[0]))
+                tok_.fail("nombre réel invalide \"" + std::string(r.text.substr(0, 40)) + "\" (code " + std::to_string(r.code) + ")", r.where);
+            g.d[1] = g.d[2] = 0;
+            if (k == ValueKind::Point) g.dim = 1;
+            break;
+        case ValueKind::Int16:
+        case ValueKind::Int32:
+        case ValueKind::Int64:
+        case ValueKind::Bool:
+            if (r.isBinaryValue) g.i = r.integer;
+            else if (!parseInt(r.text, g.i))
+                tok_.fail("nombre entier invalide \"" + std::string(r.text.substr(0, 40)) + "\" (code " + std::to_string(r.code) + ")", r.where);
+            if (k == ValueKind::Int16 && (g.i < -32768 || g.i > 65535))
+                tok_.fail("entier hors limites " + std::to_string(g.i) + " (code " + std::to_string(r.code) + ")", r.where);
+            if (k == ValueKind::Int16 && g.i > 32767) g.i -= 65536;
+            if (k == ValueKind::Int32 && (g.i < INT32_MIN || g.i > UINT32_MAX))
+                tok_.fail("entier hors limites (code " + std::to_string(r.code) + ")", r.where);
+            if (k == ValueKind::Int32 && g.i > INT32_MAX) g.i -= 4294967296LL;
+            break;
+        case ValueKind::Binary:
+            if (r.isBinaryValue) g.b.assign(r.text.data(), r.text.size());
+            else {
+                g.b.clear();
+                const std::string_view t = trim(r.text);
+                if (t.size() % 2) tok_.fail("données binaires de longueur impaire (code " + std::to_string(r.code) + ")", r.where);
+                for (size_t j = 0; j + 1 < t.size(); j += 2) {
+                    int v = 0;
+                    auto res = std::from_chars(t.data() + j, t.data() + j + 2, v, 16);
+                    if (res.ec != std::errc() || res.ptr != t.data() + j + 2)
+                        tok_.fail("données binaires invalides (code " + std::to_string(r.code) + ")", r.where);
+                    g.b.push_back(static_cast<char>(v));
+                }
+            }
+            break;
+        case ValueKind::ObjectId: {
+            const std::string_view t = trim(r.text);
+            const Handle h = Handle::fromText(t);
+            if (h.isNull()) {
+                if (!t.empty() && t != "0" && !std::all_of(t.begin(), t.end(), [](char c) { return c == '0'; }))
+                    tok_.fail("référence invalide \"" + std::string(t.substr(0, 40)) + "\" (code " + std::to_string(r.code) + ")", r.where);
+                g.id = nullptr;
+            } else {
+                ObjectId id;
+                db_->getObjectId(id, h, true);
+                g.id = id.stub();
+            }
+            break;
+        }
+        default:
+            codec_.decode(r.text, g.s);
+            break;
+        }
+    }
+
+    // The groups of one record (up to the next group 0), points joined.
+    // Returns false when the section ended at this 0 (ENDSEC) or file ended.
+    void record(GroupList& out, size_t& count)
+    {
+        count = 0;
+        RawGroup r;
+        while (nextRaw(r)) {
+            if (r.code == 0) {
+                pushBack(r);
+                break;
+            }
+            if (r.code == 999) continue;
+            if (count >= out.size()) out.emplace_back();
+            Group& g = out[count];
+            typed(r, g);
+            // Point: x, then y at code + 10, then z at code + 20.
+            if (g.kind == ValueKind::Point && isPointCode(r.code)) {
+                const int yc = r.code == 210 ? 220 : r.code + 10, zc = r.code == 210 ? 230 : r.code + 20;
+                RawGroup q;
+                if (nextRaw(q)) {
+                    if (q.code == yc) {
+                        Group y;
+                        typed(q, y);
+                        g.d[1] = y.d[0];
+                        g.dim = 2;
+                        if (nextRaw(q)) {
+                            if (q.code == zc) {
+                                Group z;
+                                typed(q, z);
+                                g.d[2] = z.d[0];
+                                g.dim = 3;
+                            } else {
+                                pushBack(q);
+                            }
+                        }
+                    } else {
+                        pushBack(q);
+                    }
+                }
+                if (g.dim == 1) g.dim = 2;
+            }
+            ++count;
+            if (count > 50'000'000) tok_.fail("objet trop grand", r.where);
+        }
+    }
+
+    // The next record: its type name, and its groups in buf (size count).
+    bool nextRecord(std::string& type, size_t& where)
+    {
+        RawGroup r;
+        if (!nextRaw(r)) throw DxfError("fin de fichier dans une section (ligne " + std::to_string(lastWhere_) + ")");
+        while (r.code == 999)
+            if (!nextRaw(r)) throw DxfError("fin de fichier dans une section");
+        if (r.code != 0) tok_.fail("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", r.where);
+        type.assign(trim(r.text));
+        where = r.where;
+        if (type == "ENDSEC") return false;
+        if (type == "EOF") tok_.fail("EOF avant la fin de la section", r.where);
+        record(buf_, count_);
+        groups_.assign(std::make_move_iterator(buf_.begin()), std::make_move_iterator(buf_.begin() + static_cast<long>(count_)));
+        buf_.resize(count_);
+        return true;
+    }
+
+    void skipSection()
+    {
+        std::string type;
+        size_t where;
+        while (nextRecord(type, where)) {
+        }
+    }
+
+    void header()
+    {
+        RawGroup r;
+        std::string name;
+        GroupList values;
+        auto flush = [&]() {
+            if (!name.empty()) {
+                if (name == "$ACADVER" && !values.empty()) version_ = narrow(values[0].s);
+                if (name == "$DWGCODEPAGE" && !values.empty()) codepage_ = narrow(values[0].s);
+                if (name == "$HANDSEED" && !values.empty()) handseed_ = Handle::fromText(values[0].s).value();
+                if (name == "$ACADVER" && !values.empty()) codec_.utf8 = narrow(values[0].s) >= "AC1021";
+                db_->setHeaderVariable(name, values);
+            }
+            name.clear();
+            values.clear();
+        };
+        while (true) {
+            if (!nextRaw(r)) throw DxfError("fin de fichier dans l'en-tête");
+            if (r.code == 0) {
+                if (trim(r.text) != "ENDSEC") tok_.fail("ENDSEC attendu dans l'en-tête", r.where);
+                flush();
+                return;
+            }
+            if (r.code == 9) {
+                flush();
+                name = std::string(trim(r.text));
+                continue;
+            }
+            if (r.code == 999) continue;
+            pushBack(r);
+            Group g;
+            recordOne(g);
+            values.push_back(std::move(g));
+        }
+    }
+
+    void recordOne(Group& g)
+    {
+        RawGroup r;
+        nextRaw(r);
+        typed(r, g);
+        if (g.kind == ValueKind::Point && isPointCode(r.code)) {
+            const int yc = r.code == 210 ? 220 : r.code + 10, zc = r.code == 210 ? 230 : r.code + 20;
+            RawGroup q;
+            g.dim = 2;
+            if (nextRaw(q)) {
+                if (q.code == yc) {
+                    Group y;
+                    typed(q, y);
+                    g.d[1] = y.d[0];
+                    if (nextRaw(q)) {
+                        if (q.code == zc) {
+                            Group z;
+                            typed(q, z);
+                            g.d[2] = z.d[0];
+                            g.dim = 3;
+                        } else {
+                            pushBack(q);
+                        }
+                    }
+                } else {
+                    pushBack(q);
+                }
+            }
+        }
+    }
+
+    void classes()
+    {
+        std::string type;
+        size_t where;
+        while (nextRecord(type, where)) {
+            if (type != "CLASS") continue;
+            ClassRecord c;
+            for (const Group& g : groups_) {
+                switch (g.code) {
+                case 1: c.dxfName = narrow(g.s); break;
+                case 2: c.className = narrow(g.s); break;
+                case 3: c.appName = narrow(g.s); break;
+                case 90: c.proxyFlags = static_cast<int>(g.i); break;
+                case 280: c.wasProxy = static_cast<int>(g.i); break;
+                case 281: c.isEntity = g.i != 0; break;
+                default: break;
+                }
+            }
+            if (!c.dxfName.empty()) classRecords_.push_back(c);
+        }
+    }
+
+    ObjectStub* stubFor(const std::string& type)
+    {
+        // Handle: 5, or 105 for dimension styles.
+        uint64_t h = 0;
+        for (const Group& g : groups_)
+            if ((g.code == 5 || (g.code == 105 && type == "DIMSTYLE")) && g.kind == ValueKind::String) {
+                h = Handle::fromText(g.s).value();
+                break;
+            }
+        if (h) {
+            ObjectId id;
+            db_->getObjectId(id, Handle(h), true);
+            ObjectStub* s = id.stub();
+            if (!s->object) return s;
+        }
+        // No handle, or one taken twice: one of its own after the reading.
+        ObjectStub* s = db_->newStub(0);
+        unhandled_.push_back(s);
+        return s;
+    }
+
+    const ClassInfo* classFor(const std::string& type, bool entity)
+    {
+        if (type == "POLYLINE") return polylineClass(groups_);
+        auto it = classCache_.find(type);
+        if (it != classCache_.end()) return it->second;
+        const ClassInfo* c = findClassByDxfName(type);
+        if (c && (!c->create || c->isEntity() != entity || c->isDerivedFrom(SymbolTableRecord::desc()) ||
+                  c->isDerivedFrom(SymbolTable::desc()) || c == ProxyEntity::desc() || c == ProxyObject::desc()))
+            c = nullptr;
+        classCache_[type] = c;
+        return c;
+    }
+
+    // Makes the object of the current record and reads its groups.
+    Object* make(const std::string& type, const ClassInfo* cls, bool entity)
+    {
+        ObjectStub* s = stubFor(type);
+        Object* o = nullptr;
+        if (cls) o = cls->create();
+        if (!o) {
+            // A class the host does not know: kept as it was read.
+            if (entity) {
+                auto* p = new ProxyEntity();
+                fillProxy(p->proxyDataForWrite(), type, true);
+                o = p;
+            } else {
+                auto* p = new ProxyObject();
+                fillProxy(p->proxyDataForWrite(), type, false);
+                o = p;
+            }
+        }
+        s->object = o;
+        o->setStub(s);
+        filer_.reset(FilerType::File);
+        filer_.groups().swap(groups_);
+        o->readAllGroups(&filer_);
+        filer_.groups().swap(groups_);
+        return o;
+    }
+
+    void fillProxy(ProxyData& d, const std::string& type, bool entity)
+    {
+        d.dxfName = type;
+        d.isEntity = entity;
+        for (const ClassRecord& c : classRecords_)
+            if (c.dxfName == type) {
+                d.className = c.className;
+                d.appName = c.appName;
+                d.proxyFlags = c.proxyFlags;
+            }
+    }
+
+    void tables()
+    {
+        std::string type;
+        size_t where;
+        SymbolTable* table = nullptr;
+        while (nextRecord(type, where)) {
+            if (type == "TABLE") {
+                std::string name;
+                for (const Group& g : groups_)
+                    if (g.code == 2) {
+                        name = narrow(g.s);
+                        break;
+                    }
+                const int kind = tableKindOf(name);
+                table = nullptr;
+                if (kind < 0) continue;  // unknown table: its records are skipped
+                static const char* const kTableClasses[] = {"AcDbBlockTable", "AcDbLayerTable", "AcDbLinetypeTable",
+                                                            "AcDbTextStyleTable", "AcDbViewTable", "AcDbUCSTable",
+                                                            "AcDbViewportTable", "AcDbDimStyleTable", "AcDbRegAppTable"};
+                if (db_->symbolTableId(kind).isValid()) {
+                    table = static_cast<SymbolTable*>(peek(db_->symbolTableId(kind)));
+                    continue;
+                }
+                const ClassInfo* c = findClass(kTableClasses[kind]);
+                ObjectStub* s = stubFor(type);
+                groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [](const Group& x) { return x.code == 2; }),
+                              groups_.end());
+                Object* o = c->create();
+                s->object = o;
+                o->setStub(s);
+                filer_.reset(FilerType::File);
+                filer_.groups().swap(groups_);
+                o->readAllGroups(&filer_);
+                filer_.groups().swap(groups_);
+                table = static_cast<SymbolTable*>(o);
+                db_->setTables(kind, ObjectId(s));
+                ++objects_;
+                continue;
+            }
+            if (type == "ENDTAB") {
+                table = nullptr;
+                continue;
+            }
+            if (!table) continue;
+            const int kind = tableKindOf(type);
+            if (kind != table->kind()) tok_.fail("enregistrement " + type + " dans la table " + tableName(table->kind()), where);
+            const ClassInfo* c = findClassByDxfName(type);
+            if (!c || !c->create) continue;
+            Object* o = make(type, c, false);
+            auto* rec = static_cast<SymbolTableRecord*>(o);
+            o->setOwnerStub(table->stub());
+            if (rec->name().empty()) tok_.fail("enregistrement " + type + " sans nom", where);
+            table->attach(o->stub());
+            ++objects_;
+        }
+    }
+
+    BlockTableRecord* blockRecord(const GroupList& g, ObjectStub* owner)
+    {
+        std::u16string name;
+        for (const Group& x : g)
+            if (x.code == 2) {
+                name = x.s;
+                break;
+            }
+        if (auto* b = objectCast<BlockTableRecord>(peek(owner))) return b;
+        if (name.empty()) return nullptr;
+        // R12 files have no BLOCK_RECORD table: the record is made here.
+        std::u16string n = name;
+        const std::u16string f = foldName(n);
+        if (f == u"$MODEL_SPACE") n = u"*Model_Space";
+        if (f == u"$PAPER_SPACE") n = u"*Paper_Space";
+        ObjectStub* s = findRecord(db_, kBlockTable, n);
+        if (s) return static_cast<BlockTableRecord*>(s->object);
+        if (!db_->blockTableId().isValid()) {
+            auto* t = new BlockTable();
+            ObjectId id;
+            db_->addObject(id, t);
+            db_->setTables(kBlockTable, id);
+        }
+        auto* table = static_cast<SymbolTable*>(peek(db_->blockTableId()));
+        auto* rec = new BlockTableRecord();
+        rec->setNameDirect(n);
+        ObjectId id;
+        db_->addObject(id, rec, table->objectId());
+        table->attach(id.stub());
+        return rec;
+    }
+
+    void blocks()
+    {
+        std::string type;
+        size_t where;
+        while (nextRecord(type, where)) {
+            if (type != "BLOCK") tok_.fail(type + " hors d'un bloc", where);
+            ObjectStub* owner = nullptr;
+            for (const Group& g : groups_)
+                if (g.code == 330) owner = g.id;
+            BlockTableRecord* b = blockRecord(groups_, owner);
+            if (!b) tok_.fail("bloc sans nom", where);
+            // The block's own values go to its record.
+            for (const Group& g : groups_) {
+                switch (g.code) {
+                case 70: b->setBlockFlags(static_cast<int>(g.i)); break;
+                case 10: b->setOrigin(g.point()); break;
+                case 1: b->setPathName(g.s); break;
+                case 4: b->setComments(g.s); break;
+                default: break;
+                }
+            }
+            Object* begin = make(type, BlockBegin::desc(), true);
+            begin->setOwnerStub(b->stub());
+            ObjectStub* end = nullptr;
+            end = entities(b);
+            b->setBeginEnd(begin->stub(), end);
+        }
+    }
+
+    // Entities up to ENDSEC (block null) or ENDBLK (returned).
+    ObjectStub* entities(BlockTableRecord* block)
+    {
+        std::string type;
+        size_t where;
+        PolylineBase* poly = nullptr;
+        BlockReference* insert = nullptr;
+        const bool inBlock = block != nullptr;
+        while (nextRecord(type, where)) {
+            if (inBlock && type == "ENDBLK") {
+                Object* e = make(type, BlockEnd::desc(), true);
+                e->setOwnerStub(block->stub());
+                return e->stub();
+            }
+            if (type == "BLOCK" || type == "ENDBLK") tok_.fail(type + " inattendu", where);
+            if (type == "VERTEX") {
+                if (!poly) tok_.fail("VERTEX hors d'une POLYLINE", where);
+                Object* v = make(type, Vertex::desc(), true);
+                v->setOwnerStub(poly->stub());
+                poly->subStubs().push_back(v->stub());
+                ++objects_;
+                continue;
+            }
+            if (type == "ATTRIB" && insert) {
+                Object* a = make(type, Attribute::desc(), true);
+                a->setOwnerStub(insert->stub());
+                insert->subStubs().push_back(a->stub());
+                ++objects_;
+                continue;
+            }
+            if (type == "SEQEND") {
+                Object* s = make(type, SequenceEnd::desc(), true);
+                if (poly) {
+                    s->setOwnerStub(poly->stub());
+                    poly->setSeqend(s->stub());
+                } else if (insert) {
+                    s->setOwnerStub(insert->stub());
+                    insert->setSeqend(s->stub());
+                } else {
+                    tok_.fail("SEQEND sans entité complexe", where);
+                }
+                poly = nullptr;
+                insert = nullptr;
+                ++objects_;
+                continue;
+            }
+            if (poly || insert) {
+                // A complex entity without its SEQEND: closed here.
+                poly = nullptr;
+                insert = nullptr;
+            }
+            bool follows = false;
+            ObjectStub* owner = nullptr;
+            bool paper = false;
+            for (const Group& g : groups_) {
+                if (g.code == 66) follows = g.i != 0;
+                else if (g.code == 330 && !owner) owner = g.id;
+                else if (g.code == 67) paper = g.i != 0;
+            }
+            const ClassInfo* c = classFor(type, true);
+            Object* o = make(type, c, true);
+            ++objects_;
+            BlockTableRecord* target = block;
+            if (!target) {
+                auto* ob = objectCast<BlockTableRecord>(peek(owner));
+                if (ob) target = ob;
+                else target = static_cast<BlockTableRecord*>(peek(paper ? paperSpace() : modelSpace()));
+            }
+            o->setOwnerStub(target->stub());
+            target->attachEntity(o->stub());
+            if (type == "POLYLINE") poly = static_cast<PolylineBase*>(o);
+            else if (type == "INSERT" && follows) insert = static_cast<BlockReference*>(o);
+        }
+        if (inBlock) throw DxfError("ligne " + std::to_string(lastWhere_) + " : bloc sans ENDBLK");
+        return nullptr;
+    }
+
+    ObjectStub* modelSpace()
+    {
+        ObjectStub* s = findRecord(db_, kBlockTable, u"*Model_Space");
+        if (!s) {
+            GroupList g{Group(2, u"*Model_Space")};
+            s = blockRecord(g, nullptr)->stub();
+        }
+        return s;
+    }
+
+    ObjectStub* paperSpace()
+    {
+        ObjectStub* s = findRecord(db_, kBlockTable, u"*Paper_Space");
+        if (!s) {
+            GroupList g{Group(2, u"*Paper_Space")};
+            s = blockRecord(g, nullptr)->stub();
+        }
+        return s;
+    }
+
+    void objects()
+    {
+        std::string type;
+        size_t where;
+        bool first = true;
+        while (nextRecord(type, where)) {
+            const ClassInfo* c = classFor(type, false);
+            Object* o = make(type, c, false);
+            ++objects_;
+            if (first && objectCast<Dictionary>(o)) db_->setNamedObjectsDictionary(o->objectId());
+            first = false;
+        }
+    }
+
+    void finish()
+    {
+        // Handles for the objects that had none.
+        for (ObjectStub* s : unhandled_) {
+            ObjectId id;
+            uint64_t h = std::max<uint64_t>(db_->handseed().value(), handseed_);
+            while (db_->getObjectId(id, Handle(h)) == eOk || (id.stub() && id.stub()->object)) ++h;
+            s->handle = h;
+            ObjectId tmp;
+            db_->getObjectId(tmp, Handle(h), true);
+            // The stub made by getObjectId stands for s: swap them.
+            if (tmp.stub() != s) {
+                ObjectStub* t = tmp.stub();
+                t->object = s->object;
+                if (t->object) t->object->setStub(t);
+                fixups_.emplace_back(s, t);
+                s->object = nullptr;
+            }
+        }
+        // References to a stub replaced above.
+        if (!fixups_.empty()) replaceStubs();
+        // Names of blocks and styles read before their records.
+        for (ObjectStub* s : db_->allStubs())
+            if (auto* e = objectCast<Entity>(s->object)) e->resolveReferences(db_);
+        for (int k = 0; k < 9; ++k)
+            if (auto* t = objectCast<SymbolTable>(peek(db_->symbolTableId(k)))) t->reindex();
+        // Model space: its layout, entities appended last, and the rest of
+        // what a drawing holds.
+        db_->buildDefaults();
+        for (ObjectStub* s : db_->allStubs())
+            if (auto* b = objectCast<BlockTableRecord>(s->object)) {
+                b->shrinkEntities();
+                b->reindexEntities();
+            }
+        std::vector<ClassRecord>& keep = db_->classRecords();
+        keep = classRecords_;
+        if (version_.empty() && tok_.binary()) version_ = tok_.binaryVersion();
+        DxfVersion v = DxfVersion::R2013;
+        if (version_ <= "AC1009") v = DxfVersion::R12;
+        else if (version_ <= "AC1015") v = DxfVersion::R2000;
+        else if (version_ <= "AC1018") v = DxfVersion::R2004;
+        else if (version_ <= "AC1021") v = DxfVersion::R2007;
+        else if (version_ <= "AC1024") v = DxfVersion::R2010;
+        db_->setOriginalVersion(v);
+    }
+
+    void replaceStubs()
+    {
+        auto map = [&](ObjectStub* s) {
+            for (auto& f : fixups_)
+                if (f.first == s) return f.second;
+            return s;
+        };
+        for (ObjectStub* s : db_->allStubs()) {
+            Object* o = s->object;
+            if (!o) continue;
+            o->setOwnerStub(map(o->ownerId().stub()));
+            if (auto* b = objectCast<BlockTableRecord>(o)) {
+                for (auto& e : const_cast<std::vector<ObjectStub*>&>(b->entityStubs())) e = map(e);
+                b->setBeginEnd(map(b->blockBeginId().stub()), map(b->blockEndId().stub()));
+            }
+            if (auto* p = objectCast<PolylineBase>(o)) {
+                for (auto& e : p->subStubs()) e = map(e);
+                p->setSeqend(map(p->seqendId().stub()));
+            }
+            if (auto* p = objectCast<BlockReference>(o)) {
+                for (auto& e : p->subStubs()) e = map(e);
+                p->setSeqend(map(p->seqendId().stub()));
+            }
+        }
+        for (int k = 0; k < 9; ++k) {
+            ObjectStub* t = map(db_->symbolTableId(k).stub());
+            db_->setTables(k, ObjectId(t));
+        }
+        db_->setNamedObjectsDictionary(ObjectId(map(db_->namedObjectsDictionaryId().stub())));
+    }
+
+    Database* db_;
+    Tokenizer tok_;
+    TextCodec codec_;
+    RawGroup back_;
+    std::string backText_;
+    bool hasBack_ = false;
+    size_t lastWhere_ = 0;
+    GroupList buf_, groups_;
+    size_t count_ = 0;
+    DxfFiler filer_{FilerType::File, nullptr};
+    std::unordered_map<std::string, const ClassInfo*> classCache_;
+    std::vector<ClassRecord> classRecords_;
+    std::vector<ObjectStub*> unhandled_;
+    std::vector<std::pair<ObjectStub*, ObjectStub*>> fixups_;
+    std::string version_, codepage_;
+    uint64_t handseed_ = 0;
+    size_t objects_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+template <class MakeReader>
+ErrorStatus readWith(Database* db, std::string* message, MakeReader make)
+{
+    const bool off = !db->undoRecording();
+    db->disableUndoRecording(true);
+    try {
+        make().run();
+        db->disableUndoRecording(off);
+        return eOk;
+    } catch (const DxfError& e) {
+        if (message) *message = std::string("DXF : ") + e.what();
+    } catch (const std::bad_alloc&) {
+        if (message) *message = "DXF : mémoire insuffisante";
+    } catch (const std::exception& e) {
+        if (message) *message = std::string("DXF : ") + e.what();
+    }
+    db->clearAll();
+    db->disableUndoRecording(off);
+    return eBadDxfFile;
+}
+
+bool isRealDwg(std::string_view head, std::string* message)
+{
+    if (head.size() >= 6 && head.substr(0, 4) == "AC10" && std::isdigit(static_cast<unsigned char>(head[4])) &&
+        std::isdigit(static_cast<unsigned char>(head[5]))) {
+        if (message) *message = "fichier DWG : seul le DXF est lu (enregistrez-le en DXF)";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message)
+{
+    if (isRealDwg(bytes, message)) return eDwgNeedsRecovery;
+    return readWith(db, message, [&] { return Reader(db, bytes); });
+}
+
+ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message)
+{
+    // The first bytes tell a real DWG; they are then given to the reader.
+    std::string head(6, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const size_t n = read(head.data() + got, head.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    head.resize(got);
+    if (isRealDwg(head, message)) return eDwgNeedsRecovery;
+    size_t given = 0;
+    auto chained = [&, read = std::move(read)](char* out, size_t n) -> size_t {
+        if (given < head.size()) {
+            const size_t k = std::min(n, head.size() - given);
+            std::memcpy(out, head.data() + given, k);
+            given += k;
+            return k;
+        }
+        return read(out, n);
+    };
+    return readWith(db, message, [&] { return Reader(db, Tokenizer::Reader(chained)); });
+}
+
+}  // namespace cad

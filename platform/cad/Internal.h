@@ -1,0 +1,66 @@
+// Internal pieces shared by the sources of the library.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cad/Database.h"
+#include "platform/cad/Object.h"
+#include "platform/cad/Stub.h"
+
+namespace cad {
+
+class Entity;
+class BlockTableRecord;
+
+struct ObjectExtras {
+    GroupList xdata;  // from the first 1001 group
+    ObjectStub* extDict = nullptr;
+    std::vector<ObjectStub*> persistentReactors;
+    std::vector<ObjectReactor*> reactors;
+    std::vector<StashedGroup> stash;
+    std::u16string pendingLayer, pendingLinetype, pendingStyle;
+    bool empty() const
+    {
+        return xdata.empty() && !extDict && persistentReactors.empty() && reactors.empty() &&
+               stash.empty() && pendingLayer.empty() && pendingLinetype.empty() &&
+               pendingStyle.empty();
+    }
+};
+
+// Registry of the built-in classes (made on first use).
+void registerBuiltinClasses();
+void addBuiltinClass(const ClassInfo* c);
+// Entity names of stubs that go away are not given out again.
+void forgetNames(const std::vector<ObjectStub*>& stubs);
+
+// Text of a u16 literal as narrow ASCII and back.
+std::string narrow(std::u16string_view s);
+std::u16string widen(std::string_view s);
+
+// The stub of a record by name in a table of db (null when none).
+ObjectStub* findRecord(Database* db, int kind, std::u16string_view name);
+// Finds or (create) makes a layer.
+ObjectStub* layerByName(Database* db, std::u16string_view name, bool create);
+// Name of a symbol-table record stub ("" when none).
+std::u16string recordName(ObjectStub* s);
+
+// Object of a stub without opening (internal reads).
+inline Object* peek(ObjectStub* s) { return s ? s->object : nullptr; }
+inline Object* peek(ObjectId id) { return peek(id.stub()); }
+
+// Undo-free, notification-free direct append used by the file reader.
+void attachToOwner(Object* obj, ObjectStub* owner);
+
+// Wildcard match of the platform (wcmatch): # @ . * ? ~ [..] ` and
+// comma-separated alternatives; without regard to case when fold is set.
+bool wcMatch(std::u16string_view text, std::u16string_view pattern, bool fold = true);
+
+// Float text of a real as the files write it (C rules): every digit for
+// precision 16, else at most precision decimals; always a decimal point.
+std::string realText(double v, int precision = 16);
+bool parseReal(std::string_view s, double& v);
+bool parseInt(std::string_view s, int64_t& v);
+
+}  // namespace cad

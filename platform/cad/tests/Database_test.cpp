@@ -1,0 +1,425 @@
+// The object model: ids, handles, opening, tables, dictionaries, records,
+// extended data, draw order, undo, reactors, copies, custom classes and
+// proxies.
+#include <gtest/gtest.h>
+
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/EntityList.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/tests/Fixture.h"
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+// A plug-in's entity: a polyline of points with a thickness, filed in
+// binary and in DXF under its own subclass marker.
+class TestPoly : public Curve {
+public:
+    static const ClassInfo* desc() { return s_desc; }
+    const ClassInfo* isA() const override { return s_desc; }
+    static Object* make() { return new TestPoly(); }
+    static const ClassInfo* s_desc;
+
+    std::vector<Point3> pts;
+    double epaisseur = 0;
+    int flags = 0;
+
+    void add(const Point3& p)
+    {
+        assertWriteEnabled();
+        pts.push_back(p);
+    }
+    ErrorStatus dwgOutFields(DwgFiler* f) const override
+    {
+        Entity::dwgOutFields(f);
+        f->writeInt8(5);
+        f->writeInt16(static_cast<int16_t>(flags));
+        f->writeDouble(epaisseur);
+        f->writeInt32(static_cast<int32_t>(pts.size()));
+        for (const Point3& p : pts) f->writePoint3d(p);
+        return f->filerStatus();
+    }
+    ErrorStatus dwgInFields(DwgFiler* f) override
+    {
+        Entity::dwgInFields(f);
+        int8_t version = 0;
+        int16_t fl = 0;
+        int32_t n = 0;
+        f->readInt8(&version);
+        f->readInt16(&fl);
+        f->readDouble(&epaisseur);
+        f->readInt32(&n);
+        flags = fl;
+        pts.clear();
+        for (int k = 0; k < n; ++k) {
+            Point3 p;
+            f->readPoint3d(&p);
+            pts.push_back(p);
+        }
+        return f->filerStatus();
+    }
+    ErrorStatus dxfOutFields(DxfFiler* f) const override
+    {
+        Entity::dxfOutFields(f);
+        f->writeString(100, u"tavik_poly");
+        f->writeInt16(70, flags);
+        f->writeDouble(39, epaisseur);
+        f->writeInt32(91, static_cast<int32_t>(pts.size()));
+        for (const Point3& p : pts) f->writePoint3d(10, p, 4);
+        return eOk;
+    }
+    ErrorStatus dxfInFields(DxfFiler* f) override
+    {
+        ErrorStatus es = Entity::dxfInFields(f);
+        if (es != eOk) return es;
+        if (!f->atSubclassData(u"tavik_poly")) return eBadDxfSequence;
+        pts.clear();
+        Group g;
+        while (f->readItem(g) == eOk) {
+            if (g.code == 10) pts.push_back(g.point());
+            else if (g.code == 39) epaisseur = g.d[0];
+            else if (g.code == 70) flags = static_cast<int>(g.i);
+        }
+        return eOk;
+    }
+};
+const ClassInfo* TestPoly::s_desc = nullptr;
+
+void registerTestPoly()
+{
+    TestPoly::s_desc = registerClass("tavik_poly", "AcDbCurve", "TAVIKPOLY", "Wyn", 3071, &TestPoly::make, 31, 125);
+}
+
+// A drawing with a custom entity, extended data, an extension dictionary
+// with a record, and a draw-order table.
+void fillCustom(Database* db)
+{
+    {
+        ObjectPtr<SymbolTable> apps(db->regAppTableId(), OpenMode::Write);
+        auto* a = new RegAppTableRecord();
+        a->setName(u"WYN");
+        apps->add(a);
+    }
+    auto* p = new TestPoly();
+    p->add({1, 2, 3});
+    p->add({4.123456789, 5, 6});
+    p->epaisseur = 0.25;
+    p->flags = 9;
+    ObjectId pid = append(db, p);
+    ObjectId lid = append(db, new Line({0, 0, 0}, {1, 1, 0}));
+    {
+        ObjectPtr<Entity> e(pid, OpenMode::Write);
+        e->setXDataGroups({Group(1001, u"WYN"), Group(1002, u"{"), Group(1000, u"A$1"), Group(1002, u"}"),
+                           Group(1010, Point3(1, 2, 3)), Group(1071, int64_t(123456))});
+        ASSERT_EQ(e->createExtensionDictionary(), eOk);
+        ObjectPtr<Dictionary> d(e->extensionDictionary(), OpenMode::Write);
+        auto* x = new Xrecord();
+        x->setData({Group(1, u"sauveg"), Group(40, 0.1), Group(330, lid)});
+        ObjectId xid;
+        ASSERT_EQ(d->setAt(u"VEK", x, xid), eOk);
+    }
+    DrawOrderTable* t = nullptr;
+    ASSERT_EQ(getDrawOrderTable(db->modelSpaceId(), t, OpenMode::Write, true), eOk);
+    t->moveToBottom({lid});
+    t->close();
+}
+
+}  // namespace
+
+TEST(Database, NewDrawingHoldsTheStandardObjects)
+{
+    Database db;
+    EXPECT_TRUE(db.layerZero().isValid());
+    EXPECT_TRUE(db.continuousLinetype().isValid());
+    EXPECT_TRUE(db.modelSpaceId().isValid());
+    EXPECT_TRUE(db.paperSpaceId().isValid());
+    EXPECT_TRUE(db.layoutDictionaryId().isValid());
+    EXPECT_TRUE(db.recordId(kTextStyleTable, u"standard").isValid());
+}
+
+TEST(Database, OpeningRulesAndHandles)
+{
+    Database db;
+    ObjectId id = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    Object* a = nullptr;
+    Object* b = nullptr;
+    ASSERT_EQ(openObject(a, id, OpenMode::Write), eOk);
+    EXPECT_EQ(openObject(b, id, OpenMode::Write), eWasOpenForWrite);
+    a->close();
+    ASSERT_EQ(openObject(a, id, OpenMode::Read), eOk);
+    EXPECT_EQ(openObject(b, id, OpenMode::Write), eWasOpenForRead);
+    a->close();
+    Circle* c = nullptr;
+    EXPECT_EQ(openObject(c, id, OpenMode::Read), eNotThatKindOfClass);
+    ObjectId same;
+    ASSERT_EQ(db.getObjectId(same, id.handle()), eOk);
+    EXPECT_EQ(same, id);
+    EXPECT_EQ(Handle::fromText(id.handle().text()), id.handle());
+    // Erased objects open only when asked; their handle is never given again.
+    ASSERT_EQ(openObject(a, id, OpenMode::Write), eOk);
+    a->erase();
+    a->close();
+    EXPECT_EQ(openObject(a, id, OpenMode::Read), eWasErased);
+    ObjectId next = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    EXPECT_GT(next.handle().value(), id.handle().value());
+    AdsName n1, n2;
+    ASSERT_EQ(getAdsName(n1, id), eOk);
+    ASSERT_EQ(getAdsName(n2, next), eOk);
+    EXPECT_EQ(n1[0] & 0xFF, 0x80);
+    EXPECT_GT(n1[0], int64_t(1) << 40);
+    EXPECT_NE(n1[0], n2[0]);
+    ObjectId back;
+    ASSERT_EQ(getObjectId(back, n2), eOk);
+    EXPECT_EQ(back, next);
+}
+
+TEST(Database, CustomObjectsExtendedDataDictionariesAndDrawOrderAreByteStable)
+{
+    registerTestPoly();
+    Database db;
+    fillCustom(&db);
+    for (bool binary : {false, true}) {
+        SaveOptions o;
+        o.binary = binary;
+        std::string first, second, msg;
+        ASSERT_EQ(db.writeDxfBytes(first, o), eOk);
+        Database back(false);
+        ASSERT_EQ(back.readDxfBytes(first, &msg), eOk) << msg;
+        ASSERT_EQ(back.writeDxfBytes(second, o), eOk);
+        EXPECT_EQ(first, second);
+        // The custom entity came back as itself, with its data.
+        ObjectPtr<BlockTableRecord> ms(back.modelSpaceId(), OpenMode::Read);
+        ObjectPtr<TestPoly> p(ms->entityIds()[0], OpenMode::Read);
+        ASSERT_TRUE(p) << "first entity is not a tavik_poly";
+        ASSERT_EQ(p->pts.size(), 2u);
+        EXPECT_EQ(p->pts[1].x, binary ? 4.123456789 : 4.1235);  // precision 4 in ASCII
+        EXPECT_EQ(p->flags, 9);
+        ObjectPtr<Dictionary> d(p->extensionDictionary(), OpenMode::Read);
+        ASSERT_TRUE(d);
+        ObjectId xid;
+        ASSERT_EQ(d->getAt(u"vek", xid), eOk);
+        ObjectPtr<Xrecord> x(xid, OpenMode::Read);
+        ASSERT_EQ(x->data().size(), 3u);
+        EXPECT_EQ(x->data()[2].objectId(), ms->entityIds()[1]);
+        DrawOrderTable* t = nullptr;
+        ASSERT_EQ(getDrawOrderTable(back.modelSpaceId(), t, OpenMode::Read, false), eOk);
+        std::vector<ObjectId> order;
+        t->getFullDrawOrder(order);
+        t->close();
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0], ms->entityIds()[1]);  // the line drawn first
+    }
+}
+
+TEST(Database, WithoutThePlugInCustomObjectsSurviveAsProxies)
+{
+    registerTestPoly();
+    Database db;
+    fillCustom(&db);
+    std::string withPlugIn;
+    ASSERT_EQ(db.writeDxfBytes(withPlugIn), eOk);
+    ASSERT_TRUE(unregisterClass("tavik_poly"));
+    Database proxied(false);
+    std::string msg, out;
+    ASSERT_EQ(proxied.readDxfBytes(withPlugIn, &msg), eOk) << msg;
+    {
+        ObjectPtr<BlockTableRecord> ms(proxied.modelSpaceId(), OpenMode::Read);
+        ObjectPtr<ProxyEntity> p(ms->entityIds()[0], OpenMode::Read);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->originalDxfName(), "TAVIKPOLY");
+        EXPECT_EQ(p->originalClassName(), "tavik_poly");
+        EXPECT_EQ(p->proxyFlags(), 3071);
+    }
+    ASSERT_EQ(proxied.writeDxfBytes(out), eOk);
+    EXPECT_EQ(out, withPlugIn);
+    // The plug-in back: the proxies are its objects again.
+    registerTestPoly();
+    Database again(false);
+    ASSERT_EQ(again.readDxfBytes(out, &msg), eOk) << msg;
+    ObjectPtr<BlockTableRecord> ms(again.modelSpaceId(), OpenMode::Read);
+    ObjectPtr<TestPoly> p(ms->entityIds()[0], OpenMode::Read);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->pts.size(), 2u);
+}
+
+TEST(Database, UndoRestoresModifyEraseAndAppend)
+{
+    registerTestPoly();
+    Database db;
+    ObjectId lid = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    auto* tp = new TestPoly();
+    tp->add({0, 0, 0});
+    ObjectId pid = append(&db, tp);
+    db.undoMark();
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->setEndPoint({5, 5, 5});
+        l->setColorIndex(3);
+        l->setThickness(2);
+    }
+    {
+        ObjectPtr<TestPoly> p(pid, OpenMode::Write);
+        p->add({9, 9, 9});
+    }
+    db.undoMark();
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->erase();
+    }
+    db.undoMark();
+    ObjectId added = append(&db, new Circle({0, 0, 0}, kZAxis, 1));
+    ASSERT_EQ(db.undo(1), eOk);  // the append
+    EXPECT_TRUE(added.isErased());
+    ASSERT_EQ(db.undo(1), eOk);  // the erase
+    EXPECT_FALSE(lid.isErased());
+    ASSERT_EQ(db.undo(1), eOk);  // the modifications
+    ObjectPtr<Line> l(lid, OpenMode::Read);
+    EXPECT_EQ(l->endPoint(), Point3(1, 0, 0));
+    EXPECT_EQ(l->colorIndex(), 256);
+    EXPECT_EQ(l->thickness(), 0);
+    ObjectPtr<TestPoly> p(pid, OpenMode::Read);
+    EXPECT_EQ(p->pts.size(), 1u);
+}
+
+TEST(Database, ReactorsHearAppendModifyErase)
+{
+    struct Log : DatabaseReactor, ObjectReactor {
+        std::vector<std::string> events;
+        void objectAppended(const Database*, const Object*) override { events.push_back("appended"); }
+        void objectModified(const Database*, const Object*) override { events.push_back("db-modified"); }
+        void objectErased(const Database*, const Object*, bool e) override { events.push_back(e ? "erased" : "unerased"); }
+        void modified(const Object*) override { events.push_back("modified"); }
+    } log;
+    Database db;
+    db.addReactor(&log);
+    ObjectId id = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    {
+        ObjectPtr<Line> l(id, OpenMode::Write);
+        l->addReactor(&log);
+        l->setStartPoint({1, 1, 1});
+    }
+    {
+        ObjectPtr<Line> l(id, OpenMode::Write);
+        l->erase();
+        l->removeReactor(&log);
+    }
+    db.removeReactor(&log);
+    const std::vector<std::string> expected = {"appended", "db-modified", "modified", "erased"};
+    EXPECT_EQ(log.events, expected);
+}
+
+TEST(Database, InsertWblockAndCloneCarryRecordsByName)
+{
+    Database src;
+    fillSample(&src);
+    Database dest;
+    ObjectId blockId;
+    ASSERT_EQ(dest.insert(blockId, u"PLAN", &src), eOk);
+    EXPECT_TRUE(dest.recordId(kLayerTable, u"Bâtiments").isValid());
+    EXPECT_TRUE(dest.recordId(kBlockTable, u"BORNE").isValid());
+    {
+        ObjectPtr<BlockTableRecord> b(blockId, OpenMode::Read);
+        ObjectPtr<BlockTableRecord> ms(src.modelSpaceId(), OpenMode::Read);
+        EXPECT_EQ(b->entityIds().size(), ms->entityIds().size());
+        ObjectPtr<LayerTableRecord> l(dest.recordId(kLayerTable, u"Bâtiments"), OpenMode::Read);
+        EXPECT_EQ(l->colorIndex(), 3);
+    }
+    Database* out = nullptr;
+    ObjectPtr<BlockTableRecord> borne(src.recordId(kBlockTable, u"BORNE"), OpenMode::Read);
+    ASSERT_EQ(src.wblock(out, borne->objectId()), eOk);
+    std::unique_ptr<Database> keep(out);
+    ObjectPtr<BlockTableRecord> ms(out->modelSpaceId(), OpenMode::Read);
+    EXPECT_EQ(ms->entityIds().size(), 2u);
+    IdMapping map;
+    std::vector<ObjectId> ids = borne->entityIds();
+    ASSERT_EQ(src.deepCloneObjects(ids, src.modelSpaceId(), map), eOk);
+    ObjectId copy;
+    EXPECT_TRUE(map.compute(ids[0], copy));
+    EXPECT_NE(copy, ids[0]);
+}
+
+namespace {
+
+// An object that records its own undo (partial undo) and watches another
+// as a persistent reactor.
+class Counter : public Object {
+public:
+    static const ClassInfo* desc() { return s_desc; }
+    const ClassInfo* isA() const override { return s_desc; }
+    static Object* make() { return new Counter(); }
+    static const ClassInfo* s_desc;
+    int value = 0;
+    int heard = 0;
+
+    void add(int n)
+    {
+        assertWriteEnabled(false, true);  // no whole-state record: a partial one
+        if (DwgFiler* f = undoFiler()) f->writeInt32(value);
+        value += n;
+    }
+    ErrorStatus applyPartialUndo(DwgFiler* f, const ClassInfo* cls) override
+    {
+        if (cls != desc()) return Object::applyPartialUndo(f, cls);
+        int32_t old = 0;
+        f->readInt32(&old);
+        value = old;
+        return eOk;
+    }
+    void modified(const Object*) override { ++heard; }
+    ErrorStatus dwgOutFields(DwgFiler* f) const override
+    {
+        Object::dwgOutFields(f);
+        f->writeInt32(value);
+        return eOk;
+    }
+    ErrorStatus dwgInFields(DwgFiler* f) override
+    {
+        Object::dwgInFields(f);
+        int32_t v = 0;
+        f->readInt32(&v);
+        value = v;
+        return eOk;
+    }
+};
+const ClassInfo* Counter::s_desc = nullptr;
+
+}  // namespace
+
+TEST(Database, PartialUndoAndPersistentReactors)
+{
+    Counter::s_desc = registerClass("TestCounter", "AcDbObject", "TESTCOUNTER", "Tests", 0, &Counter::make);
+    Database db;
+    auto* c = new Counter();
+    ObjectId cid;
+    ASSERT_EQ(db.addObject(cid, c, db.namedObjectsDictionaryId()), eOk);
+    ObjectId lid = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->addPersistentReactor(cid);
+    }
+    db.undoMark();
+    {
+        ObjectPtr<Counter> k(cid, OpenMode::Write);
+        k->add(5);
+        k->add(7);
+    }
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->setEndPoint({2, 0, 0});
+    }
+    {
+        ObjectPtr<Counter> k(cid, OpenMode::Read);
+        EXPECT_EQ(k->value, 12);
+        // Told of both changes of the line: the reactor's own addition, then
+        // the new end.
+        EXPECT_EQ(k->heard, 2);
+    }
+    ASSERT_EQ(db.undo(1), eOk);
+    ObjectPtr<Counter> k(cid, OpenMode::Read);
+    EXPECT_EQ(k->value, 0);  // both partial records undone, last first
+    ObjectPtr<Line> l(lid, OpenMode::Read);
+    EXPECT_EQ(l->endPoint(), Point3(1, 0, 0));
+}

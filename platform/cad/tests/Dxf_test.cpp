@@ -1,0 +1,259 @@
+// DXF files: round trips in every version and format, files read and
+// audited by ezdxf, files written by ezdxf read back, bad files refused.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/tests/Fixture.h"
+#include "platform/sys/files.h"
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+const struct {
+    DxfVersion v;
+    const char* name;
+} kVersions[] = {{DxfVersion::R12, "R12"},     {DxfVersion::R2000, "R2000"}, {DxfVersion::R2004, "R2004"},
+                 {DxfVersion::R2007, "R2007"}, {DxfVersion::R2010, "R2010"}, {DxfVersion::R2013, "R2013"}};
+
+std::map<std::string, int> countTypes(Database* db)
+{
+    std::map<std::string, int> r;
+    for (ObjectId sp : {db->modelSpaceId(), db->paperSpaceId()}) {
+        ObjectPtr<BlockTableRecord> b(sp, OpenMode::Read);
+        for (ObjectId id : b->entityIds()) {
+            ObjectPtr<Entity> e(id, OpenMode::Read);
+            ++r[dxfNameOf(e.get())];
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(Dxf, WriteReadWriteIsByteStableInEveryVersionAndFormat)
+{
+    Database src;
+    fillSample(&src);
+    for (const auto& v : kVersions)
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(v.name) + (binary ? " binary" : " ascii"));
+            SaveOptions o;
+            o.version = v.v;
+            o.binary = binary;
+            std::string first, second, msg;
+            ASSERT_EQ(src.writeDxfBytes(first, o), eOk);
+            Database back(false);
+            ASSERT_EQ(back.readDxfBytes(first, &msg), eOk) << msg;
+            ASSERT_EQ(back.writeDxfBytes(second, o), eOk);
+            Database again(false);
+            ASSERT_EQ(again.readDxfBytes(second, &msg), eOk) << msg;
+            std::string third;
+            ASSERT_EQ(again.writeDxfBytes(third, o), eOk);
+            if (v.v == DxfVersion::R12) {
+                // R12 holds no dictionaries nor layouts: those a reading
+                // adds take new handles, and the seed moves.
+                auto seedless = [](std::string s) {
+                    const size_t at = s.find("$HANDSEED");
+                    return s.substr(0, at) + s.substr(s.find("$HANDLING"));
+                };
+                EXPECT_EQ(seedless(second), seedless(third));
+            } else {
+                EXPECT_EQ(second, third);
+            }
+            if (v.v != DxfVersion::R12) {
+                EXPECT_EQ(countTypes(&src), countTypes(&back));
+            }
+        }
+}
+
+TEST(Dxf, EzdxfReadsAndAuditsOurFiles)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\T"));
+    Database src;
+    fillSample(&src);
+    for (const auto& v : kVersions)
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(v.name) + (binary ? " binary" : " ascii"));
+            SaveOptions o;
+            o.version = v.v;
+            o.binary = binary;
+            const std::string name = std::string("ours_") + v.name + (binary ? "_bin" : "") + ".dxf";
+            std::string msg;
+            ASSERT_EQ(src.saveAs(winPath(name), o, &msg), eOk) << msg;
+            int status = 0;
+            const std::string out = python("ezdxf_audit.py", {hostPath(name)}, &status);
+            ASSERT_EQ(status, 0) << out;
+            EXPECT_NE(out.find("errors=0 "), std::string::npos) << out;
+            EXPECT_NE(out.find("timents|1|(0.0,0.0,0.0)|(10.0,5.0,0.0)"), std::string::npos) << out;
+            EXPECT_NE(out.find("CIRCLE|0|256|(5.0,5.0,0.0)|2.5"), std::string::npos) << out;
+            EXPECT_NE(out.find("INSERT|0|256|BORNE|(50.0,50.0,0.0)"), std::string::npos) << out;
+            EXPECT_NE(out.find("NUM=42"), std::string::npos) << out;
+            if (v.v != DxfVersion::R12) {
+                EXPECT_NE(out.find("ELLIPSE|0|256|(30.0,0.0,0.0)|(4.0,0.0,0.0)|0.5|0.5|4.0"), std::string::npos) << out;
+                EXPECT_NE(out.find("LWPOLYLINE|0|256|3|True|3.0"), std::string::npos) << out;
+                EXPECT_NE(out.find("HATCH|0|256|SOLID|1|1"), std::string::npos) << out;
+                EXPECT_NE(out.find("MTEXT|0|256|Premi"), std::string::npos) << out;
+            }
+        }
+}
+
+TEST(Dxf, RealDwgIsRefused)
+{
+    Database db(false);
+    std::string msg;
+    EXPECT_EQ(db.readDxfBytes(std::string("AC1027\0\0\0\0\0\x01\x02", 13), &msg), eDwgNeedsRecovery);
+    EXPECT_NE(msg.find("DWG"), std::string::npos);
+}
+
+TEST(Dxf, BadFilesGiveTheLineAndLeaveTheDatabaseEmpty)
+{
+    const struct {
+        const char* text;
+        const char* where;
+    } kCases[] = {
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n", "ligne 7"},
+        {"  0\nSECTION\n  2\nENTITIES\nxx\nLINE\n", "ligne 5"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 62\n99999999\n  0\nENDSEC\n  0\nEOF\n", "ligne 7"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n", "ligne 7"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nVERTEX\n  0\nENDSEC\n  0\nEOF\n", "ligne 5"},
+        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nENDSEC\n  0\nEOF\n", "ENDBLK"},
+        {"", "vide"},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n", "fin de fichier"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Database db(false);
+        std::string msg;
+        EXPECT_EQ(db.readDxfBytes(c.text, &msg), eBadDxfFile);
+        EXPECT_NE(msg.find(c.where), std::string::npos) << msg;
+        EXPECT_EQ(db.objectCount(), 0u);
+    }
+}
+
+namespace {
+
+template <class T>
+std::vector<T*> all(Database* db, std::deque<ObjectPtr<Entity>>& keep)
+{
+    std::vector<T*> r;
+    ObjectPtr<BlockTableRecord> ms(db->modelSpaceId(), OpenMode::Read);
+    for (ObjectId id : ms->entityIds()) {
+        keep.emplace_back(id, OpenMode::Read);
+        if (auto* t = objectCast<T>(keep.back().get())) r.push_back(t);
+    }
+    return r;
+}
+
+}  // namespace
+
+// Files of tests/data/ezdxf_make.py (line 1 gives the command).
+TEST(Dxf, DrawingsWrittenByEzdxfReadWithTheirProperties)
+{
+    const char* const kFiles[] = {"ezdxf_R12.dxf", "ezdxf_R12_bin.dxf", "ezdxf_R2000.dxf", "ezdxf_R2004.dxf",
+                                  "ezdxf_R2007.dxf", "ezdxf_R2010.dxf", "ezdxf_R2013.dxf", "ezdxf_R2013_bin.dxf"};
+    constexpr double kTol = 1e-12;
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxf(std::string("Z:") + TAVIK_SOURCE_DIR + "/platform/cad/tests/data/" + name, &msg), eOk) << msg;
+        const bool r12 = std::string(name).find("R12") != std::string::npos;
+        {
+            ObjectPtr<LayerTableRecord> l(db.recordId(kLayerTable, u"CADASTRE"), OpenMode::Read);
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->colorIndex(), 3);
+        }
+        std::deque<ObjectPtr<Entity>> keep;
+        auto lines = all<Line>(&db, keep);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->layer(), u"CADASTRE");
+        EXPECT_EQ(lines[0]->colorIndex(), 1);
+        EXPECT_EQ(lines[0]->startPoint(), Point3(1.5, 2.25, 0));
+        EXPECT_EQ(lines[0]->endPoint(), Point3(11.5, 7.25, 0));
+        const GroupList* x = lines[0]->xDataGroups();
+        ASSERT_TRUE(x);
+        ASSERT_EQ(x->size(), 4u);
+        EXPECT_EQ((*x)[1].s, u"CLE$valeur");
+        EXPECT_EQ((*x)[2].d[0], 2.5);
+        EXPECT_EQ((*x)[3].i, 7);
+        auto points = all<PointEntity>(&db, keep);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0]->position(), Point3(3, 4, 5));
+        auto circles = all<Circle>(&db, keep);
+        ASSERT_EQ(circles.size(), 1u);
+        EXPECT_EQ(circles[0]->center(), Point3(10, 10, 0));
+        EXPECT_EQ(circles[0]->radius(), 2.5);
+        EXPECT_EQ(circles[0]->colorIndex(), 2);
+        auto arcs = all<Arc>(&db, keep);
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_NEAR(arcs[0]->startAngle(), kPi / 6, kTol);
+        EXPECT_NEAR(arcs[0]->endAngle(), 2 * kPi / 3, kTol);
+        auto texts = all<Text>(&db, keep);
+        std::vector<Text*> plain;
+        for (Text* t : texts)
+            if (!objectCast<Attribute>(t)) plain.push_back(t);
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_EQ(plain[0]->textString(), u"Parcelle 12");
+        EXPECT_EQ(plain[0]->height(), 1.25);
+        EXPECT_NEAR(plain[0]->rotation(), 15 * kPi / 180, kTol);
+        EXPECT_EQ(plain[0]->layer(), u"TEXTES");
+        auto refs = all<BlockReference>(&db, keep);
+        ASSERT_EQ(refs.size(), 1u);
+        EXPECT_EQ(refs[0]->blockName(), u"BORNE");
+        EXPECT_NEAR(refs[0]->rotation(), kPi / 6, kTol);
+        EXPECT_EQ(refs[0]->scaleFactors().x, 2);
+        auto atts = refs[0]->attributeIds();
+        ASSERT_EQ(atts.size(), 1u);
+        {
+            ObjectPtr<Attribute> a(atts[0], OpenMode::Read);
+            EXPECT_EQ(a->tag(), u"NUM");
+            EXPECT_EQ(a->textString(), u"42");
+        }
+        auto polys = all<PolylineBase>(&db, keep);
+        ASSERT_EQ(polys.size(), 2u);
+        EXPECT_TRUE(objectCast<Polyline2d>(polys[0]));
+        EXPECT_TRUE(polys[0]->isClosed());
+        EXPECT_EQ(polys[0]->vertexIds().size(), 3u);
+        EXPECT_TRUE(objectCast<Polyline3d>(polys[1]));
+        Point3 end;
+        ASSERT_EQ(polys[1]->getEndPoint(end), eOk);
+        EXPECT_EQ(end, Point3(10, 0, 2));
+        if (r12) continue;
+        auto lws = all<LwPolyline>(&db, keep);
+        ASSERT_EQ(lws.size(), 1u);
+        EXPECT_EQ(lws[0]->numVerts(), 3);
+        EXPECT_TRUE(lws[0]->isClosed());
+        EXPECT_EQ(lws[0]->elevation(), 3);
+        EXPECT_EQ(lws[0]->bulgeAt(1), 1.0);
+        EXPECT_EQ(lws[0]->vertices()[2].startWidth, 0.5);
+        auto ellipses = all<Ellipse>(&db, keep);
+        ASSERT_EQ(ellipses.size(), 1u);
+        EXPECT_EQ(ellipses[0]->majorAxis(), Vector3(4, 0, 0));
+        EXPECT_EQ(ellipses[0]->radiusRatio(), 0.5);
+        EXPECT_EQ(ellipses[0]->startParam(), 0.5);
+        auto splines = all<Spline>(&db, keep);
+        ASSERT_EQ(splines.size(), 1u);
+        EXPECT_EQ(splines[0]->fitPoints().size(), 5u);
+        auto mtexts = all<MText>(&db, keep);
+        ASSERT_EQ(mtexts.size(), 1u);
+        EXPECT_EQ(mtexts[0]->text(), u"Ligne un\nLigne deux");
+        EXPECT_EQ(mtexts[0]->textHeight(), 2);
+        auto hatches = all<Hatch>(&db, keep);
+        ASSERT_EQ(hatches.size(), 1u);
+        ASSERT_EQ(hatches[0]->numLoops(), 2);
+        EXPECT_TRUE(hatches[0]->loops()[0].isPolyline());
+        EXPECT_EQ(hatches[0]->loops()[0].vertices.size(), 4u);
+        ASSERT_EQ(hatches[0]->loops()[1].edges.size(), 1u);
+        EXPECT_EQ(hatches[0]->loops()[1].edges[0].radius, 3);
+        double area = 0;
+        hatches[0]->getArea(area);
+        EXPECT_NEAR(area, 400 - kPi * 9, 1e-9);
+    }
+}

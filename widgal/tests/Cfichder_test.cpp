@@ -1,0 +1,102 @@
+// The recent-file list between a combo box and the local settings.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fundal/settings/settings.h"
+#include "fundal/tests/DossierDeTest.h"
+#include "widgal/recent/Cfichder.h"
+
+namespace {
+
+using Fichder = DossierDeTest;
+
+std::vector<std::string> items(const CComboBox& c)
+{
+    std::vector<std::string> r;
+    std::string t;
+    for (int i = 0; i < c.GetCount(); ++i) {
+        c.GetLBText(i, t);
+        r.push_back(t);
+    }
+    return r;
+}
+
+std::string stocke(int i)
+{
+    char v[100];
+    return gets_ini("fichder", "LISTE", "l", ("FILE" + std::to_string(i)).c_str(), v, 100) < 0
+               ? "(absent)"
+               : std::string(v);
+}
+
+}  // namespace
+
+TEST_F(Fichder, ReadList)
+{
+    sets_ini("fichder", "LISTE", "l", "FILE0", "B.CHT");
+    sets_ini("fichder", "LISTE", "l", "FILE1", "A.CHT");
+    sets_ini("fichder", "LISTE", "l", "FILE3", "Z.CHT");  // beyond the maximum
+    CComboBox combo;
+    Cfichder f("LISTE", &combo, 3);
+    f.ReadList();
+    EXPECT_EQ(items(combo), (std::vector<std::string>{"B.CHT", "A.CHT"}));
+    std::string texte;
+    combo.GetWindowText(texte);
+    EXPECT_EQ(texte, "B.CHT");
+    // Read from the last key up, a file met again (any case) is skipped.
+    sets_ini("fichder", "LISTE", "l", "FILE2", "b.cht");
+    CComboBox autre;
+    Cfichder("LISTE", &autre, 3).ReadList();
+    EXPECT_EQ(items(autre), (std::vector<std::string>{"A.CHT", "b.cht"}));
+    f.ReadList();  // nothing twice
+    EXPECT_EQ(combo.GetCount(), 2);
+    CComboBox vide;
+    Cfichder zero("LISTE", &vide, 0);
+    zero.ReadList();
+    EXPECT_EQ(vide.GetCount(), 0);
+}
+
+TEST_F(Fichder, Add)
+{
+    const struct {
+        std::vector<std::string> avant;
+        const char* fichier;
+        int garde;
+        std::vector<std::string> apres;
+    } cas[] = {
+        {{"B.CHT", "a.cht"}, "A.CHT", 0, {"A.CHT", "B.CHT"}},
+        {{"B.CHT", "a.cht"}, "A.CHT", 1, {"B.CHT", "a.cht"}},
+        {{"B.CHT", "", "C.CHT"}, "A.CHT", 0, {"A.CHT", "B.CHT", "C.CHT"}},
+        {{"B.CHT", "", "C.CHT"}, "A.CHT", 1, {"B.CHT", "", "C.CHT"}},
+        {{}, "A.CHT", 1, {"A.CHT"}},
+    };
+    for (const auto& k : cas) {
+        CComboBox combo;
+        for (const auto& s : k.avant) combo.AddString(s.c_str());
+        Cfichder("S", &combo, 5).Add(k.fichier, k.garde);
+        EXPECT_EQ(items(combo), k.apres);
+    }
+}
+
+TEST_F(Fichder, WriteList)
+{
+    sets_ini("fichder", "LISTE", "l", "FILE2", "ANCIEN");
+    CComboBox combo;
+    for (const char* s : {"A", "A", "X*", "", "B"}) combo.AddString(s);
+    Cfichder f("LISTE", &combo, 5);
+    f.WriteList();
+    EXPECT_EQ(stocke(0), "A");
+    EXPECT_EQ(stocke(1), "B");
+    EXPECT_EQ(stocke(2), "ANCIEN");
+    Cfichder un("LISTE", &combo, 1);
+    combo.InsertString(0, "C");
+    un.WriteList();
+    EXPECT_EQ(stocke(0), "C");
+    EXPECT_EQ(stocke(1), "B");
+    // A copy keeps the same list and combo.
+    Cfichder copie = un;
+    EXPECT_EQ(copie.m_pCombo, &combo);
+    EXPECT_EQ(copie.m_Section, "LISTE");
+}
