@@ -528,6 +528,7 @@ bool Dialog::isDialogMessage(sys::Msg& msg)
     const unsigned code = static_cast<unsigned>(
         sys::sendMessage(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LParam>(&msg)));
     const bool down = msg.message == WM_KEYDOWN;
+    if (code & DLGC_WANTMESSAGE) return false;  // the control takes every key
     switch (vk) {
     case VK_TAB:
         if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;

@@ -342,8 +342,15 @@ void layoutHeader(Hwnd h, ListState& s)
     WindowPos wp;
     HdLayout lay{&prc, &wp};
     if (!sys::sendMessage(s.header, HDM_LAYOUT, 0, reinterpret_cast<LParam>(&lay))) return;
-    sys::moveWindow(s.header, Rect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy});
-    s.headerHeight = prc.top - client.top;
+    const Rect place{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    Rect now;
+    sys::getWindowRect(s.header, now);
+    const int height = prc.top - client.top;
+    if (now.left == place.left && now.top == place.top && now.right == place.right &&
+        now.bottom == place.bottom && height == s.headerHeight)
+        return;
+    sys::moveWindow(s.header, place);
+    s.headerHeight = height;
     invalidate(s.header);
     invalidate(h);
 }
@@ -793,6 +800,7 @@ LResult listViewProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         return 0;
     }
     case WM_PAINT:
+        layoutHeader(h, *s);
         paintList(h, *s);
         return 0;
     default:

@@ -10,7 +10,7 @@
 //   Geometry: rows are kListRowHeight (17) pixels high, or the height of
 //   the small image list plus 1 when that is taller; the header is at the
 //   top of the client area at the height its HDM_LAYOUT answer gives
-//   (asked when the list is made, sized, or its columns change). Row i
+//   (asked when the list is made, sized, painted, or its columns change). Row i
 //   lies at headerHeight + (i - top) * rowHeight. Hit tests find the row
 //   as the platform does, (y - headerHeight) / rowHeight truncated toward
 //   zero from the top row, and the column by the header items' extents.

@@ -486,7 +486,7 @@ LRESULT CVekListCtrl::OnHdnDividerdblclick(const ui::NmHeader& header)
 
 LRESULT CVekListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    attachHeader();
+    if (message != ui::WM_NCDESTROY) attachHeader();
     switch (message) {
     case ui::WM_DESTROY:
         if (!m_strRegName.empty()) SaveHeadToReg(nullptr, nullptr);
