@@ -255,15 +255,23 @@ TEST(Dialog, MenuBarTakesRoomAndSendsItsCommands)
     f.setMenu(bar);
     int opened = 0;
     f.handleCommand(501, 0, [&] { ++opened; });
+    int width = 0;
+    f.handleMessage(ui::WM_SIZE, [&](ui::WParam, ui::LParam l) {
+        width = static_cast<int>(ui::loWord(static_cast<std::uintptr_t>(l)));
+        return 0;
+    });
     d.call([&] {
          const ui::Rect frame = ui::frameOf(f.hwnd());
          EXPECT_EQ(frame.top, ui::kFrameWidth + ui::kCaptionHeight + ui::kMenuHeight);
          EXPECT_EQ(f.clientRect().bottom, ui::dluToPixelsY(140));
      })
         .command(501)
+        .resize(400, 300)
+        .call([&] { EXPECT_EQ(f.clientRect().right, 400 - 2 * ui::kFrameWidth); })
         .close(ui::IDCANCEL);
     f.doModal();
     EXPECT_EQ(opened, 1);
+    EXPECT_EQ(width, 400);
 }
 
 TEST(Dialog, DumpShowsTheControlsAndTheirStates)
