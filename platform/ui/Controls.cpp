@@ -67,30 +67,25 @@ int findItem(const std::vector<TextItem>& items, int start, std::string_view tex
     return -1;
 }
 
-// The names CB_DIR and LB_DIR add.
+// The names CB_DIR and LB_DIR add: the files (read-only ones with
+// DDL_READONLY; only those with DDL_EXCLUSIVE), and folders as "[name]"
+// with DDL_DIRECTORY.
 std::vector<std::string> dirNames(unsigned attributes, std::string_view pattern)
 {
+    std::string folder(pattern);
+    const std::size_t cut = folder.find_last_of("\\/:");
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
     std::vector<std::string> names;
     for (const sys::DirEntry& e : sys::findFiles(pattern)) {
         if (e.isDirectory) {
             if (attributes & DDL_DIRECTORY) names.push_back("[" + e.name + "]");
             continue;
         }
-        if (attributes & DDL_EXCLUSIVE) {
-            // Only the attributes asked for: read-only files with DDL_READONLY.
-            sys::FileInfo info;
-            std::string path(pattern);
-            const std::size_t cut = path.find_last_of("\\/:");
-            path = (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + e.name;
-            if (!(attributes & DDL_READONLY) || !sys::fileInfo(path, info) || !info.readOnly) continue;
-        } else if (!(attributes & DDL_READONLY)) {
-            sys::FileInfo info;
-            std::string path(pattern);
-            const std::size_t cut = path.find_last_of("\\/:");
-            path = (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + e.name;
-            if (sys::fileInfo(path, info) && info.readOnly) continue;
-        }
-        names.push_back(e.name);
+        sys::FileInfo info;
+        const bool readOnly = sys::fileInfo(folder + e.name, info) && info.readOnly;
+        const bool wanted = (attributes & DDL_EXCLUSIVE) ? (readOnly && (attributes & DDL_READONLY))
+                                                         : (!readOnly || (attributes & DDL_READONLY));
+        if (wanted) names.push_back(e.name);
     }
     return names;
 }
