@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
+BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libedit-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
   libcurl4-openssl-dev locales-all libcairo2-dev"
 # Independent references the tests compare against (ezdxf makes the arc
