@@ -22,7 +22,7 @@ using namespace detail;
 
 namespace {
 
-ControlSpec spec(const char* cls, int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t style)
+ControlSpec makeControl(const char* cls, int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t style)
 {
     ControlSpec s;
     s.className = cls;
@@ -40,93 +40,93 @@ ControlSpec spec(const char* cls, int id, std::string_view text, int x, int y, i
 
 ControlSpec pushButton(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_PUSHBUTTON | extra);
+    return makeControl(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_PUSHBUTTON | extra);
 }
 
 ControlSpec defPushButton(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_DEFPUSHBUTTON | extra);
+    return makeControl(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_DEFPUSHBUTTON | extra);
 }
 
 ControlSpec checkBox(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_AUTOCHECKBOX | extra);
+    return makeControl(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_AUTOCHECKBOX | extra);
 }
 
 ControlSpec radioButton(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_AUTORADIOBUTTON | extra);
+    return makeControl(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_AUTORADIOBUTTON | extra);
 }
 
 ControlSpec groupBox(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kButtonClass, id, text, x, y, cx, cy, BS_GROUPBOX | extra);
+    return makeControl(kButtonClass, id, text, x, y, cx, cy, BS_GROUPBOX | extra);
 }
 
 ControlSpec label(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kStaticClass, id, text, x, y, cx, cy, extra);
+    return makeControl(kStaticClass, id, text, x, y, cx, cy, extra);
 }
 
 ControlSpec editBox(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    ControlSpec s = spec(kEditClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | extra);
+    ControlSpec s = makeControl(kEditClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | extra);
     return s;
 }
 
 ControlSpec comboBox(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kComboBoxClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_VSCROLL | extra);
+    return makeControl(kComboBoxClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_VSCROLL | extra);
 }
 
 ControlSpec listBox(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kListBoxClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
+    return makeControl(kListBoxClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
 }
 
 ControlSpec listView(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kListViewClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
+    return makeControl(kListViewClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
 }
 
 ControlSpec treeView(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kTreeViewClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
+    return makeControl(kTreeViewClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
 }
 
 ControlSpec tabControl(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kTabControlClass, id, "", x, y, cx, cy, WS_TABSTOP | extra);
+    return makeControl(kTabControlClass, id, "", x, y, cx, cy, WS_TABSTOP | extra);
 }
 
 ControlSpec datePicker(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kDatePickerClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
+    return makeControl(kDatePickerClass, id, "", x, y, cx, cy, WS_TABSTOP | WS_BORDER | extra);
 }
 
 ControlSpec monthCalendar(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kMonthCalendarClass, id, "", x, y, cx, cy, WS_TABSTOP | extra);
+    return makeControl(kMonthCalendarClass, id, "", x, y, cx, cy, WS_TABSTOP | extra);
 }
 
 ControlSpec progressBar(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kProgressClass, id, "", x, y, cx, cy, WS_BORDER | extra);
+    return makeControl(kProgressClass, id, "", x, y, cx, cy, WS_BORDER | extra);
 }
 
 ControlSpec spin(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kSpinClass, id, "", x, y, cx, cy, extra);
+    return makeControl(kSpinClass, id, "", x, y, cx, cy, extra);
 }
 
 ControlSpec slider(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kSliderClass, id, "", x, y, cx, cy, WS_TABSTOP | extra);
+    return makeControl(kSliderClass, id, "", x, y, cx, cy, WS_TABSTOP | extra);
 }
 
 ControlSpec pagePane(int id, int x, int y, int cx, int cy, std::uint32_t extra)
 {
-    return spec(kPagePaneClass, id, "", x, y, cx, cy, WS_BORDER | extra);
+    return makeControl(kPagePaneClass, id, "", x, y, cx, cy, WS_BORDER | extra);
 }
 
 // ------------------------------------------------------ dialog manager
