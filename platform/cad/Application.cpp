@@ -1,0 +1,551 @@
+// Plug-ins, documents and the host's windows (Application.h).
+#include "platform/cad/Application.h"
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <map>
+
+#include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/HostState.h"
+#include "platform/cad/Lisp.h"
+#include "platform/cad/Internal.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/bus.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/registry.h"
+
+namespace cad {
+
+struct Document::Impl {
+    DocState state;
+    struct Data {
+        void* data;
+        void (*freeFn)(void*);
+    };
+    std::map<const void*, Data> data;
+};
+
+struct DocumentAccess {
+    static Document* make() { return new Document(); }
+    static void destroy(Document* d) { delete d; }
+    static Database*& db(Document* d) { return d->db_; }
+    static std::string& file(Document* d) { return d->fileName_; }
+    static int& locks(Document* d) { return d->lockCount_; }
+    static Document::Impl*& impl(Document* d) { return d->impl_; }
+};
+
+namespace {
+
+struct Module {
+    ModuleInfo info;
+    EntryPoint entry = nullptr;
+};
+
+struct HostState {
+    std::vector<Module*> modules;
+    std::vector<IdleCallback> idle;
+    std::vector<Document*> docs;
+    Document* current = nullptr;
+    void* runningModule = nullptr;
+    int saveFormat = kNative;
+    sys::Hwnd mainWnd = 0, viewWnd = 0, statusWnd = 0;
+    DocState noDoc;
+};
+HostState& H()
+{
+    static HostState h;
+    return h;
+}
+
+Module* findModule(void* handle)
+{
+    for (Module* m : H().modules)
+        if (m->info.handle == handle) return m;
+    return nullptr;
+}
+
+std::string baseName(const std::string& path)
+{
+    const size_t s = path.find_last_of("\\/");
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+void sendAll(int message, void* packet)
+{
+    for (Module* m : std::vector<Module*>(H().modules)) {
+        void* before = currentModule();
+        setCurrentModule(m->info.handle);
+        try {
+            m->entry(message, packet);
+        } catch (...) {
+            printOut("\nProbleme avec le module %s (message %d)\n", baseName(m->info.path).c_str(), message);
+        }
+        setCurrentModule(before);
+    }
+}
+
+Document* addDocument(Database* db, std::string file)
+{
+    Document* d = DocumentAccess::make();
+    DocumentAccess::db(d) = db;
+    DocumentAccess::file(d) = std::move(file);
+    DocumentAccess::impl(d) = new Document::Impl();
+    db->setFileName(d->fileName());
+    // The view of the drawing's active viewport.
+    ViewState& v = DocumentAccess::impl(d)->state.view;
+    if (auto id = db->recordId(kViewportTable, u"*ACTIVE"); !id.isNull())
+        if (auto* vp = objectCast<ViewportTableRecord>(peek(id))) {
+            v.center = vp->centerPoint();
+            v.height = vp->height() > 0 ? vp->height() : 1000;
+            v.direction = vp->viewDirection().length() > 0 ? vp->viewDirection() : kZAxis;
+            v.target = vp->target();
+            v.twist = vp->viewTwist();
+            v.lensLength = vp->lensLength();
+        }
+    H().docs.push_back(d);
+    H().current = d;
+    setWorkingDatabase(db);
+    updateMainWindowTitle();
+    sendAll(kLoadDwgMsg, d);
+    return d;
+}
+
+sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
+{
+    if (msg == sys::WM_CHAR) {
+        typeCharacter(static_cast<char16_t>(wp));
+        return 0;
+    }
+    if (msg == sys::WM_KEYDOWN && wp == 0x1B) {
+        typeCharacter(0x1B);
+        return 0;
+    }
+    return sys::defWindowProc(w, msg, wp, lp);
+}
+
+}  // namespace
+
+void* currentModule() { return H().runningModule; }
+void setCurrentModule(void* m) { H().runningModule = m; }
+
+bool sendToModule(void* module, int message, void* packet)
+{
+    Module* m = findModule(module);
+    if (!m) return false;
+    try {
+        m->entry(message, packet);
+    } catch (...) {
+        printOut("\nProbleme avec le module %s (message %d)\n", baseName(m->info.path).c_str(), message);
+    }
+    return true;
+}
+
+int loadModule(std::string_view path)
+{
+    const std::string p = sys::fullPath(path).empty() ? std::string(path) : sys::fullPath(path);
+    for (Module* m : H().modules)
+        if (sys::equalsNoCase(m->info.path, p)) {
+            printOut("\n%s est déjà chargé.", baseName(p).c_str());
+            return RTERROR;
+        }
+    const std::string host = sys::hostPath(p);
+    void* h = host.empty() ? nullptr : dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        printOut("\nImpossible de charger %s : %s\n", p.c_str(), why ? sys::fromUtf8(why).c_str() : "introuvable");
+        return RTERROR;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(h, "acrxEntryPoint"));
+    if (!entry) {
+        printOut("\n%s n'a pas de point d'entrée acrxEntryPoint.\n", p.c_str());
+        dlclose(h);
+        return RTERROR;
+    }
+    auto* m = new Module{{p, h, false, false}, entry};
+    H().modules.push_back(m);
+    void* before = currentModule();
+    setCurrentModule(h);
+    try {
+        entry(kInitAppMsg, h);
+        for (Document* d : std::vector<Document*>(H().docs)) {
+            Document* cur = H().current;
+            entry(kLoadDwgMsg, d);
+            H().current = cur;
+        }
+    } catch (...) {
+        printOut("\nProbleme avec le module %s au chargement\n", baseName(p).c_str());
+    }
+    setCurrentModule(before);
+    return RTNORM;
+}
+
+int unloadModule(std::string_view path)
+{
+    auto& ms = H().modules;
+    const std::string full = sys::fullPath(path);
+    auto it = std::find_if(ms.begin(), ms.end(), [&](Module* m) {
+        return sys::equalsNoCase(m->info.path, full) || sys::equalsNoCase(baseName(m->info.path), path);
+    });
+    if (it == ms.end()) {
+        printOut("\n%s n'est pas chargé.", std::string(path).c_str());
+        return RTERROR;
+    }
+    Module* m = *it;
+    if (!m->info.unlocked) {
+        printOut("\n%s est verrouillé : il ne peut pas être déchargé.", baseName(m->info.path).c_str());
+        return RTERROR;
+    }
+    void* before = currentModule();
+    setCurrentModule(m->info.handle);
+    try {
+        m->entry(kUnloadAppMsg, m->info.handle);
+    } catch (...) {
+        printOut("\nProbleme avec le module %s au déchargement\n", baseName(m->info.path).c_str());
+    }
+    setCurrentModule(before);
+    // Nothing may call into the module once it is closed.
+    forgetModuleFunctions(m->info.handle);
+    forgetModuleCommands(m->info.handle);
+    std::erase_if(H().idle, [&](IdleCallback cb) {
+        Dl_info info;
+        return dladdr(reinterpret_cast<void*>(cb), &info) && info.dli_fbase && dlopen(info.dli_fname, RTLD_NOLOAD | RTLD_NOW) == m->info.handle;
+    });
+    ms.erase(std::find(ms.begin(), ms.end(), m));
+    dlclose(m->info.handle);
+    delete m;
+    return RTNORM;
+}
+
+std::vector<ModuleInfo> loadedModules()
+{
+    std::vector<ModuleInfo> out;
+    for (Module* m : H().modules) out.push_back(m->info);
+    return out;
+}
+
+bool unlockApplication(void* app)
+{
+    Module* m = findModule(app);
+    if (!m) return false;
+    m->info.unlocked = true;
+    return true;
+}
+
+bool lockApplication(void* app)
+{
+    Module* m = findModule(app);
+    if (!m) return false;
+    m->info.unlocked = false;
+    return true;
+}
+
+bool registerAppMDIAware(void* app)
+{
+    Module* m = findModule(app);
+    if (!m) return false;
+    m->info.mdiAware = true;
+    return true;
+}
+
+void broadcastMessage(int message, void* packet) { sendAll(message, packet); }
+
+bool registerOnIdle(IdleCallback fn)
+{
+    if (!fn) return false;
+    if (std::find(H().idle.begin(), H().idle.end(), fn) == H().idle.end()) H().idle.push_back(fn);
+    return true;
+}
+
+bool removeOnIdle(IdleCallback fn)
+{
+    auto& v = H().idle;
+    auto it = std::find(v.begin(), v.end(), fn);
+    if (it == v.end()) return false;
+    v.erase(it);
+    return true;
+}
+
+void runIdle()
+{
+    for (IdleCallback cb : std::vector<IdleCallback>(H().idle)) cb();
+}
+
+// Demand loading.
+std::string registryProductRootKey() { return "Software\\Tavik\\CADHost\\R19.0"; }
+
+namespace {
+long appKey(std::string_view app, std::string_view sub, sys::RegKey& key)
+{
+    std::string path = registryProductRootKey() + "\\Applications\\" + std::string(app);
+    if (!sub.empty()) path += "\\" + std::string(sub);
+    return sys::RegKey::create(sys::RegRoot::LocalMachine, path, key);
+}
+}  // namespace
+
+bool writeDemandLoad(std::string_view app, std::string_view description, int loadCtrls, std::string_view module)
+{
+    sys::RegKey k;
+    if (app.empty() || appKey(app, "", k) != sys::kErrorSuccess) return false;
+    return k.setString("DESCRIPTION", description) == sys::kErrorSuccess &&
+           k.setDword("LOADCTRLS", static_cast<uint32_t>(loadCtrls)) == sys::kErrorSuccess &&
+           k.setString("LOADER", module) == sys::kErrorSuccess;
+}
+
+bool writeDemandLoadGroup(std::string_view app, std::string_view group)
+{
+    sys::RegKey k;
+    if (app.empty() || appKey(app, "Groups", k) != sys::kErrorSuccess) return false;
+    return k.setString(group, group) == sys::kErrorSuccess;
+}
+
+bool writeDemandLoadCommand(std::string_view app, std::string_view global, std::string_view local)
+{
+    sys::RegKey k;
+    if (app.empty() || appKey(app, "Commands", k) != sys::kErrorSuccess) return false;
+    return k.setString(global, local) == sys::kErrorSuccess;
+}
+
+std::vector<std::string> demandLoadAtStartup()
+{
+    std::vector<std::string> out;
+    sys::RegKey apps;
+    if (sys::RegKey::open(sys::RegRoot::LocalMachine, registryProductRootKey() + "\\Applications", apps) != sys::kErrorSuccess)
+        return out;
+    std::string name;
+    for (uint32_t i = 0; apps.enumKey(i, name) == sys::kErrorSuccess; ++i) {
+        sys::RegKey k;
+        uint32_t ctrls = 0;
+        std::string loader;
+        if (sys::RegKey::open(sys::RegRoot::LocalMachine, apps.path() + "\\" + name, k) == sys::kErrorSuccess &&
+            k.getDword("LOADCTRLS", ctrls) == sys::kErrorSuccess && (ctrls & 2) &&
+            k.getString("LOADER", loader) == sys::kErrorSuccess)
+            out.push_back(loader);
+    }
+    return out;
+}
+
+// Documents.
+Document::~Document()
+{
+    delete impl_;
+}
+
+std::string Document::title() const
+{
+    return fileName_.empty() ? "Dessin1.dwg" : baseName(fileName_);
+}
+
+void Document::setData(const void* key, void* d, void (*freeFn)(void*))
+{
+    auto& m = impl_->data;
+    auto it = m.find(key);
+    if (it != m.end() && it->second.freeFn && it->second.data != d) it->second.freeFn(it->second.data);
+    if (d) m[key] = {d, freeFn};
+    else m.erase(key);
+}
+
+void* Document::data(const void* key) const
+{
+    auto it = impl_->data.find(key);
+    return it == impl_->data.end() ? nullptr : it->second.data;
+}
+
+DocState& docState()
+{
+    Document* d = H().current;
+    return d ? d->impl()->state : H().noDoc;
+}
+
+std::string& docFileName(Document* doc) { return DocumentAccess::file(doc); }
+
+Document* newDocument()
+{
+    registerBuiltinCommands();
+    installInteractiveSelector();
+    return addDocument(new Database(true, false), "");
+}
+
+Document* openDocument(std::string_view path)
+{
+    registerBuiltinCommands();
+    installInteractiveSelector();
+    auto* db = new Database(false, false);
+    std::string why;
+    if (db->readDxf(path, &why) != eOk) {
+        printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
+        delete db;
+        return nullptr;
+    }
+    return addDocument(db, std::string(path));
+}
+
+int saveDocument(Document* doc)
+{
+    if (!doc) return RTERROR;
+    if (doc->fileName().empty()) return RTERROR;
+    return saveDocumentAs(doc, doc->fileName(), H().saveFormat);
+}
+
+int saveDocumentAs(Document* doc, std::string_view path, int format)
+{
+    if (!doc || path.empty()) return RTERROR;
+    SaveOptions o;
+    switch (format) {
+    case kR12Dxf: o.version = DxfVersion::R12; break;
+    case k2000Dwg: o.version = DxfVersion::R2000; break;
+    case k2004Dwg: o.version = DxfVersion::R2004; break;
+    case k2007Dwg: o.version = DxfVersion::R2007; break;
+    case k2010Dwg: o.version = DxfVersion::R2010; break;
+    default: o.version = DxfVersion::R2013;
+    }
+    // A .dwg holds binary DXF.
+    std::string p(path);
+    const size_t dot = p.rfind('.');
+    o.binary = dot != std::string::npos && sys::equalsNoCase(p.substr(dot), ".dwg");
+    broadcastMessage(kSaveMsg, doc);
+    std::string why;
+    if (doc->database()->saveAs(p, o, &why) != eOk) {
+        printOut("\nEnregistrement impossible de \"%s\" : %s\n", p.c_str(), why.c_str());
+        return RTERROR;
+    }
+    DocumentAccess::file(doc) = p;
+    if (doc == H().current) updateMainWindowTitle();
+    return RTNORM;
+}
+
+int closeDocument(Document* doc)
+{
+    auto& docs = H().docs;
+    auto it = std::find(docs.begin(), docs.end(), doc);
+    if (it == docs.end()) return RTERROR;
+    Document* before = H().current;
+    H().current = doc;
+    setWorkingDatabase(doc->database());
+    sendAll(kUnloadDwgMsg, doc);
+    for (auto& [k, d] : doc->impl()->data)
+        if (d.freeFn) d.freeFn(d.data);
+    doc->impl()->data.clear();
+    docs.erase(std::find(docs.begin(), docs.end(), doc));
+    H().current = before == doc ? (docs.empty() ? nullptr : docs.back()) : before;
+    setWorkingDatabase(H().current ? H().current->database() : nullptr);
+    delete doc->database();
+    DocumentAccess::destroy(doc);
+    updateMainWindowTitle();
+    return RTNORM;
+}
+
+Document* curDocument() { return H().current; }
+
+int setCurDocument(Document* doc)
+{
+    if (!doc || std::find(H().docs.begin(), H().docs.end(), doc) == H().docs.end()) return RTERROR;
+    H().current = doc;
+    setWorkingDatabase(doc->database());
+    return RTNORM;
+}
+
+int activateDocument(Document* doc)
+{
+    if (setCurDocument(doc) != RTNORM) return RTERROR;
+    updateMainWindowTitle();
+    return RTNORM;
+}
+
+std::vector<Document*> documents() { return H().docs; }
+
+Document* documentOf(const Database* db)
+{
+    for (Document* d : H().docs)
+        if (d->database() == db) return d;
+    return nullptr;
+}
+
+int lockDocument(Document* doc, LockMode)
+{
+    if (!doc) return RTERROR;
+    ++DocumentAccess::locks(doc);
+    return RTNORM;
+}
+
+int unlockDocument(Document* doc)
+{
+    if (!doc || DocumentAccess::locks(doc) == 0) return RTERROR;
+    --DocumentAccess::locks(doc);
+    return RTNORM;
+}
+
+int sendStringToExecute(Document* doc, std::u16string_view text, bool activate, bool, bool)
+{
+    if (!doc) return RTERROR;
+    if (activate) activateDocument(doc);
+    doc->impl()->state.pending.emplace_back(text);
+    return RTNORM;
+}
+
+void setDefaultSaveFormat(int format) { H().saveFormat = format; }
+int defaultSaveFormat() { return H().saveFormat; }
+
+void shutdownHost()
+{
+    broadcastMessage(kQuitMsg, nullptr);
+    while (!H().docs.empty()) closeDocument(H().docs.back());
+    for (Module* m : std::vector<Module*>(H().modules)) {
+        m->info.unlocked = true;
+        unloadModule(m->info.path);
+    }
+    clearLisp();
+    if (H().mainWnd) sys::destroyWindow(H().mainWnd);
+    H().mainWnd = H().viewWnd = H().statusWnd = 0;
+}
+
+// Windows: the main window titled with the program and the drawing, the
+// document view (characters sent to it are typed input) and the status bar.
+void createHostWindows()
+{
+    if (H().mainWnd) return;
+    static bool registered = false;
+    if (!registered) {
+        sys::registerClass("AfxMDIFrame", sys::defWindowProc);
+        sys::registerClass("AfxFrameOrView", viewProc);
+        sys::registerClass("msctls_statusbar32", sys::defWindowProc);
+        registered = true;
+    }
+    H().mainWnd = sys::createWindow("AfxMDIFrame", "cadconsole", sys::WS_OVERLAPPEDWINDOW | sys::WS_VISIBLE,
+                                    {0, 0, 1600, 900});
+    H().viewWnd = sys::createWindow("AfxFrameOrView", "", sys::WS_CHILD | sys::WS_VISIBLE, {0, 0, 1600, 870},
+                                    H().mainWnd, 0xE900);
+    H().statusWnd = sys::createWindow("msctls_statusbar32", "", sys::WS_CHILD | sys::WS_VISIBLE,
+                                      {0, 870, 1600, 900}, H().mainWnd, 0xE801);
+    updateMainWindowTitle();
+}
+
+std::uintptr_t mainWindow() { return H().mainWnd; }
+std::uintptr_t documentWindow() { return H().viewWnd; }
+
+void updateMainWindowTitle()
+{
+    if (!H().mainWnd) return;
+    std::string title = "cadconsole";
+    if (H().current) title += " - [" + H().current->title() + "]";
+    sys::setWindowText(H().mainWnd, title);
+    sys::setWindowText(H().viewWnd, H().current ? H().current->title() : "");
+}
+
+void pumpMessages()
+{
+    if (!H().mainWnd) return;
+    sys::Msg m;
+    while (sys::peekMessage(m)) sys::dispatchMessage(m);
+    const std::u16string status = statusBarText();
+    static std::u16string shown;
+    if (status != shown) {
+        shown = status;
+        sys::setWindowText(H().statusWnd, sys::fromUtf16(status));
+    }
+}
+
+}  // namespace cad

@@ -1,0 +1,711 @@
+// The host's own commands, those the plug-ins send as strings.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/EntityList.h"
+#include "platform/cad/HostState.h"
+#include "platform/cad/Internal.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/encoding.h"
+
+namespace cad {
+namespace {
+
+Database* db()
+{
+    Database* d = workingDatabase();
+    if (!d) fail(u"aucun dessin");
+    return d;
+}
+
+Point3 toWorld(const Point3& p)
+{
+    Point3 w;
+    trans(p, 1, 0, false, w);
+    return w;
+}
+
+// The objects to work on: the pick-first set, else asked.
+std::vector<ObjectId> selectObjects()
+{
+    AdsName ss;
+    if (ssGet(u"I", nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) {
+        const int rc = ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss);
+        if (rc == RTCAN) throw CommandCancel{};
+        if (rc != RTNORM) fail(u"aucun objet choisi");
+    }
+    setPickFirst({});
+    std::vector<ObjectId> ids;
+    int32_t n = 0;
+    ssLength(ss, n);
+    for (int32_t i = 0; i < n; ++i) {
+        AdsName en;
+        ObjectId id;
+        if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) ids.push_back(id);
+    }
+    ssFree(ss);
+    return ids;
+}
+
+void transformAll(const std::vector<ObjectId>& ids, const Matrix3d& m)
+{
+    for (ObjectId id : ids) {
+        ObjectPtr<Entity> e(id, OpenMode::Write);
+        if (!e || e->transformBy(m) != eOk) fail(u"objet non transformable");
+    }
+}
+
+void setView(const Point3& centerWorld, double height)
+{
+    ViewState v = currentView();
+    Point3 c;
+    trans(centerWorld, 0, 2, false, c);
+    v.center = {c.x, c.y, 0};
+    if (height > 0) v.height = height;
+    setCurrentView(v);
+}
+
+void zoomWindow(const Point3& a, const Point3& b)
+{
+    Point3 da, dbp;
+    trans(toWorld(a), 0, 2, false, da);
+    trans(toWorld(b), 0, 2, false, dbp);
+    double w, h;
+    screenSize(w, h);
+    const double dx = std::fabs(dbp.x - da.x), dy = std::fabs(dbp.y - da.y);
+    ViewState v = currentView();
+    v.center = {(da.x + dbp.x) / 2, (da.y + dbp.y) / 2, 0};
+    v.height = std::max({dy, dx * h / w, 1e-9});
+    setCurrentView(v);
+}
+
+void zoomExtents()
+{
+    Database* d = db();
+    d->updateExt();
+    Point3 a = d->headerPoint("$EXTMIN"), b = d->headerPoint("$EXTMAX");
+    if (a.x > b.x) { a = d->headerPoint("$LIMMIN"); b = d->headerPoint("$LIMMAX", {420, 297, 0}); }
+    Point3 ua, ub;
+    trans(a, 0, 1, false, ua);
+    trans(b, 0, 1, false, ub);
+    zoomWindow(ua, ub);
+}
+
+void cmdZoom()
+{
+    initGet(kArbitrary, u"Tout Centre Etendue Précédent Echelle Fenêtre _All Center Extents Previous Scale Window");
+    Point3 p;
+    const int rc = need(getPoint(nullptr, u"\nSpécifiez le coin de la fenêtre, entrez un facteur d'échelle (nX ou nXP), ou\n"
+                                          u"[Tout/Centre/Etendue/Précédent/Echelle/Fenêtre] <temps réel> : ", p));
+    if (rc == RTNONE) return;
+    std::u16string kw;
+    if (rc == RTKWORD) getInput(kw);
+    auto scaleBy = [&](std::u16string s) {
+        while (!s.empty() && (s.back() == u'X' || s.back() == u'x' || s.back() == u'P' || s.back() == u'p')) s.pop_back();
+        double k = 0;
+        if (!readDistance(s, k) || k <= 0) fail(u"facteur d'échelle incorrect");
+        ViewState v = currentView();
+        v.height /= k;
+        setCurrentView(v);
+    };
+    if (rc == RTNORM) {
+        Point3 q;
+        need(getCorner(p, u"\nSpécifiez le coin opposé : ", q));
+        zoomWindow(p, q);
+    } else if (kw == u"Window") {
+        Point3 q;
+        need(getPoint(nullptr, u"\nSpécifiez le premier coin : ", p));
+        need(getCorner(p, u"\nSpécifiez le coin opposé : ", q));
+        zoomWindow(p, q);
+    } else if (kw == u"Center") {
+        need(getPoint(nullptr, u"\nSpécifiez le centre : ", p));
+        double h = currentView().height;
+        initGet(kArbitrary | kNoZero | kNoNegative);
+        const int r2 = need(getDist(nullptr, u"\nEntrez une valeur d'agrandissement ou une hauteur <" + distanceText(h) + u"> : ", h));
+        if (r2 == RTKWORD) {
+            std::u16string t;
+            getInput(t);
+            double k = 0;
+            std::u16string n = t.substr(0, t.find_first_of(u"xX"));
+            if (!readDistance(n, k) || k <= 0) fail(u"valeur incorrecte");
+            h = currentView().height / k;
+        }
+        setView(toWorld(p), h);
+    } else if (kw == u"Extents" || kw == u"All") {
+        zoomExtents();
+    } else if (kw == u"Previous") {
+        DocState& st = docState();
+        if (st.previousViews.empty()) { printText(u"\nAucune vue précédente."); return; }
+        st.view = st.previousViews.back();
+        st.previousViews.pop_back();
+    } else if (kw == u"Scale") {
+        std::u16string t;
+        need(getString(false, u"\nEntrez un facteur d'échelle (nX ou nXP) : ", t));
+        scaleBy(t);
+    } else {
+        scaleBy(kw);
+    }
+}
+
+void cmdNothing() {}
+
+void cmdSelect() { selectObjects(); }
+
+void cmdErase()
+{
+    for (ObjectId id : selectObjects()) {
+        ObjectPtr<Entity> e(id, OpenMode::Write);
+        if (e) e->erase();
+    }
+}
+
+void cmdMove()
+{
+    const auto ids = selectObjects();
+    Point3 a, b;
+    need(getPoint(nullptr, u"\nSpécifiez le point de base ou le déplacement : ", a));
+    const int rc = need(getPoint(&a, u"\nSpécifiez le deuxième point ou <utiliser le premier point comme déplacement> : ", b));
+    const Vector3 d = rc == RTNONE ? toWorld(a) - toWorld({0, 0, 0}) : toWorld(b) - toWorld(a);
+    transformAll(ids, Matrix3d::translation(d));
+}
+
+void cmdCopy()
+{
+    const auto ids = selectObjects();
+    Point3 a, b;
+    need(getPoint(nullptr, u"\nSpécifiez le point de base : ", a));
+    for (;;) {
+        const int rc = need(getPoint(&a, u"\nSpécifiez le deuxième point ou [Quitter] <Quitter> : ", b));
+        if (rc != RTNORM) break;
+        IdMapping map;
+        if (db()->deepCloneObjects(ids, db()->currentSpaceId(), map) != eOk) fail(u"copie impossible");
+        std::vector<ObjectId> copies;
+        for (ObjectId id : ids) {
+            ObjectId c;
+            if (map.compute(id, c)) copies.push_back(c);
+        }
+        transformAll(copies, Matrix3d::translation(toWorld(b) - toWorld(a)));
+    }
+}
+
+void cmdInsert()
+{
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom du bloc ou [?] : ", name));
+    if (name.empty()) throw CommandCancel{};
+    Database* d = db();
+    // "name=file" or a file: the drawing becomes a block.
+    std::u16string file;
+    const size_t eq = name.find(u'=');
+    if (eq != std::u16string::npos) { file = name.substr(eq + 1); name = name.substr(0, eq); }
+    ObjectId block = d->recordId(kBlockTable, name);
+    if (block.isNull() || !file.empty()) {
+        std::u16string path = file.empty() ? name : file;
+        if (path.find(u'.') == std::u16string::npos) path += u".dxf";
+        Database src(false);
+        std::string why;
+        if (src.readDxf(sys::fromUtf16(path), &why) != eOk) fail(u"bloc ou fichier \"" + path + u"\" introuvable");
+        std::u16string base = name;
+        const size_t slash = base.find_last_of(u"\\/");
+        if (slash != std::u16string::npos) base = base.substr(slash + 1);
+        const size_t dot = base.rfind(u'.');
+        if (dot != std::u16string::npos) base = base.substr(0, dot);
+        if (d->insert(block, base, &src) != eOk) fail(u"insertion impossible");
+    }
+    Point3 p;
+    need(getPoint(nullptr, u"\nSpécifiez le point d'insertion : ", p));
+    double sx = 1, sy, rot = 0;
+    initGet(kNoZero);
+    need(getReal(u"\nEntrez le facteur d'échelle X <1> : ", sx));
+    sy = sx;
+    initGet(kNoZero);
+    need(getReal(u"\nEntrez le facteur d'échelle Y <utiliser le facteur d'échelle X> : ", sy));
+    need(getAngle(&p, u"\nSpécifiez l'angle de rotation <0> : ", rot));
+    auto* ref = new BlockReference(toWorld(p), block);
+    ref->setScaleFactors({sx, sy, sx});
+    ref->setRotation(rot);
+    ref->setLayer(recordName(d->clayer().stub()));
+    ObjectId refId;
+    {
+        ObjectPtr<BlockTableRecord> space(d->currentSpaceId(), OpenMode::Write);
+        if (!space || space->appendEntity(refId, ref) != eOk) { delete ref; fail(u"insertion impossible"); }
+    }
+    // Attributes from the block's definitions, asked when ATTREQ is 1.
+    int attreq = 1;
+    getVarInt(u"ATTREQ", attreq);
+    auto* def = objectCast<BlockTableRecord>(peek(block));
+    if (!def) return;
+    ObjectPtr<BlockReference> r(refId, OpenMode::Write);
+    for (ObjectStub* s : def->entityStubs()) {
+        auto* ad = objectCast<AttributeDefinition>(s->object);
+        if (!ad || (s->flags & ObjectStub::kErased) || ad->isConstant()) continue;
+        std::u16string value = ad->textString();
+        if (attreq) {
+            std::u16string answer;
+            need(getString(true, u"\n" + ad->prompt() + u" <" + value + u"> : ", answer));
+            if (!answer.empty()) value = answer;
+        }
+        auto* a = new Attribute();
+        a->setAttributeFromBlock(ad, r->blockTransform());
+        a->setTextString(value);
+        r->appendAttribute(a);
+    }
+}
+
+void cmdExplode()
+{
+    Database* d = db();
+    for (ObjectId id : selectObjects()) {
+        std::vector<Entity*> parts;
+        ObjectPtr<Entity> e(id, OpenMode::Write);
+        if (!e || e->explode(parts) != eOk) {
+            for (Entity* p : parts) delete p;
+            printText(u"\n1 objet n'a pas pu être décomposé.");
+            continue;
+        }
+        ObjectPtr<BlockTableRecord> space(e->blockId(), OpenMode::Write);
+        for (Entity* p : parts)
+            if (!space || space->appendEntity(p) != eOk) delete p;
+        e->erase();
+    }
+    (void)d;
+}
+
+void cmdPurge()
+{
+    initGet(0, u"Blocs Calques TYpes Styles TOut _Blocks Layers LTypes STyles All");
+    std::u16string kw;
+    need(getKword(u"\nEntrez le type d'objets non utilisés à purger [Blocs/Calques/TYpes de ligne/Styles/TOut] : ", kw));
+    if (kw.empty()) return;
+    std::u16string names = u"*", verify;
+    need(getString(false, u"\nEntrez les noms à purger <*> : ", names));
+    if (names.empty()) names = u"*";
+    initGet(0, u"Oui Non _Yes No");
+    need(getKword(u"\nVérifier chaque nom à purger ? [Oui/Non] <O> : ", verify));
+    Database* d = db();
+    std::vector<int> kinds;
+    if (kw == u"Blocks" || kw == u"All") kinds.push_back(kBlockTable);
+    if (kw == u"Layers" || kw == u"All") kinds.push_back(kLayerTable);
+    if (kw == u"LTypes" || kw == u"All") kinds.push_back(kLinetypeTable);
+    if (kw == u"STyles" || kw == u"All") kinds.push_back(kTextStyleTable);
+    int purged = 0;
+    for (int k : kinds) {
+        ObjectPtr<SymbolTable> t(d->symbolTableId(k), OpenMode::Read);
+        if (!t) continue;
+        std::vector<ObjectId> ids;
+        for (ObjectId id : t->recordIds()) {
+            const std::u16string n = recordName(id.stub());
+            if (!n.empty() && n[0] != u'*' && wildcardMatch(n, names)) ids.push_back(id);
+        }
+        t->close();
+        d->purge(ids);
+        for (ObjectId id : ids) {
+            ObjectPtr<Object> o(id, OpenMode::Write);
+            if (o && o->erase() == eOk) ++purged;
+        }
+    }
+    printOut("\n%d objet(s) purgé(s).", purged);
+}
+
+void forLayers(const std::u16string& pattern, const std::function<void(LayerTableRecord*)>& fn)
+{
+    Database* d = db();
+    ObjectPtr<SymbolTable> t(d->layerTableId(), OpenMode::Read);
+    if (!t) return;
+    const auto ids = t->recordIds();
+    t->close();
+    bool any = false;
+    for (ObjectId id : ids)
+        if (wildcardMatch(recordName(id.stub()), pattern)) {
+            ObjectPtr<LayerTableRecord> l(id, OpenMode::Write);
+            if (l) { fn(l.get()); any = true; }
+        }
+    if (!any) printText(u"\nAucun calque ne correspond à \"" + pattern + u"\".");
+}
+
+void cmdLayer()
+{
+    Database* d = db();
+    for (;;) {
+        initGet(0, u"? Créer Ajuster Nouveau ACtiver INactiver COuleur TYpel Geler LIbérer Verrouiller DEverrouiller "
+                   u"_? Make Set New ON OFF Color Ltype Freeze Thaw LOck Unlock");
+        std::u16string kw;
+        need(getKword(u"\nEntrez une option [?/Créer/Ajuster/Nouveau/ACtiver/INactiver/COuleur/TYpel/Geler/LIbérer/"
+                      u"Verrouiller/DEverrouiller] : ", kw));
+        if (kw.empty()) return;
+        std::u16string name;
+        if (kw == u"?") {
+            ObjectPtr<SymbolTable> t(d->layerTableId(), OpenMode::Read);
+            for (ObjectId id : t->recordIds()) printText(u"\n" + recordName(id.stub()));
+            continue;
+        }
+        if (kw == u"Color") {
+            int color = 7;
+            need(getInt(u"\nEntrez le numéro de couleur : ", color));
+            if (color < 1 || color > 255) fail(u"couleur de 1 à 255 attendue");
+            need(getString(false, u"\nEntrez le nom des calques pour la couleur <" + recordName(d->clayer().stub()) + u"> : ", name));
+            if (name.empty()) name = recordName(d->clayer().stub());
+            forLayers(name, [&](LayerTableRecord* l) { l->setColorIndex(color); });
+            continue;
+        }
+        if (kw == u"Ltype") {
+            std::u16string lt;
+            need(getString(false, u"\nEntrez le type de ligne : ", lt));
+            const ObjectId ltId = d->recordId(kLinetypeTable, lt);
+            if (ltId.isNull()) fail(u"type de ligne \"" + lt + u"\" introuvable");
+            need(getString(false, u"\nEntrez le nom des calques : ", name));
+            if (name.empty()) name = recordName(d->clayer().stub());
+            forLayers(name, [&](LayerTableRecord* l) { l->setLinetypeObjectId(ltId); });
+            continue;
+        }
+        need(getString(false, u"\nEntrez le nom du calque : ", name));
+        if (name.empty()) continue;
+        if (kw == u"Make" || kw == u"New" || kw == u"Set") {
+            if (kw == u"Set" && d->recordId(kLayerTable, name).isNull()) fail(u"calque \"" + name + u"\" introuvable");
+            for (size_t i = 0, j; i <= name.size(); i = j + 1) {
+                j = name.find(u',', i);
+                if (j == std::u16string::npos) j = name.size();
+                const std::u16string one = name.substr(i, j - i);
+                if (one.empty()) continue;
+                if (!isValidSymbolName(one)) fail(u"nom de calque incorrect \"" + one + u"\"");
+                ObjectStub* l = layerByName(d, one, true);
+                if (kw != u"New") d->setClayer(ObjectId(l));
+                if (kw != u"New") break;
+            }
+            continue;
+        }
+        forLayers(name, [&](LayerTableRecord* l) {
+            if (kw == u"ON") l->setIsOff(false);
+            else if (kw == u"OFF") l->setIsOff(true);
+            else if (kw == u"Freeze") {
+                if (ObjectId(l->objectId()) == d->clayer()) printText(u"\nImpossible de geler le calque courant.");
+                else l->setIsFrozen(true);
+            } else if (kw == u"Thaw") l->setIsFrozen(false);
+            else if (kw == u"LOck") l->setIsLocked(true);
+            else if (kw == u"Unlock") l->setIsLocked(false);
+        });
+    }
+}
+
+void cmdView()
+{
+    Database* d = db();
+    initGet(0, u"? Supprimer Restaurer Enregistrer _? Delete Restore Save");
+    std::u16string kw, name;
+    need(getKword(u"\nEntrez une option [?/Supprimer/Restaurer/Enregistrer] : ", kw));
+    if (kw.empty()) return;
+    if (kw == u"?") {
+        ObjectPtr<SymbolTable> t(d->viewTableId(), OpenMode::Read);
+        for (ObjectId id : t->recordIds()) printText(u"\n" + recordName(id.stub()));
+        return;
+    }
+    need(getString(false, u"\nEntrez le nom de la vue : ", name));
+    if (name.empty()) return;
+    const ObjectId existing = d->recordId(kViewTable, name);
+    if (kw == u"Save") {
+        if (!isValidSymbolName(name)) fail(u"nom de vue incorrect");
+        const ViewState v = currentView();
+        double w, h;
+        screenSize(w, h);
+        auto fill = [&](ViewTableRecord* r) {
+            r->setCenterPoint(v.center);
+            r->setHeight(v.height);
+            r->setWidth(v.height * w / h);
+            r->setViewDirection(v.direction);
+            r->setTarget(v.target);
+            r->setViewTwist(v.twist);
+            r->setLensLength(v.lensLength);
+        };
+        if (!existing.isNull()) {
+            ObjectPtr<ViewTableRecord> r(existing, OpenMode::Write);
+            if (r) fill(r.get());
+            return;
+        }
+        auto* r = new ViewTableRecord();
+        r->setName(name);
+        fill(r);
+        ObjectPtr<SymbolTable> t(d->viewTableId(), OpenMode::Write);
+        if (!t || t->add(r) != eOk) { delete r; fail(u"vue non enregistrée"); }
+        return;
+    }
+    if (existing.isNull()) fail(u"vue \"" + name + u"\" introuvable");
+    if (kw == u"Delete") {
+        ObjectPtr<Object> o(existing, OpenMode::Write);
+        if (o) o->erase();
+        return;
+    }
+    auto* r = objectCast<ViewTableRecord>(peek(existing));
+    ViewState v;
+    v.center = r->centerPoint();
+    v.height = r->height();
+    v.direction = r->viewDirection();
+    v.target = r->target();
+    v.twist = r->viewTwist();
+    v.lensLength = r->lensLength();
+    setCurrentView(v);
+}
+
+struct UndoState {
+    std::vector<int> marks;  // undo group counts at each mark
+    int beginDepth = 0;
+};
+UndoState& undoState()
+{
+    static UndoState u;
+    return u;
+}
+
+void undoGroups(int n)
+{
+    Database* d = db();
+    n = std::min(n, d->undoGroupCount());
+    if (n <= 0) { printText(u"\nRien à annuler."); return; }
+    d->undo(n);
+}
+
+void cmdUndo()
+{
+    initGet(kNoZero | kNoNegative, u"Contrôle Début Fin Marque Retour _Control BEgin End Mark Back");
+    int n = 1;
+    const int rc = need(getInt(u"\nEntrez le nombre d'opérations à annuler ou [Contrôle/Début/Fin/Marque/Retour] <1> : ", n));
+    auto& u = undoState();
+    if (rc != RTKWORD) {
+        undoGroups(n);
+        return;
+    }
+    std::u16string kw;
+    getInput(kw);
+    if (kw == u"Mark") u.marks.push_back(db()->undoGroupCount());
+    else if (kw == u"BEgin") { db()->undoMark(); ++u.beginDepth; }
+    else if (kw == u"End") u.beginDepth = std::max(0, u.beginDepth - 1);
+    else if (kw == u"Back") {
+        const int target = u.marks.empty() ? 0 : u.marks.back();
+        if (!u.marks.empty()) u.marks.pop_back();
+        undoGroups(db()->undoGroupCount() - target);
+    }
+}
+
+void cmdU() { undoGroups(1); }
+
+int formatOf(const std::u16string& kw)
+{
+    if (kw == u"R12") return kR12Dxf;
+    if (kw == u"2000") return k2000Dwg;
+    if (kw == u"2004") return k2004Dwg;
+    if (kw == u"2007") return k2007Dwg;
+    if (kw == u"2010") return k2010Dwg;
+    return k2013Dwg;
+}
+
+void cmdSaveAs()
+{
+    Document* doc = curDocument();
+    if (!doc) fail(u"aucun dessin");
+    initGet(0, u"R12 2000 2004 2007 2010 2013");
+    std::u16string kw, name;
+    need(getKword(u"\nEntrez le format de fichier [R12/2000/2004/2007/2010/2013] <2013> : ", kw));
+    const std::u16string current = sys::toUtf16(doc->fileName());
+    need(getString(true, u"\nEnregistrer le dessin sous <" + current + u"> : ", name));
+    if (name.empty()) name = current;
+    if (name.empty()) fail(u"nom de fichier manquant");
+    if (saveDocumentAs(doc, sys::fromUtf16(name), kw.empty() ? defaultSaveFormat() : formatOf(kw)) != RTNORM)
+        fail(u"enregistrement impossible de \"" + name + u"\"");
+}
+
+void cmdQSave()
+{
+    Document* doc = curDocument();
+    if (!doc) fail(u"aucun dessin");
+    if (doc->fileName().empty()) {
+        std::u16string name;
+        need(getString(true, u"\nEnregistrer le dessin sous : ", name));
+        if (name.empty()) throw CommandCancel{};
+        if (saveDocumentAs(doc, sys::fromUtf16(name), defaultSaveFormat()) != RTNORM) fail(u"enregistrement impossible");
+        return;
+    }
+    if (saveDocument(doc) != RTNORM) fail(u"enregistrement impossible");
+}
+
+void cmdOpen()
+{
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom du dessin à ouvrir : ", name));
+    if (name.empty()) throw CommandCancel{};
+    if (!openDocument(sys::fromUtf16(name))) fail(u"impossible d'ouvrir \"" + name + u"\"");
+}
+
+void cmdNew()
+{
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom du gabarit ou [. (pour aucun)] <aucun> : ", name));
+    if (name.empty() || name == u".") {
+        newDocument();
+        return;
+    }
+    Document* doc = openDocument(sys::fromUtf16(name));
+    if (!doc) fail(u"gabarit \"" + name + u"\" introuvable");
+    doc->database()->setFileName("");
+    docFileName(doc) = "";
+}
+
+void cmdClose()
+{
+    Document* doc = curDocument();
+    if (!doc) fail(u"aucun dessin");
+    int mod = 0;
+    getVarInt(u"DBMOD", mod);
+    if (mod) {
+        initGet(0, u"Oui Non _Yes No");
+        std::u16string kw;
+        need(getKword(u"\nEnregistrer les modifications de \"" + sys::toUtf16(doc->title()) + u"\" ? [Oui/Non] <Oui> : ", kw));
+        if (kw != u"No") cmdQSave();
+    }
+    closeDocument(doc);
+}
+
+void cmdViewres()
+{
+    initGet(0, u"Oui Non _Yes No");
+    std::u16string kw;
+    need(getKword(u"\nVoulez-vous des zooms rapides ? [Oui/Non] <O> : ", kw));
+    int n = 1000;
+    initGet(kNoZero | kNoNegative);
+    need(getInt(u"\nEntrez le pourcentage de zoom du cercle (1-20000) <1000> : ", n));
+}
+
+void cmdLayout()
+{
+    initGet(0, u"Gabarit ACtiver ? _Template Set ?");
+    std::u16string kw;
+    need(getKword(u"\nEntrez une option de présentation [Gabarit/ACtiver/?] <ACtiver> : ", kw));
+    Database* d = db();
+    if (kw == u"Template") {
+        std::u16string file, name;
+        need(getString(true, u"\nEntrez le nom du fichier gabarit : ", file));
+        need(getString(true, u"\nEntrez le nom de la présentation : ", name));
+        Database src(false);
+        if (src.readDxf(sys::fromUtf16(file)) != eOk) fail(u"gabarit \"" + file + u"\" illisible");
+        // The template's paper space joins this drawing's.
+        ObjectPtr<BlockTableRecord> ps(src.paperSpaceId(), OpenMode::Read);
+        std::vector<ObjectId> ids;
+        if (ps)
+            for (ObjectStub* s : ps->entityStubs())
+                if (!(s->flags & ObjectStub::kErased)) ids.push_back(ObjectId(s));
+        if (ps) ps->close();
+        IdMapping map;
+        if (!ids.empty() && src.wblockCloneObjects(ids, d->paperSpaceId(), map) != eOk) fail(u"présentation non copiée");
+        return;
+    }
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom de la présentation à rendre courante <Model> : ", name));
+    setVarInt(u"TILEMODE", name.empty() || name == u"Model" || name == u"Objet" ? 1 : 0);
+}
+
+std::vector<std::u16string>& menus()
+{
+    static std::vector<std::u16string> m;
+    return m;
+}
+
+void cmdMenu()
+{
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom du fichier de menu : ", name));
+    if (!name.empty()) menus().push_back(name);
+}
+
+void cmdSetvar()
+{
+    std::u16string name;
+    need(getString(false, u"\nEntrez le nom de la variable ou [?] : ", name));
+    if (name.empty()) return;
+    ResBuf cur{};
+    if (getVar(name, &cur) != RTNORM) fail(u"variable inconnue \"" + name + u"\"");
+    std::u16string now;
+    switch (cur.restype) {
+    case RTSTR: now = u"\"" + std::u16string(cur.resval.rstring) + u"\""; break;
+    case RTSHORT: now = sys::toUtf16(std::to_string(cur.resval.rint)); break;
+    case RTLONG: now = sys::toUtf16(std::to_string(cur.resval.rlong)); break;
+    case RTREAL: now = u16(realText(cur.resval.rreal, 6)); break;
+    default: now = u16(realText(cur.resval.rpoint[0], 4)) + u"," + u16(realText(cur.resval.rpoint[1], 4));
+    }
+    const int16_t type = cur.restype;
+    clearValue(&cur);
+    std::u16string upperName;
+    for (char16_t c : name) upperName += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    const std::u16string p = u"\nEntrez une nouvelle valeur pour " + upperName + u" <" + now + u"> : ";
+    ResBuf v{};
+    v.restype = type;
+    std::u16string text;
+    switch (type) {
+    case RTSTR:
+        need(getString(true, p, text));
+        if (text.empty()) return;
+        if (text == u".") text.clear();
+        v.resval.rstring = text.data();
+        break;
+    case RTSHORT: case RTLONG: {
+        int i = 0;
+        if (need(getInt(p, i)) == RTNONE) return;
+        v.restype = RTSHORT;
+        v.resval.rint = static_cast<int16_t>(i);
+        break;
+    }
+    case RTREAL: {
+        double r = 0;
+        if (need(getReal(p, r)) == RTNONE) return;
+        v.resval.rreal = r;
+        break;
+    }
+    default: {
+        Point3 q;
+        if (need(getPoint(nullptr, p, q)) == RTNONE) return;
+        v.resval.rpoint[0] = q.x;
+        v.resval.rpoint[1] = q.y;
+        v.resval.rpoint[2] = q.z;
+    }
+    }
+    if (setVar(name, &v) != RTNORM) fail(u"valeur refusée");
+}
+
+}  // namespace
+
+bool undoGroupingOpen() { return undoState().beginDepth > 0; }
+
+void registerBuiltinCommands()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    addBuiltinCommand(u"ZOOM", kCmdTransparent, cmdZoom);
+    addBuiltinCommand(u"REGEN", 0, cmdNothing);
+    addBuiltinCommand(u"REDRAW", kCmdTransparent, cmdNothing);
+    addBuiltinCommand(u"SELECT", 0, cmdSelect);
+    addBuiltinCommand(u"ERASE", kCmdUsePickSet, cmdErase);
+    addBuiltinCommand(u"MOVE", kCmdUsePickSet, cmdMove);
+    addBuiltinCommand(u"COPY", kCmdUsePickSet, cmdCopy);
+    addBuiltinCommand(u"INSERT", 0, cmdInsert);
+    addBuiltinCommand(u"EXPLODE", kCmdUsePickSet, cmdExplode);
+    addBuiltinCommand(u"PURGE", 0, cmdPurge);
+    addBuiltinCommand(u"LAYER", kCmdTransparent, cmdLayer);
+    addBuiltinCommand(u"VIEW", kCmdTransparent, cmdView);
+    addBuiltinCommand(u"UNDO", 0, cmdUndo);
+    addBuiltinCommand(u"U", 0, cmdU);
+    addBuiltinCommand(u"QSAVE", 0, cmdQSave);
+    addBuiltinCommand(u"SAVEAS", 0, cmdSaveAs);
+    addBuiltinCommand(u"OPEN", 0, cmdOpen);
+    addBuiltinCommand(u"NEW", 0, cmdNew);
+    addBuiltinCommand(u"CLOSE", 0, cmdClose);
+    addBuiltinCommand(u"VIEWRES", 0, cmdViewres);
+    addBuiltinCommand(u"LAYOUT", 0, cmdLayout);
+    addBuiltinCommand(u"MENU", 0, cmdMenu);
+    addBuiltinCommand(u"MENULOAD", 0, cmdMenu);
+    addBuiltinCommand(u"SETVAR", kCmdTransparent, cmdSetvar);
+}
+
+}  // namespace cad

@@ -1,0 +1,1085 @@
+// The editor: output, the input stack and the prompts (Editor.h).
+#include "platform/cad/Editor.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
+
+#include "platform/cad/Commands.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/EntityList.h"
+#include "platform/cad/HostState.h"
+#include "platform/cad/Internal.h"
+#include "platform/cad/Lisp.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/encoding.h"
+
+namespace cad {
+namespace {
+
+struct TextSource {
+    std::u16string text;
+    size_t pos = 0;
+    std::u16string name;
+    int line = 1;
+    bool macro = false;
+    bool script = false;
+};
+struct Frame {
+    bool items = false;
+    TextSource src;
+    std::deque<InputItem> queue;
+    bool fallThrough = false;
+};
+
+struct EditorState {
+    OutputSink sink;
+    LineReader reader;
+    std::vector<Frame> stack;
+    std::deque<InputItem> unread;
+    std::u16string typed;
+    bool breakPending = false;
+    InputOrigin origin;
+    int initBits = 0;
+    std::u16string initKeywords;
+    std::u16string lastKeyword;
+    bool inputEnded = false;
+};
+EditorState& E()
+{
+    static EditorState s;
+    return s;
+}
+
+bool isCancelChar(char16_t c) { return c == 0x1B || c == 0x03; }
+
+// One token of a text source; false when the source is used up.
+bool readToken(TextSource& s, bool spaces, InputItem& out, InputOrigin& origin)
+{
+    auto& t = s.text;
+    // Comment lines of scripts.
+    while (!s.macro && s.pos < t.size() && (s.pos == 0 || t[s.pos - 1] == u'\n') && t[s.pos] == u';') {
+        while (s.pos < t.size() && t[s.pos] != u'\n') ++s.pos;
+        if (s.pos < t.size()) { ++s.pos; ++s.line; }
+    }
+    while (s.pos < t.size() && t[s.pos] == u'\r') ++s.pos;
+    if (s.pos >= t.size()) return false;
+    origin = {s.name, s.line, s.script};
+    const char16_t c = t[s.pos];
+    auto delim = [&](char16_t ch) {
+        return ch == u'\n' || ch == u'\r' || (!spaces && ch == u' ') || (s.macro && ch == u';');
+    };
+    auto consumeDelim = [&] {
+        while (s.pos < t.size() && t[s.pos] == u'\r') ++s.pos;
+        if (s.pos < t.size() && delim(t[s.pos])) {
+            if (t[s.pos] == u'\n') ++s.line;
+            ++s.pos;
+        }
+    };
+    if (isCancelChar(c)) { ++s.pos; out = {InputItem::Cancel}; return true; }
+    if (c == u'^' && s.pos + 1 < t.size() && (t[s.pos + 1] == u'C' || t[s.pos + 1] == u'c')) {
+        s.pos += 2;
+        out = {InputItem::Cancel};
+        return true;
+    }
+    if (s.macro && c == u'\\') { ++s.pos; out = {InputItem::Pause}; return true; }
+    if (delim(c)) { consumeDelim(); out = {InputItem::Enter}; return true; }
+    out = {InputItem::Text};
+    if (c == u'(' || (c == u'!' && !spaces)) {
+        // A LISP expression: to its closing bracket, over lines.
+        int depth = 0;
+        bool inString = false;
+        size_t i = s.pos;
+        if (c == u'!') {
+            while (i < t.size() && !delim(t[i])) ++i;
+        } else {
+            for (; i < t.size(); ++i) {
+                const char16_t d = t[i];
+                if (inString) {
+                    if (d == u'\\') ++i;
+                    else if (d == u'"') inString = false;
+                } else if (d == u'"') inString = true;
+                else if (d == u';') { while (i + 1 < t.size() && t[i + 1] != u'\n') ++i; }
+                else if (d == u'(') ++depth;
+                else if (d == u')' && --depth == 0) { ++i; break; }
+                if (d == u'\n') ++s.line;
+            }
+        }
+        out.text = t.substr(s.pos, i - s.pos);
+        s.pos = i;
+        consumeDelim();
+        return true;
+    }
+    size_t i = s.pos;
+    while (i < t.size() && !delim(t[i]) && !isCancelChar(t[i])) ++i;
+    out.text = t.substr(s.pos, i - s.pos);
+    s.pos = i;
+    consumeDelim();
+    return true;
+}
+
+// Characters typed into the view: a complete line joins the input as a
+// source of its own.
+bool typedToken(bool, InputItem&)
+{
+    auto& e = E();
+    const size_t end = e.typed.find_first_of(u"\r\n\x1b\x03");
+    if (end == std::u16string::npos) return false;
+    Frame f;
+    f.src.text = e.typed.substr(0, end + 1);
+    if (f.src.text.back() == u'\r') f.src.text.back() = u'\n';
+    e.typed.erase(0, end + 1);
+    e.stack.push_back(std::move(f));
+    return false;
+}
+
+InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
+{
+    auto& e = E();
+    for (size_t k = top; k-- > 0;) {
+        Frame& f = e.stack[k];
+        if (f.items) {
+            if (!f.queue.empty()) {
+                InputItem it = std::move(f.queue.front());
+                f.queue.pop_front();
+                e.origin = {};
+                e.origin.script = true;
+                if (it.kind == InputItem::Pause) return readFrom(k, spaces, promptText);
+                return it;
+            }
+            if (!f.fallThrough) return {InputItem::Cancel};
+            continue;
+        }
+        InputItem it;
+        if (readToken(f.src, spaces, it, e.origin)) {
+            if (it.kind == InputItem::Pause) return readFrom(k, spaces, promptText);
+            if (f.src.script && it.kind == InputItem::Text) printText(it.text);
+            return it;
+        }
+        e.stack.erase(e.stack.begin() + static_cast<long>(k));
+    }
+    // The terminal.
+    std::u16string line;
+    if (!e.reader || !e.reader(line, promptText)) {
+        e.inputEnded = true;
+        return {InputItem::Cancel};
+    }
+    Frame f;
+    f.src.text = line + u"\n";
+    f.src.script = false;
+    e.stack.insert(e.stack.begin(), std::move(f));
+    return readFrom(1, spaces, promptText);
+}
+
+std::u16string lowerAscii(std::u16string s)
+{
+    for (auto& c : s)
+        if (c < 128) c = static_cast<char16_t>(std::tolower(c));
+    return s;
+}
+
+// Keyword lists: "Local1 Local2 _Global1 Global2" (globals same as locals
+// when no "_" part). Returns the global keyword matched by the input.
+bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16string& global)
+{
+    if (input.empty() || list.empty()) return false;
+    std::vector<std::u16string> locals, globals;
+    bool inGlobal = false;
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && (list[i] == u' ' || list[i] == u',')) ++i;
+        if (i >= list.size()) break;
+        if (list[i] == u'_') { inGlobal = true; ++i; continue; }
+        size_t j = i;
+        while (j < list.size() && list[j] != u' ' && list[j] != u',') ++j;
+        std::u16string w(list.substr(i, j - i));
+        if (!w.empty() && w[0] == u'~') w.erase(0, 1);
+        (inGlobal ? globals : locals).push_back(w);
+        i = j;
+    }
+    if (globals.size() != locals.size()) globals = locals;
+    const bool underscore = input[0] == u'_';
+    std::u16string in = lowerAscii(std::u16string(underscore ? input.substr(1) : input));
+    const auto& pool = underscore ? globals : locals;
+    auto match = [&](const std::u16string& kw) {
+        const std::u16string low = lowerAscii(kw);
+        if (low == in) return true;
+        // The capital letters (and digits after them) form the shortcut.
+        std::u16string caps;
+        for (char16_t c : kw)
+            if ((c >= u'A' && c <= u'Z') || (!caps.empty() && c >= u'0' && c <= u'9')) caps += c;
+        const size_t need = caps.empty() ? low.size() : caps.size();
+        if (lowerAscii(caps) == in && !caps.empty()) return true;
+        return in.size() >= need && low.compare(0, in.size(), in) == 0;
+    };
+    for (size_t k = 0; k < pool.size(); ++k)
+        if (lowerAscii(pool[k]) == in) { global = globals[k]; return true; }
+    for (size_t k = 0; k < pool.size(); ++k)
+        if (match(pool[k])) { global = globals[k]; return true; }
+    // The global keywords answer without their "_" too.
+    if (!underscore && &pool != &globals)
+        for (size_t k = 0; k < globals.size(); ++k)
+            if (lowerAscii(globals[k]) == in || match(globals[k])) { global = globals[k]; return true; }
+    return false;
+}
+
+bool parseNumber(std::u16string_view s, double& v)
+{
+    std::string a;
+    for (char16_t c : s) {
+        if (c > 127) return false;
+        a += static_cast<char>(c);
+    }
+    if (!a.empty() && a[0] == '+') a.erase(0, 1);
+    if (a.empty()) return false;
+    const char* end = a.data() + a.size();
+    auto r = std::from_chars(a.data(), end, v);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+double angBase()
+{
+    double b = 0;
+    getVarReal(u"ANGBASE", b);
+    return b;
+}
+bool angDirClockwise()
+{
+    int d = 0;
+    getVarInt(u"ANGDIR", d);
+    return d == 1;
+}
+
+Point3 lastPoint()
+{
+    Point3 p;
+    getVarPoint(u"LASTPOINT", p);
+    Point3 u;
+    trans(p, 0, 1, false, u);
+    return u;
+}
+
+// "x,y[,z]", "@dx,dy[,dz]", "@d<a", "d<a" in the UCS.
+bool parsePoint(std::u16string_view s, Point3& p)
+{
+    if (s.empty()) return false;
+    bool rel = false;
+    if (s[0] == u'@') { rel = true; s.remove_prefix(1); }
+    if (rel && s.empty()) { p = lastPoint(); return true; }
+    Point3 base = rel ? lastPoint() : Point3{};
+    const size_t lt = s.find(u'<');
+    if (lt != std::u16string_view::npos) {
+        double d, a;
+        if (!readDistance(s.substr(0, lt), d) || !readAngle(s.substr(lt + 1), a)) return false;
+        a = angDirClockwise() ? angBase() - a : angBase() + a;
+        p = {base.x + d * std::cos(a), base.y + d * std::sin(a), base.z};
+        return true;
+    }
+    double v[3] = {0, 0, base.z};
+    int n = 0;
+    size_t i = 0;
+    while (n < 3) {
+        size_t j = s.find(u',', i);
+        std::u16string_view part = s.substr(i, j == std::u16string_view::npos ? std::u16string_view::npos : j - i);
+        if (!readDistance(part, v[n])) return false;
+        ++n;
+        if (j == std::u16string_view::npos) break;
+        i = j + 1;
+    }
+    if (n < 2) return false;
+    if (rel) {
+        p = {base.x + v[0], base.y + v[1], n == 3 ? base.z + v[2] : base.z};
+    } else {
+        p = {v[0], v[1], n == 3 ? v[2] : 0.0};
+        if (n < 3) {
+            double elev = 0;
+            getVarReal(u"ELEVATION", elev);
+            p.z = elev;
+        }
+    }
+    return true;
+}
+
+enum class Kind { Point, Corner, Dist, Angle, Orient, Int, Real, String, Kword, Pick };
+
+struct Reply {
+    Point3 pt;
+    double real = 0;
+    int integer = 0;
+    std::u16string text;
+    AdsName name{0, 0};
+    bool isSet = false;  // name is a selection set
+};
+
+std::u16string expectText(Kind k)
+{
+    switch (k) {
+    case Kind::Point: case Kind::Corner: return u"un point";
+    case Kind::Dist: return u"une distance ou un point";
+    case Kind::Angle: case Kind::Orient: return u"un angle ou un point";
+    case Kind::Int: return u"un entier";
+    case Kind::Real: return u"un nombre réel";
+    case Kind::Kword: return u"un mot clé";
+    case Kind::Pick: return u"un point de sélection";
+    default: return u"une réponse";
+    }
+}
+
+// A LISP answer to a prompt: its value as text or a point.
+bool lispAnswer(const std::u16string& expr, InputItem& item)
+{
+    std::u16string value;
+    std::u16string src = expr[0] == u'!' ? expr.substr(1) : expr;
+    if (evalText(src, false, &value) != RTNORM) return false;
+    // A list of numbers is a point; a string its text; nil is Enter.
+    if (value == u"nil") { item = {InputItem::Enter}; return true; }
+    item = {InputItem::Text};
+    if (!value.empty() && value[0] == u'(' && value.back() == u')') {
+        std::u16string inner = value.substr(1, value.size() - 2), t;
+        for (char16_t c : inner) t += c == u' ' ? u',' : c;
+        item.text = t;
+    } else if (!value.empty() && value[0] == u'"') {
+        item.text = value.substr(1, value.size() - 2);
+    } else {
+        item.text = value;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Output.
+void setOutputSink(OutputSink sink) { E().sink = std::move(sink); }
+
+void printText(std::u16string_view text)
+{
+    if (E().sink) E().sink(text);
+}
+
+int printOut(const char* format, ...)
+{
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    locale_t old = uselocale(cLocale);
+    char buf[4096];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    uselocale(old);
+    if (n < 0) return 0;
+    const std::string s(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+    printText(sys::toUtf16(s));
+    return static_cast<int>(s.size());
+}
+
+int prompt(std::u16string_view text)
+{
+    printText(text);
+    return RTNORM;
+}
+
+void printAscii(std::string_view s) { printText(u16(s)); }
+std::u16string u16(std::string_view ascii) { return sys::toUtf16(ascii); }
+
+// Input.
+void pushText(std::u16string_view text, std::u16string_view name, int firstLine, bool macro)
+{
+    Frame f;
+    f.src.text = text;
+    f.src.name = name;
+    f.src.line = firstLine;
+    f.src.macro = macro;
+    f.src.script = true;
+    E().stack.push_back(std::move(f));
+}
+
+void setLineReader(LineReader reader) { E().reader = std::move(reader); }
+
+void typeCharacter(char16_t c)
+{
+    if (isCancelChar(c)) E().breakPending = true;
+    E().typed += c;
+}
+
+bool isInputPending()
+{
+    auto& e = E();
+    if (!e.unread.empty() || !e.typed.empty()) return true;
+    for (auto& f : e.stack)
+        if (f.items ? !f.queue.empty() : f.src.pos < f.src.text.size()) return true;
+    return false;
+}
+
+bool userBreak()
+{
+    pumpMessages();
+    const bool b = E().breakPending;
+    E().breakPending = false;
+    return b;
+}
+
+InputItem nextInput(bool spaces, std::u16string_view promptText)
+{
+    auto& e = E();
+    if (!e.unread.empty()) {
+        InputItem it = std::move(e.unread.front());
+        e.unread.pop_front();
+        return it;
+    }
+    runIdle();
+    pumpMessages();
+    InputItem it;
+    if (typedToken(spaces, it)) {
+        e.breakPending = false;
+        return it;
+    }
+    return readFrom(e.stack.size(), spaces, promptText);
+}
+
+void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
+const InputOrigin& lastOrigin() { return E().origin; }
+
+void skipRestOfLine()
+{
+    auto& e = E();
+    e.unread.clear();
+    for (size_t k = e.stack.size(); k-- > 0;) {
+        Frame& f = e.stack[k];
+        if (f.items) continue;
+        auto& s = f.src;
+        if (s.pos > 0 && s.pos <= s.text.size() && s.text[s.pos - 1] == u'\n') return;
+        while (s.pos < s.text.size() && s.text[s.pos] != u'\n') ++s.pos;
+        if (s.pos < s.text.size()) { ++s.pos; ++s.line; }
+        return;
+    }
+}
+
+void pushItems(std::deque<InputItem> items, bool fallThrough)
+{
+    Frame f;
+    f.items = true;
+    f.queue = std::move(items);
+    f.fallThrough = fallThrough;
+    E().stack.push_back(std::move(f));
+}
+
+void popItems()
+{
+    auto& s = E().stack;
+    for (size_t k = s.size(); k-- > 0;)
+        if (s[k].items) {
+            s.erase(s.begin() + static_cast<long>(k));
+            return;
+        }
+}
+
+bool itemsLeft()
+{
+    auto& s = E().stack;
+    return !s.empty() && s.back().items && !s.back().queue.empty();
+}
+
+bool scriptRunning()
+{
+    for (auto& f : E().stack)
+        if (!f.items && f.src.script && f.src.pos < f.src.text.size()) return true;
+    return false;
+}
+
+bool inputEnded() { return E().inputEnded; }
+
+// Prompts.
+int initGet(int bits, std::u16string_view keywords)
+{
+    E().initBits = bits;
+    E().initKeywords = keywords;
+    return RTNORM;
+}
+
+int getInput(std::u16string& result)
+{
+    result = E().lastKeyword;
+    return RTNORM;
+}
+
+static bool& inputFailure()
+{
+    static bool f = false;
+    return f;
+}
+
+bool takeInputFailure()
+{
+    const bool f = inputFailure();
+    inputFailure() = false;
+    return f;
+}
+
+void reportError(const std::u16string& message)
+{
+    inputFailure() = true;
+    const InputOrigin& o = lastOrigin();
+    std::u16string line = u"\n";
+    if (!o.name.empty())
+        line += u"Erreur dans \"" + o.name + u"\" ligne " + u16(std::to_string(o.line)) + u" : ";
+    else
+        line += u"Erreur : ";
+    printText(line + message + u"\n");
+}
+
+namespace {
+
+// The shared loop of the prompts.
+int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r, bool spaces = false,
+        size_t maxLen = 0)
+{
+    auto& e = E();
+    const int bits = e.initBits;
+    const std::u16string keywords = e.initKeywords;
+    e.initBits = 0;
+    e.initKeywords.clear();
+    printText(promptText);
+    for (;;) {
+        InputItem it = nextInput(spaces, promptText);
+        if (it.kind == InputItem::Cancel) {
+            printText(u"*Annuler*\n");
+            return RTCAN;
+        }
+        if (it.kind == InputItem::Text && !it.text.empty() && (it.text[0] == u'(' || it.text[0] == u'!') &&
+            kind != Kind::String) {
+            if (!lispAnswer(it.text, it)) return RTERROR;
+        }
+        std::u16string reason;
+        if (it.kind == InputItem::Value) {
+            const ResBuf v = it.value;
+            const std::u16string valueText = it.valueText;
+            switch (v.restype) {
+            case RTPOINT: case RT3DPOINT:
+                if (kind == Kind::Point || kind == Kind::Corner || kind == Kind::Pick || kind == Kind::Dist ||
+                    kind == Kind::Angle || kind == Kind::Orient) {
+                    it = {InputItem::Text};
+                    it.text = u16(realText(v.resval.rpoint[0])) + u"," + u16(realText(v.resval.rpoint[1])) + u"," +
+                              u16(realText(v.resval.rpoint[2]));
+                }
+                break;
+            case RTENAME: case RTPICKS:
+                if (kind == Kind::Pick) {
+                    r.isSet = v.restype == RTPICKS;
+                    r.name[0] = v.resval.rlname[0];
+                    r.name[1] = v.resval.rlname[1];
+                    return RTNORM;
+                }
+                break;
+            case RTSHORT: case RTLONG: case RTREAL: case RTANG: case RTORINT: {
+                const double d = v.restype == RTSHORT ? v.resval.rint
+                               : v.restype == RTLONG ? v.resval.rlong : v.resval.rreal;
+                it = {InputItem::Text};
+                it.text = u16(realText(d));
+                if (kind == Kind::Int && v.restype != RTREAL) it.text = u16(std::to_string(static_cast<long>(d)));
+                break;
+            }
+            default:
+                it = {InputItem::Text};
+                it.text = valueText;
+                break;
+            }
+            if (it.kind == InputItem::Value) reason = u"valeur d'un autre type";
+        }
+        if (reason.empty() && (it.kind == InputItem::Enter || (it.kind == InputItem::Text && it.text.empty()))) {
+            if (bits & kNoNull) {
+                reason = u"une réponse est requise";
+            } else {
+                return RTNONE;
+            }
+        }
+        if (reason.empty() && it.kind == InputItem::Text) {
+            const std::u16string& t = it.text;
+            CommandInfo ci;
+            if (t.size() > 1 && t[0] == u'\'' && kind != Kind::String && lookupCommand(t, ci)) {
+                // A transparent command within the prompt.
+                if (runCommandText(t + u"\n") == RTERROR && lastOrigin().script) return RTERROR;
+                printText(promptText);
+                continue;
+            }
+            std::u16string global;
+            if (kind != Kind::String && matchKeyword(t, keywords, global)) {
+                e.lastKeyword = global;
+                return RTKWORD;
+            }
+            double d = 0;
+            switch (kind) {
+            case Kind::Point: case Kind::Corner: case Kind::Pick:
+                if (parsePoint(t, r.pt)) {
+                    if (!(bits & kUse3d) && kind == Kind::Corner) r.pt.z = base ? base->z : r.pt.z;
+                    return RTNORM;
+                }
+                break;
+            case Kind::Dist:
+                if (readDistance(t, d)) {
+                    r.real = d;
+                } else if (Point3 p; parsePoint(t, p)) {
+                    Point3 b = base ? *base : p;
+                    if (!base) {
+                        printText(u"\nDeuxième point : ");
+                        Reply r2;
+                        const int rc = ask(Kind::Point, &p, u"", r2);
+                        if (rc != RTNORM) return rc == RTNONE ? RTERROR : rc;
+                        b = r2.pt;
+                    }
+                    r.real = (bits & kNoZ2d) ? std::hypot(p.x - b.x, p.y - b.y) : p.distanceTo(b);
+                } else {
+                    break;
+                }
+                if ((bits & kNoZero) && r.real == 0) { reason = u"la valeur doit être non nulle"; break; }
+                if ((bits & kNoNegative) && r.real < 0) { reason = u"la valeur doit être positive"; break; }
+                return RTNORM;
+            case Kind::Angle: case Kind::Orient: {
+                double a = 0;
+                if (readAngle(t, a)) {
+                    if (angDirClockwise()) a = -a;
+                    if (kind == Kind::Orient) a += angBase();
+                } else if (Point3 p; parsePoint(t, p)) {
+                    Point3 b = base ? *base : p;
+                    if (!base) {
+                        printText(u"\nDeuxième point : ");
+                        Reply r2;
+                        const int rc = ask(Kind::Point, &p, u"", r2);
+                        if (rc != RTNORM) return rc == RTNONE ? RTERROR : rc;
+                        b = r2.pt;
+                        std::swap(b, p);
+                    }
+                    a = std::atan2(p.y - b.y, p.x - b.x);
+                    if (kind == Kind::Angle) a -= angBase();
+                } else {
+                    break;
+                }
+                if ((bits & kNoZero) && a == 0) { reason = u"la valeur doit être non nulle"; break; }
+                r.real = normalizeAngle(a);
+                return RTNORM;
+            }
+            case Kind::Int:
+                if (parseNumber(t, d) && d == std::floor(d)) {
+                    if (d < -32768 || d > 32767) { reason = u"un entier de -32768 à 32767 est attendu"; break; }
+                    if ((bits & kNoZero) && d == 0) { reason = u"la valeur doit être non nulle"; break; }
+                    if ((bits & kNoNegative) && d < 0) { reason = u"la valeur doit être positive"; break; }
+                    r.integer = static_cast<int>(d);
+                    return RTNORM;
+                }
+                break;
+            case Kind::Real:
+                if (parseNumber(t, d)) {
+                    if ((bits & kNoZero) && d == 0) { reason = u"la valeur doit être non nulle"; break; }
+                    if ((bits & kNoNegative) && d < 0) { reason = u"la valeur doit être positive"; break; }
+                    r.real = d;
+                    return RTNORM;
+                }
+                break;
+            case Kind::String:
+                if (maxLen && t.size() > maxLen) {
+                    reason = u"texte trop long (" + u16(std::to_string(maxLen)) + u" caractères au plus)";
+                    break;
+                }
+                r.text = t;
+                return RTNORM;
+            case Kind::Kword:
+                break;
+            }
+            if (reason.empty() && (bits & kArbitrary)) {
+                e.lastKeyword = t;
+                return RTKWORD;
+            }
+            if (reason.empty()) reason = u"\"" + t + u"\" n'est pas " + expectText(kind);
+        }
+        if (reason.empty()) reason = u"réponse incorrecte";
+        if (lastOrigin().script || !e.reader) {
+            reportError(reason);
+            return RTERROR;
+        }
+        printText(u"\n" + reason + u".\n");
+        printText(promptText);
+    }
+}
+
+Point3 toWorld(const Point3& ucs)
+{
+    Point3 w;
+    trans(ucs, 1, 0, false, w);
+    return w;
+}
+
+void setLastPoint(const Point3& ucs) { setVarPoint(u"LASTPOINT", toWorld(ucs)); }
+
+}  // namespace
+
+int getPoint(const Point3* base, std::u16string_view p, Point3& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Point, base, p, r);
+    if (rc == RTNORM) { result = r.pt; setLastPoint(r.pt); }
+    return rc;
+}
+
+int getCorner(const Point3& base, std::u16string_view p, Point3& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Corner, &base, p, r);
+    if (rc == RTNORM) { result = r.pt; setLastPoint(r.pt); }
+    return rc;
+}
+
+int getDist(const Point3* base, std::u16string_view p, double& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Dist, base, p, r);
+    if (rc == RTNORM) result = r.real;
+    return rc;
+}
+
+int getAngle(const Point3* base, std::u16string_view p, double& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Angle, base, p, r);
+    if (rc == RTNORM) result = r.real;
+    return rc;
+}
+
+int getOrient(const Point3* base, std::u16string_view p, double& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Orient, base, p, r);
+    if (rc == RTNORM) result = r.real;
+    return rc;
+}
+
+int getInt(std::u16string_view p, int& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Int, nullptr, p, r);
+    if (rc == RTNORM) result = r.integer;
+    return rc;
+}
+
+int getReal(std::u16string_view p, double& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Real, nullptr, p, r);
+    if (rc == RTNORM) result = r.real;
+    return rc;
+}
+
+int getString(bool spaces, std::u16string_view p, std::u16string& result, size_t maxLength)
+{
+    Reply r;
+    const int rc = ask(Kind::String, nullptr, p, r, spaces, maxLength);
+    if (rc == RTNORM) result = r.text;
+    if (rc == RTNONE) { result.clear(); return RTNORM; }
+    return rc;
+}
+
+int getKword(std::u16string_view p, std::u16string& result)
+{
+    Reply r;
+    const int rc = ask(Kind::Kword, nullptr, p, r);
+    if (rc == RTKWORD) { result = E().lastKeyword; return RTNORM; }
+    if (rc == RTNONE) result.clear();
+    return rc;
+}
+
+int entSel(std::u16string_view p, AdsName ent, Point3& pt)
+{
+    for (;;) {
+        Reply r;
+        const int rc = ask(Kind::Pick, nullptr, p.empty() ? u"\nChoix de l'objet : " : p, r);
+        if (rc != RTNORM) return rc;
+        if (r.name[0] && r.isSet) {
+            if (ssName(r.name, 0, ent) != RTNORM) return RTERROR;
+            pt = {};
+            return RTNORM;
+        }
+        if (r.name[0]) {
+            ent[0] = r.name[0];
+            ent[1] = r.name[1];
+            pt = {};
+            return RTNORM;
+        }
+        const Point3 w = toWorld(r.pt);
+        AdsName ss;
+        if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) {
+            ssName(ss, 0, ent);
+            ssFree(ss);
+            pt = r.pt;
+            return RTNORM;
+        }
+        if (lastOrigin().script || !E().reader) {
+            reportError(u"aucun objet au point donné");
+            return RTERROR;
+        }
+        printText(u"\nAucun objet trouvé.");
+    }
+}
+
+int nEntSelP(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, ResBuf** refs)
+{
+    if (refs) *refs = nullptr;
+    xform = Matrix3d();
+    const int rc = entSel(p, ent, pt);
+    if (rc != RTNORM) return rc;
+    ObjectId id;
+    if (getObjectId(id, ent) != eOk) return RTERROR;
+    // Into block references: the entity of the block under the point.
+    Point3 w = toWorld(pt);
+    for (int depth = 0; depth < 16; ++depth) {
+        auto* ref = objectCast<BlockReference>(peek(id));
+        if (!ref) break;
+        const Matrix3d m = ref->blockTransform();
+        const Point3 local = m.inverse().apply(w);
+        auto* block = objectCast<BlockTableRecord>(peek(ref->blockTableRecord()));
+        if (!block) break;
+        ObjectId best;
+        double bestD = 1e300;
+        for (ObjectStub* s : block->entityStubs()) {
+            if (!s->object || (s->flags & ObjectStub::kErased)) continue;
+            double d = 1e300;
+            if (auto* c = objectCast<Curve>(s->object)) {
+                Point3 q;
+                if (c->getClosestPointTo(local, q) == eOk) d = q.distanceTo(local);
+            } else if (auto* en = objectCast<Entity>(s->object)) {
+                Extents3d x;
+                if (en->getGeomExtents(x) == eOk)
+                    d = (local.x >= x.min.x && local.x <= x.max.x && local.y >= x.min.y && local.y <= x.max.y) ? 0 : 1e300;
+            }
+            if (d < bestD) { bestD = d; best = ObjectId(s); }
+        }
+        if (!best) break;
+        AdsName refName;
+        getAdsName(refName, id);
+        if (refs) *refs = rbAppend(*refs, rbName(RTENAME, refName));
+        xform = xform * m;
+        w = local;
+        id = best;
+    }
+    getAdsName(ent, id);
+    return RTNORM;
+}
+
+int grRead(int, int& type, ResBuf* result)
+{
+    InputItem it = nextInput(false, u"");
+    if (it.kind == InputItem::Cancel) return RTCAN;
+    if (it.kind == InputItem::Enter) {
+        type = 2;
+        if (result) { result->restype = RTSHORT; result->resval.rint = 13; }
+        return RTNORM;
+    }
+    Point3 p;
+    if (it.kind == InputItem::Text && parsePoint(it.text, p)) {
+        type = 3;
+        if (result) {
+            result->restype = RT3DPOINT;
+            result->resval.rpoint[0] = p.x;
+            result->resval.rpoint[1] = p.y;
+            result->resval.rpoint[2] = p.z;
+        }
+        return RTNORM;
+    }
+    type = 2;
+    if (result) {
+        result->restype = RTSHORT;
+        result->resval.rint = static_cast<int16_t>(it.text.empty() ? 13 : it.text[0]);
+    }
+    return RTNORM;
+}
+
+// The interactive selection of ssget without mode, ":S" and ":N".
+void installInteractiveSelector()
+{
+    setInteractiveSelector([](std::u16string_view mode, std::vector<ObjectId>& ids) -> int {
+        const bool single = mode.find(u":S") != std::u16string_view::npos ||
+                            mode.find(u":N") != std::u16string_view::npos ||
+                            mode.find(u":E") != std::u16string_view::npos;
+        bool removing = false;
+        auto addIds = [&](const AdsName ss) {
+            int32_t n = 0;
+            ssLength(ss, n);
+            for (int32_t i = 0; i < n; ++i) {
+                AdsName en;
+                ObjectId id;
+                if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) {
+                    auto it = std::find(ids.begin(), ids.end(), id);
+                    if (removing && it != ids.end()) ids.erase(it);
+                    else if (!removing && it == ids.end()) ids.push_back(id);
+                }
+            }
+            ssFree(ss);
+        };
+        for (;;) {
+            Reply r;
+            initGet(0, u"Fenêtre Capture TOUT Dernier Précédent Ajouter Supprimer _Window Crossing ALL Last Previous Add Remove");
+            const int rc = ask(Kind::Pick, nullptr, removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
+            if (rc == RTCAN || rc == RTERROR) return rc;
+            if (rc == RTNONE) return ids.empty() ? RTERROR : RTNORM;
+            AdsName ss;
+            if (rc == RTNORM && r.name[0] && r.isSet) {
+                AdsName copy{r.name[0], r.name[1]};
+                int32_t n = 0;
+                ssLength(copy, n);
+                for (int32_t i = 0; i < n; ++i) {
+                    AdsName en;
+                    ObjectId id;
+                    if (ssName(copy, i, en) == RTNORM && getObjectId(id, en) == eOk &&
+                        std::find(ids.begin(), ids.end(), id) == ids.end())
+                        ids.push_back(id);
+                }
+            } else if (rc == RTNORM && r.name[0]) {
+                ObjectId id;
+                if (getObjectId(id, r.name) == eOk) ids.push_back(id);
+            } else if (rc == RTNORM) {
+                const Point3 w = toWorld(r.pt);
+                if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) addIds(ss);
+                else printText(u"\n0 trouvé");
+            } else {
+                const std::u16string kw = E().lastKeyword;
+                if (kw == u"Window" || kw == u"Crossing") {
+                    Point3 a, b;
+                    int rc2 = getPoint(nullptr, u"\nPremier coin : ", a);
+                    if (rc2 != RTNORM) return rc2 == RTNONE ? RTERROR : rc2;
+                    rc2 = getCorner(a, u"\nCoin opposé : ", b);
+                    if (rc2 != RTNORM) return rc2 == RTNONE ? RTERROR : rc2;
+                    const Point3 wa = toWorld(a), wb = toWorld(b);
+                    if (ssGet(kw == u"Window" ? u"W" : u"C", &wa, &wb, nullptr, nullptr, ss) == RTNORM) addIds(ss);
+                } else if (kw == u"ALL" || kw == u"Last" || kw == u"Previous") {
+                    if (ssGet(kw == u"ALL" ? u"A" : kw == u"Last" ? u"L" : u"P", nullptr, nullptr, nullptr, nullptr, ss) == RTNORM)
+                        addIds(ss);
+                } else if (kw == u"Add") {
+                    removing = false;
+                } else if (kw == u"Remove") {
+                    removing = true;
+                }
+            }
+            if (single && !ids.empty()) return RTNORM;
+        }
+    });
+}
+
+// Units.
+std::u16string distanceText(double v, int units, int precision)
+{
+    if (units < 0 && !getVarInt(u"LUNITS", units)) units = 2;
+    if (precision < 0 && !getVarInt(u"LUPREC", precision)) precision = 4;
+    precision = std::clamp(precision, 0, 16);
+    char buf[128];
+    if (units == 1) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision);
+        std::string s(buf, r.ptr);
+        // The platform writes "1.5000E+01".
+        for (auto& c : s) if (c == 'e') c = 'E';
+        return u16(s);
+    }
+    if (units == 3 || units == 4) {
+        const double inches = std::fabs(v);
+        const long feet = static_cast<long>(inches / 12);
+        const double rest = inches - feet * 12.0;
+        auto r = std::to_chars(buf, buf + sizeof buf, rest, std::chars_format::fixed, precision);
+        return u16(std::string(v < 0 ? "-" : "") + std::to_string(feet) + "'-" + std::string(buf, r.ptr) + "\"");
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    std::string s(buf, r.ptr);
+    if (s == "-0" || (s.rfind("-0.", 0) == 0 && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);
+    return u16(s);
+}
+
+std::u16string angleText(double a, int units, int precision)
+{
+    if (units < 0 && !getVarInt(u"AUNITS", units)) units = 0;
+    if (precision < 0 && !getVarInt(u"AUPREC", precision)) precision = 0;
+    precision = std::clamp(precision, 0, 8);
+    a = normalizeAngle(a);
+    char buf[64];
+    auto fixed = [&](double x, int p) {
+        auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, p);
+        return std::string(buf, r.ptr);
+    };
+    switch (units) {
+    case 1: case 4: {
+        double deg = a * 180 / kPi;
+        std::string prefix, suffix;
+        if (units == 4) {
+            // Surveyor's units: N/S, the angle from it, E/W.
+            const double az = deg;  // east = 0, counter-clockwise
+            const double north = std::fmod(450 - az, 360);  // bearing from north, clockwise
+            const bool s = north > 90 && north < 270;
+            const bool w = north > 180;
+            deg = s ? std::fabs(180 - north) : (north > 180 ? 360 - north : north);
+            prefix = s ? "S " : "N ";
+            suffix = w ? " W" : " E";
+        }
+        long d = static_cast<long>(deg);
+        double mins = (deg - d) * 60;
+        long m = static_cast<long>(mins);
+        double secs = (mins - m) * 60;
+        std::string out = prefix + std::to_string(d) + "d";
+        if (precision >= 1) {
+            if (precision <= 2) m = std::lround(mins), secs = 0;
+            out += std::to_string(m) + "'";
+            if (precision >= 3) out += fixed(secs, std::max(0, precision - 4)) + "\"";
+        }
+        return u16(out + suffix);
+    }
+    case 2: return u16(fixed(a * 200 / kPi, precision) + "g");
+    case 3: return u16(fixed(a, precision) + "r");
+    default: return u16(fixed(a * 180 / kPi, precision));
+    }
+}
+
+bool readDistance(std::u16string_view s, double& v, int)
+{
+    return parseNumber(s, v);
+}
+
+bool readAngle(std::u16string_view s, double& a, int units)
+{
+    if (units < 0 && !getVarInt(u"AUNITS", units)) units = 0;
+    if (s.empty()) return false;
+    const char16_t last = s.back();
+    double v = 0;
+    if (last == u'g' || last == u'G') {
+        if (!parseNumber(s.substr(0, s.size() - 1), v)) return false;
+        a = v * kPi / 200;
+        return true;
+    }
+    if (last == u'r' || last == u'R') {
+        if (!parseNumber(s.substr(0, s.size() - 1), v)) return false;
+        a = v;
+        return true;
+    }
+    const size_t dpos = s.find_first_of(u"dD");
+    if (dpos != std::u16string_view::npos) {
+        double d = 0, m = 0, sec = 0;
+        if (!parseNumber(s.substr(0, dpos), d)) return false;
+        std::u16string_view rest = s.substr(dpos + 1);
+        const size_t q = rest.find(u'\'');
+        if (q != std::u16string_view::npos) {
+            if (!parseNumber(rest.substr(0, q), m)) return false;
+            rest = rest.substr(q + 1);
+            if (!rest.empty() && rest.back() == u'"') {
+                if (!parseNumber(rest.substr(0, rest.size() - 1), sec)) return false;
+            } else if (!rest.empty()) {
+                return false;
+            }
+        } else if (!rest.empty()) {
+            return false;
+        }
+        const double sign = d < 0 || s[0] == u'-' ? -1 : 1;
+        a = sign * (std::fabs(d) + m / 60 + sec / 3600) * kPi / 180;
+        return true;
+    }
+    if (!parseNumber(s, v)) return false;
+    a = units == 2 ? v * kPi / 200 : units == 3 ? v : v * kPi / 180;
+    return true;
+}
+
+}  // namespace cad

@@ -1,0 +1,116 @@
+// Internal: the state of the editor, the command stack and LISP shared by
+// the host's sources.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/SysVars.h"
+
+namespace cad {
+
+// One item of typed input: text (a token), Enter, a cancel, a pause, or a
+// typed value from a command call.
+struct InputItem {
+    enum Kind { Text, Enter, Cancel, Pause, Value } kind = Text;
+    InputItem() = default;
+    InputItem(Kind k) : kind(k) {}
+    std::u16string text;
+    ResBuf value{};  // Value: a copy without string or chain
+    std::u16string valueText;
+};
+
+// Where the last token came from, for messages.
+struct InputOrigin {
+    std::u16string name;  // script name, "" for the terminal or a call
+    int line = 0;
+    bool script = false;  // not from a person: bad answers fail
+};
+
+// Reads the next item; spaces: a string with blanks.
+InputItem nextInput(bool spaces, std::u16string_view promptText);
+// Puts back an item (read again next).
+void unreadInput(InputItem item);
+const InputOrigin& lastOrigin();
+// Drops what is left of the current line of the current text source.
+void skipRestOfLine();
+// A frame of typed items (command calls); fallThrough: when empty, read
+// from below (LISP); otherwise the items running out cancel.
+void pushItems(std::deque<InputItem> items, bool fallThrough);
+void popItems();
+bool itemsLeft();
+// Whether any input source is left above the terminal.
+bool scriptRunning();
+// Whether the terminal (or the last source) has ended.
+bool inputEnded();
+// One clear line for a failure, with the script and line it came from; the
+// failure is remembered for the running command (takeInputFailure).
+void reportError(const std::u16string& message);
+bool takeInputFailure();
+// Command items from a result-buffer chain; false for a type it cannot take.
+bool toItems(const ResBuf* args, std::deque<InputItem>& items);
+// Runs commands from items (LISP: fallThrough to the input below).
+int runItems(std::deque<InputItem> items, bool fallThrough);
+int runCommandToken(std::u16string_view token);
+void addBuiltinCommand(std::u16string_view name, int flags, void (*fn)());
+// UNDO Begin ... End: commands share one undo group.
+bool undoGroupingOpen();
+void installInteractiveSelector();
+// The file name of a document (set by NEW from a template).
+std::string& docFileName(Document* doc);
+
+// The per-document state of the editor.
+struct DocState {
+    ViewState view;
+    std::vector<ViewState> previousViews;
+    Point3 ucsOrigin{0, 0, 0};
+    Vector3 ucsX{1, 0, 0}, ucsY{0, 1, 0};
+    std::map<std::u16string, std::u16string> lispDefs;  // not used
+    std::deque<std::u16string> pending;  // strings to execute
+    std::vector<std::pair<std::u16string, int>> externals;  // defun'd here
+};
+DocState& docState();
+
+// Failure helpers of the host's commands.
+[[noreturn]] void fail(std::u16string message);
+// Throws CommandCancel for RTCAN, CommandFailure for RTERROR.
+int need(int status);
+
+// Command-line printing of a narrow (ASCII) text.
+void printAscii(std::string_view s);
+std::u16string u16(std::string_view ascii);
+
+// Sysvar changes made by the host itself (read-only ones included).
+void setVarDirect(std::u16string_view name, const ResBuf& value);
+// CMDNAMES / CMDACTIVE come from here.
+std::u16string cmdNamesText();
+int cmdActiveBits();
+// The number of the current viewport (CVPORT).
+int currentViewportNumber();
+// The LISP interpreter's state depth (for CMDACTIVE 32).
+bool lispActive();
+// Forgets every symbol and external function (end of a session).
+void clearLisp();
+// The module whose entry point runs now (null: the host).
+void* currentModule();
+void setCurrentModule(void* m);
+// External functions left by a module when it unloads.
+void forgetModuleFunctions(void* module);
+void forgetModuleCommands(void* module);
+// Runs an external function of a module; result chain (null: nil).
+bool callExternal(const std::u16string& name, const ResBuf* args, ResBuf** result);
+// The built-in commands of the host.
+void registerBuiltinCommands();
+// Windows of the host on the message bus.
+void updateMainWindowTitle();
+void pumpMessages();
+// Sends an application message to one module; false when it is not loaded.
+bool sendToModule(void* module, int message, void* packet);
+
+}  // namespace cad

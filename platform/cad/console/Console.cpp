@@ -1,0 +1,143 @@
+// cadconsole (Console.h).
+#include "platform/cad/console/Console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <editline/readline.h>
+#include <unistd.h>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Editor.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+
+namespace cad {
+
+namespace {
+
+// A path of the command line in Windows form.
+std::string argPath(const std::string& a)
+{
+    if (a.size() >= 2 && ((a[1] == ':' && std::isalpha(static_cast<unsigned char>(a[0]))) || a.rfind("\\\\", 0) == 0))
+        return a;
+    return sys::windowsPath(sys::toUtf8(a));
+}
+
+bool validUtf8(const std::string& s)
+{
+    return sys::toUtf8(sys::fromUtf8(s)) == s;
+}
+
+std::u16string scriptText(const std::string& bytes)
+{
+    bool ascii = true;
+    for (unsigned char c : bytes) ascii &= c < 128;
+    // Scripts are Windows-1252, as the platform writes them; UTF-8 is read too.
+    if (!ascii && validUtf8(bytes)) return sys::toUtf16(sys::fromUtf8(bytes));
+    return sys::toUtf16(bytes);
+}
+
+int formatOfVersion(const std::string& v)
+{
+    if (v == "R12" || v == "12") return kR12Dxf;
+    if (v == "2000") return k2000Dwg;
+    if (v == "2004") return k2004Dwg;
+    if (v == "2007") return k2007Dwg;
+    if (v == "2010") return k2010Dwg;
+    if (v == "2013") return k2013Dwg;
+    return -1;
+}
+
+}  // namespace
+
+int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    std::string input, script, output;
+    std::vector<std::string> plugins;
+    bool keepGoing = false;
+    int format = k2013Dwg;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) return {};
+            return args[++i];
+        };
+        if (a == "-i") input = value();
+        else if (a == "-s") script = value();
+        else if (a == "-o") output = value();
+        else if (a == "-l") plugins.push_back(value());
+        else if (a == "-k") keepGoing = true;
+        else if (a == "-v") {
+            format = formatOfVersion(value());
+            if (format < 0) { err << "cadconsole: version inconnue (R12, 2000, 2004, 2007, 2010, 2013)\n"; return 2; }
+        } else {
+            err << "usage: cadconsole [-i dessin.dxf] [-s script.scr] [-l module.so]... [-o sortie.dxf] [-k] [-v version]\n";
+            return 2;
+        }
+        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l") && args[i] == a) {
+            err << "cadconsole: " << a << " demande une valeur\n";
+            return 2;
+        }
+    }
+    setOutputSink([&out](std::u16string_view t) { out << sys::toUtf8(sys::fromUtf16(t)) << std::flush; });
+    createHostWindows();
+    for (const std::string& p : plugins)
+        if (loadModule(argPath(p)) != RTNORM) {
+            err << "cadconsole: module non chargé : " << p << "\n";
+            shutdownHost();
+            return 2;
+        }
+    Document* doc = input.empty() ? newDocument() : openDocument(argPath(input));
+    if (!doc) {
+        err << "cadconsole: dessin illisible : " << input << "\n";
+        shutdownHost();
+        return 2;
+    }
+    if (!script.empty()) {
+        std::string bytes;
+        const std::string path = argPath(script);
+        if (!sys::readFile(path, bytes)) {
+            err << "cadconsole: script illisible : " << script << "\n";
+            shutdownHost();
+            return 2;
+        }
+        const size_t slash = path.find_last_of('\\');
+        pushText(scriptText(bytes), sys::toUtf16(path.substr(slash == std::string::npos ? 0 : slash + 1)));
+        setLineReader(nullptr);
+    } else if (&in == &std::cin && isatty(0)) {
+        // The terminal, with line editing and history.
+        setLineReader([](std::u16string& line, std::u16string_view) {
+            char* l = readline("");
+            if (!l) return false;
+            if (*l) add_history(l);
+            line = sys::toUtf16(sys::fromUtf8(l));
+            std::free(l);
+            return true;
+        });
+    } else {
+        setLineReader([&in](std::u16string& line, std::u16string_view) {
+            std::string l;
+            if (!std::getline(in, l)) return false;
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            line = sys::toUtf16(sys::fromUtf8(l));
+            return true;
+        });
+    }
+    const int failures = runInput(!keepGoing);
+    out << "\n";
+    int status = failures ? 1 : 0;
+    if (!output.empty() && curDocument() && saveDocumentAs(curDocument(), argPath(output), format) != RTNORM) {
+        err << "cadconsole: enregistrement impossible : " << output << "\n";
+        status = 3;
+    }
+    shutdownHost();
+    setOutputSink(nullptr);
+    setLineReader(nullptr);
+    return status;
+}
+
+}  // namespace cad
