@@ -362,6 +362,11 @@ void paintFrame(Canvas& c, Hwnd h)
 
 }  // namespace detail
 
+std::uint32_t getTickCount()
+{
+    return static_cast<std::uint32_t>(detail::clockNow());
+}
+
 using namespace detail;
 
 // ------------------------------------------------------------- Window

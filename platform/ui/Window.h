@@ -189,6 +189,9 @@ UI_API LResult notifyParent(Hwnd control, unsigned code, NmHdr& header);
 // WM_TIMER with the id.
 UI_API unsigned setTimer(Hwnd h, unsigned id, unsigned elapseMs);
 UI_API bool killTimer(Hwnd h, unsigned id);
+// Milliseconds of the layer's clock (the platform's tick count): the
+// driver's clock while one is installed.
+UI_API std::uint32_t getTickCount();
 
 // Keyboard and mouse state of the calling thread, as the messages it took
 // from its queue left it: the high bit (0x8000) of getKeyState is set
