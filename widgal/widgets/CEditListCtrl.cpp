@@ -8,6 +8,7 @@
 
 #include "platform/sys/msgbox.h"
 #include "platform/ui/metrics.h"
+#include "widgal/dbwidgets/CRecordButton.h"
 
 sys::Hhook CEditListCtrl::m_WindowsHook = 0;
 int CEditListCtrl::m_nWindowsHook = 0;
@@ -613,6 +614,7 @@ LRESULT CEditListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != ui::WM_PAINT) return CVekListCtrl::WindowProc(message, wParam, lParam);
     Initialize(0);
+    if (m_pRecordButton) m_pRecordButton->Synchronise(m_nCurItem + 1, itemCount());
     m_HeaderCtrl.m_nSortIndicator = m_ColSort;
     m_rcWindow = screenRect();
     RECT cell{};
