@@ -1,6 +1,23 @@
 #include "widgal/dbwidgets/CMyFileDialog.h"
 
+#include "widgal/db/Database.h"
 #include "widgal/widgets/Ressources.h"
+
+namespace {
+
+// The file dialog of Database::GetConnectString: an open dialog, explorer
+// style, with overwrite prompt; 1 and the path chosen when confirmed.
+int choixFichier(CString& path, const char* defaultExtension, const char* filter)
+{
+    CMyFileDialog dlg(1, defaultExtension, path.c_str(), OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, filter);
+    if (dlg.DoModal() != ui::IDOK) return 0;
+    path = dlg.GetPathName();
+    return 1;
+}
+
+const bool g_Installe = (Database::s_ChoixFichier = &choixFichier, true);
+
+}  // namespace
 
 CMyFileDialog::CMyFileDialog(int openFileDialog, const char* defaultExtension, const char* fileName,
                              std::uint32_t flags, const char* filter, CWnd* parent, std::uint32_t structSize)
@@ -10,6 +27,7 @@ CMyFileDialog::CMyFileDialog(int openFileDialog, const char* defaultExtension, c
 
 std::intptr_t CMyFileDialog::DoModal()
 {
+    (void)g_Installe;
     std::intptr_t r = CFileDialog::DoModal();
     if (r != ui::IDOK && (r == -1 || CommDlgExtendedError() != 0)) {
         m_szFileName.clear();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Driver.h"
+
 #include "fundal/settings/settings.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/db/tests/Fixture.h"
@@ -124,6 +126,8 @@ TEST(Database, TableChooserModel)
 
     Database d;
     CString table = "VILLES";
-    EXPECT_EQ(d.SelectTable(table, c, 0), -1);  // no dialog installed: as a cancel
+    ui::Driver annule;
+    annule.key(ui::VK_ESCAPE);
+    EXPECT_EQ(d.SelectTable(table, c, 0), -1);  // the chooser cancelled
     EXPECT_EQ(table, "VILLES");
 }

@@ -65,7 +65,7 @@ ui::DialogTemplate widgalTemplate(int id)
         return modele(id, "Choix de Table", 179, 226, kModal,
                       {label(IDC_SOURCE, "", 7, 7, 163, 16), checkBox(IDC_TABLES, "Tables", 7, 23, 54, 11, BS_AUTOCHECKBOX),
                        checkBox(IDC_REQUETES, "Requêtes", 69, 23, 54, 11, BS_AUTOCHECKBOX),
-                       listBox(IDC_LISTE_TABLES, 7, 36, 163, 152, LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_SORT | WS_VSCROLL),
+                       listBox(IDC_LISTE_TABLES, 7, 36, 163, 152, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
                        defPushButton(IDC_OK_TABLE, "OK", 7, 205, 50, 14), pushButton(IDCANCEL, "Annuler", 59, 205, 50, 14)});
     case IDD_FICHIER:
         return modele(id, "Ouvrir", 280, 180, kModal | WS_THICKFRAME,
