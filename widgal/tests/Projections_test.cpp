@@ -16,6 +16,9 @@
 #include "fundal/strings/STR.h"
 #include "fundal/tests/DossierDeTest.h"
 #include "testsupport/child.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Driver.h"
+#include "widgal/chantier/CDialProjections.h"
 #include "widgal/chantier/Cchantier.h"
 #include "widgal/mfc/CComboBox.h"
 
@@ -225,4 +228,68 @@ TEST_F(Projections, ComboOfProjections)
     EXPECT_GE(i, 3);
     EXPECT_EQ(combo.GetCount(), 3 + n);  // not added again
     EXPECT_EQ(combo.GetCurSel(), i);
+}
+
+TEST_F(Projections, DialogConvertsAPointAsCs2csDoes)
+{
+    const std::vector<std::pair<double, double>> l93 = {{652469.02, 6862035.26}, {355577.80, 6689723.10}};
+    const auto versCC46 = cs2cs(kL93, kCC46, l93);
+    ASSERT_EQ(versCC46.size(), l93.size());
+    const std::string origine = CtesProj::GetProjection("L-93 :")->m_Nom;
+    const std::string finale = CtesProj::GetProjection("LZ93-CC46:")->m_Nom;
+    CDialProjections dlg;
+    ui::Driver d;
+    d.call([&] {
+         // The origin side is fixed, the final side is the user's.
+         EXPECT_FALSE(CWnd(dlg.item(1072)).isEnabled());
+         EXPECT_TRUE(CWnd(dlg.item(1073)).isEnabled());
+         EXPECT_EQ(ui::ComboBox(dlg.item(1075)).lbText(1), "$Hauteur Ellipsoide");
+     })
+        .select(1073, finale)
+        .type(1134, "2.5")
+        .key(ui::VK_RETURN)  // Enter alone does not close
+        .call([&] { EXPECT_FALSE(dlg.ended()); })
+        .click(1074);
+    dlg.m_ProjOrigine = origine;
+    ASSERT_EQ(dlg.Choose(2), ui::IDOK);
+    ASSERT_NE(dlg.m_pProjOrigine, nullptr);
+    ASSERT_NE(dlg.m_pProjFinale, nullptr);
+    EXPECT_EQ(dlg.m_pAltiOrigine, nullptr);
+    for (size_t i = 0; i < l93.size(); ++i) {
+        const double in[3] = {l93[i].first, l93[i].second, 100};
+        double out[3] = {0, 0, 0};
+        ASSERT_EQ(dlg.Transform(in, out), 1);
+        EXPECT_NEAR(out[0], versCC46[i][0], kMm);
+        EXPECT_NEAR(out[1], versCC46[i][1], kMm);
+        EXPECT_DOUBLE_EQ(out[2], 102.5);
+    }
+    // The same projection on both sides: the point, and the height constant.
+    dlg.m_pProjFinale = dlg.m_pProjOrigine;
+    const double in[3] = {652469.02, 6862035.26, 10};
+    double out[3];
+    ASSERT_EQ(dlg.Transform(in, out), 1);
+    EXPECT_EQ(out[0], in[0]);
+    EXPECT_EQ(out[1], in[1]);
+    EXPECT_DOUBLE_EQ(out[2], 12.5);
+    dlg.m_pProjFinale = nullptr;
+    EXPECT_EQ(dlg.Transform(in, out), 0);
+}
+
+TEST_F(Projections, DialogAltitudeSystemsFromTheSettings)
+{
+    ecrit("C:\\TAVIK_32\\INI\\projections.ini", "[ALTITUDES]\r\nA=a.mnt\r\nB=\r\n");
+    CDialProjections dlg;
+    ui::Driver d;
+    d.call([&] {
+         const ui::ComboBox o(dlg.item(1075)), f(dlg.item(1076));
+         ASSERT_EQ(o.count(), 3);
+         EXPECT_EQ(o.lbText(0), " ");
+         EXPECT_EQ(o.lbText(2), "A=a.mnt");
+         EXPECT_EQ(f.count(), 3);
+     })
+        .select(1075, "A=a.mnt")
+        .click(1074);
+    ASSERT_EQ(dlg.Choose(3), ui::IDOK);
+    EXPECT_EQ(dlg.m_pAltiOrigine, nullptr);  // no such grid
+    EXPECT_EQ(dlg.m_Erreurs, "Grille : 'a.mnt' Introuvable\n");
 }
