@@ -262,9 +262,13 @@ int CAdoListCtrl::UpdateBookmarks()
         if (rs.eof() && rs.bof()) return 0;
         bool remembered = false;
         db::Bookmark here{};
-        if (!rs.eof() && !rs.bof()) {
-            here = rs.bookmark();
-            remembered = true;
+        // A current record just deleted has no bookmark: nothing to go back to.
+        try {
+            if (!rs.eof() && !rs.bof()) {
+                here = rs.bookmark();
+                remembered = true;
+            }
+        } catch (const _com_error&) {
         }
         rs.moveFirst();
         while (!rs.eof()) {
@@ -417,8 +421,9 @@ int CAdoListCtrl::UpdateEdit(int mode)
     if ((mode & 1) && m_pEditWnd && m_pEditWnd->isWindow()) {
         m_nCancel = 0;
         const CString typed = m_pEditWnd->text();
+        // The column's own field, as drawing and the editor's value read it.
         CString stored;
-        m_pRecordset->GetValue(m_nCurSubItem - m_nFirstDataCol, stored);
+        ReadField(*m_pRecordset, m_nCurSubItem, m_nCurSubItem, stored);
         if (typed != stored) {
             if (m_nAddFlags && m_nCurItem >= m_nItems) {
                 if (OnRecordsetAddNew() == 0) {
@@ -436,7 +441,7 @@ int CAdoListCtrl::UpdateEdit(int mode)
                     }
                 }
             }
-            if (!m_pRecordset->SetValue(m_nCurSubItem - m_nFirstDataCol, typed.c_str())) {
+            if (!SetSubItemValue(m_nCurSubItem, typed)) {
                 boite(hwnd_, "Problème de Données sur '%s'", columnTitle(m_nCurSubItem).substr(0, 254));
                 return 0;
             }

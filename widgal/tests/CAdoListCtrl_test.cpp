@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/tests/Fixture.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "platform/sys/registry.h"
 
@@ -247,4 +248,68 @@ TEST(CAdoListCtrl, AListWithoutOwnerDataSaysSo)
     Page p(ui::LVS_REPORT);
     ASSERT_EQ(d.boxes().size(), 1u);
     EXPECT_EQ(d.boxes()[0].text, "Manque le Falg 'OWNERDATA' Sur la ListCtrl");
+}
+
+TEST(CAdoListCtrl, LeavingARecordWhoseWriteFailsKeepsTheCellThere)
+{
+    _ConnectionPtr c = connexion();
+    c->execute("CREATE TABLE FICHES (NOM TEXT(10), CODE TEXT(5) UNIQUE)");
+    c->execute("INSERT INTO FICHES VALUES ('a', 'A1')");
+    c->execute("INSERT INTO FICHES VALUES ('b', 'B1')");
+    Page p;
+    ASSERT_EQ(p.list.OpenRecordSet("FICHES", c, db::adCmdTable, db::adOpenKeyset, db::adLockOptimistic), 0);
+    p.list.SetColumns();
+    p.list.m_nEditFlags = 1;
+    ui::Driver d;
+    d.clickCell(kList, 0, 2)
+        .call([&] { ui::Edit(p.list.m_pEditWnd->hwnd()).setSel(0, -1); })
+        .type(0, "B1")
+        .key(ui::VK_DOWN)  // a code that is taken: the record cannot be written
+        .answer(ui::IDOK)
+        .call([&] {
+            EXPECT_EQ(p.list.m_nCurItem, 0);
+            EXPECT_EQ(p.row(0, 1, 2), "a|A1");  // its changes cancelled
+        });
+    d.run(p.dialog.hwnd());
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text.rfind("Erreur de données:", 0), 0u);
+    db::Recordset rs = c->execute("SELECT NOM, CODE FROM FICHES");
+    EXPECT_EQ(dbtest::rowsOf(rs), "a|A1/b|B1");
+}
+
+TEST(CAdoListCtrl, DeletingSelectedRowsDeletesTheirRecords)
+{
+    _ConnectionPtr c = connexion();
+    Page p;
+    ASSERT_EQ(p.list.OpenRecordSet("SELECT NUM, NOM FROM CLIENTS ORDER BY NUM", c, db::adCmdText, db::adOpenKeyset,
+                                   db::adLockOptimistic),
+              0);
+    p.list.SetColumns();
+    p.list.m_nEditFlags = 1;
+    ui::Driver d;
+    d.clickCell(kList, 1, 0).clickCell(kList, 3, 0, ui::kCtrl).key(ui::VK_DELETE).answer(ui::IDYES);
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(compte(c, "CLIENTS"), 3);
+    EXPECT_EQ(p.list.itemCount(), 3);
+    EXPECT_EQ(p.row(1, 1, 2), "3|Élise");
+}
+
+TEST(CAdoListCtrl, ASavedSortThatNamesNoFieldIsIgnored)
+{
+    _ConnectionPtr c = connexion();
+    Page p;
+    ASSERT_EQ(p.list.OpenRecordSet("SELECT NUM, NOM FROM CLIENTS ORDER BY NUM", c, db::adCmdText, db::adOpenKeyset,
+                                   db::adLockOptimistic),
+              0);
+    p.list.SetColumns();
+    ASSERT_GT(p.list.SaveHeadToReg("Piege", nullptr), 0);
+    sys::RegKey k;
+    ASSERT_EQ(sys::RegKey::open(sys::RegRoot::CurrentUser, "Software\\TAVIK_32\\CadoListCtrl\\Piege", k), 0);
+    for (const char* saved : {"[NOM], [PERSONNE] DESC", "NOM] DESC, [NUM", "PERSONNE", "[NOM]; DELETE"}) {
+        k.setString("ColSort", saved);
+        p.list.SortColum(0);
+        p.list.LoadHeadFromReg("Piege", 0, nullptr);
+        EXPECT_EQ(p.list.GetRecordSet()->m_pRecordset->sort(), "") << saved;
+        EXPECT_EQ(p.row(0, 1, 2), "1|Dupont") << saved;
+    }
 }
