@@ -212,3 +212,19 @@ TEST(CAdoComboBox, ClosingSavesTheSizeAndAQuickClickAfterLosingFocusDoesNothing)
     f.click();
     EXPECT_TRUE(f.box.m_pDialList->isVisible());
 }
+
+TEST(CAdoComboBox, AClickOnARowOfTheDropDownPicksIt)
+{
+    _ConnectionPtr c = connexion();
+    Fiche f;
+    f.open(c);
+    f.click();
+    ui::Driver d;
+    d.clickCell(1043, 2, 2);
+    d.run(f.box.m_pDialList->hwnd());
+    ui::pump();
+    EXPECT_FALSE(f.box.m_pDialList->isVisible());
+    EXPECT_EQ(f.box.text(), "Élise");
+    EXPECT_STREQ(f.box.GetValue(), "3");
+    EXPECT_EQ(f.codes.back(), ui::CBN_SELENDOK);
+}

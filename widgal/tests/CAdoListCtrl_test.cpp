@@ -313,3 +313,30 @@ TEST(CAdoListCtrl, ASavedSortThatNamesNoFieldIsIgnored)
         EXPECT_EQ(p.row(0, 1, 2), "1|Dupont") << saved;
     }
 }
+
+TEST(CAdoListCtrl, NameBindingReadsAndWritesTheFieldOfTheHeading)
+{
+    _ConnectionPtr c = connexion();
+    Page p;
+    ASSERT_EQ(p.list.OpenRecordSet("SELECT NUM, NOM, VILLE FROM CLIENTS ORDER BY NUM", c, db::adCmdText,
+                                   db::adOpenKeyset, db::adLockOptimistic),
+              0);
+    p.list.m_nStyle = 1;
+    p.list.InsertColumn(0, " ", ui::LVCFMT_LEFT, 10, 0x8000, 0, 0);
+    p.list.InsertColumn(1, "VILLE", ui::LVCFMT_LEFT, 80, 'T', 30, 0);
+    p.list.InsertColumn(2, "NOM", ui::LVCFMT_LEFT, 80, 'T', 20, 0);
+    EXPECT_EQ(p.row(1, 1, 2), "Paris|martin");
+    EXPECT_EQ(p.list.SortColum(-3), 1);  // the column headed NOM
+    EXPECT_EQ(p.list.GetRecordSet()->m_pRecordset->sort(), "[NOM] DESC");
+    p.list.SortColum(0);
+    p.list.m_nEditFlags = 1;
+    ui::Driver d;
+    d.clickCell(kList, 0, 1)
+        .call([&] { EXPECT_EQ(p.list.m_pEditWnd->text(), "Lyon"); })
+        .call([&] { ui::Edit(p.list.m_pEditWnd->hwnd()).setSel(0, -1); })
+        .type(0, "Givors")
+        .key(ui::VK_DOWN);
+    d.run(p.dialog.hwnd());
+    db::Recordset rs = c->execute("SELECT NOM, VILLE FROM CLIENTS WHERE NUM = 1");
+    EXPECT_EQ(dbtest::rowsOf(rs), "Dupont|Givors");
+}

@@ -40,10 +40,10 @@ constexpr int IDC_LISTE_TABLES = 1105;
 constexpr int IDC_OK_TABLE = 1140;
 // The file dialog's template (CFileDialog).
 constexpr int IDD_FICHIER = 1536;
-constexpr int IDC_DOSSIER = 1137 + 10000;
+constexpr int IDC_DOSSIER = 1091;
 constexpr int IDC_FICHIERS = 1120;
 constexpr int IDC_NOM_FICHIER = 1152;
-constexpr int IDC_TYPES = 1136 + 10000;
+constexpr int IDC_TYPES = 1136;
 
 ui::DialogTemplate widgalTemplate(int id);
 // The string resources of the library ("" for an unknown id).
