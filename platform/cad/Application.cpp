@@ -47,7 +47,11 @@ struct Module {
 
 struct HostState {
     std::vector<Module*> modules;
-    std::vector<IdleCallback> idle;
+    struct Idle {
+        IdleCallback fn;
+        void* module;  // who registered it: dropped when it unloads
+    };
+    std::vector<Idle> idle;
     std::vector<Document*> docs;
     Document* current = nullptr;
     void* runningModule = nullptr;
@@ -210,10 +214,7 @@ int unloadModule(std::string_view path)
     // Nothing may call into the module once it is closed.
     forgetModuleFunctions(m->info.handle);
     forgetModuleCommands(m->info.handle);
-    std::erase_if(H().idle, [&](IdleCallback cb) {
-        Dl_info info;
-        return dladdr(reinterpret_cast<void*>(cb), &info) && info.dli_fbase && dlopen(info.dli_fname, RTLD_NOLOAD | RTLD_NOW) == m->info.handle;
-    });
+    std::erase_if(H().idle, [&](const HostState::Idle& i) { return i.module == m->info.handle; });
     ms.erase(std::find(ms.begin(), ms.end(), m));
     dlclose(m->info.handle);
     delete m;
@@ -256,14 +257,16 @@ void broadcastMessage(int message, void* packet) { sendAll(message, packet); }
 bool registerOnIdle(IdleCallback fn)
 {
     if (!fn) return false;
-    if (std::find(H().idle.begin(), H().idle.end(), fn) == H().idle.end()) H().idle.push_back(fn);
+    auto& v = H().idle;
+    if (std::none_of(v.begin(), v.end(), [&](const HostState::Idle& i) { return i.fn == fn; }))
+        v.push_back({fn, currentModule()});
     return true;
 }
 
 bool removeOnIdle(IdleCallback fn)
 {
     auto& v = H().idle;
-    auto it = std::find(v.begin(), v.end(), fn);
+    auto it = std::find_if(v.begin(), v.end(), [&](const HostState::Idle& i) { return i.fn == fn; });
     if (it == v.end()) return false;
     v.erase(it);
     return true;
@@ -271,7 +274,15 @@ bool removeOnIdle(IdleCallback fn)
 
 void runIdle()
 {
-    for (IdleCallback cb : std::vector<IdleCallback>(H().idle)) cb();
+    for (const HostState::Idle& i : std::vector<HostState::Idle>(H().idle)) {
+        // A callback removed by an earlier one is not called.
+        auto& v = H().idle;
+        if (std::none_of(v.begin(), v.end(), [&](const HostState::Idle& x) { return x.fn == i.fn; })) continue;
+        void* before = currentModule();
+        setCurrentModule(i.module);
+        i.fn();
+        setCurrentModule(before);
+    }
 }
 
 // Demand loading.
@@ -498,6 +509,7 @@ void shutdownHost()
         unloadModule(m->info.path);
     }
     clearLisp();
+    resetInput();
     if (H().mainWnd) sys::destroyWindow(H().mainWnd);
     H().mainWnd = H().viewWnd = H().statusWnd = 0;
 }

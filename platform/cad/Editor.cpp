@@ -492,6 +492,19 @@ bool scriptRunning()
 
 bool inputEnded() { return E().inputEnded; }
 
+void resetInput()
+{
+    auto& e = E();
+    e.stack.clear();
+    e.unread.clear();
+    e.typed.clear();
+    e.breakPending = false;
+    e.inputEnded = false;
+    e.initBits = 0;
+    e.initKeywords.clear();
+    e.origin = {};
+}
+
 // Prompts.
 int initGet(int bits, std::u16string_view keywords)
 {

@@ -49,6 +49,8 @@ bool itemsLeft();
 bool scriptRunning();
 // Whether the terminal (or the last source) has ended.
 bool inputEnded();
+// Forgets every input source left (end of a session).
+void resetInput();
 // One clear line for a failure, with the script and line it came from; the
 // failure is remembered for the running command (takeInputFailure).
 void reportError(const std::u16string& message);

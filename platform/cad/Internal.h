@@ -63,4 +63,9 @@ std::string realText(double v, int precision = 16);
 bool parseReal(std::string_view s, double& v);
 bool parseInt(std::string_view s, int64_t& v);
 
+// The number of the viewport the user works in (CVPORT), which the editor
+// knows; without it, 1 (the sheet of a layout).
+void setViewportNumberSource(int (*fn)());
+int currentViewport();
+
 }  // namespace cad

@@ -450,6 +450,9 @@ bool systemMatrix(const ResBuf* rb, Matrix3d& toWorld, int& code)
 
 }  // namespace
 
+// Selections ask the editor which viewport is current.
+[[maybe_unused]] const bool kViewportSourceSet = (setViewportNumberSource(currentViewportNumber), true);
+
 int currentViewportNumber()
 {
     auto it = session().find("CVPORT");

@@ -64,6 +64,8 @@ void tstBad()
     cad::getInt(u"\nNombre : ", n);
 }
 
+void onIdle() { cad::printOut("\nIDLE"); }
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int msg, void* pkt)
@@ -73,6 +75,7 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int msg, vo
     case cad::kInitAppMsg:
         cad::unlockApplication(pkt);
         cad::registerAppMDIAware(pkt);
+        cad::registerOnIdle(onIdle);
         cad::addCommand(u"TSTGRP", u"TSTCMD", u"TSTCMD", cad::kCmdModal, tstCmd);
         cad::addCommand(u"TSTGRP", u"TSTSEND", u"TSTSEND", cad::kCmdModal, tstSend);
         cad::addCommand(u"TSTGRP", u"TSTBAD", u"TSTBAD", cad::kCmdModal, tstBad);
