@@ -17,6 +17,7 @@
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/keystate.h"
 
 namespace cad {
 namespace {
@@ -399,9 +400,22 @@ void pushText(std::u16string_view text, std::u16string_view name, int firstLine,
 
 void setLineReader(LineReader reader) { E().reader = std::move(reader); }
 
+// Escape, or Ctrl+C, pressed since the editor last looked (the platform's
+// asynchronous key state: the terminal's Ctrl+C, a driver, the bus).
+bool keyBreak()
+{
+    const bool escape = (sys::getAsyncKeyState(sys::VK_ESCAPE) & 1) != 0;
+    const bool c = (sys::getAsyncKeyState('C') & 1) != 0;
+    const bool ctrl = sys::getAsyncKeyState(sys::VK_CONTROL) != 0;
+    return escape || (c && ctrl);
+}
+
 void typeCharacter(char16_t c)
 {
-    if (isCancelChar(c)) E().breakPending = true;
+    if (isCancelChar(c)) {
+        E().breakPending = true;
+        keyBreak();  // the same key: one cancel
+    }
     E().typed += c;
 }
 
@@ -417,7 +431,7 @@ bool isInputPending()
 bool userBreak()
 {
     pumpMessages();
-    const bool b = E().breakPending;
+    const bool b = E().breakPending || keyBreak();
     E().breakPending = false;
     return b;
 }
@@ -432,6 +446,10 @@ InputItem nextInput(bool spaces, std::u16string_view promptText)
     }
     runIdle();
     pumpMessages();
+    if (keyBreak()) {
+        e.breakPending = false;
+        return {InputItem::Cancel};
+    }
     InputItem it;
     if (typedToken(spaces, it)) {
         e.breakPending = false;

@@ -1,10 +1,14 @@
 // cadconsole (Console.h).
 #include "platform/cad/console/Console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <editline/readline.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/cad/Application.h"
@@ -13,6 +17,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
+#include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
 
 namespace cad {
@@ -39,6 +44,93 @@ std::u16string scriptText(const std::string& bytes)
     // Scripts are Windows-1252, as the platform writes them; UTF-8 is read too.
     if (!ascii && validUtf8(bytes)) return sys::toUtf16(sys::fromUtf8(bytes));
     return sys::toUtf16(bytes);
+}
+
+// The terminal's Ctrl+C is the platform's Ctrl+C (it cancels the current
+// command); Ctrl+\ stands for the abort keys Alt+Ctrl+Break, which no
+// terminal sends. A Ctrl+C also wakes the line editor through a pipe, so
+// that one pressed while it waits cancels the prompt.
+int g_wake[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const int saved = errno;
+    sys::keyEvent(sys::VK_CONTROL, true);
+    sys::keyTap('C');
+    sys::keyEvent(sys::VK_CONTROL, false);
+    const char one = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_wake[1], &one, 1);
+    errno = saved;
+}
+
+void onQuit(int)
+{
+    sys::keyEvent(sys::VK_MENU, true);
+    sys::keyEvent(sys::VK_CONTROL, true);
+    sys::keyTap(sys::VK_CANCEL);
+    sys::keyEvent(sys::VK_CONTROL, false);
+    sys::keyEvent(sys::VK_MENU, false);
+}
+
+struct TerminalKeys {
+    struct sigaction oldInt{}, oldQuit{};
+    bool on = false;
+    void install()
+    {
+        if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction sa{};
+        sa.sa_handler = onInterrupt;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt);
+        sa.sa_handler = onQuit;
+        sigaction(SIGQUIT, &sa, &oldQuit);
+        on = true;
+    }
+    ~TerminalKeys()
+    {
+        if (!on) return;
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        ::close(g_wake[0]);
+        ::close(g_wake[1]);
+        g_wake[0] = g_wake[1] = -1;
+    }
+};
+
+void drainWake()
+{
+    char b[64];
+    while (g_wake[0] >= 0 && ::read(g_wake[0], b, sizeof b) > 0) {}
+}
+
+// The line editor's reads: a Ctrl+C ends the line as an end of file.
+int readKey(FILE* f)
+{
+    for (;;) {
+        pollfd p[2] = {{::fileno(f), POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        if (::poll(p, g_wake[0] >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return EOF;
+        }
+        if (p[1].revents) {
+            drainWake();
+            return EOF;
+        }
+        unsigned char c;
+        const ssize_t n = ::read(::fileno(f), &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return EOF;
+    }
+}
+
+// A Ctrl+C the editor has not taken yet: this read cancels.
+bool pendingInterrupt()
+{
+    const bool c = (sys::getAsyncKeyState('C') & 1) != 0;
+    const bool ctrl = sys::getAsyncKeyState(sys::VK_CONTROL) != 0;
+    return c && ctrl;
 }
 
 int formatOfVersion(const std::string& v)
@@ -84,6 +176,8 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         }
     }
     setOutputSink([&out](std::u16string_view t) { out << sys::toUtf8(sys::fromUtf16(t)) << std::flush; });
+    TerminalKeys keys;
+    if (&in == &std::cin && isatty(0)) keys.install();
     createHostWindows();
     for (const std::string& p : plugins)
         if (loadModule(argPath(p)) != RTNORM) {
@@ -110,9 +204,17 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         setLineReader(nullptr);
     } else if (&in == &std::cin && isatty(0)) {
         // The terminal, with line editing and history.
+        rl_getc_function = readKey;
         setLineReader([](std::u16string& line, std::u16string_view) {
-            char* l = readline("");
-            if (!l) return false;
+            drainWake();  // what woke the editor before was seen by its key state
+            bool cancel = pendingInterrupt();
+            char* l = cancel ? nullptr : readline("");
+            if (!l && !cancel) cancel = pendingInterrupt();
+            if (!l) {
+                if (!cancel) return false;  // the end of the input
+                line = u"\x03";
+                return true;
+            }
             if (*l) add_history(l);
             line = sys::toUtf16(sys::fromUtf8(l));
             std::free(l);

@@ -1,7 +1,12 @@
 // The console host: plug-ins, scripts answering prompts, LISP, trans and
 // system variables.
+#include <chrono>
 #include <cmath>
 #include <dlfcn.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -204,6 +209,56 @@ TEST(CadHost, FrozenInTheCurrentViewport)
         if (rc == cad::RTNORM) cad::ssFree(ss);
     }
     cad::shutdownHost();
+}
+
+// Reads the terminal until the text appears; false when the program ends
+// or 20 s pass first.
+bool readUntil(int fd, std::string& all, const std::string& what)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (all.find(what) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char b[512];
+        const ssize_t n = ::read(fd, b, sizeof b);
+        if (n <= 0) return false;
+        all.append(b, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void type(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+
+// On a terminal, Ctrl+C cancels the prompt and the program goes on; the
+// quit key (Ctrl+backslash) presses the abort keys that a plug-in's worker thread watches.
+TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
+{
+    int fd = -1;
+    const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string all;
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
+    type(fd, "(getint \"\\nEntier : \")\r");
+    EXPECT_TRUE(readUntil(fd, all, "Entier : ")) << all;
+    type(fd, "\x03");
+    EXPECT_TRUE(readUntil(fd, all, "*Annuler*")) << all;
+    type(fd, "(strcat \"viv\" \"ant\")\r");
+    EXPECT_TRUE(readUntil(fd, all, "\"vivant\"")) << all;
+    type(fd, "\x1c");
+    type(fd, "(strcat \"abandon-\" (if (tstabort) \"oui\" \"non\"))\r");
+    EXPECT_TRUE(readUntil(fd, all, "\"abandon-oui\"")) << all;
+    type(fd, "\x04");
+    int status = -1;
+    readUntil(fd, all, "\x01never");
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all;
+    EXPECT_EQ(all.find("*Annuler*", all.find("*Annuler*") + 1), std::string::npos) << "one cancel: " << all;
+    ::close(fd);
 }
 
 // Expressions and their printed values.
