@@ -9,6 +9,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
@@ -92,12 +93,25 @@ void sendAll(int message, void* packet)
     }
 }
 
-Document* addDocument(Database* db, std::string file)
+Document* makeDocument(Database* db, std::string file)
 {
     Document* d = DocumentAccess::make();
     DocumentAccess::db(d) = db;
     DocumentAccess::file(d) = std::move(file);
     DocumentAccess::impl(d) = new Document::Impl();
+    return d;
+}
+
+void activationEvents(Document* d)
+{
+    raiseDocManager([&](DocManagerReactor* r) { r->documentToBeActivated(d); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentActivated(d); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentBecameCurrent(d); });
+}
+
+Document* addDocument(Document* d)
+{
+    Database* db = d->database();
     db->setFileName(d->fileName());
     // The view of the drawing's active viewport.
     ViewState& v = DocumentAccess::impl(d)->state.view;
@@ -114,7 +128,9 @@ Document* addDocument(Database* db, std::string file)
     H().current = d;
     setWorkingDatabase(db);
     updateMainWindowTitle();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentCreated(d); });
     sendAll(kLoadDwgMsg, d);
+    activationEvents(d);
     return d;
 }
 
@@ -214,6 +230,7 @@ int unloadModule(std::string_view path)
     // Nothing may call into the module once it is closed.
     forgetModuleFunctions(m->info.handle);
     forgetModuleCommands(m->info.handle);
+    forgetModuleHooks(m->info.handle);
     std::erase_if(H().idle, [&](const HostState::Idle& i) { return i.module == m->info.handle; });
     ms.erase(std::find(ms.begin(), ms.end(), m));
     dlclose(m->info.handle);
@@ -377,7 +394,9 @@ Document* newDocument()
 {
     registerBuiltinCommands();
     installInteractiveSelector();
-    return addDocument(new Database(true, false), "");
+    Document* d = makeDocument(new Database(true, false), "");
+    raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
+    return addDocument(d);
 }
 
 Document* openDocument(std::string_view path)
@@ -385,13 +404,25 @@ Document* openDocument(std::string_view path)
     registerBuiltinCommands();
     installInteractiveSelector();
     auto* db = new Database(false, false);
+    Document* d = makeDocument(db, std::string(path));
+    const std::u16string name = sys::toUtf16(path);
+    raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
+    raiseEditor([&](EditorReactor* r) { r->beginDwgOpen(name.c_str()); });
+    const size_t dot = path.rfind('.');
+    const bool dxf = dot != std::string_view::npos && sys::equalsNoCase(path.substr(dot), ".dxf");
+    if (dxf) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
     std::string why;
     if (db->readDxf(path, &why) != eOk) {
         printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
+        raiseDocManager([&](DocManagerReactor* r) { r->documentCreateCanceled(d); });
         delete db;
+        DocumentAccess::destroy(d);
         return nullptr;
     }
-    return addDocument(db, std::string(path));
+    if (dxf) raiseEditor([&](EditorReactor* r) { r->dxfInComplete(db); });
+    raiseEditor([&](EditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
+    raiseEditor([&](EditorReactor* r) { r->dwgFileOpened(db, name.c_str()); });
+    return addDocument(d);
 }
 
 int saveDocument(Document* doc)
@@ -417,12 +448,17 @@ int saveDocumentAs(Document* doc, std::string_view path, int format)
     std::string p(path);
     const size_t dot = p.rfind('.');
     o.binary = dot != std::string::npos && sys::equalsNoCase(p.substr(dot), ".dwg");
+    Database* db = doc->database();
+    const std::u16string name = sys::toUtf16(p);
+    raiseEditor([&](EditorReactor* r) { r->beginSave(db, name.c_str()); });
     broadcastMessage(kSaveMsg, doc);
     std::string why;
-    if (doc->database()->saveAs(p, o, &why) != eOk) {
+    if (db->saveAs(p, o, &why) != eOk) {
         printOut("\nEnregistrement impossible de \"%s\" : %s\n", p.c_str(), why.c_str());
+        raiseEditor([&](EditorReactor* r) { r->abortSave(db); });
         return RTERROR;
     }
+    raiseEditor([&](EditorReactor* r) { r->saveComplete(db, name.c_str()); });
     DocumentAccess::file(doc) = p;
     if (doc == H().current) updateMainWindowTitle();
     return RTNORM;
@@ -436,6 +472,10 @@ int closeDocument(Document* doc)
     Document* before = H().current;
     H().current = doc;
     setWorkingDatabase(doc->database());
+    Database* db = doc->database();
+    const std::u16string name = sys::toUtf16(doc->fileName());
+    raiseEditor([&](EditorReactor* r) { r->beginClose(db); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentToBeDestroyed(doc); });
     sendAll(kUnloadDwgMsg, doc);
     for (auto& [k, d] : doc->impl()->data)
         if (d.freeFn) d.freeFn(d.data);
@@ -446,23 +486,34 @@ int closeDocument(Document* doc)
     delete doc->database();
     DocumentAccess::destroy(doc);
     updateMainWindowTitle();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentDestroyed(name.c_str()); });
     return RTNORM;
 }
 
 Document* curDocument() { return H().current; }
 
+namespace {
+bool known(Document* doc) { return doc && std::find(H().docs.begin(), H().docs.end(), doc) != H().docs.end(); }
+}  // namespace
+
 int setCurDocument(Document* doc)
 {
-    if (!doc || std::find(H().docs.begin(), H().docs.end(), doc) == H().docs.end()) return RTERROR;
+    if (!known(doc)) return RTERROR;
     H().current = doc;
     setWorkingDatabase(doc->database());
+    raiseDocManager([&](DocManagerReactor* r) { r->documentBecameCurrent(doc); });
     return RTNORM;
 }
 
 int activateDocument(Document* doc)
 {
-    if (setCurDocument(doc) != RTNORM) return RTERROR;
+    if (!known(doc)) return RTERROR;
+    raiseDocManager([&](DocManagerReactor* r) { r->documentToBeActivated(doc); });
+    H().current = doc;
+    setWorkingDatabase(doc->database());
     updateMainWindowTitle();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentActivated(doc); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentBecameCurrent(doc); });
     return RTNORM;
 }
 
@@ -475,17 +526,25 @@ Document* documentOf(const Database* db)
     return nullptr;
 }
 
-int lockDocument(Document* doc, LockMode)
+int lockDocument(Document* doc, LockMode mode)
 {
     if (!doc) return RTERROR;
+    const LockMode before = doc->isLocked() ? LockMode::Write : LockMode::NotLocked;
+    const std::u16string cmd = cmdNamesText();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeWillChange(doc, before, mode, cmd.c_str()); });
     ++DocumentAccess::locks(doc);
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeChanged(doc, before, mode, cmd.c_str()); });
     return RTNORM;
 }
 
 int unlockDocument(Document* doc)
 {
     if (!doc || DocumentAccess::locks(doc) == 0) return RTERROR;
+    const LockMode after = DocumentAccess::locks(doc) > 1 ? LockMode::Write : LockMode::NotLocked;
+    const std::u16string cmd = cmdNamesText();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeWillChange(doc, LockMode::Write, after, cmd.c_str()); });
     --DocumentAccess::locks(doc);
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeChanged(doc, LockMode::Write, after, cmd.c_str()); });
     return RTNORM;
 }
 
@@ -502,6 +561,7 @@ int defaultSaveFormat() { return H().saveFormat; }
 
 void shutdownHost()
 {
+    raiseEditor([](EditorReactor* r) { r->beginQuit(); });
     broadcastMessage(kQuitMsg, nullptr);
     while (!H().docs.empty()) closeDocument(H().docs.back());
     for (Module* m : std::vector<Module*>(H().modules)) {
@@ -551,7 +611,8 @@ void pumpMessages()
 {
     if (!H().mainWnd) return;
     sys::Msg m;
-    while (sys::peekMessage(m)) sys::dispatchMessage(m);
+    while (sys::peekMessage(m))
+        if (!filterWinMsg(m)) sys::dispatchMessage(m);
     const std::u16string status = statusBarText();
     static std::u16string shown;
     if (status != shown) {

@@ -5,6 +5,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/HostState.h"
@@ -152,7 +153,17 @@ void cmdZoom()
     }
 }
 
-void cmdNothing() {}
+void cmdRedraw() { redraw(nullptr, 1); }
+void cmdRegen() { regen(); }
+
+// The picture of the current view, as the user sees it, in an SVG file.
+void cmdSvgOut()
+{
+    std::u16string name;
+    need(getString(true, u"\nNom du fichier SVG : ", name));
+    if (name.empty()) throw CommandCancel{};
+    if (writeViewSvg(sys::fromUtf16(name)) != RTNORM) fail(u"image non écrite");
+}
 
 void cmdSelect() { selectObjects(); }
 
@@ -683,8 +694,9 @@ void registerBuiltinCommands()
     if (done) return;
     done = true;
     addBuiltinCommand(u"ZOOM", kCmdTransparent, cmdZoom);
-    addBuiltinCommand(u"REGEN", 0, cmdNothing);
-    addBuiltinCommand(u"REDRAW", kCmdTransparent, cmdNothing);
+    addBuiltinCommand(u"REGEN", 0, cmdRegen);
+    addBuiltinCommand(u"REDRAW", kCmdTransparent, cmdRedraw);
+    addBuiltinCommand(u"SVGOUT", kCmdTransparent, cmdSvgOut);
     addBuiltinCommand(u"SELECT", 0, cmdSelect);
     addBuiltinCommand(u"ERASE", kCmdUsePickSet, cmdErase);
     addBuiltinCommand(u"MOVE", kCmdUsePickSet, cmdMove);

@@ -7,6 +7,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Reactors.h"
 #include "platform/sys/encoding.h"
 
 namespace cad {
@@ -53,6 +54,15 @@ bool validName(std::u16string_view n)
 
 void notify(CommandEvent ev, const std::u16string& name)
 {
+    const char16_t* n = name.c_str();
+    raiseEditor([&](EditorReactor* r) {
+        switch (ev) {
+        case CommandEvent::WillStart: r->commandWillStart(n); break;
+        case CommandEvent::Ended: r->commandEnded(n); break;
+        case CommandEvent::Cancelled: r->commandCancelled(n); break;
+        case CommandEvent::Failed: r->commandFailed(n); break;
+        }
+    });
     auto ls = C().listeners;
     for (auto& [k, l] : ls)
         if (l) l(ev, name);
@@ -230,6 +240,7 @@ int runCommandToken(const std::u16string& token)
             return rc;
         }
         relRb(val);
+        raiseEditor([&](EditorReactor* r) { r->unknownCommand(token.c_str()); });
         reportError(u"commande inconnue \"" + token + u"\"");
         return RTERROR;
     }

@@ -12,6 +12,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/SysVars.h"
+#include "platform/sys/bus.h"
 
 namespace cad {
 
@@ -95,6 +96,9 @@ std::u16string cmdNamesText();
 int cmdActiveBits();
 // The number of the current viewport (CVPORT).
 int currentViewportNumber();
+// World to display coordinates of a view (origin the target, Z the
+// direction, turned by the twist).
+Matrix3d viewWorldToDcs(const ViewState& v);
 // The LISP interpreter's state depth (for CMDACTIVE 32).
 bool lispActive();
 // Forgets every symbol and external function (end of a session).
@@ -114,5 +118,19 @@ void updateMainWindowTitle();
 void pumpMessages();
 // Sends an application message to one module; false when it is not loaded.
 bool sendToModule(void* module, int message, void* packet);
+
+// Reactors (Reactors.h): the notifications, to each reactor still there.
+class EditorReactor;
+class DocManagerReactor;
+class InputContextReactor;
+void raiseEditor(const std::function<void(EditorReactor*)>& fn);
+void raiseDocManager(const std::function<void(DocManagerReactor*)>& fn);
+void raiseInputContext(const std::function<void(InputContextReactor*)>& fn);
+// The input point filter and monitors of the current document on a point
+// acquired (world); the point to use.
+Point3 filterInputPoint(const Point3& world, int history);
+// Window message filters: true when one swallowed the message.
+bool filterWinMsg(sys::Msg& m);
+void forgetModuleHooks(void* module);
 
 }  // namespace cad

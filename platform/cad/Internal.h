@@ -68,4 +68,10 @@ bool parseInt(std::string_view s, int64_t& v);
 void setViewportNumberSource(int (*fn)());
 int currentViewport();
 
+// How the built-in entities draw themselves (the display sets it; without
+// it they draw nothing).
+class DrawContext;
+using BuiltinDrawing = bool (*)(const Entity*, DrawContext*);
+void setBuiltinDrawing(BuiltinDrawing fn);
+
 }  // namespace cad

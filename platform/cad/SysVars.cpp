@@ -12,6 +12,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Internal.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/paths.h"
@@ -389,13 +390,7 @@ Matrix3d ucsMatrix()
 }
 
 // World to display coordinates of the current view.
-Matrix3d worldToDcs()
-{
-    const ViewState v = currentView();
-    const Vector3 dir = v.direction.length() > 0 ? v.direction.normal() : kZAxis;
-    const Matrix3d toPlane = Matrix3d::planeToWorld(dir).inverse();
-    return Matrix3d::rotation(v.twist, kZAxis, kOrigin) * toPlane * Matrix3d::translation(-v.target);
-}
+Matrix3d worldToDcs() { return viewWorldToDcs(currentView()); }
 
 // Display of model space to the paper-space display (the active viewport's scale).
 Matrix3d dcsToPsdcs()
@@ -453,6 +448,13 @@ bool systemMatrix(const ResBuf* rb, Matrix3d& toWorld, int& code)
 // Selections ask the editor which viewport is current.
 [[maybe_unused]] const bool kViewportSourceSet = (setViewportNumberSource(currentViewportNumber), true);
 
+Matrix3d viewWorldToDcs(const ViewState& v)
+{
+    const Vector3 dir = v.direction.length() > 0 ? v.direction.normal() : kZAxis;
+    const Matrix3d toPlane = Matrix3d::planeToWorld(dir).inverse();
+    return Matrix3d::rotation(v.twist, kZAxis, kOrigin) * toPlane * Matrix3d::translation(-v.target);
+}
+
 int currentViewportNumber()
 {
     auto it = session().find("CVPORT");
@@ -507,7 +509,25 @@ void setVarDirect(std::u16string_view name, const ResBuf& rb)
     writeVar(*v, val);
 }
 
+namespace {
+int setVarChecked(std::u16string_view name, const ResBuf* rb);
+}  // namespace
+
+// The editor's reactors hear of every change asked.
 int setVar(std::u16string_view name, const ResBuf* rb)
+{
+    const VarDef* v = findVar(name);
+    if (!v) return setVarChecked(name, rb);
+    const std::u16string nm = sys::toUtf16(v->name);
+    raiseEditor([&](EditorReactor* r) { r->sysVarWillChange(nm.c_str()); });
+    const int rc = setVarChecked(name, rb);
+    raiseEditor([&](EditorReactor* r) { r->sysVarChanged(nm.c_str(), rc == RTNORM); });
+    return rc;
+}
+
+namespace {
+
+int setVarChecked(std::u16string_view name, const ResBuf* rb)
 {
     const VarDef* v = findVar(name);
     if (!v) {
@@ -585,6 +605,8 @@ int setVar(std::u16string_view name, const ResBuf* rb)
     writeVar(*v, val);
     return RTNORM;
 }
+
+}  // namespace
 
 bool getVarInt(std::u16string_view name, int& v)
 {

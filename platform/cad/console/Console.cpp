@@ -14,6 +14,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
@@ -148,7 +149,7 @@ int formatOfVersion(const std::string& v)
 
 int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    std::string input, script, output;
+    std::string input, script, output, svg;
     std::vector<std::string> plugins;
     bool keepGoing = false;
     int format = k2013Dwg;
@@ -161,16 +162,18 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         if (a == "-i") input = value();
         else if (a == "-s") script = value();
         else if (a == "-o") output = value();
+        else if (a == "--svg") svg = value();
         else if (a == "-l") plugins.push_back(value());
         else if (a == "-k") keepGoing = true;
         else if (a == "-v") {
             format = formatOfVersion(value());
             if (format < 0) { err << "cadconsole: version inconnue (R12, 2000, 2004, 2007, 2010, 2013)\n"; return 2; }
         } else {
-            err << "usage: cadconsole [-i dessin.dxf] [-s script.scr] [-l module.so]... [-o sortie.dxf] [-k] [-v version]\n";
+            err << "usage: cadconsole [-i dessin.dxf] [-s script.scr] [-l module.so]... [-o sortie.dxf] [-k] [-v version]"
+                   " [--svg image.svg]\n";
             return 2;
         }
-        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l") && args[i] == a) {
+        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l" || a == "--svg") && args[i] == a) {
             err << "cadconsole: " << a << " demande une valeur\n";
             return 2;
         }
@@ -232,6 +235,10 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
     const int failures = runInput(!keepGoing);
     out << "\n";
     int status = failures ? 1 : 0;
+    if (!svg.empty() && curDocument() && writeViewSvg(argPath(svg)) != RTNORM) {
+        err << "cadconsole: image impossible : " << svg << "\n";
+        status = 3;
+    }
     if (!output.empty() && curDocument() && saveDocumentAs(curDocument(), argPath(output), format) != RTNORM) {
         err << "cadconsole: enregistrement impossible : " << output << "\n";
         status = 3;
