@@ -10,16 +10,21 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libedit-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
-  libcurl4-openssl-dev locales-all"
+  libcurl4-openssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev"
 # Independent references the tests compare against (ezdxf makes the arc
 # fixtures of fundal/tests/data and checks the DXF files; Eigen is compiled
 # into the matrix tests and the benchmarks; unzip and Python's zipfile check
 # the ZIP archives; shapely checks curve offsets and intersections; clang
 # builds the DXF reader's fuzz target; PROJ's cs2cs and projinfo make the
 # geodesy fixtures and check that samples/Projections.DEF still derives from
-# PROJ's definitions).
+# PROJ's definitions; aiosmtpd is the SMTP server the mail tests send to,
+# whose mails Python's email parser reads back; poppler's pdfinfo and
+# pdftotext read the printed PDF files back; headless Chromium reads the
+# lists' HTML pages; tidy checks the survey library's HTML reports; rsvg-convert renders the
+# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back).
 TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
-  proj-data"
+  proj-data python3-aiosmtpd poppler-utils chromium tidy
+  librsvg2-bin libtiff-tools"
 
 install_packages() {
     missing=""

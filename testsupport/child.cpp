@@ -114,6 +114,11 @@ pid_t startChild(const std::string& name, const std::vector<std::string>& args,
     return spawn(exe, all, captureFd);
 }
 
+pid_t startProgram(const std::vector<std::string>& argv, int* captureFd)
+{
+    return argv.empty() ? -1 : spawn(argv[0].c_str(), argv, captureFd);
+}
+
 int waitChild(pid_t pid, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

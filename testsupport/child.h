@@ -33,6 +33,10 @@ int waitChild(pid_t pid, int timeoutMs = 60000);
 std::string runChild(const std::string& name, const std::vector<std::string>& args,
                      int* exitCode, int timeoutMs = 60000);
 
+// Starts a program (argv[0], its path) without a shell, its output as
+// startChild's; the pid, or -1. End it with kill and waitChild.
+pid_t startProgram(const std::vector<std::string>& argv, int* captureFd = nullptr);
+
 // Runs a program (argv[0], its path) to its end, without a shell, and
 // returns what it wrote on stdout and stderr; *exitCode as waitChild.
 std::string runProgram(const std::vector<std::string>& argv, int* exitCode,

@@ -373,6 +373,85 @@ bool moveFile(std::string_view from, std::string_view to, bool replaceExisting)
     return copyFile(from, to, !replaceExisting) && deleteFile(from);
 }
 
+namespace {
+
+// The value of one user attribute of an open file; false with errno
+// ENODATA when it is absent.
+bool readProperty(int fd, const std::string& name, std::string& value)
+{
+    std::string v(65536, '\0');
+    const ssize_t n = detail::sc::fgetxattr(fd, ("user." + name).c_str(), v.data(), v.size());
+    if (n < 0) return false;
+    v.resize(static_cast<size_t>(n));
+    value = fromUtf8(v);
+    return true;
+}
+
+// The open file's properties of the names.
+bool readProperties(int fd, const std::vector<std::string>& names,
+                    std::vector<std::optional<std::string>>& values)
+{
+    std::vector<std::optional<std::string>> out;
+    for (const std::string& name : names) {
+        std::string v;
+        if (readProperty(fd, name, v)) out.emplace_back(std::move(v));
+        else if (errno == ENODATA) out.emplace_back();
+        else return false;
+    }
+    values = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+bool getFileProperties(std::string_view path, const std::vector<std::string>& names,
+                       std::vector<std::optional<std::string>>& values)
+{
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = detail::sc::open(host.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = readProperties(fd, names, values);
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
+bool setFileProperties(std::string_view path,
+                       const std::vector<std::pair<std::string, std::string>>& values)
+{
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = detail::sc::open(host.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    std::vector<std::string> names;
+    for (const auto& v : values) names.push_back(v.first);
+    std::vector<std::optional<std::string>> old;
+    bool ok = readProperties(fd, names, old);
+    size_t set = 0;  // the values set so far
+    while (ok && set < values.size()) {
+        const std::string value = toUtf8(values[set].second);
+        ok = detail::sc::fsetxattr(fd, ("user." + values[set].first).c_str(), value.data(),
+                                   value.size(), 0) == 0;
+        if (ok) ++set;
+    }
+    const int e = errno;
+    // Clean-up, not counted by the fault table, like a temporary's removal.
+    for (size_t i = 0; !ok && i < set; ++i) {
+        const std::string name = "user." + values[i].first;
+        if (!old[i]) {
+            ::fremovexattr(fd, name.c_str());
+            continue;
+        }
+        const std::string value = toUtf8(*old[i]);
+        ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+    }
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
 std::FILE* openFile(std::string_view path, const char* mode)
 {
     const std::string host = mapped(path);

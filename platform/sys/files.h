@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +89,19 @@ SYS_API bool copyFile(std::string_view from, std::string_view to, bool failIfExi
 // Renames a file or folder, copying across file systems; without
 // replaceExisting an existing target is an error.
 SYS_API bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
+
+// File properties (the titles of documents): user extended attributes
+// "user.<name>" of the file, their Windows-1252 values kept as UTF-8.
+// copyFile and replaceFile carry them over.
+// The value of each name, nullopt for an absent one. false with errno:
+// ENOTSUP when the file system keeps no properties, ENOENT …
+SYS_API bool getFileProperties(std::string_view path, const std::vector<std::string>& names,
+                               std::vector<std::optional<std::string>>& values);
+// Sets each name to its value, in order, all or nothing: when one cannot
+// be set, those set before it get their old values back (or go, when they
+// had none) and the result is false with errno.
+SYS_API bool setFileProperties(std::string_view path,
+                               const std::vector<std::pair<std::string, std::string>>& values);
 
 // A C stream on a file (fopen modes); null when the path does not map.
 SYS_API std::FILE* openFile(std::string_view path, const char* mode);

@@ -44,8 +44,19 @@ std::size_t defaultIndex(unsigned type, std::size_t count)
 
 int batchBox(Hwnd, std::string_view text, std::string_view title, unsigned type)
 {
+    return printMessageBox(text, title, type, 0);
+}
+
+std::atomic<MessageBoxHandler> g_handler{batchBox};
+
+}  // namespace
+
+int printMessageBox(std::string_view text, std::string_view title, unsigned type, int answer)
+{
     const std::vector<Button> buttons = buttonsOf(type);
-    const std::size_t chosen = defaultIndex(type, buttons.size());
+    std::size_t chosen = defaultIndex(type, buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].id == answer) chosen = i;
     std::string line;
     if (!title.empty()) line.append(title).append(" : ");
     line.append(text);
@@ -61,9 +72,21 @@ int batchBox(Hwnd, std::string_view text, std::string_view title, unsigned type)
     return buttons[chosen].id;
 }
 
-std::atomic<MessageBoxHandler> g_handler{batchBox};
+std::vector<int> messageBoxButtons(unsigned type)
+{
+    std::vector<int> ids;
+    for (const Button& b : buttonsOf(type)) ids.push_back(b.id);
+    return ids;
+}
 
-}  // namespace
+const char* messageBoxLabel(int answer)
+{
+    static const unsigned kSets[] = {MB_OK, MB_YESNOCANCEL, MB_ABORTRETRYIGNORE, MB_CANCELTRYCONTINUE};
+    for (unsigned set : kSets)
+        for (const Button& b : buttonsOf(set))
+            if (b.id == answer) return b.label;
+    return "";
+}
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/sys/api.h"
 #include "platform/sys/window.h"
@@ -32,5 +33,11 @@ SYS_API int messageBox(Hwnd owner, std::string_view text, std::string_view title
                        unsigned type);
 // The answer of the box's default button (an unknown button set is MB_OK).
 SYS_API int defaultAnswer(unsigned type);
+// The buttons of a box, in order, and the French label of an answer.
+SYS_API std::vector<int> messageBoxButtons(unsigned type);
+SYS_API const char* messageBoxLabel(int answer);
+// Prints a box's line as a batch run does, with the given answer (0: the
+// default button's); returns the answer.
+SYS_API int printMessageBox(std::string_view text, std::string_view title, unsigned type, int answer);
 
 }  // namespace sys

@@ -12,7 +12,18 @@ bool egal(const std::string& a, const char* b)
     return x == y;
 }
 
+bool commence(const std::string& a, const char* b)
+{
+    const std::string y = b ? b : "";
+    return a.size() >= y.size() && egal(a.substr(0, y.size()), y.c_str());
+}
+
 }  // namespace
+
+int CComboBox::GetCount() const
+{
+    return hwnd_ ? count() : static_cast<int>(m_Items.size());
+}
 
 int CComboBox::GetLBText(int index, std::string& text) const
 {
@@ -20,12 +31,13 @@ int CComboBox::GetLBText(int index, std::string& text) const
         text.clear();
         return CB_ERR;
     }
-    text = m_Items[static_cast<size_t>(index)];
+    text = hwnd_ ? lbText(index) : m_Items[static_cast<size_t>(index)];
     return static_cast<int>(text.size());
 }
 
 int CComboBox::InsertString(int index, const char* text)
 {
+    if (hwnd_) return insertString(index, text ? text : "");
     if (index > GetCount()) return CB_ERR;
     if (index < 0) index = GetCount();
     m_Items.insert(m_Items.begin() + index, text ? text : "");
@@ -33,8 +45,14 @@ int CComboBox::InsertString(int index, const char* text)
     return index;
 }
 
+int CComboBox::AddString(const char* text)
+{
+    return hwnd_ ? addString(text ? text : "") : InsertString(-1, text);
+}
+
 int CComboBox::DeleteString(int index)
 {
+    if (hwnd_) return deleteString(index);
     if (index < 0 || index >= GetCount()) return CB_ERR;
     m_Items.erase(m_Items.begin() + index);
     if (m_Sel == index) m_Sel = CB_ERR;
@@ -44,6 +62,10 @@ int CComboBox::DeleteString(int index)
 
 void CComboBox::ResetContent()
 {
+    if (hwnd_) {
+        resetContent();
+        return;
+    }
     m_Items.clear();
     m_Sel = CB_ERR;
     m_Texte.clear();
@@ -51,13 +73,32 @@ void CComboBox::ResetContent()
 
 int CComboBox::FindStringExact(int start, const char* text) const
 {
+    if (hwnd_) return findStringExact(start, text ? text : "");
     for (int i = start < 0 ? 0 : start + 1; i < GetCount(); ++i)
         if (egal(m_Items[static_cast<size_t>(i)], text)) return i;
     return CB_ERR;
 }
 
+int CComboBox::SelectString(int start, const char* text)
+{
+    if (hwnd_) return selectString(start, text ? text : "");
+    const int n = GetCount();
+    const int first = (start < 0 || start >= n) ? 0 : start + 1;
+    for (int k = 0; k < n; ++k) {
+        const int i = (first + k) % n;
+        if (commence(m_Items[static_cast<size_t>(i)], text)) return SetCurSel(i);
+    }
+    return CB_ERR;
+}
+
+int CComboBox::GetCurSel() const
+{
+    return hwnd_ ? curSel() : m_Sel;
+}
+
 int CComboBox::SetCurSel(int index)
 {
+    if (hwnd_) return setCurSel(index);
     if (index < 0 || index >= GetCount()) {
         m_Sel = CB_ERR;
         return CB_ERR;
@@ -65,4 +106,20 @@ int CComboBox::SetCurSel(int index)
     m_Sel = index;
     m_Texte = m_Items[static_cast<size_t>(index)];
     return index;
+}
+
+int CComboBox::Dir(unsigned attributes, const char* pattern)
+{
+    return hwnd_ && pattern ? dir(attributes, pattern) : CB_ERR;
+}
+
+void CComboBox::GetWindowText(std::string& text) const
+{
+    text = hwnd_ ? this->text() : m_Texte;
+}
+
+void CComboBox::SetWindowText(const char* text)
+{
+    if (hwnd_) setText(text ? text : "");
+    else m_Texte = text ? text : "";
 }

@@ -1,7 +1,9 @@
 #include "platform/sys/files.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +71,60 @@ TEST_F(Files, ReplaceCarriesExtendedAttributes)
     char value[16] = {};
     EXPECT_EQ(::getxattr(host.c_str(), "user.titre", value, sizeof value), 4);
     EXPECT_STREQ(value, "Plan");
+}
+
+TEST_F(Files, PropertiesAreUserAttributesInUtf8CarriedByCopies)
+{
+    writeHostFile(dir + "/doc.txt", "v1");
+    ASSERT_TRUE(sys::setFileProperties(P("doc.txt"), {{"title", "Révision"}, {"author", "POSTE"}}));
+    char raw[32] = {};
+    EXPECT_EQ(::getxattr((dir + "/doc.txt").c_str(), "user.title", raw, sizeof raw), 9);
+    EXPECT_STREQ(raw, "R\xC3\xA9vision") << "UTF-8 on disk";
+    ASSERT_TRUE(sys::replaceFile(P("doc.txt"), "v2"));
+    ASSERT_TRUE(sys::copyFile(P("doc.txt"), P("copie.txt"), true));
+    for (const char* name : {"doc.txt", "copie.txt"}) {
+        std::vector<std::optional<std::string>> v;
+        ASSERT_TRUE(sys::getFileProperties(P(name), {"title", "subject", "author"}, v)) << name;
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_EQ(v[0], "Révision") << name;
+        EXPECT_EQ(v[1], std::nullopt) << name;
+        EXPECT_EQ(v[2], "POSTE") << name;
+    }
+    std::vector<std::optional<std::string>> v;
+    EXPECT_FALSE(sys::getFileProperties(P("absent"), {"title"}, v));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(sys::setFileProperties("Q:\\x", {{"title", "t"}}));
+}
+
+TEST_F(Files, PropertiesAreSetAllOrNothingWhateverCallFails)
+{
+    writeHostFile(dir + "/doc.txt", "v1");
+    const std::vector<std::string> names{"title", "subject", "author"};
+    for (int n = 1;; ++n) {
+        const std::string host = dir + "/doc.txt";
+        ::removexattr(host.c_str(), "user.subject");
+        ::removexattr(host.c_str(), "user.author");
+        ASSERT_TRUE(sys::setFileProperties(P("doc.txt"), {{"title", "ancien"}}));
+        sys::fault::failCall(n, EIO);
+        const bool ok = sys::setFileProperties(P("doc.txt"),
+                                               {{"title", "nouveau"}, {"subject", "s"}, {"author", "a"}});
+        const bool fired = sys::fault::clear();
+        std::vector<std::optional<std::string>> v;
+        ASSERT_TRUE(sys::getFileProperties(P("doc.txt"), names, v));
+        using O = std::optional<std::string>;
+        const std::vector<O> expected =
+            ok ? std::vector<O>{"nouveau", "s", "a"} : std::vector<O>{"ancien", {}, {}};
+        EXPECT_EQ(v, expected) << "call " << n;
+        EXPECT_EQ(ok, !fired) << "call " << n;
+        if (!fired) break;
+        ASSERT_LT(n, 20);
+    }
+    // A file system that keeps no attributes: the file opens, they fail.
+    sys::fault::failFrom(2, ENOTSUP);
+    std::vector<std::optional<std::string>> v;
+    EXPECT_FALSE(sys::getFileProperties(P("doc.txt"), names, v));
+    EXPECT_EQ(errno, ENOTSUP);
+    sys::fault::clear();
 }
 
 TEST_F(Files, CreatesReadsAndAppends)

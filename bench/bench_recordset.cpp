@@ -1,0 +1,162 @@
+// Walking a 100,000-row table and reading every field: MyRecordsetPtr and
+// the database layer's recordset against the same walk on the raw sqlite3
+// C API (the reference, never a dependency of the suite's interface).
+//   bench_recordset        runs under a temporary $TAVIK_ROOT of its own
+// Each walk opens the query, reads every field of every row by its type
+// (whole numbers, doubles, texts) and closes.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "widgal/db/MyRecordsetPtr.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr const char* kBase = "C:\\BENCH\\WALK.MDB";
+constexpr const char* kQuery = "SELECT ID, NOM, X, Y, N FROM T";
+
+void makeTable()
+{
+    sys::createDirectories("C:\\BENCH");
+    sys::deleteFile(kBase);
+    db::createDatabase(kBase);
+    db::Connection c;
+    c.open(std::string("Data Source=") + kBase);
+    c.execute("CREATE TABLE T (ID COUNTER, NOM TEXT(30), X DOUBLE, Y DOUBLE, N LONG)");
+    c.beginTrans();
+    for (int i = 0; i < kRows; ++i)
+        c.execute("INSERT INTO T (NOM, X, Y, N) VALUES (?, ?, ?, ?)", nullptr, db::adCmdText,
+                  {db::Value("Parcelle " + std::to_string(i)), db::Value(600000.0 + i * 0.125),
+                   db::Value(6800000.0 - i * 0.5), db::Value(i % 97)});
+    c.commitTrans();
+}
+
+void BM_RawSqlite(benchmark::State& state)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(sys::hostPath(kBase).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, kQuery, -1, &s, nullptr);
+        long long sum = 0;
+        double d = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int i = 0; i < 5; ++i) {
+                switch (sqlite3_column_type(s, i)) {
+                case SQLITE_INTEGER: sum += sqlite3_column_int64(s, i); break;
+                case SQLITE_FLOAT: d += sqlite3_column_double(s, i); break;
+                case SQLITE_TEXT: {
+                    const std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                        static_cast<size_t>(sqlite3_column_bytes(s, i)));
+                    sum += static_cast<long long>(t.size());
+                    break;
+                }
+                default: break;
+                }
+            }
+        }
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(d);
+    }
+    sqlite3_close(h);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_DbRecordset(benchmark::State& state)
+{
+    db::Connection c;
+    c.open(std::string("Data Source=") + kBase + ";Mode=Read");
+    for (auto _ : state) {
+        db::Recordset rs;
+        rs.open(kQuery, c, db::adOpenForwardOnly, db::adLockReadOnly, db::adCmdText);
+        long long sum = 0;
+        double d = 0;
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int i = 0; i < 5; ++i) {
+                const db::Value& v = rs.field(i).value();
+                if (v.kind() == db::Value::Kind::Integer) sum += v.integer();
+                else if (v.kind() == db::Value::Kind::Double) d += v.real();
+                else sum += static_cast<long long>(v.text().size());
+            }
+        }
+        rs.close();
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// state.range(0): the cursor location, 2 server (read as it goes), 3 client
+// (every row read into memory first, for sorts, filters and bookmarks).
+void BM_MyRecordsetPtr(benchmark::State& state)
+{
+    auto c = std::make_shared<db::Connection>();
+    c->setCursorLocation(static_cast<db::CursorLocation>(state.range(0)));
+    c->open(std::string("Data Source=") + kBase + ";Mode=Read");
+    for (auto _ : state) {
+        MyRecordsetPtr rs;
+        rs.Open(kQuery, c, db::adCmdText, db::adOpenForwardOnly, db::adLockReadOnly);
+        long long sum = 0;
+        double d = 0;
+        int n = 0;
+        double x = 0;
+        CString t;
+        while (!rs.Eof()) {
+            rs.GetValue(0, n), sum += n;
+            rs.GetValue(1, t), sum += static_cast<long long>(t.size());
+            rs.GetValue(2, x), d += x;
+            rs.GetValue(3, x), d += x;
+            rs.GetValue(4, n), sum += n;
+            rs.MoveNext();
+        }
+        rs.Close();
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbRecordset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MyRecordsetPtr)->Arg(db::adUseServer)->Arg(db::adUseClient)->Unit(benchmark::kMillisecond);
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Never the user's own root: the walk runs again under a temporary one.
+    if (!std::getenv("TAVIK_ROOT")) {
+        char root[] = "/tmp/tavik-bench.XXXXXX";
+        if (!::mkdtemp(root)) return 2;
+        ::setenv("TAVIK_ROOT", root, 1);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv("/proc/self/exe", argv);
+            std::_Exit(2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::nftw(root, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+    }
+    makeTable();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Numbers and fields of the survey library's texts (internal): C rules,
+// never the process locale, and never a NaN or an infinity into a file.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace geomesure {
+
+// The decimals a one-digit format pattern can hold: 0 to 9.
+inline int chiffreDecimales(int n) { return n < 0 ? 0 : n > 9 ? 9 : n; }
+
+// v, or 0 when it is not finite: what a writer puts in a file instead.
+inline double fini(double v) { return std::isfinite(v) ? v : 0.0; }
+
+// Reads a number with the C rules into v; false (v unchanged) when the
+// text is null, empty, or reads as a NaN or an infinity.
+bool litReel(const char* text, double& v);
+
+// The fields of text between the separators (empty fields kept; none for
+// an empty text).
+std::vector<std::string> decoupe(const std::string& text, char sep);
+
+// Reads separated fields one after the other; a missing field leaves the
+// value alone.
+class ChampsTexte {
+public:
+    ChampsTexte(const std::string& text, char sep) : m_Champs(decoupe(text, sep)) {}
+    // atoi of the next field.
+    void entier(int& v);
+    // litReel of the next field.
+    void reel(double& v);
+
+private:
+    std::vector<std::string> m_Champs;
+    std::size_t m_Suivant = 0;
+};
+
+}  // namespace geomesure

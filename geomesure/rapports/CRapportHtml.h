@@ -1,0 +1,76 @@
+// CRapportHtml: the HTML reports of the survey computations. A page with a
+// standard header (the user's firm, the page number, the chantier, the
+// date, the computer, the library's version, the file name, a title) and a
+// body of headings, paragraphs and tables, written once to a file and
+// opened in the browser.
+//   Every text given to the headings, paragraphs, captions, headers and
+//   cells, and every value of the header's placeholders, is escaped (& < >
+//   " ' become entities), so a name cannot change the page. Ajoute alone
+//   appends its text as it is: it is the way to add markup.
+//   Cell formats (AjouteLigne, AjouteCelluleCouleur), one letter a cell:
+//     ".N?" a double with N decimals (one digit; the caller writes 'f'
+//     as ?), "f" a double as "%f", "d" an int, "s" a text. A double equal to
+//     _RVIDE, or not finite, is shown "/".
+//   The append operations answer the text they appended (a reference to a
+//   text of the object, valid until the next append).
+//   Files: Windows-1252, CR LF line ends, written whole through a
+//   temporary file.
+//   Threads: one thread.
+#pragma once
+
+#include "geomesure/api.h"
+#include "widgal/mfc/afxtypes.h"
+
+class GEOMESURE_API CRapportHtml {
+public:
+    // The page template with its placeholders replaced (#PAGE# when
+    // written); an empty title leaves no level-1 heading.
+    CRapportHtml(const char* path, const char* title);
+    // Five empty texts.
+    CRapportHtml();
+    ~CRapportHtml();
+    CRapportHtml(const CRapportHtml&) = default;
+    CRapportHtml& operator=(const CRapportHtml& other);
+
+    // The text as it is (markup); 1.
+    int Ajoute(const char* text);
+    const CString& Titre2(const char* text);
+    const CString& Titre3(const char* text);
+    // Line feeds become "<br>".
+    const CString& Paragraphe(const char* text);
+    // n headers; n becomes the column count.
+    const CString& DebutTable(int n, const char* const* headers, const char* caption);
+    const CString& DebutLigne();
+    // One row of cells, one format and one value each (see above); flags
+    // bit 1 puts the row's start and end around them. An unknown format
+    // letter ends the row there.
+    const CString& AjouteLigne(int flags, const char* format, ...);
+    // One cell; the format's first letter reads the value through the
+    // pointer; a value shown "/" has no colour.
+    const CString& AjouteCelluleCouleur(const char* format, const void* value,
+                                        const char* colour);
+    const CString& FinLigne();
+    const CString& FinTable();
+    // Empties everything but the path; 1.
+    int Vider();
+    // Creates the file's folder (one level) and writes the page with page
+    // number 1: 1, or 0 when the file cannot be written (the old one then
+    // stays whole).
+    int Ecrire();
+    // Opens the file with "iexplore.exe" (the platform's browser); 1.
+    int Afficher();
+
+    // Text with & < > " ' as entities.
+    static CString Echappe(const char* text);
+
+    CString m_Entete;
+    CString m_EnTetePage;
+    CString m_Corps;
+    CString m_Pied;
+    CString m_Chemin;
+    int m_NbColonnes = 0;
+
+private:
+    const CString& ajouteCorps(CString texte);
+    CString m_Dernier;
+};

@@ -1,0 +1,46 @@
+#include "geomesure/tables/CLinesCarnet.h"
+
+#include "geomesure/params/VAdudParams.h"
+#include "geomesure/tables/CCodeArray.h"
+#include "geomesure/tables/CLinesPoints.h"
+
+CLinesCarnet::CLinesCarnet(CWnd* owner)
+{
+    m_pOwner = owner;
+    m_Separ = ';';
+}
+
+// The residual station belongs to the computations, which make and free
+// it; none exists without them.
+CLinesCarnet::~CLinesCarnet() = default;
+
+CLineBuf* CLinesCarnet::NewLineBuf(int size) { return new CLineCarnet(this, size); }
+
+CLineCarnet* CLinesCarnet::At(unsigned int index) const
+{
+    return static_cast<CLineCarnet*>(LigneAt(static_cast<int>(index)));
+}
+
+int CLinesCarnet::AddListCodes(CCodeArray& codes)
+{
+    CLinesBuf::AddListCodes(codes);
+    for (const char* c : {"02", "05", "_G", "mG", "mH", "mV", "mD"})
+        if (codes.Find(c) < 0) codes.Add(CCodeArray::CodeDe(c));
+    return codes.GetSize();
+}
+
+CLinesPoints* CLinesCarnet::GetLinesPoints() { return nullptr; }
+
+CDataStation* CLinesCarnet::GetCurEcarts(CLineCarnet*) { return m_pEcarts; }
+
+void CLinesCarnet::InitLastCalcul(CLinesPoints* points)
+{
+    for (int i = 0; points && i < points->GetSize(); ++i) points->At(static_cast<unsigned>(i))->m_Flags &= 3;
+    for (int i = GetSize() - 1; i >= 0; --i) {
+        CLineCarnet* l = At(static_cast<unsigned>(i));
+        l->m_Flags &= 3;
+        if (points && l->m_Type[0] == 'S')
+            if (CLinePoint* p = points->Find(l->m_Nom)) p->m_Flags |= 8;
+    }
+    g_VAdudParams.m_NbHorsTolerance = 0;
+}

@@ -1,0 +1,150 @@
+// HTML reports: the page template, rows and cells, escaping, the file
+// written whole, and the page accepted by Debian's tidy.
+#include "geomesure/rapports/CRapportHtml.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fundal/geometry/angles.h"
+#include "fundal/state/fVar.h"
+#include "fundal/tests/DossierDeTest.h"
+#include "platform/sys/fault.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
+
+namespace {
+
+int compte(const std::string& texte, const std::string& motif)
+{
+    int n = 0;
+    for (std::size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1))
+        ++n;
+    return n;
+}
+
+class Rapport : public DossierDeTest {};
+
+TEST_F(Rapport, TitleMakesTheOnlyLevelOneHeading)
+{
+    CRapportHtml avec(P("a.html").c_str(), "Contrôle");
+    EXPECT_EQ(compte(avec.m_EnTetePage, "<h1>"), 1);
+    EXPECT_NE(avec.m_EnTetePage.find("<h1>Contrôle</h1>"), std::string::npos);
+    EXPECT_NE(avec.m_EnTetePage.find("Geomesure version 1.014"), std::string::npos);
+    EXPECT_NE(avec.m_EnTetePage.find("Fichier: " + P("a.html") + "</DIV>"), std::string::npos);
+    CRapportHtml sans(P("b.html").c_str(), "");
+    EXPECT_EQ(sans.m_EnTetePage.find("<h1>"), std::string::npos);
+    EXPECT_EQ(sans.m_EnTetePage.find("#TITLE#"), std::string::npos);
+}
+
+TEST_F(Rapport, RowsAndCells)
+{
+    CRapportHtml r(P("r.html").c_str(), "T");
+    EXPECT_EQ(r.AjouteLigne(1, "s.3fd", "P1", 12.3456, 7),
+              "\n<TR>\n<TD ALIGN=CENTER > P1 </TD>\n<TD ALIGN=CENTER > 12.346 </TD>"
+              "\n<TD ALIGN=CENTER > 7 </TD>\n</TR>");
+    EXPECT_EQ(r.AjouteLigne(0, "f.2f", _RVIDE, 1.5),
+              "\n<TD ALIGN=CENTER > / </TD>\n<TD ALIGN=CENTER > 1.50 </TD>");
+    EXPECT_EQ(r.AjouteLigne(0, "fs", 0.0 / 0.0, "x"),
+              "\n<TD ALIGN=CENTER > / </TD>\n<TD ALIGN=CENTER > x </TD>");
+    const double vide = _RVIDE, v = 2.25;
+    EXPECT_EQ(r.AjouteCelluleCouleur(".1f", &vide, "#FF0000"),
+              "\n<TD ALIGN=CENTER BGCOLOR=> / </TD>");
+    EXPECT_EQ(r.AjouteCelluleCouleur(".1f", &v, "#FF0000"),
+              "\n<TD ALIGN=CENTER BGCOLOR=#FF0000> 2.2 </TD>");
+    EXPECT_EQ(r.Paragraphe("ligne 1\nligne 2"), "\n<p>ligne 1<br>ligne 2</p>");
+    const char* tetes[] = {"Point", "dX (mm)"};
+    EXPECT_EQ(r.DebutTable(2, tetes, "Écarts"),
+              "\n<p>\n<TABLE BORDER cellspacing=\"0\"><TR>\n<CAPTION ALIGN=LEFT><b>Écarts"
+              "\n</b></CAPTION>\n<TH ALIGN=CENTER WIDTH=100> Point </TH>"
+              "\n<TH ALIGN=CENTER WIDTH=100> dX (mm) </TH>\n</TR>");
+    EXPECT_EQ(r.m_NbColonnes, 2);
+}
+
+TEST_F(Rapport, EveryTextIsEscaped)
+{
+    std::strcpy(vfVar.CodSoc, "Géo & Fils <SARL>");
+    CRapportHtml r(P("e.html").c_str(), "<script>alert(1)</script>");
+    r.Titre2("a<b");
+    r.Titre3("\"x\" & 'y'");
+    r.Paragraphe("<img src=x>");
+    const char* tetes[] = {"<th>"};
+    r.DebutTable(1, tetes, "</table>");
+    r.AjouteLigne(1, "s", "P<1>&");
+    r.AjouteCelluleCouleur("s", "<b>", "red><script>");
+    r.FinTable();
+    ASSERT_EQ(r.Ecrire(), 1);
+    std::memset(vfVar.CodSoc, 0, sizeof vfVar.CodSoc);
+    const std::string page = lit(P("e.html"));
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+    EXPECT_EQ(page.find("<th>"), std::string::npos);
+    EXPECT_NE(page.find("Géo &amp; Fils &lt;SARL&gt;"), std::string::npos);
+    EXPECT_NE(page.find("P&lt;1&gt;&amp;"), std::string::npos);
+    EXPECT_NE(page.find("&quot;x&quot; &amp; &#39;y&#39;"), std::string::npos);
+    EXPECT_EQ(compte(page, "<TABLE"), 1);  // ours; nothing injected
+    EXPECT_EQ(compte(page, "<table"), 1);  // the header's
+}
+
+TEST_F(Rapport, WrittenWithPageOneEachTimeAndCrLf)
+{
+    CRapportHtml r(P("sous\\p.html").c_str(), "Titre");
+    r.Paragraphe("texte");
+    ASSERT_EQ(r.Ecrire(), 1);  // the folder is made
+    const std::string une = lit(P("sous\\p.html"));
+    ASSERT_EQ(r.Ecrire(), 1);
+    EXPECT_EQ(lit(P("sous\\p.html")), une);
+    EXPECT_NE(une.find("Page: 1</td>"), std::string::npos);
+    EXPECT_EQ(une.find("#PAGE#"), std::string::npos);
+    EXPECT_EQ(une.rfind("<html><head>\r\n</head>\r\n<body>", 0), 0u);
+    EXPECT_EQ(compte(une, "\n"), compte(une, "\r\n"));
+    EXPECT_EQ(une.substr(une.size() - 14), "</body></html>");
+    r.Vider();
+    EXPECT_EQ(r.m_Chemin, P("sous\\p.html"));
+    EXPECT_TRUE(r.m_EnTetePage.empty());
+}
+
+TEST_F(Rapport, AFailedWriteLeavesTheOldReport)
+{
+    ecrit(P("f.html"), "ancien");
+    CRapportHtml r(P("f.html").c_str(), "Titre");
+    for (int n = 1;; ++n) {
+        sys::fault::failCall(n, ENOSPC);
+        const int ok = r.Ecrire();
+        const bool tire = sys::fault::clear();
+        const std::string contenu = lit(P("f.html"));
+        if (ok) EXPECT_NE(contenu.find("<h1>Titre</h1>"), std::string::npos) << n;
+        else EXPECT_EQ(contenu, "ancien") << n;
+        EXPECT_EQ(tavik::test::listHostDir(host).size(), 1u) << "temporary left at call " << n;
+        if (!tire) break;
+        ecrit(P("f.html"), "ancien");
+    }
+}
+
+TEST_F(Rapport, TidyAcceptsTheReport)
+{
+    CRapportHtml r(P("tidy.html").c_str(), "Compensation & contrôle <1>");
+    r.Titre2("Résultats");
+    r.Paragraphe("Système : \"L-93\"\nZ moyen = 0");
+    const char* tetes[] = {"Point", "X", "Y", "n"};
+    r.DebutTable(4, tetes, "Points <calculés>");
+    r.AjouteLigne(1, "s.3f.3fd", "P&1", 1.0, _RVIDE, 3);
+    r.DebutLigne();
+    const double v = 0.25;
+    r.AjouteCelluleCouleur(".2f", &v, "#F06464");
+    r.AjouteCelluleCouleur("s", "<x>", "");
+    r.FinLigne();
+    r.FinTable();
+    ASSERT_EQ(r.Ecrire(), 1);
+    int code = -1;
+    const std::string sortie = tavik::test::runProgram(
+        {"/usr/bin/tidy", "-e", "-q", "--input-encoding", "win1252",
+         sys::hostPath(P("tidy.html"))},
+        &code);
+    EXPECT_LE(code, 1) << sortie;  // 2: errors
+    EXPECT_EQ(sortie.find("Error"), std::string::npos) << sortie;
+}
+
+}  // namespace

@@ -1,0 +1,502 @@
+#include "platform/db/Connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/Internal.h"
+#include "platform/db/Recordset.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+
+namespace db {
+
+namespace {
+
+constexpr int kBusyMs = 1000;  // a locked file is waited for this long
+constexpr const char* kCatalogue = "tavik_queries";
+
+std::string trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+// key (upper case, blanks out) -> value.
+std::map<std::string, std::string> parseItems(std::string_view text)
+{
+    std::map<std::string, std::string> items;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t eq = text.find('=', i);
+        if (eq == std::string_view::npos) break;
+        std::string key;
+        for (char c : text.substr(i, eq - i))
+            if (c != ' ' && c != '\t') key += c;
+        key = upperName(key);
+        size_t j = eq + 1;
+        while (j < text.size() && text[j] == ' ') ++j;
+        std::string value;
+        if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+            const char q = text[j];
+            const size_t end = text.find(q, j + 1);
+            value = std::string(text.substr(j + 1, end == std::string_view::npos ? std::string_view::npos : end - j - 1));
+            j = end == std::string_view::npos ? text.size() : end + 1;
+            const size_t semi = text.find(';', j);
+            i = semi == std::string_view::npos ? text.size() : semi + 1;
+        } else {
+            const size_t semi = text.find(';', j);
+            value = trimmed(text.substr(j, semi == std::string_view::npos ? std::string_view::npos : semi - j));
+            i = semi == std::string_view::npos ? text.size() : semi + 1;
+        }
+        if (!key.empty()) items[key] = value;
+    }
+    return items;
+}
+
+int parseMode(const std::string& text)
+{
+    if (text.empty()) return adModeUnknown;
+    if (std::isdigit(static_cast<unsigned char>(text[0]))) return std::atoi(text.c_str());
+    int mode = 0;
+    size_t i = 0;
+    while (i <= text.size()) {
+        const size_t bar = std::min(text.find('|', i), text.size());
+        std::string item;
+        for (char c : text.substr(i, bar - i))
+            if (c != ' ') item += c;
+        item = upperName(item);
+        if (item == "READ" || item == "READONLY") mode |= adModeRead;
+        else if (item == "WRITE") mode |= adModeWrite;
+        else if (item == "READWRITE") mode |= adModeReadWrite;
+        else if (item == "SHAREDENYNONE") mode |= adModeShareDenyNone;
+        else if (item == "SHAREDENYWRITE") mode |= adModeShareDenyWrite;
+        else if (item == "SHAREDENYREAD") mode |= adModeShareDenyRead;
+        else if (item == "SHAREEXCLUSIVE") mode |= adModeShareExclusive;
+        i = bar + 1;
+    }
+    return mode;
+}
+
+// The connection string inside a data link file: its last line that is
+// neither a section nor a comment.
+std::string readUdl(const std::string& path)
+{
+    std::string bytes;
+    if (!sys::readFile(path, bytes)) throw Error(kErrFail, "Fichier de liaison de données introuvable : '" + path + "'");
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::u16string w;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            w += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+        text = sys::fromUtf16(w);
+    } else {
+        text = bytes;
+    }
+    std::string found;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = text.find('\n', i);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trimmed(std::string_view(text).substr(i, end - i));
+        if (!line.empty() && line[0] != '[' && line[0] != ';') found = line;
+        i = end + 1;
+    }
+    return found;
+}
+
+void refuseForeign(const std::string& path)
+{
+    const std::string u = upperName(path);
+    if (u.ends_with(".XLS") || u.ends_with(".XLSX"))
+        throw Error(kErrFail, "'" + path + "' est un classeur : les classeurs ne s'ouvrent pas comme base de données ici ; "
+                              "enregistrez la feuille en CSV et importez-la (sqlite3 " + path + " \".import --csv\").");
+    char head[20] = {};
+    if (std::FILE* f = sys::openFile(path, "rb")) {
+        const size_t n = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        if (n == sizeof head && (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
+                                 std::memcmp(head + 4, "Standard ACE DB", 15) == 0))
+            throw Error(kErrFail, "'" + path + "' est une base Microsoft Access : importez-la d'abord en base SQLite "
+                                  "(mdb-schema et mdb-export de mdbtools vers sqlite3, voir le README, "
+                                  "« Bases Access »).");
+    }
+}
+
+void exec(sqlite3* db, const std::string& sql)
+{
+    Stmt s(db, sql);
+    while (s.step()) {
+    }
+}
+
+}  // namespace
+
+ConnImpl::~ConnImpl() { close(); }
+
+void ConnImpl::close()
+{
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+    dataSource.clear();
+    attached.clear();
+    transactions = 0;
+}
+
+sqlite3* ConnImpl::handle() const
+{
+    if (!db) throw Error(kErrObjectClosed, "Opération non autorisée si l'objet est fermé.");
+    return db;
+}
+
+std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
+{
+    return dialect::translate(sql, [this](const std::string& path) {
+        const std::string key = upperName(sys::fullPath(path));
+        auto it = attached.find(key);
+        if (it != attached.end()) return it->second;
+        const std::string host = sys::hostPath(path);
+        if (host.empty() || !sys::fileExists(path)) throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
+        refuseForeign(path);
+        const std::string schema = "tavik_db" + std::to_string(attached.size() + 1);
+        Stmt s(handle(), "ATTACH DATABASE ? AS " + schema);
+        s.bind({Value(sys::fromUtf8(host))});
+        s.step();
+        attached[key] = schema;
+        return schema;
+    });
+}
+
+long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters)
+{
+    sqlite3* h = handle();
+    const bool atomic = statements.size() > 1 || statements.front().kind != dialect::Statement::Plain;
+    if (atomic) exec(h, "SAVEPOINT tavik_run");
+    long changed = 0;
+    try {
+        for (const auto& st : statements) {
+            const std::vector<Value>& params = statements.size() == 1 ? parameters : std::vector<Value>{};
+            switch (st.kind) {
+            case dialect::Statement::Plain: {
+                const int before = sqlite3_total_changes(h);  // DDL leaves the last count as it was
+                Stmt s(h, st.sql);
+                s.bind(params);
+                while (s.step()) {
+                }
+                changed += sqlite3_total_changes(h) - before;
+                break;
+            }
+            case dialect::Statement::SelectInto: {
+                // The new table takes the declarations of the columns read;
+                // a computed column takes the type of its first value.
+                Stmt probe(h, st.sql);
+                probe.bind(params);
+                const bool row = probe.step();
+                std::string create = "CREATE TABLE " + st.target + " (";
+                for (int i = 0; i < probe.columns(); ++i) {
+                    const char* decl = sqlite3_column_decltype(probe.get(), i);
+                    std::string type = decl ? decl : "";
+                    if (type.empty()) {
+                        const int t = row ? sqlite3_column_type(probe.get(), i) : SQLITE_TEXT;
+                        type = t == SQLITE_INTEGER ? "LONG" : t == SQLITE_FLOAT ? "DOUBLE" : t == SQLITE_BLOB ? "LONGBINARY" : "TEXT(255)";
+                    }
+                    if (dialect::isTextType(type)) type += " COLLATE TAVIK";
+                    create += (i ? ", " : "") + dialect::quoteName(sys::fromUtf8(sqlite3_column_name(probe.get(), i))) + " " + type;
+                }
+                exec(h, create + ")");
+                Stmt insert(h, "INSERT INTO " + st.target + " " + st.sql);
+                insert.bind(params);
+                insert.step();
+                changed += sqlite3_changes(h);
+                break;
+            }
+            case dialect::Statement::CreateQuery: {
+                exec(h, std::string("CREATE TABLE IF NOT EXISTS ") + kCatalogue +
+                            " (name TEXT(64) PRIMARY KEY COLLATE TAVIK, text LONGTEXT)");
+                exec(h, st.sql);
+                Stmt s(h, std::string("INSERT OR REPLACE INTO ") + kCatalogue + " (name, text) VALUES (?, ?)");
+                s.bind({Value(st.target), Value(st.original)});
+                s.step();
+                break;
+            }
+            case dialect::Statement::DropQuery: {
+                exec(h, st.sql);
+                Stmt has(h, "SELECT 1 FROM sqlite_master WHERE name = ?");
+                has.bind({Value(kCatalogue)});
+                if (has.step()) {
+                    Stmt s(h, std::string("DELETE FROM ") + kCatalogue + " WHERE name = ?");
+                    s.bind({Value(st.target)});
+                    s.step();
+                }
+                break;
+            }
+            }
+        }
+    } catch (...) {
+        if (atomic) {
+            sqlite3_exec(h, "ROLLBACK TO tavik_run", nullptr, nullptr, nullptr);
+            sqlite3_exec(h, "RELEASE tavik_run", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    if (atomic) exec(h, "RELEASE tavik_run");
+    return changed;
+}
+
+Connection::Connection() : impl_(std::make_shared<ConnImpl>()) {}
+Connection::~Connection() = default;
+Connection::Connection(const Connection&) = default;
+Connection& Connection::operator=(const Connection&) = default;
+
+void Connection::setConnectionString(std::string_view text)
+{
+    if (impl_->db) throw Error(kErrObjectOpen, "Opération non autorisée si l'objet est ouvert.");
+    impl_->connectionString = std::string(text);
+}
+
+const std::string& Connection::connectionString() const { return impl_->connectionString; }
+void Connection::setCursorLocation(CursorLocation location) { impl_->location = location; }
+CursorLocation Connection::cursorLocation() const { return impl_->location; }
+
+void Connection::setMode(int mode)
+{
+    if (impl_->db) throw Error(kErrObjectOpen, "Opération non autorisée si l'objet est ouvert.");
+    impl_->mode = mode;
+}
+
+int Connection::mode() const { return impl_->mode; }
+void Connection::setConnectionTimeout(int seconds) { impl_->timeout = seconds; }
+int Connection::connectionTimeout() const { return impl_->timeout; }
+int Connection::state() const { return impl_->db ? adStateOpen : adStateClosed; }
+std::string Connection::dataSource() const { return impl_->dataSource; }
+
+void Connection::open(std::string_view connectionString)
+{
+    ConnImpl& c = *impl_;
+    if (c.db) throw Error(kErrObjectOpen, "Opération non autorisée si l'objet est ouvert.");
+    if (!connectionString.empty()) c.connectionString = std::string(connectionString);
+    auto items = parseItems(c.connectionString);
+    if (items.count("FILENAME")) {
+        const std::string path = items["FILENAME"];
+        const std::string host = sys::hostPath(path);
+        if (host.empty() || !sys::fileExists(path))
+            throw Error(kErrFail, "Fichier de liaison de données introuvable : '" + path + "'");
+        // The items written beside the file name stand over the file's own.
+        auto outer = std::move(items);
+        items = parseItems(readUdl(path));
+        for (auto& [key, value] : outer)
+            if (key != "FILENAME") items[key] = value;
+    }
+    const std::string path = items["DATASOURCE"];
+    if (path.empty()) throw Error(kErrFail, "Aucune source de données dans la chaîne de connexion.");
+    int mode = items.count("MODE") ? parseMode(items["MODE"]) : c.mode;
+    if (mode == adModeUnknown) mode = adModeReadWrite | adModeShareDenyNone;
+    if ((mode & adModeReadWrite) == 0) mode |= adModeReadWrite;  // sharing bits alone
+    const std::string host = sys::hostPath(path);
+    sys::FileInfo info;
+    if (host.empty() || !sys::fileInfo(path, info) || info.isDirectory)
+        throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
+    refuseForeign(path);
+    const bool readOnly = (mode & adModeWrite) == 0;
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(host.c_str(), &h, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            engineError(h, rc, path);
+        } catch (...) {
+            sqlite3_close_v2(h);
+            throw;
+        }
+    }
+    try {
+        sqlite3_busy_timeout(h, kBusyMs);
+        sqlite3_extended_result_codes(h, 0);
+        registerFunctions(h);
+        Stmt check(h, "SELECT count(*) FROM sqlite_master");
+        check.step();
+    } catch (const Error& e) {
+        sqlite3_close_v2(h);
+        if (e.code() == kErrSyntax) throw Error(kErrFail, "Format de base de données non reconnu : '" + path + "'");
+        throw;
+    }
+    c.db = h;
+    c.readOnly = readOnly;
+    c.mode = mode;
+    c.dataSource = sys::fullPath(path);
+}
+
+void Connection::close() { impl_->close(); }
+
+Recordset Connection::execute(std::string_view sql, long* recordsAffected, int options,
+                              const std::vector<Value>& parameters)
+{
+    Recordset rs;
+    if (recordsAffected) *recordsAffected = 0;
+    impl_->handle();
+    const int kind = options & 0xFFFF & ~0x80;  // adExecuteNoRecords is a flag
+    if (kind == adCmdTable || kind == adCmdTableDirect || kind == adCmdStoredProc) {
+        rs.open(sql, *this, adOpenForwardOnly, adLockReadOnly, kind, parameters);
+        if (recordsAffected) *recordsAffected = -1;
+        return rs;
+    }
+    const auto statements = impl_->translate(sql);
+    if (statements.size() == 1 && statements[0].kind == dialect::Statement::Plain) {
+        bool rows = false;
+        {
+            Stmt s(impl_->handle(), statements[0].sql);
+            rows = sqlite3_column_count(s.get()) > 0 && sqlite3_stmt_readonly(s.get());
+        }
+        if (rows) {
+            rs.impl_->cursor = adOpenForwardOnly;
+            rs.impl_->lock = adLockReadOnly;
+            rs.impl_->source = std::string(sql);
+            rs.impl_->location = impl_->location;
+            openRows(*rs.impl_, impl_, statements[0].sql, parameters, impl_->location == adUseServer);
+            if (recordsAffected) *recordsAffected = -1;
+            return rs;
+        }
+    }
+    const long n = impl_->run(statements, parameters);
+    if (recordsAffected) *recordsAffected = n;
+    return rs;
+}
+
+long Connection::beginTrans()
+{
+    sqlite3* h = impl_->handle();
+    exec(h, "SAVEPOINT tavik_t" + std::to_string(impl_->transactions + 1));
+    return ++impl_->transactions;
+}
+
+void Connection::commitTrans()
+{
+    sqlite3* h = impl_->handle();
+    if (!impl_->transactions) throw Error(kErrFail, "Aucune transaction en cours.");
+    exec(h, "RELEASE tavik_t" + std::to_string(impl_->transactions));
+    --impl_->transactions;
+}
+
+void Connection::rollbackTrans()
+{
+    sqlite3* h = impl_->handle();
+    if (!impl_->transactions) throw Error(kErrFail, "Aucune transaction en cours.");
+    const std::string name = "tavik_t" + std::to_string(impl_->transactions);
+    exec(h, "ROLLBACK TO " + name);
+    exec(h, "RELEASE " + name);
+    --impl_->transactions;
+}
+
+std::string Connection::queryText(std::string_view name)
+{
+    sqlite3* h = impl_->handle();
+    Stmt has(h, "SELECT 1 FROM sqlite_master WHERE name = ?");
+    has.bind({Value(kCatalogue)});
+    if (!has.step()) return {};
+    Stmt s(h, std::string("SELECT text FROM ") + kCatalogue + " WHERE name = ?");
+    s.bind({Value(name)});
+    return s.step() ? s.column(0).text() : std::string();
+}
+
+Recordset Connection::openSchema(SchemaKind kind)
+{
+    sqlite3* h = impl_->handle();
+    auto field = [](const char* name, DataType type, long size) {
+        FieldInfo f;
+        f.name = name;
+        f.type = type;
+        f.size = size;
+        f.attributes = adFldIsNullable | adFldMayBeNull;
+        return f;
+    };
+    std::vector<FieldInfo> fields;
+    std::vector<std::vector<Value>> rows;
+    struct Table {
+        std::string type, name;
+    };
+    std::vector<Table> tables;
+    {
+        Stmt s(h, "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view')");
+        while (s.step()) {
+            const std::string name = s.column(1).text();
+            const bool system = name.starts_with("sqlite_") || name == kCatalogue;
+            tables.push_back({system ? "SYSTEM TABLE" : s.column(0).text() == "view" ? "VIEW" : "TABLE", name});
+        }
+    }
+    std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) {
+        if (a.type != b.type) return a.type < b.type;
+        return sys::compareNoCase(a.name, b.name) < 0;
+    });
+    if (kind == adSchemaTables) {
+        fields = {field("TABLE_CATALOG", adVarWChar, 255), field("TABLE_SCHEMA", adVarWChar, 255),
+                  field("TABLE_NAME", adVarWChar, 255), field("TABLE_TYPE", adVarWChar, 255),
+                  field("DESCRIPTION", adVarWChar, 255)};
+        for (const Table& t : tables)
+            rows.push_back({Value::null(), Value::null(), Value(t.name), Value(t.type), Value::null()});
+    } else if (kind == adSchemaColumns) {
+        fields = {field("TABLE_NAME", adVarWChar, 255), field("COLUMN_NAME", adVarWChar, 255),
+                  field("ORDINAL_POSITION", adInteger, 4), field("IS_NULLABLE", adBoolean, 2),
+                  field("DATA_TYPE", adSmallInt, 2), field("CHARACTER_MAXIMUM_LENGTH", adInteger, 4)};
+        for (const Table& t : tables) {
+            if (t.type == "SYSTEM TABLE") continue;
+            Stmt s(h, "SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+            s.bind({Value(t.name)});
+            long ordinal = 0;
+            while (s.step()) {
+                const auto ct = dialect::columnType(s.column(1).text());
+                const bool text = ct.type == adVarWChar || ct.type == adLongVarWChar;
+                rows.push_back({Value(t.name), s.column(0), Value(++ordinal), Value(s.column(2).integer() ? 0 : -1),
+                                Value(text ? static_cast<int>(adWChar) : static_cast<int>(ct.type)),
+                                text ? Value(ct.size) : Value::null()});
+            }
+        }
+    } else {
+        throw Error(kErrFeatureNotAvailable, "L'objet ou le fournisseur n'est pas capable d'effectuer l'opération demandée.");
+    }
+    Recordset rs;
+    rs.impl_->cursor = adOpenStatic;
+    rs.impl_->lock = adLockReadOnly;
+    openMemory(*rs.impl_, impl_, std::move(fields), rows);
+    return rs;
+}
+
+void createDatabase(std::string_view path)
+{
+    const std::string p(path);
+    const std::string host = sys::hostPath(p);
+    if (host.empty()) throw Error(kErrFail, "Chemin incorrect : '" + p + "'");
+    if (sys::fileExists(p)) throw Error(kErrFail, "Le fichier existe déjà : '" + p + "'");
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(host.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(h);
+    if (rc != SQLITE_OK) {
+        sys::deleteFile(p);
+        throw Error(kErrFail, "Impossible de créer le fichier : '" + p + "' (" + sqlite3_errstr(rc) + ")");
+    }
+}
+
+void compactDatabase(std::string_view from, std::string_view to)
+{
+    const std::string target(to);
+    if (sys::fileExists(target)) throw Error(kErrFail, "Le fichier existe déjà : '" + target + "'");
+    const std::string host = sys::hostPath(target);
+    if (host.empty()) throw Error(kErrFail, "Chemin incorrect : '" + target + "'");
+    Connection c;
+    c.setMode(adModeRead);
+    c.open("Data Source=\"" + std::string(from) + "\"");
+    Stmt s(c.impl()->handle(), "VACUUM INTO ?");
+    s.bind({Value(sys::fromUtf8(host))});
+    try {
+        s.step();
+    } catch (...) {
+        sys::deleteFile(target);
+        throw;
+    }
+}
+
+}  // namespace db

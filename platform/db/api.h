@@ -1,0 +1,3 @@
+// Export marker of the database layer (libtavikdb.so).
+#pragma once
+#define DB_API __attribute__((visibility("default")))

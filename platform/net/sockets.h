@@ -1,0 +1,91 @@
+// TCP stream sockets, as the few calls the suite makes of the platform's
+// socket layer: create, connect, send, receive, shut down, close, and the
+// name resolution they need. IPv4 only.
+//   A socket is an opaque handle, never a descriptor, and never reused in a
+//   process: a handle that is closed (or was never open) is refused with
+//   WSAENOTSOCK, so that copies of a handle that share one socket cannot
+//   close something else after the first of them closed it.
+//   Every wait is bounded. A time-out is in milliseconds; 0 or below asks
+//   for the platform's bound on calls that have none of their own: the key
+//   Timeout of section [NET] in $TAVIK_ROOT/platform.ini, 120000 when
+//   absent or not a positive number.
+//   Failures return false or -1 and set the calling thread's last error to
+//   the platform's code (below); a wait that runs out gives WSAETIMEDOUT.
+//   Writing to a peer that has gone never raises a signal. Nothing throws.
+//   Threads: any; one thread at a time uses a given socket.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/net/api.h"
+
+namespace net {
+
+using Socket = std::uint64_t;
+constexpr Socket INVALID_SOCKET = ~Socket{0};
+
+// The platform's error codes.
+enum : int {
+    WSAEINTR = 10004,
+    WSAEACCES = 10013,
+    WSAEFAULT = 10014,
+    WSAEINVAL = 10022,
+    WSAEMFILE = 10024,
+    WSAEWOULDBLOCK = 10035,
+    WSAENOTSOCK = 10038,
+    WSAEMSGSIZE = 10040,
+    WSAEAFNOSUPPORT = 10047,
+    WSAEADDRINUSE = 10048,
+    WSAEADDRNOTAVAIL = 10049,
+    WSAENETDOWN = 10050,
+    WSAENETUNREACH = 10051,
+    WSAECONNABORTED = 10053,
+    WSAECONNRESET = 10054,
+    WSAENOBUFS = 10055,
+    WSAEISCONN = 10056,
+    WSAENOTCONN = 10057,
+    WSAESHUTDOWN = 10058,
+    WSAETIMEDOUT = 10060,
+    WSAECONNREFUSED = 10061,
+    WSAEHOSTUNREACH = 10065,
+    WSAHOST_NOT_FOUND = 11001,
+    WSATRY_AGAIN = 11002,
+    WSANO_RECOVERY = 11003,
+};
+
+// The calling thread's last error (0 for none yet), and its setter.
+NET_API int lastError();
+NET_API void setLastError(int code);
+
+// The platform's bound on a wait without a time-out of its own, in ms.
+NET_API int defaultTimeout();
+
+// The first IPv4 address of a host name, else of a dotted address, as
+// a.b.c.d = a << 24 | b << 16 | c << 8 | d. false with WSAHOST_NOT_FOUND
+// (WSATRY_AGAIN, WSANO_RECOVERY) when neither gives one.
+NET_API bool resolve(std::string_view host, std::uint32_t& address);
+
+// A new TCP stream socket, or INVALID_SOCKET.
+NET_API Socket openStream();
+
+// Connects to address:port (1-65535) within the time-out.
+NET_API bool connect(Socket s, std::uint32_t address, int port, int timeoutMs);
+
+// Sends all the bytes, as a blocking send does, within the time-out: the
+// count sent (fewer than length only when the time-out or an error cut
+// the send short; the error is then the last error), or -1 when none
+// could be. A length of 0 sends nothing and returns 0.
+NET_API int send(Socket s, const void* data, int length, int timeoutMs);
+
+// One receive of at most size bytes, once some have arrived or the time-out
+// ran out: the count, 0 when the peer has closed its side, or -1.
+NET_API int receive(Socket s, void* buffer, int size, int timeoutMs);
+
+enum class Shut { Receive, Send, Both };
+NET_API bool shutdown(Socket s, Shut how);
+
+// Closes the socket; the handle is refused from then on.
+NET_API bool close(Socket s);
+
+}  // namespace net

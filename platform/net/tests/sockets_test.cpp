@@ -1,0 +1,159 @@
+// The socket layer against servers on loopback: round trips, the peer's
+// end, bounded waits and the platform's error codes.
+#include "platform/net/sockets.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/child.h"
+#include "testsupport/loopback.h"
+
+namespace {
+
+using tavik::test::LoopbackServer;
+using tavik::test::PlatformIni;
+
+constexpr std::uint32_t kLocal = 0x7F000001;  // 127.0.0.1
+
+// A connected socket to a server on 127.0.0.1.
+net::Socket connectTo(const LoopbackServer& server)
+{
+    const net::Socket s = net::openStream();
+    EXPECT_NE(s, net::INVALID_SOCKET);
+    EXPECT_TRUE(net::connect(s, kLocal, server.port(), 5000)) << net::lastError();
+    return s;
+}
+
+// Everything until the peer's end.
+std::string drain(net::Socket s)
+{
+    std::string all;
+    char buf[1000];
+    int n;
+    while ((n = net::receive(s, buf, sizeof buf, 5000)) > 0) all.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0) << net::lastError();
+    return all;
+}
+
+}  // namespace
+
+TEST(Sockets, RoundTripUntilThePeersEnd)
+{
+    // Answers with the count of what it read up to the client's end.
+    LoopbackServer server([](int fd) {
+        const std::string in = tavik::test::receiveAll(fd, 10000);
+        tavik::test::sendAll(fd, "lu:" + std::to_string(in.size()) + ":" + in.substr(0, 8));
+    });
+    const net::Socket s = connectTo(server);
+    // Far more than the socket buffers hold: sent whole all the same.
+    const std::string big = "bonjour " + std::string(5 << 20, 'x');
+    EXPECT_EQ(net::send(s, big.data(), static_cast<int>(big.size()), 10000), static_cast<int>(big.size()));
+    EXPECT_EQ(net::send(s, "", 0, 1000), 0);
+    ASSERT_TRUE(net::shutdown(s, net::Shut::Send));
+    EXPECT_EQ(drain(s), "lu:" + std::to_string(big.size()) + ":bonjour ");
+    char c;
+    EXPECT_EQ(net::receive(s, &c, 1, 1000), 0) << "the end is read again";
+    EXPECT_TRUE(net::close(s));
+}
+
+TEST(Sockets, AClosedHandleIsRefusedAndNeverReused)
+{
+    LoopbackServer server([](int) {});
+    const net::Socket s = connectTo(server);
+    ASSERT_TRUE(net::close(s));
+    const net::Socket t = net::openStream();
+    EXPECT_NE(t, s);
+    char c = 'a';
+    // Each call fails with the code of a handle that is no socket.
+    auto refused = [](auto call) {
+        net::setLastError(0);
+        return !call() && net::lastError() == net::WSAENOTSOCK;
+    };
+    EXPECT_TRUE(refused([&] { return net::close(s); }));
+    EXPECT_TRUE(refused([&] { return net::send(s, &c, 1, 100) >= 0; }));
+    EXPECT_TRUE(refused([&] { return net::receive(s, &c, 1, 100) >= 0; }));
+    EXPECT_TRUE(refused([&] { return net::shutdown(s, net::Shut::Both); }));
+    EXPECT_TRUE(refused([&] { return net::connect(s, kLocal, server.port(), 100); }));
+    EXPECT_TRUE(refused([&] { return net::close(net::INVALID_SOCKET); }));
+    EXPECT_TRUE(net::close(t));
+}
+
+TEST(Sockets, FailuresGiveThePlatformsCodesWithinTheirTime)
+{
+    int freePort;
+    {
+        LoopbackServer gone([](int) {});
+        freePort = gone.port();
+    }
+    LoopbackServer dead(nullptr, 0, false);
+    LoopbackServer silent([](int fd) { tavik::test::receiveAll(fd, 30000); });
+    LoopbackServer closing([](int) {});
+
+    net::Socket s = net::openStream();
+    EXPECT_FALSE(net::connect(s, kLocal, freePort, 5000));
+    EXPECT_EQ(net::lastError(), net::WSAECONNREFUSED);
+    net::close(s);
+
+    s = net::openStream();
+    EXPECT_FALSE(net::connect(s, kLocal, dead.port(), 200));
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT) << "a connection never answered";
+    net::close(s);
+
+    s = net::openStream();
+    EXPECT_FALSE(net::connect(s, kLocal, 0, 200));
+    EXPECT_EQ(net::lastError(), net::WSAEINVAL);
+    net::close(s);
+
+    s = connectTo(silent);
+    char buf[10];
+    EXPECT_EQ(net::receive(s, buf, sizeof buf, 200), -1);
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    net::close(s);
+
+    // Writing to a peer that has gone: an error, never a signal.
+    s = connectTo(closing);
+    EXPECT_EQ(net::receive(s, buf, sizeof buf, 5000), 0);
+    int n = 0, tries = 0;
+    while ((n = net::send(s, "x", 1, 1000)) == 1 && ++tries < 100) {
+    }
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(net::lastError(), net::WSAECONNRESET);
+    net::close(s);
+}
+
+TEST(Sockets, WaitsWithoutTimeOutAreBoundedByThePlatformsSetting)
+{
+    EXPECT_EQ(net::defaultTimeout(), 120000);
+    {
+        PlatformIni ini("[NET]\r\nTimeout=abc\r\n");
+        EXPECT_EQ(net::defaultTimeout(), 120000);
+    }
+    PlatformIni ini("[NET]\r\nTimeout=150\r\n");
+    EXPECT_EQ(net::defaultTimeout(), 150);
+    LoopbackServer silent([](int fd) { tavik::test::receiveAll(fd, 30000); });
+    const net::Socket s = connectTo(silent);
+    char buf[10];
+    EXPECT_EQ(net::receive(s, buf, sizeof buf, 0), -1);
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    net::close(s);
+}
+
+TEST(Sockets, ResolveNamesAndDottedAddresses)
+{
+    const struct {
+        const char* host;
+        bool ok;
+        std::uint32_t address;
+    } cases[] = {
+        {"localhost", true, kLocal},
+        {"127.1.2.3", true, 0x7F010203},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t a = 0;
+        EXPECT_EQ(net::resolve(c.host, a), c.ok) << c.host;
+        if (c.ok) EXPECT_EQ(a, c.address) << c.host;
+        else EXPECT_EQ(net::lastError(), net::WSAHOST_NOT_FOUND);
+    }
+}

@@ -1,0 +1,158 @@
+// The driver of a run: the input a person would give, as a script.
+//
+//   A Driver installed on a thread (it installs itself when made and
+//   leaves when destroyed; drivers nest) feeds its steps, in order, to
+//   whatever waits for input on that thread: the innermost modal dialog,
+//   or the window given to run(). Input steps become the platform's
+//   messages, posted one at a time to the window that would receive them
+//   (keys to the focus window, the mouse to the window under the point),
+//   each handled before the next is posted, so that hooks, the dialog
+//   manager and the controls see what a user's input would give.
+//   Message boxes and pop-up menus take the answer the next step gives
+//   (answer, menu); without one, a box takes its default button and a menu
+//   gives nothing, and the log says so. A modal dialog whose script is used
+//   up is answered as a batch run (Dialog.h).
+//   While a driver is installed, the layer's timers run on a clock that
+//   only wait() moves: the timers due on the way fire in order.
+//   Control ids are looked for among all the descendants of the target.
+//   Keys: kCtrl, kShift and kAlt hold the modifiers down around a key or a
+//   click.
+// Threads: a driver serves the thread that made it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+class Dialog;
+class Menu;
+
+constexpr unsigned kCtrl = 1, kShift = 2, kAlt = 4;
+
+class UI_API Driver {
+public:
+    Driver();
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // The driver of the calling thread, or null.
+    static Driver* current();
+
+    // ---- the script
+    // Gives a control the focus as the dialog manager does (id 0: the
+    // focus stays) and types the text.
+    Driver& type(int id, std::string_view text);
+    Driver& key(unsigned vk, unsigned modifiers = 0);
+    Driver& click(int id, unsigned modifiers = 0);
+    Driver& clickAt(int id, Point client, unsigned modifiers = 0);
+    Driver& doubleClickAt(int id, Point client, unsigned modifiers = 0);
+    Driver& rightClickAt(int id, Point client, unsigned modifiers = 0);
+    // A cell of a list view: its centre, or offset from its top left.
+    Driver& clickCell(int listId, int row, int column, unsigned modifiers = 0, Point offset = {-1, -1});
+    Driver& doubleClickCell(int listId, int row, int column);
+    Driver& rightClickCell(int listId, int row, int column, unsigned modifiers = 0);
+    // A list view's header item: a click, a right click, a double click on
+    // its right edge, a drag to an x of the header's client area.
+    Driver& clickHeader(int listId, int column);
+    Driver& rightClickHeader(int listId, int column);
+    Driver& doubleClickDivider(int listId, int column);
+    Driver& dragHeader(int listId, int column, int toX);
+    // A user's pick in a combo box, a list box, a tab control (index, or
+    // the entry's text), a step of a spin, a slider's position.
+    Driver& select(int id, int index);
+    Driver& select(int id, std::string_view text);
+    Driver& pickDate(int id, const SystemTime& date);
+    Driver& check(int id, bool on);
+    // The next message box's answer (IDYES ...), the next pop-up menu's
+    // command (0: nothing chosen).
+    Driver& answer(int button);
+    Driver& menu(int command);
+    Driver& wait(unsigned ms);
+    Driver& call(std::function<void()> fn);
+    // Presses a button, or sends its command when the dialog has none.
+    Driver& close(int id = IDOK);
+    // A command of the menu bar.
+    Driver& command(int id);
+    Driver& resize(int width, int height);
+
+    // Runs the script on a window (a modeless dialog) until it is used up
+    // or the window is gone, then handles what is left in the queue.
+    void run(Hwnd target);
+    bool done() const { return steps_.empty() && inputs_.empty() && waitLeft_ == 0; }
+
+    // ---- what happened
+    struct Box {
+        std::string title, text;
+        unsigned type = 0;
+        int answer = 0;
+        bool scripted = false;
+    };
+    const std::vector<Box>& boxes() const { return boxes_; }
+    struct MenuShown {
+        std::string items;  // Menu::dump
+        int chosen = 0;
+    };
+    const std::vector<MenuShown>& menus() const { return menus_; }
+    const std::vector<std::string>& log() const { return log_; }
+    void note(std::string line) { log_.push_back(std::move(line)); }
+
+    // ---- called by the layer
+    // Runs the next input or step for the current target; false when the
+    // script has nothing for it.
+    bool step();
+    int answerBox(Hwnd owner, std::string_view text, std::string_view title, unsigned type);
+    int chooseMenu(const Menu& menu, Point screen);
+    void dialogOpened(Dialog& dialog);
+    void dialogClosed(const std::string& title, std::intptr_t result);
+
+private:
+    enum class Kind {
+        Type, Key, Mouse, Cell, Header, Select, SelectText, Date, Check, Answer, Menu, Wait, Call, Close,
+        Command, Resize
+    };
+    struct Step {
+        Kind kind = Kind::Call;
+        int id = 0;
+        int index = 0;  // row, column, command, button, index
+        int column = 0;
+        unsigned message = 0;  // mouse: WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MOUSEMOVE (drag)
+        unsigned vk = 0;
+        unsigned modifiers = 0;
+        Point point{-1, -1};
+        int toX = 0;
+        std::string text;
+        SystemTime date;
+        std::function<void()> fn;
+    };
+    struct Input {
+        Hwnd hwnd = 0;  // 0: the focus window when posted
+        unsigned message = 0;
+        WParam wParam = 0;
+        LParam lParam = 0;
+        bool toFocus = false;
+    };
+    Hwnd target() const;
+    Driver& add(Step s);
+    void execute(const Step& s, Hwnd target);
+    void queueKey(unsigned vk, bool down);
+    void queueModifiers(unsigned modifiers, bool down);
+    void queueMouse(Hwnd control, Point client, unsigned message, unsigned modifiers);
+    void queueDrag(Hwnd header, Point from, int toX);
+
+    std::deque<Step> steps_;
+    std::deque<Input> inputs_;
+    unsigned waitLeft_ = 0;
+    std::vector<Hwnd> runTargets_;
+    std::vector<Box> boxes_;
+    std::vector<MenuShown> menus_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace ui

@@ -1,0 +1,199 @@
+// The other controls, each driven once through its main paths.
+#include "platform/ui/Controls.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/files.h"
+#include "platform/ui/DateTime.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/TreeView.h"
+
+namespace {
+
+enum { kTree = 10, kTabs = 11, kCombo = 12, kEdit = 13, kSpin = 14, kSlider = 15, kCal = 16, kDate = 17, kNum = 18 };
+
+struct Page {
+    ui::Dialog dialog;
+    std::vector<std::string> events;
+    Page()
+    {
+        ui::DialogTemplate t;
+        t.title = "Contrôles";
+        t.cx = 300;
+        t.cy = 200;
+        t.controls = {
+            ui::treeView(kTree, 0, 0, 100, 80, ui::TVS_HASBUTTONS | ui::TVS_LINESATROOT | ui::TVS_CHECKBOXES),
+            ui::tabControl(kTabs, 110, 0, 150, 40),
+            ui::comboBox(kCombo, 110, 50, 100, 80, ui::CBS_DROPDOWN | ui::CBS_SORT),
+            ui::editBox(kEdit, 0, 90, 40, 12, ui::ES_RIGHT),
+            ui::spin(kSpin, 40, 90, 10, 12, ui::UDS_AUTOBUDDY | ui::UDS_SETBUDDYINT),
+            ui::slider(kSlider, 0, 110, 100, 15),
+            ui::monthCalendar(kCal, 110, 90, 100, 80),
+            ui::datePicker(kDate, 0, 130, 80, 12),
+            ui::editBox(kNum, 0, 150, 40, 12, ui::ES_NUMBER),
+        };
+        dialog.setTemplate(t);
+        for (int id : {kTree, kTabs, kSpin, kCal, kDate}) {
+            for (unsigned code : {ui::TVN_SELCHANGED, ui::TVN_ITEMEXPANDING, ui::TCN_SELCHANGING, ui::TCN_SELCHANGE,
+                                  ui::UDN_DELTAPOS, ui::MCN_SELCHANGE, ui::MCN_SELECT, ui::DTN_DATETIMECHANGE})
+                dialog.handleNotify(id, code, [this, id, code](const ui::NmHdr&) {
+                    events.push_back(std::to_string(id) + ":" + std::to_string(static_cast<int>(code)));
+                    return veto && code == ui::TCN_SELCHANGING ? 1 : 0;
+                });
+        }
+        for (unsigned code : {ui::CBN_DROPDOWN, ui::CBN_SELCHANGE, ui::CBN_SELENDOK, ui::CBN_CLOSEUP, ui::CBN_EDITCHANGE})
+            dialog.handleCommand(kCombo, code, [this, code] { events.push_back("combo:" + std::to_string(code)); });
+        dialog.handleMessage(ui::WM_HSCROLL, [this](ui::WParam w, ui::LParam) {
+            events.push_back("hscroll:" + std::to_string(ui::loWord(w)));
+            return 0;
+        });
+        dialog.createModeless();
+    }
+    bool veto = false;
+};
+
+}  // namespace
+
+TEST(Controls, TreeSelectsExpandsAndChecks)
+{
+    Page p;
+    ui::TreeView tree(p.dialog.item(kTree));
+    const ui::TreeItem a = tree.insertItem("Alpha");
+    const ui::TreeItem b = tree.insertItem("Bêta");
+    const ui::TreeItem b1 = tree.insertItem("b1", b);
+    tree.insertItem("b0", b, ui::TVI_FIRST);
+    EXPECT_EQ(tree.visibleItems(), (std::vector<ui::TreeItem>{a, b}));
+    ui::Rect r;
+    ASSERT_TRUE(tree.itemRect(b, r));
+    ui::Driver d;
+    d.clickAt(kTree, ui::Point{r.left - ui::kSmallIconSize - 5, r.top + 5})  // its button
+        .call([&] { EXPECT_TRUE(tree.expanded(b)); })
+        .key(ui::VK_DOWN)
+        .key(ui::VK_DOWN)
+        .key(ui::VK_DOWN)
+        .key(ui::VK_DOWN)
+        .key(ui::VK_SPACE);
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(tree.selection(), b1);
+    EXPECT_TRUE(tree.check(b1));
+    EXPECT_EQ(tree.child(b), tree.nextItem(b1, ui::TVGN_PREVIOUS));
+    const std::vector<std::string> expected{"10:-454", "10:-451", "10:-451", "10:-451", "10:-451"};
+    EXPECT_EQ(p.events, expected);
+}
+
+TEST(Controls, TabChangeCanBeVetoed)
+{
+    Page p;
+    ui::TabControl tabs(p.dialog.item(kTabs));
+    tabs.insertItem(0, "Points");
+    tabs.insertItem(1, "Carnet", 77);
+    ui::Rect r;
+    ASSERT_TRUE(tabs.itemRect(1, r));
+    p.veto = true;
+    ui::Driver d;
+    d.clickAt(kTabs, ui::Point{r.left + 3, r.top + 3})
+        .call([&] { EXPECT_EQ(tabs.curSel(), 0); p.veto = false; })
+        .select(kTabs, "Carnet");
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(tabs.curSel(), 1);
+    ui::LParam v = 0;
+    EXPECT_TRUE(tabs.itemParam(1, v));
+    EXPECT_EQ(v, 77);
+    EXPECT_EQ(p.events, (std::vector<std::string>{"11:-552", "11:-552", "11:-551"}));
+}
+
+TEST(Controls, ComboSortsFindsAndListsFiles)
+{
+    Page p;
+    ui::ComboBox combo(p.dialog.item(kCombo));
+    for (const char* s : {"zèbre", "Âne", "alpha", "Bœuf"}) combo.addString(s);
+    EXPECT_EQ(combo.lbText(0), "alpha");
+    EXPECT_EQ(combo.findStringExact(-1, "ÂNE"), 1);
+    EXPECT_EQ(combo.findString(1, "a"), 0);  // the search wraps
+    EXPECT_EQ(combo.selectString(-1, "b"), 2);
+    EXPECT_EQ(combo.text(), "Bœuf");
+    ui::Driver d;
+    d.select(kCombo, 3).type(kCombo, "zé");
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(combo.text(), "zé");
+    EXPECT_EQ(combo.curSel(), -1);
+    const std::vector<std::string> expected{"combo:7", "combo:1", "combo:9", "combo:8", "combo:5", "combo:5"};
+    EXPECT_EQ(p.events, expected);
+
+    ASSERT_TRUE(sys::createDirectories("C:\\Dir"));
+    for (const char* f : {"C:\\Dir\\b.cht", "C:\\Dir\\A.CHT", "C:\\Dir\\c.txt"}) ASSERT_TRUE(sys::replaceFile(f, "x"));
+    combo.resetContent();
+    EXPECT_EQ(combo.dir(ui::DDL_READWRITE, "C:\\Dir\\*.cht"), 1);
+    ASSERT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.lbText(0), "A.CHT");
+    EXPECT_EQ(combo.lbText(1), "b.cht");
+}
+
+TEST(Controls, EditNotifiesAndFiltersDigits)
+{
+    Page p;
+    int changes = 0;
+    p.dialog.handleCommand(kNum, ui::EN_CHANGE, [&] { ++changes; });
+    ui::Driver d;
+    d.type(kNum, "1a2-3");
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(p.dialog.itemText(kNum), "123");
+    EXPECT_EQ(changes, 3);
+    p.dialog.setItemText(kNum, "9");
+    EXPECT_EQ(changes, 4);
+}
+
+TEST(Controls, SpinMovesItsBuddyAndSliderTellsItsParent)
+{
+    Page p;
+    ui::Spin spin(p.dialog.item(kSpin));
+    EXPECT_EQ(spin.buddy(), p.dialog.item(kEdit));
+    spin.setRange(0, 3);
+    ui::Driver d;
+    d.select(kSpin, 1).select(kSpin, 1).select(kSpin, 1).select(kSpin, 1).select(kSlider, 40).key(ui::VK_RIGHT);
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(spin.pos(), 3);
+    EXPECT_EQ(p.dialog.itemText(kEdit), "3");
+    EXPECT_EQ(ui::Slider(p.dialog.item(kSlider)).pos(), 41);
+    EXPECT_EQ(std::count(p.events.begin(), p.events.end(), "14:-722"), 4);
+    EXPECT_EQ(std::count(p.events.begin(), p.events.end(), "hscroll:4"), 1);
+    EXPECT_EQ(std::count(p.events.begin(), p.events.end(), "hscroll:1"), 1);
+}
+
+TEST(Controls, CalendarAndDatePicker)
+{
+    EXPECT_EQ(ui::daysFromCivil(1970, 1, 1), 0);
+    EXPECT_EQ(ui::daysFromCivil(2024, 3, 5), 19787);
+    EXPECT_EQ(ui::civilFromDays(19787).dayOfWeek, 2);  // a Tuesday
+    EXPECT_EQ(ui::daysInMonth(2024, 2), 29);
+    EXPECT_EQ(ui::daysInMonth(1900, 2), 28);
+
+    Page p;
+    ui::MonthCalendar cal(p.dialog.item(kCal));
+    ui::SystemTime t;
+    t.year = 2024;
+    t.month = 3;
+    t.day = 5;
+    ASSERT_TRUE(cal.setCurSel(t));
+    ui::Rect r;
+    ui::SystemTime eighth = t;
+    eighth.day = 8;
+    ASSERT_TRUE(cal.dayRect(eighth, r));
+    EXPECT_EQ(r.left, 4 * 20);  // a Friday, Monday first
+    ui::Driver d;
+    d.clickAt(kCal, ui::Point{r.left + 2, r.top + 2}).key(ui::VK_NEXT).pickDate(kDate, eighth).key(ui::VK_UP);
+    d.run(p.dialog.hwnd());
+    ui::SystemTime got;
+    ASSERT_TRUE(cal.getCurSel(got));
+    EXPECT_EQ(got.month, 4);
+    EXPECT_EQ(got.day, 8);
+    ui::DatePicker picker(p.dialog.item(kDate));
+    EXPECT_EQ(picker.shownText(), "09/03/2024");
+    const std::vector<std::string> expected{"16:-749", "16:-746", "16:-749", "17:-759", "17:-759"};
+    EXPECT_EQ(p.events, expected);
+}

@@ -1,0 +1,290 @@
+// Dialogs driven as a user would: data exchange, the dialog manager's
+// keys, notifications, timers on the driven clock, boxes and batch runs.
+#include "platform/ui/Dialog.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/msgbox.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/dump.h"
+#include "testsupport/child.h"
+
+namespace {
+
+enum {
+    kName = 1001, kCount = 1002, kFlag = 1003, kRadio1 = 1004, kRadio2 = 1005, kRadio3 = 1006,
+    kKind = 1007, kStatus = 1008, kRate = 1009
+};
+
+ui::DialogTemplate ficheTemplate()
+{
+    ui::DialogTemplate t;
+    t.title = "Fiche";
+    t.cx = 200;
+    t.cy = 140;
+    t.controls = {
+        ui::label(-1, "Nom :", 5, 5, 40, 10),
+        ui::editBox(kName, 50, 5, 100, 12),
+        ui::editBox(kCount, 50, 20, 40, 12),
+        ui::editBox(kRate, 100, 20, 40, 12),
+        ui::checkBox(kFlag, "Actif", 5, 35, 60, 10),
+        ui::radioButton(kRadio1, "Un", 5, 50, 40, 10, ui::WS_GROUP),
+        ui::radioButton(kRadio2, "Deux", 50, 50, 40, 10),
+        ui::radioButton(kRadio3, "Trois", 95, 50, 40, 10),
+        ui::comboBox(kKind, 5, 65, 80, 60, ui::CBS_DROPDOWNLIST | ui::WS_GROUP),
+        ui::label(kStatus, "", 5, 90, 150, 10),
+        ui::defPushButton(ui::IDOK, "OK", 40, 120, 50, 14),
+        ui::pushButton(ui::IDCANCEL, "Annuler", 100, 120, 50, 14),
+    };
+    return t;
+}
+
+class Fiche : public ui::Dialog {
+public:
+    Fiche() : Dialog(ficheTemplate())
+    {
+        handleCommand(kKind, ui::CBN_SELENDOK, [this] { events.push_back("selendok"); });
+        handleCommand(kName, ui::EN_CHANGE, [this] { ++nameChanges; });
+        handleTimer(7, [this] {
+            ++ticks;
+            setItemText(kStatus, "");
+            killTimer(7);
+        });
+    }
+    std::string name = "Dupont";
+    int count = 3;
+    double rate = 0.5;
+    int flag = 0;
+    int radio = 0;
+    int kind = -1;
+    int ticks = 0;
+    int nameChanges = 0;
+    std::vector<std::string> events;
+
+    bool onInitDialog() override
+    {
+        ui::ComboBox box(item(kKind));
+        for (const char* k : {"Bornage", "Division", "Topographie"}) box.addString(k);
+        return Dialog::onInitDialog();
+    }
+    void doDataExchange(ui::DataExchange& dx) override
+    {
+        ui::ddxText(dx, kName, name);
+        ui::ddvMaxChars(dx, name, 10);
+        ui::ddxText(dx, kCount, count);
+        ui::ddvMinMaxInt(dx, count, 0, 99);
+        ui::ddxText(dx, kRate, rate);
+        ui::ddxCheck(dx, kFlag, flag);
+        ui::ddxRadio(dx, kRadio1, radio);
+        ui::ddxCBIndex(dx, kKind, kind);
+    }
+};
+
+}  // namespace
+
+TEST(Dialog, UserFillsTheFormAndConfirms)
+{
+    ui::Driver d;
+    Fiche f;
+    d.type(kName, "Martin")
+        .key(ui::VK_TAB)
+        .call([&] { EXPECT_EQ(ui::Window::fromHandle(f.item(kCount)), nullptr); })
+        .type(0, "42")
+        .click(kFlag)
+        .click(kRadio3)
+        .select(kKind, "Topographie")
+        .type(kRate, "2.25")
+        .close(ui::IDOK);
+    EXPECT_EQ(f.doModal(), ui::IDOK);
+    EXPECT_EQ(f.name, "Martin");
+    EXPECT_EQ(f.count, 42);  // Tab selected the whole "3", typing replaced it
+    EXPECT_DOUBLE_EQ(f.rate, 2.25);
+    EXPECT_EQ(f.flag, 1);
+    EXPECT_EQ(f.radio, 2);
+    EXPECT_EQ(f.kind, 2);
+    EXPECT_EQ(f.events, std::vector<std::string>{"selendok"});
+    EXPECT_GE(f.nameChanges, 6);
+    EXPECT_FALSE(f.isWindow());
+    EXPECT_TRUE(d.done());
+}
+
+TEST(Dialog, EnterPressesTheDefaultButtonAndEscapeCancels)
+{
+    {
+        ui::Driver d;
+        Fiche f;
+        d.type(kName, "Durand").key(ui::VK_RETURN);
+        EXPECT_EQ(f.doModal(), ui::IDOK);
+        EXPECT_EQ(f.name, "Durand");
+    }
+    {
+        ui::Driver d;
+        Fiche f;
+        d.type(kName, "Durand").key(ui::VK_ESCAPE);
+        EXPECT_EQ(f.doModal(), ui::IDCANCEL);
+        EXPECT_EQ(f.name, "Dupont");
+    }
+}
+
+TEST(Dialog, RefusedValueShowsItsMessageAndKeepsTheDialog)
+{
+    const struct {
+        int id;
+        const char* typed;
+        const char* message;
+    } kCases[] = {
+        {kCount, "douze", "Entrez un entier."},
+        {kCount, "120", "Entrez un entier compris entre 0 et 99."},
+        {kName, "Trop long pour dix", "Entrez au maximum 10 caractères."},
+        {kRate, "1,5", "Entrez un nombre."},  // C rules, whatever the locale
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        ui::Driver d;
+        Fiche f;
+        d.type(c.id, c.typed)
+            .key(ui::VK_RETURN)
+            .answer(ui::IDOK)
+            .call([&] {
+                EXPECT_FALSE(f.ended());
+                EXPECT_TRUE(ui::isDescendant(f.item(c.id), sys::getFocus()));
+            })
+            .key(ui::VK_ESCAPE);
+        EXPECT_EQ(f.doModal(), ui::IDCANCEL);
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].text, c.message);
+        EXPECT_TRUE(d.boxes()[0].scripted);
+    }
+}
+
+TEST(Dialog, TabCyclesTheTabStopsInOrderAndArrowsStayInTheGroup)
+{
+    ui::Driver d;
+    Fiche f;
+    std::vector<int> seen;
+    const auto note = [&] { seen.push_back(sys::getDlgCtrlID(sys::getFocus())); };
+    d.call(note);
+    for (int i = 0; i < 9; ++i) d.key(ui::VK_TAB).call(note);
+    d.key(ui::VK_TAB, ui::kShift).call(note);
+    d.close(ui::IDCANCEL);
+    f.doModal();
+    // The statics are not stops; a group of radio buttons is three stops
+    // here since each has WS_TABSTOP.
+    const std::vector<int> expected{kName, kCount, kRate, kFlag, kRadio1, kRadio2, kRadio3, kKind,
+                                    ui::IDOK, ui::IDCANCEL, ui::IDOK};
+    EXPECT_EQ(seen, expected);
+
+    ui::Driver d2;
+    Fiche g;
+    d2.click(kRadio1).key(ui::VK_RIGHT).key(ui::VK_RIGHT).call([&] {
+        EXPECT_EQ(sys::getDlgCtrlID(sys::getFocus()), kRadio3);
+        EXPECT_EQ(g.isButtonChecked(kRadio3), ui::BST_CHECKED);
+        EXPECT_EQ(g.isButtonChecked(kRadio1), ui::BST_UNCHECKED);
+    });
+    d2.key(ui::VK_RIGHT).call([&] { EXPECT_EQ(sys::getDlgCtrlID(sys::getFocus()), kRadio1); });
+    d2.close(ui::IDCANCEL);
+    g.doModal();
+}
+
+TEST(Dialog, TimersRunOnTheDrivenClock)
+{
+    ui::Driver d;
+    Fiche f;
+    d.call([&] {
+         f.setItemText(kStatus, "Variable Sauvegardée");
+         f.setTimer(7, 1000);
+     })
+        .wait(999)
+        .call([&] {
+            EXPECT_EQ(f.ticks, 0);
+            EXPECT_EQ(f.itemText(kStatus), "Variable Sauvegardée");
+        })
+        .wait(1)
+        .call([&] {
+            EXPECT_EQ(f.ticks, 1);
+            EXPECT_EQ(f.itemText(kStatus), "");
+        })
+        .wait(5000)
+        .close(ui::IDCANCEL);
+    f.doModal();
+    EXPECT_EQ(f.ticks, 1);  // killed by its handler
+}
+
+TEST(Dialog, BatchRunTakesTheSettingOrTheDefaultButton)
+{
+    {
+        Fiche f;  // no driver: the default button
+        EXPECT_EQ(f.doModal(), ui::IDOK);
+    }
+    {
+        tavik::test::PlatformIni ini("[DIALOGUES]\r\nFiche=Annuler\r\n");
+        Fiche f;
+        EXPECT_EQ(f.doModal(), ui::IDCANCEL);
+    }
+    {
+        // A dialog that refuses OK and Cancel is still ended.
+        struct Stubborn : Fiche {
+            void onOK() override {}
+            void onCancel() override {}
+        } f;
+        EXPECT_EQ(f.doModal(), ui::IDCANCEL);
+    }
+}
+
+TEST(Dialog, BatchBoxesTakeTheSettingOrTheDefault)
+{
+    tavik::test::PlatformIni ini("[REPONSES]\r\nEnregistrer=Non\r\nQuitter=7\r\nAutre=Peut-être\r\n");
+    EXPECT_EQ(sys::messageBox(0, "Fichier modifié", "Enregistrer", sys::MB_YESNOCANCEL), sys::IDNO);
+    EXPECT_EQ(sys::messageBox(0, "Sûr ?", "Quitter", sys::MB_YESNO), sys::IDNO);
+    EXPECT_EQ(sys::messageBox(0, "?", "Autre", sys::MB_YESNO | sys::MB_DEFBUTTON2), sys::IDNO);
+    EXPECT_EQ(sys::messageBox(0, "?", "Sans réglage", sys::MB_OKCANCEL), sys::IDOK);
+}
+
+TEST(Dialog, MenuBarTakesRoomAndSendsItsCommands)
+{
+    ui::Driver d;
+    Fiche f;
+    ui::Menu bar;
+    ui::Menu fichier;
+    fichier.appendItem(ui::MF_STRING, 501, "&Ouvrir");
+    bar.appendPopup("&Fichier", fichier);
+    f.setMenu(bar);
+    int opened = 0;
+    f.handleCommand(501, 0, [&] { ++opened; });
+    int width = 0;
+    f.handleMessage(ui::WM_SIZE, [&](ui::WParam, ui::LParam l) {
+        width = static_cast<int>(ui::loWord(static_cast<std::uintptr_t>(l)));
+        return 0;
+    });
+    d.call([&] {
+         const ui::Rect frame = ui::frameOf(f.hwnd());
+         EXPECT_EQ(frame.top, ui::kFrameWidth + ui::kCaptionHeight + ui::kMenuHeight);
+         EXPECT_EQ(f.clientRect().bottom, ui::dluToPixelsY(140));
+     })
+        .command(501)
+        .resize(400, 300)
+        .call([&] { EXPECT_EQ(f.clientRect().right, 400 - 2 * ui::kFrameWidth); })
+        .close(ui::IDCANCEL);
+    f.doModal();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(width, 400);
+}
+
+TEST(Dialog, DumpShowsTheControlsAndTheirStates)
+{
+    ui::Driver d;
+    Fiche f;
+    std::string picture;
+    d.type(kName, "Roux").click(kFlag).select(kKind, 1).call([&] { picture = ui::dump(f.hwnd()); }).close(ui::IDCANCEL);
+    f.doModal();
+    EXPECT_NE(picture.find("#32770/Dialog \"Fiche\""), std::string::npos) << picture;
+    EXPECT_NE(picture.find("edit #1001 \"Roux\""), std::string::npos) << picture;
+    EXPECT_NE(picture.find("Button #1003 \"Actif\""), std::string::npos) << picture;
+    EXPECT_NE(picture.find("    coché"), std::string::npos) << picture;
+    EXPECT_NE(picture.find("> \"Division\""), std::string::npos) << picture;
+    EXPECT_NE(picture.find("bouton par défaut 1"), std::string::npos) << picture;
+}
