@@ -634,11 +634,10 @@ int plotToFile(Document* doc, std::string_view path, std::u16string_view config)
     const bool model = db->headerInt("$TILEMODE", 1) != 0;
     // Display coordinates of the plot: those of the current view in model
     // space, the sheet's (paper coordinates) otherwise.
-    ViewState view;
-    if (model) view = currentView();
-    view.center = {0, 0, 0};
-    view.height = 1;
-    Projection dcs = viewProjection(view, 0, 0);  // display coordinates, scale 1
+    const ViewState view = model ? currentView() : ViewState{};
+    Projection dcs;
+    dcs.worldToOut = viewWorldToDcs(view);
+    dcs.viewDir = view.direction.length() > 0 ? view.direction.normal() : kZAxis;
 
     // The area plotted, in display coordinates.
     Box area;
