@@ -467,6 +467,18 @@ InputItem nextInput(bool spaces, std::u16string_view promptText)
     return readFrom(e.stack.size(), spaces, promptText);
 }
 
+std::deque<InputItem> textItems(std::u16string_view text)
+{
+    TextSource src;
+    src.text = text;
+    src.script = true;
+    std::deque<InputItem> items;
+    InputItem it;
+    InputOrigin origin;
+    while (readToken(src, false, it, origin)) items.push_back(std::move(it));
+    return items;
+}
+
 void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
 const InputOrigin& lastOrigin() { return E().origin; }
 

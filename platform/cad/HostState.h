@@ -36,6 +36,9 @@ struct InputOrigin {
 
 // Reads the next item; spaces: a string with blanks.
 InputItem nextInput(bool spaces, std::u16string_view promptText);
+// The items of a text as a script gives them: tokens, LISP expressions
+// whole, Enter, cancels (Escape, Ctrl+C, "^C").
+std::deque<InputItem> textItems(std::u16string_view text);
 // Puts back an item (read again next).
 void unreadInput(InputItem item);
 const InputOrigin& lastOrigin();

@@ -14,8 +14,8 @@ namespace cad {
 namespace {
 
 struct MenuState {
+    std::vector<PopupMenu*> bar;  // outlives the groups, whose menus leave it
     std::vector<std::unique_ptr<MenuGroup>> groups;
-    std::vector<PopupMenu*> bar;
     std::map<std::u16string, std::u16string> areas;
     unsigned nextId = 100;
 };
@@ -268,6 +268,7 @@ void parseMenu(const std::string& bytes, MenuGroup& g)
     std::vector<PopupMenu*> nest;  // sub-menus open
     Toolbar* tb = nullptr;
     std::u16string tbTag, popTag;
+    int popNumber = -1;
     size_t from = 0;
     while (from < bytes.size()) {
         size_t to = bytes.find('\n', from);
@@ -282,7 +283,12 @@ void parseMenu(const std::string& bytes, MenuGroup& g)
             tb = nullptr;
             popTag.clear();
             if (head.rfind(u"MENUGROUP=", 0) == 0) section = None;
-            else if (head.rfind(u"POP", 0) == 0) { section = Pop; popTag = head; }
+            else if (head.rfind(u"POP", 0) == 0) {
+                section = Pop;
+                popTag = head;
+                popNumber = 0;
+                for (char16_t c : head.substr(3)) popNumber = c >= u'0' && c <= u'9' ? popNumber * 10 + (c - u'0') : popNumber;
+            }
             else if (head == u"TOOLBARS") section = Toolbars;
             else section = Other;
             continue;
@@ -298,12 +304,7 @@ void parseMenu(const std::string& bytes, MenuGroup& g)
             if (!pop) {
                 pop = g.addMenu(label, popTag);
                 // POP0 and POP500 on are shortcut menus.
-                int n = -1;
-                if (popTag.rfind(u"POP", 0) == 0 && popTag.size() > 3) {
-                    n = 0;
-                    for (char16_t c : popTag.substr(3)) n = c >= u'0' && c <= u'9' ? n * 10 + (c - u'0') : n;
-                }
-                pop->setShortcutMenu(n == 0 || n >= 500);
+                pop->setShortcutMenu(popNumber == 0 || popNumber >= 500);
                 nest = {pop};
                 continue;
             }
