@@ -221,4 +221,67 @@ TEST(CadPlot, TiffHasThePaperTheResolutionAndFitsTheWindow)
     cad::shutdownHost();
 }
 
+// An image turned 30° is plotted after a view twist of -30°, the window
+// being the image's own extent: the image fills the sheet. The same plot
+// as PNG and as SVG has the sheet's size.
+TEST(CadPlot, TurnedImageFillsTheSheetInEveryFormat)
+{
+    showCommandLine();
+    int status = 0;
+    cadtest::python("png_make.py", {hostPath("rouge.png"), "4", "2", "ff0000"}, &status);
+    ASSERT_EQ(status, 0);
+    writeConfig("T_TIF.PC3", "[PLOTTER]\r\nFORMAT=TIFF\r\nDPI=200\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    writeConfig("T_PNG.PC3", "[PLOTTER]\r\nFORMAT=PNG\r\nDPI=100\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    writeConfig("T_SVG.PC3", "[PLOTTER]\r\nFORMAT=SVG\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    const double c = std::cos(cad::kPi / 6), s = std::sin(cad::kPi / 6);
+    const cad::Point3 p{1000, 2000, 0};
+    const cad::Vector3 u{25 * c, 25 * s, 0}, v{-25 * s, 25 * c, 0};  // one pixel: 25 units
+    {
+        auto* def = new cad::RasterImageDef();
+        def->setSourceFileName(sys::toUtf16(winPath("rouge.png")));
+        def->setSize(4, 2);
+        cad::ObjectId defId;
+        ASSERT_EQ(db->addObject(defId, def, db->namedObjectsDictionaryId()), cad::eOk);
+        auto* img = new cad::RasterImage();
+        img->setImageDefId(defId);
+        img->setImageSize(4, 2);
+        img->setOrientation(p, u * 4, v * 2);
+        cadtest::append(db, img);
+    }
+    cad::ViewState view = cad::currentView();
+    view.twist = -std::atan2(u.y, u.x);
+    cad::setCurrentView(view);
+    cad::Point3 a, b;
+    ASSERT_EQ(cad::trans(p, 0, 2, false, a), cad::RTNORM);
+    ASSERT_EQ(cad::trans(p + u * 4 + v * 2, 0, 2, false, b), cad::RTNORM);
+    editLayout([&](cad::Layout* l, cad::PlotSettingsValidator* val) {
+        ASSERT_EQ(val->setPlotWindowArea(l, a.x, a.y, b.x, b.y), cad::eOk);
+        ASSERT_EQ(val->setPlotCentered(l, true), cad::eOk);
+        ASSERT_EQ(val->setPlotRotation(l, cad::PlotRotation::k0degrees), cad::eOk);
+        ASSERT_EQ(val->setPlotType(l, cad::PlotType::Window), cad::eOk);
+        ASSERT_EQ(val->setStdScaleType(l, cad::kScaleToFit), cad::eOk);
+    });
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.tif"), u"T_TIF.PC3"), cad::RTNORM);
+    shell("tiff2pdf -o '" + hostPath("img.pdf") + "' '" + hostPath("img.tif") + "' && pdftoppm -r 254 -gray '" +
+              hostPath("img.pdf") + "' '" + hostPath("img") + "'",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string pgm = tavik::test::readHostFile(hostPath("img-1.pgm"));
+    for (int row : {5, 250, 495}) {
+        const auto span = darkSpan(pgm, row);
+        EXPECT_LE(span.first, 5) << row;
+        EXPECT_GE(span.second, 994) << row;
+    }
+
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.png"), u"T_PNG.PC3"), cad::RTNORM);
+    EXPECT_EQ(cadtest::python("png_make.py", {"--info", hostPath("img.png")}, &status), "394 197 100\n");
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.svg"), u"T_SVG.PC3"), cad::RTNORM);
+    const std::string svg = cadtest::python("svg_summary.py", {hostPath("img.svg")}, &status);
+    EXPECT_EQ(svg.substr(0, svg.find('\n')), "svg 100.00mm 50.00mm") << svg;
+    EXPECT_NE(svg.find("g IMAGE 0 1 image image 4 2"), std::string::npos) << svg;
+    cad::shutdownHost();
+}
+
 }  // namespace
