@@ -141,6 +141,25 @@ std::pair<int, int> darkSpan(const std::string& pgm, int row)
     return {first, last};
 }
 
+// The grey picture (PGM) of the first page of a PDF file at 10 pixels a
+// millimetre, rendered by pdftoppm; a TIFF file goes through tiff2pdf
+// first, which takes the page size from the resolution.
+std::string greyOfPdf(const std::string& name)
+{
+    int status = 0;
+    const std::string out = shell("pdftoppm -r 254 -gray '" + hostPath(name + ".pdf") + "' '" + hostPath(name) + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return tavik::test::readHostFile(hostPath(name + "-1.pgm"));
+}
+
+std::string greyOfTiff(const std::string& name)
+{
+    int status = 0;
+    const std::string out = shell("tiff2pdf -o '" + hostPath(name + ".pdf") + "' '" + hostPath(name + ".tif") + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return greyOfPdf(name);
+}
+
 TEST(CadPlot, PdfHasThePaperAndTheScale)
 {
     writeConfig("T_PDF.PC3",
@@ -170,9 +189,7 @@ TEST(CadPlot, PdfHasThePaperAndTheScale)
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
     // At 254 dpi (10 pixels a millimetre) the line runs from x = 10 mm to
     // 60 mm, 20 + 50 = 70 mm above the bottom of the 297 mm page.
-    shell("pdftoppm -r 254 -gray '" + hostPath("plan.pdf") + "' '" + hostPath("plan") + "'", &status);
-    ASSERT_EQ(status, 0);
-    const std::string pgm = tavik::test::readHostFile(hostPath("plan-1.pgm"));
+    const std::string pgm = greyOfPdf("plan");
     const auto span = darkSpan(pgm, 2970 - 700);
     EXPECT_NEAR(span.first, 100, 3);
     EXPECT_NEAR(span.second, 600, 3);
@@ -202,14 +219,8 @@ TEST(CadPlot, TiffHasThePaperTheResolutionAndFitsTheWindow)
     EXPECT_NE(info.find("Image Width: 787 Image Length: 394"), std::string::npos) << info;
     EXPECT_NE(info.find("Resolution: 200, 200 pixels/inch"), std::string::npos) << info;
     // Fitted: 400 × 200 units on 100 × 50 mm (0.25 mm a unit), the line
-    // 6.25 mm up, across the whole sheet. Read back through tiff2pdf (which
-    // takes the page size from the resolution) and pdftoppm at 10 pixels a
-    // millimetre.
-    shell("tiff2pdf -o '" + hostPath("bande.pdf") + "' '" + hostPath("bande.tif") + "'", &status);
-    ASSERT_EQ(status, 0);
-    shell("pdftoppm -r 254 -gray '" + hostPath("bande.pdf") + "' '" + hostPath("bande") + "'", &status);
-    ASSERT_EQ(status, 0);
-    const std::string pgm = tavik::test::readHostFile(hostPath("bande-1.pgm"));
+    // 6.25 mm up, across the whole sheet.
+    const std::string pgm = greyOfTiff("bande");
     const auto span = darkSpan(pgm, 500 - 63);
     EXPECT_LE(span.first, 3);
     EXPECT_GE(span.second, 996);
@@ -264,11 +275,7 @@ TEST(CadPlot, TurnedImageFillsTheSheetInEveryFormat)
         ASSERT_EQ(val->setStdScaleType(l, cad::kScaleToFit), cad::eOk);
     });
     ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.tif"), u"T_TIF.PC3"), cad::RTNORM);
-    shell("tiff2pdf -o '" + hostPath("img.pdf") + "' '" + hostPath("img.tif") + "' && pdftoppm -r 254 -gray '" +
-              hostPath("img.pdf") + "' '" + hostPath("img") + "'",
-          &status);
-    ASSERT_EQ(status, 0);
-    const std::string pgm = tavik::test::readHostFile(hostPath("img-1.pgm"));
+    const std::string pgm = greyOfTiff("img");
     for (int row : {5, 250, 495}) {
         const auto span = darkSpan(pgm, row);
         EXPECT_LE(span.first, 5) << row;
