@@ -1,6 +1,7 @@
 // What the host does with its user: jigs answered by scripts, the order of
 // the reactors' notifications, undo back to a saved drawing, and menus.
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -277,6 +278,63 @@ TEST(CadReactors, ARemovedReactorIsNotCalledAgain)
     cad::shutdownHost();
 }
 
+// Rounds points to whole units; the one it hands over to when revoked.
+class GridFilter : public cad::InputPointFilter {
+public:
+    cad::InputPointFilter* next = nullptr;
+    std::vector<cad::ObjectId> picked;
+    int history = 0;
+    cad::ErrorStatus processInputPoint(const cad::InputPoint& in, cad::InputPointResult& out) override
+    {
+        picked = in.pickedEntities;
+        history = in.history;
+        out.newPoint = {std::round(in.rawPoint.x), std::round(in.rawPoint.y), in.rawPoint.z};
+        out.changedPoint = true;
+        out.tooltip = u"grille";
+        return cad::eOk;
+    }
+    cad::InputPointFilter* revokeInputFilter(cad::InputPointFilter*) override { return next; }
+};
+
+class Monitor : public cad::InputPointMonitor {
+public:
+    cad::ErrorStatus monitorInputPoint(const cad::InputPoint&, std::u16string& tooltip, bool& append) override
+    {
+        tooltip = u"+suivi";
+        append = true;
+        return cad::eOk;
+    }
+};
+
+TEST(CadReactors, InputPointFilterChangesThePointAndMonitorsAddToTheTooltip)
+{
+    start();
+    addTestCommands();
+    cad::InputPointManager* m = cad::inputPointManager();
+    ASSERT_TRUE(m);
+    cadtest::append(cad::workingDatabase(), new cad::Line({0, 0, 0}, {10, 0, 0}));
+    GridFilter grid, other;
+    Monitor monitor;
+    ASSERT_EQ(m->registerPointFilter(&grid), cad::eOk);
+    EXPECT_EQ(m->registerPointFilter(&other), cad::eInvalidInput);
+    ASSERT_EQ(m->addPointMonitor(&monitor), cad::eOk);
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE 4.6,0.2 2\n"), cad::RTNORM) << said;
+    EXPECT_NE(withoutHandle(cad::workingDatabase()->lastEntity()).find("10=5,0,0"), std::string::npos);
+    ASSERT_EQ(grid.picked.size(), 1u);  // the line lies under the aperture
+    EXPECT_TRUE(grid.history & cad::kHistFromKeyboard);
+    EXPECT_EQ(cad::inputPointTooltip(), u"grille\n+suivi");  // a monitor's text on a line of its own
+    // Revoked, the filter names the one that takes its place.
+    grid.next = &other;
+    ASSERT_EQ(m->revokePointFilter(), cad::eOk);
+    EXPECT_EQ(m->currentPointFilter(), &other);
+    ASSERT_EQ(m->revokePointFilter(), cad::eOk);
+    EXPECT_EQ(m->currentPointFilter(), nullptr);
+    ASSERT_EQ(m->removePointMonitor(&monitor), cad::eOk);
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE 4.6,0.2 2\n"), cad::RTNORM) << said;
+    EXPECT_NE(withoutHandle(cad::workingDatabase()->lastEntity()).find("10=4.6,0.2,0"), std::string::npos);
+    cad::shutdownHost();
+}
+
 // A drawing file without the groups that change at each save.
 std::string stable(const std::string& dxf)
 {
@@ -316,6 +374,10 @@ TEST(CadUndo, UndoingTheCommandsGivesBackTheSavedDrawing)
     const std::string before = stable(tavik::test::readHostFile(hostPath("avant.dxf")));
     const std::string after = stable(tavik::test::readHostFile(hostPath("apres.dxf")));
     EXPECT_EQ(before, after);
+    // UNDO Begin ... End makes one group of the commands between them.
+    ASSERT_EQ(cad::runCommandText(u"UNDO BE\nTCERCLE 1,1 1\nTCERCLE 2,2 2\nUNDO E\nU\n"), cad::RTNORM) << said;
+    ASSERT_EQ(cad::saveDocumentAs(cad::curDocument(), winPath("groupe.dxf")), cad::RTNORM);
+    EXPECT_EQ(stable(tavik::test::readHostFile(hostPath("groupe.dxf"))), before);
     // Handles are not used again.
     ASSERT_EQ(cad::runCommandText(u"TCERCLE 1,1 1\n"), cad::RTNORM);
     {
