@@ -448,6 +448,23 @@ TEST(CadMenus, MenuFilesToolbarsAndTheMenuBar)
     ASSERT_NE(made, before) << said;
     EXPECT_NE(withoutHandle(made).find("10=1,1,0"), std::string::npos) << withoutHandle(made);
     EXPECT_FALSE(cad::runMenuItem(99999));
+    // A window message filter swallows the posted command; a watcher sees it.
+    static int watched = 0;
+    watched = 0;
+    const cad::WinMsgWatcher watch = [](const sys::Msg* msg) { watched += msg->message == sys::WM_COMMAND; };
+    const cad::WinMsgFilter swallow = [](sys::Msg* msg) { return msg->message == sys::WM_COMMAND; };
+    ASSERT_TRUE(cad::registerWatchWinMsg(watch));
+    ASSERT_TRUE(cad::registerFilterWinMsg(swallow));
+    sys::postMessage(cad::mainWindow(), sys::WM_COMMAND, id, 0);
+    cad::runInput(false);
+    EXPECT_EQ(cad::workingDatabase()->lastEntity(), made);
+    EXPECT_EQ(watched, 1);
+    ASSERT_TRUE(cad::removeFilterWinMsg(swallow));
+    ASSERT_TRUE(cad::removeWatchWinMsg(watch));
+    sys::postMessage(cad::mainWindow(), sys::WM_COMMAND, id, 0);
+    cad::runInput(false);
+    EXPECT_NE(cad::workingDatabase()->lastEntity(), made) << said;
+    EXPECT_EQ(watched, 1);
 
     // A missing file loads nothing; the base menu replaces every group and
     // fills the bar.
