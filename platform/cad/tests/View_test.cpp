@@ -20,6 +20,12 @@
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
 
+// Fontconfig, under cairo, keeps caches for the life of the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 using cadtest::hostPath;
@@ -168,6 +174,11 @@ TEST(CadPlot, PdfHasThePaperAndTheScale)
     cad::newDocument();
     cad::Database* db = cad::workingDatabase();
     cadtest::append(db, new cad::Line({0, 100, 0}, {100, 100, 0}));
+    auto* label = new cad::Text();
+    label->setPosition({0, 150, 0});
+    label->setHeight(10);
+    label->setTextString(u"Parcelle n° 12");
+    cadtest::append(db, label);
     editLayout([](cad::Layout* l, cad::PlotSettingsValidator* v) {
         ASSERT_EQ(v->setPlotCfgName(l, u"T_PDF.PC3"), cad::eOk);
         std::vector<std::u16string> names;
@@ -189,6 +200,9 @@ TEST(CadPlot, PdfHasThePaperAndTheScale)
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
     // At 254 dpi (10 pixels a millimetre) the line runs from x = 10 mm to
     // 60 mm, 20 + 50 = 70 mm above the bottom of the 297 mm page.
+    // The text is text in the PDF file.
+    const std::string words = shell("pdftotext '" + hostPath("plan.pdf") + "' -", &status);
+    EXPECT_NE(words.find("Parcelle n\xc2\xb0 12"), std::string::npos) << words;
     const std::string pgm = greyOfPdf("plan");
     const auto span = darkSpan(pgm, 2970 - 700);
     EXPECT_NEAR(span.first, 100, 3);
