@@ -101,6 +101,7 @@ const VarDef kVars[] = {
     {"LUPREC", RTSHORT, "4", kHeader, 70, 0, 8},
     {"MEASUREINIT", RTSHORT, "1", 0, 0, 0, 1},
     {"MEASUREMENT", RTSHORT, "1", kHeader, 70, 0, 1},
+    {"MENUBAR", RTSHORT, "0", 0, 0, 0, 1},
     {"MENUECHO", RTSHORT, "0", 0, 0, 0, 15},
     {"MENUNAME", RTSTR, "acad", kReadOnly, 0, 0, 0},
     {"MIRRTEXT", RTSHORT, "0", kHeader, 70, 0, 1},

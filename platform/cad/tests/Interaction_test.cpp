@@ -477,6 +477,9 @@ TEST(CadMenus, MenuFilesToolbarsAndTheMenuBar)
     EXPECT_EQ(cad::runCommandText(u"MENUUNLOAD\nESSAI\n"), cad::RTNORM);
     EXPECT_EQ(cad::menuGroupCount(), 0);
     EXPECT_EQ(cad::menuBarCount(), 0);
+    // What a menu set-up asks of the screen besides.
+    EXPECT_EQ(cad::runCommandText(u"_RIBBONCLOSE\n_MENUBAR 1\n_COMMANDLINE\n(getvar \"MENUBAR\")\n"), cad::RTNORM) << said;
+    EXPECT_NE(said.find("\n1"), std::string::npos) << said;
     cad::shutdownHost();
 }
 
