@@ -6,6 +6,7 @@
 
 #include "platform/cad/Editor.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Profiles.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
@@ -347,7 +348,12 @@ MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
 {
     std::string path = sys::fromUtf16(file), bytes;
     if (path.empty()) return nullptr;
-    if (!sys::fileExists(path) && path.find_first_of("\\/:") == std::string::npos) path = "C:\\TAVIK_32\\" + path;
+    if (!sys::fileExists(path) && path.find_first_of("\\/:") == std::string::npos)
+        for (const std::string& folder : supportFolders())
+            if (sys::fileExists(folder + path)) {
+                path = folder + path;
+                break;
+            }
     if (!sys::readFile(path, bytes)) {
         printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
         return nullptr;

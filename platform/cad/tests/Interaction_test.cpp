@@ -14,12 +14,15 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/Jig.h"
 #include "platform/cad/Menus.h"
+#include "platform/cad/Profiles.h"
+#include "platform/cad/SysVars.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
+#include "platform/sys/registry.h"
 #include "platform/sys/window.h"
 #include "testsupport/child.h"
 
@@ -480,6 +483,55 @@ TEST(CadMenus, MenuFilesToolbarsAndTheMenuBar)
     // What a menu set-up asks of the screen besides.
     EXPECT_EQ(cad::runCommandText(u"_RIBBONCLOSE\n_MENUBAR 1\n_COMMANDLINE\n(getvar \"MENUBAR\")\n"), cad::RTNORM) << said;
     EXPECT_NE(said.find("\n1"), std::string::npos) << said;
+    cad::shutdownHost();
+}
+
+// Profiles as a menu set-up handles them: the unnamed profile copied to
+// "VEK" and made current, its registry key opened without its root's name,
+// its support path where menu files are found.
+TEST(CadProfiles, CopyRenameMakeCurrentAndTheSupportPath)
+{
+    start();
+    EXPECT_EQ(cad::profileNames(), std::vector<std::u16string>{u"<<Profil sans nom>>"});
+    std::u16string cprofile;
+    ASSERT_TRUE(cad::getVarString(u"CPROFILE", cprofile));
+    EXPECT_EQ(cprofile, u"<<Profil sans nom>>");
+
+    ASSERT_EQ(cad::copyProfile(u"<<PROFIL SANS NOM>>", u"VEK", u"Profil Standard VEK"), cad::eOk);
+    EXPECT_EQ(cad::copyProfile(u"<<Profil sans nom>>", u"vek", u""), cad::eDuplicateKey);
+    EXPECT_EQ(cad::copyProfile(u"ABSENT", u"AUTRE", u""), cad::eKeyNotFound);
+    EXPECT_EQ(cad::copyProfile(u"VEK", u"A\\B", u""), cad::eInvalidInput);
+    ASSERT_EQ(cad::setCurrentProfile(u"vek"), cad::eOk);
+    ASSERT_TRUE(cad::getVarString(u"CPROFILE", cprofile));
+    EXPECT_EQ(cprofile, u"VEK");
+    EXPECT_EQ(cad::deleteProfile(u"VEK"), cad::eNotApplicable);
+
+    // The key without its first component opens under the current user.
+    std::u16string key;
+    ASSERT_EQ(cad::profileRegistryKey(u"VEK", key), cad::eOk);
+    ASSERT_EQ(key.rfind(u"HKEY_CURRENT_USER\\", 0), 0u);
+    const std::string sub = sys::fromUtf16(key.substr(key.find(u'\\') + 1));
+    sys::RegKey general;
+    ASSERT_EQ(sys::RegKey::open(sys::RegRoot::CurrentUser, sub + "\\General", general), sys::kErrorSuccess);
+    std::string support, description;
+    ASSERT_EQ(general.getString("ACAD", support), sys::kErrorSuccess);
+    EXPECT_EQ(support, "C:\\TAVIK_32\\");
+    sys::RegKey profile;
+    ASSERT_EQ(sys::RegKey::open(sys::RegRoot::CurrentUser, sub, profile), sys::kErrorSuccess);
+    profile.getString("ProfileDescription", description);
+    EXPECT_EQ(description, "Profil Standard VEK");
+
+    // A folder put in front of the support path is where menus are found.
+    ASSERT_EQ(general.setString("ACAD", sys::fromUtf16(sys::toUtf16(winPath("")))+ ";" + support), sys::kErrorSuccess);
+    ASSERT_TRUE(sys::replaceFile(winPath("petit.mns"), "***MENUGROUP=PETIT\r\n***POP1\r\n[Petit]\r\n[Rien]\r\n"));
+    EXPECT_NE(cad::loadMenuGroup(u"petit.mns", false), nullptr) << said;
+
+    // Renamed, the current profile stays current under its new name.
+    ASSERT_EQ(cad::renameProfile(u"VEK", u"VEK2", u"Renommé"), cad::eOk);
+    EXPECT_EQ(cad::currentProfile(), u"VEK2");
+    EXPECT_EQ(cad::profileRegistryKey(u"VEK", key), cad::eKeyNotFound);
+    ASSERT_EQ(cad::deleteProfile(u"<<Profil sans nom>>"), cad::eOk);
+    EXPECT_EQ(cad::profileNames(), std::vector<std::u16string>{u"VEK2"});
     cad::shutdownHost();
 }
 
