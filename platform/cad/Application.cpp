@@ -8,7 +8,9 @@
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
@@ -47,7 +49,11 @@ struct Module {
 
 struct HostState {
     std::vector<Module*> modules;
-    std::vector<IdleCallback> idle;
+    struct Idle {
+        IdleCallback fn;
+        void* module;  // who registered it: dropped when it unloads
+    };
+    std::vector<Idle> idle;
     std::vector<Document*> docs;
     Document* current = nullptr;
     void* runningModule = nullptr;
@@ -88,12 +94,25 @@ void sendAll(int message, void* packet)
     }
 }
 
-Document* addDocument(Database* db, std::string file)
+Document* makeDocument(Database* db, std::string file)
 {
     Document* d = DocumentAccess::make();
     DocumentAccess::db(d) = db;
     DocumentAccess::file(d) = std::move(file);
     DocumentAccess::impl(d) = new Document::Impl();
+    return d;
+}
+
+void activationEvents(Document* d)
+{
+    raiseDocManager([&](DocManagerReactor* r) { r->documentToBeActivated(d); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentActivated(d); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentBecameCurrent(d); });
+}
+
+Document* addDocument(Document* d)
+{
+    Database* db = d->database();
     db->setFileName(d->fileName());
     // The view of the drawing's active viewport.
     ViewState& v = DocumentAccess::impl(d)->state.view;
@@ -110,7 +129,9 @@ Document* addDocument(Database* db, std::string file)
     H().current = d;
     setWorkingDatabase(db);
     updateMainWindowTitle();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentCreated(d); });
     sendAll(kLoadDwgMsg, d);
+    activationEvents(d);
     return d;
 }
 
@@ -124,6 +145,14 @@ sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
         typeCharacter(0x1B);
         return 0;
     }
+    return sys::defWindowProc(w, msg, wp, lp);
+}
+
+// The main window: a command of a menu item or a toolbar button runs its
+// macro.
+sys::LResult frameProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
+{
+    if (msg == sys::WM_COMMAND && runMenuItem(static_cast<unsigned>(wp & 0xFFFF))) return 0;
     return sys::defWindowProc(w, msg, wp, lp);
 }
 
@@ -210,10 +239,8 @@ int unloadModule(std::string_view path)
     // Nothing may call into the module once it is closed.
     forgetModuleFunctions(m->info.handle);
     forgetModuleCommands(m->info.handle);
-    std::erase_if(H().idle, [&](IdleCallback cb) {
-        Dl_info info;
-        return dladdr(reinterpret_cast<void*>(cb), &info) && info.dli_fbase && dlopen(info.dli_fname, RTLD_NOLOAD | RTLD_NOW) == m->info.handle;
-    });
+    forgetModuleHooks(m->info.handle);
+    std::erase_if(H().idle, [&](const HostState::Idle& i) { return i.module == m->info.handle; });
     ms.erase(std::find(ms.begin(), ms.end(), m));
     dlclose(m->info.handle);
     delete m;
@@ -256,14 +283,16 @@ void broadcastMessage(int message, void* packet) { sendAll(message, packet); }
 bool registerOnIdle(IdleCallback fn)
 {
     if (!fn) return false;
-    if (std::find(H().idle.begin(), H().idle.end(), fn) == H().idle.end()) H().idle.push_back(fn);
+    auto& v = H().idle;
+    if (std::none_of(v.begin(), v.end(), [&](const HostState::Idle& i) { return i.fn == fn; }))
+        v.push_back({fn, currentModule()});
     return true;
 }
 
 bool removeOnIdle(IdleCallback fn)
 {
     auto& v = H().idle;
-    auto it = std::find(v.begin(), v.end(), fn);
+    auto it = std::find_if(v.begin(), v.end(), [&](const HostState::Idle& i) { return i.fn == fn; });
     if (it == v.end()) return false;
     v.erase(it);
     return true;
@@ -271,7 +300,15 @@ bool removeOnIdle(IdleCallback fn)
 
 void runIdle()
 {
-    for (IdleCallback cb : std::vector<IdleCallback>(H().idle)) cb();
+    for (const HostState::Idle& i : std::vector<HostState::Idle>(H().idle)) {
+        // A callback removed by an earlier one is not called.
+        auto& v = H().idle;
+        if (std::none_of(v.begin(), v.end(), [&](const HostState::Idle& x) { return x.fn == i.fn; })) continue;
+        void* before = currentModule();
+        setCurrentModule(i.module);
+        i.fn();
+        setCurrentModule(before);
+    }
 }
 
 // Demand loading.
@@ -366,7 +403,9 @@ Document* newDocument()
 {
     registerBuiltinCommands();
     installInteractiveSelector();
-    return addDocument(new Database(true, false), "");
+    Document* d = makeDocument(new Database(true, false), "");
+    raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
+    return addDocument(d);
 }
 
 Document* openDocument(std::string_view path)
@@ -374,13 +413,25 @@ Document* openDocument(std::string_view path)
     registerBuiltinCommands();
     installInteractiveSelector();
     auto* db = new Database(false, false);
+    Document* d = makeDocument(db, std::string(path));
+    const std::u16string name = sys::toUtf16(path);
+    raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
+    raiseEditor([&](EditorReactor* r) { r->beginDwgOpen(name.c_str()); });
+    const size_t dot = path.rfind('.');
+    const bool dxf = dot != std::string_view::npos && sys::equalsNoCase(path.substr(dot), ".dxf");
+    if (dxf) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
     std::string why;
     if (db->readDxf(path, &why) != eOk) {
         printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
+        raiseDocManager([&](DocManagerReactor* r) { r->documentCreateCanceled(d); });
         delete db;
+        DocumentAccess::destroy(d);
         return nullptr;
     }
-    return addDocument(db, std::string(path));
+    if (dxf) raiseEditor([&](EditorReactor* r) { r->dxfInComplete(db); });
+    raiseEditor([&](EditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
+    raiseEditor([&](EditorReactor* r) { r->dwgFileOpened(db, name.c_str()); });
+    return addDocument(d);
 }
 
 int saveDocument(Document* doc)
@@ -406,12 +457,17 @@ int saveDocumentAs(Document* doc, std::string_view path, int format)
     std::string p(path);
     const size_t dot = p.rfind('.');
     o.binary = dot != std::string::npos && sys::equalsNoCase(p.substr(dot), ".dwg");
+    Database* db = doc->database();
+    const std::u16string name = sys::toUtf16(p);
+    raiseEditor([&](EditorReactor* r) { r->beginSave(db, name.c_str()); });
     broadcastMessage(kSaveMsg, doc);
     std::string why;
-    if (doc->database()->saveAs(p, o, &why) != eOk) {
+    if (db->saveAs(p, o, &why) != eOk) {
         printOut("\nEnregistrement impossible de \"%s\" : %s\n", p.c_str(), why.c_str());
+        raiseEditor([&](EditorReactor* r) { r->abortSave(db); });
         return RTERROR;
     }
+    raiseEditor([&](EditorReactor* r) { r->saveComplete(db, name.c_str()); });
     DocumentAccess::file(doc) = p;
     if (doc == H().current) updateMainWindowTitle();
     return RTNORM;
@@ -425,6 +481,10 @@ int closeDocument(Document* doc)
     Document* before = H().current;
     H().current = doc;
     setWorkingDatabase(doc->database());
+    Database* db = doc->database();
+    const std::u16string name = sys::toUtf16(doc->fileName());
+    raiseEditor([&](EditorReactor* r) { r->beginClose(db); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentToBeDestroyed(doc); });
     sendAll(kUnloadDwgMsg, doc);
     for (auto& [k, d] : doc->impl()->data)
         if (d.freeFn) d.freeFn(d.data);
@@ -435,23 +495,34 @@ int closeDocument(Document* doc)
     delete doc->database();
     DocumentAccess::destroy(doc);
     updateMainWindowTitle();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentDestroyed(name.c_str()); });
     return RTNORM;
 }
 
 Document* curDocument() { return H().current; }
 
+namespace {
+bool known(Document* doc) { return doc && std::find(H().docs.begin(), H().docs.end(), doc) != H().docs.end(); }
+}  // namespace
+
 int setCurDocument(Document* doc)
 {
-    if (!doc || std::find(H().docs.begin(), H().docs.end(), doc) == H().docs.end()) return RTERROR;
+    if (!known(doc)) return RTERROR;
     H().current = doc;
     setWorkingDatabase(doc->database());
+    raiseDocManager([&](DocManagerReactor* r) { r->documentBecameCurrent(doc); });
     return RTNORM;
 }
 
 int activateDocument(Document* doc)
 {
-    if (setCurDocument(doc) != RTNORM) return RTERROR;
+    if (!known(doc)) return RTERROR;
+    raiseDocManager([&](DocManagerReactor* r) { r->documentToBeActivated(doc); });
+    H().current = doc;
+    setWorkingDatabase(doc->database());
     updateMainWindowTitle();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentActivated(doc); });
+    raiseDocManager([&](DocManagerReactor* r) { r->documentBecameCurrent(doc); });
     return RTNORM;
 }
 
@@ -464,17 +535,25 @@ Document* documentOf(const Database* db)
     return nullptr;
 }
 
-int lockDocument(Document* doc, LockMode)
+int lockDocument(Document* doc, LockMode mode)
 {
     if (!doc) return RTERROR;
+    const LockMode before = doc->isLocked() ? LockMode::Write : LockMode::NotLocked;
+    const std::u16string cmd = cmdNamesText();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeWillChange(doc, before, mode, cmd.c_str()); });
     ++DocumentAccess::locks(doc);
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeChanged(doc, before, mode, cmd.c_str()); });
     return RTNORM;
 }
 
 int unlockDocument(Document* doc)
 {
     if (!doc || DocumentAccess::locks(doc) == 0) return RTERROR;
+    const LockMode after = DocumentAccess::locks(doc) > 1 ? LockMode::Write : LockMode::NotLocked;
+    const std::u16string cmd = cmdNamesText();
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeWillChange(doc, LockMode::Write, after, cmd.c_str()); });
     --DocumentAccess::locks(doc);
+    raiseDocManager([&](DocManagerReactor* r) { r->documentLockModeChanged(doc, LockMode::Write, after, cmd.c_str()); });
     return RTNORM;
 }
 
@@ -491,6 +570,7 @@ int defaultSaveFormat() { return H().saveFormat; }
 
 void shutdownHost()
 {
+    raiseEditor([](EditorReactor* r) { r->beginQuit(); });
     broadcastMessage(kQuitMsg, nullptr);
     while (!H().docs.empty()) closeDocument(H().docs.back());
     for (Module* m : std::vector<Module*>(H().modules)) {
@@ -498,6 +578,8 @@ void shutdownHost()
         unloadModule(m->info.path);
     }
     clearLisp();
+    resetInput();
+    unloadAllMenus();
     if (H().mainWnd) sys::destroyWindow(H().mainWnd);
     H().mainWnd = H().viewWnd = H().statusWnd = 0;
 }
@@ -509,7 +591,7 @@ void createHostWindows()
     if (H().mainWnd) return;
     static bool registered = false;
     if (!registered) {
-        sys::registerClass("AfxMDIFrame", sys::defWindowProc);
+        sys::registerClass("AfxMDIFrame", frameProc);
         sys::registerClass("AfxFrameOrView", viewProc);
         sys::registerClass("msctls_statusbar32", sys::defWindowProc);
         registered = true;
@@ -539,7 +621,8 @@ void pumpMessages()
 {
     if (!H().mainWnd) return;
     sys::Msg m;
-    while (sys::peekMessage(m)) sys::dispatchMessage(m);
+    while (sys::peekMessage(m))
+        if (!filterWinMsg(m)) sys::dispatchMessage(m);
     const std::u16string status = statusBarText();
     static std::u16string shown;
     if (status != shown) {

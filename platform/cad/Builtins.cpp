@@ -5,9 +5,11 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
@@ -152,7 +154,17 @@ void cmdZoom()
     }
 }
 
-void cmdNothing() {}
+void cmdRedraw() { redraw(nullptr, 1); }
+void cmdRegen() { regen(); }
+
+// The picture of the current view, as the user sees it, in an SVG file.
+void cmdSvgOut()
+{
+    std::u16string name;
+    need(getString(true, u"\nNom du fichier SVG : ", name));
+    if (name.empty()) throw CommandCancel{};
+    if (writeViewSvg(sys::fromUtf16(name)) != RTNORM) fail(u"image non écrite");
+}
 
 void cmdSelect() { selectObjects(); }
 
@@ -606,17 +618,25 @@ void cmdLayout()
     setVarInt(u"TILEMODE", name.empty() || name == u"Model" || name == u"Objet" ? 1 : 0);
 }
 
-std::vector<std::u16string>& menus()
-{
-    static std::vector<std::u16string> m;
-    return m;
-}
-
-void cmdMenu()
+void loadMenuFile(bool base)
 {
     std::u16string name;
     need(getString(true, u"\nEntrez le nom du fichier de menu : ", name));
-    if (!name.empty()) menus().push_back(name);
+    if (name.empty()) return;
+    if (!loadMenuGroup(name, base)) fail(u"menu \"" + name + u"\" non chargé");
+}
+
+void cmdMenu() { loadMenuFile(true); }
+// The ribbon and the command-line window are screen furniture a console
+// host does not have: asking for them does nothing.
+void cmdNothing() {}
+void cmdMenuLoad() { loadMenuFile(false); }
+
+void cmdMenuUnload()
+{
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom du groupe de menus à décharger : ", name));
+    if (!name.empty() && !unloadMenuGroup(name)) fail(u"groupe de menus \"" + name + u"\" non chargé");
 }
 
 void cmdSetvar()
@@ -683,8 +703,9 @@ void registerBuiltinCommands()
     if (done) return;
     done = true;
     addBuiltinCommand(u"ZOOM", kCmdTransparent, cmdZoom);
-    addBuiltinCommand(u"REGEN", 0, cmdNothing);
-    addBuiltinCommand(u"REDRAW", kCmdTransparent, cmdNothing);
+    addBuiltinCommand(u"REGEN", 0, cmdRegen);
+    addBuiltinCommand(u"REDRAW", kCmdTransparent, cmdRedraw);
+    addBuiltinCommand(u"SVGOUT", kCmdTransparent, cmdSvgOut);
     addBuiltinCommand(u"SELECT", 0, cmdSelect);
     addBuiltinCommand(u"ERASE", kCmdUsePickSet, cmdErase);
     addBuiltinCommand(u"MOVE", kCmdUsePickSet, cmdMove);
@@ -704,7 +725,10 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"VIEWRES", 0, cmdViewres);
     addBuiltinCommand(u"LAYOUT", 0, cmdLayout);
     addBuiltinCommand(u"MENU", 0, cmdMenu);
-    addBuiltinCommand(u"MENULOAD", 0, cmdMenu);
+    addBuiltinCommand(u"MENULOAD", 0, cmdMenuLoad);
+    addBuiltinCommand(u"MENUUNLOAD", 0, cmdMenuUnload);
+    addBuiltinCommand(u"RIBBONCLOSE", 0, cmdNothing);
+    addBuiltinCommand(u"COMMANDLINE", 0, cmdNothing);
     addBuiltinCommand(u"SETVAR", kCmdTransparent, cmdSetvar);
 }
 

@@ -6,7 +6,9 @@
 
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/SysVars.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Reactors.h"
 #include "platform/sys/encoding.h"
 
 namespace cad {
@@ -53,6 +55,15 @@ bool validName(std::u16string_view n)
 
 void notify(CommandEvent ev, const std::u16string& name)
 {
+    const char16_t* n = name.c_str();
+    raiseEditor([&](EditorReactor* r) {
+        switch (ev) {
+        case CommandEvent::WillStart: r->commandWillStart(n); break;
+        case CommandEvent::Ended: r->commandEnded(n); break;
+        case CommandEvent::Cancelled: r->commandCancelled(n); break;
+        case CommandEvent::Failed: r->commandFailed(n); break;
+        }
+    });
     auto ls = C().listeners;
     for (auto& [k, l] : ls)
         if (l) l(ev, name);
@@ -230,6 +241,16 @@ int runCommandToken(const std::u16string& token)
             return rc;
         }
         relRb(val);
+        // A system variable's name asks for its value, as SETVAR does.
+        ResBuf var{};
+        if (!bare.empty() && getVar(bare, &var) == RTNORM) {
+            clearValue(&var);
+            InputItem name;
+            name.text = bare;
+            unreadInput(std::move(name));
+            return runCommandToken(std::u16string(transparent ? u"'SETVAR" : u".SETVAR"));
+        }
+        raiseEditor([&](EditorReactor* r) { r->unknownCommand(token.c_str()); });
         reportError(u"commande inconnue \"" + token + u"\"");
         return RTERROR;
     }
@@ -344,18 +365,7 @@ int runCommandText(std::u16string_view text)
     while (!t.empty() && (t.back() == u'\n' || t.back() == u' ')) t.pop_back();
     if (!t.empty() && t.find_first_of(u" \n;") == std::u16string::npos && t[0] != u'(')
         return runCommandToken(t);
-    std::deque<InputItem> items;
-    size_t i = 0;
-    while (i <= t.size()) {
-        size_t j = t.find_first_of(u" \n", i);
-        if (j == std::u16string::npos) j = t.size();
-        InputItem it;
-        it.text = t.substr(i, j - i);
-        it.kind = it.text.empty() ? InputItem::Enter : InputItem::Text;
-        items.push_back(it);
-        i = j + 1;
-    }
-    return runItems(std::move(items), false);
+    return runItems(textItems(text), false);
 }
 
 int commandList(const ResBuf* args)

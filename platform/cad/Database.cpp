@@ -220,9 +220,18 @@ ObjectId Database::continuousLinetype() const { return recordId(kLinetypeTable, 
 ObjectId Database::byLayerLinetype() const { return recordId(kLinetypeTable, u"BYLAYER"); }
 ObjectId Database::byBlockLinetype() const { return recordId(kLinetypeTable, u"BYBLOCK"); }
 
+namespace {
+int (*g_viewportSource)() = nullptr;
+}
+
+void setViewportNumberSource(int (*fn)()) { g_viewportSource = fn; }
+int currentViewport() { return g_viewportSource ? g_viewportSource() : 1; }
+
 ObjectId Database::currentSpaceId() const
 {
-    return headerInt("$TILEMODE", 1) == 0 ? paperSpaceId() : modelSpaceId();
+    // In a layout, model space through a viewport (MSPACE), else the sheet.
+    if (headerInt("$TILEMODE", 1) != 0) return modelSpaceId();
+    return workingDatabase() == this && currentViewport() > 1 ? modelSpaceId() : paperSpaceId();
 }
 
 ObjectStub* findRecord(Database* db, int kind, std::u16string_view name)

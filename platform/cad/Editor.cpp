@@ -1,6 +1,7 @@
 // The editor: output, the input stack and the prompts (Editor.h).
 #include "platform/cad/Editor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -14,9 +15,11 @@
 #include "platform/cad/HostState.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/keystate.h"
 
 namespace cad {
 namespace {
@@ -47,6 +50,7 @@ struct EditorState {
     int initBits = 0;
     std::u16string initKeywords;
     std::u16string lastKeyword;
+    std::u16string lastAnswer;  // the text of the last answer
     bool inputEnded = false;
 };
 EditorState& E()
@@ -156,6 +160,9 @@ InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
         }
         InputItem it;
         if (readToken(f.src, spaces, it, e.origin)) {
+            // Input given after the terminal ended (a macro, a string to
+            // execute): its cancels are cancels, not the end.
+            e.inputEnded = false;
             if (it.kind == InputItem::Pause) return readFrom(k, spaces, promptText);
             if (f.src.script && it.kind == InputItem::Text) printText(it.text);
             return it;
@@ -184,7 +191,8 @@ std::u16string lowerAscii(std::u16string s)
 
 // Keyword lists: "Local1 Local2 _Global1 Global2" (globals same as locals
 // when no "_" part). Returns the global keyword matched by the input.
-bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16string& global)
+bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16string& global,
+                  size_t* index = nullptr)
 {
     if (input.empty() || list.empty()) return false;
     std::vector<std::u16string> locals, globals;
@@ -216,14 +224,19 @@ bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16s
         if (lowerAscii(caps) == in && !caps.empty()) return true;
         return in.size() >= need && low.compare(0, in.size(), in) == 0;
     };
+    auto found = [&](size_t k) {
+        global = globals[k];
+        if (index) *index = k;
+        return true;
+    };
     for (size_t k = 0; k < pool.size(); ++k)
-        if (lowerAscii(pool[k]) == in) { global = globals[k]; return true; }
+        if (lowerAscii(pool[k]) == in) return found(k);
     for (size_t k = 0; k < pool.size(); ++k)
-        if (match(pool[k])) { global = globals[k]; return true; }
+        if (match(pool[k])) return found(k);
     // The global keywords answer without their "_" too.
     if (!underscore && &pool != &globals)
         for (size_t k = 0; k < globals.size(); ++k)
-            if (lowerAscii(globals[k]) == in || match(globals[k])) { global = globals[k]; return true; }
+            if (lowerAscii(globals[k]) == in || match(globals[k])) return found(k);
     return false;
 }
 
@@ -399,9 +412,22 @@ void pushText(std::u16string_view text, std::u16string_view name, int firstLine,
 
 void setLineReader(LineReader reader) { E().reader = std::move(reader); }
 
+// Escape, or Ctrl+C, pressed since the editor last looked (the platform's
+// asynchronous key state: the terminal's Ctrl+C, a driver, the bus).
+bool keyBreak()
+{
+    const bool escape = (sys::getAsyncKeyState(sys::VK_ESCAPE) & 1) != 0;
+    const bool c = (sys::getAsyncKeyState('C') & 1) != 0;
+    const bool ctrl = sys::getAsyncKeyState(sys::VK_CONTROL) != 0;
+    return escape || (c && ctrl);
+}
+
 void typeCharacter(char16_t c)
 {
-    if (isCancelChar(c)) E().breakPending = true;
+    if (isCancelChar(c)) {
+        E().breakPending = true;
+        keyBreak();  // the same key: one cancel
+    }
     E().typed += c;
 }
 
@@ -417,7 +443,7 @@ bool isInputPending()
 bool userBreak()
 {
     pumpMessages();
-    const bool b = E().breakPending;
+    const bool b = E().breakPending || keyBreak();
     E().breakPending = false;
     return b;
 }
@@ -432,12 +458,28 @@ InputItem nextInput(bool spaces, std::u16string_view promptText)
     }
     runIdle();
     pumpMessages();
+    if (keyBreak()) {
+        e.breakPending = false;
+        return {InputItem::Cancel};
+    }
     InputItem it;
     if (typedToken(spaces, it)) {
         e.breakPending = false;
         return it;
     }
     return readFrom(e.stack.size(), spaces, promptText);
+}
+
+std::deque<InputItem> textItems(std::u16string_view text)
+{
+    TextSource src;
+    src.text = text;
+    src.script = true;
+    std::deque<InputItem> items;
+    InputItem it;
+    InputOrigin origin;
+    while (readToken(src, false, it, origin)) items.push_back(std::move(it));
+    return items;
 }
 
 void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
@@ -492,6 +534,19 @@ bool scriptRunning()
 
 bool inputEnded() { return E().inputEnded; }
 
+void resetInput()
+{
+    auto& e = E();
+    e.stack.clear();
+    e.unread.clear();
+    e.typed.clear();
+    e.breakPending = false;
+    e.inputEnded = false;
+    e.initBits = 0;
+    e.initKeywords.clear();
+    e.origin = {};
+}
+
 // Prompts.
 int initGet(int bits, std::u16string_view keywords)
 {
@@ -533,6 +588,17 @@ void reportError(const std::u16string& message)
 
 namespace {
 
+// A point given at a prompt (UCS) as the input point filter makes it.
+Point3 filteredPoint(const Point3& ucs)
+{
+    Point3 w, back;
+    trans(ucs, 1, 0, false, w);
+    const Point3 f = filterInputPoint(w, kHistFromKeyboard);
+    if (f == w) return ucs;
+    trans(f, 0, 1, false, back);
+    return back;
+}
+
 // The shared loop of the prompts.
 int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r, bool spaces = false,
         size_t maxLen = 0)
@@ -545,6 +611,7 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
     printText(promptText);
     for (;;) {
         InputItem it = nextInput(spaces, promptText);
+        e.lastAnswer = it.kind == InputItem::Text ? it.text : std::u16string();
         if (it.kind == InputItem::Cancel) {
             printText(u"*Annuler*\n");
             return RTCAN;
@@ -615,6 +682,7 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
             case Kind::Point: case Kind::Corner: case Kind::Pick:
                 if (parsePoint(t, r.pt)) {
                     if (!(bits & kUse3d) && kind == Kind::Corner) r.pt.z = base ? base->z : r.pt.z;
+                    r.pt = filteredPoint(r.pt);
                     return RTNORM;
                 }
                 break;
@@ -715,81 +783,140 @@ void setLastPoint(const Point3& ucs) { setVarPoint(u"LASTPOINT", toWorld(ucs)); 
 
 }  // namespace
 
+namespace {
+// The keyword of a prompt's answer, for the reactors ("" when none).
+const char16_t* keywordOf(int rc) { return rc == RTKWORD ? E().lastKeyword.c_str() : u""; }
+}  // namespace
+
+int jigAsk(int kind, const Point3* baseWorld, std::u16string_view p, int bits, std::u16string_view keywords,
+           JigAnswer& a)
+{
+    auto& e = E();
+    e.initBits = bits;
+    e.initKeywords = keywords;
+    e.lastAnswer.clear();
+    Point3 baseUcs;
+    if (baseWorld) trans(*baseWorld, 0, 1, false, baseUcs);
+    static constexpr Kind kKinds[] = {Kind::Point, Kind::Dist, Kind::Angle, Kind::String};
+    const Kind k = kKinds[std::clamp(kind, 0, 3)];
+    Reply r;
+    const int rc = ask(k, baseWorld ? &baseUcs : nullptr, p, r, k == Kind::String);
+    a.raw = e.lastAnswer;
+    a.keyword = 0;
+    if (rc == RTNORM) {
+        if (k == Kind::Point) {
+            a.pt = toWorld(r.pt);
+            if (!(bits & 0x8)) setLastPoint(r.pt);  // unless the jig keeps LASTPOINT
+        }
+        a.real = r.real;
+        a.text = r.text;
+    } else if (rc == RTKWORD) {
+        a.text = e.lastKeyword;
+        std::u16string global;
+        size_t index = 0;
+        if (matchKeyword(u"_" + e.lastKeyword, keywords, global, &index) && global == e.lastKeyword)
+            a.keyword = static_cast<int>(index) + 1;
+    }
+    return rc;
+}
+
 int getPoint(const Point3* base, std::u16string_view p, Point3& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetPoint(base, text.c_str()); });
     Reply r;
     const int rc = ask(Kind::Point, base, p, r);
     if (rc == RTNORM) { result = r.pt; setLastPoint(r.pt); }
+    raiseInputContext([&](InputContextReactor* x) { x->endGetPoint(rc, r.pt, keywordOf(rc)); });
     return rc;
 }
 
 int getCorner(const Point3& base, std::u16string_view p, Point3& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetCorner(base, text.c_str()); });
     Reply r;
     const int rc = ask(Kind::Corner, &base, p, r);
     if (rc == RTNORM) { result = r.pt; setLastPoint(r.pt); }
+    raiseInputContext([&](InputContextReactor* x) { x->endGetCorner(rc, r.pt, keywordOf(rc)); });
     return rc;
 }
 
 int getDist(const Point3* base, std::u16string_view p, double& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetDistance(base, text.c_str()); });
     Reply r;
     const int rc = ask(Kind::Dist, base, p, r);
     if (rc == RTNORM) result = r.real;
+    raiseInputContext([&](InputContextReactor* x) { x->endGetDistance(rc, r.real, keywordOf(rc)); });
     return rc;
 }
 
-int getAngle(const Point3* base, std::u16string_view p, double& result)
+namespace {
+int angleOf(Kind kind, const Point3* base, std::u16string_view p, double& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetAngle(base, text.c_str()); });
     Reply r;
-    const int rc = ask(Kind::Angle, base, p, r);
+    const int rc = ask(kind, base, p, r);
     if (rc == RTNORM) result = r.real;
+    raiseInputContext([&](InputContextReactor* x) { x->endGetAngle(rc, r.real, keywordOf(rc)); });
     return rc;
 }
+}  // namespace
 
-int getOrient(const Point3* base, std::u16string_view p, double& result)
-{
-    Reply r;
-    const int rc = ask(Kind::Orient, base, p, r);
-    if (rc == RTNORM) result = r.real;
-    return rc;
-}
+int getAngle(const Point3* base, std::u16string_view p, double& result) { return angleOf(Kind::Angle, base, p, result); }
+int getOrient(const Point3* base, std::u16string_view p, double& result) { return angleOf(Kind::Orient, base, p, result); }
 
 int getInt(std::u16string_view p, int& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetInteger(text.c_str()); });
     Reply r;
     const int rc = ask(Kind::Int, nullptr, p, r);
     if (rc == RTNORM) result = r.integer;
+    raiseInputContext([&](InputContextReactor* x) { x->endGetInteger(rc, r.integer, keywordOf(rc)); });
     return rc;
 }
 
 int getReal(std::u16string_view p, double& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetReal(text.c_str()); });
     Reply r;
     const int rc = ask(Kind::Real, nullptr, p, r);
     if (rc == RTNORM) result = r.real;
+    raiseInputContext([&](InputContextReactor* x) { x->endGetReal(rc, r.real, keywordOf(rc)); });
     return rc;
 }
 
 int getString(bool spaces, std::u16string_view p, std::u16string& result, size_t maxLength)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetString(text.c_str()); });
     Reply r;
-    const int rc = ask(Kind::String, nullptr, p, r, spaces, maxLength);
+    int rc = ask(Kind::String, nullptr, p, r, spaces, maxLength);
     if (rc == RTNORM) result = r.text;
-    if (rc == RTNONE) { result.clear(); return RTNORM; }
+    if (rc == RTNONE) { result.clear(); rc = RTNORM; }
+    raiseInputContext([&](InputContextReactor* x) { x->endGetString(rc, rc == RTNORM ? result.c_str() : u""); });
     return rc;
 }
 
 int getKword(std::u16string_view p, std::u16string& result)
 {
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginGetKeyword(text.c_str()); });
     Reply r;
-    const int rc = ask(Kind::Kword, nullptr, p, r);
-    if (rc == RTKWORD) { result = E().lastKeyword; return RTNORM; }
-    if (rc == RTNONE) result.clear();
+    int rc = ask(Kind::Kword, nullptr, p, r);
+    if (rc == RTKWORD) { result = E().lastKeyword; rc = RTNORM; }
+    else if (rc == RTNONE) result.clear();
+    raiseInputContext([&](InputContextReactor* x) { x->endGetKeyword(rc, rc == RTNORM ? result.c_str() : u""); });
     return rc;
 }
 
-int entSel(std::u16string_view p, AdsName ent, Point3& pt)
+namespace {
+int pickEntity(std::u16string_view p, AdsName ent, Point3& pt)
 {
     for (;;) {
         Reply r;
@@ -822,11 +949,29 @@ int entSel(std::u16string_view p, AdsName ent, Point3& pt)
     }
 }
 
-int nEntSelP(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, ResBuf** refs)
+ObjectId idOfName(int rc, const AdsName ent)
+{
+    ObjectId id;
+    if (rc == RTNORM) getObjectId(id, ent);
+    return id;
+}
+}  // namespace
+
+int entSel(std::u16string_view p, AdsName ent, Point3& pt)
+{
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginEntsel(text.c_str()); });
+    const int rc = pickEntity(p, ent, pt);
+    raiseInputContext([&](InputContextReactor* x) { x->endEntsel(rc, idOfName(rc, ent), pt); });
+    return rc;
+}
+
+namespace {
+int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, ResBuf** refs)
 {
     if (refs) *refs = nullptr;
     xform = Matrix3d();
-    const int rc = entSel(p, ent, pt);
+    const int rc = pickEntity(p, ent, pt);
     if (rc != RTNORM) return rc;
     ObjectId id;
     if (getObjectId(id, ent) != eOk) return RTERROR;
@@ -865,6 +1010,16 @@ int nEntSelP(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, Re
     getAdsName(ent, id);
     return RTNORM;
 }
+}  // namespace
+
+int nEntSelP(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, ResBuf** refs)
+{
+    const std::u16string text(p);
+    raiseInputContext([&](InputContextReactor* x) { x->beginNentsel(text.c_str()); });
+    const int rc = nestedPick(p, ent, pt, xform, refs);
+    raiseInputContext([&](InputContextReactor* x) { x->endNentsel(rc, idOfName(rc, ent), pt); });
+    return rc;
+}
 
 int grRead(int, int& type, ResBuf* result)
 {
@@ -895,75 +1050,89 @@ int grRead(int, int& type, ResBuf* result)
 }
 
 // The interactive selection of ssget without mode, ":S" and ":N".
+namespace {
+int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids);
+}  // namespace
+
 void installInteractiveSelector()
 {
     setInteractiveSelector([](std::u16string_view mode, std::vector<ObjectId>& ids) -> int {
-        const bool single = mode.find(u":S") != std::u16string_view::npos ||
-                            mode.find(u":N") != std::u16string_view::npos ||
-                            mode.find(u":E") != std::u16string_view::npos;
-        bool removing = false;
-        auto addIds = [&](const AdsName ss) {
+        raiseInputContext([&](InputContextReactor* x) { x->beginSSGet(u""); });
+        const int rc = selectInteractively(mode, ids);
+        raiseInputContext([&](InputContextReactor* x) { x->endSSGet(rc, rc == RTNORM ? ids : std::vector<ObjectId>{}); });
+        return rc;
+    });
+}
+
+namespace {
+int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
+{
+    const bool single = mode.find(u":S") != std::u16string_view::npos ||
+                        mode.find(u":N") != std::u16string_view::npos ||
+                        mode.find(u":E") != std::u16string_view::npos;
+    bool removing = false;
+    auto addIds = [&](const AdsName ss) {
+        int32_t n = 0;
+        ssLength(ss, n);
+        for (int32_t i = 0; i < n; ++i) {
+            AdsName en;
+            ObjectId id;
+            if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) {
+                auto it = std::find(ids.begin(), ids.end(), id);
+                if (removing && it != ids.end()) ids.erase(it);
+                else if (!removing && it == ids.end()) ids.push_back(id);
+            }
+        }
+        ssFree(ss);
+    };
+    for (;;) {
+        Reply r;
+        initGet(0, u"Fenêtre Capture TOUT Dernier Précédent Ajouter Supprimer _Window Crossing ALL Last Previous Add Remove");
+        const int rc = ask(Kind::Pick, nullptr, removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
+        if (rc == RTCAN || rc == RTERROR) return rc;
+        if (rc == RTNONE) return ids.empty() ? RTERROR : RTNORM;
+        AdsName ss;
+        if (rc == RTNORM && r.name[0] && r.isSet) {
+            AdsName copy{r.name[0], r.name[1]};
             int32_t n = 0;
-            ssLength(ss, n);
+            ssLength(copy, n);
             for (int32_t i = 0; i < n; ++i) {
                 AdsName en;
                 ObjectId id;
-                if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) {
-                    auto it = std::find(ids.begin(), ids.end(), id);
-                    if (removing && it != ids.end()) ids.erase(it);
-                    else if (!removing && it == ids.end()) ids.push_back(id);
-                }
+                if (ssName(copy, i, en) == RTNORM && getObjectId(id, en) == eOk &&
+                    std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
             }
-            ssFree(ss);
-        };
-        for (;;) {
-            Reply r;
-            initGet(0, u"Fenêtre Capture TOUT Dernier Précédent Ajouter Supprimer _Window Crossing ALL Last Previous Add Remove");
-            const int rc = ask(Kind::Pick, nullptr, removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
-            if (rc == RTCAN || rc == RTERROR) return rc;
-            if (rc == RTNONE) return ids.empty() ? RTERROR : RTNORM;
-            AdsName ss;
-            if (rc == RTNORM && r.name[0] && r.isSet) {
-                AdsName copy{r.name[0], r.name[1]};
-                int32_t n = 0;
-                ssLength(copy, n);
-                for (int32_t i = 0; i < n; ++i) {
-                    AdsName en;
-                    ObjectId id;
-                    if (ssName(copy, i, en) == RTNORM && getObjectId(id, en) == eOk &&
-                        std::find(ids.begin(), ids.end(), id) == ids.end())
-                        ids.push_back(id);
-                }
-            } else if (rc == RTNORM && r.name[0]) {
-                ObjectId id;
-                if (getObjectId(id, r.name) == eOk) ids.push_back(id);
-            } else if (rc == RTNORM) {
-                const Point3 w = toWorld(r.pt);
-                if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) addIds(ss);
-                else printText(u"\n0 trouvé");
-            } else {
-                const std::u16string kw = E().lastKeyword;
-                if (kw == u"Window" || kw == u"Crossing") {
-                    Point3 a, b;
-                    int rc2 = getPoint(nullptr, u"\nPremier coin : ", a);
-                    if (rc2 != RTNORM) return rc2 == RTNONE ? RTERROR : rc2;
-                    rc2 = getCorner(a, u"\nCoin opposé : ", b);
-                    if (rc2 != RTNORM) return rc2 == RTNONE ? RTERROR : rc2;
-                    const Point3 wa = toWorld(a), wb = toWorld(b);
-                    if (ssGet(kw == u"Window" ? u"W" : u"C", &wa, &wb, nullptr, nullptr, ss) == RTNORM) addIds(ss);
-                } else if (kw == u"ALL" || kw == u"Last" || kw == u"Previous") {
-                    if (ssGet(kw == u"ALL" ? u"A" : kw == u"Last" ? u"L" : u"P", nullptr, nullptr, nullptr, nullptr, ss) == RTNORM)
-                        addIds(ss);
-                } else if (kw == u"Add") {
-                    removing = false;
-                } else if (kw == u"Remove") {
-                    removing = true;
-                }
+        } else if (rc == RTNORM && r.name[0]) {
+            ObjectId id;
+            if (getObjectId(id, r.name) == eOk) ids.push_back(id);
+        } else if (rc == RTNORM) {
+            const Point3 w = toWorld(r.pt);
+            if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) addIds(ss);
+            else printText(u"\n0 trouvé");
+        } else {
+            const std::u16string kw = E().lastKeyword;
+            if (kw == u"Window" || kw == u"Crossing") {
+                Point3 a, b;
+                int rc2 = getPoint(nullptr, u"\nPremier coin : ", a);
+                if (rc2 != RTNORM) return rc2 == RTNONE ? RTERROR : rc2;
+                rc2 = getCorner(a, u"\nCoin opposé : ", b);
+                if (rc2 != RTNORM) return rc2 == RTNONE ? RTERROR : rc2;
+                const Point3 wa = toWorld(a), wb = toWorld(b);
+                if (ssGet(kw == u"Window" ? u"W" : u"C", &wa, &wb, nullptr, nullptr, ss) == RTNORM) addIds(ss);
+            } else if (kw == u"ALL" || kw == u"Last" || kw == u"Previous") {
+                if (ssGet(kw == u"ALL" ? u"A" : kw == u"Last" ? u"L" : u"P", nullptr, nullptr, nullptr, nullptr, ss) == RTNORM)
+                    addIds(ss);
+            } else if (kw == u"Add") {
+                removing = false;
+            } else if (kw == u"Remove") {
+                removing = true;
             }
-            if (single && !ids.empty()) return RTNORM;
         }
-    });
+        if (single && !ids.empty()) return RTNORM;
+    }
 }
+}  // namespace
 
 // Units.
 std::u16string distanceText(double v, int units, int precision)

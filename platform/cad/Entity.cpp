@@ -573,7 +573,13 @@ ErrorStatus Entity::intersectWith(const Entity* other, Intersect mode, std::vect
     return eOk;
 }
 
-bool Entity::worldDraw(DrawContext*) const { return true; }
+namespace {
+BuiltinDrawing g_drawing = nullptr;
+}
+
+void setBuiltinDrawing(BuiltinDrawing fn) { g_drawing = fn; }
+
+bool Entity::worldDraw(DrawContext* ctx) const { return g_drawing ? g_drawing(this, ctx) : true; }
 void Entity::viewportDraw(DrawContext*) const {}
 
 // --- Curve defaults (numerical) --------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/SysVars.h"
+#include "platform/sys/bus.h"
 
 namespace cad {
 
@@ -35,6 +36,9 @@ struct InputOrigin {
 
 // Reads the next item; spaces: a string with blanks.
 InputItem nextInput(bool spaces, std::u16string_view promptText);
+// The items of a text as a script gives them: tokens, LISP expressions
+// whole, Enter, cancels (Escape, Ctrl+C, "^C").
+std::deque<InputItem> textItems(std::u16string_view text);
 // Puts back an item (read again next).
 void unreadInput(InputItem item);
 const InputOrigin& lastOrigin();
@@ -49,6 +53,8 @@ bool itemsLeft();
 bool scriptRunning();
 // Whether the terminal (or the last source) has ended.
 bool inputEnded();
+// Forgets every input source left (end of a session).
+void resetInput();
 // One clear line for a failure, with the script and line it came from; the
 // failure is remembered for the running command (takeInputFailure).
 void reportError(const std::u16string& message);
@@ -93,6 +99,9 @@ std::u16string cmdNamesText();
 int cmdActiveBits();
 // The number of the current viewport (CVPORT).
 int currentViewportNumber();
+// World to display coordinates of a view (origin the target, Z the
+// direction, turned by the twist).
+Matrix3d viewWorldToDcs(const ViewState& v);
 // The LISP interpreter's state depth (for CMDACTIVE 32).
 bool lispActive();
 // Forgets every symbol and external function (end of a session).
@@ -112,5 +121,33 @@ void updateMainWindowTitle();
 void pumpMessages();
 // Sends an application message to one module; false when it is not loaded.
 bool sendToModule(void* module, int message, void* packet);
+
+// A jig's acquisition: a prompt without the input-context notifications.
+// kind 0 a point, 1 a distance, 2 an angle, 3 a text; base in the world;
+// bits as initGet's. The answer: the point (world), the value, the text
+// or the keyword's global name, the keyword's number in the list (1 for
+// the first, 0 none) and the text typed.
+struct JigAnswer {
+    Point3 pt;
+    double real = 0;
+    std::u16string text, raw;
+    int keyword = 0;
+};
+int jigAsk(int kind, const Point3* baseWorld, std::u16string_view prompt, int bits, std::u16string_view keywords,
+           JigAnswer& answer);
+
+// Reactors (Reactors.h): the notifications, to each reactor still there.
+class EditorReactor;
+class DocManagerReactor;
+class InputContextReactor;
+void raiseEditor(const std::function<void(EditorReactor*)>& fn);
+void raiseDocManager(const std::function<void(DocManagerReactor*)>& fn);
+void raiseInputContext(const std::function<void(InputContextReactor*)>& fn);
+// The input point filter and monitors of the current document on a point
+// acquired (world); the point to use.
+Point3 filterInputPoint(const Point3& world, int history);
+// Window message filters: true when one swallowed the message.
+bool filterWinMsg(sys::Msg& m);
+void forgetModuleHooks(void* module);
 
 }  // namespace cad

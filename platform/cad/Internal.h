@@ -63,4 +63,15 @@ std::string realText(double v, int precision = 16);
 bool parseReal(std::string_view s, double& v);
 bool parseInt(std::string_view s, int64_t& v);
 
+// The number of the viewport the user works in (CVPORT), which the editor
+// knows; without it, 1 (the sheet of a layout).
+void setViewportNumberSource(int (*fn)());
+int currentViewport();
+
+// How the built-in entities draw themselves (the display sets it; without
+// it they draw nothing).
+class DrawContext;
+using BuiltinDrawing = bool (*)(const Entity*, DrawContext*);
+void setBuiltinDrawing(BuiltinDrawing fn);
+
 }  // namespace cad

@@ -11,10 +11,12 @@
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Internal.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/Selection.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
@@ -1086,6 +1088,47 @@ const Table& builtins()
              if (type == 3) return list({Int(3), pointV({r.resval.rpoint[0], r.resval.rpoint[1], r.resval.rpoint[2]})});
              return list({Int(type), Int(r.resval.rint)});
          }},
+        {u"GRDRAW", [](V a) -> V {
+             const V h = a4(a);
+             grDraw(point(a1(a)), point(a2(a)), static_cast<int>(integer(a3(a))), h && !(h->t == T::Int && h->i == 0));
+             return V();
+         }},
+        {u"GRVECS", [](V a) -> V {
+             // (grvecs '(colour from to [from to] colour ...) [matrix])
+             Matrix3d m;
+             const bool hasMatrix = a2(a) != nullptr;
+             int r = 0;
+             for (V row = a2(a); row && r < 4; row = row->cdr, ++r) {
+                 int c = 0;
+                 for (V x = row->car; x && c < 4; x = x->cdr, ++c) m.m[r][c] = num(x->car);
+             }
+             int color = 7;
+             bool hl = false;
+             std::vector<Point3> pending;
+             for (V x = a1(a); x; x = x->cdr) {
+                 if (x->car && x->car->t == T::Int) {
+                     color = static_cast<int>(x->car->i);
+                     hl = color < -1;
+                     if (color < -1) color = -color;
+                     pending.clear();
+                     continue;
+                 }
+                 Point3 p = point(x->car);
+                 if (hasMatrix) p = m.apply(p);
+                 pending.push_back(p);
+                 if (pending.size() == 2) {
+                     grDraw(pending[0], pending[1], color, hl);
+                     pending.clear();
+                 }
+             }
+             return V();
+         }},
+        {u"REDRAW", [](V a) -> V {
+             if (!a) { redraw(nullptr, 1); return V(); }
+             redraw(nameOf(a1(a)), a2(a) ? static_cast<int>(integer(a2(a))) : 1);
+             return V();
+         }},
+        {u"GRTEXT", [](V) -> V { return V(); }},
     };
     return kTable;
 }
@@ -1263,13 +1306,18 @@ int lispLevel() { return L().depth; }
 
 int evalText(std::u16string_view text, bool echo, std::u16string* lastValue)
 {
-    return guarded([&] {
+    const std::u16string firstLine(text.substr(0, text.find(u'\n')));
+    raiseEditor([&](EditorReactor* r) { r->lispWillStart(firstLine.c_str()); });
+    const int rc = guarded([&] {
         Reader r{text};
         V last;
         while (!r.atEnd()) last = eval(r.read());
         if (echo) printText(show(last));
         if (lastValue) *lastValue = show(last);
     });
+    if (rc == RTNORM) raiseEditor([](EditorReactor* r) { r->lispEnded(); });
+    else raiseEditor([](EditorReactor* r) { r->lispCancelled(); });
+    return rc;
 }
 
 int loadLisp(std::string_view path)

@@ -171,6 +171,13 @@ public:
     int resolutionUnits() const { return units_; }  // 0 none, 2 cm, 5 inch
     void setResolutionUnits(int u) { assertWriteEnabled(); units_ = static_cast<int16_t>(u); }
     bool isLoaded() const { return loaded_ != 0; }
+    // The file as found: a relative name is taken in the drawing's folder.
+    std::u16string activeFileName() const;
+    // Reads the file's size in pixels and its resolution (PNG and TIFF,
+    // through libpng and libtiff): millimetres per pixel and their unit
+    // (inch or cm) when the file gives them. eFileAccessErr when the file
+    // does not read (the definition is then unloaded and unchanged).
+    ErrorStatus load();
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;
     ErrorStatus dxfOutFields(DxfFiler* filer) const override;

@@ -653,7 +653,7 @@ ErrorStatus Hatch::dxfInFields(DxfFiler* f)
     return eOk;
 }
 
-static Path loopPath(const Hatch::Loop& l, const Hatch* h)
+Path hatchLoopPath(const Hatch::Loop& l, const Hatch* h)
 {
     Path p;
     p.normal = h->normal();
@@ -717,7 +717,7 @@ ErrorStatus Hatch::getArea(double& area) const
     std::vector<std::vector<Point3>> rings;
     std::vector<double> areas;
     for (const Loop& l : loops_) {
-        const Path p = loopPath(l, this);
+        const Path p = hatchLoopPath(l, this);
         areas.push_back(std::fabs(p.signedArea()));
         std::vector<Point3> ring;
         const int n = std::max(1, p.segments()) * 16;
@@ -752,7 +752,7 @@ ErrorStatus Hatch::getGeomExtents(Extents3d& e) const
     bool any = false;
     for (const Loop& l : loops_) {
         std::vector<Piece> ps;
-        loopPath(l, this).pieces(ps);
+        hatchLoopPath(l, this).pieces(ps);
         for (const Piece& p : ps) {
             e.add(p.a);
             e.add(p.b);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/cad/Entity.h"
+#include "platform/cad/Entities.h"
 #include "platform/cad/Geometry.h"
 
 namespace cad {
@@ -43,5 +43,9 @@ struct Path {
 // straight one.
 bool bulgeArc(const Point3& a, const Point3& b, double bulge, Point3& center, double& radius,
               double& startAngle, double& sweep);
+
+// A loop of a hatch as a closed path in the hatch's plane (OCS): lines
+// and arcs as bulged segments, elliptic arcs and splines as chords.
+Path hatchLoopPath(const Hatch::Loop& l, const Hatch* h);
 
 }  // namespace cad

@@ -466,14 +466,15 @@ bool visible(const Entity* e)
     return true;
 }
 
-// Layers frozen in the paper-space viewport the user works in.
+// Layers frozen in the paper-space viewport the user works in (CVPORT).
 bool frozenInViewport(const Database* db, const Entity* e)
 {
     if (db->headerInt("$TILEMODE", 1) != 0 || e->isPaperSpace()) return false;
+    const int current = currentViewport();
     auto* ps = objectCast<BlockTableRecord>(peek(db->paperSpaceId()));
-    if (!ps) return false;
+    if (!ps || current < 2) return false;
     for (ObjectStub* s : ps->entityStubs())
-        if (auto* v = objectCast<Viewport>(s->object); v && alive(s) && v->number() > 1)
+        if (auto* v = objectCast<Viewport>(s->object); v && alive(s) && v->number() == current)
             return v->isLayerFrozenInViewport(e->layerId());
     return false;
 }

@@ -11,7 +11,9 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Profiles.h"
 #include "platform/cad/Internal.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/paths.h"
@@ -59,7 +61,7 @@ const VarDef kVars[] = {
     {"CMDDIA", RTSHORT, "1", 0, 0, 0, 1},
     {"CMDECHO", RTSHORT, "1", 0, 0, 0, 1},
     {"CMDNAMES", RTSTR, "", kReadOnly | kComputed, 0, 0, 0},
-    {"CPROFILE", RTSTR, "<<Profil sans nom>>", kReadOnly, 0, 0, 0},
+    {"CPROFILE", RTSTR, "<<Profil sans nom>>", kReadOnly | kComputed, 0, 0, 0},
     {"CTAB", RTSTR, "Model", kComputed, 0, 0, 0},
     {"CVPORT", RTSHORT, "2", kComputed, 0, 1, 32767},
     {"DATE", RTREAL, "0", kReadOnly | kComputed, 0, 0, 0},
@@ -100,6 +102,7 @@ const VarDef kVars[] = {
     {"LUPREC", RTSHORT, "4", kHeader, 70, 0, 8},
     {"MEASUREINIT", RTSHORT, "1", 0, 0, 0, 1},
     {"MEASUREMENT", RTSHORT, "1", kHeader, 70, 0, 1},
+    {"MENUBAR", RTSHORT, "0", 0, 0, 0, 1},
     {"MENUECHO", RTSHORT, "0", 0, 0, 0, 15},
     {"MENUNAME", RTSTR, "acad", kReadOnly, 0, 0, 0},
     {"MIRRTEXT", RTSHORT, "0", kHeader, 70, 0, 1},
@@ -279,6 +282,7 @@ bool computed(const VarDef& v, Value& out)
         return true;
     }
     if (n == "ACADPREFIX") { out.s = u"C:\\TAVIK_32\\"; return true; }
+    if (n == "CPROFILE") { out.s = currentProfile(); return true; }
     if (n == "CLAYOUT" || n == "CTAB") {
         out.s = db() && db()->headerInt("$TILEMODE", 1) == 0 ? u"Présentation1" : u"Model";
         return true;
@@ -389,13 +393,7 @@ Matrix3d ucsMatrix()
 }
 
 // World to display coordinates of the current view.
-Matrix3d worldToDcs()
-{
-    const ViewState v = currentView();
-    const Vector3 dir = v.direction.length() > 0 ? v.direction.normal() : kZAxis;
-    const Matrix3d toPlane = Matrix3d::planeToWorld(dir).inverse();
-    return Matrix3d::rotation(v.twist, kZAxis, kOrigin) * toPlane * Matrix3d::translation(-v.target);
-}
+Matrix3d worldToDcs() { return viewWorldToDcs(currentView()); }
 
 // Display of model space to the paper-space display (the active viewport's scale).
 Matrix3d dcsToPsdcs()
@@ -449,6 +447,16 @@ bool systemMatrix(const ResBuf* rb, Matrix3d& toWorld, int& code)
 }
 
 }  // namespace
+
+// Selections ask the editor which viewport is current.
+[[maybe_unused]] const bool kViewportSourceSet = (setViewportNumberSource(currentViewportNumber), true);
+
+Matrix3d viewWorldToDcs(const ViewState& v)
+{
+    const Vector3 dir = v.direction.length() > 0 ? v.direction.normal() : kZAxis;
+    const Matrix3d toPlane = Matrix3d::planeToWorld(dir).inverse();
+    return Matrix3d::rotation(v.twist, kZAxis, kOrigin) * toPlane * Matrix3d::translation(-v.target);
+}
 
 int currentViewportNumber()
 {
@@ -504,7 +512,25 @@ void setVarDirect(std::u16string_view name, const ResBuf& rb)
     writeVar(*v, val);
 }
 
+namespace {
+int setVarChecked(std::u16string_view name, const ResBuf* rb);
+}  // namespace
+
+// The editor's reactors hear of every change asked.
 int setVar(std::u16string_view name, const ResBuf* rb)
+{
+    const VarDef* v = findVar(name);
+    if (!v) return setVarChecked(name, rb);
+    const std::u16string nm = sys::toUtf16(v->name);
+    raiseEditor([&](EditorReactor* r) { r->sysVarWillChange(nm.c_str()); });
+    const int rc = setVarChecked(name, rb);
+    raiseEditor([&](EditorReactor* r) { r->sysVarChanged(nm.c_str(), rc == RTNORM); });
+    return rc;
+}
+
+namespace {
+
+int setVarChecked(std::u16string_view name, const ResBuf* rb)
 {
     const VarDef* v = findVar(name);
     if (!v) {
@@ -582,6 +608,8 @@ int setVar(std::u16string_view name, const ResBuf* rb)
     writeVar(*v, val);
     return RTNORM;
 }
+
+}  // namespace
 
 bool getVarInt(std::u16string_view name, int& v)
 {

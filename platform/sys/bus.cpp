@@ -19,6 +19,7 @@
 
 #include "platform/sys/edit.h"
 #include "platform/sys/internal.h"
+#include "platform/sys/keystate.h"
 #include "platform/sys/messages.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
@@ -1097,6 +1098,8 @@ void handleSent(ThreadQueue& q)
 bool runInputHooks(Msg& msg)
 {
     if (isKey(msg.message)) {
+        // The key state moves with the key, whatever the hooks do with it.
+        keyEvent(static_cast<int>(msg.wParam), msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN);
         KeyboardLLInfo info{};
         info.vkCode = static_cast<std::uint32_t>(msg.wParam);
         info.scanCode = static_cast<std::uint32_t>((msg.lParam >> 16) & 0xFF);

@@ -1,18 +1,24 @@
 // cadconsole (Console.h).
 #include "platform/cad/console/Console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <editline/readline.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
+#include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
 
 namespace cad {
@@ -41,6 +47,93 @@ std::u16string scriptText(const std::string& bytes)
     return sys::toUtf16(bytes);
 }
 
+// The terminal's Ctrl+C is the platform's Ctrl+C (it cancels the current
+// command); Ctrl+\ stands for the abort keys Alt+Ctrl+Break, which no
+// terminal sends. A Ctrl+C also wakes the line editor through a pipe, so
+// that one pressed while it waits cancels the prompt.
+int g_wake[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const int saved = errno;
+    sys::keyEvent(sys::VK_CONTROL, true);
+    sys::keyTap('C');
+    sys::keyEvent(sys::VK_CONTROL, false);
+    const char one = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_wake[1], &one, 1);
+    errno = saved;
+}
+
+void onQuit(int)
+{
+    sys::keyEvent(sys::VK_MENU, true);
+    sys::keyEvent(sys::VK_CONTROL, true);
+    sys::keyTap(sys::VK_CANCEL);
+    sys::keyEvent(sys::VK_CONTROL, false);
+    sys::keyEvent(sys::VK_MENU, false);
+}
+
+struct TerminalKeys {
+    struct sigaction oldInt{}, oldQuit{};
+    bool on = false;
+    void install()
+    {
+        if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction sa{};
+        sa.sa_handler = onInterrupt;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt);
+        sa.sa_handler = onQuit;
+        sigaction(SIGQUIT, &sa, &oldQuit);
+        on = true;
+    }
+    ~TerminalKeys()
+    {
+        if (!on) return;
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        ::close(g_wake[0]);
+        ::close(g_wake[1]);
+        g_wake[0] = g_wake[1] = -1;
+    }
+};
+
+void drainWake()
+{
+    char b[64];
+    while (g_wake[0] >= 0 && ::read(g_wake[0], b, sizeof b) > 0) {}
+}
+
+// The line editor's reads: a Ctrl+C ends the line as an end of file.
+int readKey(FILE* f)
+{
+    for (;;) {
+        pollfd p[2] = {{::fileno(f), POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        if (::poll(p, g_wake[0] >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return EOF;
+        }
+        if (p[1].revents) {
+            drainWake();
+            return EOF;
+        }
+        unsigned char c;
+        const ssize_t n = ::read(::fileno(f), &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return EOF;
+    }
+}
+
+// A Ctrl+C the editor has not taken yet: this read cancels.
+bool pendingInterrupt()
+{
+    const bool c = (sys::getAsyncKeyState('C') & 1) != 0;
+    const bool ctrl = sys::getAsyncKeyState(sys::VK_CONTROL) != 0;
+    return c && ctrl;
+}
+
 int formatOfVersion(const std::string& v)
 {
     if (v == "R12" || v == "12") return kR12Dxf;
@@ -56,7 +149,7 @@ int formatOfVersion(const std::string& v)
 
 int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    std::string input, script, output;
+    std::string input, script, output, svg;
     std::vector<std::string> plugins;
     bool keepGoing = false;
     int format = k2013Dwg;
@@ -69,21 +162,25 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         if (a == "-i") input = value();
         else if (a == "-s") script = value();
         else if (a == "-o") output = value();
+        else if (a == "--svg") svg = value();
         else if (a == "-l") plugins.push_back(value());
         else if (a == "-k") keepGoing = true;
         else if (a == "-v") {
             format = formatOfVersion(value());
             if (format < 0) { err << "cadconsole: version inconnue (R12, 2000, 2004, 2007, 2010, 2013)\n"; return 2; }
         } else {
-            err << "usage: cadconsole [-i dessin.dxf] [-s script.scr] [-l module.so]... [-o sortie.dxf] [-k] [-v version]\n";
+            err << "usage: cadconsole [-i dessin.dxf] [-s script.scr] [-l module.so]... [-o sortie.dxf] [-k] [-v version]"
+                   " [--svg image.svg]\n";
             return 2;
         }
-        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l") && args[i] == a) {
+        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l" || a == "--svg") && args[i] == a) {
             err << "cadconsole: " << a << " demande une valeur\n";
             return 2;
         }
     }
     setOutputSink([&out](std::u16string_view t) { out << sys::toUtf8(sys::fromUtf16(t)) << std::flush; });
+    TerminalKeys keys;
+    if (&in == &std::cin && isatty(0)) keys.install();
     createHostWindows();
     for (const std::string& p : plugins)
         if (loadModule(argPath(p)) != RTNORM) {
@@ -110,9 +207,17 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         setLineReader(nullptr);
     } else if (&in == &std::cin && isatty(0)) {
         // The terminal, with line editing and history.
+        rl_getc_function = readKey;
         setLineReader([](std::u16string& line, std::u16string_view) {
-            char* l = readline("");
-            if (!l) return false;
+            drainWake();  // what woke the editor before was seen by its key state
+            bool cancel = pendingInterrupt();
+            char* l = cancel ? nullptr : readline("");
+            if (!l && !cancel) cancel = pendingInterrupt();
+            if (!l) {
+                if (!cancel) return false;  // the end of the input
+                line = u"\x03";
+                return true;
+            }
             if (*l) add_history(l);
             line = sys::toUtf16(sys::fromUtf8(l));
             std::free(l);
@@ -130,6 +235,10 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
     const int failures = runInput(!keepGoing);
     out << "\n";
     int status = failures ? 1 : 0;
+    if (!svg.empty() && curDocument() && writeViewSvg(argPath(svg)) != RTNORM) {
+        err << "cadconsole: image impossible : " << svg << "\n";
+        status = 3;
+    }
     if (!output.empty() && curDocument() && saveDocumentAs(curDocument(), argPath(output), format) != RTNORM) {
         err << "cadconsole: enregistrement impossible : " << output << "\n";
         status = 3;

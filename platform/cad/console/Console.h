@@ -1,14 +1,18 @@
 // cadconsole: the CAD host on the terminal, as a console CAD program.
 //   cadconsole [-i drawing.dxf] [-s script.scr] [-l plugin.so]... [-o out.dxf]
-//              [-k] [-v version]
+//              [-k] [-v version] [--svg picture.svg]
 //   Loads the plug-ins, opens the drawing (or starts a new one), runs the
 //   script (or reads commands and LISP from the terminal, with line editing
 //   and history when the standard input is a terminal), then saves to -o
-//   (DXF, in the version of -v: R12, 2000, 2004, 2007, 2010, 2013).
+//   (DXF, in the version of -v: R12, 2000, 2004, 2007, 2010, 2013) and
+//   writes the picture of the current view to --svg.
+//   On a terminal, Ctrl+C cancels the prompt or the command under way (the
+//   platform's Ctrl+C); the quit key (Ctrl+\\) presses the abort keys
+//   Alt+Ctrl+Break that a plug-in's worker thread watches.
 //   A failing script line prints one line naming the script and its line;
 //   the script stops there unless -k (keep going) is given.
 //   Exit status: 0, 1 when a line failed, 2 for bad arguments or a drawing
-//   or plug-in that does not load, 3 when the output cannot be written.
+//   or plug-in that does not load, 3 when an output cannot be written.
 //   Paths are host paths (turned into Windows form) or Windows paths.
 #pragma once
 

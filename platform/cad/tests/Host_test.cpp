@@ -1,6 +1,13 @@
 // The console host: plug-ins, scripts answering prompts, LISP, trans and
 // system variables.
+#include <chrono>
+#include <csignal>
 #include <cmath>
+#include <dlfcn.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -11,6 +18,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/cad/console/Console.h"
@@ -41,11 +49,13 @@ ConsoleRun console(const std::string& script, std::vector<std::string> args = {}
     return {rc, out.str() + err.str()};
 }
 
-size_t count(const std::string& s, const std::string& what)
+// Entities of the model space of a drawing file (a host path), read back.
+size_t modelSpaceEntities(const std::string& hostFile)
 {
-    size_t n = 0;
-    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
-    return n;
+    cad::Database db(false);
+    if (db.readDxf("Z:" + hostFile) != cad::eOk) return 0;
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+    return ms ? ms->entityIds().size() : 0;
 }
 
 TEST(CadConsole, PluginReceivesMessagesAndServesCommandsAndFunctions)
@@ -134,8 +144,144 @@ TEST(CadConsole, BadLinesFailWithTheirLineAndLeaveTheDrawingUnchanged)
     EXPECT_NE(r.out.find("ligne 2 : ; erreur : type d'argument incorrect"), std::string::npos);
     EXPECT_NE(r.out.find("ligne 4 : ; erreur"), std::string::npos);  // no entity: ssget gives nil
     EXPECT_NE(r.out.find("\n1"), std::string::npos);
-    // One line: the failed command's was undone.
+    // One line: the failed command's was undone; nothing of the first run's
+    // script is left to run in the second.
     EXPECT_NE(r.out.find("(princ (sslength (ssget \"X\")))1"), std::string::npos);
+    EXPECT_EQ(r.out.find("(setq a 2)"), std::string::npos);
+    EXPECT_EQ(modelSpaceEntities(out), 1u);
+}
+
+// Unloading a module that registered an idle callback really unloads it.
+TEST(CadHost, UnloadReleasesTheModule)
+{
+    cad::newDocument();
+    std::u16string said;
+    cad::setOutputSink([&](std::u16string_view t) { said += t; });
+    ASSERT_EQ(cad::loadModule(TEST_PLUGIN_WIN), cad::RTNORM);
+    cad::runIdle();
+    EXPECT_NE(said.find(u"IDLE"), std::u16string::npos);
+    ASSERT_EQ(cad::unloadModule(TEST_PLUGIN_WIN), cad::RTNORM);
+    void* still = dlopen(TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr);
+    if (still) dlclose(still);
+    said.clear();
+    cad::runIdle();
+    EXPECT_EQ(said.find(u"IDLE"), std::u16string::npos);
+    cad::setOutputSink(nullptr);
+    cad::shutdownHost();
+}
+
+// Selection in a layout skips what is frozen in the current viewport (CVPORT).
+TEST(CadHost, FrozenInTheCurrentViewport)
+{
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectId layer;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(db->layerTableId(), cad::OpenMode::Write);
+        auto* l = new cad::LayerTableRecord();
+        l->setName(u"GELE3");
+        t->add(layer, l);
+    }
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+        auto* line = new cad::Line({0, 0, 0}, {10, 10, 0});
+        line->setLayer(layer);
+        ms->appendEntity(line);
+        cad::ObjectPtr<cad::BlockTableRecord> ps(db->paperSpaceId(), cad::OpenMode::Write);
+        for (int n : {2, 3}) {
+            auto* vp = new cad::Viewport();
+            vp->setNumber(n);
+            vp->setCenterPoint({100.0 * n, 100, 0});
+            vp->setSize(80, 80);
+            vp->setViewCenter({5, 5, 0});
+            vp->setViewHeight(20);
+            if (n == 3) vp->freezeLayersInViewport({layer});
+            ps->appendEntity(vp);
+        }
+    }
+    ASSERT_TRUE(cad::setVarInt(u"TILEMODE", 0));
+    const cad::Point3 a{-1, -1, 0}, b{11, 11, 0};
+    for (int cv : {2, 3}) {
+        ASSERT_TRUE(cad::setVarInt(u"CVPORT", cv));
+        cad::AdsName ss;
+        const int rc = cad::ssGet(u"C", &a, &b, nullptr, nullptr, ss);
+        EXPECT_EQ(rc, cv == 2 ? cad::RTNORM : cad::RTERROR) << "CVPORT " << cv;
+        if (rc == cad::RTNORM) cad::ssFree(ss);
+    }
+    cad::shutdownHost();
+}
+
+// Reads the terminal until the text appears; false when the program ends
+// or 20 s pass first.
+bool readUntil(int fd, std::string& all, const std::string& what, size_t from = 0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (all.find(what, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char b[512];
+        const ssize_t n = ::read(fd, b, sizeof b);
+        if (n <= 0) return false;
+        all.append(b, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void type(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+
+// On a terminal, Ctrl+C cancels the prompt and the program goes on; the
+// quit key (Ctrl+backslash) presses the abort keys that a plug-in's worker thread watches.
+TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
+{
+    int fd = -1;
+    const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string all;
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
+    type(fd, "(getint \"\\nEntier : \")\r");
+    EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
+    type(fd, "\x03");
+    EXPECT_TRUE(readUntil(fd, all, "*Annuler*")) << all;
+    type(fd, "(strcat \"viv\" \"ant\")\r");
+    EXPECT_TRUE(readUntil(fd, all, "\"vivant\"")) << all;
+    type(fd, "\x1c");
+    type(fd, "(strcat \"abandon-\" (if (tstabort) \"oui\" \"non\"))\r");
+    EXPECT_TRUE(readUntil(fd, all, "\"abandon-oui\"")) << all;
+    // End of input once the next prompt is up, as a user would type it.
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("\"abandon-oui\""))) << all;
+    // A Ctrl+D typed before the line editor has put the terminal in raw
+    // mode reaches the editor as a stray character: the line is killed
+    // (Ctrl+U) and Ctrl+D typed again, as a user would, until the program
+    // ends (killed after 20 s so that the test never hangs).
+    int status = -1;
+    pid_t done = 0;
+    for (int k = 0; k < 20 && done == 0; ++k) {
+        type(fd, k ? "\x15\x04" : "\x04");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (done == 0 && std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            char b[512];
+            if (::poll(&p, 1, 50) > 0) {
+                const ssize_t n = ::read(fd, b, sizeof b);
+                if (n > 0) all.append(b, static_cast<size_t>(n));
+            }
+            done = ::waitpid(pid, &status, WNOHANG);
+        }
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_EQ(done, pid) << all;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all;
+    EXPECT_EQ(all.find("*Annuler*", all.find("*Annuler*") + 1), std::string::npos) << "one cancel: " << all;
+    ::close(fd);
 }
 
 // Expressions and their printed values.

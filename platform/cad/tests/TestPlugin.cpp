@@ -7,6 +7,9 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/sys/keystate.h"
+
+#include <thread>
 
 namespace {
 
@@ -64,6 +67,19 @@ void tstBad()
     cad::getInt(u"\nNombre : ", n);
 }
 
+void onIdle() { cad::printOut("\nIDLE"); }
+
+// What a worker thread watching the abort keys would see.
+void abortKeys()
+{
+    int seen = 0;
+    std::thread([&] {
+        const bool brk = sys::getAsyncKeyState(sys::VK_CANCEL) & 1, alt = sys::getAsyncKeyState(sys::VK_MENU) & 1;
+        seen = brk && alt;
+    }).join();
+    seen ? cad::retT() : cad::retNil();
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int msg, void* pkt)
@@ -73,6 +89,7 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int msg, vo
     case cad::kInitAppMsg:
         cad::unlockApplication(pkt);
         cad::registerAppMDIAware(pkt);
+        cad::registerOnIdle(onIdle);
         cad::addCommand(u"TSTGRP", u"TSTCMD", u"TSTCMD", cad::kCmdModal, tstCmd);
         cad::addCommand(u"TSTGRP", u"TSTSEND", u"TSTSEND", cad::kCmdModal, tstSend);
         cad::addCommand(u"TSTGRP", u"TSTBAD", u"TSTBAD", cad::kCmdModal, tstBad);
@@ -80,9 +97,12 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int msg, vo
     case cad::kLoadDwgMsg:
         cad::defun(u"TSTECHO", 0);
         cad::defun(u"TSTSUM", 1);
+        cad::defun(u"TSTABORT", 2);
         break;
     case cad::kInvkSubrMsg:
-        if (cad::getFunCode() == 0) {
+        if (cad::getFunCode() == 2) {
+            abortKeys();
+        } else if (cad::getFunCode() == 0) {
             cad::printOut("\nARGS");
             describe(cad::getArgs());
             cad::retList(cad::getArgs());

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/edit.h"
+#include "platform/sys/keystate.h"
 #include "platform/sys/messages.h"
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
@@ -496,6 +497,39 @@ TEST(Hooks, ThreadHooksSeeTheInputTakenFromTheQueueAndMayDiscardIt)
     EXPECT_EQ(sys::getLastError(), sys::ERROR_HOOK_NEEDS_HMOD);
     EXPECT_EQ(sys::setWindowsHookEx(sys::WH_KEYBOARD, firstHook, 1), 0u);
     EXPECT_EQ(sys::getLastError(), sys::ERROR_HOOK_NEEDS_HMOD);
+    sys::destroyWindow(h);
+}
+
+// Keys taken as input move the asynchronous key state, which each thread
+// reads with its own "pressed since I last looked".
+TEST(Keys, TheAsynchronousKeyStateFollowsTheInput)
+{
+    ASSERT_TRUE(g_registered);
+    const sys::Hwnd h = serveWindow();
+    sys::getAsyncKeyState(sys::VK_ESCAPE);
+    sys::postMessage(h, sys::WM_KEYDOWN, sys::VK_ESCAPE, 0);
+    sys::Msg m;
+    while (sys::peekMessage(m)) {}
+    EXPECT_EQ(sys::getKeyState(sys::VK_ESCAPE), static_cast<short>(0x8000));
+    EXPECT_EQ(sys::getAsyncKeyState(sys::VK_ESCAPE), static_cast<short>(0x8001));
+    EXPECT_EQ(sys::getAsyncKeyState(sys::VK_ESCAPE), static_cast<short>(0x8000));  // taken
+    sys::postMessage(h, sys::WM_KEYUP, sys::VK_ESCAPE, 0);
+    while (sys::peekMessage(m)) {}
+    EXPECT_EQ(sys::getAsyncKeyState(sys::VK_ESCAPE), 0);
+    // A tap between two looks leaves its press; another thread has its own.
+    sys::keyTap(sys::VK_CANCEL);
+    short other = 0;
+    std::thread([&] { other = sys::getAsyncKeyState(sys::VK_CANCEL); }).join();
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(sys::getAsyncKeyState(sys::VK_CANCEL), 1);
+    EXPECT_EQ(sys::getAsyncKeyState(sys::VK_CANCEL), 0);
+    // The left Ctrl holds Ctrl; unknown keys read 0.
+    sys::keyEvent(sys::VK_LCONTROL, true);
+    EXPECT_NE(sys::getKeyState(sys::VK_CONTROL), 0);
+    sys::keyEvent(sys::VK_LCONTROL, false);
+    EXPECT_EQ(sys::getKeyState(sys::VK_CONTROL), 0);
+    EXPECT_EQ(sys::getAsyncKeyState(0), 0);
+    EXPECT_EQ(sys::getAsyncKeyState(256), 0);
     sys::destroyWindow(h);
 }
 
