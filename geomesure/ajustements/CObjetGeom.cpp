@@ -76,17 +76,13 @@ void CObjetGeom::GetParamMatrice(Matrice& m) const
 
 void AjouteEquation(Matrice& N, Matrice& b, double w, double r, const double* a, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        const double wa = w * a[i];
-        if (wa == 0) {
-            continue;
+    for (unsigned i = 0; i < static_cast<unsigned>(n); ++i) {
+        for (unsigned j = i; j < static_cast<unsigned>(n); ++j) {
+            N[j][i] += w * a[i] * a[j];
+            N[i][j] = N[j][i];
         }
-        double* ligne = N[static_cast<unsigned>(i)];
-        for (int j = i; j < n; ++j) ligne[j] += wa * a[j];
-        b[static_cast<unsigned>(i)][0] += wa * r;
+        b[i][0] += w * a[i] * r;
     }
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) N[static_cast<unsigned>(j)][i] = N[static_cast<unsigned>(i)][j];
 }
 
 const char* NomType(int type)

@@ -93,8 +93,7 @@ int C_MCarreCercle(sObjetsGeom* set, CLinesPoints* points)
             set->m_pDxf->AjouteInsert(vu.GetCentre(), formatC("%d", k - 1).c_str(), M);
         }
         const double L = M;
-        A.SetNul(7, 7);
-        b.SetNul(7, 0);
+        aj::Normales eq(7);
         mprintf("\nMatrice des inconnues :");
         cercle.GetParamMatrice(inconnues);
         aj::imprime(inconnues);
@@ -108,17 +107,18 @@ int C_MCarreCercle(sObjetsGeom* set, CLinesPoints* points)
             const double f1 = cercle.Equation(0, P);
             aj::derive(x, 6, kPas, f1, [&] { return cercle.Equation(0, P); }, g);
             g[6] = 0;
-            AjouteEquation(A, b, w1, -f1, g, 7);
+            eq.ajoute(w1, -f1, g);
             const double w2 = aj::inverseEmq(P - cercle.GetCentre(), rec->m_Emq);
             W = std::max(W, w2);
             const double f2 = cercle.DistanceAxe(P);
             aj::derive(x, 7, kPas, f2, [&] { return cercle.DistanceAxe(P); }, g);
-            AjouteEquation(A, b, w2, -f2, g, 7);
+            eq.ajoute(w2, -f2, g);
         }
         const double f3 = cercle.Equation(5, CPoint3d());
         for (double& v : g) v = 0;
         aj::derive(x + 3, 3, kPas, f3, [&] { return cercle.Equation(5, CPoint3d()); }, g + 3);
-        AjouteEquation(A, b, 1000 * W, -f3, g, 7);
+        eq.ajoute(1000 * W, -f3, g);
+        eq.matrices(A, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(A);
         mprintf("\n\nMatrice des résidus :");

@@ -94,8 +94,7 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
         if (trace)
             set->m_pDxf->AjouteInsert(cyl.GetCentre() + G, formatC("%d", k - 1).c_str(),
                                       precedente);
-        N.SetNul(7, 7);
-        b.SetNul(7, 0);
+        aj::Normales eq(7);
         mprintf("\nMatrice des inconnues :");
         cyl.GetParamMatrice(inconnues);
         aj::imprime(inconnues);
@@ -107,19 +106,20 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
             if (w > wmax) wmax = w;
             const double r = residu(x, P);
             aj::derive(x, 7, kPas, r, [&] { return residu(x, P); }, g);
-            AjouteEquation(N, b, w, -r, g, 7);
+            eq.ajoute(w, -r, g);
         }
         const double W = 1000 * wmax;
         auto norme = [&] { return CPoint3d(x[3], x[4], x[5]).dist3d() - 1; };
         double r = norme();
         for (double& v : g) v = 0;
         aj::derive(x + 3, 3, kPas, r, norme, g + 3);
-        AjouteEquation(N, b, W, -r, g, 7);
+        eq.ajoute(W, -r, g);
         auto pied = [&] { return CPoint3d(x[0], x[1], x[2]).scalarProduct(CPoint3d(x[3], x[4], x[5])); };
         r = pied();
         g[6] = 0;
         aj::derive(x, 6, kPas, r, pied, g);
-        AjouteEquation(N, b, W, -r, g, 7);
+        eq.ajoute(W, -r, g);
+        eq.matrices(N, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(N);
         mprintf("\n\nMatrice des résidus :");

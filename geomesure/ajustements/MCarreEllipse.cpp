@@ -108,8 +108,7 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
             set->m_pDxf->AjoutePoint(O, formatC("%d", k - 1).c_str());
         }
         const double L = M;
-        A.SetNul(8, 8);
-        b.SetNul(8, 0);
+        aj::Normales eq(8);
         mprintf("\nMatrice des inconnues :");
         e.GetParamMatrice(inconnues);
         aj::imprime(inconnues);
@@ -120,7 +119,7 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
             const double w1 = aj::poidsPlanEllipse(e, rec->m_Emq);
             const double f1 = e.Equation(0, P);
             aj::derive(x, 8, kPas, f1, [&] { return e.Equation(0, P); }, g);
-            AjouteEquation(A, b, w1, -f1, g, 8);
+            eq.ajoute(w1, -f1, g);
             CPoint3d proche;
             const double f2 = e.Distance(P, &proche);
             if (f2 < 0) {
@@ -136,9 +135,10 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
                 const double d = e.Distance(P);
                 return d < 0 ? f2 : d;
             }, g);
-            AjouteEquation(A, b, w2, -f2, g, 8);
+            eq.ajoute(w2, -f2, g);
             if (aj::listage()) mprintf("\nPoint %d, Vi plan = %10f, Vi ell = %10f", i, f1, f2);
         }
+        eq.matrices(A, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(A);
         mprintf("\n\nMatrice des résidus :");

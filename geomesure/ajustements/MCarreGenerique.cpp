@@ -36,7 +36,7 @@ std::unique_ptr<CObjetGeom> nouvelObjet(int type)
 }
 
 // One equation into the normal system, with its listing line.
-void equation(CObjetGeom& o, int e, CLinePoint* rec, const CPoint3d& p, Matrice& N, Matrice& b,
+void equation(CObjetGeom& o, int e, CLinePoint* rec, const CPoint3d& p, aj::Normales& eq,
               const char* format)
 {
     const int u = o.m_NbInconnues;
@@ -44,7 +44,7 @@ void equation(CObjetGeom& o, int e, CLinePoint* rec, const CPoint3d& p, Matrice&
     const double r = o.Equation(e, p);
     double g[8] = {};
     aj::derive(o.m_Param + 9, u, kPas, r, [&] { return o.Equation(e, p); }, g);
-    AjouteEquation(N, b, w, -r, g, u);
+    eq.ajoute(w, -r, g);
     if (aj::listage()) {
         mprintf(format, e, r, w);
         for (int j = 0; j < u; ++j) mprintf(", %d:%f", j, g[j]);
@@ -123,17 +123,17 @@ int C_MCarreGenerique(sObjetsGeom* set, int type, CLinesPoints* points, const vo
             o.Dessine(set->m_pDxf, 0, points);
             if (o.m_Type == 5) CPlane(o).Dessine(set->m_pDxf, 0, points);
         }
-        N.SetNul(u, u);
-        b.SetNul(u, 0);
+        aj::Normales eq(u);
         for (int i = 0; i < np; ++i) {
             if (aj::listage()) mprintf("\nPoint %d", i);
             CLinePoint* rec = aj::point(*points, i);
             const CPoint3d p = rec->m_Pt;
             for (int e = 0; e < o.m_NbEquations; ++e)
-                equation(o, e, rec, p, N, b, "\n equ.%d, Res=%.20f (emq=%.4f) ");
+                equation(o, e, rec, p, eq, "\n equ.%d, Res=%.20f (emq=%.4f) ");
         }
         for (int e = 5; e < 5 + o.m_NbContraintes; ++e)
-            equation(o, e, nullptr, CPoint3d(), N, b, "\nequ.%d, Res=%.20f (emq=%.4f) ");
+            equation(o, e, nullptr, CPoint3d(), eq, "\nequ.%d, Res=%.20f (emq=%.4f) ");
+        eq.matrices(N, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(N);
         mprintf("\n\nMatrice des résidus :");

@@ -88,8 +88,7 @@ int C_MCarrePlan(sObjetsGeom* set, CLinesPoints* points)
             set->m_pDxf->AjouteLigne(D, A, 256);
             set->m_pDxf->AjouteInsert(A, formatC("%d", k - 1).c_str(), precedente);
         }
-        N.SetNul(4, 4);
-        b.SetNul(4, 0);
+        aj::Normales eq(4);
         const bool liste = aj::listage();
         if (liste) {
             mprintf("%10s %10s %10s %10s \n", "a", "b", "c", "d");
@@ -108,12 +107,13 @@ int C_MCarrePlan(sObjetsGeom* set, CLinesPoints* points)
             wmax = std::max(wmax, w);
             const double r = p.DistanceSignee(P);
             aj::derive(x, 4, kPas, r, [&] { return p.DistanceSignee(P); }, g);
-            AjouteEquation(N, b, w, -r, g, 4);
+            eq.ajoute(w, -r, g);
         }
         const double r = p.Equation(5, CPoint3d());
         aj::derive(x, 3, kPas, r, [&] { return p.Equation(5, CPoint3d()); }, g);
         g[3] = 0;
-        AjouteEquation(N, b, wmax * 1e10, -r, g, 4);
+        eq.ajoute(wmax * 1e10, -r, g);
+        eq.matrices(N, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(N);
         mprintf("\n\nMatrice des résidus :");

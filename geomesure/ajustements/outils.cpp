@@ -94,3 +94,17 @@ void correctionMax(double m, double seuil, const char* texteSeuil)
 }
 
 }  // namespace geomesure::ajustement
+
+namespace geomesure::ajustement {
+
+void Normales::matrices(Matrice& N, Matrice& b) const
+{
+    N.SetNul(m_n, m_n);
+    b.SetNul(m_n, 0);
+    for (unsigned i = 0; i < static_cast<unsigned>(m_n); ++i) {
+        for (unsigned j = i; j < static_cast<unsigned>(m_n); ++j) N[i][j] = N[j][i] = m_N[i][j];
+        b[i][0] = m_b[i];
+    }
+}
+
+}  // namespace geomesure::ajustement

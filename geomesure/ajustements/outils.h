@@ -100,3 +100,28 @@ int resout(Matrice& N, Matrice& b, Matrice& c, double& m);
 // "\ncorrection maximum : %.5f " and "(<seuil)" or "(>seuil)".
 void correctionMax(double m, double seuil, const char* texteSeuil);
 }  // namespace geomesure::ajustement
+
+namespace geomesure::ajustement {
+// Normal equations of at most 8 unknowns, summed in place (the upper half)
+// and handed over as Matrice once complete.
+class Normales {
+public:
+    explicit Normales(int n) : m_n(n) {}
+    // N += w a a^T, b += w a r.
+    void ajoute(double w, double r, const double* a)
+    {
+        for (int i = 0; i < m_n; ++i) {
+            const double wa = w * a[i];
+            for (int j = i; j < m_n; ++j) m_N[i][j] += wa * a[j];
+            m_b[i] += wa * r;
+        }
+    }
+    // N (n x n, both halves) and b (n).
+    void matrices(Matrice& N, Matrice& b) const;
+
+private:
+    int m_n;
+    double m_N[8][8] = {};
+    double m_b[8] = {};
+};
+}  // namespace geomesure::ajustement

@@ -77,8 +77,7 @@ int sObjetsGeom::MCarreSphere(CLinesPoints* points)
         mprintf("\nMatrice des inconnues :");
         s.GetParamMatrice(inconnues);
         aj::imprime(inconnues);
-        N.SetNul(4, 4);
-        b.SetNul(4, 0);
+        aj::Normales eq(4);
         double gr[4];
         for (int i = 0; i < n; ++i) {
             CLinePoint* rec = aj::point(*points, i);
@@ -86,8 +85,9 @@ int sObjetsGeom::MCarreSphere(CLinesPoints* points)
             const double w = s.Poids(0, rec);
             const double r = s.Equation(0, p);
             aj::derive(s.m_Param + 9, 4, eps, r, [&] { return s.Equation(0, p); }, gr);
-            AjouteEquation(N, b, w, -r, gr, 4);
+            eq.ajoute(w, -r, gr);
         }
+        eq.matrices(N, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(N);
         mprintf("\n\nMatrice des résidus :");

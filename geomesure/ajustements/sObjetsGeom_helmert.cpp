@@ -288,8 +288,7 @@ int sObjetsGeom::MCarreHelmert(int n, sPtHelmert* paires, CPoint3d* emqI, CPoint
         mprintf("\n\nCalcul des poids :");
         const Mat3D R = Mat3D::MOmegaPhiKappa(x[0], x[1], x[2]);
         const double s2 = x[3] * x[3];
-        N.SetNul(7, 7);
-        b.SetNul(7, 0);
+        aj::Normales eq(7);
         int equations = 0;
         for (int i = 0; i < n; ++i) {
             const CPoint3d& sg = emqI[i];
@@ -317,10 +316,11 @@ int sObjetsGeom::MCarreHelmert(int n, sPtHelmert* paires, CPoint3d* emqI, CPoint
                 for (int u = 0; u < 7; ++u)
                     if (!(options & kBits[u])) a[u] = 0;
                 const double res = mp[j] + x[4 + j] - paires[i].Final[j];
-                AjouteEquation(N, b, w[j] * w[j], res, a, 7);
+                eq.ajoute(w[j] * w[j], res, a);
                 ++equations;
             }
         }
+        eq.matrices(N, b);
         for (unsigned u = 0; u < 7; ++u)
             if (!(options & kBits[u])) {
                 N[u][u] = 1;
