@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "geomesure/commun/nombres.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinesPoints.h"
+#include "geomesure/tables/CodeChamp.h"
 
 using fundal::formatC;
 
@@ -217,4 +219,51 @@ void FenetreGeom::Ferme(FenetreGeom* fenetre)
     auto& l = ouvertes();
     l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& f) { return f.get() == fenetre; }),
             l.end());
+}
+
+void ColonneGeom(CObjetGeom& o, CLinePoint& p, int code, CString& value)
+{
+    value.clear();
+    if (!p.EstValide() || o.EstNul()) return;
+    VAdudParams& prm = g_VAdudParams;
+    const bool xy = p.m_Pt.x != _RVIDE && p.m_Pt.y != _RVIDE;
+    const bool xyz = xy && p.m_Pt.z != _RVIDE;
+    auto distance = [&](bool ok, double d) {
+        if (ok && std::isfinite(d)) prm.FormatDist(d, &value);
+    };
+    const int t = o.m_Type;
+    if (code == __Code("G-EP")) {
+        if (t == 1) distance(xyz, static_cast<CPlane&>(o).DistanceSignee(p.m_Pt));
+        else if (t == 2) distance(xyz, o.Equation(0, p.m_Pt));
+        else if (t == 5) distance(xyz, CPlane(o).DistanceSignee(p.m_Pt));
+    } else if (code == __Code("G-ED")) {
+        if (t == 7) distance(true, static_cast<CDroite&>(o).Distance(p.m_Pt));
+    } else if (code == __Code("G-EC")) {
+        if (t == 2 || t == 3) distance(xyz, o.DistanceAxe(p.m_Pt));
+    } else if (code == __Code("G-ES")) {
+        if (t == 4) distance(xyz, p.m_Pt.dist3dTo(o.GetCentre()) - o.m_Param[12]);
+    } else if (code == __Code("G-EE")) {
+        const double d = t == 5 ? static_cast<CEllipse&>(o).Distance(p.m_Pt) : -1;
+        distance(xyz && d >= 0, d);
+    } else if (t == 6) {
+        const CHelmert& h = static_cast<CHelmert&>(o);
+        const CPoint3d m = h.Transforme(p.m_Pt);
+        const bool plan = h.m_Dimension == 1;
+        auto coord = [&](bool ok, double v) {
+            if (ok && std::isfinite(v)) prm.FormatXYZ(v, &value);
+        };
+        if (code == __Code("G-HX")) return coord(xy, m.x);
+        if (code == __Code("G-HY")) return coord(xy, m.y);
+        if (code == __Code("G-HZ")) return coord(xyz && !plan, m.z);
+        FenetreGeom* f = FenetreGeom::Courante();
+        CLinePoint* cible = f && f->m_pPointsFinaux ? f->m_pPointsFinaux->Find(p.m_Nom) : nullptr;
+        if (!cible || !xy || cible->m_Pt.x == _RVIDE || cible->m_Pt.y == _RVIDE) return;
+        const bool z = p.m_Pt.z != _RVIDE && cible->m_Pt.z != _RVIDE;
+        if (!plan && !z) return;
+        const CPoint3d e = cible->m_Pt - m;
+        if (code == __Code("G-EH")) distance(true, plan ? e.dist2d() : e.dist3d());
+        else if (code == __Code("G-EX")) distance(true, e.x);
+        else if (code == __Code("G-EY")) distance(true, e.y);
+        else if (code == __Code("G-EZ")) distance(z, e.z);
+    }
 }

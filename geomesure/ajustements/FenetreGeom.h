@@ -21,6 +21,7 @@
 #include "geomesure/tables/EnteteGeom.h"
 #include "widgal/mfc/afxtypes.h"
 
+class CLinePoint;
 class CLinesPoints;
 class CObjetGeom;
 class sObjetsGeom;
@@ -96,6 +97,15 @@ public:
 private:
     std::unique_ptr<CObjetGeom> m_pObjetPropre;
 };
+
+// The text of a geometric column of a point ("G-EP", "G-ED", "G-EC",
+// "G-ES", "G-EE" residuals with the distance decimals; "G-HX", "G-HY",
+// "G-HZ" the Helmert-transformed point with the coordinate decimals;
+// "G-EH", "G-EX", "G-EY", "G-EZ" its gap to the point of the same name in
+// the final points of the current geometry window). Empty for a
+// devalidated point, an object of another kind or without result, or a
+// point without the coordinates the column needs.
+GEOMESURE_API void ColonneGeom(CObjetGeom& objet, CLinePoint& point, int code, CString& value);
 
 // The fit driver: fits the points (the initial points of a Helmert
 // transformation) to an object of the kind (1 plane, 2 circle, 3

@@ -13,6 +13,7 @@
 #include "geomesure/ajustements/sObjetsGeom.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/rapports/CFichierDxf.h"
+#include "geomesure/tables/CodeChamp.h"
 #include "platform/sys/bus.h"
 #include "formes.h"
 
@@ -311,6 +312,61 @@ TEST_F(Pilote, GeometryTablesRoundTrip)
         EXPECT_NE(relu.m_pObjets, nullptr);
         FenetreGeom::Ferme(f);
     }
+}
+
+// The points of a geometry window show their gaps to its object.
+TEST_F(Pilote, GeometricColumnsOfThePoints)
+{
+    g_VAdudParams.m_NbDecDist = 4;
+    g_VAdudParams.m_NbDecXYZ = 3;
+    CLinesPoints t;
+    const CPoint3d emq(0.001, 0.001, 0.001);
+    const CPoint3d pts[] = {{5, 0, 0}, {0, 5, 0}, {-5, 0, 0}, {0, -5, 0}, {3, 4, 0.25}};
+    for (std::size_t i = 0; i < std::size(pts); ++i) {
+        CPoint3d p = pts[i];
+        t.Add(("C" + std::to_string(i)).c_str(), &p, const_cast<CPoint3d*>(&emq))->m_Poids = -1;
+    }
+    CPoint3d sansZ(10, 0, _RVIDE);
+    t.Add("SZ", &sansZ, const_cast<CPoint3d*>(&emq))->m_Flags |= 1;
+    FenetreGeom* f = ajuste(2, &t);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->m_Resultat, 1);
+    // The columns against the fitted circle's own equations.
+    CObjetGeom& o = *f->m_pObjet;
+    CLinePoint* c4 = f->m_pLines->Find("C4");
+    CString v;
+    c4->GetValue(__Code("G-EP"), v);
+    EXPECT_EQ(v, fundal::formatC("%.4f", o.Equation(0, c4->m_Pt)));
+    c4->GetValue(__Code("G-EC"), v);
+    EXPECT_EQ(v, fundal::formatC("%.4f", o.DistanceAxe(c4->m_Pt)));
+    c4->GetValue(__Code("G-ES"), v);
+    EXPECT_EQ(v, "") << "not a sphere";
+    int pos = 0;
+    f->m_pLines->Find("SZ", &pos)->GetValue(__Code("G-EC"), v);
+    EXPECT_EQ(v, "") << "devalidated";
+    FenetreGeom::Ferme(f);
+
+    // Helmert: the transformed point and its gap to the final point.
+    CLinesPoints a, b;
+    const CPoint3d q[] = {{0, 0, 1}, {100, 0, 2}, {0, 100, 3}, {50, 60, 4}};
+    for (std::size_t i = 0; i < std::size(q); ++i) {
+        CPoint3d p = q[i], r = q[i] + CPoint3d(10, -5, 1);
+        if (i == 3) r.x += 0.01;
+        a.Add(("H" + std::to_string(i)).c_str(), &p, const_cast<CPoint3d*>(&emq))->m_Poids = -1;
+        b.Add(("H" + std::to_string(i)).c_str(), &r, const_cast<CPoint3d*>(&emq))->m_Poids = -1;
+    }
+    f = ajuste(6, &a, &b, 0x07);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->m_Resultat, 1);
+    CLinePoint* h3 = f->m_pLines->Find("H3");
+    const CPoint3d m = static_cast<CHelmert*>(f->m_pObjet)->Transforme(h3->m_Pt);
+    h3->GetValue(__Code("G-HX"), v);
+    EXPECT_EQ(v, fundal::formatC("%.3f", m.x));
+    h3->GetValue(__Code("G-EX"), v);
+    EXPECT_EQ(v, fundal::formatC("%.4f", 60.01 - m.x));
+    h3->GetValue(__Code("G-EH"), v);
+    EXPECT_EQ(v, fundal::formatC("%.4f", (CPoint3d(60.01, 55, 5) - m).dist3d()));
+    FenetreGeom::Ferme(f);
 }
 
 TEST_F(Pilote, HeaderLinesWithoutAWindowAreRecords)
