@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "fundal/numerics/Matrice.h"
+#include "fundal/strings/NumText.h"
 #include "geomesure/ajustements/CDroite.h"
 #include "geomesure/ajustements/MCarre.h"
 #include "geomesure/ajustements/outils.h"
@@ -37,7 +38,7 @@ std::unique_ptr<CObjetGeom> nouvelObjet(int type)
 
 // One equation into the normal system, with its listing line.
 void equation(CObjetGeom& o, int e, CLinePoint* rec, const CPoint3d& p, aj::Normales& eq,
-              const char* format)
+              const char* format, CString& journal)
 {
     const int u = o.m_NbInconnues;
     const double w = o.Poids(e, rec);
@@ -46,8 +47,8 @@ void equation(CObjetGeom& o, int e, CLinePoint* rec, const CPoint3d& p, aj::Norm
     aj::derive(o.m_Param + 9, u, kPas, r, [&] { return o.Equation(e, p); }, g);
     eq.ajoute(w, -r, g);
     if (aj::listage()) {
-        mprintf(format, e, r, w);
-        for (int j = 0; j < u; ++j) mprintf(", %d:%f", j, g[j]);
+        journal += fundal::formatC(format, e, r, w);
+        for (int j = 0; j < u; ++j) journal += fundal::formatC(", %d:%f", j, g[j]);
     }
 }
 
@@ -124,15 +125,20 @@ int C_MCarreGenerique(sObjetsGeom* set, int type, CLinesPoints* points, const vo
             if (o.m_Type == 5) CPlane(o).Dessine(set->m_pDxf, 0, points);
         }
         aj::Normales eq(u);
+        // The lines of the equations go out a point at a time.
+        CString journal;
         for (int i = 0; i < np; ++i) {
-            if (aj::listage()) mprintf("\nPoint %d", i);
+            if (aj::listage()) journal = fundal::formatC("\nPoint %d", i);
             CLinePoint* rec = aj::point(*points, i);
             const CPoint3d p = rec->m_Pt;
             for (int e = 0; e < o.m_NbEquations; ++e)
-                equation(o, e, rec, p, eq, "\n equ.%d, Res=%.20f (emq=%.4f) ");
+                equation(o, e, rec, p, eq, "\n equ.%d, Res=%.20f (emq=%.4f) ", journal);
+            if (aj::listage()) mprint(journal.c_str());
         }
+        journal.clear();
         for (int e = 5; e < 5 + o.m_NbContraintes; ++e)
-            equation(o, e, nullptr, CPoint3d(), eq, "\nequ.%d, Res=%.20f (emq=%.4f) ");
+            equation(o, e, nullptr, CPoint3d(), eq, "\nequ.%d, Res=%.20f (emq=%.4f) ", journal);
+        if (!journal.empty()) mprint(journal.c_str());
         eq.matrices(N, b);
         mprintf("\n\nMatrice des mesures :");
         aj::imprime(N);

@@ -1,6 +1,7 @@
 #include "geomesure/ajustements/outils.h"
 
 #include "fundal/numerics/Matrice.h"
+#include "fundal/strings/NumText.h"
 
 namespace geomesure::ajustement {
 
@@ -16,9 +17,29 @@ void section(const char* titre, int n)
     trait('-', n);
 }
 
+// The layout of Matrice::Mprint, sent in one piece: a fit prints several
+// matrices an iteration.
 void imprime(const Matrice& m)
 {
-    if (listage()) m.Mprint();
+    if (!listage()) return;
+    std::string t;
+    if (m.m_ppLignes) {
+        const auto entete = [&] {
+            t += "\n[NoCol]:";
+            for (std::uint32_t j = 0; j < m.m_nColonnes; ++j) t += fundal::formatC("        %06u ", j);
+        };
+        entete();
+        for (std::uint32_t i = 0; i < m.m_nLignes; ++i) {
+            t += fundal::formatC("\n[%05u]:", i);
+            if (m.m_ppLignes[i])
+                for (std::uint32_t j = 0; j < m.m_nColonnes; ++j) t += fundal::formatC("%+6e ", m.m_ppLignes[i][j]);
+        }
+        if (m.m_nLignes > 20) entete();
+    } else if (m.m_pVecteur) {
+        t += "\n";
+        for (std::uint32_t i = 0; i < m.m_nLignes; ++i) t += fundal::formatC("%+6e  ", m.m_pVecteur[i]);
+    }
+    mprint(t.c_str());
 }
 
 bool finis(const double* v, int n)
