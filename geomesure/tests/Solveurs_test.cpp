@@ -10,6 +10,7 @@
 #include "geomesure/ajustements/CDroite.h"
 #include "geomesure/ajustements/MCarre.h"
 #include "geomesure/ajustements/sObjetsGeom.h"
+#include "geomesure/rapports/CFichierDxf.h"
 #include "formes.h"
 
 namespace {
@@ -450,6 +451,58 @@ TEST_F(Solveurs, FailuresLeaveObjectsReset)
         }
         EXPECT_EQ(o->m_Param[17], 0);
     }
+}
+
+int compte(const std::string& texte, const std::string& motif)
+{
+    int n = 0;
+    for (std::size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+    return n;
+}
+
+// The construction drawn into the trace: the points and one numbered
+// object per iteration, only while the drawing flag is on and, for the
+// plane fit, only when a plane was asked for.
+TEST_F(Solveurs, TraceOfTheConstruction)
+{
+    const V3 c(10, 20, 30), n = V3(0.2, 0.1, 1).normalized();
+    auto t = formes::table(cercle(c, n, 5, 12), kSigma);
+    sObjetsGeom set;
+    set.m_pDxf = new CFichierDxf("C:\\TEMP\\trace", 0);
+    set.m_TypeCalcul = 2;
+    ASSERT_EQ(C_MCarreCercle(&set, t.get()), 1);
+    const std::string& e = set.m_pDxf->m_Entites;
+    // The 12 points, then per iteration a circle of 100 lines and its number.
+    const int inserts = compte(e, "0\nINSERT\n");
+    ASSERT_GT(inserts, 12);
+    EXPECT_EQ(compte(e, "0\nLINE\n"), 100 * (inserts - 12));
+    EXPECT_NE(e.find("\n1\n0\n11\n"), std::string::npos) << "the start circle numbered 0";
+
+    // The plane fit of a circle's points draws nothing.
+    set.m_pDxf->m_Entites.clear();
+    ASSERT_EQ(C_MCarrePlan(&set, t.get()), 1);
+    EXPECT_EQ(set.m_pDxf->m_Entites, "");
+    set.m_TypeCalcul = 1;
+    ASSERT_EQ(C_MCarrePlan(&set, t.get()), 1);
+    EXPECT_EQ(compte(set.m_pDxf->m_Entites, "0\nINSERT\n") - 12,
+              compte(set.m_pDxf->m_Entites, "0\nLINE\n") / 4);
+
+    // The drawing flag off: nothing.
+    set.m_pDxf->m_Entites.clear();
+    set.m_bDessin = false;
+    ASSERT_EQ(C_MCarreCylindre(&set, t.get(), n.x(), n.y(), n.z()), 1);
+    ASSERT_EQ(C_MCarreEllipse(&set, t.get()), 1);
+    ASSERT_EQ(C_MCarreGenerique(&set, 2, t.get()), 1);
+    EXPECT_EQ(set.m_pDxf->m_Entites, "");
+    EXPECT_EQ(set.m_pDxf->m_pPoints, nullptr);
+    // On: the ellipse adds its points ("P" and the name) and each
+    // iteration's points to the writer's points table.
+    set.m_bDessin = true;
+    ASSERT_EQ(C_MCarreEllipse(&set, t.get()), 1);
+    ASSERT_NE(set.m_pDxf->m_pPoints, nullptr);
+    EXPECT_NE(set.m_pDxf->m_pPoints->Find("PP1"), nullptr);
+    EXPECT_NE(set.m_pDxf->m_pPoints->Find("1.P1"), nullptr);
+    EXPECT_NE(set.m_pDxf->m_pPoints->Find("0"), nullptr);
 }
 
 }  // namespace
