@@ -6,6 +6,7 @@
 
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
+#include "geomesure/ajustements/CEllipse.h"
 #include "geomesure/commun/fichiers.h"
 #include "geomesure/commun/nombres.h"
 #include "geomesure/tables/CLinesPoints.h"
@@ -187,6 +188,20 @@ void CFichierDxf::AjouteCercle3D(double xc, double yc, double zc, double nx, dou
     CPoint3d precedent = point(0);
     for (double t = pas; t < _400rd; t += pas) {
         const CPoint3d p = point(t);
+        AjouteLigne(precedent, p, 256);
+        precedent = p;
+    }
+}
+
+void CFichierDxf::AjouteEllipse(const CEllipse& ellipse)
+{
+    const CPoint3d c = ellipse.GetCentre(), u = ellipse.GetAxeX(), v = ellipse.GetAxeY();
+    const double a = ellipse.GetGrandAxe(), b = ellipse.GetPetitAxe();
+    auto point = [&](double t) { return c + u * (a * std::cos(t)) + v * (b * std::sin(t)); };
+    const double pas = _400rd / 1000;
+    CPoint3d precedent = point(0);
+    for (int i = 1; i < 1000; ++i) {
+        const CPoint3d p = point(i * pas);
         AjouteLigne(precedent, p, 256);
         precedent = p;
     }

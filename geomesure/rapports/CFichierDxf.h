@@ -17,6 +17,7 @@
 #include "geomesure/api.h"
 #include "widgal/mfc/afxtypes.h"
 
+class CEllipse;
 class CLinesPoints;
 
 class GEOMESURE_API CFichierDxf {
@@ -54,6 +55,8 @@ public:
     // 100 segments in the plane of the normal through the centre.
     void AjouteCercle3D(double xc, double yc, double zc, double nx, double ny, double nz,
                         double radius);
+    // The ellipse as 1000 segments of P(t) = C + a cos t U + b sin t V.
+    void AjouteEllipse(const CEllipse& ellipse);
     // Symbol size, error scale and $PDSIZE from the spacing of the valid
     // points of the table that have X and Y, and the range of their first
     // error radius.

@@ -6,6 +6,7 @@
 
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
+#include "geomesure/ajustements/FenetreGeom.h"
 #include "geomesure/commun/nombres.h"
 #include "geomesure/formats/CDialExportTopo.h"
 #include "geomesure/params/VAdudParams.h"
@@ -278,7 +279,11 @@ int CLinePoint::GetValue(int code, CString& value)
         prm.FormatXYZ(*c, &value);
         return etat;
     }
-    if ((code >> 16) == (('G' << 8) | '-')) return etat;  // geometric columns: no object here
+    if ((code >> 16) == (('G' << 8) | '-')) {
+        const auto* table = dynamic_cast<CLinesPoints*>(m_pOwner);
+        if (table && table->m_pObjetGeom) ColonneGeom(*table->m_pObjetGeom, *this, code, value);
+        return etat;
+    }
     CLineBuf::GetValue(code, value);
     return etat;
 }

@@ -11,6 +11,7 @@
 #include "geomesure/formats/lecteurs.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CCodeArray.h"
+#include "geomesure/tables/EnteteGeom.h"
 #include "platform/sys/files.h"
 
 using namespace geomesure;
@@ -167,6 +168,20 @@ CLineBuf* CLinesBuf::Add(const char* line, int flags)
         g_VAdudParams.FromString(line + 6);
         return nullptr;
     }
+    if (m_pEnteteGeom) {
+        if (commence(line, "PARAM_GEOM=")) {
+            m_pEnteteGeom->SetParamGeom(line + 11);
+            return nullptr;
+        }
+        if (commence(line, "RESULTAT=")) {
+            m_pEnteteGeom->SetResultat(line + 9);
+            return nullptr;
+        }
+        if (commence(line, "RES_EMQ=")) {
+            m_pEnteteGeom->SetResEmq(line + 8);
+            return nullptr;
+        }
+    }
     CLineBuf* r = NewLineBuf(static_cast<int>(std::strlen(line)));
     if (r->FromString(line, m_Separ, 0) > 0 || r->m_Long > 0 || r->m_Type[0]) {
         if (CLineBuf* garde = Add(r, flags)) return garde;
@@ -226,13 +241,20 @@ std::string CLinesBuf::textePropre(const std::string& extension, int& lignes)
     if (m_LigneTitre.size() < 11) t += m_LigneTitre + "\n";
     if (!m_LigneFichier.empty()) t += m_LigneFichier + "\n";
     if (!m_LigneAffichage.empty()) t += m_LigneAffichage + "\n";
-    if (extension != ".GEOM") {
+    const bool geom = extension == ".GEOM";
+    if (!geom) {
         CString param;
         g_VAdudParams.ToString(param);
         t += "PARAM=" + param + "\n";
+    } else if (m_pEnteteGeom) {
+        t += "PARAM_GEOM=" + m_pEnteteGeom->GetParamGeom() + "\n";
     }
     t += std::string("SAVED=") + DOS::ComputerName() + " Modif:" + VAdudParams::GetCurDate();
     if (m_Separ != ' ') t += std::string("SEPARATOR=") + m_Separ + "\n";
+    if (geom && m_pEnteteGeom) {
+        t += "\nRESULTAT=" + m_pEnteteGeom->GetResultat() + "\n";
+        t += "\nRES_EMQ=" + m_pEnteteGeom->GetResEmq() + "\n\n";
+    }
     lignes = 0;
     for (int i = 0; i < GetSize(); ++i) {
         CString ligne;

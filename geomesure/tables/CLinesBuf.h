@@ -22,8 +22,12 @@
 //   one: a failed save answers 0 and leaves the old file (and, with a
 //   backup asked, puts it back in place).
 //   Geometry tables: the lines "PARAM_GEOM=", "RESULTAT=" and "RES_EMQ="
-//   belong to a geometry window; without one they are record lines, and a
-//   ".GEOM" file is written without any parameter line.
+//   belong to the geometry window that owns the table (m_pEnteteGeom);
+//   without one they are record lines, and a ".GEOM" file is written
+//   without any parameter line. With one, a ".GEOM" file has
+//   "PARAM_GEOM=" in place of "PARAM=", and "RESULTAT=" and "RES_EMQ="
+//   (each after an empty line, the last followed by one) after
+//   "SEPARATOR=".
 //   Threads: one thread.
 #pragma once
 
@@ -36,6 +40,7 @@
 
 class CCodeArray;
 class CDialExportTopo;
+class EnteteGeom;
 class CWnd;
 class VAdudListCtrl;
 
@@ -97,6 +102,7 @@ public:
     char m_TypeJob = 0;           // job kind of a terrain file
     CString m_NumAppareil;        // instrument number of a terrain file
     CWnd* m_pOwner = nullptr;     // the window that shows the table
+    EnteteGeom* m_pEnteteGeom = nullptr;  // the geometry window owning the table
 
 protected:
     // Reads the own format (lines of text); the number of records.

@@ -1,0 +1,170 @@
+// The cylinder fit from a given direction of its central line.
+#include <cmath>
+
+#include "fundal/numerics/Matrice.h"
+#include "fundal/strings/NumText.h"
+#include "geomesure/ajustements/MCarre.h"
+#include "geomesure/ajustements/outils.h"
+#include "geomesure/ajustements/sObjetsGeom.h"
+#include "geomesure/rapports/CFichierDxf.h"
+#include "geomesure/tables/CLinesPoints.h"
+
+using fundal::formatC;
+namespace aj = geomesure::ajustement;
+
+namespace {
+
+constexpr double kPas = 0.0001;
+constexpr double kConvergence = 0.0001;
+
+void entete(int n, double ax, double ay, double az)
+{
+    mprintf("\n\n\n");
+    aj::trait('=', 33);
+    mprintf("\nCALCUL : CYLINDRE MOINDRES CARRES");
+    aj::trait('=', 33);
+    aj::section("\n1)Paramètres du calcul", 22);
+    mprintf("\nepsilon pour les différentielles : 0.0001");
+    mprintf("\ncritères de divergence :");
+    mprintf("\n - nombre d'itérations > 5 et accroissement > 1.5");
+    mprintf("\n - nombre d'itérations > 25");
+    mprintf("\ncritère de convergence :");
+    mprintf("\n - correction maximum < 0.0001");
+    aj::section("\n2)Listing des points utilisés pour le calcul", 44);
+    mprintf("\nNombre de points : %d", n);
+    aj::section("\n3)Calcul de la solution approchée", 33);
+    mprintf("\nLa solution approchée est le cylindre de centre le barycentre de l'ensemble des "
+            "points");
+    mprintf("\net de rayon la distance moyenne entre le barycentre et l'ensemble des points.");
+    mprintf("\nL'axe est choisi après un balayage itératif des coordonnées angulaires "
+            "sphériques :");
+    mprintf("\nOn prend l'axe qui donne au calcul l'emq le plus favorable.");
+    mprintf("\nVecteur directeur de l'axe : ( %f , %f , %f )", ax, ay, az);
+}
+
+// Distance to the central line minus the radius, on the seven unknowns.
+double residu(const double* x, const CPoint3d& p)
+{
+    const CPoint3d C(x[0], x[1], x[2]), A(x[3], x[4], x[5]);
+    return A.crossProduct(p - C).dist3d() / A.dist3d() - x[6];
+}
+
+}  // namespace
+
+int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double ay, double az)
+{
+    if (!set) return 0;
+    CCircle& objet = set->m_Cylindre;
+    objet = CCircle();
+    const int n = points ? points->GetSize() : 0;
+    entete(n, ax, ay, az);
+    if (n == 0) return 0;
+    aj::Coordonnees coords(*points);
+    const CPoint3d G = points->Barycentre();
+    mprintf("\nbarycentre( %.4f , %.4f , %.4f )", G.x, G.y, G.z);
+    const bool trace = set->m_pDxf && set->m_bDessin;
+    double somme = 0;
+    for (int i = 0; i < n; ++i) {
+        const CLinePoint* r = aj::point(*points, i);
+        if (trace) set->m_pDxf->AjouteInsert(r->m_Pt, r->m_Nom, r->m_Pt.z);
+        somme += r->m_Pt.dist3dTo(G);
+    }
+    mprintf("\nrayon moyen : %.4f", somme / n);
+    mprintf("\ntranslation des coordonnées dans le repère centré sur le barycentre");
+    coords.centre(G);
+    CCircle cyl(0, 0, 0, ax, ay, az, somme / n);
+    double* x = cyl.m_Param + 9;
+    aj::section("\n4)Equations/Inconnues", 21);
+    mprintf("\nInconnues : 7");
+    mprintf("\n   * Xc, Yc, Zc, a, b, c, R");
+    mprintf("\nEquations : %d", n + 2);
+    mprintf("\n   * Distance des points au cylindre = 0");
+    mprintf("\n   * norme(vecteur directeur de l'axe) = 1");
+    mprintf("\n   * distance(centre du cylindre, barycentre projeté sur l'axe) = 0");
+    aj::section("\n5)Calcul itératif", 17);
+
+    Matrice N, b, c, inconnues;
+    double precedente = 1e10, wmax = 0;
+    int k = 1;
+    for (;; ++k) {
+        if (precedente <= kConvergence) break;
+        mprintf("\n");
+        mprintf("\n* Itération %d", k);
+        aj::trait('-', 15);
+        if (trace)
+            set->m_pDxf->AjouteInsert(cyl.GetCentre() + G, formatC("%d", k - 1).c_str(),
+                                      precedente);
+        aj::Normales eq(7);
+        mprintf("\nMatrice des inconnues :");
+        cyl.GetParamMatrice(inconnues);
+        aj::imprime(inconnues);
+        double g[7];
+        for (int i = 0; i < n; ++i) {
+            const CLinePoint* rec = aj::point(*points, i);
+            const CPoint3d P = rec->m_Pt;
+            const double w = aj::inverseEmq(P - cyl.GetCentre(), rec->m_Emq);
+            if (w > wmax) wmax = w;
+            const double r = residu(x, P);
+            aj::derive(x, 7, kPas, r, [&] { return residu(x, P); }, g);
+            eq.ajoute(w, -r, g);
+        }
+        const double W = 1000 * wmax;
+        auto norme = [&] { return CPoint3d(x[3], x[4], x[5]).dist3d() - 1; };
+        double r = norme();
+        for (double& v : g) v = 0;
+        aj::derive(x + 3, 3, kPas, r, norme, g + 3);
+        eq.ajoute(W, -r, g);
+        auto pied = [&] { return CPoint3d(x[0], x[1], x[2]).scalarProduct(CPoint3d(x[3], x[4], x[5])); };
+        r = pied();
+        g[6] = 0;
+        aj::derive(x, 6, kPas, r, pied, g);
+        eq.ajoute(W, -r, g);
+        eq.matrices(N, b);
+        mprintf("\n\nMatrice des mesures :");
+        aj::imprime(N);
+        mprintf("\n\nMatrice des résidus :");
+        aj::imprime(b);
+        double m = 0;
+        if (aj::resout(N, b, c, m) != 0) {
+            mprintf("\nInversion de Matrice Impossible");
+            return 0;
+        }
+        for (unsigned j = 0; j < 7; ++j) x[j] += c.at(j, 0);
+        cyl.Normalise();
+        mprintf("\n\nMatrice des corrections :");
+        aj::imprime(c);
+        aj::correctionMax(m, kConvergence, "0.0001");
+        if ((m > 1.5 * precedente && k > 5) || k > 25 || !aj::finis(x, 7)) {
+            mprintf("\nLe calcul des Moindres Carrés diverge (%d Iter)", k);
+            return 0;
+        }
+        precedente = m;
+    }
+    aj::section("\n6)Résultats", 11);
+    mprintf("\nLe calcul des Moindres Carrés a convergé");
+    mprintf("\nnombre d'itérations : %d", k - 1);
+    mprintf("\nMatrice des inconnues :");
+    cyl.GetParamMatrice(inconnues);
+    aj::imprime(inconnues);
+    mprintf("\nNormalisation du vecteur normal");
+    cyl.Normalise();
+    mprintf("\nMatrice des inconnues :");
+    cyl.GetParamMatrice(inconnues);
+    aj::imprime(inconnues);
+    mprintf("\nTranslation du centre du cercle");
+    cyl.Deplace(G);
+    mprintf("\nMatrice des inconnues (résultat final) :");
+    cyl.GetParamMatrice(inconnues);
+    aj::imprime(inconnues);
+    coords.restaure();
+    double s = 0;
+    for (int i = 0; i < n; ++i) {
+        const double e = residu(x, aj::point(*points, i)->m_Pt);
+        s += e * e;
+    }
+    cyl.m_Emq[0] = cyl.m_Emq[1] = 0;
+    cyl.m_Emq[2] = std::sqrt(s / n);
+    cyl.m_Param[17] = 0;
+    objet = cyl;
+    return 1;
+}
