@@ -63,11 +63,13 @@ int CFunctCalculs::C_G0(const char* types, int flags)
             st.G0 = intervalle_2pi(st.G0 + m.swv / m.sw);
             ouverte->SetValue(CODE("13"), prm.FormatGisElem(st.G0));
             if (m.n > 1)
-                ouverte->SetValue(CODE("vG"), prm.FormatAngleElem(m.sigma(), 1));
+                ouverte->SetValue(CODE("vG"), fundal::formatC("%.*f", std::clamp(prm.m_NbDecAngle, 0, 9),
+                                                              std::fabs(m.sigma()) / g_UnGrade)
+                                                  .c_str());
             else
                 ouverte->SetValue(CODE("vG"), "");
+            ++n;
         }
-        ++n;
         ouverte = nullptr;
     };
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
@@ -119,8 +121,8 @@ int CFunctCalculs::C_Z0(const char* types, int flags)
                 ouverte->SetValue(CODE("vZ"), prm.FormatDist(std::fabs(m.sigma())));
             else
                 ouverte->SetValue(CODE("vZ"), "");
+            ++n;
         }
-        ++n;
         ouverte = nullptr;
     };
     for (int i = 0; i < pCarnet->GetSize(); ++i) {

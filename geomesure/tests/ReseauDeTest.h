@@ -8,11 +8,35 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
+#include "platform/sys/msgbox.h"
+
+// The message boxes shown while it lives ("title : text"), each answered
+// with its default button.
+class BoitesDeTest {
+public:
+    BoitesDeTest() { m_Avant = sys::setMessageBoxHandler(&BoitesDeTest::note); }
+    ~BoitesDeTest() { sys::setMessageBoxHandler(m_Avant); }
+    static std::vector<std::string>& vues()
+    {
+        static std::vector<std::string> v;
+        return v;
+    }
+
+private:
+    static int note(sys::Hwnd, std::string_view text, std::string_view title, unsigned type)
+    {
+        vues().push_back(std::string(title) + " : " + std::string(text));
+        return sys::defaultAnswer(type);
+    }
+    sys::MessageBoxHandler m_Avant;
+};
 
 class ReseauDeTest {
 public:
