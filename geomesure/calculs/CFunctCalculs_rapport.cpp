@@ -50,7 +50,10 @@ void CFunctCalculs::rapportBloc(const std::vector<CLineCarnet*>& listeG0,
         base = "C:\\TEMP\\LastTopoFile\\";
         sys::createDirectories(base);
     }
+    // A backup copy: the table keeps the name of its own file.
+    const CString nomPoints = pPoints->m_NomFichier;
     pPoints->SaveToFile((base + "_PTS.BAK").c_str(), 3);
+    pPoints->m_NomFichier = nomPoints;
     const char* kind = prm.m_TypeCalcul == 1 ? "Z" : prm.m_TypeCalcul == 2 ? "XY" : "XYZ";
     static_cast<CRapportHtml&>(*this) = CRapportHtml(
         (base + "_BLOC.HTM").c_str(),

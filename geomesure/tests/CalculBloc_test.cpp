@@ -3,7 +3,9 @@
 // equal a dense solve by Eigen of the same observation equations; the
 // datum, singular and tolerance cases put the coordinates back and say why.
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CodeChamp.h"
 #include "geomesure/tests/ReseauDeTest.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
 
 namespace {
 
@@ -300,6 +304,33 @@ TEST_F(Bloc, ResidualBeyondTheStopFactorPutsTheCoordinatesBack)
     ASSERT_FALSE(BoitesDeTest::vues().empty());
     EXPECT_EQ(BoitesDeTest::vues().back(), " : Calculs Interrompu à cause d'écart(s) trop Important(s)");
     EXPECT_EQ(r.pts.Find("S1")->m_Pt, avant);
+}
+
+// The report of a fixture network against its golden copy, with the
+// listing's date and computer put aside; Debian's tidy accepts it.
+TEST_F(Bloc, ReportMatchesTheGoldenCopyAndTidyAcceptsIt)
+{
+    reseau(0.05, true);
+    g_VAdudParams.m_NbDecAngle = 5;
+    g_VAdudParams.m_NbDecXYZ = 3;
+    r.carnet.m_NomFichier = P("leve.Carnet");
+    r.pts.m_NomFichier = P("leve.Points");
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_CalculBlock(3, false), 1);
+    EXPECT_NE(lit(P("leve_PTS.BAK")), "(absent)");
+    std::string page = lit(P("leve_BLOC.HTM"));
+    ASSERT_NE(page, "(absent)");
+    page = std::regex_replace(page, std::regex("Listé le [^;]*; Poste: [^;]*;"), "Listé le #DATE# ; Poste: #COMPUTER# ;");
+    const std::string golden = std::string(TAVIK_SOURCE_DIR) + "/geomesure/tests/data/bloc_rapport.htm";
+    if (std::getenv("TAVIK_GOLDEN_UPDATE")) tavik::test::writeHostFile(golden, page);
+    EXPECT_EQ(page, tavik::test::readHostFile(golden));
+    int code = -1;
+    const std::string sortie = tavik::test::runProgram(
+        {"/usr/bin/tidy", "-e", "-q", "--input-encoding", "win1252",
+         sys::hostPath(P("leve_BLOC.HTM"))},
+        &code);
+    EXPECT_LE(code, 1) << sortie;
+    EXPECT_EQ(sortie.find("Error"), std::string::npos) << sortie;
 }
 
 }  // namespace
