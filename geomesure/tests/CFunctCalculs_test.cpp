@@ -3,6 +3,8 @@
 // resection on field books generated from known coordinates.
 #include "geomesure/calculs/CFunctCalculs.h"
 
+#include "geomesure/calculs/CDialControle.h"
+
 #include <cmath>
 #include <string>
 
@@ -207,6 +209,88 @@ TEST_F(Calculs, DistanceBeyondToleranceStopsTheRun)
     ASSERT_FALSE(BoitesDeTest::vues().empty());
     EXPECT_EQ(BoitesDeTest::vues().back(),
               " : Arret des calculs\r\nImpossible de calculer le Point :'P' en XY");
+}
+
+TEST_F(Calculs, RadiatedPointsAveragedAndHiddenPointsComputed)
+{
+    ecrit("C:\\TAVIK_32\\INI\\TOPO.ini", "[MIRES_PTS_CACHES]\r\ncanne=0.5;1.0;1.5;2.0;2.5\r\n");
+    r.pts.m_NomFichier = P("leve.Points");
+    inconnu("R1", 1150, 1220, 97.3, "RR");
+    r.station("F1", 1.6, 0, ";13=0");
+    r.visee("R1", 1.3);
+    r.visee("R1", 1.3);
+    r.visee("R1", 1.3, 7, false, "", 0, 0, 0.1);  // 10 cm too long
+    // A rod leaning over H: targets 1 and 3, 0.5 m and 1.5 m up; K has one.
+    const CPoint3d h(1200, 1100, 100), u = CPoint3d(0.1, 0.2, 0.9) / std::sqrt(0.86);
+    for (const auto& [nom, d] : {std::pair{"H&1", 0.5}, std::pair{"H&3", 1.5}}) {
+        CPoint3d m = h + u * d;
+        r.pts.Add(nom, &m, nullptr);
+    }
+    CPoint3d k(1300, 1300, 100);
+    r.pts.Add("K&2", &k, nullptr);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_Rayonnes(), 3);
+    const CLinePoint* r1 = r.pts.Find("R1");
+    const CPoint3d v = r.vrai["R1"];
+    const double g = std::atan2(v.y - 1000, v.x - 1000);
+    const double surplus = 0.1 * std::cos(std::atan((v.z - 100 - 1.6 + 1.3) / std::hypot(v.x - 1000, v.y - 1000)));
+    EXPECT_NEAR(r1->m_Pt.x, v.x + surplus * std::cos(g) / 3, 1e-4);
+    EXPECT_NEAR(r1->m_Pt.y, v.y + surplus * std::sin(g) / 3, 1e-4);
+    EXPECT_TRUE(r1->m_Flags & 16);
+    EXPECT_TRUE(r.carnet.At(3)->m_Flags & 16);
+    EXPECT_FALSE(r.carnet.At(1)->m_Flags & 16);
+    ASSERT_FALSE(BoitesDeTest::vues().empty());
+    EXPECT_EQ(BoitesDeTest::vues().back(), " : Il y a 1 ERREUR(S) ");
+    const CLinePoint* hp = r.pts.Find("H");
+    ASSERT_NE(hp, nullptr);
+    EXPECT_STREQ(hp->GetType(), "RR");
+    EXPECT_NEAR(hp->m_Pt.x, h.x, 1e-9);
+    EXPECT_NEAR(hp->m_Pt.y, h.y, 1e-9);
+    EXPECT_NEAR(hp->m_Pt.z, h.z, 1e-9);
+    EXPECT_EQ(r.pts.Find("K"), nullptr);
+    int pos = 0;
+    EXPECT_FALSE(r.pts.Find("K&2", &pos)->EstValide());
+    EXPECT_FALSE(r.pts.Find("H&1", &pos)->EstValide());
+    const std::string page = lit(P("leve_Calcul des points rayonnés.HTM"));
+    EXPECT_NE(page.find("Point R1 : X="), std::string::npos);
+    EXPECT_NE(page.find("Calcul du point H"), std::string::npos);
+}
+
+TEST_F(Calculs, DataChecksReportTheirFindings)
+{
+    r.carnet.m_NomFichier = P("leve.Carnet");
+    r.pts.Find("F3")->m_Pt.z = 0;  // a fixed point without height
+    inconnu("P", 1150, 1220, 97.3);
+    inconnu("SEUL", 0, 0, 0);       // in no line of the book
+    r.station("F1", 1.6, 0);
+    r.visee("F1", 1.5);             // a station sighting itself
+    r.visee("P", 1.5);
+    r.visee("P", 1.5);
+    r.visee("P", 1.5);
+    r.visee("P", 1.5, 7, true);     // 3 face left, 1 face right
+    r.visee("F2", 1.5, 3);          // angles only, then the same again 5 mgon off
+    r.visee("F2", 1.5, 3, false, "", 0.005);
+    r.carnet.Add("TY=V;05=ABSENT;07=10", 1);  // no height of prism, no point
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_ControleCalculs(), 1);
+    ASSERT_NE(CFunctCalculs::g_pDialControle, nullptr);
+    const std::string page = lit(P("leve_Controle.HTM"));
+    ASSERT_NE(page, "(absent)");
+    for (const char* attendu :
+         {"Stations qui se visent elles-mêmes", "Point fixe en Z avec Altitude Nulle ;",
+          "2 visée(s) CD, 1 problème(s) de parité",  // the self sight is read at 200 grads
+          "Le point SEUL n&#39;apparait nulle part dans le carnet",
+          "Le point visé ABSENT n&#39;est pas dans la liste des points",
+          "3 visée(s) juste angulaire(s), 1 Problème(s) de cohérence", "Station F1 (Index 0)"}) {
+        EXPECT_NE(page.find(attendu), std::string::npos) << attendu;
+    }
+    // Empty prism heights are not checked by default.
+    EXPECT_EQ(page.find("Visées sans hauteur de prisme"), std::string::npos);
+    // Planimetry off: the check of empty prism heights is forced on.
+    g_VAdudParams.m_TypeCalcul = 1;
+    ASSERT_EQ(c.C_ControleCalculs(), 1);
+    EXPECT_NE(lit(P("leve_Controle.HTM")).find("Visées sans hauteur de prisme"), std::string::npos);
+    EXPECT_EQ(CFunctCalculs::g_pDialControle->bCompAH, 0);
 }
 
 }  // namespace

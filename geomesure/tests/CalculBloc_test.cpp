@@ -284,7 +284,7 @@ TEST_F(Bloc, SingularSystemNamesTheUnknowns)
     const CPoint3d avant = r.pts.Find("P1")->m_Pt;
     CFunctCalculs c(&r.pts, &r.carnet);
     EXPECT_EQ(c.C_CalculBlock(1, false), 0);
-    // The trace window is brought up first, which a test run cannot start.
+    // The last box is the adjustment's own.
     ASSERT_FALSE(BoitesDeTest::vues().empty());
     const std::string& m = BoitesDeTest::vues().back();
     EXPECT_EQ(m.rfind(" : \nProblème Inversion de Matrice :", 0), 0u) << m;

@@ -15,13 +15,23 @@
 #include "fundal/strings/NumText.h"
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
+#include "platform/sys/ini.h"
 #include "platform/sys/msgbox.h"
+#include "platform/sys/screen.h"
 
 // The message boxes shown while it lives ("title : text"), each answered
 // with its default button.
 class BoitesDeTest {
 public:
-    BoitesDeTest() { m_Avant = sys::setMessageBoxHandler(&BoitesDeTest::note); }
+    // The reports are not opened in a browser and no text window is
+    // started during the tests.
+    BoitesDeTest()
+    {
+        m_Avant = sys::setMessageBoxHandler(&BoitesDeTest::note);
+        const std::string ini = sys::platformIni();
+        sys::writeProfileString("PROGRAMMES", "iexplore.exe", "true", ini);
+        sys::writeProfileString("PROGRAMMES", "tavikpad.exe", "true", ini);
+    }
     ~BoitesDeTest() { sys::setMessageBoxHandler(m_Avant); }
     static std::vector<std::string>& vues()
     {
