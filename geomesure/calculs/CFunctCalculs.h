@@ -104,7 +104,8 @@ private:
     // Beside the field book (when carnet) else the points file, else in
     // C:\TEMP\LastTopoFile\ (created).
     std::string baseRapport(const char* suffixe, bool carnet) const;
-    void rapportBloc(const std::vector<CLineCarnet*>& listeG0,
-                     const std::vector<CLineCarnet*>& listeZ0, const double rms[6], int opt);
+    // The report of a converged adjustment: rms of the six classes of
+    // observations, opt its options.
+    void rapportBloc(const double rms[6], int opt);
     int blocResoudre(std::vector<unsigned char>& marques, int& statut);
 };

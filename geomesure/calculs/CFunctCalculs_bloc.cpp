@@ -518,7 +518,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
         if ((b->iX >= 0 || b->iY >= 0) && p->m_Type[0] == 'A') p->m_Type[0] = 'C';
         if (b->iZ >= 0 && p->m_Type[1] == 'A') p->m_Type[1] = 'C';
     }
-    rapportBloc(listeG0, listeZ0, rms, opt);
+    rapportBloc(rms, opt);
     return fin();
 }
 

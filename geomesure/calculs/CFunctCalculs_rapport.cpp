@@ -34,12 +34,8 @@ const char* couleur(double e, double sigma)
 
 }  // namespace
 
-void CFunctCalculs::rapportBloc(const std::vector<CLineCarnet*>& listeG0,
-                                const std::vector<CLineCarnet*>& listeZ0, const double rms[6],
-                                int opt)
+void CFunctCalculs::rapportBloc(const double rms[6], int opt)
 {
-    (void)listeG0;
-    (void)listeZ0;
     VAdudParams& prm = *pParams;
     const double s0 = EmqXY;
     const int n1 = NbIncStations;

@@ -144,7 +144,7 @@ TEST_F(Bloc, NoisyNetworkEqualsADenseSolve)
         poidsV.push_back(p);
         ecarts.push_back(l);
     };
-    auto indice = [&](const std::string& nom, int composante) {
+    auto indice = [&](const std::string& nom, int composante) -> int {
         auto it = premier.find(nom);
         return it == premier.end() ? -1 : it->second + composante;
     };
@@ -152,52 +152,13 @@ TEST_F(Bloc, NoisyNetworkEqualsADenseSolve)
     const CPoint3d f4 = r.vrai["F4"], f4lin = r.pts.Find("F4")->m_Pt;
     for (int k = 0; k < 3; ++k)
         rangee({{indice("F4", k), 1.0}}, 0.0001 / (0.005 * 0.005), f4[static_cast<unsigned>(k)] - f4lin[static_cast<unsigned>(k)]);
-    CDataStation st(&r.pts);
-    int k = -1;
-    CPoint3d s;
-    std::string nomSt;
-    auto poids = [](double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); };
-    for (int i = 0; i < r.carnet.GetSize(); ++i) {
-        CLineCarnet* l = r.carnet.At(i);
-        ASSERT_EQ(st.ReadLine(l, 3), 1);
-        if (l->m_Type[0] == 'S') {
-            ++k;
-            s = st.pPtSt->m_Pt;
-            nomSt = l->m_Nom;
-            continue;
-        }
-        st.UpdateEmq(-1);
-        const double pAH = poids(st.SigAH), pD = poids(st.SigD), pAV = poids(st.SigAV);
-        st.UpdateEcarts(&s.x, &st.pPtVi->m_Pt.x);
-        const CPoint3d t = st.pPtVi->m_Pt;
-        const std::string cible = l->m_Nom;
-        const double dx_ = t.x - s.x, dy = t.y - s.y, dc = st.DhCalc, d3 = st.D3Calc;
-        // Direction: bearing computed minus observed.
-        rangee({{indice(nomSt, 0), -dy / (dc * dc)},
-                {indice(nomSt, 1), dx_ / (dc * dc)},
-                {indice(cible, 0), dy / (dc * dc)},
-                {indice(cible, 1), -dx_ / (dc * dc)},
-                {k, 1.0}},
-               pAH, st.eH);
-        // 3D distance.
-        const double cz = st.DZ / d3;
-        rangee({{indice(nomSt, 0), dx_ / d3},
-                {indice(nomSt, 1), dy / d3},
-                {indice(nomSt, 2), cz},
-                {indice(cible, 0), -dx_ / d3},
-                {indice(cible, 1), -dy / d3},
-                {indice(cible, 2), -cz}},
-               pD, st.eD);
-        // Vertical angle.
-        const double kv = 1 / (d3 * d3), a = kv * st.DZ / dc;
-        rangee({{indice(nomSt, 0), -dx_ * a},
-                {indice(nomSt, 1), -dy * a},
-                {indice(nomSt, 2), kv * dc},
-                {indice(cible, 0), dx_ * a},
-                {indice(cible, 1), dy * a},
-                {indice(cible, 2), -kv * dc}},
-               pAV, st.eV);
-    }
+    rangeesBloc(r.pts, r.carnet, indice,
+                [&](const double* coef, const int* idx, int nb, double p, double l) {
+                    std::map<int, double> m;
+                    for (int j = 0; j < nb; ++j)
+                        if (idx[j] >= 0) m[idx[j]] += coef[j];
+                    rangee(m, p, l);
+                });
     const int n = static_cast<int>(lignes.size());
     Eigen::MatrixXd A(n, N);
     Eigen::VectorXd P(n), L(n);

@@ -13,6 +13,7 @@
 
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
+#include "geomesure/calculs/CDataStation.h"
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
 #include "platform/sys/ini.h"
@@ -130,3 +131,47 @@ private:
     double m_Hi = 0, m_Zero = 0;
     std::uint64_t m_Graine = 12345;
 };
+
+// The observation rows of a block adjustment in XY and Z whose stations
+// all have an unknown orientation (the k-th station line's is unknown k)
+// and whose coordinate unknowns are numbered by indice(name, 0 1 2) (-1:
+// none): direction, 3D distance and vertical angle of every sight, written
+// from the rows the adjustment is to assemble. Each row goes to
+// rangee(coef, idx, n, p, l) with the slots of the adjustment's rows.
+template <class Indice, class Rangee>
+void rangeesBloc(CLinesPoints& pts, CLinesCarnet& carnet, Indice indice, Rangee rangee)
+{
+    CDataStation st(&pts);
+    int k = -1;
+    CPoint3d s;
+    std::string nomSt;
+    auto poids = [](double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); };
+    for (int i = 0; i < carnet.GetSize(); ++i) {
+        CLineCarnet* l = carnet.At(static_cast<unsigned>(i));
+        if (st.ReadLine(l, 3) <= 0) continue;
+        if (l->m_Type[0] == 'S') {
+            ++k;
+            s = st.pPtSt->m_Pt;
+            nomSt = l->m_Nom;
+            continue;
+        }
+        st.UpdateEmq(-1);
+        const double pAH = poids(st.SigAH), pD = poids(st.SigD), pAV = poids(st.SigAV);
+        st.UpdateEcarts(&s.x, &st.pPtVi->m_Pt.x);
+        const CPoint3d t = st.pPtVi->m_Pt;
+        const std::string cible = l->m_Nom;
+        const double dx = t.x - s.x, dy = t.y - s.y, dc = st.DhCalc, d3 = st.D3Calc;
+        const int idx[7] = {indice(nomSt, 0), indice(nomSt, 1), indice(nomSt, 2), indice(cible, 0),
+                            indice(cible, 1),  indice(cible, 2), k};
+        const double d2 = dc * dc;
+        const double direction[7] = {-dy / d2, dx / d2, 0, dy / d2, -dx / d2, 0, 1};
+        rangee(direction, idx, 7, pAH, st.eH);
+        const double cz = st.DZ / d3;
+        const double distance[6] = {dx / d3, dy / d3, cz, -dx / d3, -dy / d3, -cz};
+        rangee(distance, idx, 6, pD, st.eD);
+        const double kv = 1 / (d3 * d3), a = kv * st.DZ / dc;
+        const double vertical[6] = {-dx * a, -dy * a, kv * dc, dx * a, dy * a, -kv * dc};
+        rangee(vertical, idx, 6, pAV, st.eV);
+    }
+}
+
