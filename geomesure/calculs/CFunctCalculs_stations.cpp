@@ -189,6 +189,7 @@ int CFunctCalculs::C_Rayonnes()
     for (int i = 0; i < pPoints->GetSize(); ++i) {
         CLinePoint* p = point(i);
         p->m_pTraite = nullptr;
+        p->m_NbPbSeg = 0;
         if (p->m_Type[0] == 'R' || p->m_Type[1] == 'R') p->m_Flags &= ~20u;
     }
     CDataStation st(pPoints);
@@ -246,6 +247,7 @@ int CFunctCalculs::C_Rayonnes()
             }
         }
         if (ajoutee) {
+            ++p->m_NbPbSeg;
             if (d.obs.empty())
                 d.obs.push_back({i, p->m_Pt.x, p->m_Pt.y, p->m_Pt.z});
             else

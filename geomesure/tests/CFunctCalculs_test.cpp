@@ -236,6 +236,7 @@ TEST_F(Calculs, RadiatedPointsAveragedAndHiddenPointsComputed)
     const double surplus = 0.1 * std::cos(std::atan((v.z - 100 - 1.6 + 1.3) / std::hypot(v.x - 1000, v.y - 1000)));
     EXPECT_NEAR(r1->m_Pt.x, v.x + surplus * std::cos(g) / 3, 1e-4);
     EXPECT_NEAR(r1->m_Pt.y, v.y + surplus * std::sin(g) / 3, 1e-4);
+    EXPECT_EQ(r1->m_NbPbSeg, 3);  // in plan every determination is averaged in
     EXPECT_TRUE(r1->m_Flags & 16);
     EXPECT_TRUE(r.carnet.At(3)->m_Flags & 16);
     EXPECT_FALSE(r.carnet.At(1)->m_Flags & 16);

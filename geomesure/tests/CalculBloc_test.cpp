@@ -294,4 +294,20 @@ TEST_F(Bloc, ReportMatchesTheGoldenCopyAndTidyAcceptsIt)
     EXPECT_EQ(sortie.find("Error"), std::string::npos) << sortie;
 }
 
+TEST_F(Bloc, ReportColoursResidualsByTheirRatioToSigma)
+{
+    reseau(0.05, false);
+    double di = 0;
+    ASSERT_EQ(r.carnet.At(3)->GetReal(CODE("09"), di), 1);
+    r.carnet.At(3)->SetValue(CODE("09"), fundal::formatC("%.6f", di + 0.03).c_str());  // 6 sigma
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_CalculBlock(3, false), 1);
+    const std::string page = lit("C:\\TEMP\\LastTopoFile\\_BLOC.HTM");
+    ASSERT_NE(page, "(absent)");
+    EXPECT_NE(page.find("BGCOLOR=Red>"), std::string::npos);
+    EXPECT_NE(page.find("BGCOLOR=MistyRose>"), std::string::npos);
+    EXPECT_NE(page.find("> **"), std::string::npos);  // ratio 2 and more: stars
+    EXPECT_NE(lit("C:\\TEMP\\LastTopoFile\\_PTS.BAK"), "(absent)");
+}
+
 }  // namespace
