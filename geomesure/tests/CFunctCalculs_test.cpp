@@ -1,0 +1,297 @@
+// The computation engine: preparation, orientations and free heights, and
+// approximate coordinates by radiation, intersection, free station and
+// resection on field books generated from known coordinates.
+#include "geomesure/calculs/CFunctCalculs.h"
+
+#include "geomesure/calculs/CDialControle.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fundal/geometry/angles.h"
+#include "fundal/strings/NumText.h"
+#include "fundal/tests/DossierDeTest.h"
+#include "geomesure/params/VAdudParams.h"
+#include "geomesure/tables/CodeChamp.h"
+#include "geomesure/tests/ReseauDeTest.h"
+
+namespace {
+
+constexpr double kMicron = 1e-6;
+
+class Calculs : public DossierDeTest {
+protected:
+    void SetUp() override
+    {
+        DossierDeTest::SetUp();
+        g_VAdudParams.SetDefaultValues();
+        g_VAdudParams.m_Projection = "_";
+        BoitesDeTest::vues().clear();
+        r.point("F1", 1000, 1000, 100, "FF", 0, 0);
+        r.point("F2", 1300, 1050, 102, "FF", 0, 0);
+        r.point("F3", 1100, 1400, 98, "FF", 0, 0);
+        r.point("F4", 800, 1300, 105, "FF", 0, 0);
+    }
+    void TearDown() override { g_VAdudParams.SetDefaultValues(); }
+
+    CLinePoint* inconnu(const char* nom, double x, double y, double z, const char* types = "II")
+    {
+        r.point(nom, x, y, z);
+        CLinePoint* p = r.pts.Add(nom, nullptr, nullptr);
+        std::snprintf(p->m_Type, sizeof p->m_Type, "%s", types);
+        return p;
+    }
+    void attendVrai(const char* nom, bool z = true)
+    {
+        SCOPED_TRACE(nom);
+        const CLinePoint* p = r.pts.Find(nom);
+        ASSERT_NE(p, nullptr);
+        const CPoint3d& v = r.vrai[nom];
+        EXPECT_NEAR(p->m_Pt.x, v.x, kMicron);
+        EXPECT_NEAR(p->m_Pt.y, v.y, kMicron);
+        if (z) {
+            EXPECT_NEAR(p->m_Pt.z, v.z, kMicron);
+        }
+    }
+
+    ReseauDeTest r;
+    BoitesDeTest boites;
+};
+
+TEST_F(Calculs, OrientationAndFreeHeightWrittenOnTheStations)
+{
+    r.station("F1", 1.5, 12.25);
+    r.visee("F2", 1.5);
+    r.visee("F3", 1.5);
+    r.station("F4", 1.5, 300);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_G0(nullptr, 0), 1);  // F4 has no sight
+    EXPECT_NEAR(fundal::atofC(r.carnet.At(0)->GetValuePtr(CODE("13"))), 12.25, 1e-5);
+    EXPECT_STREQ(r.carnet.At(0)->GetValuePtr(CODE("vG")), "0.00000");
+    EXPECT_STREQ(r.carnet.At(3)->GetValuePtr(CODE("vG")), "-1");  // no sight
+    EXPECT_STREQ(r.carnet.At(3)->GetValuePtr(CODE("13")), "");
+    // "mG" holds the orientation as it is.
+    r.carnet.At(0)->SetValue(CODE("13"), "50");
+    r.carnet.At(0)->SetValue(CODE("mG"), "0.001");
+    EXPECT_EQ(c.C_G0(nullptr, 0), 0);
+    EXPECT_STREQ(r.carnet.At(0)->GetValuePtr(CODE("13")), "50");
+    // A free height from one sight: "Z0" and no "vZ".
+    r.carnet.RemoveAll(1);
+    r.pts.Find("F4")->m_Type[1] = 'X';
+    r.station("F4", 1.5, 0);
+    r.visee("F1", 1.7);
+    EXPECT_EQ(c.C_Z0(nullptr, 0), 1);
+    EXPECT_NEAR(fundal::atofC(r.carnet.At(0)->GetValuePtr(CODE("Z0"))), 105, 1e-4);
+    EXPECT_STREQ(r.carnet.At(0)->GetValuePtr(CODE("vZ")), "");
+}
+
+TEST_F(Calculs, PreparationAddsPointsSettlesTypesAndDevalidatesRemeasures)
+{
+    g_VAdudParams.m_ConvertirControle = 1;
+    r.point("P", 1200, 1200, 100);
+    r.carnet.Add("TY=S;02=F2", 1);                    // nothing sighted: retyped 0
+    r.carnet.Add("TY=S;02=F1;13=10", 1);
+    r.carnet.Add("TY=V;05=100123;07=10", 1);           // a control point
+    r.carnet.Add("TY=V;05=P;07=20;09=10", 1);
+    r.carnet.Add("TY=V;05=P;07=20.5;09=10", 1);        // differs: the first goes
+    r.carnet.Add("TY=V;05=P;07=20.5;09=10", 1);        // equal: both stay
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_PrepareCalculs(-1), 1);
+    EXPECT_STREQ(r.carnet.At(0)->GetType(), "0");
+    EXPECT_FALSE(r.carnet.At(0)->EstValide());
+    EXPECT_STREQ(r.carnet.At(2)->m_Nom, "123");
+    EXPECT_FALSE(r.carnet.At(3)->EstValide());
+    EXPECT_TRUE(r.carnet.At(4)->EstValide());
+    EXPECT_TRUE(r.carnet.At(5)->EstValide());
+    ASSERT_NE(r.pts.Find("P"), nullptr);
+    EXPECT_STREQ(r.pts.Find("P")->GetType(), "II");   // several sights
+    EXPECT_STREQ(r.pts.Find("123")->GetType(), "RR");  // one sight
+    EXPECT_STREQ(r.pts.Find("F1")->GetType(), "FF");
+    EXPECT_EQ(r.carnet.At(1)->GetValuePtr(CODE("13")), std::string());  // recorded G0 removed
+    ASSERT_EQ(BoitesDeTest::vues().size(), 1u);
+    EXPECT_NE(BoitesDeTest::vues()[0].find("1 point(s) ont été dévalidé(s)"), std::string::npos);
+}
+
+TEST_F(Calculs, RadiationFromAnOrientedStation)
+{
+    inconnu("P", 1150, 1220, 97.3);
+    r.station("F1", 1.6, 0);
+    r.visee("F2", 1.5);
+    r.visee("P", 1.3);
+    r.station("F3", 1.6, 0);
+    r.visee("F2", 1.5);
+    r.visee("P", 1.3);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_CalculApproches(0), 2);
+    attendVrai("P");
+    EXPECT_STREQ(r.pts.Find("P")->GetType(), "AA");
+}
+
+TEST_F(Calculs, IntersectionOfTwoBearings)
+{
+    inconnu("P", 1150, 1220, 97.3, "IN");
+    r.station("F1", 1.6, 0);
+    r.visee("F2", 1.5);
+    r.visee("P", 1.3, 1);
+    r.station("F2", 1.6, 0);
+    r.visee("F3", 1.5);
+    r.visee("P", 1.3, 1);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_CalculApproches(0), 1);
+    attendVrai("P", false);
+    // Two nearly parallel bearings give no intersection: nothing to place.
+    r.carnet.RemoveAll(1);
+    inconnu("Q", 1600, 1100, 100, "IN");
+    r.point("F5", 1900, 1150.0001, 100, "FF", 0, 0);
+    r.station("F2", 1.6, 0);
+    r.visee("F1", 1.5);
+    r.visee("Q", 1.3, 1);
+    r.station("F5", 1.6, 0);
+    r.visee("F3", 1.5);
+    r.visee("Q", 1.3, 1);
+    CFunctCalculs c2(&r.pts, &r.carnet);
+    EXPECT_EQ(c2.C_CalculApproches(0), -1);
+    ASSERT_FALSE(BoitesDeTest::vues().empty());
+    EXPECT_EQ(BoitesDeTest::vues().back(),
+              " : Arret des calculs\r\nImpossible de calculer le Point :'Q' en XY");
+}
+
+TEST_F(Calculs, FreeStationOnBothSidesFindsTheRightSolution)
+{
+    // One known target measured with a distance, one with an angle only,
+    // and a third distance that only the right solution satisfies; the
+    // station stands on either side of the line of the two references, and
+    // beyond the angle target, where the first solution is the wrong one.
+    const struct {
+        double x, y;
+    } kCas[] = {{1150, 1250}, {1200, 900}, {900, 1150}, {1250, 1300}, {1350, 1100}, {1380, 1000}};
+    for (const auto& k : kCas) {
+        SCOPED_TRACE(testing::Message() << k.x << ' ' << k.y);
+        r.carnet.RemoveAll(1);
+        r.pts.Remove("L");
+        inconnu("L", k.x, k.y, 101.2);
+        r.station("L", 1.5, 33);
+        r.visee("F1", 1.5, 7);
+        r.visee("F2", 1.5, 1);
+        r.visee("F3", 1.5, 6);
+        CFunctCalculs c(&r.pts, &r.carnet);
+        EXPECT_EQ(c.C_CalculApproches(0), 2);
+        attendVrai("L");
+    }
+}
+
+TEST_F(Calculs, ResectionOnThreeTargets)
+{
+    inconnu("L", 1150, 1200, 101.2, "IN");
+    r.station("L", 1.5, 71);
+    r.visee("F1", 1.5, 1);
+    r.visee("F2", 1.5, 1);
+    r.visee("F4", 1.5, 1);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_CalculApproches(0), 1);
+    attendVrai("L", false);
+}
+
+TEST_F(Calculs, DistanceBeyondToleranceStopsTheRun)
+{
+    g_VAdudParams.m_FacteurArret = 10;   // 10 x 5 mm
+    inconnu("P", 1150, 1220, 97.3);
+    r.station("F1", 1.6, 0);
+    r.visee("F2", 1.5);
+    r.visee("P", 1.3);
+    r.station("F3", 1.6, 0);
+    r.visee("F2", 1.5);
+    r.visee("P", 1.3, 7, false, "", 0, 0, 0.5);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_CalculApproches(0), -1);
+    ASSERT_FALSE(BoitesDeTest::vues().empty());
+    EXPECT_EQ(BoitesDeTest::vues().back(),
+              " : Arret des calculs\r\nImpossible de calculer le Point :'P' en XY");
+}
+
+TEST_F(Calculs, RadiatedPointsAveragedAndHiddenPointsComputed)
+{
+    ecrit("C:\\TAVIK_32\\INI\\TOPO.ini", "[MIRES_PTS_CACHES]\r\ncanne=0.5;1.0;1.5;2.0;2.5\r\n");
+    r.pts.m_NomFichier = P("leve.Points");
+    inconnu("R1", 1150, 1220, 97.3, "RR");
+    r.station("F1", 1.6, 0, ";13=0");
+    r.visee("R1", 1.3);
+    r.visee("R1", 1.3);
+    r.visee("R1", 1.3, 7, false, "", 0, 0, 0.1);  // 10 cm too long
+    // A rod leaning over H: targets 1 and 3, 0.5 m and 1.5 m up; K has one.
+    const CPoint3d h(1200, 1100, 100), u = CPoint3d(0.1, 0.2, 0.9) / std::sqrt(0.86);
+    for (const auto& [nom, d] : {std::pair{"H&1", 0.5}, std::pair{"H&3", 1.5}}) {
+        CPoint3d m = h + u * d;
+        r.pts.Add(nom, &m, nullptr);
+    }
+    CPoint3d k(1300, 1300, 100);
+    r.pts.Add("K&2", &k, nullptr);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_Rayonnes(), 3);
+    const CLinePoint* r1 = r.pts.Find("R1");
+    const CPoint3d v = r.vrai["R1"];
+    const double g = std::atan2(v.y - 1000, v.x - 1000);
+    const double surplus = 0.1 * std::cos(std::atan((v.z - 100 - 1.6 + 1.3) / std::hypot(v.x - 1000, v.y - 1000)));
+    EXPECT_NEAR(r1->m_Pt.x, v.x + surplus * std::cos(g) / 3, 1e-4);
+    EXPECT_NEAR(r1->m_Pt.y, v.y + surplus * std::sin(g) / 3, 1e-4);
+    EXPECT_EQ(r1->m_NbPbSeg, 3);  // in plan every determination is averaged in
+    EXPECT_TRUE(r1->m_Flags & 16);
+    EXPECT_TRUE(r.carnet.At(3)->m_Flags & 16);
+    EXPECT_FALSE(r.carnet.At(1)->m_Flags & 16);
+    ASSERT_FALSE(BoitesDeTest::vues().empty());
+    EXPECT_EQ(BoitesDeTest::vues().back(), " : Il y a 1 ERREUR(S) ");
+    const CLinePoint* hp = r.pts.Find("H");
+    ASSERT_NE(hp, nullptr);
+    EXPECT_STREQ(hp->GetType(), "RR");
+    EXPECT_NEAR(hp->m_Pt.x, h.x, 1e-9);
+    EXPECT_NEAR(hp->m_Pt.y, h.y, 1e-9);
+    EXPECT_NEAR(hp->m_Pt.z, h.z, 1e-9);
+    EXPECT_EQ(r.pts.Find("K"), nullptr);
+    int pos = 0;
+    EXPECT_FALSE(r.pts.Find("K&2", &pos)->EstValide());
+    EXPECT_FALSE(r.pts.Find("H&1", &pos)->EstValide());
+    const std::string page = lit(P("leve_Calcul des points rayonnés.HTM"));
+    EXPECT_NE(page.find("Point R1 : X="), std::string::npos);
+    EXPECT_NE(page.find("Calcul du point H"), std::string::npos);
+}
+
+TEST_F(Calculs, DataChecksReportTheirFindings)
+{
+    r.carnet.m_NomFichier = P("leve.Carnet");
+    r.pts.Find("F3")->m_Pt.z = 0;  // a fixed point without height
+    inconnu("P", 1150, 1220, 97.3);
+    inconnu("SEUL", 0, 0, 0);       // in no line of the book
+    r.station("F1", 1.6, 0);
+    r.visee("F1", 1.5);             // a station sighting itself
+    r.visee("P", 1.5);
+    r.visee("P", 1.5);
+    r.visee("P", 1.5);
+    r.visee("P", 1.5, 7, true);     // 3 face left, 1 face right
+    r.visee("F2", 1.5, 3);          // angles only, then the same again 5 mgon off
+    r.visee("F2", 1.5, 3, false, "", 0.005);
+    r.carnet.Add("TY=V;05=ABSENT;07=10", 1);  // no height of prism, no point
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_ControleCalculs(), 1);
+    ASSERT_NE(CFunctCalculs::g_pDialControle, nullptr);
+    const std::string page = lit(P("leve_Controle.HTM"));
+    ASSERT_NE(page, "(absent)");
+    for (const char* attendu :
+         {"Stations qui se visent elles-mêmes", "Point fixe en Z avec Altitude Nulle ;",
+          "2 visée(s) CD, 1 problème(s) de parité",  // the self sight is read at 200 grads
+          "Le point SEUL n&#39;apparait nulle part dans le carnet",
+          "Le point visé ABSENT n&#39;est pas dans la liste des points",
+          "3 visée(s) juste angulaire(s), 1 Problème(s) de cohérence", "Station F1 (Index 0)"}) {
+        EXPECT_NE(page.find(attendu), std::string::npos) << attendu;
+    }
+    // Empty prism heights are not checked by default.
+    EXPECT_EQ(page.find("Visées sans hauteur de prisme"), std::string::npos);
+    // Planimetry off: the check of empty prism heights is forced on.
+    g_VAdudParams.m_TypeCalcul = 1;
+    ASSERT_EQ(c.C_ControleCalculs(), 1);
+    EXPECT_NE(lit(P("leve_Controle.HTM")).find("Visées sans hauteur de prisme"), std::string::npos);
+    EXPECT_EQ(CFunctCalculs::g_pDialControle->bCompAH, 0);
+}
+
+}  // namespace
