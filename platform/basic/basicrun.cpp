@@ -239,12 +239,19 @@ namespace {
 // What the window hears: "run" and a carriage return typed into it.
 std::string g_frappe;
 bool g_relance = false;
+bool g_interrompu = false;  // Break during a turn: the program stops
+bool g_enTour = false;
 
 sys::LResult procFenetre(sys::Hwnd h, unsigned message, sys::WParam wp, sys::LParam lp)
 {
+    if (message == sys::WM_KEYDOWN && wp == 3) {
+        if (g_enTour) g_interrompu = true;
+        return 0;
+    }
     if (message == sys::WM_CHAR) {
-        // b2c_tape puts the character in lParam.
-        const char c = static_cast<char>(lp & 0xFF);
+        // b2c_tape puts the character in lParam; b2c_interrompt's carriage
+        // return comes in wParam.
+        const char c = static_cast<char>(lp ? lp & 0xFF : wp & 0xFF);
         if (c == '\r') {
             if (sys::equalsNoCase(g_frappe, "run")) g_relance = true;
             g_frappe.clear();
@@ -258,7 +265,12 @@ sys::LResult procFenetre(sys::Hwnd h, unsigned message, sys::WParam wp, sys::LPa
 
 class Session {
 public:
-    Session(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    // Results go to out, or to the file sortie rewritten after each line
+    // (so that a reader sees each call's line as soon as it is known).
+    Session(std::ostream& out, std::ostream& err, std::string sortie)
+        : out_(out), err_(err), sortie_(std::move(sortie))
+    {
+    }
     ~Session()
     {
         if (fenetre_ && sys::isWindow(fenetre_)) sys::destroyWindow(fenetre_);
@@ -298,12 +310,23 @@ public:
             suivant_ = 0;
             g_relance = false;
         }
+        g_enTour = true;
+        bool ok = true;
         while (suivant_ < appels.size()) {
             const Appel& a = appels[suivant_++];
-            if (!appel(a)) return false;
+            if (!appel(a)) {
+                ok = false;
+                break;
+            }
+            if (g_interrompu) {
+                ecrit("interrompu ligne " + std::to_string(a.ligne));
+                suivant_ = appels.size();
+                break;
+            }
             if (a.nom == "RETACAD") break;
         }
-        return true;
+        g_enTour = false;
+        return ok;
     }
 
     bool fini(size_t n) const { return suivant_ >= n && !g_relance; }
@@ -320,6 +343,8 @@ private:
         p->cap_sortie = a.cap;
         p->lg_entree = a.lgForcee ? a.lg : static_cast<std::uint32_t>(a.entree.size());
         p->adr_entree = 0;
+        p->resultat = 0;
+        p->lg_sortie = 0;
         std::memcpy(p->entree, a.entree.data(), std::min(a.entree.size(), kTailleEntree));
         if (a.entree.size() > kTailleEntree)
             std::memcpy(entreeLongue_.data(), a.entree.data(), a.entree.size());
@@ -334,14 +359,25 @@ private:
             return false;
         }
         const std::uint32_t lg = std::min<std::uint32_t>(p->lg_sortie, kTailleSortie);
-        out_ << sys::toUtf8(ligneResultat(a.nom, p->statut, p->resultat,
-                                          std::string_view(reinterpret_cast<char*>(p->sortie), lg)))
-             << std::endl;
+        ecrit(sys::toUtf8(ligneResultat(a.nom, p->statut, p->resultat,
+                                        std::string_view(reinterpret_cast<char*>(p->sortie), lg))));
         return true;
+    }
+
+    void ecrit(const std::string& ligne)
+    {
+        if (sortie_.empty()) {
+            out_ << ligne << std::endl;
+        } else {
+            resultats_ += ligne + '\n';
+            sys::replaceFile(sortie_, resultats_);
+        }
     }
 
     std::ostream& out_;
     std::ostream& err_;
+    const std::string sortie_;
+    std::string resultats_;
     sys::SharedMemory bloc_, entreeLongue_;
     sys::Hwnd cachee_ = 0, fenetre_ = 0;
     size_t suivant_ = 0;
@@ -395,25 +431,19 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 2;
     }
 
-    std::ostringstream resultats;
-    std::ostream& o = sortie.empty() ? out : resultats;
     int code = 0;
-    {
-        Session session(o, err);
-        code = session.attache();
-        const unsigned b2c = sys::registerWindowMessage("WM_TAVIK_B2C");
-        while (code == 0 && !session.fini(appels.size())) {
-            sys::Msg m;
-            if (sys::getMessage(m) <= 0) break;
-            if (m.hwnd == 0 && m.message == b2c) {
-                if (!session.tour(appels)) code = 4;
-                if (!sortie.empty()) sys::replaceFile(sortie, resultats.str());
-            } else {
-                sys::dispatchMessage(m);
-            }
+    Session session(out, err, sortie);
+    code = session.attache();
+    const unsigned b2c = sys::registerWindowMessage("WM_TAVIK_B2C");
+    while (code == 0 && !session.fini(appels.size())) {
+        sys::Msg m;
+        if (sys::getMessage(m) <= 0) break;
+        if (m.hwnd == 0 && m.message == b2c) {
+            if (!session.tour(appels)) code = 4;
+        } else {
+            sys::dispatchMessage(m);
         }
     }
-    if (!sortie.empty() && code != 3) sys::replaceFile(sortie, resultats.str());
     return code;
 }
 

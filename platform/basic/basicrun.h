@@ -30,12 +30,15 @@
 // window at offset 32 and its thread id at 36, clears the published
 // window, and waits for its turn (the thread message "WM_TAVIK_B2C"). In a
 // turn it plays calls: for each, the block is filled and the hidden window
-// is sent "WM_TAVIK_B2C"; the results are printed, one line each:
+// is sent "WM_TAVIK_B2C" (resultat and lg_sortie cleared before, so that a
+// call the plug-in refused shows 0 in both); the results are printed, one
+// line each:
 //   NAME statut=S resultat=R lg_sortie=N sortie=HEX
 // A call of "RETACAD" ends the turn. At the end of the script the window
 // is destroyed and the program ends (0). Typing "run" and a carriage
 // return into its window (b2c_tape) starts the script again at the next
-// turn.
+// turn; Break (VK_CANCEL) during a turn stops the program as after its last
+// line ("interrompu ligne N" is printed).
 // Failures: 2 bad command line or script (a line says which), 3 no session
 // to attach to, 4 the plug-in's window gone.
 #pragma once

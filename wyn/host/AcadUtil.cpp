@@ -34,10 +34,6 @@
 
 // --- Print routines.
 
-namespace {
-
-// A wide format with %s a wide text and %hs / %S a narrow one; every other
-// conversion goes through the C-rule printf.
 std::u16string formatLarge(const char16_t* format, va_list args)
 {
     std::u16string out;
@@ -86,6 +82,8 @@ std::u16string formatLarge(const char16_t* format, va_list args)
     }
     return out;
 }
+
+namespace {
 
 std::string formatEtroit(size_t taille, const char* format, va_list args)
 {

@@ -8,6 +8,7 @@
 //   Threads: the host's main thread only.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ class Cresbuf;
 // the trace file ("\ndpri:%s") and on the command line.
 int dpri(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int wdpri(const char16_t* format, ...);
+// A wide format with %s a wide text and %hs / %S a narrow one; every other
+// conversion goes through the C-rule printf.
+std::u16string formatLarge(const char16_t* format, va_list args);
 // The text as a prompt (widened).
 int prompt_str(const char* text);
 // Runs a menu command given as narrow text after the current command.

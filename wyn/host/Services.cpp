@@ -118,8 +118,6 @@ void d_ferme_tout(int, int) {}
 void ed_init_taille() {}
 
 void b2c_fichiers_ferme() {}
-void b2c_fin() {}
-void b2c_interrompt() {}
 
 const char* ut_pluriel(int n, const char* un, const char* plusieurs) { return n >= -1 && n <= 1 ? un : plusieurs; }
 
