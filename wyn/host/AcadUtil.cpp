@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -241,6 +242,15 @@ int wstr_cmp_str(const char16_t* w, const char* s)
 }
 
 int str_cmp_wstr(const char* s, const char16_t* w) { return -wstr_cmp_str(w, s); }
+
+int snprintf_c(char* buffer, size_t taille, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const int n = fundal::vsnprintfC(buffer, taille, format, ap);
+    va_end(ap);
+    return n;
+}
 
 std::u16string large(const char* narrow) { return sys::toUtf16(narrow ? narrow : ""); }
 
@@ -682,6 +692,148 @@ int proxies_efface(cad::Database* db, int flags)
         }
     }
     return n;
+}
+
+// --- Zone prefixes.
+
+namespace {
+
+std::u16string majusculesLarges(std::u16string s)
+{
+    for (auto& c : s)
+        if (c < 256) c = static_cast<char16_t>(sys::upperCp1252(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool commencePar(const std::u16string& texte, const std::u16string& debut, bool sansCasse)
+{
+    if (texte.size() < debut.size()) return false;
+    const std::u16string t = texte.substr(0, debut.size());
+    return sansCasse ? majusculesLarges(t) == majusculesLarges(debut) : t == debut;
+}
+
+// The entity and its sub-entities (attributes, vertices, end of sequence).
+std::vector<cad::ObjectId> avecSousEntites(cad::ObjectId id)
+{
+    std::vector<cad::ObjectId> ids{id};
+    cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+    if (!e) return ids;
+    if (auto* ref = cad::objectCast<cad::BlockReference>(e.get())) {
+        const auto a = ref->attributeIds();
+        ids.insert(ids.end(), a.begin(), a.end());
+        if (!ref->seqendId().isNull()) ids.push_back(ref->seqendId());
+    } else if (auto* pl = cad::objectCast<cad::PolylineBase>(e.get())) {
+        const auto v = pl->vertexIds();
+        ids.insert(ids.end(), v.begin(), v.end());
+        if (!pl->seqendId().isNull()) ids.push_back(pl->seqendId());
+    }
+    return ids;
+}
+
+}  // namespace
+
+int zone_prefixe_renomme(const char* nouveau, cad::Database* db, int flags, const char* ancien,
+                         cad::Database* reference)
+{
+    (void)reference;
+    cad::Database* d = base(db);
+    if (!d) return 0;
+    auto prefixeCalque = [](const char* p) {
+        std::u16string s = large(p);
+        if (!s.empty() && s.back() != u'$') s += u'$';
+        return s;
+    };
+    auto prefixeBloc = [](std::u16string s) {
+        for (auto& c : s)
+            if (c == u'$') c = u'|';
+        return s;
+    };
+    const bool avecNouveau = nouveau && *nouveau;
+    const std::u16string nouveauL = prefixeCalque(nouveau), nouveauB = prefixeBloc(nouveauL);
+    const bool avecAncien = ancien != nullptr;
+    const std::u16string ancienL = prefixeCalque(ancien), ancienB = prefixeBloc(ancienL);
+
+    // 1. Blocks.
+    if (!(flags & 2)) {
+        cad::ObjectPtr<cad::SymbolTable> table(d->blockTableId(), cad::OpenMode::Read);
+        std::vector<cad::ObjectId> blocs = table ? table->recordIds() : std::vector<cad::ObjectId>();
+        if (table) table->close();
+        std::vector<cad::ObjectId> inutilises = blocs;
+        d->purge(inutilises);
+        for (cad::ObjectId id : blocs) {
+            cad::ObjectPtr<cad::BlockTableRecord> b(id, cad::OpenMode::Write);
+            if (!b || b->isFromExternalReference()) continue;
+            const std::u16string nom = b->name();
+            if (avecNouveau) {
+                if (avecAncien && !ancienB.empty() && !commencePar(nom, ancienB, true)) continue;
+                const size_t barre = nom.find(u'|');
+                const std::u16string base = barre == std::u16string::npos ? nom : nom.substr(barre + 1);
+                if (nom.empty() || nom[0] != u'*') {
+                    b->setName(nouveauB + base);
+                } else if (!commencePar(nom, u"*Model", true) && !commencePar(nom, u"*Paper", true)) {
+                    // Only blocks nothing refers to: a used anonymous block
+                    // (a dimension's, a hatch's) keeps the drawing whole.
+                    if (std::find(inutilises.begin(), inutilises.end(), id) != inutilises.end()) b->erase();
+                }
+            } else {
+                const size_t barre = nom.find(u'|');
+                if (barre != std::u16string::npos) b->setName(nom.substr(barre + 1));
+            }
+        }
+    }
+
+    // 2. Entities of both spaces.
+    int inaccessibles = 0;
+    std::vector<cad::ObjectId> ids;
+    for (cad::ObjectId sp : {d->modelSpaceId(), d->paperSpaceId()}) {
+        cad::ObjectPtr<cad::BlockTableRecord> b(sp, cad::OpenMode::Read);
+        if (!b) continue;
+        const auto v = b->entityIds();
+        ids.insert(ids.end(), v.begin(), v.end());
+    }
+    for (cad::ObjectId id : ids) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+        if (!e) {
+            ++inaccessibles;
+            continue;
+        }
+        if (!avecNouveau && (flags & 1)) {
+            if (auto* ref = cad::objectCast<cad::BlockReference>(e.get())) {
+                cad::ObjectPtr<cad::BlockTableRecord> bloc(ref->blockTableRecord(), cad::OpenMode::Read);
+                const std::u16string nom = bloc ? bloc->name() : std::u16string();
+                const size_t barre = nom.find(u'|');
+                if (bloc) bloc->close();
+                cad::ObjectId cible;
+                if (barre != std::u16string::npos &&
+                    !(cible = d->recordId(cad::kBlockTable, nom.substr(barre + 1))).isNull())
+                    ref->setBlockTableRecord(cible);
+            }
+        }
+        const std::u16string calque = e->layer();
+        if (!calque.empty() && calque[0] == u'$') continue;
+        if (avecAncien && !ancienL.empty() && !commencePar(calque, ancienL, true)) continue;
+        if (avecAncien && ancienL.empty() && calque.find(u'$') != std::u16string::npos) continue;
+        const std::u16string nom = nouveauL + large(STR::Layer(etroit(calque.c_str()).c_str()));
+        if (nom == calque) continue;
+        const cad::ObjectId calqueId = e->layerId();
+        e->close();
+        bool renomme = false;
+        if (calque != u"0") {
+            cad::ObjectPtr<cad::LayerTableRecord> l(calqueId, cad::OpenMode::Write);
+            renomme = l && l->setName(nom) == cad::eOk;
+        }
+        if (!renomme) {
+            for (cad::ObjectId sous : avecSousEntites(id)) {
+                cad::ObjectPtr<cad::Entity> se(sous, cad::OpenMode::Write);
+                if (se) se->setLayer(nom, true);
+                else ++inaccessibles;
+            }
+        }
+    }
+    if (inaccessibles)
+        _print("\n**** Error %d Entités Zone %s Sont innaccessibles (plan bloqué ou autre)\n", inaccessibles,
+               nouveau ? nouveau : "");
+    return 0;
 }
 
 void gs_regenere() { cad::runCommandText(u"_REGEN\n"); }

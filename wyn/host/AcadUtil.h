@@ -53,6 +53,8 @@ char* wstr_cat_str(char* dest, const char16_t* source);
 int wstr_cmp_str(const char16_t* w, const char* s);
 int str_cmp_wstr(const char* s, const char16_t* w);
 std::u16string large(const char* narrow);
+// snprintf with the C rules for numbers, whatever the process locale.
+int snprintf_c(char* buffer, size_t taille, const char* format, ...) __attribute__((format(printf, 3, 4)));
 std::string etroit(const char16_t* wide);
 
 // --- System variables (RTNORM, else the host's status; outputs unchanged

@@ -35,16 +35,21 @@ void nomNulEntrant(ResBuf* rb)
     if (rb->resval.rlname[1] == 0 && (w0 >> 32) == 0xFFFFFFFFu) rb->resval.rlname[0] = 0;
 }
 
-// Coded-pair rule on a code-13 node.
-void paireCodee(ResBuf* rb)
+// Coded-pair rule on a code-13 node: the pair in a node of the module, the
+// argument list left whole (the host frees it by its codes, and a code
+// that holds text must not hold integers).
+ResBuf paire{};
+ResBuf* paireCodee(ResBuf* rb)
 {
     const double z = rb->resval.rpoint[2];
-    if (!(z > -110000.0 && z < -90000.0)) return;
+    if (!(z > -110000.0 && z < -90000.0)) return nullptr;
     const int64_t x = static_cast<int32_t>(rb->resval.rpoint[0]);
     const int64_t y = static_cast<int32_t>(rb->resval.rpoint[1]);
-    rb->restype = static_cast<int16_t>(static_cast<int>(-z - 100000.0));
-    std::memcpy(&rb->resval.rpoint[0], &x, sizeof x);
-    std::memcpy(&rb->resval.rpoint[1], &y, sizeof y);
+    paire = ResBuf{};
+    paire.restype = static_cast<int16_t>(static_cast<int>(-z - 100000.0));
+    std::memcpy(&paire.resval.rpoint[0], &x, sizeof x);
+    std::memcpy(&paire.resval.rpoint[1], &y, sizeof y);
+    return &paire;
 }
 
 }  // namespace
@@ -112,12 +117,16 @@ int arg_suivant(void** out)
             c.longueur_ss = 0;
             continue;
         case cad::RTENAME: nomNulEntrant(rb); break;
-        case 13: paireCodee(rb); break;
         default: break;
         }
         c.longueur_ss = 0;
-        if (out) *out = uval_rbval(rb->restype, &rb->resval);
         c.tete = rb->rbnext;
+        // The pair's integers are its value, whatever its new code holds.
+        if (ResBuf* p = rb->restype == 13 ? paireCodee(rb) : nullptr) {
+            if (out) *out = &p->resval;
+            return p->restype;
+        }
+        if (out) *out = uval_rbval(rb->restype, &rb->resval);
         return rb->restype;
     }
 }

@@ -9,8 +9,9 @@
 //   second word; an argument whose second word is 0 and whose first has
 //   all ones in its upper half is read as the null name.
 //   Coded integer pairs: a node of code 13 whose z lies strictly between
-//   -110000 and -90000 becomes the code (int)(-z - 100000) with its x and
-//   y truncated to 32-bit integers stored as 64-bit integers.
+//   -110000 and -90000 is delivered as the code (int)(-z - 100000) with its
+//   x and y truncated to 32-bit integers stored as 64-bit integers (in a
+//   node of the module: the argument list is not changed).
 //   Threads: the host's main thread only.
 #pragma once
 

@@ -181,36 +181,36 @@ int rb_imprime(ResBuf* rb, int flags)
     case cad::RTSTR: {
         std::string s = rb->resval.rstring ? etroit(rb->resval.rstring) : std::string();
         if (c == 5 && s.size() > 9) s.resize(9);
-        std::snprintf(texte, sizeof texte, court ? "(%d . \"%s\")" : "\nRTSTR code = %4d  val=\"%s\"", c,
+        snprintf_c(texte, sizeof texte, court ? "(%d . \"%s\")" : "\nRTSTR code = %4d  val=\"%s\"", c,
                       s.c_str());
         break;
     }
     case cad::RTREAL:
-        std::snprintf(texte, sizeof texte, court ? "(%d . %.4f)" : "\nRTREAL  code = %4d  val=%12.4f", c, v.rreal);
+        snprintf_c(texte, sizeof texte, court ? "(%d . %.4f)" : "\nRTREAL  code = %4d  val=%12.4f", c, v.rreal);
         break;
     case cad::RTPOINT:
     case cad::RT3DPOINT:
-        std::snprintf(texte, sizeof texte,
+        snprintf_c(texte, sizeof texte,
                       court ? "(%d . (%.4f %.4f %.4f))"
                       : type == cad::RTPOINT ? "\nRTPOINT code = %4d  val=%12.4f %12.4f %10.4f"
                                              : "\nRT3DPOINT code = %4d  val=%12.4f %12.4f %10.4f",
                       c, v.rpoint[0], v.rpoint[1], v.rpoint[2]);
         break;
     case cad::RTSHORT:
-        std::snprintf(texte, sizeof texte, court ? "(%d . %d)" : "\nRTSHORT code = %4d  val=%8d", c, v.rint);
+        snprintf_c(texte, sizeof texte, court ? "(%d . %d)" : "\nRTSHORT code = %4d  val=%8d", c, v.rint);
         break;
     case cad::RTLONG:
-        std::snprintf(texte, sizeof texte, court ? "(%d . %d)" : "\nRTLONG  code = %4d  val=%8d", c, v.rlong);
+        snprintf_c(texte, sizeof texte, court ? "(%d . %d)" : "\nRTLONG  code = %4d  val=%8d", c, v.rlong);
         break;
     case cad::RTENAME:
-        std::snprintf(texte, sizeof texte, court ? "(%d . %llx/%llx)" : "\nRTENAME code = %4d  val=%llx / %llx ",
+        snprintf_c(texte, sizeof texte, court ? "(%d . %llx/%llx)" : "\nRTENAME code = %4d  val=%llx / %llx ",
                       c, static_cast<unsigned long long>(v.rlname[0]),
                       static_cast<unsigned long long>(v.rlname[1]));
         break;
     case cad::RTLB:
     case cad::RTLE:
     case cad::RTDOTE:
-        std::snprintf(texte, sizeof texte,
+        snprintf_c(texte, sizeof texte,
                       court ? "(%d . %d)"
                       : type == cad::RTLB ? "\nRTLB code = %4d  val=%8d"
                       : type == cad::RTLE ? "\nRTLE code = %4d  val=%8d"
@@ -218,11 +218,11 @@ int rb_imprime(ResBuf* rb, int flags)
                       c, v.rint);
         break;
     case RTBINAIRE:
-        std::snprintf(texte, sizeof texte, court ? "(%d . (%d %d))" : "\nRTBIN   code = %4d  val=%8d", c,
+        snprintf_c(texte, sizeof texte, court ? "(%d . (%d %d))" : "\nRTBIN   code = %4d  val=%8d", c,
                       v.rbinary.clen, v.rbinary.clen);
         break;
     default:
-        std::snprintf(texte, sizeof texte, court ? "(%d . Inconnu " : "\n**INCONNU** code = %4d ", c);
+        snprintf_c(texte, sizeof texte, court ? "(%d . Inconnu " : "\n**INCONNU** code = %4d ", c);
     }
     if (flags & 1) _print("%s", texte);
     if (flags & 2) mprintf("%s", texte);

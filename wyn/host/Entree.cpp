@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/EntityList.h"
+#include "platform/cad/Reactors.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
@@ -122,6 +124,34 @@ void idle()
     MyForegroundWindow(static_cast<sys::Hwnd>(cad::mainWindow()));
 }
 
+// Drawings changed since the plug-in loaded them or since their last save
+// (the plug-in's own changes at load time do not count).
+struct SuiviModifications : cad::DatabaseReactor, cad::EditorReactor {
+    std::set<const cad::Database*> modifiees;
+    void objectAppended(const cad::Database* db, const cad::Object*) override { modifiees.insert(db); }
+    void objectModified(const cad::Database* db, const cad::Object*) override { modifiees.insert(db); }
+    void objectErased(const cad::Database* db, const cad::Object*, bool) override { modifiees.insert(db); }
+    void goodbye(const cad::Database* db) override { modifiees.erase(db); }
+    void saveComplete(cad::Database* db, const char16_t*) override { modifiees.erase(db); }
+} suivi;
+std::set<cad::Database*> suivies;
+
+void suiviCommence(cad::Database* db)
+{
+    if (!db) return;
+    if (suivies.insert(db).second) db->addReactor(&suivi);
+    suivi.modifiees.erase(db);
+}
+
+void suiviArrete()
+{
+    for (cad::Document* d : cad::documents())
+        if (suivies.count(d->database())) d->database()->removeReactor(&suivi);
+    suivies.clear();
+    suivi.modifiees.clear();
+    cad::removeEditorReactor(&suivi);
+}
+
 // Other drawings: the one being loaded stays the only one open. A
 // modified drawing is offered for saving whatever its size: Yes saves and
 // closes it, No closes it, Cancel keeps it open.
@@ -132,7 +162,7 @@ void autresDessins()
     if (docs.size() < 2) return;
     for (cad::Document* d : docs) {
         if (d == courant || !d->database() || d->fileName().empty()) continue;
-        if (d->database()->undoGroupCount() > 0) {
+        if (suivi.modifiees.count(d->database())) {
             char texte[400];
             std::snprintf(texte, sizeof texte, "Sauver le modifications Fichier:\"%s\"", d->fileName().c_str());
             const int reponse = sys::messageBox(0, texte, "Wyn", sys::MB_YESNOCANCEL | sys::MB_ICONQUESTION);
@@ -189,6 +219,7 @@ void wyn_init_app(void* appHandle)
     commandes_demande_chargement();
     moduleInit();
     editeur_reacteur_ajoute();
+    cad::addEditorReactor(&suivi);
     contexte_saisie_cree();
     lisp_definit();
     double init = 0;
@@ -240,6 +271,7 @@ void wyn_charge_dessin()
     etape_chargement = 31;
     if (!db_reacteur_existe()) db_reacteur_cree();
     cad::registerOnIdle(idle);
+    suiviCommence(cad::curDocument() ? cad::curDocument()->database() : nullptr);
 }
 
 void wyn_decharge_dessin()
@@ -277,6 +309,7 @@ void wyn_decharge_app()
     vfVar.SynchronizeTavikQuorz();
     lisp_undefinit();
     editeur_reacteur_retire();
+    suiviArrete();
     vfVar.FlagsCharge &= ~1;
     etape_chargement = 1;
     wyn_trace.trace("\nAcRx::kUnloadAppMsg");
@@ -293,4 +326,31 @@ void wyn_decharge_app()
     if (trace_console()) _print("\nAcRx::kUnloadAppMsg FIN");
     _print = print_stdout;
     _wprint = wprint_stdout;
+}
+
+int wyn_entree(int message, void* packet)
+try {
+    db_courante_fixe(nullptr, 0);
+    db_source_fixe(nullptr);
+    beep_reinit();
+    switch (message) {
+    case cad::kInitAppMsg: wyn_init_app(packet); break;
+    case cad::kUnloadAppMsg: wyn_decharge_app(); break;
+    case cad::kLoadDwgMsg: wyn_charge_dessin(); break;
+    case cad::kUnloadDwgMsg: wyn_decharge_dessin(); break;
+    case cad::kInvkSubrMsg:
+        sd_ini(nullptr, 1);
+        origine_appel = 1;
+        lisp_dispatch();
+        sd_maj();
+        break;
+    case cad::kQuitMsg:
+        if (trace_console()) _print("\nAcRx::kQuitMsg ");
+        break;
+    case cad::kSuspendMsg: _print("\n AcRx::kSuspendMsg:"); break;
+    default: break;
+    }
+    return 0;
+} catch (...) {
+    return 0;
 }

@@ -20,17 +20,17 @@ void arret_verifie()
     throw ArretUtilisateur{};
 }
 
-int lisp_definit_table(const lisp_fonc* table)
+int lisp_definit_table(const lisp_fonc* table, int premier)
 {
     for (int i = 0; table[i].nom && table[i].nom[0]; ++i)
-        if (cad::defun(table[i].nom, i) != cad::RTNORM) return cad::RTERROR;
+        if (cad::defun(table[i].nom, premier + i) != cad::RTNORM) return cad::RTERROR;
     return cad::RTNORM;
 }
 
-int lisp_undefinit_table(const lisp_fonc* table)
+int lisp_undefinit_table(const lisp_fonc* table, int premier)
 {
     for (int i = 0; table[i].nom && table[i].nom[0]; ++i)
-        if (cad::undef(table[i].nom, i) != cad::RTNORM) return cad::RTERROR;
+        if (cad::undef(table[i].nom, premier + i) != cad::RTNORM) return cad::RTERROR;
     return cad::RTNORM;
 }
 
@@ -39,7 +39,7 @@ int lisp_undefinit() { return lisp_undefinit_table(lisp_foncs); }
 
 int lisp_dispatch() { return lisp_dispatch_table(lisp_foncs, nb_lisp_foncs); }
 
-int lisp_dispatch_table(const lisp_fonc* table, int nombre)
+int lisp_dispatch_table(const lisp_fonc* table, int nombre, int premier)
 {
     _print = print_acad;
     isInArxFunction = 1;
@@ -50,7 +50,7 @@ int lisp_dispatch_table(const lisp_fonc* table, int nombre)
         arg_nb = 0;
         arret_demande = 0;
         arg_debut(cad::getArgs());
-        const int code = cad::getFunCode();
+        const int code = cad::getFunCode() - premier;
         if (code < 0 || code >= nombre) return 1;  // the host sends only the codes it was given
         code_courant = code;
         fonction_courante = table[code].nom;

@@ -38,10 +38,11 @@ int lisp_definit();
 int lisp_undefinit();
 // The dispatcher of the invoke-function message; 1.
 int lisp_dispatch();
-// The same on another table (the tests' and benchmarks' plug-ins).
-int lisp_dispatch_table(const lisp_fonc* table, int nombre);
-int lisp_definit_table(const lisp_fonc* table);
-int lisp_undefinit_table(const lisp_fonc* table);
+// The same on another table whose row i has the function code premier + i
+// (the tests' and benchmarks' plug-ins).
+int lisp_dispatch_table(const lisp_fonc* table, int nombre, int premier = 0);
+int lisp_definit_table(const lisp_fonc* table, int premier = 0);
+int lisp_undefinit_table(const lisp_fonc* table, int premier = 0);
 
 // The abort thrown at a safe point once an abort was asked
 // (isInArxFunction -1): the call answers -999 and unwinds.

@@ -69,6 +69,8 @@ int wprint_stdout(const char16_t* format, ...);
 
 // Whether the console trace bit (0x40) of the shared variables is set.
 bool trace_console();
+// An application message of the host; always 0.
+int wyn_entree(int message, void* packet);
 // The application messages, in the order the host sends them.
 void wyn_init_app(void* appHandle);
 void wyn_charge_dessin();
