@@ -9,6 +9,7 @@
 #include "platform/sys/registry.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
+#include "wyn/host/ThreadEsc.h"
 #include "wyn/host/Wyn.h"
 
 const char16_t groupe_wynarx[] = u"WYNARX";

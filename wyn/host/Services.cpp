@@ -127,7 +127,7 @@ void codif_decharge() {}
 GestionZone::GestionZone(void*, void*) {}
 void GestionZone::MajEtat(int) {}
 
-thread_esc::thread_esc() = default;
+void RemembrExploite(const sys::Msg*) {}
 
 namespace {
 bool dbReacteur = false;

@@ -10,6 +10,10 @@
 
 using cad::ResBuf;
 
+namespace sys {
+struct Msg;
+}
+
 // --- Vector base core.
 // The general variables the host reads: the trace of the LISP functions
 // (TRA 0/1), the help level on a wrong argument (AID: 0 inactive, 1
@@ -67,6 +71,11 @@ const char* ut_pluriel(int n, const char* un, const char* plusieurs);
 void topo_decharge();
 void codif_decharge();
 
+// --- Cadastre.
+// Runs the land-consolidation request written in the shared general
+// variables (message 1000 of the worker thread).
+void RemembrExploite(const sys::Msg* message);
+
 // --- Zones.
 class GestionZone {
 public:
@@ -76,10 +85,6 @@ public:
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.
-class thread_esc {
-public:
-    thread_esc();
-};
 void editeur_reacteur_ajoute();
 void editeur_reacteur_retire();
 // The editor reactor's handlers run by the document load when it did not
