@@ -5,8 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/cad/ResBuf.h"
+
+namespace cad {
+class Database;
+}
 
 using cad::ResBuf;
 
@@ -26,6 +31,12 @@ struct VariablesGenerales {
 extern VariablesGenerales variables_generales;
 // Frees every project and makes the default one current.
 void prj_reinit_base();
+
+// The per-drawing variables (the named-object dictionary "TAVIK_32"): one
+// key of a variable, "" when absent; written into the database given (null:
+// the working one), 1 done, 0 without a database.
+std::string Dicrvar(const char* variable, const char* cle, cad::Database* db = nullptr);
+int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Database* db = nullptr);
 
 // --- Channels and drawing.
 // The coded-value list: a result-buffer chain built by appending, with a
@@ -64,7 +75,14 @@ void b2c_fichiers_ferme();
 void b2c_fin();
 void b2c_interrompt();
 
+// --- Cartographic style tables.
+// Loads the cartography (the global cartographic parameters when absent).
+void carto_charge();
+
 // --- Drafting.
+// Saves a database to a file; format 0 the plug-in's own (restores from a
+// backup copy). RTNORM, else the host's status.
+int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
 const char* ut_pluriel(int n, const char* un, const char* plusieurs);
 
 // --- Terrain.
@@ -100,6 +118,7 @@ bool db_reacteur_existe();
 void db_reacteur_cree();
 void db_reacteur_supprime();
 void palettes_ferme();
+void palettes_sauve_etat();
 void palettes_pages_libere();
 int SLP_restaure();
 void pages_wau_noms();

@@ -4,6 +4,7 @@
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
+#include "wyn/host/Reacteurs.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", lisp_non_disponible, nullptr, ""},  // polyline
@@ -18,7 +19,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ZEISS", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_\?\?\?\?\?\?\?\?", lisp_non_disponible, nullptr, "ne fait rien"},  // script
     {u"S_RIEN", lisp_non_disponible, nullptr, "routine qui ne fait rien (test de temps)"},  // script
-    {u"S_LISPLEVEL", lisp_non_disponible, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
+    {u"S_LISPLEVEL", S_LISPLEVEL, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
     {u"S_QUOI", lisp_non_disponible, nullptr, ""},  // script
     {u"S_IOSTD", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_IOREDIR", lisp_non_disponible, nullptr, ""},  // vectorbase
