@@ -219,4 +219,24 @@ TEST(Wyn, FaultsReportedAndTheNextCallWorks)
     EXPECT_NE(r.out.find("((8 . \"Z1$BATI\"))", arret), std::string::npos);
 }
 
+// The main job: cadconsole loads the plug-in, opens the sample drawing,
+// runs the sample script, writes the drawing and its picture.
+TEST(Wyn, SampleRunInTheConsoleHost)
+{
+    const std::string sortie = rootPath() + "/demo.dxf", image = rootPath() + "/demo.svg";
+    int rc = -1;
+    const std::string out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", TAVIK_SOURCE_DIR "/samples/wyn/parcelle.dxf", "-l", WYN_MODULE, "-s",
+         TAVIK_SOURCE_DIR "/samples/wyn/demo.scr", "-o", sortie, "--svg", image},
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(">> S_RIEN <<"), std::string::npos) << out;
+    cad::Database db(false);
+    ASSERT_EQ(db.readDxf("Z:" + sortie), cad::eOk);
+    EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"WYN").isNull());
+    EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"RIZEDE").isNull());
+    EXPECT_EQ(db.headerInt("$MEASUREMENT"), 1);
+    EXPECT_EQ(readHostFile(image).rfind("<?xml", 0), 0u);
+}
+
 }  // namespace
