@@ -16,6 +16,8 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/Erreurs.h"
+#include "wyn/host/Poignees.h"
 #include "wyn/host/Wyn.h"
 
 namespace {
@@ -358,6 +360,34 @@ TEST(Zones, LayerZeroMovesItsEntitiesInstead)
     EXPECT_FALSE(f.db.recordId(cad::kLayerTable, u"0").isNull());  // layer 0 stays
     EXPECT_EQ(f.calque(f.ligne), u"Z1$BATI");  // holds a "$": not of the empty zone
     EXPECT_EQ(f.bloc(f.reference), u"BORNE");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Poignees, NumbersNeverAddressesNeverReused)
+{
+    int a = 0, b = 0;
+    const poignee pa = poignee_donne(&a, 1), pb = poignee_donne(&b, 1);
+    EXPECT_GE(pa, 0x1000);
+    EXPECT_LT(pb, poignee(1) << 40);
+    EXPECT_NE(pa, pb);
+    EXPECT_EQ(poignee_donne(&a, 1), pa);
+    EXPECT_EQ(poignee_donne(nullptr, 1), 0);
+    EXPECT_EQ(poignee_objet(pa, 1), &a);
+    // Another kind, a retired object, forged and reserved numbers.
+    EXPECT_FALSE(poignee_valide(pa, 2));
+    poignee_retire(&a);
+    for (poignee n : {pa, poignee(0x1234567), poignee(reinterpret_cast<intptr_t>(&b)), poignee(0), poignee(-1)}) {
+        try {
+            poignee_objet(n, 1);
+            ADD_FAILURE() << n;
+        } catch (const ExceptionWyn& e) {
+            EXPECT_EQ(e.code, 0xC0000005u);
+        }
+    }
+    EXPECT_NE(poignee_donne(&a, 1), pa);  // a new number for the object again
 }
 
 }  // namespace
