@@ -18,6 +18,8 @@
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Poignees.h"
+#include "wyn/host/Services.h"
+#include "platform/sys/msgbox.h"
 #include "wyn/host/Wyn.h"
 
 namespace {
@@ -365,6 +367,39 @@ TEST(Zones, LayerZeroMovesItsEntitiesInstead)
 }  // namespace
 
 namespace {
+
+std::string texteBoite;
+int boite(sys::Hwnd, std::string_view texte, std::string_view, unsigned)
+{
+    texteBoite = texte;
+    return sys::IDOK;
+}
+
+// By the help level: nothing, a box naming the argument, or the function.
+TEST(Erreurs, WrongArgumentReportByHelpLevel)
+{
+    sys::setMessageBoxHandler(boite);
+    _print = print_stdout;
+    const struct {
+        int aid;
+        const char* genre;
+        int nb;
+        const char* attendu;
+    } cas[] = {{0, "A", 3, ""},
+               {2, "a", 3, "Erreur ADS sur 3\xe8me param\xe8tre de la fonction \"S_PRJ\" "},
+               {1, "A", 1, "Erreur ADS sur 1er param\xe8tre de la fonction \"S_PRJ\" "},
+               {2, "X", 2, "Erreur de param\xe8tre sur la fonction S_PRJ\n"}};
+    for (const auto& c : cas) {
+        variables_generales.AID = c.aid;
+        arg_nb = c.nb;
+        texteBoite.clear();
+        char nom[] = "s_prj";
+        std::string genre = c.genre;
+        EXPECT_EQ(ads_erreur_param(nom, genre.data(), 0), 0);
+        EXPECT_EQ(texteBoite, c.attendu) << c.aid;
+    }
+    sys::setMessageBoxHandler(nullptr);
+}
 
 TEST(Poignees, NumbersNeverAddressesNeverReused)
 {

@@ -12,6 +12,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/SysVars.h"
 #include "fundal/strings/NumText.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
@@ -128,7 +129,10 @@ int tstCompte()
     int n = 0;
     for (const auto& c : cad::commands())
         if (c.group == u"WYNARX") ++n;
-    _print("\nCOMMANDES=%d DOCUMENTS=%d", n, static_cast<int>(cad::documents().size()));
+    int mesure = -1;
+    cad::getVarInt(u"MEASUREMENT", mesure);
+    _print("\nCOMMANDES=%d DOCUMENTS=%d FORMAT=%d MEASUREMENT=%d", n, static_cast<int>(cad::documents().size()),
+           cad::defaultSaveFormat(), mesure);
     return 1;
 }
 

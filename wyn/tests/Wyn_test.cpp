@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
@@ -102,6 +103,10 @@ TEST(Wyn, MessagesStagesAndTablesInEveryDocument)
     EXPECT_EQ(r.out.find("Sauver le modifications"), std::string::npos);
     // Start-up, the first drawing, the second (the first one closed within
     // its load, unmodified: no question), then unload.
+    // The demand-load record asks for a load at start-up.
+    bool enregistre = false;
+    for (const auto& m : cad::demandLoadAtStartup()) enregistre |= m.find("libwyn_testplugin") != std::string::npos;
+    EXPECT_TRUE(enregistre);
     const std::vector<std::string> ordre = {"MSG 1 ETAPE 3", "MSG 3 ETAPE 31", "LISP=329",
                                             "COMMANDES=119 DOCUMENTS=1", "MSG 4 ETAPE 3", "MSG 3 ETAPE 31",
                                             "LISP=329", "COMMANDES=119 DOCUMENTS=1", "MSG 2 ETAPE 0",
@@ -149,6 +154,24 @@ TEST(Wyn, OtherModifiedDrawingsOfferedForSaving)
         EXPECT_EQ(r.status, 0);  // the answer was taken by the question, not run
         EXPECT_EQ(readHostFile(a) != avant, c.sauve);
         EXPECT_NE(r.out.find("DOCUMENTS=" + std::to_string(c.documents)), std::string::npos);
+    }
+}
+
+// The save format from DWG_SAVEAS_VERSION; MEASUREMENT made metric.
+TEST(Wyn, SaveFormatAndMeasurement)
+{
+    const struct {
+        const char* reglage;
+        int format;
+    } cas[] = {{nullptr, 60}, {"15.9", 12}, {"16", 24}, {"17.5", 36}, {"18.5", 48}, {"19.9", 60}, {"25", 60}};
+    const std::string ini = rootPath() + "/drives/c/TAVIK_32/INI/TAVIK.ini";
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reglage ? c.reglage : "absent");
+        writeHostFile(ini, c.reglage ? std::string("[ACAD]\nDWG_SAVEAS_VERSION=") + c.reglage + "\n" : "");
+        const Sortie r = console("(setvar \"MEASUREMENT\" 0)\n(tstcompte)\nNEW\n\n(tstcompte)\n",
+                                 {"-k", "-l", WYN_TESTPLUGIN});
+        EXPECT_NE(r.out.find("FORMAT=" + std::to_string(c.format) + " MEASUREMENT=0"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("FORMAT=" + std::to_string(c.format) + " MEASUREMENT=1"), std::string::npos) << r.out;
     }
 }
 
