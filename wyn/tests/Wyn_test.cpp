@@ -242,6 +242,17 @@ TEST(Wyn, FaultsReportedAndTheNextCallWorks)
     EXPECT_NE(r.out.find("((8 . \"Z1$BATI\"))", arret), std::string::npos);
 }
 
+TEST(Wyn, RubberBandShapesAnsweredFromTheScript)
+{
+    const Sortie r = console("(tstrayon)\n15,10\n(tstrectangle)\n20,30\n(tstrayon)\n\n(tstrectangle)\n^C\n",
+                             {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("RAYON 5100 5."), std::string::npos);
+    EXPECT_NE(r.out.find("RECTANGLE 5100 20. 30."), std::string::npos);
+    EXPECT_NE(r.out.find("RAYON 5000 -1."), std::string::npos);  // Enter: the radius unchanged
+    EXPECT_NE(r.out.find("RECTANGLE -5002 0. 0."), std::string::npos);
+}
+
 // The main job: cadconsole loads the plug-in, opens the sample drawing,
 // runs the sample script, writes the drawing and its picture.
 TEST(Wyn, SampleRunInTheConsoleHost)
