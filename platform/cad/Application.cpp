@@ -8,6 +8,7 @@
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/Internal.h"
@@ -144,6 +145,14 @@ sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
         typeCharacter(0x1B);
         return 0;
     }
+    return sys::defWindowProc(w, msg, wp, lp);
+}
+
+// The main window: a command of a menu item or a toolbar button runs its
+// macro.
+sys::LResult frameProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
+{
+    if (msg == sys::WM_COMMAND && runMenuItem(static_cast<unsigned>(wp & 0xFFFF))) return 0;
     return sys::defWindowProc(w, msg, wp, lp);
 }
 
@@ -570,6 +579,7 @@ void shutdownHost()
     }
     clearLisp();
     resetInput();
+    unloadAllMenus();
     if (H().mainWnd) sys::destroyWindow(H().mainWnd);
     H().mainWnd = H().viewWnd = H().statusWnd = 0;
 }
@@ -581,7 +591,7 @@ void createHostWindows()
     if (H().mainWnd) return;
     static bool registered = false;
     if (!registered) {
-        sys::registerClass("AfxMDIFrame", sys::defWindowProc);
+        sys::registerClass("AfxMDIFrame", frameProc);
         sys::registerClass("AfxFrameOrView", viewProc);
         sys::registerClass("msctls_statusbar32", sys::defWindowProc);
         registered = true;

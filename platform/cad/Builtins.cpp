@@ -9,6 +9,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
@@ -617,17 +618,22 @@ void cmdLayout()
     setVarInt(u"TILEMODE", name.empty() || name == u"Model" || name == u"Objet" ? 1 : 0);
 }
 
-std::vector<std::u16string>& menus()
-{
-    static std::vector<std::u16string> m;
-    return m;
-}
-
-void cmdMenu()
+void loadMenuFile(bool base)
 {
     std::u16string name;
     need(getString(true, u"\nEntrez le nom du fichier de menu : ", name));
-    if (!name.empty()) menus().push_back(name);
+    if (name.empty()) return;
+    if (!loadMenuGroup(name, base)) fail(u"menu \"" + name + u"\" non chargé");
+}
+
+void cmdMenu() { loadMenuFile(true); }
+void cmdMenuLoad() { loadMenuFile(false); }
+
+void cmdMenuUnload()
+{
+    std::u16string name;
+    need(getString(true, u"\nEntrez le nom du groupe de menus à décharger : ", name));
+    if (!name.empty() && !unloadMenuGroup(name)) fail(u"groupe de menus \"" + name + u"\" non chargé");
 }
 
 void cmdSetvar()
@@ -716,7 +722,8 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"VIEWRES", 0, cmdViewres);
     addBuiltinCommand(u"LAYOUT", 0, cmdLayout);
     addBuiltinCommand(u"MENU", 0, cmdMenu);
-    addBuiltinCommand(u"MENULOAD", 0, cmdMenu);
+    addBuiltinCommand(u"MENULOAD", 0, cmdMenuLoad);
+    addBuiltinCommand(u"MENUUNLOAD", 0, cmdMenuUnload);
     addBuiltinCommand(u"SETVAR", kCmdTransparent, cmdSetvar);
 }
 

@@ -355,18 +355,7 @@ int runCommandText(std::u16string_view text)
     while (!t.empty() && (t.back() == u'\n' || t.back() == u' ')) t.pop_back();
     if (!t.empty() && t.find_first_of(u" \n;") == std::u16string::npos && t[0] != u'(')
         return runCommandToken(t);
-    std::deque<InputItem> items;
-    size_t i = 0;
-    while (i <= t.size()) {
-        size_t j = t.find_first_of(u" \n", i);
-        if (j == std::u16string::npos) j = t.size();
-        InputItem it;
-        it.text = t.substr(i, j - i);
-        it.kind = it.text.empty() ? InputItem::Enter : InputItem::Text;
-        items.push_back(it);
-        i = j + 1;
-    }
-    return runItems(std::move(items), false);
+    return runItems(textItems(text), false);
 }
 
 int commandList(const ResBuf* args)

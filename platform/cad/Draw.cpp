@@ -469,10 +469,10 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
             s.textSize = def->height();
             s.xScale = def->widthFactor() > 0 ? def->widthFactor() : 1;
             s.obliquingAngle = def->oblique();
-            Point3 c[4];
-            def->boundingPoints(c);
-            const Vector3 dir = c[1].isEqualTo(c[0]) ? ocsXAxis(def->normal()) : (c[1] - c[0]).normal();
-            g.text(c[0], def->normal(), dir, def->tag(), false, s);
+            Point3 corners[4];
+            def->boundingPoints(corners);
+            const Vector3 dir = corners[1].isEqualTo(corners[0]) ? ocsXAxis(def->normal()) : (corners[1] - corners[0]).normal();
+            g.text(corners[0], def->normal(), dir, def->tag(), false, s);
         }
     } else if (auto* t = objectCast<Text>(e)) {
         drawText(t, ctx);
@@ -486,9 +486,9 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
         for (const auto& v : lw->vertices()) {
             pts.push_back({v.x, v.y, lw->elevation()});
             bulges.push_back(v.bulge);
-            const bool c = lw->constantWidth() > 0;
-            w0.push_back(c ? lw->constantWidth() : v.startWidth);
-            w1.push_back(c ? lw->constantWidth() : v.endWidth);
+            const bool constant = lw->constantWidth() > 0;
+            w0.push_back(constant ? lw->constantWidth() : v.startWidth);
+            w1.push_back(constant ? lw->constantWidth() : v.endWidth);
         }
         drawPolyline(ctx, pts, bulges, w0, w1, lw->isClosed(), lw->normal());
     } else if (auto* pl = objectCast<PolylineBase>(e)) {
@@ -497,22 +497,22 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
             for (ObjectId id : pl->vertexIds())
                 if (auto* v = objectCast<Vertex>(peek(id))) (v->isFaceRecord() ? faces : vs).push_back(v);
             if (objectCast<PolygonMesh>(e)) {
-                const int m = pl->mCount(), n = pl->nCount();
-                if (m * n > static_cast<int>(vs.size()) || m < 1 || n < 1) return true;
+                const int rows = pl->mCount(), n = pl->nCount();
+                if (rows * n > static_cast<int>(vs.size()) || rows < 1 || n < 1) return true;
                 Pts grid;
                 for (const Vertex* v : vs) grid.push_back(v->position());
-                g.mesh(m, n, grid.data());
+                g.mesh(rows, n, grid.data());
             } else {
                 // Face records: vertex numbers from 1, negative before an
                 // invisible edge.
-                for (const Vertex* f : faces) {
+                for (const Vertex* face : faces) {
                     std::vector<int> idx;
                     for (int k = 0; k < 4; ++k)
-                        if (f->faceIndex(k) != 0) idx.push_back(f->faceIndex(k));
+                        if (face->faceIndex(k) != 0) idx.push_back(face->faceIndex(k));
                     for (size_t k = 0; k < idx.size(); ++k) {
-                        const int a = idx[k], b = std::abs(idx[(k + 1) % idx.size()]);
-                        if (a < 0 || a > static_cast<int>(vs.size()) || b > static_cast<int>(vs.size())) continue;
-                        const Point3 q[2] = {vs[static_cast<size_t>(a - 1)]->position(), vs[static_cast<size_t>(b - 1)]->position()};
+                        const int from = idx[k], b = std::abs(idx[(k + 1) % idx.size()]);
+                        if (from < 0 || from > static_cast<int>(vs.size()) || b > static_cast<int>(vs.size())) continue;
+                        const Point3 q[2] = {vs[static_cast<size_t>(from - 1)]->position(), vs[static_cast<size_t>(b - 1)]->position()};
                         if (!q[0].isEqualTo(q[1])) g.polyline(2, q);
                     }
                 }
@@ -546,10 +546,10 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
     } else if (auto* d = objectCast<Dimension>(e)) {
         drawBlock(ctx, d->dimBlockId(), Matrix3d());
     } else if (auto* vp = objectCast<Viewport>(e)) {
-        const Point3 c = vp->centerPoint();
+        const Point3 mid = vp->centerPoint();
         const double w = vp->width() / 2, hh = vp->height() / 2;
-        const Point3 q[4] = {{c.x - w, c.y - hh, c.z}, {c.x + w, c.y - hh, c.z}, {c.x + w, c.y + hh, c.z},
-                             {c.x - w, c.y + hh, c.z}};
+        const Point3 q[4] = {{mid.x - w, mid.y - hh, mid.z}, {mid.x + w, mid.y - hh, mid.z}, {mid.x + w, mid.y + hh, mid.z},
+                             {mid.x - w, mid.y + hh, mid.z}};
         g.polygon(4, q);
     }
     return true;

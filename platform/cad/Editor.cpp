@@ -1,6 +1,7 @@
 // The editor: output, the input stack and the prompts (Editor.h).
 #include "platform/cad/Editor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -49,6 +50,7 @@ struct EditorState {
     int initBits = 0;
     std::u16string initKeywords;
     std::u16string lastKeyword;
+    std::u16string lastAnswer;  // the text of the last answer
     bool inputEnded = false;
 };
 EditorState& E()
@@ -186,7 +188,8 @@ std::u16string lowerAscii(std::u16string s)
 
 // Keyword lists: "Local1 Local2 _Global1 Global2" (globals same as locals
 // when no "_" part). Returns the global keyword matched by the input.
-bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16string& global)
+bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16string& global,
+                  size_t* index = nullptr)
 {
     if (input.empty() || list.empty()) return false;
     std::vector<std::u16string> locals, globals;
@@ -218,14 +221,19 @@ bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16s
         if (lowerAscii(caps) == in && !caps.empty()) return true;
         return in.size() >= need && low.compare(0, in.size(), in) == 0;
     };
+    auto found = [&](size_t k) {
+        global = globals[k];
+        if (index) *index = k;
+        return true;
+    };
     for (size_t k = 0; k < pool.size(); ++k)
-        if (lowerAscii(pool[k]) == in) { global = globals[k]; return true; }
+        if (lowerAscii(pool[k]) == in) return found(k);
     for (size_t k = 0; k < pool.size(); ++k)
-        if (match(pool[k])) { global = globals[k]; return true; }
+        if (match(pool[k])) return found(k);
     // The global keywords answer without their "_" too.
     if (!underscore && &pool != &globals)
         for (size_t k = 0; k < globals.size(); ++k)
-            if (lowerAscii(globals[k]) == in || match(globals[k])) { global = globals[k]; return true; }
+            if (lowerAscii(globals[k]) == in || match(globals[k])) return found(k);
     return false;
 }
 
@@ -459,6 +467,18 @@ InputItem nextInput(bool spaces, std::u16string_view promptText)
     return readFrom(e.stack.size(), spaces, promptText);
 }
 
+std::deque<InputItem> textItems(std::u16string_view text)
+{
+    TextSource src;
+    src.text = text;
+    src.script = true;
+    std::deque<InputItem> items;
+    InputItem it;
+    InputOrigin origin;
+    while (readToken(src, false, it, origin)) items.push_back(std::move(it));
+    return items;
+}
+
 void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
 const InputOrigin& lastOrigin() { return E().origin; }
 
@@ -588,6 +608,7 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
     printText(promptText);
     for (;;) {
         InputItem it = nextInput(spaces, promptText);
+        e.lastAnswer = it.kind == InputItem::Text ? it.text : std::u16string();
         if (it.kind == InputItem::Cancel) {
             printText(u"*Annuler*\n");
             return RTCAN;
@@ -763,6 +784,38 @@ namespace {
 // The keyword of a prompt's answer, for the reactors ("" when none).
 const char16_t* keywordOf(int rc) { return rc == RTKWORD ? E().lastKeyword.c_str() : u""; }
 }  // namespace
+
+int jigAsk(int kind, const Point3* baseWorld, std::u16string_view p, int bits, std::u16string_view keywords,
+           JigAnswer& a)
+{
+    auto& e = E();
+    e.initBits = bits;
+    e.initKeywords = keywords;
+    e.lastAnswer.clear();
+    Point3 baseUcs;
+    if (baseWorld) trans(*baseWorld, 0, 1, false, baseUcs);
+    static constexpr Kind kKinds[] = {Kind::Point, Kind::Dist, Kind::Angle, Kind::String};
+    const Kind k = kKinds[std::clamp(kind, 0, 3)];
+    Reply r;
+    const int rc = ask(k, baseWorld ? &baseUcs : nullptr, p, r, k == Kind::String);
+    a.raw = e.lastAnswer;
+    a.keyword = 0;
+    if (rc == RTNORM) {
+        if (k == Kind::Point) {
+            a.pt = toWorld(r.pt);
+            if (!(bits & 0x8)) setLastPoint(r.pt);  // unless the jig keeps LASTPOINT
+        }
+        a.real = r.real;
+        a.text = r.text;
+    } else if (rc == RTKWORD) {
+        a.text = e.lastKeyword;
+        std::u16string global;
+        size_t index = 0;
+        if (matchKeyword(u"_" + e.lastKeyword, keywords, global, &index) && global == e.lastKeyword)
+            a.keyword = static_cast<int>(index) + 1;
+    }
+    return rc;
+}
 
 int getPoint(const Point3* base, std::u16string_view p, Point3& result)
 {

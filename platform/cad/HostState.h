@@ -36,6 +36,9 @@ struct InputOrigin {
 
 // Reads the next item; spaces: a string with blanks.
 InputItem nextInput(bool spaces, std::u16string_view promptText);
+// The items of a text as a script gives them: tokens, LISP expressions
+// whole, Enter, cancels (Escape, Ctrl+C, "^C").
+std::deque<InputItem> textItems(std::u16string_view text);
 // Puts back an item (read again next).
 void unreadInput(InputItem item);
 const InputOrigin& lastOrigin();
@@ -118,6 +121,20 @@ void updateMainWindowTitle();
 void pumpMessages();
 // Sends an application message to one module; false when it is not loaded.
 bool sendToModule(void* module, int message, void* packet);
+
+// A jig's acquisition: a prompt without the input-context notifications.
+// kind 0 a point, 1 a distance, 2 an angle, 3 a text; base in the world;
+// bits as initGet's. The answer: the point (world), the value, the text
+// or the keyword's global name, the keyword's number in the list (1 for
+// the first, 0 none) and the text typed.
+struct JigAnswer {
+    Point3 pt;
+    double real = 0;
+    std::u16string text, raw;
+    int keyword = 0;
+};
+int jigAsk(int kind, const Point3* baseWorld, std::u16string_view prompt, int bits, std::u16string_view keywords,
+           JigAnswer& answer);
 
 // Reactors (Reactors.h): the notifications, to each reactor still there.
 class EditorReactor;

@@ -303,6 +303,12 @@ ErrorStatus RasterImageDef::load()
     return eOk;
 }
 
+bool pixelsOfImage(const std::u16string& file, RasterPixels& px)
+{
+    std::string bytes;
+    return sys::readFile(imagePath(file, workingDatabase()), bytes) && decodeRaster(bytes, px, true);
+}
+
 std::string pngOfImage(const std::u16string& file, int& width, int& height)
 {
     std::string bytes;

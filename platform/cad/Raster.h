@@ -19,6 +19,9 @@ struct RasterPixels {
 // PNG or TIFF bytes; pixels too when asked. false for another format or a
 // file that does not decode.
 bool decodeRaster(const std::string& bytes, RasterPixels& out, bool withPixels);
+// The pixels of an image file (a Windows path; a relative one is taken in
+// the working drawing's folder); false when it does not read.
+bool pixelsOfImage(const std::u16string& file, RasterPixels& out);
 // PNG bytes of pixels (with their resolution when given).
 std::string encodePng(const RasterPixels& in);
 // TIFF bytes (RGB, deflate), with the resolution in pixels per inch.

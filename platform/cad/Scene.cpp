@@ -431,6 +431,7 @@ void buildViewScene(Scene& scene, double width, double height)
 
 struct Recording::Item {
     enum Kind { Path, Circle, Loops, Text, Image, Infinite } kind;
+    Item(Kind k, const SubEntityTraits& t) : kind(k), traits(t) {}
     SubEntityTraits traits;
     std::vector<Point3> pts;
     std::vector<double> bulges;

@@ -152,8 +152,9 @@ const std::map<ObjectStub*, std::vector<long>>& highlightsOfView();
 // empty when it cannot be read.
 std::string pngOfImage(const std::u16string& file, int& width, int& height);
 
-// Writes a scene as SVG text.
-std::string sceneSvg(const Scene& scene);
+// Writes a scene as SVG text; unit: of the width and height ("mm" for a
+// sheet, "" for pixels).
+std::string sceneSvg(const Scene& scene, const char* unit = "");
 
 // The built-in entities' drawing (Entity::worldDraw).
 bool drawBuiltin(const Entity* e, DrawContext* ctx);

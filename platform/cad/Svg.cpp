@@ -82,7 +82,7 @@ std::string fontFamily(const std::u16string& file)
 
 class Writer {
 public:
-    explicit Writer(const Scene& s) : s_(s) {}
+    Writer(const Scene& s, std::string unit) : s_(s), unit_(std::move(unit)) {}
 
     std::string x(double v) const { return num(v); }
     std::string y(double v) const { return num(s_.height - v); }
@@ -114,11 +114,12 @@ public:
 
     std::string stroke(const Prim& p) const
     {
-        double width = 1;
-        if (s_.lineweights) width = std::max(1.0, p.lineweightMm * s_.unitsPerMm);
+        const double pixel = s_.unitsPerMm * 25.4 / 96;  // one screen pixel
+        double width = pixel;
+        if (s_.lineweights) width = std::max(pixel, p.lineweightMm * s_.unitsPerMm);
         std::string a = " stroke=\"" + hexColor(p.rgb) + "\" stroke-width=\"" + num(width) + "\"";
         std::vector<double> dashes = p.dashes;
-        if (p.highlighted) dashes = {6, -3};
+        if (p.highlighted) dashes = {6 * pixel, -3 * pixel};
         if (!dashes.empty()) {
             a += " stroke-dasharray=\"";
             for (size_t i = 0; i < dashes.size(); ++i) {
@@ -234,8 +235,8 @@ public:
     std::string write() const
     {
         std::string o = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(s_.width) + "\" height=\"" + num(s_.height) +
-             "\" viewBox=\"0 0 " + num(s_.width) + " " + num(s_.height) + "\">\n";
+        o += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(s_.width) + unit_ + "\" height=\"" +
+             num(s_.height) + unit_ + "\" viewBox=\"0 0 " + num(s_.width) + " " + num(s_.height) + "\">\n";
         if (!s_.clips.empty()) {
             o += "<defs>\n";
             for (size_t i = 0; i < s_.clips.size(); ++i) {
@@ -259,10 +260,11 @@ public:
 
 private:
     const Scene& s_;
+    std::string unit_;
 };
 
 }  // namespace
 
-std::string sceneSvg(const Scene& scene) { return Writer(scene).write(); }
+std::string sceneSvg(const Scene& scene, const char* unit) { return Writer(scene, unit ? unit : "").write(); }
 
 }  // namespace cad

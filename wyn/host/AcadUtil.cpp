@@ -437,25 +437,92 @@ int get_point_wcs(const double* base, const char16_t* invite, double point[3])
     return r;
 }
 
-// The host's drag is its rubber band from the base point.
+GetFormeJig::GetFormeJig(const double base[3], int forme) : forme_(forme), base_{base[0], base[1], base[2]}
+{
+    point_ = pointAvant_ = base_;
+    cad::Database* d = db_courante(0);
+    const double z = d ? d->headerReal("$ELEVATION", 0) : 0;
+    if (forme_ == 1) {
+        entite_ = new cad::Circle({base_.x, base_.y, z}, {0, 0, 1}, 0);
+    } else {
+        auto* pl = new cad::LwPolyline();
+        for (int i = 0; i < 4; ++i) pl->addVertexAt(i, base_.x, base_.y);
+        pl->setClosed(true);
+        pl->setElevation(z);
+        entite_ = pl;
+    }
+    entite_->setLayer(u"0", true);
+    entite_->setLinetype(u"CONTINUOUS");
+}
+
+GetFormeJig::~GetFormeJig() { delete entite_; }
+
+cad::Jig::DragStatus GetFormeJig::sampler()
+{
+    if (forme_ == 1) {
+        double d = distance_;
+        const DragStatus s = acquireDist(d, base_);
+        if (s != kNormal) return s;
+        if (d == distanceAvant_) return kNoChange;
+        distanceAvant_ = distance_ = d;
+        return kNormal;
+    }
+    cad::Point3 p = point_;
+    const DragStatus s = acquirePoint(p, base_);
+    if (s != kNormal) return s;
+    if (p.x == pointAvant_.x && p.y == pointAvant_.y && p.z == pointAvant_.z) return kNoChange;
+    pointAvant_ = point_ = p;
+    distance_ = std::hypot(p.x - base_.x, p.y - base_.y);
+    return kNormal;
+}
+
+bool GetFormeJig::update()
+{
+    if (auto* c = cad::objectCast<cad::Circle>(entite_)) {
+        c->setRadius(distance_);
+    } else if (auto* pl = cad::objectCast<cad::LwPolyline>(entite_)) {
+        pl->setPointAt(1, base_.x, point_.y);
+        pl->setPointAt(2, point_.x, point_.y);
+        pl->setPointAt(3, point_.x, base_.y);
+    }
+    return true;
+}
+
+namespace {
+int statutJig(cad::Jig::DragStatus s)
+{
+    switch (s) {
+    case cad::Jig::kNormal: return cad::RTNORM;
+    case cad::Jig::kNull: return cad::RTNONE;
+    case cad::Jig::kCancel: return cad::RTCAN;
+    default: return cad::RTERROR;
+    }
+}
+}  // namespace
+
 int get_rayon_jig(const double* centre, const char16_t* invite, double& rayon)
 {
     if (!centre) return 0;
-    cad::Point3 c{};
-    pt_wcs_vers_ucs_copie(centre, &c.x);
-    double r = rayon;
-    const int s = cad::getDist(&c, invite ? invite : u"", r);
-    if (s == cad::RTNORM) rayon = r;
-    return s == cad::RTNORM || s == cad::RTNONE || s == cad::RTCAN ? s : cad::RTERROR;
+    GetFormeJig jig(centre, 1);
+    jig.setDispPrompt(invite ? invite : u"");
+    jig.setUserInputControls(cad::Jig::kNullResponseAccepted);
+    const int s = statutJig(jig.drag());
+    if (s == cad::RTNORM) rayon = jig.distance();
+    return s;
 }
 
 int get_rectangle_jig(const double coin[3], const char16_t* invite, double oppose[3])
 {
-    cad::Point3 c{}, p{};
-    pt_wcs_vers_ucs_copie(coin, &c.x);
-    const int s = cad::getCorner(c, invite ? invite : u"", p);
-    if (s == cad::RTNORM) pt_ucs_vers_wcs_copie(&p.x, oppose);
-    return s == cad::RTNORM || s == cad::RTNONE || s == cad::RTCAN ? s : cad::RTERROR;
+    GetFormeJig jig(coin, 2);
+    jig.setDispPrompt(invite ? invite : u"");
+    jig.setUserInputControls(cad::Jig::kNullResponseAccepted);
+    const int s = statutJig(jig.drag());
+    if (s == cad::RTNORM) {
+        oppose[0] = jig.point().x;
+        oppose[1] = jig.point().y;
+        oppose[2] = jig.point().z;
+    }
+    return s;
 }
 
 // --- Databases and spaces.

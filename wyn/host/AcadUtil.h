@@ -15,6 +15,7 @@
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Geometry.h"
+#include "platform/cad/Jig.h"
 #include "platform/cad/Object.h"
 #include "platform/cad/ResBuf.h"
 
@@ -86,6 +87,26 @@ std::u16string invite_defaut(const char16_t* invite, double valeur);
 std::u16string invite_defaut(const char16_t* invite, int valeur);
 // A point with an optional base point, both in world coordinates.
 int get_point_wcs(const double* base, const char16_t* invite, double point[3]);
+// The rubber-band shapes: a circle (kind 1) dragged by its radius, or a
+// rectangle (kind 2) by its opposite corner, from a base point (world), on
+// layer "0" in CONTINUOUS at the elevation of the helpers' database. The
+// entity is the jig's and goes with it.
+class GetFormeJig : public cad::Jig {
+public:
+    GetFormeJig(const double base[3], int forme);
+    ~GetFormeJig() override;
+    DragStatus sampler() override;
+    bool update() override;
+    cad::Entity* entity() const override { return entite_; }
+    double distance() const { return distance_; }
+    const cad::Point3& point() const { return point_; }
+
+private:
+    int forme_;
+    cad::Entity* entite_ = nullptr;
+    cad::Point3 base_, point_, pointAvant_;
+    double distance_ = 0, distanceAvant_ = -1;
+};
 // A radius around a centre (world), a rectangle's opposite corner:
 // RTNORM, RTNONE, RTCAN, RTERROR; get_rayon_jig gives 0 without a centre.
 int get_rayon_jig(const double* centre, const char16_t* invite, double& rayon);

@@ -199,9 +199,6 @@ int rb_imprime(ResBuf* rb, int flags)
     case cad::RTSHORT:
         snprintf_c(texte, sizeof texte, court ? "(%d . %d)" : "\nRTSHORT code = %4d  val=%8d", c, v.rint);
         break;
-    case cad::RTLONG:
-        snprintf_c(texte, sizeof texte, court ? "(%d . %d)" : "\nRTLONG  code = %4d  val=%8d", c, v.rlong);
-        break;
     case cad::RTENAME:
         snprintf_c(texte, sizeof texte, court ? "(%d . %llx/%llx)" : "\nRTENAME code = %4d  val=%llx / %llx ",
                       c, static_cast<unsigned long long>(v.rlname[0]),

@@ -21,6 +21,7 @@
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/SysVars.h"
+#include "platform/sys/ipc.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
 #include "wyn/host/AcadUtil.h"
@@ -46,6 +47,14 @@ char* dossier_travail = nullptr;
 cad::ResBuf rb_sc[4] = {};
 DOS wyn_trace("WYN");
 wprint_routine _wprint = wprint_stdout;
+sys::NamedEvent evenement_wyn2000;
+
+namespace {
+// When the module loads: the event that the worker thread signals.
+struct AuChargement {
+    AuChargement() { evenement_wyn2000.open("hWyn2000", true, false); }
+} auChargement;
+}  // namespace
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "fundal/state/FundalSeg.h"
 #include "fundal/system/DOS.h"
 #include "platform/cad/ResBuf.h"
+#include "platform/sys/ipc.h"
 #include "wyn/host/api.h"
 
 // Print routines: narrow (Windows-1252) and wide printf-like formats.
@@ -54,6 +55,9 @@ extern char* dossier_travail;
 extern cad::ResBuf rb_sc[4];
 // Receives every trace line of the entry point and of the dispatcher.
 extern DOS wyn_trace;
+// The manual-reset event "hWyn2000", opened when the module loads, not
+// signalled; the worker thread signals it.
+extern sys::NamedEvent evenement_wyn2000;
 // The wide printer (the command line).
 extern wprint_routine _wprint;
 

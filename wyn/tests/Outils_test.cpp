@@ -16,6 +16,10 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/Erreurs.h"
+#include "wyn/host/Poignees.h"
+#include "wyn/host/Services.h"
+#include "platform/sys/msgbox.h"
 #include "wyn/host/Wyn.h"
 
 namespace {
@@ -358,6 +362,67 @@ TEST(Zones, LayerZeroMovesItsEntitiesInstead)
     EXPECT_FALSE(f.db.recordId(cad::kLayerTable, u"0").isNull());  // layer 0 stays
     EXPECT_EQ(f.calque(f.ligne), u"Z1$BATI");  // holds a "$": not of the empty zone
     EXPECT_EQ(f.bloc(f.reference), u"BORNE");
+}
+
+}  // namespace
+
+namespace {
+
+std::string texteBoite;
+int boite(sys::Hwnd, std::string_view texte, std::string_view, unsigned)
+{
+    texteBoite = texte;
+    return sys::IDOK;
+}
+
+// By the help level: nothing, a box naming the argument, or the function.
+TEST(Erreurs, WrongArgumentReportByHelpLevel)
+{
+    sys::setMessageBoxHandler(boite);
+    _print = print_stdout;
+    const struct {
+        int aid;
+        const char* genre;
+        int nb;
+        const char* attendu;
+    } cas[] = {{0, "A", 3, ""},
+               {2, "a", 3, "Erreur ADS sur 3\xe8me param\xe8tre de la fonction \"S_PRJ\" "},
+               {1, "A", 1, "Erreur ADS sur 1er param\xe8tre de la fonction \"S_PRJ\" "},
+               {2, "X", 2, "Erreur de param\xe8tre sur la fonction S_PRJ\n"}};
+    for (const auto& c : cas) {
+        variables_generales.AID = c.aid;
+        arg_nb = c.nb;
+        texteBoite.clear();
+        char nom[] = "s_prj";
+        std::string genre = c.genre;
+        EXPECT_EQ(ads_erreur_param(nom, genre.data(), 0), 0);
+        EXPECT_EQ(texteBoite, c.attendu) << c.aid;
+    }
+    sys::setMessageBoxHandler(nullptr);
+}
+
+TEST(Poignees, NumbersNeverAddressesNeverReused)
+{
+    int a = 0, b = 0;
+    const poignee pa = poignee_donne(&a, 1), pb = poignee_donne(&b, 1);
+    EXPECT_GE(pa, 0x1000);
+    EXPECT_LT(pb, poignee(1) << 40);
+    EXPECT_NE(pa, pb);
+    EXPECT_EQ(poignee_donne(&a, 1), pa);
+    EXPECT_EQ(poignee_donne(nullptr, 1), 0);
+    EXPECT_EQ(poignee_objet(pa, 1), &a);
+    // Another kind, a retired object, forged and reserved numbers.
+    EXPECT_FALSE(poignee_valide(pa, 2));
+    poignee_retire(&a);
+    for (poignee n : {pa, poignee(0x1234567), poignee(reinterpret_cast<intptr_t>(&b)), poignee(0), poignee(-1)}) {
+        try {
+            poignee_objet(n, 1);
+            ADD_FAILURE() << n;
+        } catch (const ExceptionWyn& e) {
+            EXPECT_EQ(e.code, 0xC0000005u);
+        }
+    }
+    EXPECT_NE(poignee_donne(&a, 1), pa);  // a new number for the object again
 }
 
 }  // namespace

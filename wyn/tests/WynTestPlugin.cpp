@@ -12,6 +12,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/SysVars.h"
 #include "fundal/strings/NumText.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
@@ -128,11 +129,34 @@ int tstCompte()
     int n = 0;
     for (const auto& c : cad::commands())
         if (c.group == u"WYNARX") ++n;
-    _print("\nCOMMANDES=%d DOCUMENTS=%d", n, static_cast<int>(cad::documents().size()));
+    int mesure = -1;
+    cad::getVarInt(u"MEASUREMENT", mesure);
+    _print("\nCOMMANDES=%d DOCUMENTS=%d FORMAT=%d MEASUREMENT=%d", n, static_cast<int>(cad::documents().size()),
+           cad::defaultSaveFormat(), mesure);
+    return 1;
+}
+
+// The rubber-band shapes from (10, 10).
+int tstRayon()
+{
+    const double centre[3] = {10, 10, 0};
+    double rayon = -1;
+    const int s = get_rayon_jig(centre, u"\nRayon : ", rayon);
+    _print("\nRAYON %d %s", s, fundal::gcvt(rayon, 15).c_str());
+    return 1;
+}
+
+int tstRectangle()
+{
+    const double coin[3] = {10, 10, 0};
+    double oppose[3] = {0, 0, 0};
+    const int s = get_rectangle_jig(coin, u"\nCoin : ", oppose);
+    _print("\nRECTANGLE %d %s %s", s, fundal::gcvt(oppose[0], 15).c_str(), fundal::gcvt(oppose[1], 15).c_str());
     return 1;
 }
 
 const lisp_fonc tests[] = {
+    {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
     {u"TSTOUVERTES", tstOuvertes, nullptr, ""}, {u"TSTFERMANTE", tstFermante, nullptr, ""},
     {u"TSTPAIRE", tstPaire, nullptr, ""},       {u"TSTLEVE", tstLeve, nullptr, ""},

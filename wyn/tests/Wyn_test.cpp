@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
@@ -102,6 +103,10 @@ TEST(Wyn, MessagesStagesAndTablesInEveryDocument)
     EXPECT_EQ(r.out.find("Sauver le modifications"), std::string::npos);
     // Start-up, the first drawing, the second (the first one closed within
     // its load, unmodified: no question), then unload.
+    // The demand-load record asks for a load at start-up.
+    bool enregistre = false;
+    for (const auto& m : cad::demandLoadAtStartup()) enregistre |= m.find("libwyn_testplugin") != std::string::npos;
+    EXPECT_TRUE(enregistre);
     const std::vector<std::string> ordre = {"MSG 1 ETAPE 3", "MSG 3 ETAPE 31", "LISP=329",
                                             "COMMANDES=119 DOCUMENTS=1", "MSG 4 ETAPE 3", "MSG 3 ETAPE 31",
                                             "LISP=329", "COMMANDES=119 DOCUMENTS=1", "MSG 2 ETAPE 0",
@@ -149,6 +154,24 @@ TEST(Wyn, OtherModifiedDrawingsOfferedForSaving)
         EXPECT_EQ(r.status, 0);  // the answer was taken by the question, not run
         EXPECT_EQ(readHostFile(a) != avant, c.sauve);
         EXPECT_NE(r.out.find("DOCUMENTS=" + std::to_string(c.documents)), std::string::npos);
+    }
+}
+
+// The save format from DWG_SAVEAS_VERSION; MEASUREMENT made metric.
+TEST(Wyn, SaveFormatAndMeasurement)
+{
+    const struct {
+        const char* reglage;
+        int format;
+    } cas[] = {{nullptr, 60}, {"15.9", 12}, {"16", 24}, {"17.5", 36}, {"18.5", 48}, {"19.9", 60}, {"25", 60}};
+    const std::string ini = rootPath() + "/drives/c/TAVIK_32/INI/TAVIK.ini";
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reglage ? c.reglage : "absent");
+        writeHostFile(ini, c.reglage ? std::string("[ACAD]\nDWG_SAVEAS_VERSION=") + c.reglage + "\n" : "");
+        const Sortie r = console("(setvar \"MEASUREMENT\" 0)\n(tstcompte)\nNEW\n\n(tstcompte)\n",
+                                 {"-k", "-l", WYN_TESTPLUGIN});
+        EXPECT_NE(r.out.find("FORMAT=" + std::to_string(c.format) + " MEASUREMENT=0"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("FORMAT=" + std::to_string(c.format) + " MEASUREMENT=1"), std::string::npos) << r.out;
     }
 }
 
@@ -217,6 +240,37 @@ TEST(Wyn, FaultsReportedAndTheNextCallWorks)
     EXPECT_EQ(r.out.find("FIN NON ATTEINTE"), std::string::npos);
     EXPECT_NE(r.out.find("-999", arret), std::string::npos);
     EXPECT_NE(r.out.find("((8 . \"Z1$BATI\"))", arret), std::string::npos);
+}
+
+TEST(Wyn, RubberBandShapesAnsweredFromTheScript)
+{
+    const Sortie r = console("(tstrayon)\n15,10\n(tstrectangle)\n20,30\n(tstrayon)\n\n(tstrectangle)\n^C\n",
+                             {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("RAYON 5100 5."), std::string::npos);
+    EXPECT_NE(r.out.find("RECTANGLE 5100 20. 30."), std::string::npos);
+    EXPECT_NE(r.out.find("RAYON 5000 -1."), std::string::npos);  // Enter: the radius unchanged
+    EXPECT_NE(r.out.find("RECTANGLE -5002 0. 0."), std::string::npos);
+}
+
+// The main job: cadconsole loads the plug-in, opens the sample drawing,
+// runs the sample script, writes the drawing and its picture.
+TEST(Wyn, SampleRunInTheConsoleHost)
+{
+    const std::string sortie = rootPath() + "/demo.dxf", image = rootPath() + "/demo.svg";
+    int rc = -1;
+    const std::string out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", TAVIK_SOURCE_DIR "/samples/wyn/parcelle.dxf", "-l", WYN_MODULE, "-s",
+         TAVIK_SOURCE_DIR "/samples/wyn/demo.scr", "-o", sortie, "--svg", image},
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(">> S_RIEN <<"), std::string::npos) << out;
+    cad::Database db(false);
+    ASSERT_EQ(db.readDxf("Z:" + sortie), cad::eOk);
+    EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"WYN").isNull());
+    EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"RIZEDE").isNull());
+    EXPECT_EQ(db.headerInt("$MEASUREMENT"), 1);
+    EXPECT_EQ(readHostFile(image).rfind("<?xml", 0), 0u);
 }
 
 }  // namespace

@@ -205,13 +205,10 @@ void fillSample(Database* db)
     }
 }
 
-std::string python(const std::string& script, const std::vector<std::string>& args, int* status)
+std::string shell(const std::string& command, int* status)
 {
-    std::string cmd = "/usr/bin/python3 '" + std::string(TAVIK_SOURCE_DIR) + "/platform/cad/tests/data/" + script + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
     std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
     if (!p) {
         if (status) *status = -1;
         return out;
@@ -222,6 +219,13 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
     const int rc = ::pclose(p);
     if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
+}
+
+std::string python(const std::string& script, const std::vector<std::string>& args, int* status)
+{
+    std::string cmd = "/usr/bin/python3 '" + std::string(TAVIK_SOURCE_DIR) + "/platform/cad/tests/data/" + script + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    return shell(cmd, status);
 }
 
 static std::string num(double v)

@@ -23,6 +23,10 @@ cad::ObjectId append(cad::Database* db, cad::Entity* e, cad::ObjectId block = {}
 // linetypes, a block with attributes, extended data and a dictionary.
 void fillSample(cad::Database* db);
 
+// Runs a shell command; its standard output and error, and the exit
+// status in status.
+std::string shell(const std::string& command, int* status);
+
 // Runs /usr/bin/python3 on a script of tests/data with arguments; its
 // standard output, and the exit status in status.
 std::string python(const std::string& script, const std::vector<std::string>& args, int* status);

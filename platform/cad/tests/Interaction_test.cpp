@@ -1,0 +1,404 @@
+// What the host does with its user: jigs answered by scripts, the order of
+// the reactors' notifications, undo back to a saved drawing, and menus.
+#include <algorithm>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Jig.h"
+#include "platform/cad/Menus.h"
+#include "platform/cad/Reactors.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/cad/tests/Fixture.h"
+#include "platform/sys/bus.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/sys/window.h"
+#include "testsupport/child.h"
+
+namespace {
+
+using cadtest::hostPath;
+using cadtest::winPath;
+
+std::string said;
+
+void start()
+{
+    said.clear();
+    cad::setOutputSink([](std::u16string_view t) { said += sys::toUtf8(sys::fromUtf16(t)); });
+    sys::createDirectories(winPath(""));
+    cad::newDocument();
+}
+
+// A circle dragged from its centre: its radius is a distance from there.
+class CircleJig : public cad::Jig {
+public:
+    explicit CircleJig(const cad::Point3& c) : circle_(new cad::Circle(c, cad::kZAxis, 1)), center_(c) {}
+    ~CircleJig() override
+    {
+        if (!appended_) delete circle_;
+    }
+    DragStatus sampler() override
+    {
+        setUserInputControls(kNoZeroResponseAccepted | kNoNegativeResponseAccepted);
+        setKeywordList(u"Diamètre _Diameter");
+        double d = 0;
+        const DragStatus st = acquireDist(d, center_);
+        if (st != kNormal) return st;
+        if (d == radius_) return kNoChange;
+        radius_ = d;
+        return kNormal;
+    }
+    bool update() override
+    {
+        circle_->setRadius(radius_);
+        return true;
+    }
+    cad::Entity* entity() const override { return circle_; }
+    void keep() { appended_ = !append().isNull(); }
+
+private:
+    cad::Circle* circle_;
+    cad::Point3 center_;
+    double radius_ = 1;
+    bool appended_ = false;
+};
+
+void cmdJigCircle()
+{
+    cad::Point3 c;
+    if (cad::getPoint(nullptr, u"\nCentre : ", c) != cad::RTNORM) return;
+    CircleJig jig(c);
+    jig.setDispPrompt(u"\nRayon : ");
+    const int st = jig.drag();
+    std::u16string typed;
+    jig.acquireString(typed);
+    cad::printOut("\nDRAG %d \"%s\"\n", st, sys::fromUtf16(typed).c_str());
+    if (st == cad::Jig::kNormal) jig.keep();
+}
+
+// The same circle through the prompts.
+void cmdCircle()
+{
+    cad::Point3 c;
+    double r = 0;
+    if (cad::getPoint(nullptr, u"\nCentre : ", c) != cad::RTNORM) return;
+    cad::initGet(cad::kNoZero | cad::kNoNegative);
+    if (cad::getDist(&c, u"\nRayon : ", r) != cad::RTNORM) return;
+    cadtest::append(cad::workingDatabase(), new cad::Circle(c, cad::kZAxis, r));
+}
+
+void addTestCommands()
+{
+    cad::addCommand(u"ESSAIS", u"TJIGCERCLE", u"TJIGCERCLE", cad::kCmdModal, cmdJigCircle);
+    cad::addCommand(u"ESSAIS", u"TCERCLE", u"TCERCLE", cad::kCmdModal, cmdCircle);
+}
+
+// An entity's groups without its handle.
+std::string withoutHandle(cad::ObjectId id)
+{
+    cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+    std::istringstream in(e ? cadtest::dump(e.get()) : "");
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("5=", 0) != 0) out += l + "\n";
+    return out;
+}
+
+TEST(CadJig, ScriptedDragMakesTheEntityOfThePrompts)
+{
+    start();
+    addTestCommands();
+    ASSERT_EQ(cad::runCommandText(u"TJIGCERCLE 10,20 5\n"), cad::RTNORM) << said;
+    const cad::ObjectId jigged = cad::workingDatabase()->lastEntity();
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE 10,20 5\n"), cad::RTNORM) << said;
+    const cad::ObjectId prompted = cad::workingDatabase()->lastEntity();
+    ASSERT_NE(jigged, prompted);
+    EXPECT_EQ(withoutHandle(jigged), withoutHandle(prompted));
+    EXPECT_NE(withoutHandle(jigged).find("40=5"), std::string::npos) << withoutHandle(jigged);
+    EXPECT_NE(said.find("DRAG 0 \"5\""), std::string::npos) << said;
+    // A point answers a distance from the base point as the prompts do.
+    ASSERT_EQ(cad::runCommandText(u"TJIGCERCLE 0,0 3,4\n"), cad::RTNORM) << said;
+    EXPECT_NE(withoutHandle(cad::workingDatabase()->lastEntity()).find("40=5"), std::string::npos);
+
+    // Keywords by number, Escape, refused answers.
+    const struct { const char16_t* text; const char* expected; } kCases[] = {
+        {u"TJIGCERCLE 0,0 D\n", "DRAG 1 \"D\""},
+        {u"TJIGCERCLE 0,0 _Diameter\n", "DRAG 1 \"_Diameter\""},
+        {u"TJIGCERCLE 0,0 \x1b\n", "DRAG -4 \"\""},
+        {u"TJIGCERCLE 0,0 -2\n", "DRAG -4 \"-2\""},
+    };
+    const cad::ObjectId before = cad::workingDatabase()->lastEntity();
+    for (const auto& c : kCases) {
+        said.clear();
+        cad::runCommandText(c.text);
+        EXPECT_NE(said.find(c.expected), std::string::npos) << c.expected << "\n" << said;
+    }
+    EXPECT_EQ(cad::workingDatabase()->lastEntity(), before);
+    cad::shutdownHost();
+}
+
+TEST(CadJig, TheDraggedEntityShowsInThePictureOfTheView)
+{
+    start();
+    addTestCommands();
+    // A picture taken transparently at the jig's prompt, then the answer.
+    ASSERT_EQ(cad::runCommandText(u"TJIGCERCLE 30,40 'SVGOUT\n" + sys::toUtf16(winPath("drag.svg")) + u"\n7\n"),
+              cad::RTNORM)
+        << said;
+    ASSERT_EQ(cad::writeViewSvg(winPath("apres.svg")), cad::RTNORM);
+    int status = 0;
+    const std::string during = cadtest::python("svg_summary.py", {hostPath("drag.svg")}, &status);
+    ASSERT_EQ(status, 0) << during;
+    EXPECT_NE(during.find("provisoire circle"), std::string::npos) << during;
+    EXPECT_EQ(during.find("g CIRCLE"), std::string::npos) << during;
+    const std::string after = cadtest::python("svg_summary.py", {hostPath("apres.svg")}, &status);
+    EXPECT_EQ(after.find("provisoire"), std::string::npos) << after;
+    EXPECT_NE(after.find("g CIRCLE"), std::string::npos) << after;
+    cad::shutdownHost();
+}
+
+// Notes every notification as a word.
+class Recorder : public cad::EditorReactor, public cad::DocManagerReactor, public cad::InputContextReactor {
+public:
+    std::vector<std::string> events;
+    std::function<void(const std::string&)> onEvent;
+    void note(std::string e, const char16_t* name = nullptr)
+    {
+        if (name) e += "(" + sys::fromUtf16(name) + ")";
+        events.push_back(e);
+        if (onEvent) onEvent(e);
+    }
+    std::string take()
+    {
+        std::string s;
+        for (const auto& e : events) s += (s.empty() ? "" : " ") + e;
+        events.clear();
+        return s;
+    }
+    void beginDwgOpen(const char16_t*) override { note("beginDwgOpen"); }
+    void endDwgOpen(const char16_t*, cad::Database*) override { note("endDwgOpen"); }
+    void dwgFileOpened(cad::Database*, const char16_t*) override { note("dwgFileOpened"); }
+    void beginDxfIn(cad::Database*) override { note("beginDxfIn"); }
+    void dxfInComplete(cad::Database*) override { note("dxfInComplete"); }
+    void beginSave(cad::Database*, const char16_t*) override { note("beginSave"); }
+    void saveComplete(cad::Database*, const char16_t*) override { note("saveComplete"); }
+    void abortSave(cad::Database*) override { note("abortSave"); }
+    void beginClose(cad::Database*) override { note("beginClose"); }
+    void commandWillStart(const char16_t* n) override { note("commandWillStart", n); }
+    void commandEnded(const char16_t* n) override { note("commandEnded", n); }
+    void commandCancelled(const char16_t* n) override { note("commandCancelled", n); }
+    void commandFailed(const char16_t* n) override { note("commandFailed", n); }
+    void unknownCommand(const char16_t* n) override { note("unknownCommand", n); }
+    void lispWillStart(const char16_t*) override { note("lispWillStart"); }
+    void lispEnded() override { note("lispEnded"); }
+    void lispCancelled() override { note("lispCancelled"); }
+    void documentCreateStarted(cad::Document*) override { note("documentCreateStarted"); }
+    void documentCreated(cad::Document*) override { note("documentCreated"); }
+    void documentCreateCanceled(cad::Document*) override { note("documentCreateCanceled"); }
+    void documentToBeDestroyed(cad::Document*) override { note("documentToBeDestroyed"); }
+    void documentDestroyed(const char16_t*) override { note("documentDestroyed"); }
+    void documentToBeActivated(cad::Document*) override { note("documentToBeActivated"); }
+    void documentActivated(cad::Document*) override { note("documentActivated"); }
+    void documentBecameCurrent(cad::Document*) override { note("documentBecameCurrent"); }
+    void beginDragSequence(const char16_t*) override { note("beginDragSequence"); }
+    void endDragSequence(int status, const cad::Point3&) override { note("endDragSequence" + std::to_string(status)); }
+    void beginGetDistance(const cad::Point3*, const char16_t*) override { note("beginGetDistance"); }
+    void endGetDistance(int status, double, const char16_t*) override { note("endGetDistance" + std::to_string(status)); }
+};
+
+TEST(CadReactors, EventsComeInThePlatformsOrder)
+{
+    start();
+    addTestCommands();
+    Recorder r;
+    cad::addEditorReactor(&r);
+    cad::addDocManagerReactor(&r);
+    cadtest::append(cad::workingDatabase(), new cad::Line({0, 0, 0}, {1, 1, 0}));
+    ASSERT_EQ(cad::saveDocumentAs(cad::curDocument(), winPath("r.dxf")), cad::RTNORM);
+    EXPECT_EQ(r.take(), "beginSave saveComplete");
+    ASSERT_TRUE(cad::openDocument(winPath("r.dxf")));
+    EXPECT_EQ(r.take(), "documentCreateStarted beginDwgOpen beginDxfIn dxfInComplete endDwgOpen dwgFileOpened "
+                        "documentCreated documentToBeActivated documentActivated documentBecameCurrent");
+    EXPECT_FALSE(cad::openDocument(winPath("absent.dxf")));
+    const std::string failed = r.take();
+    EXPECT_EQ(failed.rfind("documentCreateStarted beginDwgOpen", 0), 0u) << failed;
+    EXPECT_NE(failed.find("documentCreateCanceled"), std::string::npos) << failed;
+    // The prompts of the document opened.
+    cad::inputPointManager()->addInputContextReactor(&r);
+
+    const struct { const char16_t* text; const char* events; } kCases[] = {
+        {u"REGEN\n", "commandWillStart(REGEN) commandEnded(REGEN)"},
+        {u"LAYOUT \x1b\n", "commandWillStart(LAYOUT) commandCancelled(LAYOUT)"},
+        {u"TCERCLE 0,0 abc\n", "commandWillStart(TCERCLE) beginGetDistance endGetDistance-5001 "
+                               "commandFailed(TCERCLE)"},
+        {u"NIMPORTE\n", "unknownCommand(NIMPORTE)"},
+        {u"(+ 1 2)\n", "lispWillStart lispEnded"},
+        {u"(car 1)\n", "lispWillStart lispCancelled"},
+        {u"(command \"_REGEN\")\n", "lispWillStart commandWillStart(REGEN) commandEnded(REGEN) lispEnded"},
+        {u"TJIGCERCLE 0,0 2\n", "commandWillStart(TJIGCERCLE) beginDragSequence endDragSequence0 "
+                                "commandEnded(TJIGCERCLE)"},
+    };
+    for (const auto& c : kCases) {
+        said.clear();
+        cad::runCommandText(c.text);
+        EXPECT_EQ(r.take(), c.events) << sys::fromUtf16(c.text) << "\n" << said;
+    }
+    cad::removeEditorReactor(&r);
+    cad::removeDocManagerReactor(&r);
+    cad::inputPointManager()->removeInputContextReactor(&r);
+    cad::shutdownHost();
+}
+
+TEST(CadReactors, ARemovedReactorIsNotCalledAgain)
+{
+    start();
+    Recorder a, b, c;
+    // a removes itself and b when the command starts: b, added after it,
+    // does not hear that notification; c does.
+    a.onEvent = [&](const std::string& e) {
+        if (e.rfind("commandWillStart", 0) != 0) return;
+        cad::removeEditorReactor(&a);
+        cad::removeEditorReactor(&b);
+    };
+    for (Recorder* x : {&a, &b, &c}) cad::addEditorReactor(x);
+    cad::runCommandText(u"REGEN\nREGEN\n");
+    EXPECT_EQ(a.take(), "commandWillStart(REGEN)");
+    EXPECT_EQ(b.take(), "");
+    EXPECT_EQ(c.take(), "commandWillStart(REGEN) commandEnded(REGEN) commandWillStart(REGEN) commandEnded(REGEN)");
+    cad::removeEditorReactor(&c);
+    cad::shutdownHost();
+}
+
+// A drawing file without the groups that change at each save.
+std::string stable(const std::string& dxf)
+{
+    std::istringstream in(dxf);
+    std::string out, l;
+    bool skip = false;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l == "$HANDSEED" || l.rfind("$TD", 0) == 0) {
+            skip = true;  // the name, then its group code and value
+            out += l + "\n";
+            std::getline(in, l);
+            std::getline(in, l);
+            continue;
+        }
+        out += l + "\n";
+    }
+    (void)skip;
+    return out;
+}
+
+TEST(CadUndo, UndoingTheCommandsGivesBackTheSavedDrawing)
+{
+    start();
+    addTestCommands();
+    cadtest::fillSample(cad::workingDatabase());
+    ASSERT_EQ(cad::saveDocumentAs(cad::curDocument(), winPath("avant.dxf")), cad::RTNORM);
+    uint64_t highest = 0;
+    // Five commands: a circle, a dragged circle erased, a block inserted
+    // with its attribute, and everything moved.
+    const std::u16string commands = u"TCERCLE 1,1 1\nTJIGCERCLE 2,2 2\nERASE D\n\n"
+                                    u"INSERT BORNE\n5,5 1 1 0\nvaleur\nMOVE C -100,-100 200,200\n\n0,0 3,3\n";
+    ASSERT_EQ(cad::runCommandText(commands), cad::RTNORM) << said;
+    highest = cad::workingDatabase()->handseed().value();
+    ASSERT_EQ(cad::runCommandText(u"UNDO 5\n"), cad::RTNORM) << said;
+    ASSERT_EQ(cad::saveDocumentAs(cad::curDocument(), winPath("apres.dxf")), cad::RTNORM);
+    const std::string before = stable(tavik::test::readHostFile(hostPath("avant.dxf")));
+    const std::string after = stable(tavik::test::readHostFile(hostPath("apres.dxf")));
+    EXPECT_EQ(before, after);
+    // Handles are not used again.
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE 1,1 1\n"), cad::RTNORM);
+    {
+        cad::ObjectPtr<cad::Entity> e(cad::workingDatabase()->lastEntity(), cad::OpenMode::Read);
+        ASSERT_TRUE(e);
+        EXPECT_GE(e->handle().value(), highest);
+    }
+    cad::shutdownHost();
+}
+
+TEST(CadMenus, MenuFilesToolbarsAndTheMenuBar)
+{
+    start();
+    addTestCommands();
+    cad::createHostWindows();
+    ASSERT_TRUE(sys::replaceFile(winPath("essai.mns"),
+                                 "// Menu d'essai\r\n***MENUGROUP=ESSAI\r\n***POP1\r\n**FICHIER\r\n[&Fichier]\r\n"
+                                 "ID_Cercle [&Cercle]^C^C_TCERCLE 1,1 1\r\n[--]\r\n[->Arcs]\r\n[<-Arc]_arc \r\n"
+                                 "[Régénérer]^C^C_REGEN\r\n***POP2\r\n**OUTILS\r\n[Outils]\r\n[Rien]\r\n"
+                                 "***POP0\r\n**CONTEXTE\r\n[Contexte]\r\n[Annuler]^C^C\r\n***TOOLBARS\r\n"
+                                 "**TB_STANDARD\r\nID_TbStd [_Toolbar(\"Standard\", _Top, _Show, 0, 0, 1)]\r\n"
+                                 "ID_B1 [_Button(\"Cercle\", \"ICON\", \"ICON\")]^C^C_TCERCLE 2,2 2\r\n"
+                                 "**TB_CALQUES\r\nID_TbCal [_Toolbar(\"Calques\", _Left, _Hide, 0, 0, 1)]\r\n"));
+    ASSERT_EQ(cad::runCommandText(u"MENULOAD\n" + sys::toUtf16(winPath("essai.mns")) + u"\n"), cad::RTNORM) << said;
+    cad::MenuGroup* g = cad::menuGroup(u"essai");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(cad::menuBarCount(), 0);  // a partial menu places nothing
+    ASSERT_EQ(g->menuCount(), 3);
+    EXPECT_TRUE(g->menu(u"contexte")->isShortcutMenu());
+    EXPECT_EQ(cad::menuDump().substr(0, 0), u"");
+    const std::string dump = sys::fromUtf16(cad::menuDump());
+    EXPECT_NE(dump.find("  MENU FICHIER \"&Fichier\"\n    [") , std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"&Cercle\" ^C^C_TCERCLE 1,1 1\n    --\n    -> \"Arcs\"\n      ["), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  BARRE \"Calques\" cachée gauche\n"), std::string::npos) << dump;
+
+    // Every toolbar switched twice is as before.
+    std::vector<bool> first;
+    for (int i = 0; i < g->toolbarCount(); ++i) first.push_back(g->toolbar(i)->visible());
+    EXPECT_EQ(first, (std::vector<bool>{true, false}));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < g->toolbarCount(); ++i) g->toolbar(i)->setVisible(!g->toolbar(i)->visible());
+    for (int i = 0; i < g->toolbarCount(); ++i) EXPECT_EQ(g->toolbar(i)->visible(), first[static_cast<size_t>(i)]);
+
+    // A menu added twice is there twice, each after the last of the bar.
+    for (int n = 0; n < 2; ++n) {
+        cad::PopupMenu* m = g->addMenu(u"VekAddFromArx");
+        m->addMenuItem(0, u"line", u"_line ");
+        m->addSubMenu(1, u"Arcs")->addMenuItem(0, u"Arc", u"_arc ");
+        EXPECT_TRUE(m->insertInMenuBar(cad::menuBarCount() + 1));
+    }
+    ASSERT_EQ(cad::menuBarCount(), 2);
+    EXPECT_EQ(cad::menuBarItem(0)->name(), u"VekAddFromArx");
+    EXPECT_EQ(cad::menuBarItem(1)->name(), u"VekAddFromArx");
+    EXPECT_NE(cad::menuBarItem(0), cad::menuBarItem(1));
+    EXPECT_EQ(cad::menuCommand(u"P1=+ESSAI.OUTILS"), cad::RTNORM);
+    EXPECT_EQ(cad::menuBarItem(0)->name(), u"Outils");
+    EXPECT_EQ(cad::menuCommand(u"P1=-"), cad::RTNORM);
+    EXPECT_EQ(cad::menuBarCount(), 2);
+    EXPECT_EQ(cad::menuCommand(u"P2=+ESSAI.ABSENT"), cad::RTERROR);
+
+    // The item's command sent to the main window runs its macro.
+    cad::PopupMenu* fichier = g->menu(u"FICHIER");
+    const unsigned id = fichier->item(0)->id;
+    const cad::ObjectId before = cad::workingDatabase()->lastEntity();
+    sys::sendMessage(cad::mainWindow(), sys::WM_COMMAND, id, 0);
+    cad::runInput(false);
+    const cad::ObjectId made = cad::workingDatabase()->lastEntity();
+    ASSERT_NE(made, before) << said;
+    EXPECT_NE(withoutHandle(made).find("10=1,1,0"), std::string::npos) << withoutHandle(made);
+    EXPECT_FALSE(cad::runMenuItem(99999));
+
+    // A missing file loads nothing; the base menu replaces every group and
+    // fills the bar.
+    EXPECT_EQ(cad::loadMenuGroup(u"Vek.mns", false), nullptr);
+    ASSERT_EQ(cad::runCommandText(u"MENU\n" + sys::toUtf16(winPath("essai.mns")) + u"\n"), cad::RTNORM) << said;
+    ASSERT_EQ(cad::menuGroupCount(), 1);
+    EXPECT_TRUE(cad::menuGroup(0)->isBaseMenu());
+    ASSERT_EQ(cad::menuBarCount(), 2);
+    EXPECT_EQ(cad::menuBarItem(1)->name(), u"Outils");
+    EXPECT_EQ(cad::runCommandText(u"MENUUNLOAD\nESSAI\n"), cad::RTNORM);
+    EXPECT_EQ(cad::menuGroupCount(), 0);
+    EXPECT_EQ(cad::menuBarCount(), 0);
+    cad::shutdownHost();
+}
+
+}  // namespace

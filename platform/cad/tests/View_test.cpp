@@ -1,0 +1,224 @@
+// The pictures of the CAD host: the SVG picture of a view, read back with
+// Python's xml.etree and rendered by rsvg-convert, and plots read back by
+// pdfinfo, pdftoppm and tiffinfo.
+#include <cmath>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/Plot.h"
+#include "platform/cad/SysVars.h"
+#include "platform/cad/tests/Fixture.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "testsupport/child.h"
+
+namespace {
+
+using cadtest::hostPath;
+using cadtest::shell;
+using cadtest::winPath;
+
+// A circle with a label, drawn through the display context as a plug-in's
+// drawable would.
+class Marker : public cad::Drawable {
+public:
+    bool worldDraw(cad::DrawContext* ctx) const override
+    {
+        ctx->subEntityTraits().setColor(1);
+        ctx->geometry().circle({100, 100, 0}, 10, cad::kZAxis);
+        ctx->geometry().text({90, 80, 0}, cad::kZAxis, cad::kXAxis, 5, 1, 0, u"repère");
+        return true;
+    }
+};
+
+// The host's command line goes to the test's output.
+void showCommandLine()
+{
+    cad::setOutputSink([](std::u16string_view t) { std::fputs(sys::toUtf8(sys::fromUtf16(t)).c_str(), stderr); });
+    sys::createDirectories(winPath(""));
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+size_t countPrefix(const std::vector<std::string>& ls, const std::string& prefix)
+{
+    size_t n = 0;
+    for (const auto& l : ls) n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST(CadPicture, SvgOfTheFixtureDrawingReadsBackAndRenders)
+{
+    showCommandLine();
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    cadtest::fillSample(db);
+    cadtest::append(db, new cad::Line({-100, 0, 0}, {100, 0, 0}));
+    // A view of 400 units high centred on (50, 25): 900 / 400 pixels a unit.
+    cad::ViewState v = cad::currentView();
+    v.center = {50, 25, 0};
+    v.height = 400;
+    cad::setCurrentView(v);
+    Marker marker;
+    ASSERT_TRUE(cad::addTransient(&marker, cad::TransientMode::Main, 0));
+    ASSERT_EQ(cad::writeViewSvg(winPath("vue.svg")), cad::RTNORM);
+    ASSERT_TRUE(cad::eraseTransient(&marker));
+
+    int status = 0;
+    const std::string out = cadtest::python("svg_summary.py", {hostPath("vue.svg")}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const auto ls = lines(out);
+    EXPECT_EQ(ls.at(0), "svg 1600.00 900.00");
+    // One group per visible entity of model space; the layer that is off
+    // shows nothing.
+    for (const char* type : {"g LINE ", "g CIRCLE ", "g ARC ", "g TEXT ", "g MTEXT ", "g INSERT ", "g HATCH ",
+                             "g LWPOLYLINE ", "g POLYLINE ", "g ELLIPSE ", "g SPLINE "})
+        EXPECT_GE(countPrefix(ls, type), 1u) << type << "\n" << out;
+    EXPECT_EQ(out.find("\xc3\x89teint"), std::string::npos) << out;
+    // The line along the x axis: x = 800 + (x - 50) * 2.25, y = 450 + (25 - 0) * 2.25.
+    EXPECT_NE(out.find("g LINE 0 1 path path M462.50 506.25L912.50 506.25"), std::string::npos) << out;
+    // The block reference carries its attribute's text.
+    bool insertWithText = false;
+    for (const auto& l : ls)
+        if (l.rfind("g INSERT ", 0) == 0 && l.find("text") != std::string::npos) insertWithText = true;
+    EXPECT_TRUE(insertWithText) << out;
+    // The drawable: its circle in the transient graphics, r = 10 * 2.25.
+    EXPECT_NE(out.find("provisoire circle 912.50 281.25 22.50"), std::string::npos) << out;
+    EXPECT_NE(out.find("provisoire text"), std::string::npos) << out;
+
+    // A renderer reads the picture without error.
+    const std::string r = shell("rsvg-convert -o '" + hostPath("vue.png") + "' '" + hostPath("vue.svg") + "'", &status);
+    EXPECT_EQ(status, 0) << r;
+    EXPECT_TRUE(sys::fileExists(winPath("vue.png")));
+    cad::shutdownHost();
+}
+
+// A plot configuration of the test under C:\TAVIK_32\PLOTTERS\.
+void writeConfig(const std::string& name, const std::string& body)
+{
+    sys::createDirectories("C:\\TAVIK_32\\PLOTTERS");
+    ASSERT_TRUE(sys::replaceFile("C:\\TAVIK_32\\PLOTTERS\\" + name, body));
+}
+
+// Sets the plot settings of the model's layout.
+template <class Fn>
+void editLayout(Fn&& fn)
+{
+    cad::ObjectPtr<cad::Layout> l(cad::activeLayoutId(cad::workingDatabase()), cad::OpenMode::Write);
+    ASSERT_TRUE(l);
+    fn(l.get(), cad::plotSettingsValidator());
+}
+
+// The dark columns of the middle row of a PGM picture (P5, 8 bits).
+std::pair<int, int> darkSpan(const std::string& pgm, int row)
+{
+    std::istringstream in(pgm);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    const size_t start = static_cast<size_t>(in.tellg());
+    int first = -1, last = -1;
+    for (int x = 0; x < w && row < h; ++x)
+        if (static_cast<unsigned char>(pgm[start + static_cast<size_t>(row) * w + x]) < 128) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+TEST(CadPlot, PdfHasThePaperAndTheScale)
+{
+    writeConfig("T_PDF.PC3",
+                "[PLOTTER]\r\nFORMAT=PDF\r\nMEDIA=ISO_A4\r\n[MEDIA]\r\nISO_A3=A3,297,420\r\nISO_A4=A4,210,297\r\n");
+    showCommandLine();
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    cadtest::append(db, new cad::Line({0, 100, 0}, {100, 100, 0}));
+    editLayout([](cad::Layout* l, cad::PlotSettingsValidator* v) {
+        ASSERT_EQ(v->setPlotCfgName(l, u"T_PDF.PC3"), cad::eOk);
+        std::vector<std::u16string> names;
+        ASSERT_EQ(v->canonicalMediaNameList(l, names), cad::eOk);
+        EXPECT_EQ(names, (std::vector<std::u16string>{u"ISO_A3", u"ISO_A4"}));
+        EXPECT_EQ(v->getLocaleMediaName(l, u"ISO_A3"), u"A3");
+        EXPECT_EQ(v->setCanonicalMediaName(l, u"ISO_B5"), cad::eInvalidInput);
+        ASSERT_EQ(v->setPlotType(l, cad::PlotType::Window), cad::eOk);
+        ASSERT_EQ(v->setPlotWindowArea(l, 0, 0, 200, 200), cad::eOk);
+        ASSERT_EQ(v->setCustomPrintScale(l, 1, 2), cad::eOk);  // 1 mm for 2 units
+        ASSERT_EQ(v->setPlotCentered(l, false), cad::eOk);
+        ASSERT_EQ(v->setPlotOrigin(l, 10, 20), cad::eOk);
+    });
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("plan.pdf")), cad::RTNORM);
+    int status = 0;
+    const std::string info = shell("pdfinfo '" + hostPath("plan.pdf") + "'", &status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+    // At 254 dpi (10 pixels a millimetre) the line runs from x = 10 mm to
+    // 60 mm, 20 + 50 = 70 mm above the bottom of the 297 mm page.
+    shell("pdftoppm -r 254 -gray '" + hostPath("plan.pdf") + "' '" + hostPath("plan") + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string pgm = tavik::test::readHostFile(hostPath("plan-1.pgm"));
+    const auto span = darkSpan(pgm, 2970 - 700);
+    EXPECT_NEAR(span.first, 100, 3);
+    EXPECT_NEAR(span.second, 600, 3);
+    EXPECT_EQ(darkSpan(pgm, 2970 - 720).first, -1);  // 2 mm above: nothing
+    cad::shutdownHost();
+}
+
+TEST(CadPlot, TiffHasThePaperTheResolutionAndFitsTheWindow)
+{
+    writeConfig("T_TIF.PC3", "[PLOTTER]\r\nFORMAT=TIFF\r\nDPI=200\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    showCommandLine();
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    cadtest::append(db, new cad::Line({1000, 2025, 0}, {1400, 2025, 0}));
+    editLayout([](cad::Layout* l, cad::PlotSettingsValidator* v) {
+        ASSERT_EQ(v->setPlotType(l, cad::PlotType::Window), cad::eOk);
+        ASSERT_EQ(v->setPlotWindowArea(l, 1000, 2000, 1400, 2200), cad::eOk);
+        ASSERT_EQ(v->setPlotCentered(l, true), cad::eOk);
+        ASSERT_EQ(v->setStdScaleType(l, cad::kScaleToFit), cad::eOk);
+    });
+    // The configuration given to the plot, not set on the layout.
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("bande.tif"), u"T_TIF.PC3"), cad::RTNORM);
+    int status = 0;
+    const std::string info = shell("tiffinfo '" + hostPath("bande.tif") + "'", &status);
+    ASSERT_EQ(status, 0) << info;
+    // 100 × 50 mm at 200 dpi.
+    EXPECT_NE(info.find("Image Width: 787 Image Length: 394"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 200, 200 pixels/inch"), std::string::npos) << info;
+    // Fitted: 400 × 200 units on 100 × 50 mm (0.25 mm a unit), the line
+    // 6.25 mm up, across the whole sheet. Read back through tiff2pdf (which
+    // takes the page size from the resolution) and pdftoppm at 10 pixels a
+    // millimetre.
+    shell("tiff2pdf -o '" + hostPath("bande.pdf") + "' '" + hostPath("bande.tif") + "'", &status);
+    ASSERT_EQ(status, 0);
+    shell("pdftoppm -r 254 -gray '" + hostPath("bande.pdf") + "' '" + hostPath("bande") + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string pgm = tavik::test::readHostFile(hostPath("bande-1.pgm"));
+    const auto span = darkSpan(pgm, 500 - 63);
+    EXPECT_LE(span.first, 3);
+    EXPECT_GE(span.second, 996);
+    EXPECT_EQ(darkSpan(pgm, 500 - 90).first, -1);
+
+    // A configuration that does not exist fails with a line.
+    EXPECT_EQ(cad::plotToFile(nullptr, winPath("x.tif"), u"ABSENT.PC3"), cad::RTERROR);
+    EXPECT_FALSE(sys::fileExists(winPath("x.tif")));
+    cad::shutdownHost();
+}
+
+}  // namespace
