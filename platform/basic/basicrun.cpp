@@ -358,6 +358,11 @@ private:
             err_ << "basicrun : la fenêtre du plug-in a disparu (ligne " << a.ligne << ")\n";
             return false;
         }
+        if (sys::getLastError() == sys::ERROR_TIMEOUT) {
+            // The block may still change under us: nothing more is sent.
+            err_ << "basicrun : pas de réponse du plug-in en 5 s (ligne " << a.ligne << ")\n";
+            return false;
+        }
         const std::uint32_t lg = std::min<std::uint32_t>(p->lg_sortie, kTailleSortie);
         ecrit(sys::toUtf8(ligneResultat(a.nom, p->statut, p->resultat,
                                         std::string_view(reinterpret_cast<char*>(p->sortie), lg))));

@@ -40,7 +40,8 @@
 // turn; Break (VK_CANCEL) during a turn stops the program as after its last
 // line ("interrompu ligne N" is printed).
 // Failures: 2 bad command line or script (a line says which), 3 no session
-// to attach to, 4 the plug-in's window gone.
+// to attach to, 4 the plug-in's window gone or no answer to a call within
+// the 5 s of the message bus (the program stops there).
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,7 @@ std::string console(const std::string& script)
     tavik::test::writeHostFile(path, script);
     std::istringstream in;
     std::ostringstream out, err;
-    cad::runConsole({"-s", path, "-k", "-l", WYN_BASIC_TESTPLUGIN}, in, out, err);
+    cad::runConsole({"-s", path, "-k", "-l", WYN_TESTPLUGIN}, in, out, err);
     return out.str() + err.str();
 }
 

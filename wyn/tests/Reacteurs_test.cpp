@@ -19,7 +19,10 @@
 #include "platform/cad/console/Console.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
+#include "fundal/state/fVar.h"
+#include "widgal/chantier/Cchantier.h"
 #include "wyn/host/Reacteurs.h"
+#include "wyn/host/Services.h"
 
 namespace {
 
@@ -176,6 +179,62 @@ TEST(Reacteurs, RestoreRefusedKeepsTheWorkingDrawing)
     EXPECT_EQ(relit("C:\\TAVIK_32\\travail\\Sauve\\PLAN$2.DWG").xLigne, 0.0);
     // Without the marking setting nothing is marked.
     EXPECT_TRUE(relit(kPlan).marques.empty());
+}
+
+TEST(Reacteurs, CountersNeverBelowZero)
+{
+    myeditreact r;
+    profondeur_commandes = niveau_lisp = 0;
+    vfVar.EtatVue = 0;
+    const int annulations = vfVar.NbCmdes;
+    r.commandWillStart(u"PLOT");
+    EXPECT_EQ(vfVar.EtatVue, 4);
+    EXPECT_EQ(commande_en_cours, 1);
+    r.commandWillStart(u"EXTEND");
+    EXPECT_EQ(mode_extend, 2);
+    r.commandWillStart(u"3DORBIT");
+    EXPECT_EQ(vfVar.EtatVue, 1);
+    EXPECT_EQ(mode_extend, 0);
+    EXPECT_EQ(profondeur_commandes, 3);
+    for (int i = 0; i < 4; ++i) r.commandCancelled(u"LINE");
+    EXPECT_EQ(profondeur_commandes, 0);
+    EXPECT_EQ(vfVar.NbCmdes, annulations + 4);
+    EXPECT_EQ(vfVar.EtatVue, 0);
+    EXPECT_EQ(commande_en_cours, 0);
+    r.commandWillStart(u"PLOT");
+    r.commandEnded(u"PLOT");
+    r.commandFailed(u"PLOT");
+    EXPECT_EQ(profondeur_commandes, 0);
+    EXPECT_EQ(vfVar.EtatVue, 0);
+
+    r.lispWillStart(u"(a)");
+    r.lispWillStart(u"(b)");
+    EXPECT_EQ(niveau_lisp, 2);
+    r.lispCancelled();
+    EXPECT_EQ(niveau_lisp, 2);
+    for (int i = 0; i < 3; ++i) r.lispEnded();
+    EXPECT_EQ(niveau_lisp, 0);
+}
+
+TEST(Reacteurs, DrawingLinkKeptInTheDrawing)
+{
+    chtdef.m_NomCht = "C:\\PROJ\\RUE.CHT";
+    {
+        cad::Database db(true);
+        dessin_projet_note(&db, "PLAN.DWG");
+        EXPECT_EQ(Dicrvar("autocad", "sauveg", &db), "PLAN.DWG;C:\\PROJ\\RUE.CHT");
+        ASSERT_TRUE(sys::createDirectories("C:\\T"));
+        ASSERT_EQ(db.saveAs("C:\\T\\lien.dxf"), cad::eOk);
+    }
+    chtdef.m_NomCht = "";
+    cad::Database relu(false);
+    ASSERT_EQ(relu.readDxf("C:\\T\\lien.dxf"), cad::eOk);
+    EXPECT_EQ(Dicrvar("autocad", "sauveg", &relu), "PLAN.DWG;C:\\PROJ\\RUE.CHT");
+    EXPECT_EQ(Dicrvar("autocad", "entete", &relu), "");
+    EXPECT_EQ(dessin_projet_recharge(&relu), 2);
+    EXPECT_EQ(fichier_sauve_info("C:\\T\\absent.dwg"), 0);
+    EXPECT_EQ(fichier_sauve_info("C:\\T\\lien.dxf"), 1);
+    chtdef.m_NomCht = "";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // reported with the load stage it leaves; the test functions (codes from
 // 1000) show what the argument cursor delivers and what the dispatcher
 // makes of their results and faults.
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,10 +15,12 @@
 #include "platform/cad/Lisp.h"
 #include "platform/cad/SysVars.h"
 #include "fundal/strings/NumText.h"
+#include "platform/sys/keystate.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
+#include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 
 namespace {
@@ -155,13 +158,40 @@ int tstRectangle()
     return 1;
 }
 
+// A long treatment during which the user presses Alt+Break: the worker
+// thread sees the keys and the call ends with -999.
+int tstAttend()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sys::keyTap(sys::VK_MENU);
+        sys::keyTap(sys::VK_CANCEL);
+    }).detach();
+    for (int i = 0; i < 2000; ++i) {
+        arret_verifie();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _print("\nFIN NON ATTEINTE");
+    return 1;
+}
+
+// The BASIC session as the BASIC library's S_B2C drives it: started when
+// needed, then the runtime's turn; RETACAD's status is the result.
+int tstB2c()
+{
+    if (b2c_lance(1) == 0) return 0;
+    b2c_attend_retour(1);
+    return 1;
+}
+
 const lisp_fonc tests[] = {
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
     {u"TSTOUVERTES", tstOuvertes, nullptr, ""}, {u"TSTFERMANTE", tstFermante, nullptr, ""},
     {u"TSTPAIRE", tstPaire, nullptr, ""},       {u"TSTLEVE", tstLeve, nullptr, ""},
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
-    {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"", nullptr, nullptr, ""},
+    {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
+    {u"TSTB2C", tstB2c, nullptr, ""},           {u"", nullptr, nullptr, ""},
 };
 constexpr int kPremier = 1000;
 
