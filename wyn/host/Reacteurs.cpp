@@ -235,6 +235,11 @@ void myeditreact::saveComplete(cad::Database* db, const char16_t* actualName)
     drapeaux_marquage = marquage_sauve;
 }
 
+void myeditreact::abortSave(cad::Database*)
+{
+    drapeaux_marquage = marquage_sauve;
+}
+
 void myeditreact::dxfInComplete(cad::Database*)
 {
     if ((drapeaux & 4) || (drapeaux_marquage & 0x10000)) return;

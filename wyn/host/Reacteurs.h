@@ -38,6 +38,8 @@ public:
     void endDwgOpen(const char16_t* fileName, cad::Database* db) override;
     void beginSave(cad::Database* db, const char16_t* intendedName) override;
     void saveComplete(cad::Database* db, const char16_t* actualName) override;
+    // A save that fails puts the marking back as a finished one does.
+    void abortSave(cad::Database* db) override;
     void dxfInComplete(cad::Database* db) override;
     void commandWillStart(const char16_t* name) override;
     void commandEnded(const char16_t* name) override;

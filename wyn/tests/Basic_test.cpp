@@ -11,6 +11,7 @@
 #include <string>
 
 #include "wyn/host/Basic.h"
+#include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 
 namespace {
@@ -111,6 +112,14 @@ TEST(BasicTable, UnknownAndRefusedCalls)
     EXPECT_EQ(statut, 0);
     EXPECT_EQ(g_imprime, "\nFonction BASIC VERSION non disponible dans cette version\n");
     _print = avant;
+
+    // The runtime's window given from outside; null changes nothing.
+    b2c_session.fen_basic = 0;
+    EXPECT_EQ(Init_B2c(0x10024), 1);
+    EXPECT_EQ(b2c_session.fen_basic, 0x10024u);
+    EXPECT_EQ(Init_B2c(0), 1);
+    EXPECT_EQ(b2c_session.fen_basic, 0x10024u);
+    b2c_session.fen_basic = 0;
 }
 
 TEST(BasicTable, ReadingArguments)

@@ -23,6 +23,7 @@
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
 
 namespace {
 
@@ -214,6 +215,15 @@ TEST(Reacteurs, CountersNeverBelowZero)
     EXPECT_EQ(niveau_lisp, 2);
     for (int i = 0; i < 3; ++i) r.lispEnded();
     EXPECT_EQ(niveau_lisp, 0);
+
+    // No marking while a save runs; it comes back after a failed save too.
+    cad::Database db(true);
+    drapeaux_marquage = 1;
+    r.beginSave(&db, u"C:\\T\\X.DWG");
+    EXPECT_EQ(drapeaux_marquage, 0);
+    r.abortSave(&db);
+    EXPECT_EQ(drapeaux_marquage, 1);
+    drapeaux_marquage = 0;
 }
 
 TEST(Reacteurs, DrawingLinkKeptInTheDrawing)
