@@ -21,6 +21,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
@@ -167,11 +168,7 @@ int wdpri(const char16_t* format, ...)
 
 int prompt_str(const char* texte) { return cad::prompt(large(texte)); }
 
-int menu_cmd_str(const char* texte)
-{
-    cad::queueCommandString(large(texte));
-    return cad::RTNORM;
-}
+int menu_cmd_str(const char* texte) { return cad::menuCommand(large(texte)); }
 
 void beep_reinit() { beeps = 0; }
 int beep_compte() { return beeps; }

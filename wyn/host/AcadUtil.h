@@ -27,7 +27,7 @@ int dpri(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int wdpri(const char16_t* format, ...);
 // The text as a prompt (widened).
 int prompt_str(const char* text);
-// Runs a menu command given as narrow text after the current command.
+// The host's menu command ("P3=+VEK.POP3" ...) given as narrow text.
 int menu_cmd_str(const char* text);
 // Error beep (0: 4000 Hz, 50 ms). The fifth of one host message says so
 // first; from the sixth on nothing sounds until beep_reinit.
