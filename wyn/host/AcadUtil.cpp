@@ -48,9 +48,9 @@ std::u16string formatLarge(const char16_t* format, va_list args)
             out += *p;
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         ++p;
-        while (*p && std::strchr("-+ #0123456789.", static_cast<char>(*p))) spec += static_cast<char>(*p++);
+        while (*p && std::strchr("-+ #0123456789.", static_cast<char>(*p))) conversion += static_cast<char>(*p++);
         bool court = false, longue = false;
         while (*p == u'h' || *p == u'l' || *p == u'w') {
             if (*p == u'h') court = true;
@@ -74,16 +74,16 @@ std::u16string formatLarge(const char16_t* format, va_list args)
         }
         case u'c': out += static_cast<char16_t>(va_arg(args, int)); break;
         case u'f': case u'g': case u'e': case u'G': case u'E':
-            out += sys::toUtf16(fundal::formatC((spec + static_cast<char>(c)).c_str(), va_arg(args, double)));
+            out += sys::toUtf16(fundal::formatC((conversion + static_cast<char>(c)).c_str(), va_arg(args, double)));
             break;
         case u'p':
             out += sys::toUtf16(fundal::formatC("%p", va_arg(args, void*)));
             break;
         default:
             if (longue)
-                out += sys::toUtf16(fundal::formatC((spec + "l" + static_cast<char>(c)).c_str(), va_arg(args, long)));
+                out += sys::toUtf16(fundal::formatC((conversion + "l" + static_cast<char>(c)).c_str(), va_arg(args, long)));
             else
-                out += sys::toUtf16(fundal::formatC((spec + static_cast<char>(c)).c_str(), va_arg(args, int)));
+                out += sys::toUtf16(fundal::formatC((conversion + static_cast<char>(c)).c_str(), va_arg(args, int)));
         }
     }
     return out;
