@@ -627,6 +627,9 @@ void loadMenuFile(bool base)
 }
 
 void cmdMenu() { loadMenuFile(true); }
+// The ribbon and the command-line window are screen furniture a console
+// host does not have: asking for them does nothing.
+void cmdNothing() {}
 void cmdMenuLoad() { loadMenuFile(false); }
 
 void cmdMenuUnload()
@@ -724,6 +727,8 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"MENU", 0, cmdMenu);
     addBuiltinCommand(u"MENULOAD", 0, cmdMenuLoad);
     addBuiltinCommand(u"MENUUNLOAD", 0, cmdMenuUnload);
+    addBuiltinCommand(u"RIBBONCLOSE", 0, cmdNothing);
+    addBuiltinCommand(u"COMMANDLINE", 0, cmdNothing);
     addBuiltinCommand(u"SETVAR", kCmdTransparent, cmdSetvar);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/SysVars.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Reactors.h"
 #include "platform/sys/encoding.h"
@@ -240,6 +241,15 @@ int runCommandToken(const std::u16string& token)
             return rc;
         }
         relRb(val);
+        // A system variable's name asks for its value, as SETVAR does.
+        ResBuf var{};
+        if (!bare.empty() && getVar(bare, &var) == RTNORM) {
+            clearValue(&var);
+            InputItem name;
+            name.text = bare;
+            unreadInput(std::move(name));
+            return runCommandToken(std::u16string(transparent ? u"'SETVAR" : u".SETVAR"));
+        }
         raiseEditor([&](EditorReactor* r) { r->unknownCommand(token.c_str()); });
         reportError(u"commande inconnue \"" + token + u"\"");
         return RTERROR;

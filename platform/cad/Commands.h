@@ -5,6 +5,8 @@
 //   command even when a plug-in redefines the name, "'" runs it
 //   transparently (within the prompt of another command; only commands
 //   with kCmdTransparent). Names ignore case; the group added last wins.
+//   A name that is no command but a system variable asks for the
+//   variable's new value, as SETVAR does.
 //   Each run is an undo group: a command that fails (bad input, an error
 //   of its own) is undone, so the drawing is as before it; a cancelled one
 //   keeps what it did.

@@ -160,6 +160,9 @@ InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
         }
         InputItem it;
         if (readToken(f.src, spaces, it, e.origin)) {
+            // Input given after the terminal ended (a macro, a string to
+            // execute): its cancels are cancels, not the end.
+            e.inputEnded = false;
             if (it.kind == InputItem::Pause) return readFrom(k, spaces, promptText);
             if (f.src.script && it.kind == InputItem::Text) printText(it.text);
             return it;

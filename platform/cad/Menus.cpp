@@ -6,6 +6,7 @@
 
 #include "platform/cad/Editor.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Profiles.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
@@ -44,6 +45,16 @@ std::u16string key(std::u16string_view s)
 }
 
 size_t at(int index, size_t size) { return index < 0 ? 0 : std::min(static_cast<size_t>(index), size); }
+
+// A menu or a toolbar of a list by its name or alias.
+template <class T>
+T* byName(const std::vector<std::unique_ptr<T>>& list, std::u16string_view nameOrTag)
+{
+    const std::u16string k = key(nameOrTag);
+    for (auto& x : list)
+        if (key(x->name()) == k || (!x->tag().empty() && key(x->tag()) == k)) return x.get();
+    return nullptr;
+}
 
 }  // namespace
 
@@ -152,13 +163,7 @@ PopupMenu* MenuGroup::menu(int index)
     return index >= 0 && index < menuCount() ? menus_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-PopupMenu* MenuGroup::menu(std::u16string_view nameOrTag)
-{
-    const std::u16string k = key(nameOrTag);
-    for (auto& m : menus_)
-        if (key(m->name()) == k || (!m->tag().empty() && key(m->tag()) == k)) return m.get();
-    return nullptr;
-}
+PopupMenu* MenuGroup::menu(std::u16string_view nameOrTag) { return byName(menus_, nameOrTag); }
 
 PopupMenu* MenuGroup::addMenu(std::u16string_view name, std::u16string_view tag)
 {
@@ -171,13 +176,7 @@ Toolbar* MenuGroup::toolbar(int index)
     return index >= 0 && index < toolbarCount() ? toolbars_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-Toolbar* MenuGroup::toolbar(std::u16string_view nameOrTag)
-{
-    const std::u16string k = key(nameOrTag);
-    for (auto& t : toolbars_)
-        if (key(t->name()) == k || (!t->tag().empty() && key(t->tag()) == k)) return t.get();
-    return nullptr;
-}
+Toolbar* MenuGroup::toolbar(std::u16string_view nameOrTag) { return byName(toolbars_, nameOrTag); }
 
 Toolbar* MenuGroup::addToolbar(std::u16string_view name, std::u16string_view tag)
 {
@@ -349,7 +348,12 @@ MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
 {
     std::string path = sys::fromUtf16(file), bytes;
     if (path.empty()) return nullptr;
-    if (!sys::fileExists(path) && path.find_first_of("\\/:") == std::string::npos) path = "C:\\TAVIK_32\\" + path;
+    if (!sys::fileExists(path) && path.find_first_of("\\/:") == std::string::npos)
+        for (const std::string& folder : supportFolders())
+            if (sys::fileExists(folder + path)) {
+                path = folder + path;
+                break;
+            }
     if (!sys::readFile(path, bytes)) {
         printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
         return nullptr;

@@ -13,7 +13,8 @@
 //   Loading the base menu (MENU) replaces every group and puts its menus
 //   POP1 to POP499 on the menu bar in order; a partial menu (MENULOAD)
 //   adds a group whose menus go on the bar only when inserted. A name
-//   without folder is looked for as written, then in C:\TAVIK_32\.
+//   without folder is looked for as written, then along the support path
+//   of the current profile (Profiles.h).
 //   menuDump() writes the whole model as text, one line per element.
 //   Failure: null or false, with a line on the command line for a menu
 //   file that cannot be read. Threads: the host's thread only.

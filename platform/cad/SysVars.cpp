@@ -11,6 +11,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/Profiles.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
@@ -60,7 +61,7 @@ const VarDef kVars[] = {
     {"CMDDIA", RTSHORT, "1", 0, 0, 0, 1},
     {"CMDECHO", RTSHORT, "1", 0, 0, 0, 1},
     {"CMDNAMES", RTSTR, "", kReadOnly | kComputed, 0, 0, 0},
-    {"CPROFILE", RTSTR, "<<Profil sans nom>>", kReadOnly, 0, 0, 0},
+    {"CPROFILE", RTSTR, "<<Profil sans nom>>", kReadOnly | kComputed, 0, 0, 0},
     {"CTAB", RTSTR, "Model", kComputed, 0, 0, 0},
     {"CVPORT", RTSHORT, "2", kComputed, 0, 1, 32767},
     {"DATE", RTREAL, "0", kReadOnly | kComputed, 0, 0, 0},
@@ -101,6 +102,7 @@ const VarDef kVars[] = {
     {"LUPREC", RTSHORT, "4", kHeader, 70, 0, 8},
     {"MEASUREINIT", RTSHORT, "1", 0, 0, 0, 1},
     {"MEASUREMENT", RTSHORT, "1", kHeader, 70, 0, 1},
+    {"MENUBAR", RTSHORT, "0", 0, 0, 0, 1},
     {"MENUECHO", RTSHORT, "0", 0, 0, 0, 15},
     {"MENUNAME", RTSTR, "acad", kReadOnly, 0, 0, 0},
     {"MIRRTEXT", RTSHORT, "0", kHeader, 70, 0, 1},
@@ -280,6 +282,7 @@ bool computed(const VarDef& v, Value& out)
         return true;
     }
     if (n == "ACADPREFIX") { out.s = u"C:\\TAVIK_32\\"; return true; }
+    if (n == "CPROFILE") { out.s = currentProfile(); return true; }
     if (n == "CLAYOUT" || n == "CTAB") {
         out.s = db() && db()->headerInt("$TILEMODE", 1) == 0 ? u"Présentation1" : u"Model";
         return true;

@@ -21,6 +21,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
@@ -43,9 +44,9 @@ std::u16string formatLarge(const char16_t* format, va_list args)
             out += *p;
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         ++p;
-        while (*p && std::strchr("-+ #0123456789.", static_cast<char>(*p))) spec += static_cast<char>(*p++);
+        while (*p && std::strchr("-+ #0123456789.", static_cast<char>(*p))) conversion += static_cast<char>(*p++);
         bool court = false, longue = false;
         while (*p == u'h' || *p == u'l' || *p == u'w') {
             if (*p == u'h') court = true;
@@ -69,16 +70,16 @@ std::u16string formatLarge(const char16_t* format, va_list args)
         }
         case u'c': out += static_cast<char16_t>(va_arg(args, int)); break;
         case u'f': case u'g': case u'e': case u'G': case u'E':
-            out += sys::toUtf16(fundal::formatC((spec + static_cast<char>(c)).c_str(), va_arg(args, double)));
+            out += sys::toUtf16(fundal::formatC((conversion + static_cast<char>(c)).c_str(), va_arg(args, double)));
             break;
         case u'p':
             out += sys::toUtf16(fundal::formatC("%p", va_arg(args, void*)));
             break;
         default:
             if (longue)
-                out += sys::toUtf16(fundal::formatC((spec + "l" + static_cast<char>(c)).c_str(), va_arg(args, long)));
+                out += sys::toUtf16(fundal::formatC((conversion + "l" + static_cast<char>(c)).c_str(), va_arg(args, long)));
             else
-                out += sys::toUtf16(fundal::formatC((spec + static_cast<char>(c)).c_str(), va_arg(args, int)));
+                out += sys::toUtf16(fundal::formatC((conversion + static_cast<char>(c)).c_str(), va_arg(args, int)));
         }
     }
     return out;
@@ -165,11 +166,7 @@ int wdpri(const char16_t* format, ...)
 
 int prompt_str(const char* texte) { return cad::prompt(large(texte)); }
 
-int menu_cmd_str(const char* texte)
-{
-    cad::queueCommandString(large(texte));
-    return cad::RTNORM;
-}
+int menu_cmd_str(const char* texte) { return cad::menuCommand(large(texte)); }
 
 void beep_reinit() { beeps = 0; }
 int beep_compte() { return beeps; }

@@ -31,7 +31,7 @@ int wdpri(const char16_t* format, ...);
 std::u16string formatLarge(const char16_t* format, va_list args);
 // The text as a prompt (widened).
 int prompt_str(const char* text);
-// Runs a menu command given as narrow text after the current command.
+// The host's menu command ("P3=+VEK.POP3" ...) given as narrow text.
 int menu_cmd_str(const char* text);
 // Error beep (0: 4000 Hz, 50 ms). The fifth of one host message says so
 // first; from the sixth on nothing sounds until beep_reinit.

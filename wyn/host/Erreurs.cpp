@@ -8,6 +8,7 @@
 #include "platform/cad/Commands.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/Menus.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/encoding.h"
@@ -87,7 +88,12 @@ void rapport_exception(std::exception_ptr e)
     if (!arret) _print("\nProbleme avec %s\n", etroit(fonction_courante).c_str());
 }
 
-const char* aide_fichier_chm() { return "vek.chm"; }
+const char* aide_fichier_chm()
+{
+    if (cad::menuGroup(u"vek.chm")) return "vek.chm";
+    if (cad::menuGroup(u"veklite.chm")) return "veklite.chm";
+    return "vek.chm";
+}
 
 int aide_affiche(const char* sujet, const char* fichier, int mode)
 {

@@ -28,7 +28,8 @@ void rapport_exception(std::exception_ptr e);
 // BASIC caller); the help's result, else 0.
 int ads_erreur_param(char* fonction, char* genre, int mode_aide);
 int ads_erreur_paramW(const char16_t* fonction, char* genre, int mode_aide);
-// "vek.chm", or "veklite.chm" for that edition.
+// "vek.chm", or "veklite.chm" when a menu group of that name is loaded
+// and none named "vek.chm".
 const char* aide_fichier_chm();
 int aide_affiche(const char* sujet, const char* fichier, int mode);
 int aide_vek(const char* page, const char* prefixe);

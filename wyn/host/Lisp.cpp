@@ -51,7 +51,11 @@ int lisp_dispatch_table(const lisp_fonc* table, int nombre, int premier)
         arret_demande = 0;
         arg_debut(cad::getArgs());
         const int code = cad::getFunCode() - premier;
-        if (code < 0 || code >= nombre) return 1;  // the host sends only the codes it was given
+        if (code < 0 || code >= nombre) {  // the host sends only the codes it was given
+            isInArxFunction = 0;
+            arg_fin();
+            return 1;
+        }
         code_courant = code;
         fonction_courante = table[code].nom;
         const std::string nom = etroit(fonction_courante);

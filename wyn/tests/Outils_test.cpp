@@ -364,6 +364,49 @@ TEST(Zones, LayerZeroMovesItsEntitiesInstead)
     EXPECT_EQ(f.bloc(f.reference), u"BORNE");
 }
 
+// Unused layers purged; extended data of the applications not kept removed.
+TEST(Bases, PurgeAndExtendedData)
+{
+    ZoneFixture f;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(f.db.layerTableId(), cad::OpenMode::Write);
+        auto* l = new cad::LayerTableRecord();
+        l->setName(u"VIDE");
+        t->add(l);
+        l->close();
+        cad::ObjectPtr<cad::SymbolTable> a(f.db.regAppTableId(), cad::OpenMode::Write);
+        for (const char16_t* nom : {u"WYN", u"AUTRE"}) {
+            auto* r = new cad::RegAppTableRecord();
+            r->setName(nom);
+            a->add(r);
+            r->close();
+        }
+    }
+    EXPECT_EQ(db_purge("", &f.db), -1);
+    EXPECT_GE(db_purge("8", &f.db), 1);
+    EXPECT_TRUE(f.db.recordId(cad::kLayerTable, u"VIDE").isNull());
+    EXPECT_FALSE(f.db.recordId(cad::kLayerTable, u"Z1$BATI").isNull());
+    {
+        cad::ObjectPtr<cad::Entity> e(f.ligne, cad::OpenMode::Write);
+        cad::ResBuf* x = cad::newRbString(1001, u"WYN");
+        x->rbnext = cad::newRbString(1000, u"garde");
+        x->rbnext->rbnext = cad::newRbString(1001, u"AUTRE");
+        x->rbnext->rbnext->rbnext = cad::newRbString(1000, u"part");
+        ASSERT_EQ(e->setXData(x), cad::eOk);
+        cad::relRb(x);
+    }
+    EXPECT_EQ(xdata_epure(&f.db, "WYN"), 1);
+    cad::ObjectPtr<cad::Entity> e(f.ligne, cad::OpenMode::Read);
+    cad::ResBuf* garde = e->xData(u"WYN");
+    ASSERT_NE(garde, nullptr);
+    ASSERT_NE(garde->rbnext, nullptr);
+    EXPECT_EQ(std::u16string(garde->rbnext->resval.rstring), u"garde");
+    cad::relRb(garde);
+    cad::ResBuf* autre = e->xData(u"AUTRE");
+    EXPECT_TRUE(!autre || !autre->rbnext);
+    cad::relRb(autre);
+}
+
 }  // namespace
 
 namespace {

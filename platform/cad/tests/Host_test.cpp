@@ -1,6 +1,7 @@
 // The console host: plug-ins, scripts answering prompts, LISP, trans and
 // system variables.
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <dlfcn.h>
 #include <poll.h>
@@ -213,10 +214,10 @@ TEST(CadHost, FrozenInTheCurrentViewport)
 
 // Reads the terminal until the text appears; false when the program ends
 // or 20 s pass first.
-bool readUntil(int fd, std::string& all, const std::string& what)
+bool readUntil(int fd, std::string& all, const std::string& what, size_t from = 0)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (all.find(what) == std::string::npos) {
+    while (all.find(what, from) == std::string::npos) {
         if (std::chrono::steady_clock::now() > end) return false;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0) continue;
@@ -244,7 +245,7 @@ TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
     std::string all;
     EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
     type(fd, "(getint \"\\nEntier : \")\r");
-    EXPECT_TRUE(readUntil(fd, all, "Entier : ")) << all;
+    EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
     type(fd, "\x03");
     EXPECT_TRUE(readUntil(fd, all, "*Annuler*")) << all;
     type(fd, "(strcat \"viv\" \"ant\")\r");
@@ -252,10 +253,32 @@ TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
     type(fd, "\x1c");
     type(fd, "(strcat \"abandon-\" (if (tstabort) \"oui\" \"non\"))\r");
     EXPECT_TRUE(readUntil(fd, all, "\"abandon-oui\"")) << all;
-    type(fd, "\x04");
+    // End of input once the next prompt is up, as a user would type it.
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("\"abandon-oui\""))) << all;
+    // A Ctrl+D typed before the line editor has put the terminal in raw
+    // mode reaches the editor as a stray character: the line is killed
+    // (Ctrl+U) and Ctrl+D typed again, as a user would, until the program
+    // ends (killed after 20 s so that the test never hangs).
     int status = -1;
-    readUntil(fd, all, "\x01never");
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    pid_t done = 0;
+    for (int k = 0; k < 20 && done == 0; ++k) {
+        type(fd, k ? "\x15\x04" : "\x04");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (done == 0 && std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            char b[512];
+            if (::poll(&p, 1, 50) > 0) {
+                const ssize_t n = ::read(fd, b, sizeof b);
+                if (n > 0) all.append(b, static_cast<size_t>(n));
+            }
+            done = ::waitpid(pid, &status, WNOHANG);
+        }
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_EQ(done, pid) << all;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all;
     EXPECT_EQ(all.find("*Annuler*", all.find("*Annuler*") + 1), std::string::npos) << "one cancel: " << all;
     ::close(fd);

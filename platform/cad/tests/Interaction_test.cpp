@@ -1,6 +1,7 @@
 // What the host does with its user: jigs answered by scripts, the order of
 // the reactors' notifications, undo back to a saved drawing, and menus.
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/Jig.h"
 #include "platform/cad/Menus.h"
+#include "platform/cad/Profiles.h"
+#include "platform/cad/SysVars.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
+#include "platform/sys/registry.h"
 #include "platform/sys/window.h"
 #include "testsupport/child.h"
 
@@ -277,6 +281,63 @@ TEST(CadReactors, ARemovedReactorIsNotCalledAgain)
     cad::shutdownHost();
 }
 
+// Rounds points to whole units; the one it hands over to when revoked.
+class GridFilter : public cad::InputPointFilter {
+public:
+    cad::InputPointFilter* next = nullptr;
+    std::vector<cad::ObjectId> picked;
+    int history = 0;
+    cad::ErrorStatus processInputPoint(const cad::InputPoint& in, cad::InputPointResult& out) override
+    {
+        picked = in.pickedEntities;
+        history = in.history;
+        out.newPoint = {std::round(in.rawPoint.x), std::round(in.rawPoint.y), in.rawPoint.z};
+        out.changedPoint = true;
+        out.tooltip = u"grille";
+        return cad::eOk;
+    }
+    cad::InputPointFilter* revokeInputFilter(cad::InputPointFilter*) override { return next; }
+};
+
+class Monitor : public cad::InputPointMonitor {
+public:
+    cad::ErrorStatus monitorInputPoint(const cad::InputPoint&, std::u16string& tooltip, bool& append) override
+    {
+        tooltip = u"+suivi";
+        append = true;
+        return cad::eOk;
+    }
+};
+
+TEST(CadReactors, InputPointFilterChangesThePointAndMonitorsAddToTheTooltip)
+{
+    start();
+    addTestCommands();
+    cad::InputPointManager* m = cad::inputPointManager();
+    ASSERT_TRUE(m);
+    cadtest::append(cad::workingDatabase(), new cad::Line({0, 0, 0}, {10, 0, 0}));
+    GridFilter grid, other;
+    Monitor monitor;
+    ASSERT_EQ(m->registerPointFilter(&grid), cad::eOk);
+    EXPECT_EQ(m->registerPointFilter(&other), cad::eInvalidInput);
+    ASSERT_EQ(m->addPointMonitor(&monitor), cad::eOk);
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE 4.6,0.2 2\n"), cad::RTNORM) << said;
+    EXPECT_NE(withoutHandle(cad::workingDatabase()->lastEntity()).find("10=5,0,0"), std::string::npos);
+    ASSERT_EQ(grid.picked.size(), 1u);  // the line lies under the aperture
+    EXPECT_TRUE(grid.history & cad::kHistFromKeyboard);
+    EXPECT_EQ(cad::inputPointTooltip(), u"grille\n+suivi");  // a monitor's text on a line of its own
+    // Revoked, the filter names the one that takes its place.
+    grid.next = &other;
+    ASSERT_EQ(m->revokePointFilter(), cad::eOk);
+    EXPECT_EQ(m->currentPointFilter(), &other);
+    ASSERT_EQ(m->revokePointFilter(), cad::eOk);
+    EXPECT_EQ(m->currentPointFilter(), nullptr);
+    ASSERT_EQ(m->removePointMonitor(&monitor), cad::eOk);
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE 4.6,0.2 2\n"), cad::RTNORM) << said;
+    EXPECT_NE(withoutHandle(cad::workingDatabase()->lastEntity()).find("10=4.6,0.2,0"), std::string::npos);
+    cad::shutdownHost();
+}
+
 // A drawing file without the groups that change at each save.
 std::string stable(const std::string& dxf)
 {
@@ -316,6 +377,10 @@ TEST(CadUndo, UndoingTheCommandsGivesBackTheSavedDrawing)
     const std::string before = stable(tavik::test::readHostFile(hostPath("avant.dxf")));
     const std::string after = stable(tavik::test::readHostFile(hostPath("apres.dxf")));
     EXPECT_EQ(before, after);
+    // UNDO Begin ... End makes one group of the commands between them.
+    ASSERT_EQ(cad::runCommandText(u"UNDO BE\nTCERCLE 1,1 1\nTCERCLE 2,2 2\nUNDO E\nU\n"), cad::RTNORM) << said;
+    ASSERT_EQ(cad::saveDocumentAs(cad::curDocument(), winPath("groupe.dxf")), cad::RTNORM);
+    EXPECT_EQ(stable(tavik::test::readHostFile(hostPath("groupe.dxf"))), before);
     // Handles are not used again.
     ASSERT_EQ(cad::runCommandText(u"TCERCLE 1,1 1\n"), cad::RTNORM);
     {
@@ -386,6 +451,23 @@ TEST(CadMenus, MenuFilesToolbarsAndTheMenuBar)
     ASSERT_NE(made, before) << said;
     EXPECT_NE(withoutHandle(made).find("10=1,1,0"), std::string::npos) << withoutHandle(made);
     EXPECT_FALSE(cad::runMenuItem(99999));
+    // A window message filter swallows the posted command; a watcher sees it.
+    static int watched = 0;
+    watched = 0;
+    const cad::WinMsgWatcher watch = [](const sys::Msg* msg) { watched += msg->message == sys::WM_COMMAND; };
+    const cad::WinMsgFilter swallow = [](sys::Msg* msg) { return msg->message == sys::WM_COMMAND; };
+    ASSERT_TRUE(cad::registerWatchWinMsg(watch));
+    ASSERT_TRUE(cad::registerFilterWinMsg(swallow));
+    sys::postMessage(cad::mainWindow(), sys::WM_COMMAND, id, 0);
+    cad::runInput(false);
+    EXPECT_EQ(cad::workingDatabase()->lastEntity(), made);
+    EXPECT_EQ(watched, 1);
+    ASSERT_TRUE(cad::removeFilterWinMsg(swallow));
+    ASSERT_TRUE(cad::removeWatchWinMsg(watch));
+    sys::postMessage(cad::mainWindow(), sys::WM_COMMAND, id, 0);
+    cad::runInput(false);
+    EXPECT_NE(cad::workingDatabase()->lastEntity(), made) << said;
+    EXPECT_EQ(watched, 1);
 
     // A missing file loads nothing; the base menu replaces every group and
     // fills the bar.
@@ -398,6 +480,58 @@ TEST(CadMenus, MenuFilesToolbarsAndTheMenuBar)
     EXPECT_EQ(cad::runCommandText(u"MENUUNLOAD\nESSAI\n"), cad::RTNORM);
     EXPECT_EQ(cad::menuGroupCount(), 0);
     EXPECT_EQ(cad::menuBarCount(), 0);
+    // What a menu set-up asks of the screen besides.
+    EXPECT_EQ(cad::runCommandText(u"_RIBBONCLOSE\n_MENUBAR 1\n_COMMANDLINE\n(getvar \"MENUBAR\")\n"), cad::RTNORM) << said;
+    EXPECT_NE(said.find("\n1"), std::string::npos) << said;
+    cad::shutdownHost();
+}
+
+// Profiles as a menu set-up handles them: the unnamed profile copied to
+// "VEK" and made current, its registry key opened without its root's name,
+// its support path where menu files are found.
+TEST(CadProfiles, CopyRenameMakeCurrentAndTheSupportPath)
+{
+    start();
+    EXPECT_EQ(cad::profileNames(), std::vector<std::u16string>{u"<<Profil sans nom>>"});
+    std::u16string cprofile;
+    ASSERT_TRUE(cad::getVarString(u"CPROFILE", cprofile));
+    EXPECT_EQ(cprofile, u"<<Profil sans nom>>");
+
+    ASSERT_EQ(cad::copyProfile(u"<<PROFIL SANS NOM>>", u"VEK", u"Profil Standard VEK"), cad::eOk);
+    EXPECT_EQ(cad::copyProfile(u"<<Profil sans nom>>", u"vek", u""), cad::eDuplicateKey);
+    EXPECT_EQ(cad::copyProfile(u"ABSENT", u"AUTRE", u""), cad::eKeyNotFound);
+    EXPECT_EQ(cad::copyProfile(u"VEK", u"A\\B", u""), cad::eInvalidInput);
+    ASSERT_EQ(cad::setCurrentProfile(u"vek"), cad::eOk);
+    ASSERT_TRUE(cad::getVarString(u"CPROFILE", cprofile));
+    EXPECT_EQ(cprofile, u"VEK");
+    EXPECT_EQ(cad::deleteProfile(u"VEK"), cad::eNotApplicable);
+
+    // The key without its first component opens under the current user.
+    std::u16string key;
+    ASSERT_EQ(cad::profileRegistryKey(u"VEK", key), cad::eOk);
+    ASSERT_EQ(key.rfind(u"HKEY_CURRENT_USER\\", 0), 0u);
+    const std::string sub = sys::fromUtf16(key.substr(key.find(u'\\') + 1));
+    sys::RegKey general;
+    ASSERT_EQ(sys::RegKey::open(sys::RegRoot::CurrentUser, sub + "\\General", general), sys::kErrorSuccess);
+    std::string support, description;
+    ASSERT_EQ(general.getString("ACAD", support), sys::kErrorSuccess);
+    EXPECT_EQ(support, "C:\\TAVIK_32\\");
+    sys::RegKey profile;
+    ASSERT_EQ(sys::RegKey::open(sys::RegRoot::CurrentUser, sub, profile), sys::kErrorSuccess);
+    profile.getString("ProfileDescription", description);
+    EXPECT_EQ(description, "Profil Standard VEK");
+
+    // A folder put in front of the support path is where menus are found.
+    ASSERT_EQ(general.setString("ACAD", sys::fromUtf16(sys::toUtf16(winPath("")))+ ";" + support), sys::kErrorSuccess);
+    ASSERT_TRUE(sys::replaceFile(winPath("petit.mns"), "***MENUGROUP=PETIT\r\n***POP1\r\n[Petit]\r\n[Rien]\r\n"));
+    EXPECT_NE(cad::loadMenuGroup(u"petit.mns", false), nullptr) << said;
+
+    // Renamed, the current profile stays current under its new name.
+    ASSERT_EQ(cad::renameProfile(u"VEK", u"VEK2", u"Renommé"), cad::eOk);
+    EXPECT_EQ(cad::currentProfile(), u"VEK2");
+    EXPECT_EQ(cad::profileRegistryKey(u"VEK", key), cad::eKeyNotFound);
+    ASSERT_EQ(cad::deleteProfile(u"<<Profil sans nom>>"), cad::eOk);
+    EXPECT_EQ(cad::profileNames(), std::vector<std::u16string>{u"VEK2"});
     cad::shutdownHost();
 }
 

@@ -20,6 +20,12 @@
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
 
+// Fontconfig, under cairo, keeps caches for the life of the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 using cadtest::hostPath;
@@ -141,6 +147,25 @@ std::pair<int, int> darkSpan(const std::string& pgm, int row)
     return {first, last};
 }
 
+// The grey picture (PGM) of the first page of a PDF file at 10 pixels a
+// millimetre, rendered by pdftoppm; a TIFF file goes through tiff2pdf
+// first, which takes the page size from the resolution.
+std::string greyOfPdf(const std::string& name)
+{
+    int status = 0;
+    const std::string out = shell("pdftoppm -r 254 -gray '" + hostPath(name + ".pdf") + "' '" + hostPath(name) + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return tavik::test::readHostFile(hostPath(name + "-1.pgm"));
+}
+
+std::string greyOfTiff(const std::string& name)
+{
+    int status = 0;
+    const std::string out = shell("tiff2pdf -o '" + hostPath(name + ".pdf") + "' '" + hostPath(name + ".tif") + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return greyOfPdf(name);
+}
+
 TEST(CadPlot, PdfHasThePaperAndTheScale)
 {
     writeConfig("T_PDF.PC3",
@@ -149,6 +174,11 @@ TEST(CadPlot, PdfHasThePaperAndTheScale)
     cad::newDocument();
     cad::Database* db = cad::workingDatabase();
     cadtest::append(db, new cad::Line({0, 100, 0}, {100, 100, 0}));
+    auto* label = new cad::Text();
+    label->setPosition({0, 150, 0});
+    label->setHeight(10);
+    label->setTextString(u"Parcelle n° 12");
+    cadtest::append(db, label);
     editLayout([](cad::Layout* l, cad::PlotSettingsValidator* v) {
         ASSERT_EQ(v->setPlotCfgName(l, u"T_PDF.PC3"), cad::eOk);
         std::vector<std::u16string> names;
@@ -170,9 +200,10 @@ TEST(CadPlot, PdfHasThePaperAndTheScale)
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
     // At 254 dpi (10 pixels a millimetre) the line runs from x = 10 mm to
     // 60 mm, 20 + 50 = 70 mm above the bottom of the 297 mm page.
-    shell("pdftoppm -r 254 -gray '" + hostPath("plan.pdf") + "' '" + hostPath("plan") + "'", &status);
-    ASSERT_EQ(status, 0);
-    const std::string pgm = tavik::test::readHostFile(hostPath("plan-1.pgm"));
+    // The text is text in the PDF file.
+    const std::string words = shell("pdftotext '" + hostPath("plan.pdf") + "' -", &status);
+    EXPECT_NE(words.find("Parcelle n\xc2\xb0 12"), std::string::npos) << words;
+    const std::string pgm = greyOfPdf("plan");
     const auto span = darkSpan(pgm, 2970 - 700);
     EXPECT_NEAR(span.first, 100, 3);
     EXPECT_NEAR(span.second, 600, 3);
@@ -202,14 +233,8 @@ TEST(CadPlot, TiffHasThePaperTheResolutionAndFitsTheWindow)
     EXPECT_NE(info.find("Image Width: 787 Image Length: 394"), std::string::npos) << info;
     EXPECT_NE(info.find("Resolution: 200, 200 pixels/inch"), std::string::npos) << info;
     // Fitted: 400 × 200 units on 100 × 50 mm (0.25 mm a unit), the line
-    // 6.25 mm up, across the whole sheet. Read back through tiff2pdf (which
-    // takes the page size from the resolution) and pdftoppm at 10 pixels a
-    // millimetre.
-    shell("tiff2pdf -o '" + hostPath("bande.pdf") + "' '" + hostPath("bande.tif") + "'", &status);
-    ASSERT_EQ(status, 0);
-    shell("pdftoppm -r 254 -gray '" + hostPath("bande.pdf") + "' '" + hostPath("bande") + "'", &status);
-    ASSERT_EQ(status, 0);
-    const std::string pgm = tavik::test::readHostFile(hostPath("bande-1.pgm"));
+    // 6.25 mm up, across the whole sheet.
+    const std::string pgm = greyOfTiff("bande");
     const auto span = darkSpan(pgm, 500 - 63);
     EXPECT_LE(span.first, 3);
     EXPECT_GE(span.second, 996);
@@ -218,6 +243,65 @@ TEST(CadPlot, TiffHasThePaperTheResolutionAndFitsTheWindow)
     // A configuration that does not exist fails with a line.
     EXPECT_EQ(cad::plotToFile(nullptr, winPath("x.tif"), u"ABSENT.PC3"), cad::RTERROR);
     EXPECT_FALSE(sys::fileExists(winPath("x.tif")));
+    cad::shutdownHost();
+}
+
+// An image turned 30° is plotted after a view twist of -30°, the window
+// being the image's own extent: the image fills the sheet. The same plot
+// as PNG and as SVG has the sheet's size.
+TEST(CadPlot, TurnedImageFillsTheSheetInEveryFormat)
+{
+    showCommandLine();
+    int status = 0;
+    cadtest::python("png_make.py", {hostPath("rouge.png"), "4", "2", "ff0000"}, &status);
+    ASSERT_EQ(status, 0);
+    writeConfig("T_TIF.PC3", "[PLOTTER]\r\nFORMAT=TIFF\r\nDPI=200\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    writeConfig("T_PNG.PC3", "[PLOTTER]\r\nFORMAT=PNG\r\nDPI=100\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    writeConfig("T_SVG.PC3", "[PLOTTER]\r\nFORMAT=SVG\r\n[MEDIA]\r\nBANDE=Bande,100,50\r\n");
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    const double c = std::cos(cad::kPi / 6), s = std::sin(cad::kPi / 6);
+    const cad::Point3 p{1000, 2000, 0};
+    const cad::Vector3 u{25 * c, 25 * s, 0}, v{-25 * s, 25 * c, 0};  // one pixel: 25 units
+    {
+        auto* def = new cad::RasterImageDef();
+        def->setSourceFileName(sys::toUtf16(winPath("rouge.png")));
+        def->setSize(4, 2);
+        cad::ObjectId defId;
+        ASSERT_EQ(db->addObject(defId, def, db->namedObjectsDictionaryId()), cad::eOk);
+        auto* img = new cad::RasterImage();
+        img->setImageDefId(defId);
+        img->setImageSize(4, 2);
+        img->setOrientation(p, u * 4, v * 2);
+        cadtest::append(db, img);
+    }
+    cad::ViewState view = cad::currentView();
+    view.twist = -std::atan2(u.y, u.x);
+    cad::setCurrentView(view);
+    cad::Point3 a, b;
+    ASSERT_EQ(cad::trans(p, 0, 2, false, a), cad::RTNORM);
+    ASSERT_EQ(cad::trans(p + u * 4 + v * 2, 0, 2, false, b), cad::RTNORM);
+    editLayout([&](cad::Layout* l, cad::PlotSettingsValidator* val) {
+        ASSERT_EQ(val->setPlotWindowArea(l, a.x, a.y, b.x, b.y), cad::eOk);
+        ASSERT_EQ(val->setPlotCentered(l, true), cad::eOk);
+        ASSERT_EQ(val->setPlotRotation(l, cad::PlotRotation::k0degrees), cad::eOk);
+        ASSERT_EQ(val->setPlotType(l, cad::PlotType::Window), cad::eOk);
+        ASSERT_EQ(val->setStdScaleType(l, cad::kScaleToFit), cad::eOk);
+    });
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.tif"), u"T_TIF.PC3"), cad::RTNORM);
+    const std::string pgm = greyOfTiff("img");
+    for (int row : {5, 250, 495}) {
+        const auto span = darkSpan(pgm, row);
+        EXPECT_LE(span.first, 5) << row;
+        EXPECT_GE(span.second, 994) << row;
+    }
+
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.png"), u"T_PNG.PC3"), cad::RTNORM);
+    EXPECT_EQ(cadtest::python("png_make.py", {"--info", hostPath("img.png")}, &status), "394 197 100\n");
+    ASSERT_EQ(cad::plotToFile(nullptr, winPath("img.svg"), u"T_SVG.PC3"), cad::RTNORM);
+    const std::string svg = cadtest::python("svg_summary.py", {hostPath("img.svg")}, &status);
+    EXPECT_EQ(svg.substr(0, svg.find('\n')), "svg 100.00mm 50.00mm") << svg;
+    EXPECT_NE(svg.find("g IMAGE 0 1 image image 4 2"), std::string::npos) << svg;
     cad::shutdownHost();
 }
 
