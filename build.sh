@@ -1,7 +1,10 @@
 #!/bin/sh
 # Set-up, build and run on a Debian machine.
 #   ./build.sh run    installs what the build needs, builds the suite in
-#                     build/release and runs its main job on samples/
+#                     build/release and runs its main job on samples/: the
+#                     console CAD host loads the plug-in Wyn, opens the
+#                     sample drawing, runs the sample script and writes the
+#                     drawing and its picture to build/release/demo/
 #   ./build.sh test   installs what the build and the tests need, builds in
 #                     build/test (AddressSanitizer + UBSan) and runs every test
 # Packages are installed only when missing (apt-get, as root or with sudo).
@@ -50,6 +53,12 @@ run)
     echo "Built:"
     find build/release -type f \( -name '*.so' -o -perm -u+x \) ! -path '*/CMakeFiles/*' \
         ! -name '*.sh' | sort | sed 's/^/  /'
+    root="${TAVIK_ROOT:-$HOME/.local/share/tavik}"
+    mkdir -p "$root/drives/c/TAVIK_32/DLL" "$root/drives/c/TAVIK_32/INI" build/release/demo
+    build/release/platform/cad/cadconsole -i samples/wyn/parcelle.dxf \
+        -l build/release/wyn/libwyn.so -s samples/wyn/demo.scr \
+        -o build/release/demo/parcelle.dxf --svg build/release/demo/parcelle.svg
+    echo "Wrote build/release/demo/parcelle.dxf and build/release/demo/parcelle.svg"
     ;;
 test)
     install_packages $BUILD_PACKAGES $TEST_PACKAGES

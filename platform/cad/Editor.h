@@ -65,6 +65,9 @@ CAD_API void typeCharacter(char16_t c);
 CAD_API bool isInputPending();
 // Whether a cancel (Escape, Ctrl+C) is waiting; takes it.
 CAD_API bool userBreak();
+// Message boxes take their answer from the script's next token: a
+// button's label or its first letters; Enter the default button.
+CAD_API void answerMessageBoxesFromInput();
 
 // Prompts.
 CAD_API int initGet(int bits, std::u16string_view keywords = u"");

@@ -17,6 +17,7 @@
 #include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/msgbox.h"
 #include "platform/sys/files.h"
 #include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
@@ -179,6 +180,7 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         }
     }
     setOutputSink([&out](std::u16string_view t) { out << sys::toUtf8(sys::fromUtf16(t)) << std::flush; });
+    answerMessageBoxesFromInput();
     TerminalKeys keys;
     if (&in == &std::cin && isatty(0)) keys.install();
     createHostWindows();
@@ -244,6 +246,7 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         status = 3;
     }
     shutdownHost();
+    sys::setMessageBoxHandler(nullptr);
     setOutputSink(nullptr);
     setLineReader(nullptr);
     return status;

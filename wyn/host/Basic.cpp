@@ -1,0 +1,303 @@
+#include "wyn/host/Basic.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "fundal/console/console.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/SessionBasic.h"
+#include "wyn/host/Wyn.h"
+
+b2c_contexte b2c_ctx;
+std::vector<unsigned char> b2c_liste_resultat;
+std::vector<unsigned char> b2c_liste_argument;
+
+namespace {
+
+const b2c_fonc* g_table = b2c_foncs;
+std::vector<const b2c_fonc*> g_index;  // sorted, a null after the last
+int g_nombre = 0;
+
+int compare(const char* a, const char* b)
+{
+    return std::strcmp(a, b);  // unsigned bytes, exact case
+}
+
+std::uint16_t natif16(const unsigned char* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void ecritNatif16(unsigned char* p, std::uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+
+bool estListe(int type)
+{
+    return type == 'L' || type == 'l';
+}
+
+bool marqueListe(const unsigned char* p)
+{
+    return p[2] == 0xFE && p[3] == 0xFE;
+}
+
+print_routine imprimeConsole()
+{
+    return static_cast<int (*)(const char*, ...)>(mprintf);
+}
+
+}  // namespace
+
+// The help of an unknown BASIC function belongs to the BASIC library; until
+// it is built, an unknown name gets no help.
+static void b2c_erreur_aide(const char*) {}
+
+int matb2c()
+{
+    int n = 0;
+    while (g_table[n].nom && *g_table[n].nom) ++n;
+    g_index.assign(static_cast<size_t>(n) + 2, nullptr);
+    for (int i = 0; i < n; ++i) g_index[static_cast<size_t>(i)] = &g_table[i];
+    // The stable exchange sort: forward while in order, one step back
+    // after a swap.
+    for (int i = 0; i + 1 < n;) {
+        if (compare(g_index[i]->nom, g_index[i + 1]->nom) > 0) {
+            std::swap(g_index[i], g_index[i + 1]);
+            if (i > 0) --i;
+        } else {
+            ++i;
+        }
+    }
+    g_nombre = n;
+    return n;
+}
+
+void b2c_table_installe(const b2c_fonc* table)
+{
+    g_table = table ? table : b2c_foncs;
+    matb2c();
+}
+
+const b2c_fonc* b2c_cherche(const char* nom, int* comparaisons)
+{
+    if (g_nombre == 0) matb2c();
+    int n = 0;
+    const b2c_fonc* trouve = nullptr;
+    if (g_nombre > 0 && nom) {
+        int lo = 0, hi = g_nombre - 1, mid = g_nombre / 2;
+        for (;;) {
+            ++n;
+            const int c = compare(nom, g_index[mid]->nom);
+            if (c == 0) {
+                trouve = g_index[mid];
+                break;
+            }
+            if (hi <= lo) break;
+            if (c < 0) {
+                hi = mid - 1;
+                mid -= (hi - lo + 1) / 2;
+            } else {
+                lo = mid + 1;
+                mid += (hi - lo + 1) / 2;
+            }
+            if (hi < lo) break;  // nothing left between the bounds
+            mid = std::max(lo, std::min(mid, hi));
+        }
+    }
+    if (comparaisons) *comparaisons = n;
+    return trouve;
+}
+
+int b2c_appel(const char* nom)
+{
+    if (g_nombre == 0) matb2c();
+    origine_appel = 2;
+    b2c_nom_courant = nom;
+    const b2c_fonc* f = b2c_cherche(nom);
+    if (!f) {
+        _print("Commande '%s'inconnue \n", nom ? nom : "(null)");
+        b2c_ctx.erreur = 8;
+        b2c_ctx.statut = 0;
+        if (nom) b2c_erreur_aide(nom);
+        return 0;
+    }
+    if (f->mode != 0 && f->mode != mode_acad) {
+        b2c_ctx.statut = 0;
+        return 0;
+    }
+    b2c_ctx.statut = f->fonction(b2c_ctx.statut);
+    return b2c_ctx.statut;
+}
+
+int b2c_swap16(std::uint16_t valeur)
+{
+    if (b2c_ctx.ordre_basic == 1) valeur = static_cast<std::uint16_t>(valeur << 8 | valeur >> 8);
+    return valeur;
+}
+
+unsigned b2c_swap32(std::uint32_t valeur)
+{
+    if (b2c_ctx.ordre_basic == 1) valeur = __builtin_bswap32(valeur);
+    return valeur;
+}
+
+int b2c_lit_arg(void* dest, int max, int type, int decalage)
+{
+    const long long reste = static_cast<long long>(b2c_ctx.lg_entree) - decalage;
+    const int n = static_cast<int>(std::min<long long>(max, reste));
+    if (!dest || !b2c_ctx.entree || n < 1 || decalage < 0) return 0;
+    auto* d = static_cast<unsigned char*>(dest);
+    const unsigned char* source = b2c_ctx.entree;
+    if (b2c_ctx.partage && decalage + n > static_cast<int>(basic::kTailleEntree)) {
+        if (!b2c_ctx.entree_longue) return 0;
+        source = b2c_ctx.entree_longue;
+    }
+    std::memcpy(d, source + decalage, static_cast<size_t>(n));
+    if (type == 'S' || type == 's') {
+        int k = n;
+        while (k > 0 && d[k - 1] == ' ') --k;
+        if (k < max) d[k] = 0;
+        return k;
+    }
+    if (estListe(type)) {
+        if (n < 4 || !marqueListe(d)) return 0;
+        if (b2c_ctx.ordre_basic != 1) return std::min<int>(n, natif16(d));
+        const int garde = std::min<int>(basic::litBe16(d), n);
+        ecritNatif16(d, static_cast<std::uint16_t>(garde));
+        if (garde < 7) return garde;
+        // Only whole element heads inside the kept length are turned.
+        for (int pos = 4; pos + 4 <= garde;) {
+            const std::uint16_t lg = basic::litBe16(d + pos + 2);
+            ecritNatif16(d + pos, basic::litBe16(d + pos));
+            ecritNatif16(d + pos + 2, lg);
+            if (lg == 0) return pos + 2;
+            pos += lg;
+        }
+        return garde;
+    }
+    return n;
+}
+
+int b2c_ecrit_res(const void* src, int lg, int type, int decalage)
+{
+    const long long place = static_cast<long long>(b2c_ctx.cap_sortie) - decalage;
+    const int n = static_cast<int>(std::min<long long>(lg, place));
+    if (!src || !b2c_ctx.sortie || n <= 0 || decalage < 0) return 0;
+    const auto* s = static_cast<const unsigned char*>(src);
+    std::memcpy(b2c_ctx.sortie + decalage, s, static_cast<size_t>(n));
+    b2c_partage* p = b2c_ctx.partage;
+    if (p) p->lg_sortie = std::max<std::uint32_t>(p->lg_sortie, static_cast<std::uint32_t>(decalage + n));
+    if (estListe(type)) {
+        if (n < 4 || !marqueListe(s)) return 0;
+        const int garde = std::min<int>(n, natif16(s));
+        if (b2c_ctx.ordre_basic != 1) return garde;
+        // The list is written at the start of the output.
+        unsigned char* d = b2c_ctx.sortie;
+        basic::ecritBe16(d, static_cast<std::uint16_t>(garde));
+        for (int pos = 4; pos + 4 <= garde;) {
+            const std::uint16_t lgElement = natif16(s + pos + 2);
+            basic::ecritBe16(d + pos, natif16(s + pos));
+            basic::ecritBe16(d + pos + 2, lgElement);
+            if (lgElement == 0) break;
+            pos += lgElement;
+        }
+        return garde;
+    }
+    if (type == 'b' || static_cast<unsigned>(type) > 255) return n;
+    const unsigned char remplissage = (type == 'S' || type == 's') ? ' ' : static_cast<unsigned char>(type);
+    const std::uint32_t fin = static_cast<std::uint32_t>(decalage + n);
+    if (fin < b2c_ctx.cap_sortie)
+        std::memset(b2c_ctx.sortie + fin, remplissage, b2c_ctx.cap_sortie - fin);
+    if (p) p->lg_sortie = b2c_ctx.cap_sortie;
+    return n;
+}
+
+int b2c_liste_retour()
+{
+    b2c_liste_argument.clear();
+    if (b2c_liste_resultat.size() > 5)
+        b2c_ecrit_res(b2c_liste_resultat.data(), static_cast<int>(b2c_liste_resultat.size()), 'l', 0);
+    b2c_liste_resultat.clear();
+    return 1;
+}
+
+namespace {
+
+// The common part of the exported entries: nothing escapes into the caller.
+int appelExporte(const char* nom, int* statut, const void* entree, std::uint32_t lg_entree,
+                 void* sortie, std::uint32_t cap_sortie, std::uint8_t ordre, bool liste)
+{
+    b2c_ctx = b2c_contexte{};
+    b2c_ctx.entree = static_cast<const unsigned char*>(entree);
+    b2c_ctx.lg_entree = entree ? lg_entree : 0;
+    b2c_ctx.sortie = static_cast<unsigned char*>(sortie);
+    b2c_ctx.cap_sortie = sortie ? cap_sortie : 0;
+    b2c_ctx.ordre_basic = ordre;
+    b2c_ctx.statut = statut ? *statut : 0;
+    try {
+        b2c_appel(nom);
+        if (liste) b2c_liste_retour();
+    } catch (...) {
+        b2c_rapport_erreur(nom);
+        b2c_liste_argument.clear();
+        b2c_liste_resultat.clear();
+        b2c_ctx.erreur = 6;
+    }
+    if (statut) *statut = b2c_ctx.statut;
+    return static_cast<int>(b2c_ctx.erreur);
+}
+
+std::uint32_t longueur(int lg)
+{
+    return lg > 0 ? static_cast<std::uint32_t>(lg) : 0;
+}
+
+}  // namespace
+
+int b2c_wynfunc(const char* nom, int* statut, const void* entree, int lg_entree, void* sortie,
+                int cap_sortie)
+{
+    _print = imprimeConsole();
+    return appelExporte(nom, statut, entree, longueur(lg_entree), sortie, longueur(cap_sortie), 1,
+                        true);
+}
+
+int vb_wynfunc(const char* nom, int* statut, const char* entree, char* sortie)
+{
+    _print = imprimeConsole();
+    return appelExporte(nom, statut, entree, longueur(s_len(entree)), sortie,
+                        longueur(s_len(sortie)), 0, false);
+}
+
+int c_wynfunc(const char* nom, int* statut, const void* entree, int lg_entree, void* sortie,
+              int cap_sortie)
+{
+    if (!_print) _print = imprimeConsole();
+    if (lg_entree == 0 && entree) lg_entree = static_cast<int>(std::strlen(static_cast<const char*>(entree)));
+    return appelExporte(nom, statut, entree, longueur(lg_entree), sortie, longueur(cap_sortie), 0,
+                        false);
+}
+
+int Init_B2c(std::uintptr_t fenetre)
+{
+    if (fenetre) b2c_session.fen_basic = static_cast<sys::Hwnd>(fenetre);
+    return 1;
+}
+
+int b2c_non_disponible(int)
+{
+    _print("\nFonction BASIC %s non disponible dans cette version\n",
+           b2c_nom_courant ? b2c_nom_courant : "");
+    b2c_ctx.erreur = 8;
+    return 0;
+}
+
+int RIEN(int statut)
+{
+    return statut;
+}

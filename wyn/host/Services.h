@@ -1,0 +1,129 @@
+// What the host calls of the plug-in's other subsystems, through the
+// interfaces those subsystems offer. Until a subsystem is built, its entry
+// here does the least its callers rely on (most do nothing); the subsystem
+// replaces the body with its own when it comes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/cad/ResBuf.h"
+
+namespace cad {
+class Database;
+}
+
+using cad::ResBuf;
+
+namespace sys {
+struct Msg;
+}
+
+// --- Vector base core.
+// The general variables the host reads: the trace of the LISP functions
+// (TRA 0/1), the help level on a wrong argument (AID: 0 inactive, 1
+// standard message, 2 message box, 3 the help page) and the open mode.
+struct VariablesGenerales {
+    int TRA = 0;
+    int AID = 1;
+    int mode_ouverture = 0;
+};
+extern VariablesGenerales variables_generales;
+// Frees every project and makes the default one current.
+void prj_reinit_base();
+
+// The per-drawing variables (the named-object dictionary "TAVIK_32"): one
+// key of a variable, "" when absent; written into the database given (null:
+// the working one), 1 done, 0 without a database.
+std::string Dicrvar(const char* variable, const char* cle, cad::Database* db = nullptr);
+int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Database* db = nullptr);
+
+// --- Channels and drawing.
+// The coded-value list: a result-buffer chain built by appending, with a
+// counter the entity readers keep.
+struct liste_codee {
+    ResBuf* tete = nullptr;
+    ResBuf* queue = nullptr;
+    int32_t compteur = 0;
+    int32_t capacite = 0;
+};
+liste_codee* liste_new(int capacite);
+void liste_free(liste_codee* liste);
+// Appends one value read from valeur by the result type of the code: a
+// narrow text, a double, three doubles, a 16-bit or 32-bit integer, an
+// entity name, a binary chunk (16-bit length, then the bytes); brackets,
+// nil and T take no value. 1, 0 for a null list.
+int liste_ajoute(liste_codee* liste, int code, const void* valeur, int, int);
+// Result type of a group code (RTSTR for texts, 5830 binary chunks ...);
+// result types give themselves. taille: the value's size in bytes.
+int dxf_code_type(int code, int* taille);
+// An in-memory entity record of the channels.
+struct _UENT;
+liste_codee* e_vers_liste(liste_codee* liste, _UENT* entite, int mode, const char* codes);
+liste_codee* e_s_vers_liste(liste_codee* liste, _UENT* entite, int mode, const char* codes);
+// The transient drawing entity of the current drawing: found or made,
+// released, regenerated.
+void sd_ini(void* zero, int drapeau);
+void sd_remove();
+void sd_maj();
+void tbl_cache_raz();
+void d_ferme_tout(int, int);
+void ed_init_taille();
+
+// --- LISP and BASIC functions; the BASIC session.
+void b2c_fichiers_ferme();
+void b2c_fin();
+void b2c_interrompt();
+
+// --- Cartographic style tables.
+// Loads the cartography (the global cartographic parameters when absent).
+void carto_charge();
+
+// --- Drafting.
+// Saves a database to a file; format 0 the plug-in's own (restores from a
+// backup copy). RTNORM, else the host's status.
+int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
+const char* ut_pluriel(int n, const char* un, const char* plusieurs);
+
+// --- Terrain.
+void topo_decharge();
+void codif_decharge();
+
+// --- Cadastre.
+// Runs the land-consolidation request written in the shared general
+// variables (message 1000 of the worker thread).
+void RemembrExploite(const sys::Msg* message);
+
+// --- Zones.
+class GestionZone {
+public:
+    GestionZone(void* memoire, void* parent);
+    void MajEtat(int mode);
+};
+
+// --- The host's own later pieces: worker thread, reactors, palettes,
+// profile set-up, office link, colour brushes.
+void editeur_reacteur_ajoute();
+void editeur_reacteur_retire();
+// The editor reactor's handlers run by the document load when it did not
+// run them itself for this document.
+bool editeur_ouverture_faite();
+void editeur_dessin_ouvert();
+bool editeur_fin_ouverture_faite();
+void editeur_fin_ouverture();
+void contexte_saisie_cree();
+void contexte_saisie_supprime();
+void filtre_points_supprime(bool seulement_document_courant);
+bool db_reacteur_existe();
+void db_reacteur_cree();
+void db_reacteur_supprime();
+void palettes_ferme();
+void palettes_sauve_etat();
+void palettes_pages_libere();
+int SLP_restaure();
+void pages_wau_noms();
+int acad_config(int mode, const char* menu);
+void brosses_couleurs();
+bool gesulme_rappel_cree();
+void gesulme_dialogues_supprime();
+void dialogues_document_supprime();

@@ -1,0 +1,136 @@
+// The command table: every command of the group "WYNARX", in the order
+// they are registered. Rows whose subsystem is not in this build run the
+// shared "not available" handler; each subsystem puts its own in place.
+// The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/host/Commandes.h"
+#include "wyn/host/Erreurs.h"
+#include "wyn/host/Lisp.h"
+#include "wyn/host/Wyn.h"
+
+namespace {
+constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
+}  // namespace
+
+const arx_cmde arx_cmdes[] = {
+    {u"SP", cmde_non_disponible, M, "saisie de tavikpoly"},  // polyline
+    {u"SEXTEND", cmde_non_disponible, M, "TAVIKPOLY Extend (EXTEND qui Prend le Z des seuils)"},  // polyline
+    {u"SPO", cmde_non_disponible, M, ""},  // polyline
+    {u"SPCOMME", cmde_non_disponible, P, ""},  // polyline
+    {u"SSUIT", cmde_non_disponible, P, ""},  // polyline
+    {u"SRACORD", cmde_non_disponible, P, ""},  // polyline
+    {u"SINV", cmde_non_disponible, P, ""},  // polyline
+    {u"SMOD", cmde_non_disponible, P, "Pedit Spoly"},  // polyline
+    {u"SMODS", cmde_non_disponible, T, "Pedit Spoly"},  // polyline
+    {u"SCONVERT", cmde_non_disponible, P, ""},  // polyline
+    {u"SPZ", cmde_non_disponible, M, ""},  // polyline
+    {u"SPLH", cmde_non_disponible, M, ""},  // polyline
+    {u"SCOUPE", cmde_non_disponible, M, "Coupes diverse de Batiment"},  // drafting
+    {u"SMAJTL", cmde_non_disponible, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
+    {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
+    {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
+    {u"SP3DSPACE", cmde_non_disponible, M, ""},  // polyline
+    {u"SEDELPARC", cmde_non_disponible, M, ""},  // polyline
+    {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
+    {u"SVORIG", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SVSUR3D", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SVCINTERS", cmde_non_disponible, M, ""},  // channels
+    {u"SVCPOSE", cmde_non_disponible, M, ""},  // channels
+    {u"SVCDZINS", cmde_non_disponible, M, ""},  // channels
+    {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
+    {u"SVISI", cmde_non_disponible, M, ""},  // drafting
+    {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
+    {u"SZ", cmde_non_disponible, M, ""},  // zones
+    {u"SZENT", cmde_non_disponible, M, ""},  // zones
+    {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
+    {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting
+    {u"SROUNDPT", cmde_non_disponible, M, ""},  // drafting
+    {u"SDIMSCALE", cmde_non_disponible, M, ""},  // drafting
+    {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
+    {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
+    {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting
+    {u"SALTIAUTO", cmde_non_disponible, M, ""},  // drafting
+    {u"SAMTOXDATA", cmde_non_disponible, M, ""},  // drafting
+    {u"SAMDELOD", cmde_non_disponible, M, ""},  // drafting
+    {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
+    {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
+    {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
+    {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
+    {u"SLINK", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SATTCOPY", cmde_non_disponible, M, ""},  // drafting
+    {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
+    {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
+    {u"CMDSTR", cmde_non_disponible, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
+    {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
+    {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
+    {u"SMENU", cmde_non_disponible, M, ""},  // host
+    {u"SDTRACE", cmde_non_disponible, M, ""},  // drafting
+    {u"sPtsZoom", cmde_non_disponible, T, "Interne (Pour sortir d'access)"},  // cadastre
+    {u"SCW", cmde_non_disponible, M, ""},  // host
+    {u"SCDP", cmde_non_disponible, M, ""},  // host
+    {u"SLP", cmde_non_disponible, M, "Initialise et recharge le dernier état des palettes"},  // host
+    {u"SPSCREEN", cmde_non_disponible, M, "Met les Palettes sur le Bon Ecran ('A' pour Acad;'S') pour Swap"},  // host
+    {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting
+    {u"STRON", STRON, M, "active la trace des fonctions ADS"},  // host
+    {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
+    {u"SORDRE", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SREGEN", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SREDRAW", cmde_non_disponible, M, ""},  // channels
+    {u"S_REDRAW", cmde_non_disponible, M, ""},  // channels
+    {u"GRCLEAR", cmde_non_disponible, M, ""},  // channels
+    {u"SFICHEXE", cmde_non_disponible, M, ""},  // drafting
+    {u"SCAL", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCALCAD", cmde_non_disponible, M, ""},  // cadastre
+    {u"SOPENDWG", cmde_non_disponible, M, "Ouvre ou Restore un Fichier DWG"},  // host
+    {u"SCARTO", cmde_non_disponible, M, ""},  // styles
+    {u"SCARTOS", cmde_non_disponible, M, ""},  // styles
+    {u"SCARTOS0", cmde_non_disponible, M, ""},  // styles
+    {u"VEK", cmde_non_disponible, M, ""},  // host
+    {u"VEKLITE", cmde_non_disponible, M, ""},  // host
+    {u"TAVIK", cmde_non_disponible, M, ""},  // host
+    {u"SEXPORT", cmde_non_disponible, M, ""},  // zones
+    {u"SEXPELYX", cmde_non_disponible, M, ""},  // zones
+    {u"SIMAGE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCONVCIMG", cmde_non_disponible, M, ""},  // cadastre
+    {u"SSAUVETFW", cmde_non_disponible, M, ""},  // cadastre
+    {u"SIMAGEDIR", cmde_non_disponible, M, ""},  // drafting
+    {u"SREM", cmde_non_disponible, M, ""},  // cadastre
+    {u"SMAJACCESS", cmde_non_disponible, M, ""},  // cadastre
+    {u"SPA", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCREPANC", cmde_non_disponible, M, ""},  // cadastre
+    {u"WYN", cmde_non_disponible, T, "Test Provisoir"},  // drafting
+    {u"TBM", cmde_non_disponible, M, "Test Provisoir"},  // drafting
+    {u"SRTHEMA", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCRODRA", cmde_non_disponible, M, ""},  // drafting
+    {u"STIFFCAD", cmde_non_disponible, M, "Création automatique des croquis cadastre"},  // drafting
+    {u"SCRODRANOM", cmde_non_disponible, T, ""},  // drafting
+    {u"SRMARQUE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SRIMP", cmde_non_disponible, M, ""},  // cadastre
+    {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
+    {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SEDIGEO", cmde_non_disponible, M, ""},  // zones
+    {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
+    {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
+    {u"SG", cmde_non_disponible, M, ""},  // host
+    {u"SGEO", cmde_non_disponible, M, ""},  // host
+    {u"SGEOF", cmde_non_disponible, M, ""},  // host
+    {u"SGEOZ", cmde_non_disponible, M, ""},  // host
+    {u"SGEOMAKE", cmde_non_disponible, M, ""},  // host
+    {u"SGEOSEND", cmde_non_disponible, M, "Commande devant passer par un cancel >> on relance la commande"},  // host
+    {u"SGEOOPT", cmde_non_disponible, M, ""},  // host
+    {u"STAMPON", cmde_non_disponible, M, ""},  // drafting
+    {u"SDECALEDZ", cmde_non_disponible, M, ""},  // drafting
+    {u"STOPO", cmde_non_disponible, M, ""},  // terrain
+    {u"SCODIF", cmde_non_disponible, M, ""},  // terrain
+    {u"SGETCOORD", cmde_non_disponible, M, ""},  // drafting
+    {u"SRACARC", cmde_non_disponible, M, ""},  // drafting
+    {u"SMEMO", cmde_non_disponible, M, ""},  // terrain
+    {u"SZOOM", cmde_non_disponible, M, ""},  // terrain
+    {u"SGPSPARAM", cmde_non_disponible, M, ""},  // drafting
+    {u"SGPSZOOM", cmde_non_disponible, T, ""},  // drafting
+    {u"SGPSOFFSET", cmde_non_disponible, M, ""},  // drafting
+    {u"SSCUMXLS", cmde_non_disponible, M, ""},  // drafting
+    {u"", nullptr, 0, ""},
+};
+static_assert(sizeof arx_cmdes / sizeof arx_cmdes[0] == nb_arx_cmdes + 1);

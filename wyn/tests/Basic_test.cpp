@@ -1,0 +1,226 @@
+// The BASIC table and its dispatcher: the search, the refusals, the
+// conversions of the call context. Expected bytes are written by hand from
+// the layouts (big-endian heads in the BASIC order).
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "wyn/host/Basic.h"
+#include "wyn/host/SessionBasic.h"
+#include "wyn/host/Wyn.h"
+
+namespace {
+
+std::string octets(std::initializer_list<int> v)
+{
+    std::string s;
+    for (int c : v) s += static_cast<char>(c);
+    return s;
+}
+
+std::string g_imprime;
+int imprimeTest(const char* format, ...)
+{
+    char texte[512];
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(texte, sizeof texte, format, ap);
+    va_end(ap);
+    g_imprime += texte;
+    return n;
+}
+
+// The context of a call into caller buffers, in BASIC order.
+struct Contexte {
+    std::string entree;
+    std::string sortie;
+    explicit Contexte(std::string e, size_t cap = 16, char fond = '#') : entree(std::move(e)), sortie(cap, fond)
+    {
+        b2c_ctx = b2c_contexte{};
+        b2c_ctx.entree = reinterpret_cast<const unsigned char*>(entree.data());
+        b2c_ctx.lg_entree = static_cast<std::uint32_t>(entree.size());
+        b2c_ctx.sortie = reinterpret_cast<unsigned char*>(sortie.data());
+        b2c_ctx.cap_sortie = static_cast<std::uint32_t>(cap);
+        b2c_ctx.ordre_basic = 1;
+    }
+};
+
+TEST(BasicTable, EveryNameFoundWithinTenComparisonsExactCaseOnly)
+{
+    b2c_table_installe(nullptr);
+    ASSERT_EQ(matb2c(), nb_b2c_foncs);
+    std::set<std::string> noms;
+    int mode1 = 0;
+    for (int i = 0; i < nb_b2c_foncs; ++i) {
+        const b2c_fonc& f = b2c_foncs[i];
+        noms.insert(f.nom);
+        mode1 += f.mode;
+        int n = 0;
+        EXPECT_EQ(b2c_cherche(f.nom, &n), &f) << f.nom;
+        EXPECT_LE(n, 10) << f.nom;
+        EXPECT_LT(std::strlen(f.desc), sizeof f.desc);
+    }
+    EXPECT_EQ(noms.size(), 282u);
+    EXPECT_EQ(mode1, 17);
+    EXPECT_STREQ(b2c_foncs[nb_b2c_foncs].nom, "");
+    EXPECT_STREQ(b2c_cherche(" ")->desc, "aide en ligne sur les fonctions C ADS");
+    for (const char* absent : {"aide", "Retacad", "", "A", "ZZZZ", "0", "RETACAD ", "\xFF"}) {
+        int n = 0;
+        EXPECT_EQ(b2c_cherche(absent, &n), nullptr) << absent;
+        EXPECT_LE(n, 10) << absent;
+    }
+    EXPECT_EQ(b2c_cherche(nullptr), nullptr);
+}
+
+TEST(BasicTable, UnknownAndRefusedCalls)
+{
+    b2c_table_installe(nullptr);
+    const print_routine avant = _print;
+    _print = imprimeTest;
+    g_imprime.clear();
+    char sortie[8];
+    std::memset(sortie, '#', sizeof sortie);
+    int statut = 7;
+    // Unknown: the line, error 8, status 0.
+    mode_acad = 1;
+    EXPECT_EQ(c_wynfunc("aide", &statut, "", 0, sortie, sizeof sortie), 8);
+    EXPECT_EQ(statut, 0);
+    EXPECT_EQ(g_imprime, "Commande 'aide'inconnue \n");
+    // A function of the CAD program outside it: status 0, no call, no
+    // line, error and output untouched.
+    _print = imprimeTest;
+    mode_acad = 0;
+    g_imprime.clear();
+    statut = 5;
+    EXPECT_EQ(c_wynfunc("COMMAND", &statut, "LINE", 0, sortie, sizeof sortie), 0);
+    EXPECT_EQ(statut, 0);
+    EXPECT_EQ(g_imprime, "");
+    EXPECT_EQ(std::string(sortie, 8), std::string(8, '#'));
+    // RIEN gives the status back; a row not in this build says so.
+    statut = 42;
+    EXPECT_EQ(b2c_wynfunc("RIEN", &statut, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(statut, 42);
+    _print = imprimeTest;
+    g_imprime.clear();
+    statut = 3;
+    EXPECT_EQ(c_wynfunc("VERSION", &statut, nullptr, 0, nullptr, 0), 8);
+    EXPECT_EQ(statut, 0);
+    EXPECT_EQ(g_imprime, "\nFonction BASIC VERSION non disponible dans cette version\n");
+    _print = avant;
+
+    // The runtime's window given from outside; null changes nothing.
+    b2c_session.fen_basic = 0;
+    EXPECT_EQ(Init_B2c(0x10024), 1);
+    EXPECT_EQ(b2c_session.fen_basic, 0x10024u);
+    EXPECT_EQ(Init_B2c(0), 1);
+    EXPECT_EQ(b2c_session.fen_basic, 0x10024u);
+    b2c_session.fen_basic = 0;
+}
+
+TEST(BasicTable, ReadingArguments)
+{
+    char dest[16];
+    {
+        Contexte c("AB  ");
+        std::memset(dest, '#', sizeof dest);
+        EXPECT_EQ(b2c_lit_arg(dest, 10, 'S', 0), 2);
+        EXPECT_EQ(std::string(dest, 3), octets({'A', 'B', 0}));
+        std::memset(dest, '#', sizeof dest);
+        EXPECT_EQ(b2c_lit_arg(dest, 2, 'S', 0), 2);
+        EXPECT_EQ(std::string(dest, 3), "AB#");
+        EXPECT_EQ(b2c_lit_arg(dest, 10, 'b', 3), 1);
+        EXPECT_EQ(b2c_lit_arg(dest, 10, 'b', 4), 0);
+        EXPECT_EQ(b2c_lit_arg(dest, 10, 'b', 9), 0);
+        EXPECT_EQ(b2c_lit_arg(nullptr, 10, 'b', 0), 0);
+    }
+    {
+        // Total 0x20 in BASIC order but 14 bytes there: cut to 14, stored
+        // back natively; the two element heads turned to native order.
+        Contexte c(octets({0x00, 0x20, 0xFE, 0xFE, 0x13, 0x8B, 0x00, 0x06, 0x00, 0x07, 0x13, 0x88,
+                           0x00, 0x04}));
+        std::memset(dest, 0, sizeof dest);
+        EXPECT_EQ(b2c_lit_arg(dest, 16, 'L', 0), 14);
+        EXPECT_EQ(std::string(dest, 14), octets({14, 0, 0xFE, 0xFE, 0x8B, 0x13, 0x06, 0x00, 0x00,
+                                                 0x07, 0x88, 0x13, 0x04, 0x00}));
+    }
+    {
+        // An element length of 0 ends the walk at its length field.
+        Contexte c(octets({0x00, 0x0C, 0xFE, 0xFE, 0x13, 0x8B, 0x00, 0x00, 1, 2, 3, 4}));
+        EXPECT_EQ(b2c_lit_arg(dest, 16, 'l', 0), 6);
+        // Without the marker nothing is read as a list.
+        Contexte d(octets({0x00, 0x08, 0xFE, 0x00, 0, 0, 0, 0}));
+        EXPECT_EQ(b2c_lit_arg(dest, 16, 'L', 0), 0);
+        // Native order: the list's own length.
+        Contexte e(octets({0x06, 0x00, 0xFE, 0xFE, 9, 9, 9, 9}));
+        b2c_ctx.ordre_basic = 0;
+        EXPECT_EQ(b2c_lit_arg(dest, 16, 'L', 0), 6);
+    }
+    b2c_ctx.ordre_basic = 1;
+    EXPECT_EQ(b2c_swap16(0x1234), 0x3412);
+    EXPECT_EQ(b2c_swap32(0x12345678u), 0x78563412u);
+    b2c_ctx.ordre_basic = 0;
+    EXPECT_EQ(b2c_swap16(0x1234), 0x1234);
+    EXPECT_EQ(b2c_swap32(0x12345678u), 0x12345678u);
+}
+
+TEST(BasicTable, WritingResults)
+{
+    auto bloc = std::make_unique<b2c_partage>();
+    const struct {
+        int type;
+        std::string sortie;
+        int resultat;
+        std::uint32_t lg_sortie;
+    } kCas[] = {
+        {'s', "ABC     ", 3, 8},
+        {'b', "ABC#####", 3, 3},
+        {0, octets({'A', 'B', 'C', 0, 0, 0, 0, 0}), 3, 8},
+        {32, "ABC     ", 3, 8},
+        {-1, "ABC#####", 3, 3},
+        {1000, "ABC#####", 3, 3},
+    };
+    for (const auto& c : kCas) {
+        std::memset(bloc->sortie, '#', 8);
+        bloc->lg_sortie = 0;
+        b2c_ctx = b2c_contexte{};
+        b2c_ctx.sortie = bloc->sortie;
+        b2c_ctx.cap_sortie = 8;
+        b2c_ctx.ordre_basic = 1;
+        b2c_ctx.partage = bloc.get();
+        EXPECT_EQ(b2c_ecrit_res("ABC", 3, c.type, 0), c.resultat) << c.type;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bloc->sortie), 8), c.sortie) << c.type;
+        EXPECT_EQ(bloc->lg_sortie, c.lg_sortie) << c.type;
+    }
+    // Cut to the capacity left.
+    EXPECT_EQ(b2c_ecrit_res("ABCDEFGHIJ", 10, 'b', 5), 3);
+    EXPECT_EQ(b2c_ecrit_res("A", 1, 'b', 8), 0);
+
+    // A native list written in BASIC order: total and heads big-endian.
+    Contexte c("", 16);
+    const std::string liste = octets({14, 0, 0xFE, 0xFE, 0x8B, 0x13, 6, 0, 0x07, 0x00, 0x88, 0x13, 4, 0});
+    EXPECT_EQ(b2c_ecrit_res(liste.data(), 14, 'l', 0), 14);
+    EXPECT_EQ(c.sortie.substr(0, 14), octets({0, 14, 0xFE, 0xFE, 0x13, 0x8B, 0, 6, 0x07, 0x00,
+                                              0x13, 0x88, 0, 4}));
+    EXPECT_EQ(c.sortie.substr(14), "##");
+
+    // The pending list: written when it holds more than 5 bytes.
+    Contexte d("", 16);
+    b2c_liste_resultat.assign(liste.begin(), liste.begin() + 5);
+    b2c_liste_resultat[0] = 5;
+    EXPECT_EQ(b2c_liste_retour(), 1);
+    EXPECT_EQ(d.sortie, std::string(16, '#'));
+    EXPECT_TRUE(b2c_liste_resultat.empty());
+    b2c_liste_resultat.assign(liste.begin(), liste.end());
+    b2c_liste_argument.assign(3, 1);
+    EXPECT_EQ(b2c_liste_retour(), 1);
+    EXPECT_EQ(d.sortie.substr(0, 4), octets({0, 14, 0xFE, 0xFE}));
+    EXPECT_TRUE(b2c_liste_resultat.empty());
+    EXPECT_TRUE(b2c_liste_argument.empty());
+}
+
+}  // namespace

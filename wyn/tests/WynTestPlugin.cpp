@@ -1,0 +1,212 @@
+// The plug-in's code with a table of test functions beside its own: the
+// tests load it as cadconsole's -l would. Each application message is
+// reported with the load stage it leaves; the test functions (codes from
+// 1000) show what the argument cursor delivers and what the dispatcher
+// makes of their results and faults.
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/EntityList.h"
+#include "platform/cad/Lisp.h"
+#include "platform/cad/SysVars.h"
+#include "fundal/strings/NumText.h"
+#include "platform/sys/keystate.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/Arguments.h"
+#include "wyn/host/Erreurs.h"
+#include "wyn/host/Lisp.h"
+#include "wyn/host/SessionBasic.h"
+#include "wyn/host/Wyn.h"
+
+namespace {
+
+std::string handle(const void* nom)
+{
+    cad::ResBuf* l = cad::entGet(*static_cast<const cad::AdsName*>(nom));
+    std::string h = "?";
+    for (cad::ResBuf* r = l; r; r = r->rbnext)
+        if (r->restype == 5) h = etroit(r->resval.rstring);
+    cad::relRb(l);
+    return h;
+}
+
+// Every argument as "type:value", then the values back as the result.
+int tstArgs()
+{
+    void* v = nullptr;
+    int t;
+    std::string ligne = "\nARGS";
+    while ((t = arg_suivant(&v)) != cad::RTNIL) {
+        char texte[200];
+        switch (t) {
+        case cad::RTSHORT: snprintf_c(texte, sizeof texte, " short:%d", *static_cast<int16_t*>(v)); break;
+        case cad::RTLONG: snprintf_c(texte, sizeof texte, " long:%d", *static_cast<int32_t*>(v)); break;
+        case cad::RTREAL: snprintf_c(texte, sizeof texte, " real:%s", fundal::gcvt(*static_cast<double*>(v), 15).c_str()); break;
+        case cad::RTSTR: snprintf_c(texte, sizeof texte, " str:%s", static_cast<char*>(v)); break;
+        case cad::RTPOINT:
+        case cad::RT3DPOINT: {
+            const double* p = static_cast<double*>(v);
+            snprintf_c(texte, sizeof texte, " point%d:%g,%g,%g", t == cad::RTPOINT ? 2 : 3, p[0], p[1], p[2]);
+            break;
+        }
+        case cad::RTENAME: snprintf_c(texte, sizeof texte, " ename:%s", handle(v).c_str()); break;
+        case cad::RTT: snprintf_c(texte, sizeof texte, " T"); break;
+        default: snprintf_c(texte, sizeof texte, " code:%d", t);
+        }
+        ligne += texte;
+        if (t != cad::RTENAME) res_ajoute(t, v);
+    }
+    _print("%s", ligne.c_str());
+    return 1;
+}
+
+// Saved and restored positions: first, second, second again, first again.
+int tstSauve()
+{
+    void* v = nullptr;
+    int valeurs[4] = {0, 0, 0, 0};
+    arg_suivant(&v);
+    valeurs[0] = *static_cast<int16_t*>(v);
+    arg_sauve(1);
+    arg_suivant(&v);
+    valeurs[1] = *static_cast<int16_t*>(v);
+    arg_restaure(1);
+    arg_suivant(&v);
+    valeurs[2] = *static_cast<int16_t*>(v);
+    arg_restaure(0);
+    arg_suivant(&v);
+    valeurs[3] = *static_cast<int16_t*>(v);
+    _print("\nSAUVE %d %d %d %d %d %d", valeurs[0], valeurs[1], valeurs[2], valeurs[3], arg_sauve(10), arg_restaure(10));
+    return 1;
+}
+
+int tstOuvertes()
+{
+    const int16_t un = 1, deux = 2;
+    res_ajoute(cad::RTLB, nullptr);
+    res_ajoute(cad::RTSHORT, &un);
+    res_ajoute(cad::RTLB, nullptr);
+    res_ajoute(cad::RTSHORT, &deux);
+    return 1;
+}
+
+int tstFermante()
+{
+    res_ajoute(cad::RTLE, nullptr);
+    return 1;
+}
+
+int tstPaire()
+{
+    const int16_t huit = 8;
+    res_paire(cad::RTSHORT, &huit, cad::RTSTR, "Z1$BATI");
+    return 1;
+}
+
+int tstLeve()
+{
+    const int16_t n = 7;
+    res_ajoute(cad::RTSHORT, &n);
+    throw std::runtime_error("panne");
+}
+
+int tstViolation() { throw ExceptionWyn{0xC0000005, nullptr}; }
+
+// A long treatment: the worker thread asks for the abort (-1) while it runs.
+int tstLong()
+{
+    std::thread([] { __atomic_store_n(&isInArxFunction, -1, __ATOMIC_RELAXED); }).join();
+    for (long i = 0; i < 100000000; ++i) arret_verifie();
+    _print("\nFIN NON ATTEINTE");
+    return 1;
+}
+
+// The commands of the group and the documents open.
+int tstCompte()
+{
+    int n = 0;
+    for (const auto& c : cad::commands())
+        if (c.group == u"WYNARX") ++n;
+    int mesure = -1;
+    cad::getVarInt(u"MEASUREMENT", mesure);
+    _print("\nCOMMANDES=%d DOCUMENTS=%d FORMAT=%d MEASUREMENT=%d", n, static_cast<int>(cad::documents().size()),
+           cad::defaultSaveFormat(), mesure);
+    return 1;
+}
+
+// The rubber-band shapes from (10, 10).
+int tstRayon()
+{
+    const double centre[3] = {10, 10, 0};
+    double rayon = -1;
+    const int s = get_rayon_jig(centre, u"\nRayon : ", rayon);
+    _print("\nRAYON %d %s", s, fundal::gcvt(rayon, 15).c_str());
+    return 1;
+}
+
+int tstRectangle()
+{
+    const double coin[3] = {10, 10, 0};
+    double oppose[3] = {0, 0, 0};
+    const int s = get_rectangle_jig(coin, u"\nCoin : ", oppose);
+    _print("\nRECTANGLE %d %s %s", s, fundal::gcvt(oppose[0], 15).c_str(), fundal::gcvt(oppose[1], 15).c_str());
+    return 1;
+}
+
+// A long treatment during which the user presses Alt+Break: the worker
+// thread sees the keys and the call ends with -999.
+int tstAttend()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sys::keyTap(sys::VK_MENU);
+        sys::keyTap(sys::VK_CANCEL);
+    }).detach();
+    for (int i = 0; i < 2000; ++i) {
+        arret_verifie();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _print("\nFIN NON ATTEINTE");
+    return 1;
+}
+
+// The BASIC session as the BASIC library's S_B2C drives it: started when
+// needed, then the runtime's turn; RETACAD's status is the result.
+int tstB2c()
+{
+    if (b2c_lance(1) == 0) return 0;
+    b2c_attend_retour(1);
+    return 1;
+}
+
+const lisp_fonc tests[] = {
+    {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
+    {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
+    {u"TSTOUVERTES", tstOuvertes, nullptr, ""}, {u"TSTFERMANTE", tstFermante, nullptr, ""},
+    {u"TSTPAIRE", tstPaire, nullptr, ""},       {u"TSTLEVE", tstLeve, nullptr, ""},
+    {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
+    {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
+    {u"TSTB2C", tstB2c, nullptr, ""},           {u"", nullptr, nullptr, ""},
+};
+constexpr int kPremier = 1000;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message, void* packet)
+{
+    if (message == cad::kInvkSubrMsg && cad::getFunCode() >= kPremier) {
+        origine_appel = 1;
+        lisp_dispatch_table(tests, sizeof tests / sizeof tests[0] - 1, kPremier);
+        return 0;
+    }
+    wyn_entree(message, packet);
+    if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
+    if (message == cad::kUnloadAppMsg) lisp_undefinit_table(tests, kPremier);
+    cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
+    return 0;
+}

@@ -1,0 +1,276 @@
+// The plug-in in the console host: the application messages and the load
+// stage, the tables in every document, the offer to save the other
+// drawings, and the dispatcher's arguments, results and faults.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cad/Application.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/cad/console/Console.h"
+#include "platform/sys/encoding.h"
+#include "testsupport/child.h"
+#include "wyn/host/Commandes.h"
+#include "wyn/host/Lisp.h"
+
+namespace {
+
+using tavik::test::readHostFile;
+using tavik::test::rootPath;
+using tavik::test::writeHostFile;
+
+struct Sortie {
+    int status;
+    std::string out;
+};
+
+Sortie console(const std::string& script, std::vector<std::string> args)
+{
+    const std::string path = rootPath() + "/test.scr";
+    writeHostFile(path, script);
+    args.insert(args.begin(), {"-s", path});
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int rc = cad::runConsole(args, in, out, err);
+    return {rc, out.str() + err.str()};
+}
+
+// A drawing of n lines on the layers given in turn (a host path).
+void dessin(const std::string& hostFile, int n, const std::vector<std::u16string>& calques = {u"0"})
+{
+    cad::Database db(true);
+    std::vector<cad::ObjectId> ids;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(db.layerTableId(), cad::OpenMode::Write);
+        for (const auto& nom : calques) {
+            cad::ObjectId id;
+            if (!t->has(nom)) {
+                auto* l = new cad::LayerTableRecord();
+                l->setName(nom);
+                t->add(id, l);
+                l->close();
+            } else {
+                t->getAt(nom, id);
+            }
+            ids.push_back(id);
+        }
+    }
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+    for (int i = 0; i < n; ++i) {
+        auto* l = new cad::Line({double(i), 0, 0}, {double(i), 1, 0});
+        l->setLayer(ids[static_cast<size_t>(i) % ids.size()]);
+        ms->appendEntity(l);
+        l->close();
+    }
+    ms->close();
+    ASSERT_EQ(db.saveAs("Z:" + hostFile), cad::eOk);
+}
+
+// (defun compte ...): how many of the plug-in's LISP functions are defined.
+std::string compteLisp()
+{
+    std::string s = "(defun compte (/ n) (setq n 0) (foreach s '(";
+    for (int i = 0; i < nb_lisp_foncs; ++i) s += sys::fromUtf16(lisp_foncs[i].nom) + " ";
+    return s + ") (if (eval s) (setq n (1+ n)))) n)\n";
+}
+
+size_t compte(const std::string& texte, const std::string& motif)
+{
+    size_t n = 0;
+    for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+    return n;
+}
+
+TEST(Wyn, MessagesStagesAndTablesInEveryDocument)
+{
+    const std::string a = rootPath() + "/a.dxf", b = rootPath() + "/b.dxf";
+    dessin(a, 3);
+    dessin(b, 2);
+    const Sortie r = console(compteLisp() +
+                              "(princ (strcat \"\\nLISP=\" (itoa (compte))))\n"
+                              "(tstcompte)\n"
+                              "OPEN\nZ:" + b + "\n"
+                              "(princ (strcat \"\\nLISP=\" (itoa (compte))))\n"
+                              "(tstcompte)\n"
+                              "(arxunload \"Z:" WYN_TESTPLUGIN "\")\n"
+                              "(princ (strcat \"\\nLISP=\" (itoa (compte))))\n",
+                          {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_EQ(r.out.find("Sauver le modifications"), std::string::npos);
+    // Start-up, the first drawing, the second (the first one closed within
+    // its load, unmodified: no question), then unload.
+    // The demand-load record asks for a load at start-up.
+    bool enregistre = false;
+    for (const auto& m : cad::demandLoadAtStartup()) enregistre |= m.find("libwyn_testplugin") != std::string::npos;
+    EXPECT_TRUE(enregistre);
+    const std::vector<std::string> ordre = {"MSG 1 ETAPE 3", "MSG 3 ETAPE 31", "LISP=329",
+                                            "COMMANDES=119 DOCUMENTS=1", "MSG 4 ETAPE 3", "MSG 3 ETAPE 31",
+                                            "LISP=329", "COMMANDES=119 DOCUMENTS=1", "MSG 2 ETAPE 0",
+                                            "LISP=0"};
+    size_t p = 0;
+    for (const auto& m : ordre) {
+        const size_t q = r.out.find(m, p);
+        ASSERT_NE(q, std::string::npos) << m;
+        p = q + m.size();
+    }
+}
+
+TEST(Wyn, CommandsGoneAfterUnload)
+{
+    std::string script = "(arxunload \"Z:" WYN_MODULE "\")\n";
+    for (int i = 0; i < nb_arx_cmdes; ++i) script += sys::fromUtf16(arx_cmdes[i].nom) + "\n";
+    const Sortie avant = console("SCOUPE\nSAIDE\naide\nindex\nSTRON\n(s_rien)\nSTROFF\n", {"-l", WYN_MODULE});
+    EXPECT_NE(avant.out.find("Commande SCOUPE non disponible dans cette version"), std::string::npos) << avant.out;
+    EXPECT_NE(avant.out.find(">> S_RIEN <<"), std::string::npos) << avant.out;
+    EXPECT_NE(avant.out.find("Fonction S_RIEN non disponible dans cette version"), std::string::npos) << avant.out;
+    const Sortie apres = console(script, {"-k", "-l", WYN_MODULE});
+    EXPECT_EQ(compte(apres.out, "non disponible"), 0u) << apres.out;
+    EXPECT_EQ(apres.status, 1);
+}
+
+// A modified drawing is offered for saving whatever its size when another
+// loads: Oui saves and closes it, Non closes it, Annuler keeps it open; a
+// run without an answer takes Oui.
+TEST(Wyn, OtherModifiedDrawingsOfferedForSaving)
+{
+    const struct {
+        const char* reponse;
+        bool sauve;
+        int documents;
+    } cas[] = {{"O\n", true, 1}, {"Non\n", false, 1}, {"A\n", false, 2}, {"", true, 1}};
+    const std::string a = rootPath() + "/a.dxf", b = rootPath() + "/b.dxf";
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        dessin(a, 2);
+        dessin(b, 1);
+        const std::string avant = readHostFile(a);
+        const Sortie r = console(std::string("ERASE\nL\n\nOPEN\nZ:") + b + "\n" + c.reponse + "(tstcompte)\n",
+                              {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
+        SCOPED_TRACE(r.out);
+        EXPECT_EQ(r.status, 0);  // the answer was taken by the question, not run
+        EXPECT_EQ(readHostFile(a) != avant, c.sauve);
+        EXPECT_NE(r.out.find("DOCUMENTS=" + std::to_string(c.documents)), std::string::npos);
+    }
+}
+
+// The save format from DWG_SAVEAS_VERSION; MEASUREMENT made metric.
+TEST(Wyn, SaveFormatAndMeasurement)
+{
+    const struct {
+        const char* reglage;
+        int format;
+    } cas[] = {{nullptr, 60}, {"15.9", 12}, {"16", 24}, {"17.5", 36}, {"18.5", 48}, {"19.9", 60}, {"25", 60}};
+    const std::string ini = rootPath() + "/drives/c/TAVIK_32/INI/TAVIK.ini";
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.reglage ? c.reglage : "absent");
+        writeHostFile(ini, c.reglage ? std::string("[ACAD]\nDWG_SAVEAS_VERSION=") + c.reglage + "\n" : "");
+        const Sortie r = console("(setvar \"MEASUREMENT\" 0)\n(tstcompte)\nNEW\n\n(tstcompte)\n",
+                                 {"-k", "-l", WYN_TESTPLUGIN});
+        EXPECT_NE(r.out.find("FORMAT=" + std::to_string(c.format) + " MEASUREMENT=0"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("FORMAT=" + std::to_string(c.format) + " MEASUREMENT=1"), std::string::npos) << r.out;
+    }
+}
+
+// An unmodified drawing is closed without a question.
+TEST(Wyn, UnmodifiedDrawingClosedWithoutQuestion)
+{
+    const std::string a = rootPath() + "/a.dxf", b = rootPath() + "/b.dxf";
+    dessin(a, 12);
+    dessin(b, 1);
+    const Sortie r = console("OPEN\nZ:" + b + "\n(tstcompte)\n", {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
+    EXPECT_EQ(r.out.find("Sauver le modifications"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("DOCUMENTS=1"), std::string::npos) << r.out;
+}
+
+TEST(Wyn, ArgumentsFlattenedSelectionSetsLastToFirst)
+{
+    const std::string a = rootPath() + "/a.dxf";
+    dessin(a, 3);
+    const Sortie r = console("(tstargs 1 70000 2.5 \"été\" '(1 (2 3)) '(1.5 2.5) '(1.0 2.0 3.0) '(8 . \"0\") "
+                          "(ssget \"X\") 9 T)\n"
+                          "(tstsauve 1 2 3)\n",
+                          {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    // The three lines of the drawing have the handles the database gave
+    // them in order; the set gives the last first.
+    cad::Database db(false);
+    ASSERT_EQ(db.readDxf("Z:" + a), cad::eOk);
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+    std::vector<std::string> h;
+    for (cad::ObjectId id : ms->entityIds()) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+        h.push_back(e->handle().text());
+    }
+    ASSERT_EQ(h.size(), 3u);
+    const std::string attendu = "ARGS short:1 long:70000 real:2.5 str:\xc3\xa9t\xc3\xa9 short:1 short:2 short:3 "
+                                "point2:1.5,2.5,0 point3:1,2,3 short:8 str:0 ename:" +
+                                h[2] + " ename:" + h[1] + " ename:" + h[0] + " short:9 T";
+    EXPECT_NE(r.out.find(attendu), std::string::npos) << attendu;
+    // The values come back as one list.
+    EXPECT_NE(r.out.find("(1 70000 2.5 \"\xc3\xa9t\xc3\xa9\" 1 2 3 (1.5 2.5) (1.0 2.0 3.0) 8 \"0\" 9 T)"), std::string::npos);
+    EXPECT_NE(r.out.find("SAUVE 1 2 2 1 0 0"), std::string::npos);
+}
+
+TEST(Wyn, PendingListsBalancedBothWays)
+{
+    const Sortie r = console("(tstouvertes)\n(tstfermante)\n(tstpaire)\n", {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("((1 (2)))"), std::string::npos);
+    EXPECT_NE(r.out.find("Codes RTLB et RTLE non \xc3\xa9quilibr\xc3\xa9s -> pas de retour de liste..."), std::string::npos);
+    EXPECT_NE(r.out.find("((8 . \"Z1$BATI\"))"), std::string::npos);
+}
+
+TEST(Wyn, FaultsReportedAndTheNextCallWorks)
+{
+    const Sortie r = console("STRON\n(tstleve)\n(tstviolation)\n(tstlong)\n(tstpaire)\n", {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find(">> TSTLEVE <<"), std::string::npos);
+    EXPECT_NE(r.out.find("Probleme avec TSTLEVE"), std::string::npos);
+    EXPECT_NE(r.out.find("(7)"), std::string::npos);  // what it had added before
+    EXPECT_NE(r.out.find("Lecture Ecriture sur une Zone memoire erron"), std::string::npos);
+    EXPECT_NE(r.out.find("Probleme avec TSTVIOLATION"), std::string::npos);
+    // The abort: only the stop line, the call answers -999.
+    const size_t arret = r.out.find("********** Arret Utilisateur CTRL+BREAK **********");
+    ASSERT_NE(arret, std::string::npos);
+    EXPECT_EQ(r.out.find("Probleme avec TSTLONG"), std::string::npos);
+    EXPECT_EQ(r.out.find("FIN NON ATTEINTE"), std::string::npos);
+    EXPECT_NE(r.out.find("-999", arret), std::string::npos);
+    EXPECT_NE(r.out.find("((8 . \"Z1$BATI\"))", arret), std::string::npos);
+}
+
+TEST(Wyn, RubberBandShapesAnsweredFromTheScript)
+{
+    const Sortie r = console("(tstrayon)\n15,10\n(tstrectangle)\n20,30\n(tstrayon)\n\n(tstrectangle)\n^C\n",
+                             {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("RAYON 5100 5."), std::string::npos);
+    EXPECT_NE(r.out.find("RECTANGLE 5100 20. 30."), std::string::npos);
+    EXPECT_NE(r.out.find("RAYON 5000 -1."), std::string::npos);  // Enter: the radius unchanged
+    EXPECT_NE(r.out.find("RECTANGLE -5002 0. 0."), std::string::npos);
+}
+
+// The main job: cadconsole loads the plug-in, opens the sample drawing,
+// runs the sample script, writes the drawing and its picture.
+TEST(Wyn, SampleRunInTheConsoleHost)
+{
+    const std::string sortie = rootPath() + "/demo.dxf", image = rootPath() + "/demo.svg";
+    int rc = -1;
+    const std::string out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", TAVIK_SOURCE_DIR "/samples/wyn/parcelle.dxf", "-l", WYN_MODULE, "-s",
+         TAVIK_SOURCE_DIR "/samples/wyn/demo.scr", "-o", sortie, "--svg", image},
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(">> S_RIEN <<"), std::string::npos) << out;
+    cad::Database db(false);
+    ASSERT_EQ(db.readDxf("Z:" + sortie), cad::eOk);
+    EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"WYN").isNull());
+    EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"RIZEDE").isNull());
+    EXPECT_EQ(db.headerInt("$MEASUREMENT"), 1);
+    EXPECT_EQ(readHostFile(image).rfind("<?xml", 0), 0u);
+}
+
+}  // namespace
