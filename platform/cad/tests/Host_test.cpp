@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <sstream>
 
@@ -231,6 +232,19 @@ bool readUntil(int fd, std::string& all, const std::string& what, size_t from = 
 
 void type(int fd, const std::string& s) { ASSERT_EQ(::write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
 
+// Keys typed while the terminal is still in cooked mode (between a prompt
+// and the line editor taking the terminal) arrive otherwise than a user's:
+// wait, a bounded time, until the program reads its terminal raw. The
+// master side of a pseudo-terminal reports the slave's modes.
+void waitRaw(int fd)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    termios t{};
+    while (::tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) &&
+           std::chrono::steady_clock::now() < end)
+        ::usleep(5000);
+}
+
 // On a terminal, Ctrl+C cancels the prompt and the program goes on; the
 // quit key (Ctrl+backslash) presses the abort keys that a plug-in's worker thread watches.
 TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
@@ -244,17 +258,22 @@ TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
     }
     std::string all;
     EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
+    waitRaw(fd);
     type(fd, "(getint \"\\nEntier : \")\r");
     EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
+    waitRaw(fd);
     type(fd, "\x03");
     EXPECT_TRUE(readUntil(fd, all, "*Annuler*")) << all;
+    waitRaw(fd);
     type(fd, "(strcat \"viv\" \"ant\")\r");
     EXPECT_TRUE(readUntil(fd, all, "\"vivant\"")) << all;
+    waitRaw(fd);
     type(fd, "\x1c");
     type(fd, "(strcat \"abandon-\" (if (tstabort) \"oui\" \"non\"))\r");
     EXPECT_TRUE(readUntil(fd, all, "\"abandon-oui\"")) << all;
     // End of input once the next prompt is up, as a user would type it.
     EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("\"abandon-oui\""))) << all;
+    waitRaw(fd);
     // A Ctrl+D typed before the line editor has put the terminal in raw
     // mode reaches the editor as a stray character: the line is killed
     // (Ctrl+U) and Ctrl+D typed again, as a user would, until the program
