@@ -20,20 +20,7 @@ constexpr double kConvergence = 0.00001;
 
 void entete(int n)
 {
-    mprintf("\n\n\n");
-    aj::trait('=', 31);
-    mprintf("\nCALCUL : CERCLE MOINDRES CARRES");
-    aj::trait('=', 31);
-    aj::section("\n1)Paramètres du calcul", 22);
-    mprintf("\nepsilon pour les différentielles : 0.0001");
-    mprintf("\ncritères de divergence :");
-    mprintf("\n - nombre d'itérations > 3 et accroissement > 1.5");
-    mprintf("\n - nombre d'itérations > 25");
-    mprintf("\ncritère de convergence :");
-    mprintf("\n - correction maximum < 0.00001");
-    aj::section("\n2)Listing des points utilisés pour le calcul", 44);
-    mprintf("\nNombre de points : %d", n);
-    aj::section("\n3)Calcul de la solution approchée", 33);
+    aj::enteteMCarre("CERCLE", 3, 25, "0.00001", n);
     mprintf("\nLa solution approchée est le cercle inclus dans un plan parallèle au plan MC de "
             "l'ensemble des points,");
     mprintf("\nde centre le barycentre de l'ensemble des points et de rayon la distance moyenne "

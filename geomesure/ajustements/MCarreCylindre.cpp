@@ -19,20 +19,7 @@ constexpr double kConvergence = 0.0001;
 
 void entete(int n, double ax, double ay, double az)
 {
-    mprintf("\n\n\n");
-    aj::trait('=', 33);
-    mprintf("\nCALCUL : CYLINDRE MOINDRES CARRES");
-    aj::trait('=', 33);
-    aj::section("\n1)Paramètres du calcul", 22);
-    mprintf("\nepsilon pour les différentielles : 0.0001");
-    mprintf("\ncritères de divergence :");
-    mprintf("\n - nombre d'itérations > 5 et accroissement > 1.5");
-    mprintf("\n - nombre d'itérations > 25");
-    mprintf("\ncritère de convergence :");
-    mprintf("\n - correction maximum < 0.0001");
-    aj::section("\n2)Listing des points utilisés pour le calcul", 44);
-    mprintf("\nNombre de points : %d", n);
-    aj::section("\n3)Calcul de la solution approchée", 33);
+    aj::enteteMCarre("CYLINDRE", 5, 25, "0.0001", n);
     mprintf("\nLa solution approchée est le cylindre de centre le barycentre de l'ensemble des "
             "points");
     mprintf("\net de rayon la distance moyenne entre le barycentre et l'ensemble des points.");

@@ -20,20 +20,7 @@ constexpr double kConvergence = 0.0001;
 
 void entete(int n)
 {
-    mprintf("\n\n\n");
-    aj::trait('=', 32);
-    mprintf("\nCALCUL : ELLIPSE MOINDRES CARRES");
-    aj::trait('=', 32);
-    aj::section("\n1)Paramètres du calcul", 22);
-    mprintf("\nepsilon pour les différentielles : 0.0001");
-    mprintf("\ncritères de divergence :");
-    mprintf("\n - nombre d'itérations > 20 et accroissement > 1.5");
-    mprintf("\n - nombre d'itérations > 40");
-    mprintf("\ncritère de convergence :");
-    mprintf("\n - correction maximum < 0.0001");
-    aj::section("\n2)Listing des points utilisés pour le calcul", 44);
-    mprintf("\nNombre de points : %d", n);
-    aj::section("\n3)Calcul de la solution approchée", 33);
+    aj::enteteMCarre("ELLIPSE", 20, 40, "0.0001", n);
     mprintf("\nLa solution approchée est l'ellipse incluse dans le plan MC de l'ensemble des "
             "points,");
     mprintf("\nde centre le barycentre de l'ensemble des points");

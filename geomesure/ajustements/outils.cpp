@@ -17,6 +17,27 @@ void section(const char* titre, int n)
     trait('-', n);
 }
 
+void enteteMCarre(const char* objet, int iterAccroissement, int iterMax, const char* convergence,
+                  int n)
+{
+    const std::string titre = std::string("CALCUL : ") + objet + " MOINDRES CARRES";
+    const int largeur = static_cast<int>(titre.size());
+    mprintf("\n\n\n");
+    trait('=', largeur);
+    mprintf("\n%s", titre.c_str());
+    trait('=', largeur);
+    section("\n1)Paramètres du calcul", 22);
+    mprintf("\nepsilon pour les différentielles : 0.0001");
+    mprintf("\ncritères de divergence :");
+    mprintf("\n - nombre d'itérations > %d et accroissement > 1.5", iterAccroissement);
+    mprintf("\n - nombre d'itérations > %d", iterMax);
+    mprintf("\ncritère de convergence :");
+    mprintf("\n - correction maximum < %s", convergence);
+    section("\n2)Listing des points utilisés pour le calcul", 44);
+    mprintf("\nNombre de points : %d", n);
+    section("\n3)Calcul de la solution approchée", 33);
+}
+
 // The layout of Matrice::Mprint, sent in one piece: a fit prints several
 // matrices an iteration.
 void imprime(const Matrice& m)

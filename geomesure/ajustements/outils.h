@@ -23,6 +23,13 @@ inline bool listage() { return mprintEnabled > 0; }
 void trait(char c, int n);
 // "\n<title>" between two lines of n '-'.
 void section(const char* titre, int n);
+// The head of an iterative fit's listing, up to the title of its third
+// section (the approximate solution, which each fit then describes):
+// "CALCUL : <OBJET> MOINDRES CARRES", the divergence limits (iterations
+// beyond iterAccroissement with a growth > 1.5, or beyond iterMax), the
+// convergence threshold as printed, and the number of points.
+void enteteMCarre(const char* objet, int iterAccroissement, int iterMax, const char* convergence,
+                  int n);
 // The matrix on the console when the listing is on.
 void imprime(const Matrice& m);
 

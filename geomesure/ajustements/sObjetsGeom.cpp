@@ -22,20 +22,7 @@ namespace {
 
 void enteteSphere(int n)
 {
-    mprintf("\n\n\n");
-    aj::trait('=', 31);
-    mprintf("\nCALCUL : SPHERE MOINDRES CARRES");
-    aj::trait('=', 31);
-    aj::section("\n1)Paramètres du calcul", 22);
-    mprintf("\nepsilon pour les différentielles : 0.0001");
-    mprintf("\ncritères de divergence :");
-    mprintf("\n - nombre d'itérations > 3 et accroissement > 1.5");
-    mprintf("\n - nombre d'itérations > 25");
-    mprintf("\ncritère de convergence :");
-    mprintf("\n - correction maximum < 0.0001");
-    aj::section("\n2)Listing des points utilisés pour le calcul", 44);
-    mprintf("\nNombre de points : %d", n);
-    aj::section("\n3)Calcul de la solution approchée", 33);
+    aj::enteteMCarre("SPHERE", 3, 25, "0.0001", n);
     mprintf("\nLa solution approchée est la sphère de centre le barycentre de l'ensemble des "
             "points");
     mprintf("\net de rayon la distance moyenne entre le barycentre et l'ensemble des points");
