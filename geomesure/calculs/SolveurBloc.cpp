@@ -345,11 +345,13 @@ int SolveurBloc::factorise(Matrice& n11, double s)
     n = N;
 
     // Graph of the non-zero elements, then its order.
+    std::vector<const double*> a(nn);
+    for (unsigned i = 0; i < nn; ++i) a[i] = n11[i];
     Listes adj;
     adj.debut.assign(nn + 1, 0);
     for (unsigned i = 0; i < nn; ++i)
         for (unsigned j = 0; j < i; ++j)
-            if (n11[i][j] != 0 || n11[j][i] != 0) {
+            if (a[i][j] != 0 || a[j][i] != 0) {
                 ++adj.debut[i + 1];
                 ++adj.debut[j + 1];
             }
@@ -359,7 +361,7 @@ int SolveurBloc::factorise(Matrice& n11, double s)
         std::vector<std::size_t> pos(adj.debut.begin(), adj.debut.end() - 1);
         for (unsigned i = 0; i < nn; ++i)
             for (unsigned j = 0; j < i; ++j)
-                if (n11[i][j] != 0 || n11[j][i] != 0) {
+                if (a[i][j] != 0 || a[j][i] != 0) {
                     adj.val[pos[i]++] = static_cast<int>(j);
                     adj.val[pos[j]++] = static_cast<int>(i);
                 }
@@ -387,7 +389,7 @@ int SolveurBloc::factorise(Matrice& n11, double s)
     for (int i = 0; i < N; ++i) {
         const int fi = premier[static_cast<std::size_t>(i)];
         double* __restrict r = L.data() + debut[static_cast<std::size_t>(i)] - fi;  // r[j], fi <= j < i
-        const double* ai = n11[static_cast<unsigned>(ordre[static_cast<std::size_t>(i)])];
+        const double* ai = a[static_cast<std::size_t>(ordre[static_cast<std::size_t>(i)])];
         for (int j = fi; j < i; ++j) r[j] = ai[ordre[static_cast<std::size_t>(j)]];
         for (int j = fi; j < i; ++j) {
             const int fj = premier[static_cast<std::size_t>(j)];
