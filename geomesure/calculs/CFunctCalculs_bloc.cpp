@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "fundal/strings/NumText.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/SolveurBloc.h"
 #include "geomesure/calculs/sPtBloc.h"
 #include "geomesure/formats/TopoTrace.h"
 #include "geomesure/params/VAdudParams.h"
@@ -23,6 +25,17 @@ bool connu(double v) { return v != _RVIDE; }
 bool dans(const std::string& lettres, char c) { return c && lettres.find(c) != std::string::npos; }
 double poids(double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); }
 sPtBloc* bloc(const CLinePoint* p) { return p ? static_cast<sPtBloc*>(p->m_pTraite) : nullptr; }
+
+// The solver of the run in progress: its factors serve every iteration's
+// solve and, after convergence, the cofactors (one computation at a time).
+SolveurBloc* g_pSolveur = nullptr;
+struct SolveurDuCalcul {
+    SolveurBloc solveur;
+    SolveurDuCalcul() { g_pSolveur = &solveur; }
+    ~SolveurDuCalcul() { g_pSolveur = nullptr; }
+    SolveurDuCalcul(const SolveurDuCalcul&) = delete;
+    SolveurDuCalcul& operator=(const SolveurDuCalcul&) = delete;
+};
 
 // One class of observations: sums of p v^2, of p, and the count.
 struct Classe {
@@ -232,6 +245,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
     mprintf("\n    - %d X, Y ou Z de stations", n1 - nG - nZ);
     mprintf("\n    - %d X, Y ou Z de pts visés", n2);
 
+    SolveurDuCalcul calcul;
     double plusGrande = 1e10;
     int iteration = 0;
     std::vector<double> dx(static_cast<std::size_t>(N));
@@ -468,28 +482,12 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
         }
     }
 
-    // Covariances of the second block: diagonal and first off-diagonal.
+    // Cofactors: Q11 in full, the second block's diagonal and first
+    // off-diagonal.
+    calcul.solveur.inverse(NormN11);
     if (n2 > 0) {
-        MatriceSym m;
-        MatriceSym::AddMul(m, NormN22, NormN12, 1);
+        calcul.solveur.completeQ22(NormN22, NormN11);
         NormN12.SetNul(0, 0);
-        std::vector<double> t(static_cast<std::size_t>(n1));
-        for (unsigned r = 0; r < static_cast<unsigned>(n2); ++r) {
-            const MatriceSym::pLine lr = m[r];
-            if (!lr.m_pVal) continue;
-            std::fill(t.begin(), t.end(), 0.0);
-            for (unsigned a = lr.m_nColMin; a <= lr.m_nColMax; ++a) {
-                const double v = lr.m_pVal[a - lr.m_nColMin];
-                if (v == 0) continue;
-                const double* q = NormN11[a];
-                for (int b = 0; b < n1; ++b) t[static_cast<std::size_t>(b)] += v * q[b];
-            }
-            for (unsigned c = r; c <= r + 1 && c < static_cast<unsigned>(n2); ++c) {
-                double v = 0;
-                for (int b = 0; b < n1; ++b) v += NormT[static_cast<unsigned>(b)][c] * t[static_cast<std::size_t>(b)];
-                if (v != 0) *NormN22.pAt(r, c) += v;
-            }
-        }
         NormT.SetNul(0, 0);
     }
     double rms[6], somme = 0;
@@ -524,6 +522,9 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
 
 int CFunctCalculs::blocResoudre(std::vector<unsigned char>& marques, int& statut)
 {
+    SolveurDuCalcul* propre = g_pSolveur ? nullptr : new SolveurDuCalcul;
+    const std::unique_ptr<SolveurDuCalcul> libere(propre);
+    SolveurBloc& sb = *g_pSolveur;
     const int n1 = NbIncStations, n2 = NbIncPoints;
     double* b = NormB.m_pVecteur;
     int zeros = 0, st1 = 0, st2 = 0;
@@ -533,12 +534,8 @@ int CFunctCalculs::blocResoudre(std::vector<unsigned char>& marques, int& statut
             ++zeros;
         }
     if (n2 > 0) {
-        st2 = NormN22.Inverse(0);
-        if (st2 == 0 && n1 > 0) {
-            MatriceSym::AddMul(NormT, NormN12, NormN22, 0);
-            MatriceSym::SubMulNT(NormN11, NormT, NormN12);
-            MatriceSym::AddMul(b, NormT, b + n1, -1.0);
-        }
+        st2 = sb.inversePoints(NormN22);
+        if (st2 == 0 && n1 > 0) sb.reduit(NormN11, NormN12, b, b + n1);
     }
     double trace = 0;
     for (int k = 0; k < n1; ++k) {
@@ -553,17 +550,11 @@ int CFunctCalculs::blocResoudre(std::vector<unsigned char>& marques, int& statut
     if (n1 > 0) NormN11 *= s;
     NormB.Mprint();
     mprintf("\n\n");
-    st1 = NormN11.Inverse(0);
+    st1 = sb.factorise(NormN11, s);
     statut = st1 | st2;
     if (zeros || st1 || st2) return 1;
-    if (s != 0) NormN11 *= s;
-    std::vector<double> dx1(static_cast<std::size_t>(n1), 0.0);
-    for (int i = 0; i < n1; ++i) {
-        const double* q = NormN11[static_cast<unsigned>(i)];
-        double v = 0;
-        for (int j = 0; j < n1; ++j) v += q[j] * b[j];
-        dx1[static_cast<std::size_t>(i)] = v;
-    }
+    std::vector<double> dx1(b, b + n1);
+    sb.resout(dx1.data());
     if (n2 > 0) {
         if (n1 > 0) MatriceSym::SubMulT(b + n1, NormN12, dx1.data());
         std::vector<double> dx2(static_cast<std::size_t>(n2), 0.0);

@@ -76,6 +76,9 @@ protected:
 
     ReseauDeTest r;
     BoitesDeTest boites;
+
+public:
+    ReseauDeTest& reseauDeTest() { return r; }
 };
 
 TEST_F(Bloc, ExactNetworkIsRecovered)
@@ -252,6 +255,48 @@ TEST_F(Bloc, SingularSystemNamesTheUnknowns)
     EXPECT_NE(m.find("(Manque des Mesures,Calcul Impossible)"), std::string::npos) << m;
     EXPECT_NE(m.find("sur le Point :\"Q\""), std::string::npos) << m;
     EXPECT_EQ(r.pts.Find("P1")->m_Pt, avant);
+}
+
+// The whole text of the singular case with S3 sighting two directions only
+// (position and orientation undetermined) and, when asked, Q seen twice
+// along one line: the step number (the steps' bits or-ed when both blocks
+// fail) and the unknowns named are those of a full-pivot inversion of both
+// blocks.
+std::string texteSingulier(Bloc& t, bool pointQ)
+{
+    ReseauDeTest& r = t.reseauDeTest();
+    r.point("S3", 1600, 1100, 100, "AA");
+    if (pointQ) {
+        r.point("Q", 1500, 1500, 100, "AA");
+        r.station("F3", 1.5, 0);
+        r.visee("F2", 1.5, 1);
+        r.visee("Q", 1.5, 1);
+        r.visee("Q", 1.5, 1);
+    }
+    r.station("S3", 1.5, 0);
+    r.visee("F1", 1.5, 1);
+    r.visee("F1", 1.5, 1);
+    r.visee("F2", 1.5, 1);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    EXPECT_EQ(c.C_CalculBlock(1, false), 0);
+    return BoitesDeTest::vues().empty() ? "" : BoitesDeTest::vues().back();
+}
+
+TEST_F(Bloc, SingularStationBlockGivesItsStep)
+{
+    reseau(0.05, false);
+    EXPECT_EQ(texteSingulier(*this, false),
+              " : \nProblème Inversion de Matrice :11 ; (Manque des Mesures,Calcul Impossible)"
+              "\nProblème de calcul de X sur le Point :\"S3\" ");
+}
+
+TEST_F(Bloc, BothBlocksSingularOrTheirSteps)
+{
+    reseau(0.05, false);
+    EXPECT_EQ(texteSingulier(*this, true),
+              " : \nProblème Inversion de Matrice :13 ; (Manque des Mesures,Calcul Impossible)"
+              "\nProblème de calcul de X sur le Point :\"Q\" "
+              "\nProblème de calcul de X sur le Point :\"S3\" ");
 }
 
 TEST_F(Bloc, ResidualBeyondTheStopFactorPutsTheCoordinatesBack)
