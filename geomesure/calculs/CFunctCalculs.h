@@ -103,9 +103,6 @@ private:
     struct IndexCarnet;
     // The field book's index during a run of approximate coordinates.
     const IndexCarnet* m_pIndex = nullptr;
-    // The lines (in book order) a computation of p must visit: its index
-    // entry, or null for every line.
-    const std::vector<int>* lignesDe(const CLinePoint* p) const;
 
     bool tables() const { return pPoints && pCarnet; }
     CLineCarnet* ligne(int i) const;

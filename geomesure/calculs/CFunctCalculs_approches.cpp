@@ -48,6 +48,15 @@ struct CFunctCalculs::IndexCarnet {
     std::unordered_map<const CLinePoint*, std::vector<int>> lignes;
     std::vector<int> aucune;
 
+    // The lines (in book order) a computation of p must visit: its entry,
+    // or null (every line) without an index.
+    static const std::vector<int>* de(const IndexCarnet* index, const CLinePoint* p)
+    {
+        if (!index) return nullptr;
+        const auto it = index->lignes.find(p);
+        return it == index->lignes.end() ? &index->aucune : &it->second;
+    }
+
     // False when an index cannot stand for the passes: stations are
     // matched by name, so names must be unique.
     bool construit(CLinesCarnet* carnet, CLinesPoints* points)
@@ -99,12 +108,6 @@ struct CFunctCalculs::IndexCarnet {
     }
 };
 
-const std::vector<int>* CFunctCalculs::lignesDe(const CLinePoint* p) const
-{
-    if (!m_pIndex) return nullptr;
-    const auto it = m_pIndex->lignes.find(p);
-    return it == m_pIndex->lignes.end() ? &m_pIndex->aucune : &it->second;
-}
 
 int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
 {
@@ -307,7 +310,7 @@ int CFunctCalculs::C_PointApproche(CLinePoint* p, int options)
         double x = _RVIDE, y = _RVIDE, x2 = _RVIDE, y2 = _RVIDE;
         if (!(options & 4)) {
             Recueil c;
-            recueille(pCarnet, lignesDe(p), pPoints, p, c);
+            recueille(pCarnet, IndexCarnet::de(m_pIndex, p), pPoints, p, c);
             if (c.dhMin < 100000) {
                 x = c.xRay;
                 y = c.yRay;
@@ -372,7 +375,7 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
     double prec = 1e10, G = _RVIDE, vpv = 0, x1 = 0, x2 = 0;
     int nAng = 0, nDist = 0, nPropres = 0, nTol = 0, iter = 0;
     Matrice N(2, 2), b(2, 2), Q;
-    const std::vector<int>* lignes = lignesDe(p);
+    const std::vector<int>* lignes = IndexCarnet::de(m_pIndex, p);
     while (prec > 0.001) {
         N.SetNul(2, 2);
         b.SetNul(2, 1);
@@ -517,7 +520,7 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
     }
     if (p->m_Type[1] == 'N' || p->m_Type[1] == 'X') return 1;
     double Z = connu(p->m_Pt.z) ? p->m_Pt.z : 0.0;
-    const std::vector<int>* lignes = lignesDe(p);
+    const std::vector<int>* lignes = IndexCarnet::de(m_pIndex, p);
     // The mean moves once; a few more passes are only rounding.
     for (int passe = 0; passe < 100; ++passe) {
         double sw = 0, swv = 0, swv2 = 0;
