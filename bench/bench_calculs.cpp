@@ -215,7 +215,8 @@ void BM_Approches(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Approches)
-    ->Args({250, 0})->Args({250, 1})->Args({1000, 0})->Args({1000, 1})->Args({5000, 1})
+    ->Args({250, 0})->Args({250, 1})->Args({1000, 0})->Args({1000, 1})->Args({2000, 0})
+    ->Args({2000, 1})->Args({5000, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculBloc)->Args({50, 2000})->Args({500, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assemblage)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);

@@ -108,7 +108,6 @@ struct CFunctCalculs::IndexCarnet {
     }
 };
 
-
 int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
 {
     if (!tables()) return 0;
