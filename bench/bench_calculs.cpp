@@ -166,7 +166,8 @@ void BM_EigenLDLT(benchmark::State& state)
 
 // Approximate coordinates: held stations 200 m apart, each oriented on its
 // neighbour, each point seen from five or six stations around its own;
-// every point unknown. The run costs passes over the whole book for every point.
+// every point unknown. Second argument 0: the full passes over the book
+// for every point, 1: the book's index.
 void BM_Approches(benchmark::State& state)
 {
     const int stations = std::max(7, static_cast<int>(state.range(0)) / 40);
@@ -196,6 +197,7 @@ void BM_Approches(benchmark::State& state)
                         if ((i + k) % 7 != 0) r->visee(nomPt(i).c_str(), 1.5);
         }
         CFunctCalculs c(&r->pts, &r->carnet);
+        c.m_SansIndex = state.range(1) == 0;
         state.counters["lines"] = r->carnet.GetSize();
         state.counters["points"] = points;
         state.ResumeTiming();
@@ -212,7 +214,10 @@ void BM_Approches(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Approches)->Arg(250)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Approches)
+    ->Args({250, 0})->Args({250, 1})->Args({1000, 0})->Args({1000, 1})->Args({2000, 0})
+    ->Args({2000, 1})->Args({5000, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculBloc)->Args({50, 2000})->Args({500, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assemblage)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenLDLT)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);

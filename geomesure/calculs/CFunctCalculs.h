@@ -91,11 +91,19 @@ public:
     double Coef[7] = {};
     int IdxInc[7] = {-1, -1, -1, -1, -1, -1, -1};
 
+    // Approximate coordinates by full passes over the field book instead
+    // of its index (same results, kept for comparisons).
+    bool m_SansIndex = false;
+
     // The options window of the checks, kept between runs (created on
     // first use).
     static CDialControle* g_pDialControle;
 
 private:
+    struct IndexCarnet;
+    // The field book's index during a run of approximate coordinates.
+    const IndexCarnet* m_pIndex = nullptr;
+
     bool tables() const { return pPoints && pCarnet; }
     CLineCarnet* ligne(int i) const;
     CLinePoint* point(int i) const;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "fundal/console/console.h"
 #include "fundal/geometry/angles.h"
@@ -21,7 +26,87 @@ bool dans(const char* lettres, char c) { return c && std::strchr(lettres, c); }
 double poids(double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); }
 bool planConnu(const CLinePoint* p) { return connu(p->m_Pt.x) && connu(p->m_Pt.y); }
 
+// Visits the lines of liste in order, every line of the book when null.
+template <class F>
+void parcourt(const CLinesCarnet* carnet, const std::vector<int>* liste, F&& f)
+{
+    if (liste)
+        for (int i : *liste) f(i);
+    else
+        for (int i = 0; i < carnet->GetSize(); ++i) f(i);
+}
+
 }  // namespace
+
+// For each point, the valid lines that can bear on its computation, in book
+// order: every line of its own stations; of a station that sights it, the
+// station line, those sights, and the sights with a remark (they feed the
+// hidden-point targets of their station). Sights before the first station
+// have no station and bear on nothing. Lines are neither added, removed nor
+// devalidated during a run, so the index holds for the whole run.
+struct CFunctCalculs::IndexCarnet {
+    std::unordered_map<const CLinePoint*, std::vector<int>> lignes;
+    std::vector<int> aucune;
+
+    // The lines (in book order) a computation of p must visit: its entry,
+    // or null (every line) without an index.
+    static const std::vector<int>* de(const IndexCarnet* index, const CLinePoint* p)
+    {
+        if (!index) return nullptr;
+        const auto it = index->lignes.find(p);
+        return it == index->lignes.end() ? &index->aucune : &it->second;
+    }
+
+    // False when an index cannot stand for the passes: stations are
+    // matched by name, so names must be unique.
+    bool construit(CLinesCarnet* carnet, CLinesPoints* points)
+    {
+        std::unordered_set<std::string> noms;
+        for (int i = 0; i < points->GetSize(); ++i)
+            if (!noms.insert(points->At(static_cast<unsigned>(i))->m_Nom).second) return false;
+        CDataStation st(points);
+        int s = -1;
+        const CLinePoint* station = nullptr;
+        std::vector<int> remarques;
+        std::unordered_map<const CLinePoint*, std::vector<int>> visees;
+        std::vector<const CLinePoint*> ordre;
+        auto ferme = [&]() {
+            for (const CLinePoint* q : ordre) {
+                std::vector<int>& l = lignes[q];
+                l.push_back(s);
+                const std::vector<int>& v = visees[q];
+                std::set_union(v.begin(), v.end(), remarques.begin(), remarques.end(),
+                               std::back_inserter(l));
+            }
+            remarques.clear();
+            visees.clear();
+            ordre.clear();
+        };
+        for (int i = 0; i < carnet->GetSize(); ++i) {
+            CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
+            if (!l->EstValide() || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
+            if (l->m_Type[0] == 'S') {
+                ferme();
+                st.ReadLine(l, 1);
+                s = i;
+                station = st.pPtSt;
+                if (station) lignes[station].push_back(i);
+                continue;
+            }
+            if (s < 0) continue;
+            if (station) lignes[station].push_back(i);
+            st.ReadLine(l, 1);
+            if (!st.Remarque.empty()) remarques.push_back(i);
+            const CLinePoint* q = st.pPtVi;
+            if (!q || q == station) continue;
+            std::vector<int>& v = visees[q];
+            if (v.empty()) ordre.push_back(q);
+            v.push_back(i);
+        }
+        ferme();
+        return true;
+    }
+};
 
 int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
 {
@@ -45,6 +130,12 @@ int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
         }
     }
     C_G0(nullptr, 0);
+    IndexCarnet index;
+    struct Actif {
+        const IndexCarnet*& p;
+        ~Actif() { p = nullptr; }
+    } actif{m_pIndex};
+    if (!m_SansIndex && index.construit(pCarnet, pPoints)) m_pIndex = &index;
     for (int i = 0; i < pPoints->GetSize(); ++i) point(i)->m_Marque = 0;
     std::vector<std::string> absents;
     auto metAbsent = [&](CLinePoint* p) {
@@ -125,16 +216,17 @@ struct Recueil {
 
 bool fixeOuCalcule(const CLinePoint* p) { return p->m_Type[0] == 'F' || p->m_Type[0] == 'C'; }
 
-void recueille(CLinesCarnet* carnet, CLinesPoints* points, CLinePoint* p, Recueil& c)
+void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoints* points,
+               CLinePoint* p, Recueil& c)
 {
     CDataStation st(points);
     bool blocLibre = false;
     double t = 0.01;
-    for (int i = 0; i < carnet->GetSize(); ++i) {
+    parcourt(carnet, lignes, [&](int i) {
         CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
-        if (!l->EstValide()) continue;
+        if (!l->EstValide()) return;
         if (l->m_Type[0] == 'S') {
-            if (st.ReadLine(l, 3) <= 0) continue;
+            if (st.ReadLine(l, 3) <= 0) return;
             blocLibre = false;
             if (st.pPtSt == p && !c.t2) {
                 blocLibre = true;
@@ -142,9 +234,9 @@ void recueille(CLinesCarnet* carnet, CLinesPoints* points, CLinePoint* p, Recuei
                 c.r[0] = c.r[1] = c.r[2] = nullptr;
                 t = 0.01;
             }
-            continue;
+            return;
         }
-        if (l->m_Type[0] != 'V' || st.ReadLine(l, 3) <= 0) continue;
+        if (l->m_Type[0] != 'V' || st.ReadLine(l, 3) <= 0) return;
         if (st.pPtVi == p && st.pPtSt && (st.Flags & 4)) {
             if (connu(st.Dh) && st.Dh < c.dhMin && connu(st.XYZVi[0]) && connu(st.XYZVi[1])) {
                 c.dhMin = st.Dh;
@@ -169,9 +261,9 @@ void recueille(CLinesCarnet* carnet, CLinesPoints* points, CLinePoint* p, Recuei
                 }
             }
         }
-        if (!blocLibre || !st.pPtVi || st.pPtVi == p || !connu(st.AHr)) continue;
+        if (!blocLibre || !st.pPtVi || st.pPtVi == p || !connu(st.AHr)) return;
         const CLinePoint* cible = st.pPtVi;
-        if (!dans("FCA", cible->m_Type[0]) || !planConnu(cible)) continue;
+        if (!dans("FCA", cible->m_Type[0]) || !planConnu(cible)) return;
         const double d1 = c.t1 ? c.t1->m_Pt.dist2dTo(cible->m_Pt) : 0;
         const double d2 = c.t2 ? c.t2->m_Pt.dist2dTo(cible->m_Pt) : 0;
         if (!connu(st.Dh) || (c.t1 && (d2 <= t || d2 <= d1))) {
@@ -194,7 +286,7 @@ void recueille(CLinesCarnet* carnet, CLinesPoints* points, CLinePoint* p, Recuei
                 break;
             }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -217,7 +309,7 @@ int CFunctCalculs::C_PointApproche(CLinePoint* p, int options)
         double x = _RVIDE, y = _RVIDE, x2 = _RVIDE, y2 = _RVIDE;
         if (!(options & 4)) {
             Recueil c;
-            recueille(pCarnet, pPoints, p, c);
+            recueille(pCarnet, IndexCarnet::de(m_pIndex, p), pPoints, p, c);
             if (c.dhMin < 100000) {
                 x = c.xRay;
                 y = c.yRay;
@@ -282,6 +374,7 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
     double prec = 1e10, G = _RVIDE, vpv = 0, x1 = 0, x2 = 0;
     int nAng = 0, nDist = 0, nPropres = 0, nTol = 0, iter = 0;
     Matrice N(2, 2), b(2, 2), Q;
+    const std::vector<int>* lignes = IndexCarnet::de(m_pIndex, p);
     while (prec > 0.001) {
         N.SetNul(2, 2);
         b.SetNul(2, 1);
@@ -289,22 +382,22 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
         double sa = 0, sb = 0, sv = 0, sw = 0;
         vpv = 0;
         bool propre = false, utile = false, propreAngles = false, premierePropre = true;
-        for (int i = 0; i < pCarnet->GetSize(); ++i) {
+        parcourt(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
-            if (!l->EstValide()) continue;
+            if (!l->EstValide()) return;
             if (l->m_Type[0] == 'S') {
                 propre = utile = false;
-                if (st.ReadLine(l, 3) <= 0 || !st.pPtSt) continue;
+                if (st.ReadLine(l, 3) <= 0 || !st.pPtSt) return;
                 propre = std::strcmp(st.pPtSt->m_Nom, p->m_Nom) == 0;
                 if (propre) {
                     propreAngles = premierePropre || connu(st.EmqG0);
                     if (!connu(st.EmqG0)) premierePropre = false;
                 }
                 utile = !propre && (st.Flags & 1) && dans(st.TypesXY.c_str(), st.pPtSt->m_Type[0]);
-                continue;
+                return;
             }
             if (l->m_Type[0] != 'V' || !(propre || utile) || st.ReadLine(l, 3) <= 0 || !st.pPtVi)
-                continue;
+                return;
             const CLinePoint* r;
             if (utile && st.pPtVi == p)
                 r = st.pPtSt;
@@ -312,12 +405,12 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
                      planConnu(st.pPtVi))
                 r = st.pPtVi;
             else
-                continue;
+                return;
             const int m = st.UpdateEmq(3);
             const double reduit = r->m_Type[0] == 'A' ? 0.04 : 1.0;
             double d = 0;
             const double beta = r->m_Pt.gisTo(CPoint3d(X, Y, 0), &d);
-            if (d < 1e-5) continue;
+            if (d < 1e-5) return;
             auto cumule = [&](double a, double c, double v, double w) {
                 N[0][0] += w * a * a;
                 N[0][1] += w * a * c;
@@ -362,7 +455,7 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
                 ++nDist;
                 if (std::fabs(v) > prm.m_FacteurArret * prm.m_EmqDi) ++nTol;
             }
-        }
+        });
         if (nDist - (nPropres > 0 ? 1 : 0) + nAng < 2) return 0;
         if (sw > 0) {
             N[0][0] -= sa * sa / sw;
@@ -426,15 +519,16 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
     }
     if (p->m_Type[1] == 'N' || p->m_Type[1] == 'X') return 1;
     double Z = connu(p->m_Pt.z) ? p->m_Pt.z : 0.0;
+    const std::vector<int>* lignes = IndexCarnet::de(m_pIndex, p);
     // The mean moves once; a few more passes are only rounding.
     for (int passe = 0; passe < 100; ++passe) {
         double sw = 0, swv = 0, swv2 = 0;
         int n = 0, nTol = 0;
-        for (int i = 0; i < pCarnet->GetSize(); ++i) {
+        parcourt(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
             if (st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !connu(st.DZ) || !st.pPtSt ||
                 !st.pPtVi)
-                continue;
+                return;
             double z = _RVIDE;
             const CLinePoint* autre = nullptr;
             if (st.pPtVi == p && connu(st.XYZVi[2])) {
@@ -448,9 +542,9 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
                 z = st.pPtVi->m_Pt.z - st.DZ;
                 autre = st.pPtVi;
             }
-            if (!connu(z)) continue;
+            if (!connu(z)) return;
             const double v = z - Z;
-            if (!(st.UpdateEmq(12) & 8)) continue;
+            if (!(st.UpdateEmq(12) & 8)) return;
             st.SetFlagCalcul();
             double w = poids(st.SigDZ);
             if (autre->m_Type[1] == 'A') w /= 25;
@@ -459,7 +553,7 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
             swv2 += w * v * v;
             ++n;
             if (std::fabs(v) > prm.m_FacteurArret * prm.m_EmqDZ) ++nTol;
-        }
+        });
         if (sw == 0) return 0;
         const double dz = swv / sw;
         Z += dz;

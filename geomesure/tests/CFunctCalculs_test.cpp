@@ -6,7 +6,9 @@
 #include "geomesure/calculs/CDialControle.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,120 @@ TEST_F(Calculs, DistanceBeyondToleranceStopsTheRun)
     ASSERT_FALSE(BoitesDeTest::vues().empty());
     EXPECT_EQ(BoitesDeTest::vues().back(),
               " : Arret des calculs\r\nImpossible de calculer le Point :'P' en XY");
+}
+
+// A noisy generated network: held and unknown stations in a row, points
+// around each seen from the neighbouring stations, some by angle only, some
+// with a remark, hidden points under rods, a few sights devalidated and, if asked, a station line
+// (its sights then go with the station before it).
+void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation)
+{
+    auto nomSt = [](int k) { return fundal::formatC("S%03d", k); };
+    auto nomPt = [](int i) { return fundal::formatC("P%05d", i); };
+    auto derniere = [&r]() { return r.carnet.At(static_cast<unsigned>(r.carnet.GetSize() - 1)); };
+    for (int k = 0; k < stations; ++k) {
+        const bool tenue = k % 3 != 1;
+        r.point(nomSt(k).c_str(), 1000 + 150.0 * k, 1000 + 40.0 * (k % 4), 100 + k % 5,
+                tenue ? "FF" : nullptr, 0, 0);
+        if (!tenue) std::strcpy(r.pts.Add(nomSt(k).c_str(), nullptr, nullptr)->m_Type, "II");
+    }
+    auto nomCache = [](int k) { return fundal::formatC("H%03d", k); };
+    for (int k = 0; k < stations; k += 3) {
+        const CPoint3d c = r.vrai[nomSt(k)];
+        r.point(nomCache(k).c_str(), c.x + 40, c.y + 25, c.z - 1);
+        std::strcpy(r.pts.Add(nomCache(k).c_str(), nullptr, nullptr)->m_Type, "II");
+    }
+    const int points = stations * parSt;
+    for (int i = 0; i < points; ++i) {
+        const CPoint3d c = r.vrai[nomSt(i / parSt)];
+        const double a = 0.53 * i, d = 25 + (i * 7919 % 80);
+        r.point(nomPt(i).c_str(), c.x + d * std::cos(a), c.y + d * std::sin(a), 95 + i % 9);
+        std::strcpy(r.pts.Add(nomPt(i).c_str(), nullptr, nullptr)->m_Type, i % 5 ? "II" : "IN");
+    }
+    for (int k = 0; k < stations; ++k) {
+        r.station(nomSt(k).c_str(), 1.5, 17 * k);
+        if (devalideStation && k == stations / 2) derniere()->m_Flags |= 1;
+        for (int v : {k - 1, k + 1})
+            if (v >= 0 && v < stations) r.visee(nomSt(v).c_str(), 1.5, 7, false, "", r.bruit() * 2e-4);
+        for (int kh : {k - 1, k, k + 1}) {
+            if (kh < 0 || kh >= stations || kh % 3 != 0) continue;
+            const std::string h = nomCache(kh);
+            if (kh != k) {
+                r.visee(h.c_str(), 1.3);
+                continue;
+            }
+            // A rod held upright over the hidden point: two targets, then
+            // the point computed from them.
+            for (double hauteur : {0.5, 1.5}) {
+                const std::string mire = h + fundal::formatC("&%g", hauteur);
+                const CPoint3d c = r.vrai[h];
+                r.point(mire.c_str(), c.x, c.y, c.z + hauteur);
+                r.visee(mire.c_str(), 0, 7, false, fundal::formatC(";57=%g", hauteur));
+            }
+            r.visee(h.c_str(), 0, 7, false, ";57=calcul");
+        }
+        for (int kk = k - 2; kk <= k + 2; ++kk)
+            for (int i = kk * parSt; kk >= 0 && kk < stations && i < (kk + 1) * parSt; ++i) {
+                if ((i + k) % 6 == 0) continue;
+                const int quoi = i % 5 == 0 || (i + k) % 4 == 0 ? 1 : 7;
+                const std::string extra = (i + k) % 23 == 0 ? ";57=1" : "";
+                r.visee(nomPt(i).c_str(), 1.3, quoi, quoi == 7 && (i + k) % 7 == 0, extra, r.bruit() * 3e-4,
+                        r.bruit() * 3e-4, r.bruit() * 2e-3);
+                if ((i * 13 + k) % 29 == 0) derniere()->m_Flags |= 1;
+            }
+    }
+}
+
+// Every byte the run can have written: coordinates, types, flags and
+// counters of the points, text and flags of the lines, the messages.
+std::vector<std::string> etat(const ReseauDeTest& r)
+{
+    std::vector<std::string> e;
+    auto octets = [](const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); };
+    for (int i = 0; i < r.pts.GetSize(); ++i) {
+        const CLinePoint* p = const_cast<CLinesPoints&>(r.pts).At(static_cast<unsigned>(i));
+        e.push_back(std::string(p->m_Nom) + " " + p->m_Type + " " + octets(&p->m_Pt, sizeof p->m_Pt) +
+                    octets(&p->m_Flags, sizeof p->m_Flags) + octets(p->m_Buf, static_cast<std::size_t>(p->m_Long)));
+    }
+    for (int i = 0; i < r.carnet.GetSize(); ++i) {
+        const CLineCarnet* l = const_cast<CLinesCarnet&>(r.carnet).At(static_cast<unsigned>(i));
+        e.push_back(octets(l->m_Buf, static_cast<std::size_t>(l->m_Long)) + octets(&l->m_Flags, sizeof l->m_Flags));
+    }
+    e.push_back(std::to_string(r.pts.m_Compteur) + " " + std::to_string(r.carnet.m_Compteur));
+    for (const std::string& v : BoitesDeTest::vues()) e.push_back(v);
+    return e;
+}
+
+TEST_F(Calculs, IndexedApproximateCoordinatesEqualTheFullPasses)
+{
+    const struct {
+        int stations, parSt, mode;
+        bool devalideStation, complet;
+    } kCas[] = {{7, 6, 0, false, true},   {10, 6, 0, false, true},  {10, 6, 515, false, true},
+                {9, 7, 514, false, true}, {9, 7, 516, false, false}, {7, 6, 0, true, false}};
+    for (const auto& k : kCas) {
+        SCOPED_TRACE(testing::Message() << k.stations << ' ' << k.parSt << ' ' << k.mode);
+        std::vector<std::string> etats[2];
+        int rendus[2] = {};
+        for (int sans = 0; sans < 2; ++sans) {
+            BoitesDeTest::vues().clear();
+            ReseauDeTest reseau;
+            reseauBruite(reseau, k.stations, k.parSt, k.devalideStation);
+            CFunctCalculs c(&reseau.pts, &reseau.carnet);
+            c.m_SansIndex = sans == 1;
+            rendus[sans] = c.C_CalculApproches(k.mode);
+            etats[sans] = etat(reseau);
+        }
+        // Without first positions, or with the sights of a devalidated
+        // station given to the one before, the run stops.
+        if (k.complet)
+            EXPECT_GT(rendus[0], k.stations * k.parSt / 2) << etats[0].back();
+        else
+            EXPECT_EQ(rendus[0], -1);
+        EXPECT_EQ(rendus[0], rendus[1]);
+        ASSERT_EQ(etats[0].size(), etats[1].size());
+        for (std::size_t i = 0; i < etats[0].size(); ++i) EXPECT_EQ(etats[0][i], etats[1][i]) << i;
+    }
 }
 
 TEST_F(Calculs, RadiatedPointsAveragedAndHiddenPointsComputed)
