@@ -33,6 +33,7 @@ class CDataStation;
 class CDialControle;
 class VAdudParams;
 struct sPtBloc;
+class SolveurBloc;
 
 class GEOMESURE_API CFunctCalculs : public CRapportHtml {
 public:
@@ -103,6 +104,9 @@ private:
     struct IndexCarnet;
     // The field book's index during a run of approximate coordinates.
     const IndexCarnet* m_pIndex = nullptr;
+    // The solver of a block adjustment in progress: its factors serve every
+    // iteration's solve and, after convergence, the cofactors.
+    SolveurBloc* m_pSolveur = nullptr;
 
     bool tables() const { return pPoints && pCarnet; }
     CLineCarnet* ligne(int i) const;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +26,12 @@ bool dans(const std::string& lettres, char c) { return c && lettres.find(c) != s
 double poids(double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); }
 sPtBloc* bloc(const CLinePoint* p) { return p ? static_cast<sPtBloc*>(p->m_pTraite) : nullptr; }
 
-// The solver of the run in progress: its factors serve every iteration's
-// solve and, after convergence, the cofactors (one computation at a time).
-SolveurBloc* g_pSolveur = nullptr;
+// The solver of a run, known to the engine for as long as the run lasts.
 struct SolveurDuCalcul {
     SolveurBloc solveur;
-    SolveurDuCalcul() { g_pSolveur = &solveur; }
-    ~SolveurDuCalcul() { g_pSolveur = nullptr; }
+    SolveurBloc*& courant;
+    explicit SolveurDuCalcul(SolveurBloc*& c) : courant(c) { courant = &solveur; }
+    ~SolveurDuCalcul() { courant = nullptr; }
     SolveurDuCalcul(const SolveurDuCalcul&) = delete;
     SolveurDuCalcul& operator=(const SolveurDuCalcul&) = delete;
 };
@@ -245,7 +244,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
     mprintf("\n    - %d X, Y ou Z de stations", n1 - nG - nZ);
     mprintf("\n    - %d X, Y ou Z de pts visés", n2);
 
-    SolveurDuCalcul calcul;
+    SolveurDuCalcul calcul(m_pSolveur);
     double plusGrande = 1e10;
     int iteration = 0;
     std::vector<double> dx(static_cast<std::size_t>(N));
@@ -522,9 +521,9 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
 
 int CFunctCalculs::blocResoudre(std::vector<unsigned char>& marques, int& statut)
 {
-    SolveurDuCalcul* propre = g_pSolveur ? nullptr : new SolveurDuCalcul;
-    const std::unique_ptr<SolveurDuCalcul> libere(propre);
-    SolveurBloc& sb = *g_pSolveur;
+    std::optional<SolveurDuCalcul> propre;
+    if (!m_pSolveur) propre.emplace(m_pSolveur);
+    SolveurBloc& sb = *m_pSolveur;
     const int n1 = NbIncStations, n2 = NbIncPoints;
     double* b = NormB.m_pVecteur;
     int zeros = 0, st1 = 0, st2 = 0;
