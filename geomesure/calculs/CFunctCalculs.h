@@ -103,7 +103,7 @@ public:
 private:
     struct IndexCarnet;
     // The field book's index during a run of approximate coordinates.
-    const IndexCarnet* m_pIndex = nullptr;
+    IndexCarnet* m_pIndex = nullptr;
     // The solver of a block adjustment in progress: its factors serve every
     // iteration's solve and, after convergence, the cofactors.
     SolveurBloc* m_pSolveur = nullptr;
@@ -119,5 +119,9 @@ private:
     // The report of a converged adjustment: rms of the six classes of
     // observations, opt its options.
     void rapportBloc(const double rms[6], int opt);
+    // The orientation (free height) pass of C_G0 (C_Z0) over the listed
+    // lines, every line when null: the stations computed.
+    int g0Lignes(CDataStation& st, const std::string& types, int flags, const std::vector<int>* lignes);
+    int z0Lignes(CDataStation& st, const std::string& types, int flags, const std::vector<int>* lignes);
     int blocResoudre(std::vector<unsigned char>& marques, int& statut);
 };

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "fundal/console/console.h"
 #include "fundal/geometry/angles.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/IndexCarnet.h"
 #include "geomesure/formats/TopoTrace.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinesCarnet.h"
@@ -26,87 +24,7 @@ bool dans(const char* lettres, char c) { return c && std::strchr(lettres, c); }
 double poids(double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); }
 bool planConnu(const CLinePoint* p) { return connu(p->m_Pt.x) && connu(p->m_Pt.y); }
 
-// Visits the lines of liste in order, every line of the book when null.
-template <class F>
-void parcourt(const CLinesCarnet* carnet, const std::vector<int>* liste, F&& f)
-{
-    if (liste)
-        for (int i : *liste) f(i);
-    else
-        for (int i = 0; i < carnet->GetSize(); ++i) f(i);
-}
-
 }  // namespace
-
-// For each point, the valid lines that can bear on its computation, in book
-// order: every line of its own stations; of a station that sights it, the
-// station line, those sights, and the sights with a remark (they feed the
-// hidden-point targets of their station). Sights before the first station
-// have no station and bear on nothing. Lines are neither added, removed nor
-// devalidated during a run, so the index holds for the whole run.
-struct CFunctCalculs::IndexCarnet {
-    std::unordered_map<const CLinePoint*, std::vector<int>> lignes;
-    std::vector<int> aucune;
-
-    // The lines (in book order) a computation of p must visit: its entry,
-    // or null (every line) without an index.
-    static const std::vector<int>* de(const IndexCarnet* index, const CLinePoint* p)
-    {
-        if (!index) return nullptr;
-        const auto it = index->lignes.find(p);
-        return it == index->lignes.end() ? &index->aucune : &it->second;
-    }
-
-    // False when an index cannot stand for the passes: stations are
-    // matched by name, so names must be unique.
-    bool construit(CLinesCarnet* carnet, CLinesPoints* points)
-    {
-        std::unordered_set<std::string> noms;
-        for (int i = 0; i < points->GetSize(); ++i)
-            if (!noms.insert(points->At(static_cast<unsigned>(i))->m_Nom).second) return false;
-        CDataStation st(points);
-        int s = -1;
-        const CLinePoint* station = nullptr;
-        std::vector<int> remarques;
-        std::unordered_map<const CLinePoint*, std::vector<int>> visees;
-        std::vector<const CLinePoint*> ordre;
-        auto ferme = [&]() {
-            for (const CLinePoint* q : ordre) {
-                std::vector<int>& l = lignes[q];
-                l.push_back(s);
-                const std::vector<int>& v = visees[q];
-                std::set_union(v.begin(), v.end(), remarques.begin(), remarques.end(),
-                               std::back_inserter(l));
-            }
-            remarques.clear();
-            visees.clear();
-            ordre.clear();
-        };
-        for (int i = 0; i < carnet->GetSize(); ++i) {
-            CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
-            if (!l->EstValide() || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
-            if (l->m_Type[0] == 'S') {
-                ferme();
-                st.ReadLine(l, 1);
-                s = i;
-                station = st.pPtSt;
-                if (station) lignes[station].push_back(i);
-                continue;
-            }
-            if (s < 0) continue;
-            if (station) lignes[station].push_back(i);
-            st.ReadLine(l, 1);
-            if (!st.Remarque.empty()) remarques.push_back(i);
-            const CLinePoint* q = st.pPtVi;
-            if (!q || q == station) continue;
-            std::vector<int>& v = visees[q];
-            if (v.empty()) ordre.push_back(q);
-            v.push_back(i);
-        }
-        ferme();
-        return true;
-    }
-};
 
 int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
 {
@@ -132,10 +50,10 @@ int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
     C_G0(nullptr, 0);
     IndexCarnet index;
     struct Actif {
-        const IndexCarnet*& p;
+        IndexCarnet*& p;
         ~Actif() { p = nullptr; }
     } actif{m_pIndex};
-    if (!m_SansIndex && index.construit(pCarnet, pPoints)) m_pIndex = &index;
+    if (!m_SansIndex && index.construit(*this)) m_pIndex = &index;
     for (int i = 0; i < pPoints->GetSize(); ++i) point(i)->m_Marque = 0;
     std::vector<std::string> absents;
     auto metAbsent = [&](CLinePoint* p) {
@@ -148,12 +66,18 @@ int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
     const int borne = pPoints->GetSize() + 1;
     if (plan) {
         for (int tour = 0; tour < borne && prm.m_NbHorsTolerance == 0; ++tour) {
-            C_G0(nullptr, 0);
-            C_UpdateComptage();
+            if (m_pIndex) {
+                m_pIndex->orientations(*this);
+                m_pIndex->comptage(*this);
+            } else {
+                C_G0(nullptr, 0);
+                C_UpdateComptage();
+            }
             CLinePoint* p = C_FindBestPoint(0, liste ? &copie : nullptr);
             if (!p) break;
             ++traites;
             const int r = C_PointApproche(p, (mode == 513 || mode == 516) ? 5 : 1);
+            if (m_pIndex) m_pIndex->change(p);
             if (r & 1) continue;
             if (carnetNomme(p->m_Nom)) {
                 mMessageBox(0, "", "Arret des calculs\r\nImpossible de calculer le Point :'%s' en XY",
@@ -166,12 +90,19 @@ int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
     if (alti) {
         if (liste && copie.empty()) copie = *liste;
         for (int tour = 0; tour < borne && prm.m_NbHorsTolerance == 0; ++tour) {
-            C_Z0(nullptr, 0);
-            C_UpdateComptage();
+            if (m_pIndex) {
+                m_pIndex->altitudesLibres(*this);
+                m_pIndex->comptage(*this);
+            } else {
+                C_Z0(nullptr, 0);
+                C_UpdateComptage();
+            }
             CLinePoint* p = C_FindBestPoint(1, liste ? &copie : nullptr);
             if (!p) break;
             ++traites;
-            if (C_PointApproche(p, 2)) continue;
+            const int r = C_PointApproche(p, 2);
+            if (m_pIndex) m_pIndex->change(p);
+            if (r) continue;
             if (carnetNomme(p->m_Nom)) {
                 mMessageBox(0, "Arret des calculs", "Impossible de calculer le Point :'%s' en Z",
                             p->m_Nom);
@@ -222,7 +153,7 @@ void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoint
     CDataStation st(points);
     bool blocLibre = false;
     double t = 0.01;
-    parcourt(carnet, lignes, [&](int i) {
+    parcourtLignes(carnet, lignes, [&](int i) {
         CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
         if (!l->EstValide()) return;
         if (l->m_Type[0] == 'S') {
@@ -382,7 +313,7 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
         double sa = 0, sb = 0, sv = 0, sw = 0;
         vpv = 0;
         bool propre = false, utile = false, propreAngles = false, premierePropre = true;
-        parcourt(pCarnet, lignes, [&](int i) {
+        parcourtLignes(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
             if (!l->EstValide()) return;
             if (l->m_Type[0] == 'S') {
@@ -524,7 +455,7 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
     for (int passe = 0; passe < 100; ++passe) {
         double sw = 0, swv = 0, swv2 = 0;
         int n = 0, nTol = 0;
-        parcourt(pCarnet, lignes, [&](int i) {
+        parcourtLignes(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
             if (st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !connu(st.DZ) || !st.pPtSt ||
                 !st.pPtVi)

@@ -9,6 +9,7 @@
 #include "fundal/strings/NumText.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/IndexCarnet.h"
 #include "geomesure/commun/nombres.h"
 #include "geomesure/commun/reglages.h"
 #include "geomesure/formats/TopoTrace.h"
@@ -48,9 +49,17 @@ int CFunctCalculs::C_G0(const char* types, int flags)
     if (!tables()) return 0;
     const std::string t = types && *types ? types : "FCA";
     TopoTrace("\nRecalcul des Gisements Origines (G0) sur '%s'", t.c_str());
-    VAdudParams& prm = *pParams;
     CDataStation st(pPoints);
     st.TypesXY = t;
+    const int n = g0Lignes(st, t, flags, nullptr);
+    TopoTrace("\n%d Gisement(s) Origine (G0) Recalculé(s)", n);
+    return n;
+}
+
+int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
+                            const std::vector<int>* lignes)
+{
+    VAdudParams& prm = *pParams;
     CLineCarnet* ouverte = nullptr;
     Moyenne m;
     int n = 0;
@@ -72,30 +81,29 @@ int CFunctCalculs::C_G0(const char* types, int flags)
         }
         ouverte = nullptr;
     };
-    for (int i = 0; i < pCarnet->GetSize(); ++i) {
+    parcourtLignes(pCarnet, lignes, [&](int i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) continue;
+        if (!l->EstValide()) return;
         if (l->m_Type[0] == 'S') {
             ferme();
             CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || !connu(p->m_Pt.x) || !connu(p->m_Pt.y) || !dans(t, p->m_Type[0])) continue;
-            if (st.ReadLine(l, 3) <= 0 || l->TrouveElement(CODE("mG"))) continue;
+            if (!p || !connu(p->m_Pt.x) || !connu(p->m_Pt.y) || !dans(t, p->m_Type[0])) return;
+            if (st.ReadLine(l, 3) <= 0 || l->TrouveElement(CODE("mG"))) return;
             st.G0 = connu(st.G0) ? intervalle_2pi(st.G0) : 0.0;
             st.Flags |= 4;
             m = Moyenne();
             ouverte = l;
         } else if (l->m_Type[0] == 'V' && ouverte) {
             CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || !connu(p->m_Pt.x) || !connu(p->m_Pt.y) || !dans(t, p->m_Type[0])) continue;
-            if (st.ReadLine(l, 3) <= 0 || !connu(st.GisMes)) continue;
+            if (!p || !connu(p->m_Pt.x) || !connu(p->m_Pt.y) || !dans(t, p->m_Type[0])) return;
+            if (st.ReadLine(l, 3) <= 0 || !connu(st.GisMes)) return;
             const double beta = st.pPtSt->m_Pt.gisTo(p->m_Pt);
-            if (!(st.UpdateEmq(1) & 1)) continue;
+            if (!(st.UpdateEmq(1) & 1)) return;
             m.ajoute(GisEcartRD(beta - st.GisMes), poidsAH(st));
             if (flags & 1) st.SetFlagCalcul();
         }
-    }
+    });
     ferme();
-    TopoTrace("\n%d Gisement(s) Origine (G0) Recalculé(s)", n);
     return n;
 }
 
@@ -104,8 +112,16 @@ int CFunctCalculs::C_Z0(const char* types, int flags)
     if (!tables()) return 0;
     const std::string t = types && *types ? types : "FCA";
     TopoTrace("\nRecalcul des Altitudes Libres (Z0) sur '%s'", t.c_str());
-    VAdudParams& prm = *pParams;
     CDataStation st(pPoints);
+    const int n = z0Lignes(st, t, flags, nullptr);
+    TopoTrace("\n%d Altitude(s) Libres(s) (Z0) Recalculée(s)", n);
+    return n;
+}
+
+int CFunctCalculs::z0Lignes(CDataStation& st, const std::string& t, int flags,
+                            const std::vector<int>* lignes)
+{
+    VAdudParams& prm = *pParams;
     CLineCarnet* ouverte = nullptr;
     Moyenne m;
     int n = 0;
@@ -125,29 +141,28 @@ int CFunctCalculs::C_Z0(const char* types, int flags)
         }
         ouverte = nullptr;
     };
-    for (int i = 0; i < pCarnet->GetSize(); ++i) {
+    parcourtLignes(pCarnet, lignes, [&](int i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) continue;
+        if (!l->EstValide()) return;
         if (l->m_Type[0] == 'S') {
             ferme();
             CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3) <= 0) continue;
+            if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3) <= 0) return;
             st.Z0 = 0;
             st.Flags |= 8;
             m = Moyenne();
             ouverte = l;
         } else if (l->m_Type[0] == 'V' && ouverte) {
             CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || !connu(p->m_Pt.z) || !dans(t, p->m_Type[1])) continue;
-            if (st.ReadLine(l, 3) <= 0 || !connu(st.DZ)) continue;
+            if (!p || !connu(p->m_Pt.z) || !dans(t, p->m_Type[1])) return;
+            if (st.ReadLine(l, 3) <= 0 || !connu(st.DZ)) return;
             // A sight without horizontal angle counts too, with weight 1.
-            if (connu(st.AH) && !(st.UpdateEmq(1) & 1)) continue;
+            if (connu(st.AH) && !(st.UpdateEmq(1) & 1)) return;
             m.ajoute(st.Z0 - (p->m_Pt.z - st.DZ), poidsAH(st));
             if (flags & 1) st.SetFlagCalcul();
         }
-    }
+    });
     ferme();
-    TopoTrace("\n%d Altitude(s) Libres(s) (Z0) Recalculée(s)", n);
     return n;
 }
 

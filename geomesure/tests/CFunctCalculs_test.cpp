@@ -213,10 +213,11 @@ TEST_F(Calculs, DistanceBeyondToleranceStopsTheRun)
               " : Arret des calculs\r\nImpossible de calculer le Point :'P' en XY");
 }
 
-// A noisy generated network: held and unknown stations in a row, points
-// around each seen from the neighbouring stations, some by angle only, some
-// with a remark, hidden points under rods, a few sights devalidated and, if asked, a station line
-// (its sights then go with the station before it).
+// A noisy generated network: held and unknown stations in a row (one with
+// a free height, one with its own orientation RMS), points around each seen
+// from the neighbouring stations, some by angle only, some with a remark,
+// hidden points under rods, a few sights devalidated and, if asked, a
+// station line (its sights then go with the station before it).
 void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation)
 {
     auto nomSt = [](int k) { return fundal::formatC("S%03d", k); };
@@ -227,6 +228,7 @@ void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation
         r.point(nomSt(k).c_str(), 1000 + 150.0 * k, 1000 + 40.0 * (k % 4), 100 + k % 5,
                 tenue ? "FF" : nullptr, 0, 0);
         if (!tenue) std::strcpy(r.pts.Add(nomSt(k).c_str(), nullptr, nullptr)->m_Type, "II");
+        if (k == 5) r.pts.Find(nomSt(k).c_str())->m_Type[1] = 'X';  // a free height
     }
     auto nomCache = [](int k) { return fundal::formatC("H%03d", k); };
     for (int k = 0; k < stations; k += 3) {
@@ -273,10 +275,17 @@ void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation
                 if ((i * 13 + k) % 29 == 0) derniere()->m_Flags |= 1;
             }
     }
+    // One held station keeps its orientation, with its own RMS.
+    CFunctCalculs(&r.pts, &r.carnet).C_G0(nullptr, 0);
+    for (int i = 0; i < r.carnet.GetSize(); ++i) {
+        CLineCarnet* l = r.carnet.At(static_cast<unsigned>(i));
+        if (l->m_Type[0] == 'S' && nomSt(3) == l->m_Nom) l->SetValue(CODE("mG"), "0.002");
+    }
 }
 
-// Every byte the run can have written: coordinates, types, flags and
-// counters of the points, text and flags of the lines, the messages.
+// Every byte the run can have written: coordinates, types, flags,
+// counters and last counts of the points, text and flags of the lines,
+// the messages.
 std::vector<std::string> etat(const ReseauDeTest& r)
 {
     std::vector<std::string> e;
@@ -284,6 +293,7 @@ std::vector<std::string> etat(const ReseauDeTest& r)
     for (int i = 0; i < r.pts.GetSize(); ++i) {
         const CLinePoint* p = const_cast<CLinesPoints&>(r.pts).At(static_cast<unsigned>(i));
         e.push_back(std::string(p->m_Nom) + " " + p->m_Type + " " + octets(&p->m_Pt, sizeof p->m_Pt) +
+                    fundal::formatC(" %d %d %d %d ", p->nG0, p->nAH, p->nDist, p->nDZ) +
                     octets(&p->m_Flags, sizeof p->m_Flags) + octets(p->m_Buf, static_cast<std::size_t>(p->m_Long)));
     }
     for (int i = 0; i < r.carnet.GetSize(); ++i) {

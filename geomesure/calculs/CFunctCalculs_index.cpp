@@ -1,0 +1,274 @@
+// The field book's index of a run of approximate coordinates and the
+// recomputations it limits to the stations where something changed.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <unordered_set>
+
+#include "geomesure/calculs/CDataStation.h"
+#include "geomesure/calculs/IndexCarnet.h"
+#include "geomesure/formats/TopoTrace.h"
+#include "geomesure/tables/CLinesPoints.h"
+
+namespace {
+
+bool connu(double v) { return v != _RVIDE; }
+bool dans(const char* lettres, char c) { return c && std::strchr(lettres, c); }
+
+std::string texte(const CLineCarnet* l) { return std::string(l->m_Buf, static_cast<std::size_t>(l->m_Long)); }
+
+}  // namespace
+
+int CFunctCalculs::IndexCarnet::numero(CLinePoint* p)
+{
+    const auto [it, nouveau] = numeros.try_emplace(p, static_cast<int>(points.size()));
+    if (nouveau) points.push_back({p, {}, {}, true});
+    return it->second;
+}
+
+bool CFunctCalculs::IndexCarnet::construit(CFunctCalculs& calcul)
+{
+    CLinesCarnet* carnet = calcul.pCarnet;
+    std::unordered_set<std::string> noms;
+    for (int i = 0; i < calcul.pPoints->GetSize(); ++i)
+        if (!noms.insert(calcul.point(i)->m_Nom).second) return false;
+    CDataStation st(calcul.pPoints);
+    int s = -1;
+    const CLinePoint* station = nullptr;
+    std::vector<int> remarques;
+    std::unordered_map<const CLinePoint*, std::vector<int>> vues;
+    std::vector<const CLinePoint*> ordre;
+    auto ferme = [&]() {
+        for (const CLinePoint* q : ordre) {
+            std::vector<int>& l = lignes[q];
+            l.push_back(s);
+            const std::vector<int>& v = vues[q];
+            std::set_union(v.begin(), v.end(), remarques.begin(), remarques.end(),
+                           std::back_inserter(l));
+        }
+        remarques.clear();
+        vues.clear();
+        ordre.clear();
+    };
+    // A point named twice by one group is listed once.
+    auto nomme = [&](CLinePoint* q) {
+        if (!q) return;
+        const int k = numero(q);
+        const int g = static_cast<int>(groupes.size()) - 1;
+        std::vector<int>& de = points[static_cast<std::size_t>(k)].groupes;
+        if (de.empty() || de.back() != g) {
+            de.push_back(g);
+            groupes.back().points.push_back(k);
+        }
+    };
+    for (int i = 0; i < carnet->GetSize(); ++i) {
+        CLineCarnet* l = calcul.ligne(i);
+        if (!l->EstValide() || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
+        if (l->m_Type[0] == 'S') {
+            ferme();
+            st.ReadLine(l, 1);
+            s = i;
+            station = st.pPtSt;
+            if (station) lignes[station].push_back(i);
+            groupes.emplace_back();
+            groupes.back().lignes.push_back(i);
+            groupes.back().premiere = static_cast<int>(visees.size());
+            nomme(st.pPtSt);
+            continue;
+        }
+        if (s < 0) continue;
+        if (station) lignes[station].push_back(i);
+        st.ReadLine(l, 1);
+        groupes.back().lignes.push_back(i);
+        nomme(st.pPtVi);
+        Visee v;
+        v.st = st.pPtSt;
+        v.vi = st.pPtVi;
+        v.groupe = static_cast<int>(groupes.size()) - 1;
+        if (v.st && v.vi) {
+            const int k = static_cast<int>(visees.size());
+            points[static_cast<std::size_t>(numeros[v.st])].visees.push_back(k);
+            if (v.vi != v.st) points[static_cast<std::size_t>(numeros[v.vi])].visees.push_back(k);
+        }
+        visees.push_back(v);
+        if (!st.Remarque.empty()) remarques.push_back(i);
+        const CLinePoint* q = st.pPtVi;
+        if (!q || q == station) continue;
+        std::vector<int>& vu = vues[q];
+        if (vu.empty()) ordre.push_back(q);
+        vu.push_back(i);
+    }
+    ferme();
+    return true;
+}
+
+template <class F>
+void CFunctCalculs::IndexCarnet::passes(CFunctCalculs& calcul, bool Groupe::*sale, int Groupe::*n,
+                                        F&& passe)
+{
+    for (Groupe& g : groupes) {
+        if (!(g.*sale)) continue;
+        const CLineCarnet* station = calcul.ligne(g.lignes.front());
+        const std::string avant = texte(station);
+        g.*n = passe(g.lignes);
+        if (texte(station) == avant) {
+            g.*sale = false;
+        } else {
+            g.g0 = g.z0 = g.faits = true;
+        }
+    }
+}
+
+void CFunctCalculs::IndexCarnet::orientations(CFunctCalculs& calcul)
+{
+    const std::string types = "FCA";
+    TopoTrace("\nRecalcul des Gisements Origines (G0) sur '%s'", types.c_str());
+    CDataStation st(calcul.pPoints);
+    st.TypesXY = types;
+    passes(calcul, &Groupe::g0, &Groupe::nG0,
+           [&](const std::vector<int>& l) { return calcul.g0Lignes(st, types, 0, &l); });
+    int n = 0;
+    for (const Groupe& g : groupes) n += g.nG0;
+    TopoTrace("\n%d Gisement(s) Origine (G0) Recalculé(s)", n);
+}
+
+void CFunctCalculs::IndexCarnet::altitudesLibres(CFunctCalculs& calcul)
+{
+    const std::string types = "FCA";
+    TopoTrace("\nRecalcul des Altitudes Libres (Z0) sur '%s'", types.c_str());
+    CDataStation st(calcul.pPoints);
+    passes(calcul, &Groupe::z0, &Groupe::nZ0,
+           [&](const std::vector<int>& l) { return calcul.z0Lignes(st, types, 0, &l); });
+    int n = 0;
+    for (const Groupe& g : groupes) n += g.nZ0;
+    TopoTrace("\n%d Altitude(s) Libres(s) (Z0) Recalculée(s)", n);
+}
+
+void CFunctCalculs::IndexCarnet::change(const CLinePoint* p)
+{
+    const auto it = numeros.find(p);
+    if (it == numeros.end()) return;
+    for (int k : points[static_cast<std::size_t>(it->second)].groupes) {
+        Groupe& g = groupes[static_cast<std::size_t>(k)];
+        g.g0 = g.z0 = g.faits = true;
+    }
+}
+
+// The facts of a group's sights, read as the whole-book count reads them:
+// the station line, then each sight in turn (rod targets feed the hidden
+// point after them).
+void CFunctCalculs::IndexCarnet::relit(CFunctCalculs& calcul, Groupe& g)
+{
+    CDataStation st(calcul.pPoints);
+    int k = g.premiere;
+    for (int i : g.lignes) {
+        CLineCarnet* l = calcul.ligne(i);
+        const int lue = st.ReadLine(l, 3);
+        if (l->m_Type[0] == 'S') {
+            g.refEmq = st.pRefG0 != nullptr;
+            continue;
+        }
+        Visee& v = visees[static_cast<std::size_t>(k++)];
+        v.faits = 0;
+        if (lue <= 0 || !st.pPtSt || !st.pPtVi) continue;
+        v.faits = static_cast<std::uint8_t>(
+            kLue | (st.Flags & 1 ? kPlan : 0) | (st.Flags & 10 ? kAlti : 0) | (connu(st.G0) ? kG0 : 0) |
+            (connu(st.AH) ? kAH : 0) | (connu(st.Dh) ? kDh : 0) | (connu(st.DZ) ? kDZ : 0));
+    }
+    for (int q : g.points) points[static_cast<std::size_t>(q)].aCompter = true;
+}
+
+// q's counters from the sights it is an end of, in book order: each kind
+// of determination once per pair of points, the first oriented target of
+// each of its stations (without its own G0 RMS) being the reference that
+// does not count.
+void CFunctCalculs::IndexCarnet::compte(Point& q) const
+{
+    CLinePoint* const p = q.p;
+    int nG0 = 0, nAH = 0, nDist = 0, nDZ = 0;
+    std::vector<std::pair<const CLinePoint*, std::uint8_t>> liens;
+    auto lien = [&liens](const CLinePoint* autre) -> std::uint8_t& {
+        for (auto& l : liens)
+            if (l.first == autre) return l.second;
+        liens.emplace_back(autre, 0);
+        return liens.back().second;
+    };
+    const char* const types = "FCA";
+    int groupe = -1;
+    const void* ref = nullptr;
+    for (int k : q.visees) {
+        const Visee& v = visees[static_cast<std::size_t>(k)];
+        if (!(v.faits & kLue)) continue;
+        if (v.groupe != groupe) {
+            groupe = v.groupe;
+            ref = groupes[static_cast<std::size_t>(groupe)].refEmq ? CDataStation::kRefG0Emq : nullptr;
+        }
+        const char* const t = "FCAI";
+        if (!dans(t, v.vi->m_Type[0]) && !dans(t, v.vi->m_Type[1]) && !dans(t, v.st->m_Type[0]) &&
+            !dans(t, v.st->m_Type[1]))
+            continue;
+        const auto f = [&v](std::uint8_t bit) { return (v.faits & bit) != 0; };
+        if (v.vi == p) {
+            std::uint8_t& l = lien(v.st);
+            if (f(kPlan)) {
+                if (f(kG0) && f(kAH) && !(l & 8)) {
+                    l |= 8;
+                    ++nAH;
+                }
+                if (f(kDh) && !(l & 2)) {
+                    l |= 2;
+                    ++nDist;
+                }
+            }
+            if (f(kAlti) && f(kDZ) && !(l & 4)) {
+                l |= 4;
+                ++nDZ;
+            }
+        }
+        if (v.st == p) {
+            std::uint8_t& l = lien(v.vi);
+            if (dans(types, v.vi->m_Type[0])) {
+                if (f(kAH) && !(l & 1)) {
+                    l |= 1;
+                    if (ref && ref != v.vi)
+                        ++nG0;
+                    else if (!ref)
+                        ref = v.vi;
+                }
+                if (f(kDh) && !(l & 2)) {
+                    l |= 2;
+                    ++nDist;
+                }
+            }
+            if (dans(types, v.vi->m_Type[1]) && f(kDZ) && !(l & 4)) {
+                l |= 4;
+                ++nDZ;
+            }
+        }
+    }
+    p->nG0 = nG0;
+    p->nAH = nAH;
+    p->nDist = nDist;
+    p->nDZ = nDZ;
+}
+
+void CFunctCalculs::IndexCarnet::comptage(CFunctCalculs& calcul)
+{
+    TopoTrace("\nUpdateComptage ");
+    if (!compteurs) {
+        calcul.pPoints->InitCompteur();
+        calcul.pPoints->EraseTraitePtr(nullptr);
+        compteurs = true;
+    }
+    for (Groupe& g : groupes)
+        if (g.faits) {
+            relit(calcul, g);
+            g.faits = false;
+        }
+    for (Point& q : points)
+        if (q.aCompter) {
+            compte(q);
+            q.aCompter = false;
+        }
+}
