@@ -84,6 +84,13 @@ void CDataStation::Init(int parts)
     GisCalc = DhCalc = D3Calc = D3Mes = eH = eD = eV = edZ = eNorme = V;
 }
 
+bool CDataStation::Retenue(const CLineCarnet* line, bool& station)
+{
+    if (!line) return false;
+    if (line->m_Type[0] == 'S') station = line->EstValide();
+    return line->EstValide() && (station || line->m_Type[0] != 'V');
+}
+
 int CDataStation::ReadLine(CLineCarnet* line, int what)
 {
     if (!line || (line->m_Flags & 1)) return 0;

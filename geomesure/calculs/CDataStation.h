@@ -60,6 +60,12 @@ public:
     // 0 no AV, 1 face left, 2 face right, 3 horizontal-less (cos = 0).
     int getCircle() const;
     void SetFlagCalcul();
+    // Whether the computations read this line: a valid line, and for a
+    // sight, its station line (the last one before it) valid too: the
+    // sights of a devalidated station go with it, not to the station
+    // before. station carries that from line to line (true at the start:
+    // sights before any station line are read as they are).
+    static bool Retenue(const CLineCarnet* line, bool& station);
     // Stores the known radiated coordinates into the target when its
     // planimetric letter is in types (null: any): 1, else 0.
     int SauvePoint(const char* types);

@@ -64,10 +64,11 @@ int CFunctCalculs::C_PrepareCalculs(int options)
     CLineCarnet* station = nullptr;
     CLineCarnet* viseePrec = nullptr;
     double ahPrec = _RVIDE;
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
         const char t = l->m_Type[0];
-        if (!l->EstValide()) continue;
+        if (!CDataStation::Retenue(l, avecStation)) continue;
         if (!(((t == 'S' || t == 'V') && (options & 2)) || (t == 'P' && (options & 1)))) continue;
         if (prm.m_ConvertirControle && t == 'V' && std::strlen(l->m_Nom) == 6 && l->m_Nom[0] == '1')
             l->SetValue(CODE("05"), std::to_string(std::atoi(l->m_Nom) - 100000).c_str());
@@ -146,9 +147,10 @@ int CFunctCalculs::C_PrepareCalculs(int options)
         auto compteur = [](CLinePoint* p) -> std::uintptr_t& {
             return reinterpret_cast<std::uintptr_t&>(p->m_pTraite);
         };
+        avecStation = true;
         for (int i = 0; i < pCarnet->GetSize(); ++i) {
             CLineCarnet* l = ligne(i);
-            if (!l->EstValide() || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
+            if (!CDataStation::Retenue(l, avecStation) || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
             CLinePoint* p = pPoints->Find(l->m_Nom);
             if (!p) continue;
             if (l->m_Type[0] == 'S') compteur(p) += 0x10000;
@@ -184,8 +186,11 @@ int CFunctCalculs::C_UpdateComptage()
     pPoints->EraseTraitePtr(nullptr);
     CDataStation st(pPoints);
     int total = 0;
-    for (int i = 0; i < pCarnet->GetSize(); ++i)
-        if (st.ReadLine(ligne(i), 3) > 0 && ligne(i)->m_Type[0] == 'V') total += st.UpdateComptage();
+    bool avecStation = true;
+    for (int i = 0; i < pCarnet->GetSize(); ++i) {
+        CLineCarnet* l = ligne(i);
+        if (CDataStation::Retenue(l, avecStation) && st.ReadLine(l, 3) > 0 && l->m_Type[0] == 'V') total += st.UpdateComptage();
+    }
     pPoints->EraseTraitePtr(sLienPoint::Libere);
     return total;
 }
@@ -199,11 +204,11 @@ int CFunctCalculs::C_UpdateEcarts(const char* types)
     auto dans = [&](char c) { return c && t.find(c) != std::string::npos; };
     for (int i = 0; i < pPoints->GetSize(); ++i) point(i)->m_Flags &= ~16u;
     CDataStation st(pPoints);
-    bool station = false;
+    bool station = false, avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
         l->m_Flags &= ~16u;
-        if (!l->EstValide()) continue;
+        if (!CDataStation::Retenue(l, avecStation)) continue;
         if (l->m_Type[0] == 'S') {
             CLinePoint* p = pPoints->Find(l->m_Nom);
             station = p && dans(p->m_Type[0]) && st.ReadLine(l, 3) > 0;

@@ -153,9 +153,10 @@ void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoint
     CDataStation st(points);
     bool blocLibre = false;
     double t = 0.01;
+    bool avecStation = true;
     parcourtLignes(carnet, lignes, [&](int i) {
         CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
-        if (!l->EstValide()) return;
+        if (!CDataStation::Retenue(l, avecStation)) return;
         if (l->m_Type[0] == 'S') {
             if (st.ReadLine(l, 3) <= 0) return;
             blocLibre = false;
@@ -313,9 +314,10 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
         double sa = 0, sb = 0, sv = 0, sw = 0;
         vpv = 0;
         bool propre = false, utile = false, propreAngles = false, premierePropre = true;
+        bool avecStation = true;
         parcourtLignes(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
-            if (!l->EstValide()) return;
+            if (!CDataStation::Retenue(l, avecStation)) return;
             if (l->m_Type[0] == 'S') {
                 propre = utile = false;
                 if (st.ReadLine(l, 3) <= 0 || !st.pPtSt) return;
@@ -455,9 +457,10 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
     for (int passe = 0; passe < 100; ++passe) {
         double sw = 0, swv = 0, swv2 = 0;
         int n = 0, nTol = 0;
+        bool avecStation = true;
         parcourtLignes(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
-            if (st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !connu(st.DZ) || !st.pPtSt ||
+            if (!CDataStation::Retenue(l, avecStation) || st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !connu(st.DZ) || !st.pPtSt ||
                 !st.pPtVi)
                 return;
             double z = _RVIDE;

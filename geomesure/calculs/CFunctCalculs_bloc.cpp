@@ -97,9 +97,10 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
     {
         bool comptant = false;
         int courant = 0;
+        bool avecStation = true;
         for (int i = 0; i < nL; ++i) {
             CLineCarnet* l = ligne(i);
-            if (!l->EstValide()) continue;
+            if (!CDataStation::Retenue(l, avecStation)) continue;
             if (l->m_Type[0] == 'S') {
                 comptant = false;
                 if (st.ReadLine(l, 3) <= 0) continue;
@@ -162,9 +163,10 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
     {
         bool participe = false, orientation = false;
         CLineCarnet* station = nullptr;
+        bool avecStation = true;
         for (int i = 0; i < nL; ++i) {
             CLineCarnet* l = ligne(i);
-            if (!l->EstValide()) continue;
+            if (!CDataStation::Retenue(l, avecStation)) continue;
             if (l->m_Type[0] == 'S') {
                 l->m_Flags &= 0xFFFFu;
                 participe = orientation = false;
@@ -291,9 +293,10 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
             classes[classe].sp += p;
             ++classes[classe].n;
         };
+        bool avecStation = true;
         for (int i = 0; i < nL; ++i) {
             CLineCarnet* l = ligne(i);
-            if (!l->EstValide() || !(l->m_Flags & 4)) continue;
+            if (!CDataStation::Retenue(l, avecStation) || !(l->m_Flags & 4)) continue;
             if (l->m_Type[0] == 'S') {
                 active = false;
                 if (st.ReadLine(l, 3) <= 0 || st.Flags == 0 || !st.pPtSt ||

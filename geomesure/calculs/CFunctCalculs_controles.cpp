@@ -67,9 +67,10 @@ void CFunctCalculs::C_ControleSelfSt()
     const char* tetes[] = {"St", "Index1", "Index2"};
     int n = 0;
     const CLineCarnet* station = nullptr;
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         const CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) continue;
+        if (!CDataStation::Retenue(l, avecStation)) continue;
         if (l->m_Type[0] == 'S') station = l;
         if (l->m_Type[0] != 'V' || !station || std::strcmp(l->m_Nom, station->m_Nom) != 0) continue;
         if (n++ == 0) DebutTable(3, tetes, "");
@@ -109,9 +110,10 @@ void CFunctCalculs::C_ControleHpVide()
     const char* tetes[] = {"St", "Visé", "Index"};
     int n = 0;
     const CLineCarnet* station = nullptr;
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) continue;
+        if (!CDataStation::Retenue(l, avecStation)) continue;
         if (l->m_Type[0] == 'S') station = l;
         if (l->m_Type[0] != 'V' || !station || *l->GetValuePtr(CODE("06"))) continue;
         if (n++ == 0) DebutTable(3, tetes, "");
@@ -163,9 +165,10 @@ void CFunctCalculs::C_ControlePariteCGCD()
         }
         visees.clear();
     };
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) continue;
+        if (!CDataStation::Retenue(l, avecStation)) continue;
         if (l->m_Type[0] == 'S') {
             examine();
             station = l;
@@ -299,9 +302,10 @@ void CFunctCalculs::C_ControleViseesAng()
         if (table) FinTable();
         visees.clear();
     };
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) continue;
+        if (!CDataStation::Retenue(l, avecStation)) continue;
         if (l->m_Type[0] == 'S') {
             compare();
             station = l;

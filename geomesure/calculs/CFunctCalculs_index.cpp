@@ -62,9 +62,10 @@ bool CFunctCalculs::IndexCarnet::construit(CFunctCalculs& calcul)
             groupes.back().points.push_back(k);
         }
     };
+    bool avecStation = true;
     for (int i = 0; i < carnet->GetSize(); ++i) {
         CLineCarnet* l = calcul.ligne(i);
-        if (!l->EstValide() || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
+        if (!CDataStation::Retenue(l, avecStation) || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
         if (l->m_Type[0] == 'S') {
             ferme();
             st.ReadLine(l, 1);

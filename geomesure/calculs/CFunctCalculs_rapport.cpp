@@ -167,9 +167,10 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt)
     bool ouverte = false, stationOk = false, ajuste = false;
     CPoint3d pos;
     const double ug = g_UnGrade;
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide() || !(l->m_Flags & 4)) continue;
+        if (!CDataStation::Retenue(l, avecStation) || !(l->m_Flags & 4)) continue;
         if (l->m_Type[0] == 'S') {
             stationOk = st.ReadLine(l, 3) > 0 && bloc(st.pPtSt) && (st.Flags & 3);
             if (!stationOk) continue;

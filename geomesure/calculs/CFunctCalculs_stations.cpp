@@ -81,9 +81,10 @@ int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
         }
         ouverte = nullptr;
     };
+    bool avecStation = true;
     parcourtLignes(pCarnet, lignes, [&](int i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) return;
+        if (!CDataStation::Retenue(l, avecStation)) return;
         if (l->m_Type[0] == 'S') {
             ferme();
             CLinePoint* p = pPoints->Find(l->m_Nom);
@@ -141,9 +142,10 @@ int CFunctCalculs::z0Lignes(CDataStation& st, const std::string& t, int flags,
         }
         ouverte = nullptr;
     };
+    bool avecStation = true;
     parcourtLignes(pCarnet, lignes, [&](int i) {
         CLineCarnet* l = ligne(i);
-        if (!l->EstValide()) return;
+        if (!CDataStation::Retenue(l, avecStation)) return;
         if (l->m_Type[0] == 'S') {
             ferme();
             CLinePoint* p = pPoints->Find(l->m_Nom);
@@ -209,9 +211,10 @@ int CFunctCalculs::C_Rayonnes()
     }
     CDataStation st(pPoints);
     int traitees = 0, erreurs = 0;
+    bool avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
-        if (st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !st.pPtVi) continue;
+        if (!CDataStation::Retenue(l, avecStation) || st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !st.pPtVi) continue;
         CLinePoint* p = st.pPtVi;
         Determinations& d = dets[p];
         int etat = 0;

@@ -217,8 +217,8 @@ TEST_F(Calculs, DistanceBeyondToleranceStopsTheRun)
 // a free height, one with its own orientation RMS), points around each seen
 // from the neighbouring stations, some by angle only, some with a remark,
 // hidden points under rods, a few sights devalidated and, if asked, a
-// station line (its sights then go with the station before it).
-void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation)
+// station line (1) or a station line and its sights (2).
+void reseauBruite(ReseauDeTest& r, int stations, int parSt, int devalideStation)
 {
     auto nomSt = [](int k) { return fundal::formatC("S%03d", k); };
     auto nomPt = [](int i) { return fundal::formatC("P%05d", i); };
@@ -245,7 +245,9 @@ void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation
     }
     for (int k = 0; k < stations; ++k) {
         r.station(nomSt(k).c_str(), 1.5, 17 * k);
-        if (devalideStation && k == stations / 2) derniere()->m_Flags |= 1;
+        const bool devalidee = devalideStation && k == stations / 2;
+        if (devalidee) derniere()->m_Flags |= 1;
+        const int premiereVisee = r.carnet.GetSize();
         for (int v : {k - 1, k + 1})
             if (v >= 0 && v < stations) r.visee(nomSt(v).c_str(), 1.5, 7, false, "", r.bruit() * 2e-4);
         for (int kh : {k - 1, k, k + 1}) {
@@ -274,6 +276,8 @@ void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation
                         r.bruit() * 3e-4, r.bruit() * 2e-3);
                 if ((i * 13 + k) % 29 == 0) derniere()->m_Flags |= 1;
             }
+        if (devalidee && devalideStation == 2)
+            for (int i = premiereVisee; i < r.carnet.GetSize(); ++i) r.carnet.At(static_cast<unsigned>(i))->m_Flags |= 1;
     }
     // One held station keeps its orientation, with its own RMS.
     CFunctCalculs(&r.pts, &r.carnet).C_G0(nullptr, 0);
@@ -284,9 +288,9 @@ void reseauBruite(ReseauDeTest& r, int stations, int parSt, bool devalideStation
 }
 
 // Every byte the run can have written: coordinates, types, flags,
-// counters and last counts of the points, text and flags of the lines,
-// the messages.
-std::vector<std::string> etat(const ReseauDeTest& r)
+// counters and last counts of the points, text and (if asked) flags of the
+// lines, the messages.
+std::vector<std::string> etat(const ReseauDeTest& r, bool drapeauxLignes = true)
 {
     std::vector<std::string> e;
     auto octets = [](const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); };
@@ -298,7 +302,8 @@ std::vector<std::string> etat(const ReseauDeTest& r)
     }
     for (int i = 0; i < r.carnet.GetSize(); ++i) {
         const CLineCarnet* l = const_cast<CLinesCarnet&>(r.carnet).At(static_cast<unsigned>(i));
-        e.push_back(octets(l->m_Buf, static_cast<std::size_t>(l->m_Long)) + octets(&l->m_Flags, sizeof l->m_Flags));
+        e.push_back(octets(l->m_Buf, static_cast<std::size_t>(l->m_Long)) +
+                    (drapeauxLignes ? octets(&l->m_Flags, sizeof l->m_Flags) : ""));
     }
     e.push_back(std::to_string(r.pts.m_Compteur) + " " + std::to_string(r.carnet.m_Compteur));
     for (const std::string& v : BoitesDeTest::vues()) e.push_back(v);
@@ -308,10 +313,10 @@ std::vector<std::string> etat(const ReseauDeTest& r)
 TEST_F(Calculs, IndexedApproximateCoordinatesEqualTheFullPasses)
 {
     const struct {
-        int stations, parSt, mode;
-        bool devalideStation, complet;
-    } kCas[] = {{7, 6, 0, false, true},   {10, 6, 0, false, true},  {10, 6, 515, false, true},
-                {9, 7, 514, false, true}, {9, 7, 516, false, false}, {7, 6, 0, true, false}};
+        int stations, parSt, mode, devalideStation;
+        bool complet;
+    } kCas[] = {{7, 6, 0, 0, true},   {10, 6, 0, 0, true},  {10, 6, 515, 0, true},
+                {9, 7, 514, 0, true}, {9, 7, 516, 0, false}, {7, 6, 0, 1, true}};
     for (const auto& k : kCas) {
         SCOPED_TRACE(testing::Message() << k.stations << ' ' << k.parSt << ' ' << k.mode);
         std::vector<std::string> etats[2];
@@ -325,8 +330,7 @@ TEST_F(Calculs, IndexedApproximateCoordinatesEqualTheFullPasses)
             rendus[sans] = c.C_CalculApproches(k.mode);
             etats[sans] = etat(reseau);
         }
-        // Without first positions, or with the sights of a devalidated
-        // station given to the one before, the run stops.
+        // Without first positions the run stops.
         if (k.complet)
             EXPECT_GT(rendus[0], k.stations * k.parSt / 2) << etats[0].back();
         else
@@ -335,6 +339,30 @@ TEST_F(Calculs, IndexedApproximateCoordinatesEqualTheFullPasses)
         ASSERT_EQ(etats[0].size(), etats[1].size());
         for (std::size_t i = 0; i < etats[0].size(); ++i) EXPECT_EQ(etats[0][i], etats[1][i]) << i;
     }
+}
+
+// The sights of a devalidated station line are left out with it, as if
+// devalidated too; they were once read as the previous station's.
+TEST_F(Calculs, SightsOfADevalidatedStationAreLeftOutWithIt)
+{
+    std::vector<std::string> etats[2];
+    int rendus[2] = {}, blocs[2] = {};
+    for (int variante = 0; variante < 2; ++variante) {
+        BoitesDeTest::vues().clear();
+        ReseauDeTest reseau;
+        reseauBruite(reseau, 7, 6, 1 + variante);
+        CFunctCalculs c(&reseau.pts, &reseau.carnet);
+        c.m_SansIndex = variante == 1;
+        rendus[variante] = c.C_CalculApproches(0);
+        blocs[variante] = c.C_CalculBlock(3, false);
+        c.C_ControleCalculs();
+        etats[variante] = etat(reseau, false);
+    }
+    EXPECT_GT(rendus[0], 7 * 6 / 2);
+    EXPECT_EQ(rendus[0], rendus[1]);
+    EXPECT_EQ(blocs[0], blocs[1]);
+    ASSERT_EQ(etats[0].size(), etats[1].size());
+    for (std::size_t i = 0; i < etats[0].size(); ++i) EXPECT_EQ(etats[0][i], etats[1][i]) << i;
 }
 
 TEST_F(Calculs, RadiatedPointsAveragedAndHiddenPointsComputed)
