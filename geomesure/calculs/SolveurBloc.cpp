@@ -304,7 +304,7 @@ void SolveurBloc::reduit(Matrice& n11, MatriceSym& n12, double* b1, const double
         const double* inv = &gInv[gDebutInv[g]];
         const std::size_t t0 = gT.size();
         gT.resize(t0 + static_cast<std::size_t>(ns * m), 0.0);
-        double* T = &gT[t0];
+        double* T = gT.data() + t0;  // no element for a group no station sees
         for (int a = 0; a < ns; ++a)
             for (int q = 0; q < m; ++q) {
                 double v = 0;
@@ -370,7 +370,10 @@ int SolveurBloc::factorise(Matrice& n11, double s)
     std::vector<int> position(nn);
     for (int i = 0; i < N; ++i) position[static_cast<std::size_t>(ordre[static_cast<std::size_t>(i)])] = i;
     premier.assign(nn, 0);
-    debut.assign(nn + 1, 0);
+    // Rows are addressed from their first column (L.data() + debut[i] -
+    // premier[i]): starting the rows nn places in keeps those addresses
+    // inside L, also when every profile is empty.
+    debut.assign(nn + 1, nn);
     for (int i = 0; i < N; ++i) {
         const int u = ordre[static_cast<std::size_t>(i)];
         int f = i;

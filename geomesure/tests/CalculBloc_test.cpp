@@ -2,8 +2,12 @@
 // corrections, cofactors, sigma0 and error ellipses of the last iteration
 // equal a dense solve by Eigen of the same observation equations; the
 // datum, singular and tolerance cases put the coordinates back and say why.
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <string>
@@ -311,6 +315,142 @@ TEST_F(Bloc, ResidualBeyondTheStopFactorPutsTheCoordinatesBack)
     EXPECT_EQ(BoitesDeTest::vues().back(), " : Calculs Interrompu à cause d'écart(s) trop Important(s)");
     EXPECT_EQ(r.pts.Find("S1")->m_Pt, avant);
 }
+
+// Three points held in XY and Z; each station sights the other two.
+void triangle(ReseauDeTest& r, std::initializer_list<const char*> stations, int quoiP)
+{
+    r.point("A", 1000, 1000, 100, "FF", 0, 0);
+    r.point("B", 1100, 1000, 100, "FF", 0, 0);
+    r.point("C", 1000, 1100, 100, "FF", 0, 0);
+    for (const char* st : stations) {
+        r.station(st, 1.5, 0);
+        for (const char* v : {"A", "B", "C"})
+            if (std::string(v) != st) r.visee(v, 1.5);
+        r.visee("P", 1.5, quoiP);
+    }
+}
+
+// A point fixed by distances alone from held stations: no station unknown
+// sees it and the stations' orientations are not coupled.
+TEST_F(Bloc, DistancesAloneFromHeldStations)
+{
+    r.point("P", 1040, 1035, 100, "AA", 0.5);
+    triangle(r, {"A", "B", "C"}, 4);
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_CalculBlock(3, false), 1);
+    const CPoint3d& p = r.pts.Find("P")->m_Pt;
+    EXPECT_NEAR(p.x, 1040, kMicron);
+    EXPECT_NEAR(p.y, 1035, kMicron);
+    EXPECT_EQ(c.NbIncStations, 3);
+    EXPECT_EQ(c.NbIncPoints, 2);
+}
+
+// Runs that give up: the book as C_G0 and C_Z0 leave it (run here on a copy
+// of the network), every point back bit for bit. The stop factor is raised:
+// approximations this far off would otherwise stop on their residuals
+// before the first solve.
+struct Abandon {
+    const char* nom;
+    int options;
+    void (*reseau)(ReseauDeTest&);
+    const char* message;
+    double derniereMin, derniereMax;  // largest correction of the last iteration (0, 0: none)
+};
+
+const Abandon kAbandons[] = {
+    // P seen by directions only from A and B, its approximation on the far
+    // side of their base: each step throws it further off, the fourth
+    // more than three times the third (5e9 m against 9e5 m).
+    {"GrowthAfterTheThirdIteration", 3,
+     [](ReseauDeTest& r) {
+         r.point("P", 1050, 1500, 100, "AA");
+         triangle(r, {"A", "B"}, 1);
+         r.pts.Find("P")->m_Pt = CPoint3d(1050, 500, 100);
+     },
+     " : Le Calcul moindres Carrés diverge", 1e9, 1e10},
+    // P tied by three distances of 40 m that no point satisfies: the steps
+    // shrink by about a quarter each time; the twenty-first is 13.5 mm
+    // (the twentieth 17 mm, the twenty-second would be 10 mm).
+    {"TwentyOneIterations", 3,
+     [](ReseauDeTest& r) {
+         r.point("P", 1040, 1035, 100, "AA");
+         triangle(r, {"A", "B", "C"}, 4);
+         for (int i = 0; i < r.carnet.GetSize(); ++i)
+             if (std::string(r.carnet.At(i)->m_Nom) == "P") r.carnet.At(i)->SetValue(CODE("09"), "40");
+     },
+     " : Le Calcul moindres Carrés diverge", 0.012, 0.015},
+    // P's approximation on station A: the rows of a zero distance are not
+    // numbers and the points' block refuses them (status 3) before any
+    // correction is made.
+    {"ApproximationOnAStation", 3,
+     [](ReseauDeTest& r) {
+         r.point("P", 1050, 1080, 100, "AA");
+         triangle(r, {"A", "B"}, 7);
+         r.pts.Find("P")->m_Pt = r.pts.Find("A")->m_Pt;
+     },
+     " : \nProblème Inversion de Matrice :3 ; (Manque des Mesures,Calcul Impossible)", 0, 0},
+};
+
+void PrintTo(const Abandon& a, std::ostream* os) { *os << a.nom; }
+
+class BlocAbandonne : public Bloc, public testing::WithParamInterface<Abandon> {};
+
+TEST_P(BlocAbandonne, PutsEverythingBack)
+{
+    const Abandon& a = GetParam();
+    a.reseau(r);
+    g_VAdudParams.m_FacteurArret = 2000000000;
+    auto texte = [](CLineBuf* l) {
+        CString s;
+        l->ToString(s, ';');
+        return std::string(s);
+    };
+    std::vector<std::string> carnet;
+    {
+        ReseauDeTest copie;
+        a.reseau(copie);
+        CFunctCalculs g(&copie.pts, &copie.carnet);
+        if (a.options & 1) g.C_G0(nullptr, 0);
+        if (a.options & 2) g.C_Z0(nullptr, 0);
+        for (int i = 0; i < copie.carnet.GetSize(); ++i) carnet.push_back(texte(copie.carnet.At(i)));
+    }
+    CFunctCalculs c(&r.pts, &r.carnet);
+    struct Etat {
+        std::string nom, types;
+        std::array<std::uint64_t, 3> bits;
+    };
+    auto etat = [&](CLinePoint* p) {
+        return Etat{p->m_Nom, p->GetType(),
+                    {std::bit_cast<std::uint64_t>(p->m_Pt.x), std::bit_cast<std::uint64_t>(p->m_Pt.y),
+                     std::bit_cast<std::uint64_t>(p->m_Pt.z)}};
+    };
+    std::vector<Etat> avant;
+    for (int i = 0; i < r.pts.GetSize(); ++i) avant.push_back(etat(r.pts.At(i)));
+
+    EXPECT_EQ(c.C_CalculBlock(a.options, false), 0);
+    ASSERT_FALSE(BoitesDeTest::vues().empty());
+    EXPECT_EQ(BoitesDeTest::vues().back(), a.message);
+    for (std::size_t i = 0; i < avant.size(); ++i) {
+        const Etat e = etat(r.pts.At(static_cast<int>(i)));
+        SCOPED_TRACE(avant[i].nom);
+        EXPECT_EQ(e.types, avant[i].types);
+        EXPECT_EQ(e.bits, avant[i].bits);
+    }
+    ASSERT_EQ(r.carnet.GetSize(), static_cast<int>(carnet.size()));
+    for (std::size_t i = 0; i < carnet.size(); ++i)
+        EXPECT_EQ(texte(r.carnet.At(static_cast<int>(i))), carnet[i]);
+    if (a.derniereMin > 0) {
+        // The engine keeps the corrections of the last iteration.
+        double plus = 0;
+        for (int i = 0; i < c.NbIncStations + c.NbIncPoints; ++i)
+            plus = std::max(plus, std::fabs(c.NormB.m_pVecteur[i]));
+        EXPECT_GT(plus, a.derniereMin);
+        EXPECT_LT(plus, a.derniereMax);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, BlocAbandonne, testing::ValuesIn(kAbandons),
+                         [](const testing::TestParamInfo<Abandon>& i) { return i.param.nom; });
 
 // The report of a fixture network against its golden copy, with the
 // listing's date and computer put aside; Debian's tidy accepts it.
