@@ -468,7 +468,8 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
                 if (idx[c] < 0) continue;
                 const double d = dx[static_cast<std::size_t>(idx[c])];
                 p->m_Pt[c] += d;
-                plusGrande = std::max(plusGrande, std::fabs(d));
+                // A correction that is not a number must reach the divergence test.
+                if (std::isnan(d) || std::fabs(d) > plusGrande) plusGrande = std::fabs(d);
             }
         }
         for (int k = 0; k < nG; ++k) g0[static_cast<std::size_t>(k)] += dx[static_cast<std::size_t>(k)];
