@@ -21,6 +21,7 @@
 
 #include "fundal/strings/NumText.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/SolveurBloc.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tests/ReseauDeTest.h"
 
@@ -164,6 +165,44 @@ void BM_EigenLDLT(benchmark::State& state)
     state.counters["peak_MiB"] = memoireMo();
 }
 
+// One iteration's solve of the engine on the same normal equations: the
+// point groups inverted, the stations reduced, scaled and factorised, both
+// blocks solved back.
+void BM_SolveurBloc(benchmark::State& state)
+{
+    Reseau& n = reseau(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CFunctCalculs c(&n.r.pts, &n.r.carnet);
+    c.C_G0(nullptr, 0);
+    assemble(n, c);
+    const int n1 = n.n1, n2 = n.n2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Matrice n11;
+        n11 = c.NormN11;
+        MatriceSym n12, n22;
+        n12 = c.NormN12;
+        n22 = c.NormN22;
+        std::vector<double> b(c.NormB.m_pVecteur, c.NormB.m_pVecteur + n1 + n2);
+        state.ResumeTiming();
+        SolveurBloc sb;
+        if (sb.inversePoints(n22) != 0) state.SkipWithError("singular points");
+        sb.reduit(n11, n12, b.data(), b.data() + n1);
+        double trace = 0;
+        for (int k = 0; k < n1; ++k) trace += n11[static_cast<unsigned>(k)][k];
+        const double s = n1 / trace;
+        n11 *= s;
+        if (sb.factorise(n11, s) != 0) state.SkipWithError("singular stations");
+        std::vector<double> dx1(b.begin(), b.begin() + n1);
+        sb.resout(dx1.data());
+        MatriceSym::SubMulT(b.data() + n1, n12, dx1.data());
+        std::vector<double> dx2(static_cast<std::size_t>(n2), 0.0);
+        MatriceSym::AddMul(dx2.data(), n22, b.data() + n1, 1.0);
+        benchmark::DoNotOptimize(dx2.data());
+    }
+    state.counters["unknowns"] = n1 + n2;
+    state.counters["peak_MiB"] = memoireMo();
+}
+
 // Approximate coordinates: held stations 200 m apart, each oriented on its
 // neighbour, each point seen from five or six stations around its own;
 // every point unknown. Second argument 0: the full passes over the book
@@ -220,5 +259,6 @@ BENCHMARK(BM_Approches)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculBloc)->Args({50, 2000})->Args({500, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assemblage)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveurBloc)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenLDLT)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
