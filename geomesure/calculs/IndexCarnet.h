@@ -28,7 +28,8 @@ void parcourtLignes(const CLinesCarnet* carnet, const std::vector<int>* liste, F
         for (int i = 0; i < carnet->GetSize(); ++i) f(i);
 }
 
-struct CFunctCalculs::IndexCarnet {
+// Internal to the engine: not exported with it.
+struct __attribute__((visibility("hidden"))) CFunctCalculs::IndexCarnet {
     // For each point, the valid lines that can bear on its computation, in
     // book order: every line of its own stations; of a station that sights
     // it, the station line, those sights, and the sights with a remark
