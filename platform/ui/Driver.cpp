@@ -124,24 +124,16 @@ Driver& Driver::clickAt(int id, Point client, unsigned modifiers)
 
 Driver& Driver::doubleClickAt(int id, Point client, unsigned modifiers)
 {
-    Step s;
-    s.kind = Kind::Mouse;
-    s.id = id;
-    s.point = client;
-    s.message = WM_LBUTTONDBLCLK;
-    s.modifiers = modifiers;
-    return add(std::move(s));
+    clickAt(id, client, modifiers);
+    steps_.back().message = WM_LBUTTONDBLCLK;
+    return *this;
 }
 
 Driver& Driver::rightClickAt(int id, Point client, unsigned modifiers)
 {
-    Step s;
-    s.kind = Kind::Mouse;
-    s.id = id;
-    s.point = client;
-    s.message = WM_RBUTTONDOWN;
-    s.modifiers = modifiers;
-    return add(std::move(s));
+    clickAt(id, client, modifiers);
+    steps_.back().message = WM_RBUTTONDOWN;
+    return *this;
 }
 
 Driver& Driver::clickCell(int listId, int row, int column, unsigned modifiers, Point offset)
