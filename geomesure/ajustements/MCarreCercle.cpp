@@ -65,7 +65,7 @@ int C_MCarreCercle(sObjetsGeom* set, CLinesPoints* points)
     mprintf("\n   * norme(vecteur normal) = 1");
     aj::section("\n5)Calcul itératif", 17);
 
-    Matrice A, b, c, inconnues;
+    Matrice A, b, c;
     double M = 1e10, W = 0;
     int k = 1;
     for (; M > kConvergence; ++k) {
@@ -81,9 +81,7 @@ int C_MCarreCercle(sObjetsGeom* set, CLinesPoints* points)
         }
         const double L = M;
         aj::Normales eq(7);
-        mprintf("\nMatrice des inconnues :");
-        cercle.GetParamMatrice(inconnues);
-        aj::imprime(inconnues);
+        aj::imprimeInconnues("\nMatrice des inconnues :", cercle);
         double g[7];
         for (int i = 0; i < n; ++i) {
             const CLinePoint* rec = aj::point(*points, i);
@@ -126,19 +124,13 @@ int C_MCarreCercle(sObjetsGeom* set, CLinesPoints* points)
     aj::section("\n6)Résultats", 11);
     mprintf("\nLe calcul des Moindres Carrés a convergé");
     mprintf("\nnombre d'itérations : %d", k - 1);
-    mprintf("\nMatrice des inconnues :");
-    cercle.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues :", cercle);
     mprintf("\nNormalisation du vecteur normal :");
     cercle.Normalise();
-    mprintf("\nMatrice des inconnues :");
-    cercle.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues :", cercle);
     mprintf("\nTranslation du centre du cercle :");
     cercle.Deplace(G);
-    mprintf("\nMatrice des inconnues (résultat final) :");
-    cercle.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues (résultat final) :", cercle);
     coords.restaure();
     double s1 = 0, s2 = 0;
     for (int i = 0; i < n; ++i) {

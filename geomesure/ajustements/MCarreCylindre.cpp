@@ -70,7 +70,7 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
     mprintf("\n   * distance(centre du cylindre, barycentre projeté sur l'axe) = 0");
     aj::section("\n5)Calcul itératif", 17);
 
-    Matrice N, b, c, inconnues;
+    Matrice N, b, c;
     double precedente = 1e10, wmax = 0;
     int k = 1;
     for (;; ++k) {
@@ -82,9 +82,7 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
             set->m_pDxf->AjouteInsert(cyl.GetCentre() + G, formatC("%d", k - 1).c_str(),
                                       precedente);
         aj::Normales eq(7);
-        mprintf("\nMatrice des inconnues :");
-        cyl.GetParamMatrice(inconnues);
-        aj::imprime(inconnues);
+        aj::imprimeInconnues("\nMatrice des inconnues :", cyl);
         double g[7];
         for (int i = 0; i < n; ++i) {
             const CLinePoint* rec = aj::point(*points, i);
@@ -130,19 +128,13 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
     aj::section("\n6)Résultats", 11);
     mprintf("\nLe calcul des Moindres Carrés a convergé");
     mprintf("\nnombre d'itérations : %d", k - 1);
-    mprintf("\nMatrice des inconnues :");
-    cyl.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues :", cyl);
     mprintf("\nNormalisation du vecteur normal");
     cyl.Normalise();
-    mprintf("\nMatrice des inconnues :");
-    cyl.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues :", cyl);
     mprintf("\nTranslation du centre du cercle");
     cyl.Deplace(G);
-    mprintf("\nMatrice des inconnues (résultat final) :");
-    cyl.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues (résultat final) :", cyl);
     coords.restaure();
     double s = 0;
     for (int i = 0; i < n; ++i) {

@@ -78,7 +78,7 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
     mprintf("\n   * Distance des projections des points sur le plan à l'ellipse = 0");
     aj::section("\n5)Calcul itératif", 17);
 
-    Matrice A, b, c, inconnues;
+    Matrice A, b, c;
     double M = 1e10;
     int k = 1;
     for (; M > kConvergence; ++k) {
@@ -96,9 +96,7 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
         }
         const double L = M;
         aj::Normales eq(8);
-        mprintf("\nMatrice des inconnues :");
-        e.GetParamMatrice(inconnues);
-        aj::imprime(inconnues);
+        aj::imprimeInconnues("\nMatrice des inconnues :", e);
         double g[8];
         for (int i = 0; i < n; ++i) {
             const CLinePoint* rec = aj::point(*points, i);
@@ -138,9 +136,7 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
         e.Normalise();
         mprintf("\n\nMatrice des corrections :");
         aj::imprime(c);
-        mprintf("\nNouvelle Matrice des inconnues :");
-        e.GetParamMatrice(inconnues);
-        aj::imprime(inconnues);
+        aj::imprimeInconnues("\nNouvelle Matrice des inconnues :", e);
         aj::correctionMax(M, kConvergence, "0.0001");
         if ((M > 1.5 * L && k > 20) || k > 40 || !aj::finis(x, 8)) {
             mprintf("\nLe calcul des Moindres Carrés diverge (%d Iter)", k);
@@ -150,14 +146,10 @@ int C_MCarreEllipse(sObjetsGeom* set, CLinesPoints* points)
     aj::section("\n6)Résultats", 11);
     mprintf("\nLe calcul des Moindres Carrés a convergé");
     mprintf("\nnombre d'itérations : %d", k - 1);
-    mprintf("\nMatrice des inconnues :");
-    e.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues :", e);
     mprintf("\nTranslation du centre de l'ellipse");
     e.Deplace(G);
-    mprintf("\nMatrice des inconnues (résultat final) :");
-    e.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues (résultat final) :", e);
     coords.restaure();
     double s1 = 0, s2 = 0;
     for (int i = 0; i < n; ++i) {

@@ -2,6 +2,7 @@
 
 #include "fundal/numerics/Matrice.h"
 #include "fundal/strings/NumText.h"
+#include "geomesure/ajustements/CObjetGeom.h"
 
 namespace geomesure::ajustement {
 
@@ -40,6 +41,14 @@ void enteteMCarre(const char* objet, int iterAccroissement, int iterMax, const c
 
 // The layout of Matrice::Mprint, sent in one piece: a fit prints several
 // matrices an iteration.
+void imprimeInconnues(const char* titre, const CObjetGeom& objet)
+{
+    mprintf("%s", titre);
+    Matrice m;
+    objet.GetParamMatrice(m);
+    imprime(m);
+}
+
 void imprime(const Matrice& m)
 {
     if (!listage()) return;

@@ -12,6 +12,7 @@
 #include "geomesure/tables/CLinesPoints.h"
 
 class Matrice;
+class CObjetGeom;
 
 namespace geomesure::ajustement {
 
@@ -32,6 +33,8 @@ void enteteMCarre(const char* objet, int iterAccroissement, int iterMax, const c
                   int n);
 // The matrix on the console when the listing is on.
 void imprime(const Matrice& m);
+// The title, then the object's parameters as a matrix (imprime).
+void imprimeInconnues(const char* titre, const CObjetGeom& objet);
 
 inline bool fini(const CPoint3d& p)
 {

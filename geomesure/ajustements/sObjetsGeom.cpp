@@ -53,7 +53,7 @@ int sObjetsGeom::MCarreSphere(CLinesPoints* points)
     mprintf("\n   * Distance des points au centre = rayon");
     aj::section("\n5)Calcul itératif", 17);
 
-    Matrice N, b, dx, inconnues;
+    Matrice N, b, dx;
     double precedente = 1e10;
     int k = 0;
     while (precedente > eps) {
@@ -61,9 +61,7 @@ int sObjetsGeom::MCarreSphere(CLinesPoints* points)
         mprintf("\n");
         mprintf("\n* Itération %d", k);
         aj::trait('-', 15);
-        mprintf("\nMatrice des inconnues :");
-        s.GetParamMatrice(inconnues);
-        aj::imprime(inconnues);
+        aj::imprimeInconnues("\nMatrice des inconnues :", s);
         aj::Normales eq(4);
         double gr[4];
         for (int i = 0; i < n; ++i) {
@@ -97,14 +95,10 @@ int sObjetsGeom::MCarreSphere(CLinesPoints* points)
     aj::section("\n6)Résultats", 11);
     mprintf("\nLe calcul des Moindres Carrés a convergé");
     mprintf("\nnombre d'itérations : %d", k);
-    mprintf("\nMatrice des inconnues :");
-    s.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues :", s);
     mprintf("\nTranslation du centre de la sphère :");
     s.Deplace(g);
-    mprintf("\nMatrice des inconnues (résultat final) :");
-    s.GetParamMatrice(inconnues);
-    aj::imprime(inconnues);
+    aj::imprimeInconnues("\nMatrice des inconnues (résultat final) :", s);
     coords.restaure();
     double e = 0;
     for (int i = 0; i < n; ++i) {
