@@ -42,6 +42,41 @@ double poidsAH(const CDataStation& st)
     return (!connu(st.AH) || st.SigAH == 0) ? 1.0 : 0.0001 / (st.SigAH * st.SigAH);
 }
 
+// The per-station weighted means of the orientations and free heights
+// over the listed lines (every line when null): ouvre(l) opens a station
+// line (false: its sights are left out), visee(l, m) adds a sight to the
+// open station's mean, ecrit(l, m) writes the station when it closes. The
+// stations whose mean had a weight.
+template <class O, class V, class E>
+int moyennesParStation(CLinesCarnet* carnet, const std::vector<int>* lignes, O&& ouvre, V&& visee,
+                       E&& ecrit)
+{
+    CLineCarnet* ouverte = nullptr;
+    Moyenne m;
+    int n = 0;
+    auto ferme = [&]() {
+        if (!ouverte) return;
+        if (m.sw != 0) ++n;
+        ecrit(ouverte, m);
+        ouverte = nullptr;
+    };
+    bool avecStation = true;
+    parcourtLignes(carnet, lignes, [&](int i) {
+        CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
+        if (!CDataStation::Retenue(l, avecStation)) return;
+        if (l->m_Type[0] == 'S') {
+            ferme();
+            if (!ouvre(l)) return;
+            m = Moyenne();
+            ouverte = l;
+        } else if (l->m_Type[0] == 'V' && ouverte) {
+            visee(l, m);
+        }
+    });
+    ferme();
+    return n;
+}
+
 }  // namespace
 
 int CFunctCalculs::C_G0(const char* types, int flags)
@@ -60,52 +95,42 @@ int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
                             const std::vector<int>* lignes)
 {
     VAdudParams& prm = *pParams;
-    CLineCarnet* ouverte = nullptr;
-    Moyenne m;
-    int n = 0;
-    auto ferme = [&]() {
-        if (!ouverte) return;
-        if (m.sw == 0) {
-            ouverte->SetValue(CODE("vG"), "-1");
-            ouverte->SetValue(CODE("13"), "");
-        } else {
-            st.G0 = intervalle_2pi(st.G0 + m.swv / m.sw);
-            ouverte->SetValue(CODE("13"), prm.FormatGisElem(st.G0));
-            if (m.n > 1)
-                ouverte->SetValue(CODE("vG"), fundal::formatC("%.*f", std::clamp(prm.m_NbDecAngle, 0, 9),
-                                                              std::fabs(m.sigma()) / g_UnGrade)
-                                                  .c_str());
-            else
-                ouverte->SetValue(CODE("vG"), "");
-            ++n;
-        }
-        ouverte = nullptr;
+    auto planConnu = [&](const CLinePoint* p) {
+        return p && connu(p->m_Pt.x) && connu(p->m_Pt.y) && dans(t, p->m_Type[0]);
     };
-    bool avecStation = true;
-    parcourtLignes(pCarnet, lignes, [&](int i) {
-        CLineCarnet* l = ligne(i);
-        if (!CDataStation::Retenue(l, avecStation)) return;
-        if (l->m_Type[0] == 'S') {
-            ferme();
-            CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || !connu(p->m_Pt.x) || !connu(p->m_Pt.y) || !dans(t, p->m_Type[0])) return;
-            if (st.ReadLine(l, 3) <= 0 || l->TrouveElement(CODE("mG"))) return;
+    return moyennesParStation(
+        pCarnet, lignes,
+        [&](CLineCarnet* l) {
+            if (!planConnu(pPoints->Find(l->m_Nom)) || st.ReadLine(l, 3) <= 0 ||
+                l->TrouveElement(CODE("mG")))
+                return false;
             st.G0 = connu(st.G0) ? intervalle_2pi(st.G0) : 0.0;
             st.Flags |= 4;
-            m = Moyenne();
-            ouverte = l;
-        } else if (l->m_Type[0] == 'V' && ouverte) {
+            return true;
+        },
+        [&](CLineCarnet* l, Moyenne& m) {
             CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || !connu(p->m_Pt.x) || !connu(p->m_Pt.y) || !dans(t, p->m_Type[0])) return;
-            if (st.ReadLine(l, 3) <= 0 || !connu(st.GisMes)) return;
+            if (!planConnu(p) || st.ReadLine(l, 3) <= 0 || !connu(st.GisMes)) return;
             const double beta = st.pPtSt->m_Pt.gisTo(p->m_Pt);
             if (!(st.UpdateEmq(1) & 1)) return;
             m.ajoute(GisEcartRD(beta - st.GisMes), poidsAH(st));
             if (flags & 1) st.SetFlagCalcul();
-        }
-    });
-    ferme();
-    return n;
+        },
+        [&](CLineCarnet* l, const Moyenne& m) {
+            if (m.sw == 0) {
+                l->SetValue(CODE("vG"), "-1");
+                l->SetValue(CODE("13"), "");
+                return;
+            }
+            st.G0 = intervalle_2pi(st.G0 + m.swv / m.sw);
+            l->SetValue(CODE("13"), prm.FormatGisElem(st.G0));
+            if (m.n > 1)
+                l->SetValue(CODE("vG"), fundal::formatC("%.*f", std::clamp(prm.m_NbDecAngle, 0, 9),
+                                                        std::fabs(m.sigma()) / g_UnGrade)
+                                            .c_str());
+            else
+                l->SetValue(CODE("vG"), "");
+        });
 }
 
 int CFunctCalculs::C_Z0(const char* types, int flags)
@@ -123,38 +148,16 @@ int CFunctCalculs::z0Lignes(CDataStation& st, const std::string& t, int flags,
                             const std::vector<int>* lignes)
 {
     VAdudParams& prm = *pParams;
-    CLineCarnet* ouverte = nullptr;
-    Moyenne m;
-    int n = 0;
-    auto ferme = [&]() {
-        if (!ouverte) return;
-        if (m.sw == 0) {
-            ouverte->SetValue(CODE("Z0"), "");
-            ouverte->SetValue(CODE("vZ"), "-1");
-        } else {
-            st.Z0 -= m.swv / m.sw;
-            ouverte->SetValue(CODE("Z0"), prm.FormatDist(st.Z0));
-            if (m.n > 1)
-                ouverte->SetValue(CODE("vZ"), prm.FormatDist(std::fabs(m.sigma())));
-            else
-                ouverte->SetValue(CODE("vZ"), "");
-            ++n;
-        }
-        ouverte = nullptr;
-    };
-    bool avecStation = true;
-    parcourtLignes(pCarnet, lignes, [&](int i) {
-        CLineCarnet* l = ligne(i);
-        if (!CDataStation::Retenue(l, avecStation)) return;
-        if (l->m_Type[0] == 'S') {
-            ferme();
+    return moyennesParStation(
+        pCarnet, lignes,
+        [&](CLineCarnet* l) {
             CLinePoint* p = pPoints->Find(l->m_Nom);
-            if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3) <= 0) return;
+            if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3) <= 0) return false;
             st.Z0 = 0;
             st.Flags |= 8;
-            m = Moyenne();
-            ouverte = l;
-        } else if (l->m_Type[0] == 'V' && ouverte) {
+            return true;
+        },
+        [&](CLineCarnet* l, Moyenne& m) {
             CLinePoint* p = pPoints->Find(l->m_Nom);
             if (!p || !connu(p->m_Pt.z) || !dans(t, p->m_Type[1])) return;
             if (st.ReadLine(l, 3) <= 0 || !connu(st.DZ)) return;
@@ -162,10 +165,17 @@ int CFunctCalculs::z0Lignes(CDataStation& st, const std::string& t, int flags,
             if (connu(st.AH) && !(st.UpdateEmq(1) & 1)) return;
             m.ajoute(st.Z0 - (p->m_Pt.z - st.DZ), poidsAH(st));
             if (flags & 1) st.SetFlagCalcul();
-        }
-    });
-    ferme();
-    return n;
+        },
+        [&](CLineCarnet* l, const Moyenne& m) {
+            if (m.sw == 0) {
+                l->SetValue(CODE("Z0"), "");
+                l->SetValue(CODE("vZ"), "-1");
+                return;
+            }
+            st.Z0 -= m.swv / m.sw;
+            l->SetValue(CODE("Z0"), prm.FormatDist(st.Z0));
+            l->SetValue(CODE("vZ"), m.n > 1 ? prm.FormatDist(std::fabs(m.sigma())) : "");
+        });
 }
 
 namespace {
