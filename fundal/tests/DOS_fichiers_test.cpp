@@ -1,4 +1,5 @@
 // DOS: files, paths and rotating backups, on a temporary tree.
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -12,6 +13,7 @@
 #include "fundal/tests/DossierDeTest.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/env.h"
+#include "platform/sys/fault.h"
 #include "testsupport/child.h"
 
 namespace {
@@ -208,6 +210,30 @@ TEST_F(Dos, LogLines)
     EXPECT_TRUE(std::regex_match(ligne, attendu)) << ligne;
 }
 
+// A write that fails lowers the result by one: -1 without the prefix, 0
+// with it; a log that cannot be opened gives 0. The log keeps whole lines.
+TEST_F(Dos, LogLinesWhoseWriteFails)
+{
+    for (const int flags : {0, 2}) {
+        SCOPED_TRACE(flags);
+        ecrit(P("echec.log"), "avant\n");
+        sys::fault::failCall(1 << 30, 0);  // counts the calls, fails none
+        ASSERT_EQ(DOS::AppendFile(P("echec.log").c_str(), "texte", flags), flags ? 1 : 0);
+        const int appels = sys::fault::calls();
+        sys::fault::clear();
+        const struct {
+            int call, resultat;
+        } kCas[] = {{1, 0}, {appels, flags ? 0 : -1}};  // the opening, then the write
+        for (const auto& c : kCas) {
+            ecrit(P("echec.log"), "avant\n");
+            sys::fault::failCall(c.call, ENOSPC);
+            EXPECT_EQ(DOS::AppendFile(P("echec.log").c_str(), "texte", flags), c.resultat) << c.call;
+            EXPECT_TRUE(sys::fault::clear());
+            EXPECT_EQ(lit(P("echec.log")), "avant\n");
+        }
+    }
+}
+
 TEST_F(Dos, CodePageOfAFile)
 {
     ecrit(P("w.txt"), std::string("\xE9t\xE9 \xE0\0\xE8", 7));
@@ -312,14 +338,16 @@ TEST_F(Archive, KindBEveryFileOfTheFolderAndFilesInUse)
     ecrit(P("PLAN.DWG.BAK"), "old");
     const std::string bak = DOS::Archive(P("PLAN.DWG").c_str(), 'b', 3, 0, 0);
     EXPECT_TRUE(sys::equalsNoCase(bak, P("PLAN.DWG.BAK"))) << bak;
-    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG.BAK", "p"}}));
+    // A copy: the file stays whole under its name until its writer
+    // replaces it.
+    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG", "p"}, {"PLAN.DWG.BAK", "p"}}));
 
     ecrit(P("A.DWG"), "a");
     ecrit(P("B.DWG"), "b");
     ecrit(P("B.DW1"), "b1");
     ecrit(P("C.TXT"), "c");
     DOS::Archive(P("A.DWG").c_str(), 0, 3, 2, 0);
-    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG.BAK", "p"}, {"A.DW1", "a"}, {"B.DW1", "b"},
+    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG.BAK", "p"}, {"PLAN.DW1", "p"}, {"A.DW1", "a"}, {"B.DW1", "b"},
                                      {"B.DW2", "b1"}, {"C.TXT", "c"}}));
 
     // A file another holds locked is left alone.

@@ -84,6 +84,18 @@ int fstat(int fd, struct stat* st) { return injected() ? -1 : ::fstat(fd, st); }
 int flock(int fd, int op) { return injected() ? -1 : ::flock(fd, op); }
 int ftruncate(int fd, off_t len) { return injected() ? -1 : ::ftruncate(fd, len); }
 int link(const char* from, const char* to) { return injected() ? -1 : ::link(from, to); }
+int openat(int dirfd, const char* path, int flags, mode_t mode)
+{
+    return injected() ? -1 : ::openat(dirfd, path, flags | O_CLOEXEC, mode);
+}
+int mkdirat(int dirfd, const char* path, mode_t mode)
+{
+    return injected() ? -1 : ::mkdirat(dirfd, path, mode);
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    return injected() ? -1 : ::renameat(fromDir, from, toDir, to);
+}
 ssize_t flistxattr(int fd, char* list, size_t size)
 {
     return injected() ? -1 : ::flistxattr(fd, list, size);

@@ -1,6 +1,7 @@
 // Fault injection for tests: every system call that the layer makes on
 // files (open, read, write, fsync, close, rename, unlink, mkdir, rmdir,
-// fchmod, fstat, extended attributes, flock, ftruncate, link) goes through
+// fchmod, fstat, extended attributes, flock, ftruncate, link, and the
+// openat, mkdirat, renameat of folder walks) goes through
 // one table, which can be told to fail the n-th call from now.
 //   A failed call returns the platform's failure and sets errno to the
 //   error given; close still releases the descriptor.
