@@ -1,5 +1,6 @@
 // DOS: files, paths and rotating backups, on a temporary tree.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -253,6 +254,26 @@ TEST_F(Dos, CodePageOfAFile)
     if (::geteuid() != 0) {
         EXPECT_EQ(DOS::win(P("ascii.txt").c_str(), -1, 1), -1);
     }
+}
+
+// Each file service on a named pipe given as a file, one result a line.
+TAVIK_CHILD(servicesSurUnTube)
+{
+    const char* tube = args.at(0).c_str();
+    std::printf("win %d %d\n", DOS::win(tube, -1, 1), DOS::win(tube, 0, 1));
+    std::printf("AppendFile %d\n", DOS::AppendFile(tube, "ligne", 0));
+    return 0;
+}
+
+// A named pipe gives each service its usual failure at once: in a child,
+// so that a service that waits on it cannot hang the test.
+TEST_F(Dos, ANamedPipeIsRefusedNeverWaitedOn)
+{
+    ASSERT_EQ(::mkfifo((host + "/tube.txt").c_str(), 0600), 0);
+    int rc = -1;
+    const std::string out = tavik::test::runChild("servicesSurUnTube", {P("tube.txt")}, &rc, 20000);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "win -1 -1\nAppendFile 0\n");
 }
 
 class Archive : public DossierDeTest {

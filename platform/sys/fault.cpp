@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ std::atomic<int> g_failAt{0};
 std::atomic<bool> g_persistent{false};
 std::atomic<bool> g_fired{false};
 std::atomic<int> g_error{0};
+std::atomic<bool> g_kill{false};
 
 // True when this call is to fail; errno is then set.
 bool injected()
@@ -25,6 +27,7 @@ bool injected()
     const int at = g_failAt.load(std::memory_order_relaxed);
     if (at <= 0) return false;
     const int n = ++g_count;
+    if (n == at && g_kill) ::kill(::getpid(), SIGKILL);
     if (n == at || (g_persistent && n > at)) {
         g_fired = true;
         errno = g_error;
@@ -33,8 +36,9 @@ bool injected()
     return false;
 }
 
-void arm(int n, int error, bool persistent)
+void arm(int n, int error, bool persistent, bool kill = false)
 {
+    g_kill = kill;
     g_count = 0;
     g_error = error;
     g_persistent = persistent;
@@ -46,10 +50,12 @@ void arm(int n, int error, bool persistent)
 namespace fault {
 void failCall(int n, int error) { arm(n, error, false); }
 void failFrom(int n, int error) { arm(n, error, true); }
+void killAt(int n) { arm(n, 0, false, true); }
 bool clear()
 {
     const bool fired = g_fired;
     g_failAt = 0;
+    g_kill = false;
     g_count = 0;
     g_fired = false;
     return fired;

@@ -18,6 +18,10 @@ namespace sys::fault {
 SYS_API void failCall(int n, int error);
 // The n-th counted call and every one after it fail with error.
 SYS_API void failFrom(int n, int error);
+// The n-th counted call from now is never made: the process is killed
+// (SIGKILL) in its place, as a kill or a power cut would stop a writer
+// there. For tests that run the writer in a child process.
+SYS_API void killAt(int n);
 // Disarms; true when an armed fault fired since it was armed.
 SYS_API bool clear();
 // Counted calls since the last failCall/failFrom/clear.
