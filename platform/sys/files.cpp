@@ -11,7 +11,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include "platform/sys/encoding.h"
