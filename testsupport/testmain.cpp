@@ -52,16 +52,43 @@ void removeRoot(const std::string& root)
     ::nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// Runs before any shared library's initialisers, so that nothing of the
-// suite ever starts under the user's own root. The environment cannot be
-// changed this early (the C library takes it again from the stack), so the
-// test runs in a child started with the root in its environment; this
-// process waits for it, removes the root whatever way it ended, and ends
-// the same way.
-void makeTestRoot(int, char** argv, char** envp)
+constexpr const char* kMadeVar = "TAVIK_TEST_ROOT_MADE=";  // "<parent pid>:<root>"
+
+// The value of name= in envp, or null (getenv does not work yet).
+const char* envValue(char** envp, const char* name)
 {
-    for (char** e = envp; *e; ++e)  // getenv does not work yet
-        if (std::strncmp(*e, "TAVIK_ROOT=", 11) == 0 && (*e)[11]) return;
+    const size_t n = std::strlen(name);
+    for (char** e = envp; *e; ++e)
+        if (std::strncmp(*e, name, n) == 0) return *e + n;
+    return nullptr;
+}
+
+// Whether this process is the re-run of a test made below, by its parent,
+// with the root that parent made.
+bool reRunOfMadeRoot(char** envp)
+{
+    const char* made = envValue(envp, kMadeVar);
+    const char* root = envValue(envp, "TAVIK_ROOT=");
+    if (!made || !root) return false;
+    const std::string m = made;
+    const size_t colon = m.find(':');
+    return colon != std::string::npos &&
+           m.substr(0, colon) == std::to_string(::getppid()) && m.substr(colon + 1) == root;
+}
+
+// Runs before any shared library's initialisers, so that nothing of the
+// suite ever starts under the user's own root: a test always makes a
+// private root, whatever the environment says. Only a child started by a
+// test (--tavik-child=) keeps the root its test gave it. The environment
+// cannot be changed this early (the C library takes it again from the
+// stack), so the test runs in a child started with the root in its
+// environment; this process waits for it, removes the root whatever way it
+// ended, and ends the same way.
+void makeTestRoot(int argc, char** argv, char** envp)
+{
+    const char* given = envValue(envp, "TAVIK_ROOT=");
+    if (argc > 1 && std::strncmp(argv[1], "--tavik-child=", 14) == 0 && given && *given) return;
+    if (reRunOfMadeRoot(envp)) return;
     char root[64] = "/tmp/tavik-test.XXXXXX";
     if (!::mkdtemp(root)) {
         std::perror("mkdtemp");
@@ -74,9 +101,13 @@ void makeTestRoot(int, char** argv, char** envp)
         ::mkdir((p + sub).c_str(), 0755);
     }
     std::string var = "TAVIK_ROOT=" + p;
+    std::string made = kMadeVar + std::to_string(::getpid()) + ":" + p;
     std::vector<char*> env;
-    for (char** e = envp; *e; ++e) env.push_back(*e);
+    for (char** e = envp; *e; ++e)
+        if (std::strncmp(*e, "TAVIK_ROOT=", 11) != 0 && std::strncmp(*e, kMadeVar, std::strlen(kMadeVar)) != 0)
+            env.push_back(*e);
     env.push_back(var.data());
+    env.push_back(made.data());
     env.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -106,6 +137,7 @@ static void (*const g_preinit)(int, char**, char**) = makeTestRoot;
 
 int main(int argc, char** argv)
 {
+    ::unsetenv(std::string(kMadeVar, std::strlen(kMadeVar) - 1).c_str());
     // Tell the waiting parent which kernel objects belong to this root.
     if (const char* root = std::getenv("TAVIK_ROOT")) {
         const std::string file = std::string(root) + kPrefixFile;

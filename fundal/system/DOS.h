@@ -117,8 +117,8 @@ public:
     // before). Else the number of characters changed. -1 when the file
     // cannot be opened for reading and writing.
     static int win(const char* file, int check, int to_dos);
-    // Rotating backups before a file is replaced. kind 'B' renames the file
-    // to its name + ".BAK". Else slots backups (0: Nbresauve) named .DW1,
+    // Rotating backups before a file is replaced. kind 'B' copies the file
+    // to its name + ".BAK" (it stays in place for its writer). Else slots backups (0: Nbresauve) named .DW1,
     // .DW2 … (the extension's fourth character) or, with flag 4,
     // Sauve\NAME$1.EXT …; the oldest is deleted. Flags: 1 copy instead of
     // move, 2 every file of the folder with the extension, 4 the "Sauve"
@@ -127,9 +127,12 @@ public:
     // check_open an open file is left alone. Returns the backup made (kind
     // 'B' or flag 1) in a buffer of its own, else an empty text.
     static char* Archive(const char* file, char kind, int slots, int flags, int check_open);
-    // The folder chooser of the dialog layer; writes the chosen folder into
-    // result and returns non-zero, or an empty text and 0 (always, until
-    // the dialog layer is there).
+    // The folder chooser of the dialog layer (g_ChoixDossier below), titled
+    // "Choisissez un répertoire" when no title is given, starting at
+    // initial when given: writes the chosen folder (without a trailing
+    // backslash, but for a drive's root; at most 259 characters) into
+    // result and returns 1, or an empty text and 0 (nothing chosen, or the
+    // dialog layer is not loaded).
     static int GetFolder(sys::Hwnd owner, const char* initial, char* result,
                          const char* title);
     // A shortcut file to target ("program|arguments"); 0 on success, a
@@ -247,5 +250,11 @@ public:
 private:
     std::FILE* m_Trace = nullptr;    // the open trace file, or null
 };
+
+// Shows the folder chooser (owner, initial folder or null, title) and puts
+// the chosen folder, terminated, into result of size bytes; 0 when nothing
+// was chosen. Set by the dialog layer; while null, no chooser shows.
+FUNDAL_C int (*g_ChoixDossier)(sys::Hwnd owner, const char* initial, const char* title, char* result,
+                               int size);
 
 static_assert(sizeof(DOS) == 8);  // the trace file's handle alone

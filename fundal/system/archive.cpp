@@ -89,9 +89,11 @@ char* DOS::Archive(const char* file, char kind, int slots, int flags, int check_
     if (!sys::fileExists(aSauver)) return resultat.data();
     if (check_open && enUsage(aSauver)) return resultat.data();
 
+    // The file stays under its name until its writer replaces it: a copy,
+    // so that a writer killed after the backup loses nothing.
     if (kind == 'B' || kind == 'b') {
         const std::string bak = aSauver + ".BAK";
-        if (sys::moveFile(aSauver, bak, true)) resultat = bak;
+        if (sys::copyFile(aSauver, bak, false)) resultat = bak;
         return resultat.data();
     }
 

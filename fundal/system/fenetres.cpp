@@ -75,11 +75,15 @@ int DOS::clav_write(const char* text, sys::Hwnd window)
     return static_cast<int>(i);
 }
 
+int (*g_ChoixDossier)(sys::Hwnd, const char*, const char*, char*, int) = nullptr;
+
 int DOS::GetFolder(sys::Hwnd owner, const char* initial, char* result, const char* title)
 {
-    (void)owner;
-    (void)initial;
-    (void)title;
-    if (result) *result = 0;
+    if (!result) return 0;
+    *result = 0;
+    if (!g_ChoixDossier) return 0;
+    const char* titre = title && *title ? title : "Choisissez un répertoire";
+    if (g_ChoixDossier(owner, initial && *initial ? initial : nullptr, titre, result, 260)) return 1;
+    *result = 0;
     return 0;
 }

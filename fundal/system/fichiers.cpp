@@ -120,8 +120,10 @@ int DOS::AppendFile(const char* file, const char* text, int flags)
     // One write, so that lines of several writers never mix.
     ligne += text ? text : "";
     ligne += '\n';
-    if (f.write(ligne.data(), ligne.size())) return (flags & 2) ? 1 : 0;
-    return -1;
+    // The prefix counts as written once the line is made: a failed write
+    // lowers the result by one.
+    const int prefixe = (flags & 2) ? 1 : 0;
+    return f.write(ligne.data(), ligne.size()) ? prefixe : prefixe - 1;
 }
 
 int DOS::win(const char* file, int check, int to_dos)

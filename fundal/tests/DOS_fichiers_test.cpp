@@ -1,4 +1,6 @@
 // DOS: files, paths and rotating backups, on a temporary tree.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -12,6 +14,7 @@
 #include "fundal/tests/DossierDeTest.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/env.h"
+#include "platform/sys/fault.h"
 #include "testsupport/child.h"
 
 namespace {
@@ -208,6 +211,30 @@ TEST_F(Dos, LogLines)
     EXPECT_TRUE(std::regex_match(ligne, attendu)) << ligne;
 }
 
+// A write that fails lowers the result by one: -1 without the prefix, 0
+// with it; a log that cannot be opened gives 0. The log keeps whole lines.
+TEST_F(Dos, LogLinesWhoseWriteFails)
+{
+    for (const int flags : {0, 2}) {
+        SCOPED_TRACE(flags);
+        ecrit(P("echec.log"), "avant\n");
+        sys::fault::failCall(1 << 30, 0);  // counts the calls, fails none
+        ASSERT_EQ(DOS::AppendFile(P("echec.log").c_str(), "texte", flags), flags ? 1 : 0);
+        const int appels = sys::fault::calls();
+        sys::fault::clear();
+        const struct {
+            int call, resultat;
+        } kCas[] = {{1, 0}, {appels, flags ? 0 : -1}};  // the opening, then the write
+        for (const auto& c : kCas) {
+            ecrit(P("echec.log"), "avant\n");
+            sys::fault::failCall(c.call, ENOSPC);
+            EXPECT_EQ(DOS::AppendFile(P("echec.log").c_str(), "texte", flags), c.resultat) << c.call;
+            EXPECT_TRUE(sys::fault::clear());
+            EXPECT_EQ(lit(P("echec.log")), "avant\n");
+        }
+    }
+}
+
 TEST_F(Dos, CodePageOfAFile)
 {
     ecrit(P("w.txt"), std::string("\xE9t\xE9 \xE0\0\xE8", 7));
@@ -227,6 +254,26 @@ TEST_F(Dos, CodePageOfAFile)
     if (::geteuid() != 0) {
         EXPECT_EQ(DOS::win(P("ascii.txt").c_str(), -1, 1), -1);
     }
+}
+
+// Each file service on a named pipe given as a file, one result a line.
+TAVIK_CHILD(servicesSurUnTube)
+{
+    const char* tube = args.at(0).c_str();
+    std::printf("win %d %d\n", DOS::win(tube, -1, 1), DOS::win(tube, 0, 1));
+    std::printf("AppendFile %d\n", DOS::AppendFile(tube, "ligne", 0));
+    return 0;
+}
+
+// A named pipe gives each service its usual failure at once: in a child,
+// so that a service that waits on it cannot hang the test.
+TEST_F(Dos, ANamedPipeIsRefusedNeverWaitedOn)
+{
+    ASSERT_EQ(::mkfifo((host + "/tube.txt").c_str(), 0600), 0);
+    int rc = -1;
+    const std::string out = tavik::test::runChild("servicesSurUnTube", {P("tube.txt")}, &rc, 20000);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "win -1 -1\nAppendFile 0\n");
 }
 
 class Archive : public DossierDeTest {
@@ -312,14 +359,16 @@ TEST_F(Archive, KindBEveryFileOfTheFolderAndFilesInUse)
     ecrit(P("PLAN.DWG.BAK"), "old");
     const std::string bak = DOS::Archive(P("PLAN.DWG").c_str(), 'b', 3, 0, 0);
     EXPECT_TRUE(sys::equalsNoCase(bak, P("PLAN.DWG.BAK"))) << bak;
-    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG.BAK", "p"}}));
+    // A copy: the file stays whole under its name until its writer
+    // replaces it.
+    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG", "p"}, {"PLAN.DWG.BAK", "p"}}));
 
     ecrit(P("A.DWG"), "a");
     ecrit(P("B.DWG"), "b");
     ecrit(P("B.DW1"), "b1");
     ecrit(P("C.TXT"), "c");
     DOS::Archive(P("A.DWG").c_str(), 0, 3, 2, 0);
-    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG.BAK", "p"}, {"A.DW1", "a"}, {"B.DW1", "b"},
+    EXPECT_EQ(contenu(win), (Contenu{{"PLAN.DWG.BAK", "p"}, {"PLAN.DW1", "p"}, {"A.DW1", "a"}, {"B.DW1", "b"},
                                      {"B.DW2", "b1"}, {"C.TXT", "c"}}));
 
     // A file another holds locked is left alone.

@@ -368,6 +368,51 @@ TEST_F(Zip, ExtractionNeverLeavesTheTargetFolder)
     EXPECT_EQ(lit(P("plat\\evil.txt")), "mechant");
 }
 
+// Symbolic links already in the target folder never take an entry out of
+// it: a link in place of a folder makes that entry fail, a link in place
+// of a file is replaced by the file; what the links point at stays as it was.
+TEST_F(Zip, ExtractionNeverFollowsALinkInTheTarget)
+{
+    ASSERT_TRUE(sys::createDirectories(P("dehors")));
+    ecrit(P("dehors\\garde.txt"), "garde");
+    ASSERT_TRUE(sys::createDirectories(P("cible\\vrai")));
+    ASSERT_EQ(::symlink((host + "/dehors").c_str(), H("cible\\lien").c_str()), 0);
+    ASSERT_EQ(::symlink((host + "/dehors/garde.txt").c_str(), H("cible\\f.txt").c_str()), 0);
+    const struct {
+        const char* nom;
+        bool extrait;
+        const char* fichier;  // where the entry lands when it is extracted
+    } kCas[] = {
+        {"lien/evil.txt", false, nullptr},
+        {"LIEN/sous/evil.txt", false, nullptr},  // the link's name in another case
+        {"lien/", false, nullptr},
+        {"vrai/lien/evil.txt", true, "cible\\vrai\\lien\\evil.txt"},  // a real folder made there
+        {"f.txt", true, "cible\\f.txt"},
+    };
+    for (const auto& c : kCas) {
+        SCOPED_TRACE(c.nom);
+        int rc = -1;
+        python(kMechant, {H("m.zip"), c.nom}, &rc);
+        ASSERT_EQ(rc, 0);
+        {
+            CUnzipper u(P("m.zip").c_str());
+            ASSERT_TRUE(u.GotoFile(1));
+            EXPECT_EQ(u.UnzipFile(P("cible").c_str(), false), c.extrait);
+        }
+        EXPECT_EQ(CUnzipper::Unzip(P("m.zip").c_str(), P("cible").c_str(), false), c.extrait);
+        if (c.fichier) {
+            EXPECT_EQ(lit(P(c.fichier)), "mechant");
+        }
+        EXPECT_EQ(fichiers(P("dehors")), std::vector<std::string>{"garde.txt"});
+        EXPECT_EQ(lit(P("dehors\\garde.txt")), "garde");
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(H("cible\\f.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(::lstat(H("cible\\lien").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(Zip, TruncatedAndCorruptArchives)
 {
     ecrit(P("src\\gros.bin"), octets(200000));

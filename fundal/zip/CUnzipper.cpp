@@ -126,7 +126,9 @@ bool verifieNom(const Entree& e, const std::string& dossier, bool ignorePath, st
     return false;
 }
 
-bool metDate(const std::string& chemin, unsigned long dos)
+// Seconds since 1970 of a DOS date and time in local time; false when it
+// is none.
+bool dateDos(unsigned long dos, std::int64_t& secondes)
 {
     std::tm t{};
     const unsigned long date = dos >> 16, heure = dos & 0xFFFF;
@@ -138,34 +140,42 @@ bool metDate(const std::string& chemin, unsigned long dos)
     t.tm_sec = static_cast<int>((heure & 0x1F) * 2);
     t.tm_isdst = -1;
     const std::time_t v = std::mktime(&t);
-    return v != -1 && sys::setFileTime(chemin, v);
+    secondes = v;
+    return v != -1;
 }
 
-// Extracts the current entry to cible, through a file beside it.
-bool extrait(ArchiveLue& a, const Entree& e, const std::string& cible)
+bool metDate(const std::string& chemin, unsigned long dos)
 {
-    if (e.dossier) return creeDossier(cible);
-    if (!creeCheminFichier(cible)) return false;
-    const std::string temporaire = fundal::temporaireACote(cible);
+    std::int64_t t = 0;
+    return dateDos(dos, t) && sys::setFileTime(chemin, t);
+}
+
+// Extracts the current entry to relatif below dossier. Every level below
+// dossier is opened without following symbolic links, so that a link
+// already in the tree never takes the entry elsewhere; a file is written
+// beside its name and takes it only when the whole entry was read and its
+// CRC matched.
+bool extrait(ArchiveLue& a, const Entree& e, const std::string& dossier, const std::string& relatif)
+{
+    sys::Folder racine, parent;
+    if (!racine.open(dossier)) return false;
+    if (e.dossier) return parent.open(racine, relatif, true);
+    const size_t sep = relatif.find_last_of('\\');
+    const std::string haut = sep == std::string::npos ? std::string() : relatif.substr(0, sep);
+    if (!parent.open(racine, haut, true)) return false;
     if (unzOpenCurrentFile(a.uf) != UNZ_OK) return false;
-    sys::File sortie;
-    bool ok = sortie.open(temporaire, sys::File::Write | sys::File::Create | sys::File::Truncate);
-    char bloc[2048];
-    while (ok) {
-        const int n = unzReadCurrentFile(a.uf, bloc, sizeof bloc);
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        ok = sortie.write(bloc, static_cast<size_t>(n));
-    }
-    const bool crc = unzCloseCurrentFile(a.uf) == UNZ_OK;  // the CRC is checked here
-    ok = sortie.isOpen() && sortie.close() && ok && crc;
-    ok = ok && sys::moveFile(temporaire, cible, true);
-    if (!ok) {
-        sys::deleteFile(temporaire);
-        return false;
-    }
-    metDate(cible, e.fi.dosDate);
-    return true;
+    bool ouvert = true;
+    const auto lecture = [&](char* bloc, std::size_t n) -> long long {
+        const int lus = unzReadCurrentFile(a.uf, bloc, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 20)));
+        if (lus != 0) return lus < 0 ? -1 : lus;
+        ouvert = false;
+        return unzCloseCurrentFile(a.uf) == UNZ_OK ? 0 : -1;  // the CRC is checked here
+    };
+    std::int64_t date = 0;
+    const bool datee = dateDos(e.fi.dosDate, date);
+    const bool ok = parent.writeFile(relatif.substr(sep + 1), lecture, datee ? &date : nullptr);
+    if (ouvert) unzCloseCurrentFile(a.uf);
+    return ok;
 }
 
 // --- The central directory, read and flagged by us.
@@ -401,7 +411,7 @@ bool CUnzipper::UnzipFile(const char* folder, bool ignorePath)
     const std::string dossier = folder && *folder ? folder : m_szOutputFolder;
     std::string cible;
     if (!verifieNom(e, dossier, ignorePath, cible) || !creeDossier(dossier)) return false;
-    return extrait(*a, e, cible);
+    return extrait(*a, e, dossier, nomCible(e, ignorePath));
 }
 
 bool CUnzipper::UnzipFile(int index, const char* folder, bool ignorePath)
@@ -425,7 +435,7 @@ bool CUnzipper::UnzipTo(const char* folder, bool ignorePath)
     for (; rc == UNZ_OK; rc = unzGoToNextFile(a->uf)) {
         Entree e;
         if (!entreeCourante(a->uf, e) || !verifieNom(e, dossier, ignorePath, cible) ||
-            !extrait(*a, e, cible))
+            !extrait(*a, e, dossier, nomCible(e, ignorePath)))
             return false;
     }
     return rc == UNZ_END_OF_LIST_OF_FILE;

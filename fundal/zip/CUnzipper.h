@@ -6,7 +6,9 @@
 //
 // Extraction never writes outside the target folder: an entry whose name
 // is absolute, holds a drive or ':', or climbs with "..", is refused with
-// a console line, and UnzipTo then extracts nothing at all. A file is
+// a console line, and UnzipTo then extracts nothing at all; below the
+// target folder no symbolic link is followed (a link already there, in
+// place of a folder an entry needs, makes that entry fail). A file is
 // written beside its target and takes its name only when the whole entry
 // was read and its CRC matched, so a truncated or corrupt entry leaves no
 // file behind.

@@ -159,6 +159,7 @@ bool CZipper::OpenZip(const char* zip, const char* root, bool append)
     auto* a = new ArchiveEcrite;
     a->chemin = chemin;
     a->temporaire = fundal::temporaireACote(chemin);  // a folder added skips it
+    sys::reclaimTemporaries(chemin);  // those of writers killed before
     const bool ajout = append && sys::fileExists(chemin);
     if (ajout && !sys::copyFile(chemin, a->temporaire, false)) {
         delete a;

@@ -43,9 +43,8 @@ int EcritJobCovadis(CLinesCarnet& book, const char* path)
     if (!path || !*path) return 0;
     int lines = 0;
     const std::string texte = TexteJobCovadis(book, lines);
-    const std::string copie = DOS::Archive(path, 'b', 5, 7, 1);
+    DOS::Archive(path, 'b', 5, 7, 1);  // a copy: the file stays whole until replaced
     if (!sys::replaceFile(path, geomesure::octetsDeTexte(texte))) {
-        if (!copie.empty()) sys::moveFile(copie, path, false);
         mMessageBox(0, "Probleme de sauvegarde", "Impossible d'ouvrir le fichier:\"%s\"", path);
         return 0;
     }

@@ -284,11 +284,11 @@ int CLinesBuf::SaveToFile(const char* path, int flags, VAdudListCtrl*,
         } else texte = textePropre(ext, lignes);
         octets = octetsDeTexte(texte);
     }
-    std::string copie;
-    if (flags & 2) copie = DOS::Archive(path, 'b', 5, 7, 1);
+    // The backups are copies: the file stays whole under its name until the
+    // atomic replace, whenever the save is cut short.
+    if (flags & 2) DOS::Archive(path, 'b', 5, 7, 1);
     else if (flags & 4) DOS::Archive(path, 'a', 5, 7, 1);
     if (!sys::replaceFile(path, octets)) {
-        if (!copie.empty()) sys::moveFile(copie, path, false);  // the old file back in place
         if (flags & 1)
             mMessageBox(0, "Probleme de sauvegarde", "Impossible d'ouvrir le fichier:\"%s\"", path);
         return 0;

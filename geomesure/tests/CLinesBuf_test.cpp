@@ -3,7 +3,10 @@
 #include "geomesure/tables/CLinesBuf.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,81 @@ TEST_F(Table, EveryFailedStepOfASaveLeavesTheOldFile)
         sys::deleteFile(P("s.Carnet.BAK"));
         EXPECT_EQ(tavik::test::listHostDir(host).size(), 1u) << "left behind at call " << n;
         if (!tire) break;
+    }
+}
+
+constexpr int kLignes = 2000;
+
+CLinesBuf& grandeTable()
+{
+    static CLinesBuf t;
+    if (t.GetSize() == 0) {
+        t.m_Separ = ';';
+        for (int i = 0; i < kLignes; ++i) t.Add(("TY=S;02=P" + std::to_string(i) + ";03=1.5").c_str(), 1);
+    }
+    return t;
+}
+
+// Saves the table with the backup flags given, killed at the n-th system
+// call of the save.
+TAVIK_CHILD(sauveTuee)
+{
+    const int flags = std::stoi(args.at(1));
+    sys::fault::killAt(std::stoi(args.at(2)));
+    const int r = grandeTable().SaveToFile(args.at(0).c_str(), flags);
+    sys::fault::clear();
+    return r == kLignes ? 0 : 1;
+}
+
+// A saved table's bytes without the line that dates the save.
+std::string sansDate(const std::string& octets)
+{
+    std::string out;
+    for (const std::string& l : lignes(octets))
+        if (l.rfind("SAVED=", 0) != 0) out += l + "\n";
+    return out;
+}
+
+// Every name below a host folder, folders included ("Sauve/x").
+std::vector<std::string> arbre(const std::string& dossier, const std::string& prefixe = "")
+{
+    std::vector<std::string> out;
+    for (const std::string& n : tavik::test::listHostDir(dossier)) {
+        out.push_back(prefixe + n);
+        for (const std::string& f : arbre(dossier + "/" + n, prefixe + n + "/")) out.push_back(f);
+    }
+    return out;
+}
+
+// Killed at each step of a save in turn, with or without its backup, the
+// table is whole under its name (and its backup whole too); the next save
+// leaves none of the killed writers' temporaries behind.
+TEST_F(Table, AKilledSaveLeavesTheFileWholeUnderItsName)
+{
+    for (const int flags : {0, 2, 4}) {
+        SCOPED_TRACE(flags);
+        const std::string nom = "k" + std::to_string(flags) + ".Points";
+        ASSERT_EQ(grandeTable().SaveToFile(P(nom).c_str(), flags), kLignes);
+        int temporaires = 0, n = 1;
+        for (;; ++n) {
+            int rc = -1;
+            const std::string out = tavik::test::runChild("sauveTuee", {P(nom), std::to_string(flags), std::to_string(n)}, &rc);
+            CLinesBuf lue;
+            EXPECT_EQ(lue.LoadFromFile(P(nom).c_str(), 1), kLignes) << "killed at call " << n;
+            const std::string copie = lit(P(nom + ".BAK"));
+            if (copie != "(absent)") {
+                EXPECT_TRUE(sansDate(copie) == sansDate(lit(P(nom)))) << "backup cut, killed at call " << n;
+            }
+            for (const std::string& f : arbre(host)) temporaires += f.find(".~") != std::string::npos;
+            if (rc == 0) break;
+            ASSERT_EQ(rc, 128 + SIGKILL) << out;
+            ASSERT_LT(n, 200);
+        }
+        EXPECT_GT(temporaires, 0);  // the kills did leave some
+        ASSERT_EQ(grandeTable().SaveToFile(P(nom).c_str(), flags), kLignes);
+        for (const std::string& f : arbre(host)) EXPECT_EQ(f.find(".~"), std::string::npos) << f;
+        std::printf("backup flags %d: killed at each of %d calls, %d temporaries seen, none after the next save\n",
+                    flags, n - 1, temporaires);
     }
 }
 

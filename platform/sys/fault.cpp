@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ std::atomic<int> g_failAt{0};
 std::atomic<bool> g_persistent{false};
 std::atomic<bool> g_fired{false};
 std::atomic<int> g_error{0};
+std::atomic<bool> g_kill{false};
 
 // True when this call is to fail; errno is then set.
 bool injected()
@@ -25,6 +27,7 @@ bool injected()
     const int at = g_failAt.load(std::memory_order_relaxed);
     if (at <= 0) return false;
     const int n = ++g_count;
+    if (n == at && g_kill) ::kill(::getpid(), SIGKILL);
     if (n == at || (g_persistent && n > at)) {
         g_fired = true;
         errno = g_error;
@@ -33,8 +36,9 @@ bool injected()
     return false;
 }
 
-void arm(int n, int error, bool persistent)
+void arm(int n, int error, bool persistent, bool kill = false)
 {
+    g_kill = kill;
     g_count = 0;
     g_error = error;
     g_persistent = persistent;
@@ -46,10 +50,12 @@ void arm(int n, int error, bool persistent)
 namespace fault {
 void failCall(int n, int error) { arm(n, error, false); }
 void failFrom(int n, int error) { arm(n, error, true); }
+void killAt(int n) { arm(n, 0, false, true); }
 bool clear()
 {
     const bool fired = g_fired;
     g_failAt = 0;
+    g_kill = false;
     g_count = 0;
     g_fired = false;
     return fired;
@@ -84,6 +90,18 @@ int fstat(int fd, struct stat* st) { return injected() ? -1 : ::fstat(fd, st); }
 int flock(int fd, int op) { return injected() ? -1 : ::flock(fd, op); }
 int ftruncate(int fd, off_t len) { return injected() ? -1 : ::ftruncate(fd, len); }
 int link(const char* from, const char* to) { return injected() ? -1 : ::link(from, to); }
+int openat(int dirfd, const char* path, int flags, mode_t mode)
+{
+    return injected() ? -1 : ::openat(dirfd, path, flags | O_CLOEXEC, mode);
+}
+int mkdirat(int dirfd, const char* path, mode_t mode)
+{
+    return injected() ? -1 : ::mkdirat(dirfd, path, mode);
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    return injected() ? -1 : ::renameat(fromDir, from, toDir, to);
+}
 ssize_t flistxattr(int fd, char* list, size_t size)
 {
     return injected() ? -1 : ::flistxattr(fd, list, size);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,20 +45,36 @@ void discard(int fd, const std::string& temp)
     errno = e;
 }
 
+// The name of a new temporary for the file name (UTF-8): ".~<name>.<pid>.<n>.tmp".
+std::string temporaryName(const std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    return ".~" + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+}
+
+// Removes the temporaries of host's file left by writers that died.
+void reclaimBeside(const std::string& host)
+{
+    const size_t slash = host.rfind('/');
+    const int dir = ::open(parentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    detail::reclaimTemporaries(dir, host.substr(slash + 1));
+    ::close(dir);
+}
+
 // Writes bytes to host through a temporary beside it. attrFrom, when open,
 // gives the mode bits and user attributes; else the old file does.
 bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
                  const timespec* mtime)
 {
-    static std::atomic<unsigned> counter{0};
+    reclaimBeside(host);
     const size_t slash = host.rfind('/');
-    const std::string temp = host.substr(0, slash + 1) + ".~" + host.substr(slash + 1) + "." +
-                             std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+    const std::string temp = host.substr(0, slash + 1) + temporaryName(host.substr(slash + 1));
     const int fd = detail::sc::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
     int old = attrFrom;
     if (old < 0) {
-        old = detail::sc::open(host.c_str(), O_RDONLY);
+        old = detail::openRegular(host, O_RDONLY);
         if (old < 0 && errno != ENOENT) {
             discard(fd, temp);
             return false;
@@ -104,6 +121,57 @@ bool statHost(const std::string& host, struct stat& st)
 
 namespace detail {
 
+int openRegular(const std::string& host, int flags, mode_t mode, bool counted)
+{
+    // Without O_NONBLOCK, opening a named pipe waits for its other end.
+    const int fd = counted ? sc::open(host.c_str(), flags | O_NONBLOCK, mode)
+                           : ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+void reclaimTemporaries(int dirfd, const std::string& utf8Name)
+{
+    const int e = errno;
+    const int copy = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!d) {
+        if (copy >= 0) ::close(copy);
+        errno = e;
+        return;
+    }
+    const std::string prefix = ".~" + utf8Name + ".";
+    while (dirent* entry = ::readdir(d)) {
+        const std::string_view n = entry->d_name;
+        if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
+            n.substr(n.size() - 4) != ".tmp")
+            continue;
+        // "<pid>" or "<pid>.<n>" between the two.
+        const std::string_view middle = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+        const size_t dot = middle.find('.');
+        const std::string_view pid = middle.substr(0, dot);
+        const std::string_view count = dot == std::string_view::npos ? "0" : middle.substr(dot + 1);
+        const auto digits = [](std::string_view v) {
+            return !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (!digits(pid) || !digits(count)) continue;
+        const long p = std::stol(std::string(pid));
+        unsigned long long start = 0;
+        if (p <= 0 || p == ::getpid() || processStart(p, start)) continue;  // its writer lives
+        ::unlinkat(::dirfd(d), entry->d_name, 0);
+    }
+    ::closedir(d);
+    errno = e;
+}
+
 bool writeAll(int fd, const char* data, size_t n)
 {
     while (n > 0) {
@@ -120,7 +188,7 @@ bool writeAll(int fd, const char* data, size_t n)
 
 bool readAllHost(const std::string& host, std::string& out)
 {
-    const int fd = sc::open(host.c_str(), O_RDONLY);
+    const int fd = openRegular(host, O_RDONLY);
     if (fd < 0) return false;
     out.clear();
     char buf[65536];
@@ -323,11 +391,17 @@ bool replaceFile(std::string_view path, std::string_view bytes)
     return !host.empty() && atomicWrite(host, bytes, -1, nullptr);
 }
 
+void reclaimTemporaries(std::string_view path)
+{
+    const std::string host = hostPath(path);
+    if (!host.empty()) reclaimBeside(host);
+}
+
 bool appendFile(std::string_view path, std::string_view bytes)
 {
     const std::string host = mapped(path);
     if (host.empty()) return false;
-    const int fd = detail::sc::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    const int fd = detail::openRegular(host, O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (fd < 0) return false;
     const bool ok = detail::writeAll(fd, bytes.data(), bytes.size());
     return detail::sc::close(fd) == 0 && ok;
@@ -343,7 +417,7 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
         errno = EEXIST;
         return false;
     }
-    const int fd = detail::sc::open(src.c_str(), O_RDONLY);
+    const int fd = detail::openRegular(src, O_RDONLY);
     if (fd < 0) return false;
     std::string bytes;
     bool ok = detail::readAllHost(src, bytes) && detail::sc::fstat(fd, &st) == 0;
@@ -409,7 +483,7 @@ bool getFileProperties(std::string_view path, const std::vector<std::string>& na
 {
     const std::string host = mapped(path);
     if (host.empty()) return false;
-    const int fd = detail::sc::open(host.c_str(), O_RDONLY);
+    const int fd = detail::sc::open(host.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     const bool ok = readProperties(fd, names, values);
     const int e = errno;
@@ -423,7 +497,7 @@ bool setFileProperties(std::string_view path,
 {
     const std::string host = mapped(path);
     if (host.empty()) return false;
-    const int fd = detail::sc::open(host.c_str(), O_RDONLY);
+    const int fd = detail::sc::open(host.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     std::vector<std::string> names;
     for (const auto& v : values) names.push_back(v.first);
@@ -455,10 +529,23 @@ bool setFileProperties(std::string_view path,
 std::FILE* openFile(std::string_view path, const char* mode)
 {
     const std::string host = mapped(path);
-    if (host.empty() || !mode) return nullptr;
-    std::string m(mode);
-    m.erase(std::remove(m.begin(), m.end(), 't'), m.end());  // text mode is the host's
-    return std::fopen(host.c_str(), (m + "e").c_str());
+    if (host.empty() || !mode || !*mode) return nullptr;
+    const std::string m(mode);
+    const bool plus = m.find('+') != std::string::npos;
+    int flags;
+    switch (m[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    if (m.find('x') != std::string::npos) flags |= O_EXCL;
+    const int fd = detail::openRegular(host, flags, 0666, false);
+    if (fd < 0) return nullptr;
+    // Text mode is the host's; the descriptor is already close-on-exec.
+    std::FILE* f = ::fdopen(fd, (std::string(1, m[0]) + (plus ? "+" : "")).c_str());
+    if (!f) ::close(fd);
+    return f;
 }
 
 File::~File()
@@ -493,7 +580,7 @@ bool File::open(std::string_view path, unsigned flags)
     if (flags & Truncate) f |= O_TRUNC;
     if (flags & Append) f |= O_APPEND;
     if (flags & Exclusive) f |= O_EXCL;
-    fd_ = detail::sc::open(host.c_str(), f, 0666);
+    fd_ = detail::openRegular(host, f, 0666);
     return fd_ >= 0;
 }
 
@@ -568,6 +655,162 @@ bool File::close()
     const int fd = fd_;
     fd_ = -1;
     return detail::sc::close(fd) == 0;
+}
+
+namespace {
+
+// The entry of dirfd that the Windows-1252 name resolves to, as paths do:
+// the exact name, else the byte-smallest that matches without regard to
+// case, else the name as written (UTF-8).
+std::string resolveAt(int dirfd, const std::string& name)
+{
+    const std::string exact = toUtf8(name);
+    struct stat st;
+    if (::fstatat(dirfd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+    std::string best;
+    const int copy = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr) {
+        while (dirent* e = ::readdir(d))
+            if (equalsNoCase(fromUtf8(e->d_name), name) && (best.empty() || e->d_name < best))
+                best = e->d_name;
+        ::closedir(d);
+    } else if (copy >= 0) {
+        ::close(copy);
+    }
+    return best.empty() ? exact : best;
+}
+
+// A name of a relative path as the platform creates it: without trailing
+// dots and blanks. Empty for "." and an empty name; false for "..".
+bool levelName(std::string_view raw, std::string& name)
+{
+    name.assign(raw);
+    if (name == "..") return false;
+    if (name == ".") name.clear();
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+Folder::~Folder()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool Folder::open(std::string_view path)
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    fd_ = detail::sc::open(host.c_str(), O_RDONLY | O_DIRECTORY);
+    return fd_ >= 0;
+}
+
+bool Folder::open(const Folder& base, std::string_view relative, bool create)
+{
+    if (base.fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/' ||
+                              relative.find(':') != std::string_view::npos)) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd = ::fcntl(base.fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    size_t from = 0;
+    while (from <= relative.size()) {
+        size_t to = relative.find_first_of("\\/", from);
+        if (to == std::string_view::npos) to = relative.size();
+        std::string name;
+        if (!levelName(relative.substr(from, to - from), name)) {
+            ::close(fd);
+            errno = EINVAL;
+            return false;
+        }
+        from = to + 1;
+        if (name.empty()) continue;
+        std::string entry = resolveAt(fd, name);
+        if (create && detail::sc::mkdirat(fd, entry.c_str(), 0777) != 0 && errno != EEXIST) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        // A symbolic link fails here (ENOTDIR), as does anything but a folder.
+        const int next = detail::sc::openat(fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        if (next < 0) return false;
+        fd = next;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    return true;
+}
+
+bool Folder::writeFile(std::string_view name, const std::function<long long(char*, std::size_t)>& source,
+                       const std::int64_t* modified)
+{
+    std::string level;
+    if (fd_ < 0 || !levelName(name, level) || level.empty() ||
+        level.find_first_of("\\/") != std::string::npos) {
+        errno = fd_ < 0 ? EBADF : EINVAL;
+        return false;
+    }
+    const std::string entry = resolveAt(fd_, level);
+    detail::reclaimTemporaries(fd_, entry);
+    const std::string temp = temporaryName(entry);
+    const int fd = detail::sc::openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const long long n = source(buffer, sizeof buffer);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!detail::writeAll(fd, buffer, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && modified) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified), 0}};
+        ::futimens(fd, times);
+    }
+    ok = ok && detail::sc::fsync(fd) == 0;
+    ok = detail::sc::close(fd) == 0 && ok;
+    // The temporary takes the name; a link of that name is replaced, never followed.
+    ok = ok && detail::sc::renameat(fd_, temp.c_str(), fd_, entry.c_str()) == 0;
+    if (!ok) {
+        const int e = errno;
+        ::unlinkat(fd_, temp.c_str(), 0);
+        errno = e;
+        return false;
+    }
+    ::fsync(fd_);
+    return true;
 }
 
 }  // namespace sys

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,13 +54,25 @@ SYS_API bool createDirectories(std::string_view path);   // true when it exists
 SYS_API bool removeDirectory(std::string_view path);     // empty folders only
 SYS_API bool deleteFile(std::string_view path);
 
+// Reading and writing open regular files only: a named pipe, a device or a
+// folder given as a file is refused at once (EINVAL, EISDIR for a folder)
+// by readFile, appendFile, copyFile's source, replaceFile's target,
+// openFile and File::open, never waited on.
+
 // Reads a whole file.
 SYS_API bool readFile(std::string_view path, std::string& bytes);
 
-// All or nothing: a temporary file beside the target, written, flushed and
-// renamed over it, carrying the old file's mode bits and user extended
-// attributes. false leaves the old file as it was and no temporary behind.
+// All or nothing: a temporary file beside the target (".~<name>.<pid>.<n>.tmp"),
+// written, flushed and renamed over it, carrying the old file's mode bits
+// and user extended attributes. false leaves the old file as it was and no
+// temporary behind. Each write first removes the temporaries of the same
+// file left by writers that died (their process is gone).
 SYS_API bool replaceFile(std::string_view path, std::string_view bytes);
+
+// Removes the temporaries of the file path left beside it by writers that
+// died (".~<name>.<pid>.tmp" or ".~<name>.<pid>.<n>.tmp" whose process is
+// gone), for writers that make their own; replaceFile does it itself.
+SYS_API void reclaimTemporaries(std::string_view path);
 
 // An exclusive advisory lock guarding one file across its atomic
 // replacements (the lock lives under the root, not on the file's inode, so
@@ -103,7 +116,8 @@ SYS_API bool getFileProperties(std::string_view path, const std::vector<std::str
 SYS_API bool setFileProperties(std::string_view path,
                                const std::vector<std::pair<std::string, std::string>>& values);
 
-// A C stream on a file (fopen modes); null when the path does not map.
+// A C stream on a file (fopen modes r, w, a, with + and x; b and t are
+// the host's); null when the path does not map or the file cannot be had.
 SYS_API std::FILE* openFile(std::string_view path, const char* mode);
 
 // A file opened for reading and writing, for the formats read by offset.
@@ -125,6 +139,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Regular files only (see above).
     bool open(std::string_view path, unsigned flags);
     bool isOpen() const { return fd_ >= 0; }
     // Bytes read (0 at the end), or -1.
@@ -140,6 +155,45 @@ public:
     bool lock(bool exclusive, bool wait);
     bool unlock();
     bool close();
+
+private:
+    int fd_ = -1;
+};
+
+// A folder held open, below which files are made without ever following a
+// symbolic link: each level below it must be a real folder, so nothing
+// written through it lands outside it, whatever links the tree holds. The
+// folder's own path is followed as any path is. Names are Windows-1252,
+// resolve as paths do (paths.h: the exact name, else one that matches
+// without regard to case) and are created as written, without trailing
+// dots and blanks.
+class SYS_API Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // The folder at path. false with errno (ENOENT, ENOTDIR …).
+    bool open(std::string_view path);
+    // The folder at relative ('\' or '/' between names) below base, each
+    // missing level made when create is set. false with ENOTDIR when a
+    // level is a symbolic link or no folder, EINVAL for "..", a drive or an
+    // absolute path.
+    bool open(const Folder& base, std::string_view relative, bool create);
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Writes the file name (one level) of this folder, all or nothing: a
+    // temporary beside it is filled from source (which puts at most n bytes
+    // into its buffer and returns how many, 0 at the end, -1 on failure),
+    // flushed, and renamed over the name (a link of that name is replaced,
+    // never followed); modified, when given, becomes its last-write time
+    // (seconds since 1970-01-01 UTC). Temporaries of the name left by
+    // writers that died go first. false with errno leaves no temporary.
+    bool writeFile(std::string_view name, const std::function<long long(char* buffer, std::size_t n)>& source,
+                   const std::int64_t* modified = nullptr);
 
 private:
     int fd_ = -1;

@@ -27,10 +27,23 @@ int fstat(int fd, struct stat* st);
 int flock(int fd, int op);
 int ftruncate(int fd, off_t len);
 int link(const char* from, const char* to);
+int openat(int dirfd, const char* path, int flags, mode_t mode = 0);
+int mkdirat(int dirfd, const char* path, mode_t mode);
+int renameat(int fromDir, const char* from, int toDir, const char* to);
 ssize_t flistxattr(int fd, char* list, size_t size);
 ssize_t fgetxattr(int fd, const char* name, void* value, size_t size);
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 }  // namespace sc
+
+// sc::open of a file that must be a regular one: a named pipe, a device or
+// a folder is refused at once (EINVAL, EISDIR for a folder), never waited
+// on. counted false opens without the fault table.
+int openRegular(const std::string& host, int flags, mode_t mode = 0, bool counted = true);
+
+// Removes the temporaries of the file name in the open folder dirfd that
+// writers which died left behind (".~<name>.<pid>[.<n>].tmp" whose process
+// is gone). Not counted by the fault table.
+void reclaimTemporaries(int dirfd, const std::string& utf8Name);
 
 // Writes all bytes, retrying short writes; false on the first failure.
 bool writeAll(int fd, const char* data, size_t n);

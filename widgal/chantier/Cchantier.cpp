@@ -125,7 +125,11 @@ int ChantierInterne::reecrit(Cchantier& c,
     if (!c.ouvreOuRembobine()) return -1;
     const std::string chemin = c.m_Ouvert;
     sys::WriteLock verrou(chemin);
-    if (!verrou.locked()) {
+    // The stream opened before the lock may show a file a rival has since
+    // replaced: the file is read again under the lock.
+    std::fclose(c.m_fp);
+    c.m_fp = verrou.locked() ? sys::openFile(chemin, "r+b") : nullptr;
+    if (!c.m_fp) {
         c.Close();
         return -1;
     }

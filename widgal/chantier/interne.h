@@ -21,8 +21,8 @@ std::string lisTout(std::FILE* f);
 }  // namespace widgal
 
 struct ChantierInterne {
-    // A rewrite of the project file: opens it (or rewinds the open one),
-    // takes its write lock, and hands the stream and the file's bytes to
+    // A rewrite of the project file: locates it, takes its write lock,
+    // opens it again under the lock, and hands the stream and the file's bytes to
     // edit, which fills the new bytes; when edit returns true the file is
     // replaced atomically. The stream is closed at the end. Returns -1 when
     // the file cannot be opened or locked, 0 when edit declined, 1 written,

@@ -1,5 +1,9 @@
 #include "widgal/dbwidgets/CMyFileDialog.h"
 
+#include <cstring>
+
+#include "fundal/system/DOS.h"
+#include "platform/sys/files.h"
 #include "widgal/db/Database.h"
 #include "widgal/widgets/Ressources.h"
 
@@ -15,7 +19,35 @@ int choixFichier(CString& path, const char* defaultExtension, const char* filter
     return 1;
 }
 
+// The folder chooser of DOS::GetFolder: the file dialog in folder mode,
+// listing folders only; the folder shown when OK is pressed with no name,
+// or the folder of a name typed. 1 and the folder (without a trailing
+// backslash, but for a drive's root) when one was chosen and fits.
+int choixDossier(sys::Hwnd owner, const char* initial, const char* title, char* result, int size)
+{
+    CMyFileDialog dlg(1, nullptr, nullptr, OFN_EXPLORER | OFN_HIDEREADONLY, "Dossiers|.||");
+    dlg.setParentWindow(owner);
+    dlg.m_nFolderMode = 1;
+    if (initial) dlg.m_ofn.lpstrInitialDir = initial;
+    if (title) dlg.m_ofn.lpstrTitle = title;
+    if (dlg.DoModal() != ui::IDOK) return 0;
+    std::string dossier = dlg.m_nFolderMode == 2 ? dlg.m_strFolder : dlg.GetPathName();
+    if (!sys::isDirectory(dossier)) dossier = DOS::GetPName(dossier.c_str(), "UR");
+    while (dossier.size() > 3 && dossier.back() == '\\') dossier.pop_back();
+    if (dossier.empty() || static_cast<int>(dossier.size()) >= size || !sys::isDirectory(dossier)) return 0;
+    std::memcpy(result, dossier.c_str(), dossier.size() + 1);
+    return 1;
+}
+
 const bool g_Installe = (Database::s_ChoixFichier = &choixFichier, true);
+
+// Installed when this library is loaded, as the pop-up menus are.
+struct Installe {
+    Installe()
+    {
+        if (!g_ChoixDossier) g_ChoixDossier = choixDossier;
+    }
+} g_installeDossier;
 
 }  // namespace
 

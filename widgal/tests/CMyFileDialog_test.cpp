@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
@@ -29,6 +30,15 @@ std::string liste(CFileDialog& dlg)
     std::string out;
     for (int i = 0; i < l.count(); ++i) out += (i ? "|" : "") + l.text(i);
     return out;
+}
+
+// Opens an entry of the list of the dialog running, as a double click does.
+void ouvreCourant(ui::Driver& d, const char* entry)
+{
+    d.select(IDC_FICHIERS, entry).call([] {
+        ui::Dialog* dlg = ui::currentModalDialog();
+        dlg->send(ui::WM_COMMAND, ui::makeWParam(IDC_FICHIERS, ui::LBN_DBLCLK), static_cast<LPARAM>(dlg->item(IDC_FICHIERS)));
+    });
 }
 
 // Opens an entry of the list as a double click does.
@@ -131,4 +141,48 @@ TEST_F(Arbre, SavingOverAnExistingFileAsksFirst)
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
     EXPECT_EQ(dlg.GetPathName(), "C:\\ARBRE\\c.txt");
     EXPECT_EQ(d.boxes().size(), 2u);
+}
+
+// The folder chooser of the base library is the file dialog in folder mode
+// once this library is loaded: folders only, the default title, the folder
+// shown when OK is pressed, nothing on cancel.
+TEST_F(Arbre, TheBaseLibrarysFolderChooser)
+{
+    char dossier[260] = "ancien";
+    {
+        ui::Driver d;
+        d.call([&] {
+             ui::Dialog* dlg = ui::currentModalDialog();
+             ASSERT_NE(dlg, nullptr);
+             EXPECT_EQ(dlg->text(), "Choisissez un répertoire");
+             EXPECT_EQ(liste(static_cast<CFileDialog&>(*dlg)), "[..]|[SOUS]");  // no file listed
+         });
+        ouvreCourant(d, "[SOUS]");
+        d.click(ui::IDOK);
+        EXPECT_EQ(DOS::GetFolder(0, "C:\\ARBRE", dossier, nullptr), 1);
+        EXPECT_STREQ(dossier, "C:\\ARBRE\\SOUS");
+    }
+    {
+        ui::Driver d;
+        d.call([&] { EXPECT_EQ(ui::currentModalDialog()->text(), "Dossier des relevés"); })
+            .type(IDC_NOM_FICHIER, "SOUS")  // a folder typed opens it
+            .key(ui::VK_RETURN)
+            .type(IDC_NOM_FICHIER, "d.MNT")  // a file typed: its folder
+            .key(ui::VK_RETURN);
+        EXPECT_EQ(DOS::GetFolder(0, "C:\\ARBRE\\", dossier, "Dossier des relevés"), 1);
+        EXPECT_STREQ(dossier, "C:\\ARBRE\\SOUS");
+    }
+    {
+        ui::Driver d;
+        d.call([&] { EXPECT_EQ(ui::currentModalDialog()->itemText(IDC_DOSSIER), "C:\\"); }).click(ui::IDOK);
+        EXPECT_EQ(DOS::GetFolder(0, "C:\\", dossier, ""), 1);
+        EXPECT_STREQ(dossier, "C:\\");  // a drive's root keeps its backslash
+    }
+    {
+        ui::Driver d;
+        d.key(ui::VK_ESCAPE);
+        EXPECT_EQ(DOS::GetFolder(0, "C:\\ARBRE", dossier, nullptr), 0);
+        EXPECT_STREQ(dossier, "");
+    }
+    EXPECT_EQ(DOS::GetFolder(0, nullptr, nullptr, nullptr), 0);
 }

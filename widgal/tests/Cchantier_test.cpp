@@ -293,3 +293,56 @@ TEST_F(Cht, AKilledWriterLeavesAWholeFile)
         EXPECT_TRUE(connue);
     }
 }
+
+// Sets 200 variables of its own, one rewrite each.
+TAVIK_CHILD(poseVariables)
+{
+    Cchantier c;
+    c.m_NomCht = args.at(0);
+    for (int i = 0; i < 200; ++i) {
+        const std::string nom = "V" + args.at(1) + "_" + std::to_string(i);
+        if (c.Setvar("PRJ", nom.c_str(), ("valeur " + nom).c_str()) < 2) return 1;
+    }
+    return 0;
+}
+
+// Adds, deletes and compacts a variable of its own, over and over: three
+// rewrites of the whole file each time.
+TAVIK_CHILD(compacte)
+{
+    Cchantier c;
+    c.m_NomCht = args.at(0);
+    for (int i = 0; i < 40; ++i) {
+        const std::string nom = "T" + std::to_string(i);
+        if (c.Setvar("$TMP", nom.c_str(), "x") < 2 || c.Changevar("$TMP", nom.c_str(), "") != 1 ||
+            c.Compresse() != 1)
+            return 1;
+    }
+    return 0;
+}
+
+TEST_F(Cht, ConcurrentRewritesLoseNoUpdate)
+{
+    ecrit(P("C.CHT"), "$VARCHT;TITRE;concurrents\r\n");
+    std::vector<pid_t> fils;
+    for (int k = 0; k < 4; ++k) fils.push_back(tavik::test::startChild("poseVariables", {P("C.CHT"), std::to_string(k)}));
+    fils.push_back(tavik::test::startChild("compacte", {P("C.CHT")}));
+    for (const pid_t pid : fils) {
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(tavik::test::waitChild(pid, 240000), 0);
+    }
+    Cchantier c;
+    c.m_NomCht = P("C.CHT");
+    int gardees = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 200; ++i) {
+            const std::string nom = "V" + std::to_string(k) + "_" + std::to_string(i);
+            CStringArray v;
+            gardees += c.Getvar("PRJ", nom.c_str(), 0, v) == 1 && v.at(2) == "valeur " + nom;
+        }
+    EXPECT_EQ(gardees, 800);
+    const std::string octets = lit(P("C.CHT"));
+    EXPECT_EQ(octets.find("$TMP"), std::string::npos);
+    EXPECT_EQ(octets.find("$."), std::string::npos);
+    EXPECT_EQ(octets.rfind("$VARCHT;TITRE;concurrents\r\n", 0), 0u);
+}

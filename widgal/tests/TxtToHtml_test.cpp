@@ -1,14 +1,19 @@
 // Listings made pages, the file combo and the current date.
 #include "widgal/widgets/TxtToHtml.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
 #include "platform/ui/Dialog.h"
 #include "widgal/chantier/Cchantier.h"
 
@@ -114,6 +119,23 @@ TEST(TxtToHtml, MissingSmallAndDeletedFiles)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(std::string(made), "C:\\LST\\Z9.htm");
     EXPECT_FALSE(sys::fileExists("C:\\LST\\Z9.TXT"));
+}
+
+// A listing name that is a named pipe: refused as a missing file, at once.
+TAVIK_CHILD(pageDUnTube)
+{
+    std::printf("%s\n", TxtToHtml(args.at(0).c_str(), 0) ? "page" : "refuse");
+    return 0;
+}
+
+TEST(TxtToHtml, ANamedPipeIsRefusedNeverWaitedOn)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\LST"));
+    ASSERT_EQ(::mkfifo((sys::hostPath("C:\\LST") + "/tube.txt").c_str(), 0600), 0);
+    int rc = -1;
+    const std::string out = tavik::test::runChild("pageDUnTube", {"C:\\LST\\tube.txt"}, &rc, 20000);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "refuse\n");
 }
 
 TEST(CurDate, DayMonthYearAndTime)

@@ -1,6 +1,9 @@
 #include "platform/sys/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -286,6 +289,195 @@ TEST_F(Files, StreamsOpenThroughTheMapping)
     std::fclose(f);
     EXPECT_EQ(readHostFile(dir + "/s.txt"), "ligne\n");
     EXPECT_EQ(sys::openFile("Q:\\s.txt", "r"), nullptr);
+}
+
+// Every reader and writer of files, on a named pipe, a folder and a
+// character device given as a file; printed one line each.
+TAVIK_CHILD(nonRegularFiles)
+{
+    const auto fichier = [](sys::File f, const std::string& path, unsigned flags) { return f.open(path, flags); };
+    const auto flux = [](const std::string& path, const char* mode) {
+        std::FILE* s = sys::openFile(path, mode);
+        if (s) std::fclose(s);
+        return s != nullptr;
+    };
+    for (const std::string& path : args) {
+        std::string bytes;
+        const struct {
+            const char* what;
+            bool ok;
+        } kCalls[] = {
+            {"readFile", sys::readFile(path, bytes)},
+            {"File::open r", fichier(sys::File(), path, sys::File::Read)},
+            {"File::open rw", fichier(sys::File(), path, sys::File::Read | sys::File::Write)},
+            {"File::open a", fichier(sys::File(), path, sys::File::Write | sys::File::Append)},
+            {"openFile rb", flux(path, "rb")},
+            {"openFile r+b", flux(path, "r+b")},
+            {"openFile a", flux(path, "a")},
+            {"appendFile", sys::appendFile(path, "x")},
+            {"copyFile", sys::copyFile(path, path + ".copie", false)},
+        };
+        for (const auto& c : kCalls) std::printf("%s %s\n", c.what, c.ok ? "ouvert" : "refuse");
+    }
+    return 0;
+}
+
+TEST_F(Files, WhatIsNoRegularFileIsRefusedNeverWaitedOn)
+{
+    ASSERT_EQ(::mkfifo((dir + "/tube").c_str(), 0600), 0);
+    ASSERT_TRUE(sys::createDirectory(P("dossier")));
+    int rc = -1;
+    // In a child, so that a reader that waits on the pipe cannot hang the test.
+    const std::string out = tavik::test::runChild(
+        "nonRegularFiles", {P("tube"), P("dossier"), "Z:\\dev\\zero"}, &rc, 20000);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out.find("ouvert"), std::string::npos) << out;
+    size_t lignes = 0;
+    for (char c : out) lignes += c == '\n';
+    EXPECT_EQ(lignes, 27u) << out;
+    // Properties of a pipe are read without waiting on it either.
+    std::vector<std::optional<std::string>> v;
+    sys::getFileProperties(P("tube"), {"title"}, v);
+    EXPECT_FALSE(sys::fileExists(P("tube.copie")));
+}
+
+namespace {
+// The id of a process that has ended and been waited for.
+pid_t processusFini()
+{
+    const pid_t pid = tavik::test::startProgram({"/bin/true"});
+    tavik::test::waitChild(pid, 10000);
+    return pid;
+}
+}  // namespace
+
+TEST_F(Files, AWriteReclaimsTheTemporariesOfDeadWritersOfThatFile)
+{
+    const std::string mort = std::to_string(processusFini());
+    const std::string vif = std::to_string(::getppid());  // the test's waiting parent
+    const std::vector<std::string> otees = {".~a.txt." + mort + ".3.tmp", ".~a.txt." + mort + ".tmp"};
+    const std::vector<std::string> gardees = {
+        ".~a.txt." + vif + ".1.tmp",      // its writer lives
+        ".~a.txtx." + mort + ".1.tmp",    // another file's
+        ".~a.txt.x" + mort + ".1.tmp",    // not a process id
+        ".~a.txt." + mort + ".1.tmp.bak", // not a temporary
+        "a.txt." + mort + ".1.tmp",
+    };
+    for (const auto& n : otees) writeHostFile(dir + "/" + n, "reste");
+    for (const auto& n : gardees) writeHostFile(dir + "/" + n, "reste");
+    ASSERT_TRUE(sys::replaceFile(P("a.txt"), "neuf"));
+    std::vector<std::string> noms = listHostDir(dir);
+    std::sort(noms.begin(), noms.end());
+    std::vector<std::string> attendus = gardees;
+    attendus.push_back("a.txt");
+    std::sort(attendus.begin(), attendus.end());
+    EXPECT_EQ(noms, attendus);
+
+    // Writers that make their own temporaries reclaim through the layer.
+    for (const auto& n : otees) writeHostFile(dir + "/" + n, "reste");
+    sys::reclaimTemporaries(P("A.TXT"));
+    noms = listHostDir(dir);
+    std::sort(noms.begin(), noms.end());
+    EXPECT_EQ(noms, attendus);
+}
+
+TEST_F(Files, AFolderWalkNeverFollowsALink)
+{
+    ASSERT_TRUE(sys::createDirectories(P("ailleurs")));
+    ASSERT_TRUE(sys::createDirectories(P("cible\\Sous")));
+    ASSERT_EQ(::symlink((dir + "/ailleurs").c_str(), (dir + "/cible/lien").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/ailleurs/f.txt").c_str(), (dir + "/cible/f.txt").c_str()), 0);
+    sys::Folder cible;
+    ASSERT_TRUE(cible.open(P("cible")));
+    const auto de = [](std::string texte) {
+        return [texte](char* buf, std::size_t n) mutable -> long long {
+            const std::size_t k = std::min(n, texte.size());
+            texte.copy(buf, k);
+            texte.erase(0, k);
+            return static_cast<long long>(k);
+        };
+    };
+
+    const struct {
+        const char* relatif;
+        bool ok;
+        int erreur;
+    } kNiveaux[] = {
+        {"", true, 0},
+        {"sous", true, 0},               // the existing folder, without regard to case
+        {"Sous\\neuf\\plus.", true, 0},  // made; trailing dots dropped
+        {"lien", false, ENOTDIR},
+        {"LIEN\\x", false, ENOTDIR},
+        {"Sous/../../x", false, EINVAL},
+        {"\\abs", false, EINVAL},
+        {"C:x", false, EINVAL},
+        {"f.txt", false, ENOTDIR},
+    };
+    for (const auto& c : kNiveaux) {
+        SCOPED_TRACE(c.relatif);
+        sys::Folder f;
+        errno = 0;
+        EXPECT_EQ(f.open(cible, c.relatif, true), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(errno, c.erreur);
+        }
+    }
+    EXPECT_EQ(::access((dir + "/cible/Sous/neuf/plus").c_str(), F_OK), 0);
+    EXPECT_TRUE(listHostDir(dir + "/ailleurs").empty());
+
+    // A file takes the place of a link of its name; the link's target stays.
+    sys::Folder sous;
+    ASSERT_TRUE(sous.open(cible, "SOUS", false));
+    const std::int64_t date = 946684800;  // 2000-01-01
+    ASSERT_TRUE(sous.writeFile("a.txt", de("un"), &date));
+    ASSERT_TRUE(sous.writeFile("A.TXT", de("deux")));  // the same file
+    EXPECT_EQ(readHostFile(dir + "/cible/Sous/a.txt"), "deux");
+    ASSERT_TRUE(cible.writeFile("f.txt", de(std::string(200000, 'f'))));
+    struct stat st;
+    ASSERT_EQ(::lstat((dir + "/cible/f.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 200000);
+    EXPECT_TRUE(listHostDir(dir + "/ailleurs").empty());
+    ASSERT_TRUE(sous.writeFile("date.txt", de("d"), &date));
+    ASSERT_EQ(::stat((dir + "/cible/Sous/date.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, date);
+    for (const char* nom : {"", "..", "a\\b", "x/y"}) EXPECT_FALSE(sous.writeFile(nom, de("x"))) << nom;
+    EXPECT_FALSE(sous.writeFile("neuf", de("x")));  // a folder of that name
+    EXPECT_FALSE(sys::Folder().writeFile("x", de("x")));
+}
+
+TEST_F(Files, AFolderWriteIsAllOrNothingWhateverCallFails)
+{
+    ASSERT_TRUE(sys::createDirectories(P("cible")));
+    writeHostFile(dir + "/cible/b/f.txt", "ancien");
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        sys::fault::failCall(n, EIO);
+        sys::Folder cible, b;
+        bool ok = cible.open(P("cible")) && b.open(cible, "b", true);
+        const std::string neuf(100000, 'n');
+        std::string reste = neuf;
+        ok = ok && b.writeFile("f.txt", [&](char* buf, std::size_t k) -> long long {
+            k = std::min(k, reste.size());
+            reste.copy(buf, k);
+            reste.erase(0, k);
+            return static_cast<long long>(k);
+        });
+        const bool fired = sys::fault::clear();
+        EXPECT_EQ(ok, !fired);
+        EXPECT_TRUE(readHostFile(dir + "/cible/b/f.txt") == (ok ? neuf : "ancien")) << ok;
+        EXPECT_EQ(listHostDir(dir + "/cible/b").size(), 1u) << "temporary left";
+        if (!fired) break;
+        writeHostFile(dir + "/cible/b/f.txt", "ancien");
+        ASSERT_LT(n, 50);
+    }
+    // A source that fails leaves the old file.
+    writeHostFile(dir + "/cible/b/f.txt", "ancien");
+    sys::Folder cible, b;
+    ASSERT_TRUE(cible.open(P("cible")) && b.open(cible, "b", false));
+    EXPECT_FALSE(b.writeFile("f.txt", [](char*, std::size_t) -> long long { return -1; }));
+    EXPECT_EQ(readHostFile(dir + "/cible/b/f.txt"), "ancien");
+    EXPECT_EQ(listHostDir(dir + "/cible/b").size(), 1u);
 }
 
 }  // namespace
