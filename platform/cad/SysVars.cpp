@@ -346,6 +346,8 @@ bool readVar(const VarDef& v, Value& out)
                 out.d[0] = x.d[0]; out.d[1] = x.d[1]; out.d[2] = x.d[2];
                 if (x.kind != ValueKind::Point && v.type != RTREAL) out.d[1] = out.d[2] = 0;
                 if (v.type == RTREAL && x.kind != ValueKind::Real) out.d[0] = static_cast<double>(x.i);
+                // The header holds the file's degrees.
+                if (v.type == RTREAL && isAngleCode(v.code)) out.d[0] = dxfRadians(out.d[0]);
             }
         }
         return true;
@@ -372,7 +374,9 @@ void writeVar(const VarDef& v, const Value& val)
             }
             break;
         case RTSHORT: case RTLONG: db()->setHeaderVariable(h, {Group(v.code, val.i)}); break;
-        case RTREAL: db()->setHeaderVariable(h, {Group(v.code, val.d[0])}); break;
+        case RTREAL:
+            db()->setHeaderVariable(h, {Group(v.code, isAngleCode(v.code) ? dxfDegrees(val.d[0]) : val.d[0])});
+            break;
         default:
             db()->setHeaderVariable(h, {Group(v.code, Point3{val.d[0], val.d[1], val.d[2]}, v.type == RTPOINT ? 2 : 3)});
         }

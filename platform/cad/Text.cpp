@@ -10,7 +10,6 @@ namespace cad {
 
 namespace {
 
-constexpr double kDeg = kPi / 180;
 
 ObjectStub* styleByName(Database* db, std::u16string_view name)
 {
@@ -74,9 +73,9 @@ bool Text::readTextGroup(const Group& g)
     case 11: ocsAlign_ = g.point(); hasAlign_ = true; return true;
     case 40: height_ = g.d[0]; return true;
     case 1: text_ = g.s; return true;
-    case 50: rotation_ = g.d[0] * kDeg; return true;
+    case 50: rotation_ = g.d[0]; return true;
     case 41: width_ = g.d[0]; return true;
-    case 51: oblique_ = g.d[0] * kDeg; return true;
+    case 51: oblique_ = g.d[0]; return true;
     case 7: {
         Database* db = database();
         style_ = styleByName(db, g.s);
@@ -96,9 +95,9 @@ void Text::writeTextGroups(DxfFiler* f, bool withValign) const
     f->writePoint3d(10, ocsPos_);
     f->writeDouble(40, height_);
     f->writeString(1, text_);
-    if (rotation_ != 0) f->writeDouble(50, rotation_ / kDeg);
+    if (rotation_ != 0) f->writeDouble(50, rotation_);
     if (width_ != 1) f->writeDouble(41, width_);
-    if (oblique_ != 0) f->writeDouble(51, oblique_ / kDeg);
+    if (oblique_ != 0) f->writeDouble(51, oblique_);
     f->writeString(7, textStyleName());
     if (gen_) f->writeInt16(71, gen_);
     if (halign_) f->writeInt16(72, halign_);
@@ -521,7 +520,7 @@ ErrorStatus MText::dxfInFields(DxfFiler* f)
         }
         case 210: normal_ = g.point(); break;
         case 11: xdir_ = g.point(); hasXdir_ = true; break;
-        case 50: rotation = g.d[0] * kDeg; hasRotation = true; break;
+        case 50: rotation = g.d[0]; hasRotation = true; break;
         case 73: spacingStyle_ = static_cast<int16_t>(g.i); break;
         case 44: spacingFactor_ = g.d[0]; break;
         case 90: bgFlags_ = static_cast<int16_t>(g.i); break;
