@@ -237,10 +237,12 @@ V Reader::read()
             if (open.back().dot == 1) err(u"paire pointée mal formée");
             datum = std::move(open.back().items.head);
             open.pop_back();
-        } else if (c == u'.' && !open.empty() && !open.back().quote &&
-                   (p + 1 >= t.size() || std::u16string_view(u" \t\r\n").find(t[p + 1]) != std::u16string_view::npos)) {
+        } else if (c == u'.' && (p + 1 >= t.size() || std::u16string_view(u" \t\r\n()\"';").find(t[p + 1]) !=
+                                                          std::u16string_view::npos)) {
+            // A point alone is the dot of a pair, and nothing else.
+            if (open.empty() || open.back().quote || !open.back().items.head || open.back().dot)
+                err(u"paire pointée mal formée");
             Open& o = open.back();
-            if (!o.items.head || o.dot) err(u"paire pointée mal formée");
             ++p;
             o.dot = 1;
             continue;
@@ -306,7 +308,9 @@ V Reader::atom()
         if (ch > 127) ascii = false;
         a += static_cast<char>(ch);
     }
-    if (ascii && !a.empty()) {
+    // Numbers are written with digits, signs, points and exponents only
+    // ("inf" and "nan" are symbols).
+    if (ascii && !a.empty() && a.find_first_not_of("0123456789+-.eE") == std::string::npos) {
         const char* b = a.data() + (a[0] == '+' ? 1 : 0);
         const char* e = a.data() + a.size();
         long long iv;
