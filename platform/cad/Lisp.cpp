@@ -19,6 +19,7 @@
 #include "platform/cad/LispCore.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
@@ -688,7 +689,11 @@ const Table& builtins()
              return v;
          }},
         {u"SETVAR", [](V a) -> V {
-             RbHolder h{toRb(a2(a), true)};
+             // A list of two or three numbers is a point, integers or not.
+             Point3 p;
+             RbHolder h{isPoint(a2(a), p) && a2(a)
+                            ? rbPoint(length(a2(a)) == 2 ? RTPOINT : RT3DPOINT, p.x, p.y, p.z)
+                            : toRb(a2(a), true)};
              if (h.p && h.p->restype == RTLB) err(u"valeur refusée pour " + str(a1(a)));
              if (setVar(str(a1(a)), h.p) != RTNORM) err(u"valeur refusée pour " + str(a1(a)));
              return a2(a);
@@ -795,6 +800,21 @@ const Table& builtins()
         {u"ENTMOD", [](V a) -> V { RbHolder h{groupsToChain(a1(a))}; return entMod(h.p) == RTNORM ? a1(a) : V(); }},
         {u"ENTMAKE", [](V a) -> V { RbHolder h{groupsToChain(a1(a))}; return entMake(h.p) == RTNORM ? a1(a) : V(); }},
         {u"ENTMAKEX", [](V a) -> V { RbHolder h{groupsToChain(a1(a))}; AdsName n; return nameOrNil(entMakeX(h.p, n), n); }},
+        {u"ACAD_COLORDLG", [](V a) -> V {
+             int color = integer(a1(a));
+             if (color < 0 || color > 256) err(u"argument hors limites : " + show(a1(a)));
+             const bool meta = !cdr(a) || a2(a);
+             int layerColor = 7;
+             if (Database* db = workingDatabase())
+                 if (auto* l = objectCast<LayerTableRecord>(peek(db->clayer()))) layerColor = l->colorIndex();
+             return setColorDialog(color, meta, layerColor) ? Int(color) : V();
+         }},
+        {u"TEXTBOX", [](V a) -> V {
+             RbHolder h{groupsToChain(a1(a))};
+             Point3 ll, ur;
+             if (textBox(h.p, ll, ur) != RTNORM) return V();
+             return list({pointV(ll), pointV(ur)});
+         }},
         {u"ENTDEL", [](V a) -> V { return entDel(nameOf(a1(a))) == RTNORM ? a1(a) : V(); }},
         {u"ENTUPD", [](V a) -> V { return entUpd(nameOf(a1(a))) == RTNORM ? a1(a) : V(); }},
         {u"ENTNEXT", [](V a) -> V { AdsName n; return nameOrNil(entNext(a1(a) ? nameOf(a1(a)) : nullptr, n), n); }},

@@ -1003,14 +1003,27 @@ void Dimension::set(int type, const Point3& defPoint, const Point3& textMid, dou
     measurement_ = measurement;
     hasMeasurement_ = true;
     block_ = blockId.stub();
+    sub_.clear();
+    addSubclassMarkers();
+}
+
+void Dimension::addSubclassMarkers()
+{
+    for (const Group& g : sub_)
+        if (g.code == 100) return;
     static const char16_t* const kMarkers[] = {u"AcDbAlignedDimension", u"AcDbAlignedDimension",
                                                u"AcDb2LineAngularDimension", u"AcDbDiametricDimension",
                                                u"AcDbRadialDimension", u"AcDb3PointAngularDimension",
                                                u"AcDbOrdinateDimension"};
-    subMarker_ = kMarkers[type & 7 % 7];
-    sub_.clear();
-    sub_.push_back(Group(100, subMarker_));
-    if ((type & 7) == 0) sub_.push_back(Group(100, u"AcDbRotatedDimension"));
+    subMarker_ = kMarkers[(type_ & 7) % 7];
+    GroupList out{Group(100, subMarker_)}, rotated;
+    for (Group& g : sub_) ((type_ & 7) == 0 && (g.code == 50 || g.code == 52) ? rotated : out).push_back(std::move(g));
+    if ((type_ & 7) == 0) {
+        // The angle and the obliquing go under the rotated dimension's own marker.
+        out.push_back(Group(100, u"AcDbRotatedDimension"));
+        out.insert(out.end(), rotated.begin(), rotated.end());
+    }
+    sub_ = std::move(out);
 }
 
 ErrorStatus Dimension::dxfOutFields(DxfFiler* f) const
