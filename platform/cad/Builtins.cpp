@@ -32,6 +32,21 @@ Point3 toWorld(const Point3& p)
     return w;
 }
 
+// The objects of a selection set, which is freed.
+std::vector<ObjectId> takeSet(const AdsName ss)
+{
+    std::vector<ObjectId> ids;
+    int32_t n = 0;
+    ssLength(ss, n);
+    for (int32_t i = 0; i < n; ++i) {
+        AdsName en;
+        ObjectId id;
+        if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) ids.push_back(id);
+    }
+    ssFree(ss);
+    return ids;
+}
+
 // The objects to work on: the pick-first set, else asked (mode ":S": one
 // answer).
 std::vector<ObjectId> selectObjects(std::u16string_view mode = u"")
@@ -43,16 +58,7 @@ std::vector<ObjectId> selectObjects(std::u16string_view mode = u"")
         if (rc != RTNORM) fail(u"aucun objet choisi");
     }
     setPickFirst({});
-    std::vector<ObjectId> ids;
-    int32_t n = 0;
-    ssLength(ss, n);
-    for (int32_t i = 0; i < n; ++i) {
-        AdsName en;
-        ObjectId id;
-        if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) ids.push_back(id);
-    }
-    ssFree(ss);
-    return ids;
+    return takeSet(ss);
 }
 
 void transformAll(const std::vector<ObjectId>& ids, const Matrix3d& m)
@@ -397,14 +403,7 @@ void cmdExtend()
     const int rc = ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss);
     if (rc == RTCAN) throw CommandCancel{};
     if (rc == RTNORM) {
-        int32_t n = 0;
-        ssLength(ss, n);
-        for (int32_t i = 0; i < n; ++i) {
-            AdsName en;
-            ObjectId id;
-            if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) edges.push_back(id);
-        }
-        ssFree(ss);
+        edges = takeSet(ss);
     } else if (takeInputFailure()) {
         throw CommandFailure{};
     } else {

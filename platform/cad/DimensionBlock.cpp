@@ -161,23 +161,15 @@ ObjectId Dimension::makeBlock(Database* db, bool textPlaced)
         textAt = q1 + (q2 - q1) * 0.5 + up * (s.gap + s.text / 2);
         break;
     }
-    case 3: {
-        // Diameter: 15 and 10 at the two ends.
-        pic.line(p15, p10);
-        pic.arrow(p15, p10 - p15);
-        pic.arrow(p10, p15 - p10);
-        measured = p15.distanceTo(p10);
-        prefix = u"\u00D8";
-        textRot = angleOf(p10 - p15);
-        textAt = p15 + (p10 - p15) * 0.5;
-        break;
-    }
-    case 4: {
-        // Radius: the centre 10, the point 15 on the circle.
+    case 3: case 4: {
+        // Diameter: 15 and 10 at the two ends; radius: the centre 10 and
+        // the point 15 on the circle.
+        const bool diameter = dimType() == 3;
         pic.line(p10, p15);
         pic.arrow(p15, p10 - p15);
+        if (diameter) pic.arrow(p10, p15 - p10);
         measured = p15.distanceTo(p10);
-        prefix = u"R";
+        prefix = diameter ? u"\u00D8" : u"R";
         textRot = angleOf(p15 - p10);
         textAt = p10 + (p15 - p10) * 0.5;
         break;
