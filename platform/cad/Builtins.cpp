@@ -32,16 +32,9 @@ Point3 toWorld(const Point3& p)
     return w;
 }
 
-// The objects to work on: the pick-first set, else asked.
-std::vector<ObjectId> selectObjects()
+// The objects of a selection set, which is freed.
+std::vector<ObjectId> takeSet(const AdsName ss)
 {
-    AdsName ss;
-    if (ssGet(u"I", nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) {
-        const int rc = ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss);
-        if (rc == RTCAN) throw CommandCancel{};
-        if (rc != RTNORM) fail(u"aucun objet choisi");
-    }
-    setPickFirst({});
     std::vector<ObjectId> ids;
     int32_t n = 0;
     ssLength(ss, n);
@@ -52,6 +45,20 @@ std::vector<ObjectId> selectObjects()
     }
     ssFree(ss);
     return ids;
+}
+
+// The objects to work on: the pick-first set, else asked (mode ":S": one
+// answer).
+std::vector<ObjectId> selectObjects(std::u16string_view mode = u"")
+{
+    AdsName ss;
+    if (ssGet(u"I", nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) {
+        const int rc = ssGet(mode, nullptr, nullptr, nullptr, nullptr, ss);
+        if (rc == RTCAN) throw CommandCancel{};
+        if (rc != RTNORM) fail(u"aucun objet choisi");
+    }
+    setPickFirst({});
+    return takeSet(ss);
 }
 
 void transformAll(const std::vector<ObjectId>& ids, const Matrix3d& m)
@@ -190,7 +197,11 @@ void cmdCopy()
 {
     const auto ids = selectObjects();
     Point3 a, b;
-    need(getPoint(nullptr, u"\nSpécifiez le point de base : ", a));
+    // Copies are multiple already: "Multiple" only asks the base again.
+    for (;;) {
+        initGet(kNoNull, u"Multiple _Multiple");
+        if (need(getPoint(nullptr, u"\nSpécifiez le point de base ou [Multiple] : ", a)) == RTNORM) break;
+    }
     for (;;) {
         const int rc = need(getPoint(&a, u"\nSpécifiez le deuxième point ou [Quitter] <Quitter> : ", b));
         if (rc != RTNORM) break;
@@ -208,7 +219,7 @@ void cmdCopy()
 void cmdInsert()
 {
     std::u16string name;
-    need(getString(true, u"\nEntrez le nom du bloc ou [?] : ", name));
+    need(getString(false, u"\nEntrez le nom du bloc ou [?] : ", name));
     if (name.empty()) throw CommandCancel{};
     Database* d = db();
     // "name=file" or a file: the drawing becomes a block.
@@ -229,17 +240,39 @@ void cmdInsert()
         if (dot != std::u16string::npos) base = base.substr(0, dot);
         if (d->insert(block, base, &src) != eOk) fail(u"insertion impossible");
     }
+    // The insertion point, after the scales or the rotation given in
+    // advance, which then are not asked again.
     Point3 p;
-    need(getPoint(nullptr, u"\nSpécifiez le point d'insertion : ", p));
-    double sx = 1, sy, rot = 0;
-    initGet(kNoZero);
-    need(getReal(u"\nEntrez le facteur d'échelle X <1> : ", sx));
-    sy = sx;
-    initGet(kNoZero);
-    need(getReal(u"\nEntrez le facteur d'échelle Y <utiliser le facteur d'échelle X> : ", sy));
-    need(getAngle(&p, u"\nSpécifiez l'angle de rotation <0> : ", rot));
+    double scale[3] = {1, 1, 1}, rot = 0;
+    bool scalesGiven = false, rotationGiven = false;
+    for (;;) {
+        initGet(kNoNull, u"Echelle X Y Z Rotation _Scale X Y Z Rotate");
+        if (need(getPoint(nullptr, u"\nSpécifiez le point d'insertion ou [Echelle/X/Y/Z/Rotation] : ", p)) == RTNORM)
+            break;
+        std::u16string kw;
+        getInput(kw);
+        if (kw == u"Rotate") {
+            need(getAngle(nullptr, u"\nSpécifiez l'angle de rotation <0> : ", rot));
+            rotationGiven = true;
+            continue;
+        }
+        double f = 1;
+        initGet(kNoZero);
+        need(getReal(u"\nSpécifiez le facteur d'échelle " + (kw == u"Scale" ? std::u16string() : kw + u" ") + u"<1> : ", f));
+        if (kw == u"Scale") scale[0] = scale[1] = scale[2] = f;
+        else scale[kw[0] - u'X'] = f;
+        scalesGiven = true;
+    }
+    if (!scalesGiven) {
+        initGet(kNoZero);
+        need(getReal(u"\nEntrez le facteur d'échelle X <1> : ", scale[0]));
+        scale[1] = scale[2] = scale[0];
+        initGet(kNoZero);
+        need(getReal(u"\nEntrez le facteur d'échelle Y <utiliser le facteur d'échelle X> : ", scale[1]));
+    }
+    if (!rotationGiven) need(getAngle(&p, u"\nSpécifiez l'angle de rotation <0> : ", rot));
     auto* ref = new BlockReference(toWorld(p), block);
-    ref->setScaleFactors({sx, sy, sx});
+    ref->setScaleFactors({scale[0], scale[1], scale[2]});
     ref->setRotation(rot);
     ref->setLayer(recordName(d->clayer().stub()));
     ObjectId refId;
@@ -272,7 +305,9 @@ void cmdInsert()
 void cmdExplode()
 {
     Database* d = db();
-    for (ObjectId id : selectObjects()) {
+    // Called from LISP, the selection takes one answer (a pick, "_L" ...)
+    // and needs no Enter to end.
+    for (ObjectId id : selectObjects(lispActive() ? u":S" : u"")) {
         std::vector<Entity*> parts;
         ObjectPtr<Entity> e(id, OpenMode::Write);
         if (!e || e->explode(parts) != eOk) {
@@ -286,6 +321,115 @@ void cmdExplode()
         e->erase();
     }
     (void)d;
+}
+
+// The values of the attributes of one block reference, asked one by one
+// (Enter keeps a value).
+void cmdAttedit()
+{
+    ObjectId refId;
+    for (;;) {
+        AdsName en;
+        Point3 pick;
+        if (need(entSel(u"\nSélectionnez une référence de bloc : ", en, pick)) != RTNORM) return;
+        ObjectId id;
+        getObjectId(id, en);
+        auto* ref = objectCast<BlockReference>(peek(id));
+        if (ref && !ref->attributeIds().empty()) {
+            refId = id;
+            break;
+        }
+        if (lastOrigin().script) fail(u"l'objet n'est pas une référence de bloc avec attributs");
+        printText(u"\nL'objet n'est pas une référence de bloc avec attributs.");
+    }
+    auto* ref = objectCast<BlockReference>(peek(refId));
+    for (ObjectId aid : ref->attributeIds()) {
+        auto* a = objectCast<Attribute>(peek(aid));
+        if (!a || (a->attributeFlags() & 2)) continue;  // constant
+        std::u16string value;
+        need(getString(true, u"\n" + a->tag() + u" <" + a->textString() + u"> : ", value));
+        if (value.empty()) continue;
+        ObjectPtr<Attribute> w(aid, OpenMode::Write);
+        if (w) w->setTextString(value);
+    }
+}
+
+// Where a curve prolonged past one end first meets a boundary: the nearest
+// point beyond that end (round the circle for an arc). False when none.
+bool extensionPoint(const Curve* c, bool atStart, const std::vector<ObjectId>& edges, Point3& found)
+{
+    double sp = 0, ep = 0;
+    Point3 end;
+    Vector3 out;
+    if (c->getStartParam(sp) != eOk || c->getEndParam(ep) != eOk) return false;
+    if ((atStart ? c->getStartPoint(end) : c->getEndPoint(end)) != eOk) return false;
+    if (c->getFirstDeriv(atStart ? sp : ep, out) != eOk || out.length() == 0) return false;
+    if (atStart) out = -out;
+    out = out.normal();
+    const auto* arc = objectCast<Arc>(c);
+    double best = 1e300;
+    for (ObjectId id : edges) {
+        auto* edge = objectCast<Entity>(peek(id));
+        if (!edge || edge == c) continue;
+        std::vector<Point3> pts;
+        if (c->intersectWith(edge, Intersect::ExtendThis, pts) != eOk) continue;
+        for (const Point3& q : pts) {
+            double along;
+            if (arc) {
+                // The angle turned from the end, away from the arc.
+                const Point3 o = worldToOcs(q, arc->normal()), ctr = worldToOcs(arc->center(), arc->normal());
+                const double a = std::atan2(o.y - ctr.y, o.x - ctr.x);
+                along = normalizeAngle(atStart ? arc->startAngle() - a : a - arc->endAngle());
+                if (along > 2 * kPi - arc->totalAngle() - 1e-12) continue;  // on the arc itself
+            } else {
+                along = (q - end).dot(out);
+            }
+            if (along <= 1e-10 || along >= best) continue;
+            best = along;
+            found = q;
+        }
+    }
+    return best < 1e300;
+}
+
+// Boundaries (Enter: every object), then the objects to prolong to them,
+// each picked near the end that goes.
+void cmdExtend()
+{
+    Database* d = db();
+    printText(u"\nSélectionnez les limites...");
+    std::vector<ObjectId> edges;
+    AdsName ss;
+    const int rc = ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss);
+    if (rc == RTCAN) throw CommandCancel{};
+    if (rc == RTNORM) {
+        edges = takeSet(ss);
+    } else if (takeInputFailure()) {
+        throw CommandFailure{};
+    } else {
+        ObjectPtr<BlockTableRecord> space(d->currentSpaceId(), OpenMode::Read);
+        if (space) edges = space->entityIds();
+    }
+    for (;;) {
+        AdsName en;
+        Point3 pick;
+        if (need(entSel(u"\nSélectionnez l'objet à prolonger : ", en, pick)) != RTNORM) return;
+        ObjectId id;
+        getObjectId(id, en);
+        ObjectPtr<Curve> c(id, OpenMode::Write);
+        Point3 s, e, at;
+        if (!c || c->isClosed() || c->getStartPoint(s) != eOk || c->getEndPoint(e) != eOk) {
+            printText(u"\nL'objet ne peut pas être prolongé.");
+            continue;
+        }
+        const Point3 w = toWorld(pick);
+        const bool atStart = w.distanceTo(s) < w.distanceTo(e);
+        if (!extensionPoint(c.get(), atStart, edges, at)) {
+            printText(u"\nL'objet ne coupe aucune limite.");
+            continue;
+        }
+        if (c->extend(atStart, at) != eOk) printText(u"\nL'objet ne peut pas être prolongé.");
+    }
 }
 
 void cmdPurge()
@@ -712,6 +856,8 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"COPY", kCmdUsePickSet, cmdCopy);
     addBuiltinCommand(u"INSERT", 0, cmdInsert);
     addBuiltinCommand(u"EXPLODE", kCmdUsePickSet, cmdExplode);
+    addBuiltinCommand(u"EXTEND", 0, cmdExtend);
+    addBuiltinCommand(u"ATTEDIT", 0, cmdAttedit);
     addBuiltinCommand(u"PURGE", 0, cmdPurge);
     addBuiltinCommand(u"LAYER", kCmdTransparent, cmdLayer);
     addBuiltinCommand(u"VIEW", kCmdTransparent, cmdView);

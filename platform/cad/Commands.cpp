@@ -145,19 +145,24 @@ bool lookupCommand(std::u16string_view name, CommandInfo& info)
     const std::u16string n = upperName(name);
     if (n.empty()) return false;
     auto& s = C();
-    if (!builtinOnly)
-        for (auto g = s.groups.rbegin(); g != s.groups.rend(); ++g)
-            for (auto& c : g->cmds)
-                if (c.info.globalName == n || (!global && c.info.localName == n)) {
-                    info = c.info;
-                    return true;
-                }
-    for (auto& c : s.builtins)
-        if (c.info.globalName == n) {
-            info = c.info;
-            return true;
-        }
-    return false;
+    auto find = [&](const std::u16string& key) {
+        if (!builtinOnly)
+            for (auto g = s.groups.rbegin(); g != s.groups.rend(); ++g)
+                for (auto& c : g->cmds)
+                    if (c.info.globalName == key || (!global && c.info.localName == key)) {
+                        info = c.info;
+                        return true;
+                    }
+        for (auto& c : s.builtins)
+            if (c.info.globalName == key) {
+                info = c.info;
+                return true;
+            }
+        return false;
+    };
+    // "-NAME" asks for the command-line form of NAME; the host's commands
+    // have no other.
+    return find(n) || (n.size() > 1 && n[0] == u'-' && find(n.substr(1)));
 }
 
 std::vector<CommandInfo> commands()

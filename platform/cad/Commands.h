@@ -4,7 +4,9 @@
 //   Look-up: a leading "_" asks for the global name, "." for the host's own
 //   command even when a plug-in redefines the name, "'" runs it
 //   transparently (within the prompt of another command; only commands
-//   with kCmdTransparent). Names ignore case; the group added last wins.
+//   with kCmdTransparent), "-" (after those) the command-line form of a
+//   command, which is the command itself unless "-NAME" is a command of
+//   its own. Names ignore case; the group added last wins.
 //   A name that is no command but a system variable asks for the
 //   variable's new value, as SETVAR does.
 //   Each run is an undo group: a command that fails (bad input, an error

@@ -584,8 +584,8 @@ ErrorStatus Arc::dxfOutFields(DxfFiler* f) const
     f->writeDouble(40, radius_);
     writeNormal(f, ext_.normal());
     f->writeString(100, u"AcDbArc");
-    f->writeDouble(50, start_ * 180 / kPi);
-    f->writeDouble(51, end_ * 180 / kPi);
+    f->writeDouble(50, start_);
+    f->writeDouble(51, end_);
     return eOk;
 }
 
@@ -605,8 +605,8 @@ ErrorStatus Arc::dxfInFields(DxfFiler* f)
             case 40: radius_ = g.d[0]; break;
             case 39: t = g.d[0]; break;
             case 210: n = g.point(); break;
-            case 50: start_ = g.d[0] * kPi / 180; break;
-            case 51: end_ = g.d[0] * kPi / 180; break;
+            case 50: start_ = g.d[0]; break;
+            case 51: end_ = g.d[0]; break;
             default: f->leaveUnread(); break;
             }
         }

@@ -1140,7 +1140,7 @@ std::u16string distanceText(double v, int units, int precision)
     if (units < 0 && !getVarInt(u"LUNITS", units)) units = 2;
     if (precision < 0 && !getVarInt(u"LUPREC", precision)) precision = 4;
     precision = std::clamp(precision, 0, 16);
-    char buf[128];
+    char buf[400];  // 1e308 with every decimal
     if (units == 1) {
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision);
         std::string s(buf, r.ptr);

@@ -96,6 +96,12 @@ CAD_API int nEntSelP(std::u16string_view prompt, AdsName ent, Point3& pt, Matrix
 // point is a click, otherwise its first character.
 CAD_API int grRead(int track, int& type, ResBuf* result);
 
+// The colour dialog (the platform's acedSetColorDialog): the colour given
+// in color (0 BYBLOCK, 1-255, 256 BYLAYER), the one chosen out; the two
+// buttons DUCALQUE and DUBLOC only with allowMeta. false when cancelled.
+// Answered by the dialog layer: a ui::Driver, else as a batch run.
+CAD_API bool setColorDialog(int& color, bool allowMeta, int currentLayerColor);
+
 // Text of an angle and of a distance in the drawing's units (AUNITS,
 // AUPREC; LUNITS, LUPREC), and back; false when the text does not read.
 CAD_API std::u16string angleText(double radians, int units = -1, int precision = -1);

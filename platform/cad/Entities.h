@@ -373,8 +373,12 @@ public:
     Vector3 normal() const override { return ext_.normal(); }
     void setNormal(const Vector3& n);
     void resolveReferences(Database* db) override;
-    // Corners of the text box (an estimate from the height, width factor and
-    // number of characters: 0.9 × height × width per character).
+    // The text box in the text's own frame (x along the baseline, from the
+    // position): its lower-left and upper-right corners, an estimate from
+    // the height, width factor and number of characters (0.9 × height ×
+    // width per character).
+    void textBox(Point3& lowerLeft, Point3& upperRight) const;
+    // Corners of the text box in the world.
     void boundingPoints(Point3 corners[4]) const;
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;
@@ -938,6 +942,14 @@ public:
     // Fills a new dimension of the given type.
     void set(int type, const Point3& defPoint, const Point3& textMid, double measurement,
              ObjectId blockId);
+    // Draws the dimension into a new anonymous block "*D<n>" of db (lines,
+    // arcs, arrows and the measured text, sized by its style) and takes it
+    // as its block; the measurement too when it has none, and the text's
+    // place unless textPlaced. Null when its points make no picture.
+    ObjectId makeBlock(Database* db, bool textPlaced);
+    // Gives the groups of the subclass part, read from a list without
+    // markers, the markers of the dimension's type.
+    void addSubclassMarkers();
     void resolveReferences(Database* db) override;
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;

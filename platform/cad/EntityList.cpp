@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
@@ -722,6 +723,15 @@ int makeOne(const ResBuf* list, std::u16string* blockName, ObjectStub** made)
         return RTNORM;
     }
     auto* e = static_cast<Entity*>(o);
+    // A dimension without its block gets its picture drawn.
+    if (auto* dim = objectCast<Dimension>(e)) dim->addSubclassMarkers();
+    if (auto* dim = objectCast<Dimension>(e); dim && dim->dimBlockName().empty()) {
+        const bool textPlaced = std::any_of(p.groups.begin(), p.groups.end(), [](const Group& g) { return g.code == 11; });
+        if (dim->makeBlock(db, textPlaced).isNull()) {
+            delete e;
+            return fail(kErrBadValue);
+        }
+    }
     bool follows = false;
     for (const Group& g : p.groups)
         if (g.code == 66) follows = g.i != 0;
@@ -760,6 +770,48 @@ try {
     const int rc = makeOne(list, nullptr, &s);
     if (result) nameOf(s, result);
     return rc;
+} catch (...) {
+    return fail(kErrInternal);
+}
+
+int textBox(const ResBuf* list, Point3& lowerLeft, Point3& upperRight)
+try {
+    t_error = 0;
+    Database* db = workingDatabase();
+    if (!db) return fail(kErrNoDatabase);
+    Parsed p;
+    if (parse(list, p) != RTNORM) return RTERROR;
+    GroupList groups = p.groups;
+    if (p.self && p.self->object) {
+        DxfFiler cur(FilerType::EntityList, db);
+        p.self->object->writeAllGroups(&cur);
+        GroupList now;
+        for (const Group& g : cur.groups()) {
+            if (g.code == 1001) break;
+            now.push_back(g);
+        }
+        groups = merged(now, p.groups);
+        if (p.type.empty()) p.type = widen(dxfNameOf(p.self->object));
+    }
+    const std::u16string type = p.type.empty() ? u"TEXT" : foldName(p.type);
+    const ClassInfo* cls = type == u"TEXT" ? Text::desc() : type == u"ATTDEF" ? AttributeDefinition::desc()
+                         : type == u"ATTRIB" ? Attribute::desc() : nullptr;
+    if (!cls) return fail(kErrBadList);
+    p.groups = std::move(groups);
+    p.xdata.clear();
+    std::unique_ptr<Text> t(static_cast<Text*>(build(db, p, cls)));
+    auto given = [&](int code) {
+        return std::any_of(p.groups.begin(), p.groups.end(), [&](const Group& g) { return g.code == code; });
+    };
+    auto* style = objectCast<TextStyleTableRecord>(peek(t->textStyle()));
+    if (!given(7)) {
+        const std::u16string current = db->headerString("$TEXTSTYLE");
+        if (auto* s = objectCast<TextStyleTableRecord>(peek(findRecord(db, kTextStyleTable, current)))) style = s;
+    }
+    if (!given(40)) t->setHeight(style && style->textSize() > 0 ? style->textSize() : db->headerReal("$TEXTSIZE", 2.5));
+    if (!given(41) && style) t->setWidthFactor(style->xScale());
+    t->textBox(lowerLeft, upperRight);
+    return RTNORM;
 } catch (...) {
     return fail(kErrInternal);
 }

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/cad/Geometry.h"
 #include "platform/cad/Object.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/api.h"
@@ -51,6 +52,12 @@ CAD_API int entMake(const ResBuf* list, std::u16string* blockName = nullptr);
 // Makes an object without owner (to be added to a dictionary) or an
 // entity; result is its name.
 CAD_API int entMakeX(const ResBuf* list, AdsName result);
+// The box of a text given by its list (TEXT, ATTDEF or ATTRIB; TEXT when
+// group 0 is missing): its lower-left and upper-right corners in the text's
+// own frame, from its position (group 10). What the list leaves out comes
+// from the entity it names (-1), else from the text style (group 7, else
+// TEXTSTYLE) and TEXTSIZE.
+CAD_API int textBox(const ResBuf* list, Point3& lowerLeft, Point3& upperRight);
 // Erases an entity, or brings back one erased.
 CAD_API int entDel(const AdsName ent);
 // The entity after ent (the first of the drawing when ent is null),

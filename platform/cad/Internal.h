@@ -63,6 +63,13 @@ std::string realText(double v, int precision = 16);
 bool parseReal(std::string_view s, double& v);
 bool parseInt(std::string_view s, int64_t& v);
 
+// Angles: groups 50-58 hold radians everywhere but in DXF files, which
+// hold degrees. dxfDegrees gives back the shortest text that reads to the
+// same radians, so that a file's "30" stays "30" across saves.
+inline bool isAngleCode(int code) { return code >= 50 && code <= 58; }
+double dxfRadians(double degrees);
+double dxfDegrees(double radians);
+
 // The number of the viewport the user works in (CVPORT), which the editor
 // knows; without it, 1 (the sheet of a layout).
 void setViewportNumberSource(int (*fn)());

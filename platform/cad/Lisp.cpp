@@ -1,5 +1,5 @@
-// LISP: values, the reader, one evaluator and a table of built-ins
-// (Lisp.h).
+// LISP: the evaluator and the table of built-ins (Lisp.h); the values,
+// the reader and the printer are LispCore's.
 #include "platform/cad/Lisp.h"
 
 #include <charconv>
@@ -16,50 +16,21 @@
 #include "platform/cad/EntityList.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Internal.h"
+#include "platform/cad/LispCore.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
 namespace cad {
 namespace {
 
-struct Cell;
-using V = std::shared_ptr<Cell>;
-using Subr = V (*)(V args);
-enum class T { Int, Real, Str, Sym, Cons, EName, PickSet, File, Builtin, Usubr, Ext };
+using namespace lisp;
 
-struct Cell {
-    T t;
-    int32_t i = 0;
-    double r = 0;
-    std::u16string s;  // strings, symbol and external function names
-    V car, cdr;        // lists; Usubr: params and body
-    V val;             // symbols: the value
-    int64_t name[2] = {0, 0};
-    Subr fn = nullptr;
-    std::FILE* file = nullptr;
-};
-
-struct LispError {
-    std::u16string message;
-};
-struct LispCancel {};
-
-V mk(T t)
-{
-    auto c = std::make_shared<Cell>();
-    c->t = t;
-    return c;
-}
-V Int(int32_t i) { V v = mk(T::Int); v->i = i; return v; }
-V Real(double r) { V v = mk(T::Real); v->r = r; return v; }
-V Str(std::u16string s) { V v = mk(T::Str); v->s = std::move(s); return v; }
-V cons(V a, V b) { V v = mk(T::Cons); v->car = std::move(a); v->cdr = std::move(b); return v; }
 V Name(const AdsName n, T t = T::EName) { V v = mk(t); v->name[0] = n[0]; v->name[1] = n[1]; return v; }
 
 struct LispState {
-    std::map<std::u16string, V> symbols;
     int depth = 0;
     int funCode = -1;
     ResBuf* args = nullptr;
@@ -74,65 +45,14 @@ LispState& L()
     return s;
 }
 
-std::u16string upper(std::u16string_view s)
-{
-    std::u16string u(s);
-    for (auto& c : u)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
-    return u;
-}
-
-V sym(std::u16string_view name)
-{
-    const std::u16string u = upper(name);
-    auto& m = L().symbols;
-    auto it = m.find(u);
-    if (it != m.end()) return it->second;
-    V s = mk(T::Sym);
-    s->s = u;
-    m[u] = s;
-    return s;
-}
-const V& tSym()
-{
-    V& t = L().symbols[u"T"];
-    if (!t) { t = mk(T::Sym); t->s = u"T"; }
-    return t;
-}
-V boolV(bool b) { return b ? tSym() : nullptr; }
-
-[[noreturn]] void err(std::u16string m) { throw LispError{std::move(m)}; }
-
-std::u16string show(const V& v, bool quoted = true);
-
-[[noreturn]] void badArg(const char* expected, const V& v)
-{
-    err(u"type d'argument incorrect : " + sys::toUtf16(expected) + u" " + show(v));
-}
-
-V car(const V& v) { if (!v) return nullptr; if (v->t != T::Cons) badArg("consp", v); return v->car; }
-V cdr(const V& v) { if (!v) return nullptr; if (v->t != T::Cons) badArg("consp", v); return v->cdr; }
-bool isList(const V& v) { return !v || v->t == T::Cons; }
-bool isNum(const V& v) { return v && (v->t == T::Int || v->t == T::Real); }
-double num(const V& v) { if (!isNum(v)) badArg("numberp :", v); return v->t == T::Int ? v->i : v->r; }
-int32_t integer(const V& v) { if (!v || v->t != T::Int) badArg("fixnump :", v); return v->i; }
-const std::u16string& str(const V& v) { if (!v || v->t != T::Str) badArg("stringp", v); return v->s; }
-size_t length(V v) { size_t n = 0; for (; v && v->t == T::Cons; v = v->cdr) ++n; return n; }
 V nth(V l, size_t n) { while (n-- && l) l = cdr(l); return car(l); }
 
 V list(std::initializer_list<V> items)
 {
-    V head, *tail = &head;
-    for (const V& x : items) { *tail = cons(x, nullptr); tail = &(*tail)->cdr; }
-    return head;
+    ListBuilder b;
+    for (const V& x : items) b.add(x);
+    return b.head;
 }
-
-struct ListBuilder {
-    V head;
-    V* tail = &head;
-    void add(V x) { *tail = cons(std::move(x), nullptr); tail = &(*tail)->cdr; }
-};
 
 bool isPoint(const V& v, Point3& p)
 {
@@ -159,149 +79,12 @@ V pointV(const Point3& p, bool three = true)
     return three ? list({Real(p.x), Real(p.y), Real(p.z)}) : list({Real(p.x), Real(p.y)});
 }
 
-std::u16string realText16(double r)
-{
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::general, 6);
-    std::string s(buf, res.ptr);
-    if (s.find_first_of(".en") == std::string::npos) s += ".0";
-    return sys::toUtf16(s);
-}
-
-std::u16string show(const V& v, bool quoted)
-{
-    if (!v) return u"nil";
-    switch (v->t) {
-    case T::Int: return sys::toUtf16(std::to_string(v->i));
-    case T::Real: return realText16(v->r);
-    case T::Str: {
-        if (!quoted) return v->s;
-        std::u16string o = u"\"";
-        for (char16_t c : v->s) {
-            if (c == u'"' || c == u'\\') { o += u'\\'; o += c; }
-            else if (c == u'\n') o += u"\\n";
-            else if (c == u'\t') o += u"\\t";
-            else o += c;
-        }
-        return o + u"\"";
-    }
-    case T::Sym: return v->s;
-    case T::Cons: {
-        std::u16string o = u"(";
-        V x = v;
-        for (bool first = true; x; first = false) {
-            if (!first) o += u" ";
-            if (x->t != T::Cons) { o += u". " + show(x, quoted); break; }
-            o += show(x->car, quoted);
-            x = x->cdr;
-        }
-        return o + u")";
-    }
-    case T::EName: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v->name[0]));
-        return u"<Nom d'entité: " + sys::toUtf16(buf) + u">";
-    }
-    case T::PickSet: return u"<Jeu de sélection: " + sys::toUtf16(std::to_string(v->name[0] & 0xFFFFFF)) + u">";
-    case T::File: return u"<File: #" + sys::toUtf16(std::to_string(reinterpret_cast<uintptr_t>(v->file) & 0xFFFF)) + u">";
-    case T::Builtin: return u"<Subr>";
-    case T::Usubr: return u"<Fonction utilisateur>";
-    case T::Ext: return u"<Subr externe: " + v->s + u">";
-    }
-    return u"?";
-}
-
-// The reader.
-struct Reader {
-    std::u16string_view t;
-    size_t p = 0;
-
-    void skip()
-    {
-        for (;;) {
-            while (p < t.size() && (t[p] == u' ' || t[p] == u'\t' || t[p] == u'\n' || t[p] == u'\r')) ++p;
-            if (p < t.size() && t[p] == u';') {
-                while (p < t.size() && t[p] != u'\n') ++p;
-                continue;
-            }
-            return;
-        }
-    }
-    bool atEnd() { skip(); return p >= t.size(); }
-
-    V read()
-    {
-        skip();
-        if (p >= t.size()) err(u"fin de texte inattendue");
-        const char16_t c = t[p];
-        if (c == u'(') {
-            ++p;
-            ListBuilder b;
-            for (;;) {
-                skip();
-                if (p >= t.size()) err(u"parenthèse fermante manquante");
-                if (t[p] == u')') { ++p; return b.head; }
-                if (t[p] == u'.' && p + 1 < t.size() && (t[p + 1] == u' ' || t[p + 1] == u'\n')) {
-                    ++p;
-                    *b.tail = read();
-                    skip();
-                    if (p >= t.size() || t[p] != u')') err(u"paire pointée mal formée");
-                    ++p;
-                    return b.head;
-                }
-                b.add(read());
-            }
-        }
-        if (c == u')') { ++p; err(u"parenthèse fermante en trop"); }
-        if (c == u'\'') { ++p; return list({sym(u"QUOTE"), read()}); }
-        if (c == u'"') {
-            ++p;
-            std::u16string s;
-            while (p < t.size() && t[p] != u'"') {
-                char16_t d = t[p++];
-                if (d == u'\\' && p < t.size()) {
-                    d = t[p++];
-                    if (d == u'n') d = u'\n';
-                    else if (d == u't') d = u'\t';
-                    else if (d == u'r') d = u'\r';
-                    else if (d == u'e') d = 0x1B;
-                    else if (d >= u'0' && d <= u'7') {
-                        int v = d - u'0';
-                        for (int k = 0; k < 2 && p < t.size() && t[p] >= u'0' && t[p] <= u'7'; ++k) v = v * 8 + (t[p++] - u'0');
-                        d = static_cast<char16_t>(v);
-                    }
-                }
-                s += d;
-            }
-            if (p >= t.size()) err(u"chaîne non terminée");
-            ++p;
-            return Str(s);
-        }
-        size_t q = p;
-        while (q < t.size() && std::u16string_view(u" \t\n\r()';\"").find(t[q]) == std::u16string_view::npos) ++q;
-        std::u16string atom(t.substr(p, q - p));
-        p = q;
-        std::string a;
-        bool ascii = true;
-        for (char16_t ch : atom) { if (ch > 127) ascii = false; a += static_cast<char>(ch); }
-        if (ascii && !a.empty()) {
-            const char* b = a.data() + (a[0] == '+' ? 1 : 0);
-            const char* e = a.data() + a.size();
-            long long iv;
-            auto ri = std::from_chars(b, e, iv);
-            if (ri.ec == std::errc() && ri.ptr == e && iv >= INT32_MIN && iv <= INT32_MAX) return Int(static_cast<int32_t>(iv));
-            double dv;
-            auto rd = std::from_chars(b, e, dv);
-            if (rd.ec == std::errc() && rd.ptr == e && b != e) return Real(dv);
-            if (ri.ec == std::errc() && ri.ptr == e) return Real(static_cast<double>(iv));
-        }
-        if (upper(atom) == u"NIL") return nullptr;
-        return sym(atom);
-    }
-};
+constexpr const char16_t* kTooFew = u"nombre d'arguments insuffisants";
+constexpr const char16_t* kTooMany = u"nombre d'arguments trop important";
 
 V eval(const V& x);
 V applyFn(const V& f, V args);
+void checkArity(const V& f, const V& args);
 
 V evalBody(V body)
 {
@@ -342,12 +125,12 @@ V applyUsubr(const V& f, V args)
         if (s->s == u"/") { locals = true; continue; }
         if (locals) b.bind(s, nullptr);
         else {
-            if (!args) err(u"nombre d'arguments insuffisant");
+            if (!args) err(kTooFew);
             b.bind(s, args->car);
             args = args->cdr;
         }
     }
-    if (args) err(u"nombre d'arguments trop élevé");
+    if (args) err(kTooMany);
     return evalBody(f->cdr);
 }
 
@@ -373,16 +156,22 @@ ResBuf* toRb(const V& v, bool points)
     case T::EName: return rbName(RTENAME, v->name);
     case T::PickSet: return rbName(RTPICKS, v->name);
     case T::Cons: {
+        checkStack();
         Point3 p;
         bool reals = true;
         for (V x = v; x && x->t == T::Cons; x = x->cdr) reals &= x->car && x->car->t == T::Real;
         if (points && reals && isPoint(v, p)) return rbPoint(length(v) == 2 ? RTPOINT : RT3DPOINT, p.x, p.y, p.z);
         ResBuf *head = nullptr, *tail = nullptr;
-        appendRb(head, tail, newRb(RTLB));
-        V x = v;
-        for (; x && x->t == T::Cons; x = x->cdr) appendRb(head, tail, toRb(x->car, points));
-        if (x) { appendRb(head, tail, newRb(RTDOTE)); appendRb(head, tail, toRb(x, points)); }
-        appendRb(head, tail, newRb(RTLE));
+        try {
+            appendRb(head, tail, newRb(RTLB));
+            V x = v;
+            for (; x && x->t == T::Cons; x = x->cdr) appendRb(head, tail, toRb(x->car, points));
+            if (x) { appendRb(head, tail, newRb(RTDOTE)); appendRb(head, tail, toRb(x, points)); }
+            appendRb(head, tail, newRb(RTLE));
+        } catch (...) {
+            relRb(head);
+            throw;
+        }
         return head;
     }
     default: return newRb(RTNIL);
@@ -434,6 +223,7 @@ V fromRb(const ResBuf*& r)
     case RTENAME: return Name(n->resval.rlname);
     case RTPICKS: return Name(n->resval.rlname, T::PickSet);
     case RTLB: {
+        checkStack();
         ListBuilder b;
         while (r && r->restype != RTLE) {
             if (r->restype == RTDOTE) {
@@ -475,6 +265,14 @@ V chainToList(const ResBuf* r)
     return b.head;
 }
 
+// A real as a whole number within [lo, hi] (the nearest bound outside it,
+// 0 for a NaN).
+int64_t wholeIn(double d, double lo, double hi)
+{
+    if (std::isnan(d)) return 0;
+    return static_cast<int64_t>(std::trunc(std::clamp(d, lo, hi)));
+}
+
 // An entity list (((0 . "LINE") (10 1 2 3) ...)) to a chain of group nodes.
 ResBuf* groupsToChain(const V& l)
 {
@@ -489,9 +287,16 @@ ResBuf* groupsToChain(const V& l)
             p = point(value);
             n = rbPoint(static_cast<int16_t>(code), p.x, p.y, p.z);
             break;
-        case ValueKind::Int16: case ValueKind::Bool: n = rbShort(static_cast<int16_t>(code), static_cast<int16_t>(num(value))); break;
-        case ValueKind::Int32: n = rbLong(static_cast<int16_t>(code), static_cast<int32_t>(num(value))); break;
-        case ValueKind::Int64: n = newRb(static_cast<int16_t>(code)); n->resval.rlong64 = static_cast<int64_t>(num(value)); break;
+        case ValueKind::Int16: case ValueKind::Bool:
+            n = rbShort(static_cast<int16_t>(code), static_cast<int16_t>(wholeIn(num(value), INT16_MIN, INT16_MAX)));
+            break;
+        case ValueKind::Int32:
+            n = rbLong(static_cast<int16_t>(code), static_cast<int32_t>(wholeIn(num(value), INT32_MIN, INT32_MAX)));
+            break;
+        case ValueKind::Int64:
+            n = newRb(static_cast<int16_t>(code));
+            n->resval.rlong64 = wholeIn(num(value), -9.2e18, 9.2e18);
+            break;
         case ValueKind::ObjectId: case ValueKind::EntityName:
             if (!value || value->t != T::EName) badArg("lentityp", value);
             n = rbName(static_cast<int16_t>(code), value->name);
@@ -509,7 +314,11 @@ ResBuf* groupsToChain(const V& l)
                 appendRb(head, tail, newRb(-3));
                 for (V app = g->cdr; app; app = cdr(app)) {
                     appendRb(head, tail, newRbString(1001, str(car(app->car))));
-                    for (V item = cdr(app->car); item; item = cdr(item)) node(integer(car(item->car)), item->car->cdr);
+                    for (V item = cdr(app->car); item; item = cdr(item)) {
+                        const V pair = car(item);
+                        const int c = integer(car(pair));
+                        node(c, cdr(pair));
+                    }
                 }
                 continue;
             }
@@ -535,48 +344,61 @@ V a2(const V& args) { return car(cdr(args)); }
 V a3(const V& args) { return car(cdr(cdr(args))); }
 V a4(const V& args) { return car(cdr(cdr(cdr(args)))); }
 
+// Integers are 32 bits and wrap around, as the platform's do.
+int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// + - * / over integers while every argument is one, else over reals.
 V arith(V args, int op)
 {
     if (!args) return Int(op == 2 ? 1 : 0);
-    bool real = false;
-    for (V x = args; x; x = x->cdr) real |= (num(x->car), x->car->t == T::Real);
-    V first = args->car;
+    const V first = args->car;
     num(first);
-    if (!args->cdr && op == 1) return first->t == T::Int ? Int(-first->i) : Real(-first->r);
+    if (!args->cdr && op == 1) return first->t == T::Int ? Int(wrap(-int64_t{first->i})) : Real(-first->r);
     double r = num(first);
-    int64_t i = first->t == T::Int ? first->i : 0;
+    int32_t i = first->t == T::Int ? first->i : 0;
     bool isReal = first->t == T::Real;
     for (V x = args->cdr; x; x = x->cdr) {
         const V& b = x->car;
         const double d = num(b);
-        isReal |= b->t == T::Real;
-        switch (op) {
-        case 0: r += d; i += b->t == T::Int ? b->i : 0; break;
-        case 1: r -= d; i -= b->t == T::Int ? b->i : 0; break;
-        case 2: r *= d; i *= b->t == T::Int ? b->i : 1; break;
-        case 3:
-            if (d == 0) err(u"division par zéro");
-            if (!isReal) i /= b->i;
-            r = isReal ? r / d : static_cast<double>(i);
-            break;
+        if (!isReal && b->t == T::Real) {
+            isReal = true;
+            r = i;
         }
-        if (!isReal) r = static_cast<double>(i);
+        if (op == 3 && d == 0) err(u"division par zéro");
+        if (isReal) {
+            r = op == 0 ? r + d : op == 1 ? r - d : op == 2 ? r * d : r / d;
+            continue;
+        }
+        const int64_t bi = b->i;
+        switch (op) {
+        case 0: i = wrap(i + bi); break;
+        case 1: i = wrap(i - bi); break;
+        case 2: i = wrap(int64_t{i} * bi); break;
+        default: i = wrap(int64_t{i} / bi); break;
+        }
     }
-    (void)real;
-    return isReal ? Real(r) : Int(static_cast<int32_t>(i));
+    return isReal ? Real(r) : Int(i);
 }
 
-bool equalV(const V& a, const V& b, double fuzz = 0)
+// Down the cars by recursion, along the cdrs by a loop.
+bool equalV(V a, V b, double fuzz = 0)
 {
-    if (a == b) return true;
-    if (!a || !b) return false;
-    if (isNum(a) && isNum(b)) return std::fabs(num(a) - num(b)) <= fuzz;
-    if (a->t != b->t) return false;
-    switch (a->t) {
-    case T::Str: return a->s == b->s;
-    case T::Cons: return equalV(a->car, b->car, fuzz) && equalV(a->cdr, b->cdr, fuzz);
-    case T::EName: case T::PickSet: return a->name[0] == b->name[0];
-    default: return false;
+    for (;;) {
+        if (a == b) return true;
+        if (!a || !b) return false;
+        if (isNum(a) && isNum(b)) return std::fabs(num(a) - num(b)) <= fuzz;
+        if (a->t != b->t) return false;
+        switch (a->t) {
+        case T::Str: return a->s == b->s;
+        case T::Cons:
+            checkStack();
+            if (!equalV(a->car, b->car, fuzz)) return false;
+            a = a->cdr;
+            b = b->cdr;
+            continue;
+        case T::EName: case T::PickSet: return a->name[0] == b->name[0];
+        default: return false;
+        }
     }
 }
 
@@ -704,19 +526,28 @@ const Table& builtins()
         {u"-", [](V a) -> V { return arith(a, 1); }},
         {u"*", [](V a) -> V { return arith(a, 2); }},
         {u"/", [](V a) -> V { return arith(a, 3); }},
-        {u"1+", [](V a) -> V { V x = a1(a); return x && x->t == T::Int ? Int(x->i + 1) : Real(num(x) + 1); }},
-        {u"1-", [](V a) -> V { V x = a1(a); return x && x->t == T::Int ? Int(x->i - 1) : Real(num(x) - 1); }},
-        {u"ABS", [](V a) -> V { V x = a1(a); return x && x->t == T::Int ? Int(std::abs(x->i)) : Real(std::fabs(num(x))); }},
+        {u"1+", [](V a) -> V { V x = a1(a); return x && x->t == T::Int ? Int(wrap(int64_t{x->i} + 1)) : Real(num(x) + 1); }},
+        {u"1-", [](V a) -> V { V x = a1(a); return x && x->t == T::Int ? Int(wrap(int64_t{x->i} - 1)) : Real(num(x) - 1); }},
+        {u"ABS", [](V a) -> V { V x = a1(a); return x && x->t == T::Int ? Int(wrap(std::abs(int64_t{x->i}))) : Real(std::fabs(num(x))); }},
         {u"REM", [](V a) -> V {
-             V x = a1(a), y = a2(a);
-             if (num(y) == 0) err(u"division par zéro");
-             return x->t == T::Int && y->t == T::Int ? Int(x->i % y->i) : Real(std::fmod(num(x), num(y)));
+             V r = a1(a);
+             num(r);
+             for (V x = cdr(a); x; x = x->cdr) {
+                 const V& y = x->car;
+                 if (num(y) == 0) err(u"division par zéro");
+                 r = r->t == T::Int && y->t == T::Int ? Int(wrap(int64_t{r->i} % y->i)) : Real(std::fmod(num(r), num(y)));
+             }
+             return r;
          }},
         {u"MIN", [](V a) -> V { V m = a1(a); bool r = false; for (V x = a; x; x = x->cdr) { r |= x->car && x->car->t == T::Real; if (num(x->car) < num(m)) m = x->car; } return r ? Real(num(m)) : m; }},
         {u"MAX", [](V a) -> V { V m = a1(a); bool r = false; for (V x = a; x; x = x->cdr) { r |= x->car && x->car->t == T::Real; if (num(x->car) > num(m)) m = x->car; } return r ? Real(num(m)) : m; }},
-        {u"FIX", [](V a) -> V { return Int(static_cast<int32_t>(std::trunc(num(a1(a))))); }},
+        {u"FIX", [](V a) -> V {
+             // Beyond the integers the truncated real is the answer.
+             const double t = std::trunc(num(a1(a)));
+             return t >= INT32_MIN && t <= INT32_MAX ? Int(static_cast<int32_t>(t)) : Real(t);
+         }},
         {u"FLOAT", [](V a) -> V { return Real(num(a1(a))); }},
-        {u"SQRT", [](V a) -> V { return trig(a, [](double x) { return std::sqrt(x); }); }},
+        {u"SQRT", [](V a) -> V { if (num(a1(a)) < 0) err(u"argument hors limites"); return trig(a, [](double x) { return std::sqrt(x); }); }},
         {u"SIN", [](V a) -> V { return trig(a, [](double x) { return std::sin(x); }); }},
         {u"COS", [](V a) -> V { return trig(a, [](double x) { return std::cos(x); }); }},
         {u"EXP", [](V a) -> V { return trig(a, [](double x) { return std::exp(x); }); }},
@@ -724,14 +555,25 @@ const Table& builtins()
         {u"ATAN", [](V a) -> V { return Real(a2(a) ? std::atan2(num(a1(a)), num(a2(a))) : std::atan(num(a1(a)))); }},
         {u"EXPT", [](V a) -> V {
              V x = a1(a), y = a2(a);
-             if (x->t == T::Int && y->t == T::Int && y->i >= 0) return Int(static_cast<int32_t>(std::pow(x->i, y->i)));
-             return Real(std::pow(num(x), num(y)));
+             const double base = num(x), power = num(y);
+             if (x->t == T::Int && y->t == T::Int && y->i >= 0) {
+                 uint32_t r = 1, b = static_cast<uint32_t>(x->i);
+                 for (uint32_t e = static_cast<uint32_t>(y->i); e; e >>= 1, b *= b)
+                     if (e & 1) r *= b;
+                 return Int(static_cast<int32_t>(r));
+             }
+             return Real(std::pow(base, power));
          }},
-        {u"GCD", [](V a) -> V { return Int(std::gcd(integer(a1(a)), integer(a2(a)))); }},
+        {u"GCD", [](V a) -> V { return Int(wrap(std::gcd(int64_t{integer(a1(a))}, int64_t{integer(a2(a))}))); }},
         {u"LOGAND", [](V a) -> V { int32_t r = -1; for (V x = a; x; x = x->cdr) r &= integer(x->car); return Int(a ? r : 0); }},
         {u"LOGIOR", [](V a) -> V { int32_t r = 0; for (V x = a; x; x = x->cdr) r |= integer(x->car); return Int(r); }},
         {u"~", [](V a) -> V { return Int(~integer(a1(a))); }},
-        {u"LSH", [](V a) -> V { const int n = integer(a2(a)); const uint32_t v = static_cast<uint32_t>(integer(a1(a))); return Int(static_cast<int32_t>(n >= 0 ? v << n : v >> -n)); }},
+        {u"LSH", [](V a) -> V {
+             const int64_t n = a2(a) ? integer(a2(a)) : 0;
+             const uint32_t v = static_cast<uint32_t>(integer(a1(a)));
+             if (n <= -32 || n >= 32) return Int(0);
+             return Int(static_cast<int32_t>(n >= 0 ? v << n : v >> -n));
+         }},
         {u"=", [](V a) -> V { return compare(a, 0); }},
         {u"/=", [](V a) -> V { return compare(a, 1); }},
         {u"<", [](V a) -> V { return compare(a, 2); }},
@@ -781,7 +623,12 @@ const Table& builtins()
              for (V x = a3(a); x; x = cdr(x)) b.add(equalV(x->car, a2(a)) ? a1(a) : x->car);
              return b.head;
          }},
-        {u"APPLY", [](V a) -> V { return applyFn(a1(a), a2(a)); }},
+        {u"APPLY", [](V a) -> V {
+             V args = a2(a);
+             for (V x = args; x; x = x->cdr)
+                 if (x->t != T::Cons) badArg("listp", args);
+             return applyFn(a1(a), args);
+         }},
         {u"MAPCAR", [](V a) -> V {
              ListBuilder b;
              std::vector<V> lists;
@@ -842,7 +689,11 @@ const Table& builtins()
              return v;
          }},
         {u"SETVAR", [](V a) -> V {
-             RbHolder h{toRb(a2(a), true)};
+             // A list of two or three numbers is a point, integers or not.
+             Point3 p;
+             RbHolder h{isPoint(a2(a), p) && a2(a)
+                            ? rbPoint(length(a2(a)) == 2 ? RTPOINT : RT3DPOINT, p.x, p.y, p.z)
+                            : toRb(a2(a), true)};
              if (h.p && h.p->restype == RTLB) err(u"valeur refusée pour " + str(a1(a)));
              if (setVar(str(a1(a)), h.p) != RTNORM) err(u"valeur refusée pour " + str(a1(a)));
              return a2(a);
@@ -949,6 +800,21 @@ const Table& builtins()
         {u"ENTMOD", [](V a) -> V { RbHolder h{groupsToChain(a1(a))}; return entMod(h.p) == RTNORM ? a1(a) : V(); }},
         {u"ENTMAKE", [](V a) -> V { RbHolder h{groupsToChain(a1(a))}; return entMake(h.p) == RTNORM ? a1(a) : V(); }},
         {u"ENTMAKEX", [](V a) -> V { RbHolder h{groupsToChain(a1(a))}; AdsName n; return nameOrNil(entMakeX(h.p, n), n); }},
+        {u"ACAD_COLORDLG", [](V a) -> V {
+             int color = integer(a1(a));
+             if (color < 0 || color > 256) err(u"argument hors limites : " + show(a1(a)));
+             const bool meta = !cdr(a) || a2(a);
+             int layerColor = 7;
+             if (Database* db = workingDatabase())
+                 if (auto* l = objectCast<LayerTableRecord>(peek(db->clayer()))) layerColor = l->colorIndex();
+             return setColorDialog(color, meta, layerColor) ? Int(color) : V();
+         }},
+        {u"TEXTBOX", [](V a) -> V {
+             RbHolder h{groupsToChain(a1(a))};
+             Point3 ll, ur;
+             if (textBox(h.p, ll, ur) != RTNORM) return V();
+             return list({pointV(ll), pointV(ur)});
+         }},
         {u"ENTDEL", [](V a) -> V { return entDel(nameOf(a1(a))) == RTNORM ? a1(a) : V(); }},
         {u"ENTUPD", [](V a) -> V { return entUpd(nameOf(a1(a))) == RTNORM ? a1(a) : V(); }},
         {u"ENTNEXT", [](V a) -> V { AdsName n; return nameOrNil(entNext(a1(a) ? nameOf(a1(a)) : nullptr, n), n); }},
@@ -1134,33 +1000,49 @@ const Table& builtins()
 }
 
 // Special forms.
+// The special forms, with the counts of their arguments.
 V special(const std::u16string& name, V args, bool& handled)
 {
     handled = true;
+    auto counts = [&](size_t least, size_t most) {
+        const size_t n = length(args);
+        if (n < least) err(kTooFew);
+        if (n > most) err(kTooMany);
+    };
+    constexpr size_t kAny = SIZE_MAX;
     if (name == u"QUOTE" || name == u"FUNCTION") {
+        counts(1, 1);
         V x = a1(args);
         if (name == u"FUNCTION" && x && x->t == T::Cons && x->car == sym(u"LAMBDA")) return eval(x);
         return x;
     }
     if (name == u"SETQ") {
+        counts(2, kAny);
         V last;
         for (V x = args; x; x = x->cdr->cdr) {
             V s = x->car;
             if (!s || s->t != T::Sym || s == tSym()) badArg("symbolp", s);
-            if (!x->cdr) err(u"nombre d'arguments insuffisant");
+            if (!x->cdr) err(kTooFew);
             last = eval(x->cdr->car);
             s->val = last;
         }
         return last;
     }
     if (name == u"DEFUN") {
+        counts(2, kAny);
         V s = a1(args);
         if (!s || s->t != T::Sym) badArg("symbolp", s);
         s->val = makeLambda(a2(args), cdr(cdr(args)));
         return s;
     }
-    if (name == u"LAMBDA") return makeLambda(a1(args), cdr(args));
-    if (name == u"IF") return eval(a1(args)) ? eval(a2(args)) : eval(a3(args));
+    if (name == u"LAMBDA") {
+        counts(1, kAny);
+        return makeLambda(a1(args), cdr(args));
+    }
+    if (name == u"IF") {
+        counts(2, 3);
+        return eval(a1(args)) ? eval(a2(args)) : eval(a3(args));
+    }
     if (name == u"COND") {
         for (V c = args; c; c = c->cdr) {
             V test = eval(car(c->car));
@@ -1170,17 +1052,20 @@ V special(const std::u16string& name, V args, bool& handled)
     }
     if (name == u"PROGN") return evalBody(args);
     if (name == u"WHILE") {
+        counts(1, kAny);
         V r;
         while (eval(a1(args))) r = evalBody(cdr(args));
         return r;
     }
     if (name == u"REPEAT") {
-        const int n = integer(eval(a1(args)));
+        counts(1, kAny);
+        const int times = integer(eval(a1(args)));
         V r;
-        for (int k = 0; k < n; ++k) r = evalBody(cdr(args));
+        for (int k = 0; k < times; ++k) r = evalBody(cdr(args));
         return r;
     }
     if (name == u"FOREACH") {
+        counts(2, kAny);
         V s = a1(args);
         if (!s || s->t != T::Sym) badArg("symbolp", s);
         Binding b;
@@ -1209,6 +1094,7 @@ V eval(const V& x)
     if (!x) return nullptr;
     if (x->t == T::Sym) return x == tSym() ? x : x->val;
     if (x->t != T::Cons) return x;
+    checkStack();
     if (userBreak()) throw LispCancel{};
     const V& head = x->car;
     if (head && head->t == T::Sym) {
@@ -1228,9 +1114,9 @@ V applyFn(const V& f, V args)
     if (!f) err(u"fonction incorrecte : nil");
     ++L().depth;
     struct Depth { ~Depth() { --L().depth; } } depthGuard;
-    if (L().depth > 2000) err(u"pile trop profonde");
+    checkStack();
     switch (f->t) {
-    case T::Builtin: return f->fn(args);
+    case T::Builtin: checkArity(f, args); return f->fn(args);
     case T::Usubr: return applyUsubr(f, args);
     case T::Ext: {
         RbHolder in{nullptr};
@@ -1251,12 +1137,62 @@ V applyFn(const V& f, V args)
     }
 }
 
+// How many arguments each built-in takes: at least, at most (-1: any).
+struct Arity {
+    const char16_t* name;
+    int least, most;
+};
+constexpr Arity kArity[] = {
+    {u"+", 0, -1}, {u"-", 0, -1}, {u"*", 0, -1}, {u"/", 0, -1}, {u"1+", 1, 1}, {u"1-", 1, 1}, {u"ABS", 1, 1},
+    {u"REM", 1, -1}, {u"MIN", 1, -1}, {u"MAX", 1, -1}, {u"FIX", 1, 1}, {u"FLOAT", 1, 1}, {u"SQRT", 1, 1},
+    {u"SIN", 1, 1}, {u"COS", 1, 1}, {u"EXP", 1, 1}, {u"LOG", 1, 1}, {u"ATAN", 1, 2}, {u"EXPT", 2, 2},
+    {u"GCD", 2, 2}, {u"LOGAND", 0, -1}, {u"LOGIOR", 0, -1}, {u"~", 1, 1}, {u"LSH", 1, 2}, {u"=", 1, -1},
+    {u"/=", 1, -1}, {u"<", 1, -1}, {u"<=", 1, -1}, {u">", 1, -1}, {u">=", 1, -1}, {u"EQ", 2, 2},
+    {u"EQUAL", 2, 3}, {u"NOT", 1, 1}, {u"NULL", 1, 1}, {u"ZEROP", 1, 1}, {u"MINUSP", 1, 1}, {u"NUMBERP", 1, 1},
+    {u"LISTP", 1, 1}, {u"ATOM", 1, 1}, {u"BOUNDP", 1, 1}, {u"TYPE", 1, 1}, {u"CAR", 1, 1}, {u"CDR", 1, 1},
+    {u"CADR", 1, 1}, {u"CDDR", 1, 1}, {u"CAAR", 1, 1}, {u"CDAR", 1, 1}, {u"CADDR", 1, 1}, {u"CADAR", 1, 1},
+    {u"CONS", 2, 2}, {u"LIST", 0, -1}, {u"APPEND", 0, -1}, {u"REVERSE", 1, 1}, {u"LENGTH", 1, 1}, {u"NTH", 2, 2},
+    {u"LAST", 1, 1}, {u"MEMBER", 2, 2}, {u"ASSOC", 2, 2}, {u"SUBST", 3, 3}, {u"APPLY", 2, 2}, {u"MAPCAR", 2, -1},
+    {u"EVAL", 1, 1}, {u"SET", 2, 2}, {u"READ", 0, 1}, {u"STRCAT", 0, -1}, {u"STRLEN", 0, -1}, {u"SUBSTR", 2, 3},
+    {u"STRCASE", 1, 2}, {u"ATOI", 1, 1}, {u"ATOF", 1, 1}, {u"ITOA", 1, 1}, {u"CHR", 1, 1}, {u"ASCII", 1, 1},
+    {u"RTOS", 1, 3}, {u"ANGTOS", 1, 3}, {u"DISTOF", 1, 2}, {u"ANGTOF", 1, 2}, {u"WCMATCH", 2, 2},
+    {u"GETVAR", 1, 1}, {u"SETVAR", 2, 2}, {u"COMMAND", 0, -1}, {u"PRINC", 0, 2}, {u"PRIN1", 0, 2},
+    {u"PRINT", 0, 2}, {u"PROMPT", 1, 1}, {u"TERPRI", 0, 0}, {u"ALERT", 1, 1}, {u"FINDFILE", 1, 1},
+    {u"LOAD", 1, 2}, {u"OPEN", 2, 2}, {u"CLOSE", 1, 1}, {u"READ-LINE", 1, 1}, {u"WRITE-LINE", 1, 2},
+    {u"INITGET", 0, 2}, {u"GETPOINT", 0, 2}, {u"GETCORNER", 1, 2}, {u"GETDIST", 0, 2}, {u"GETANGLE", 0, 2},
+    {u"GETORIENT", 0, 2}, {u"GETINT", 0, 1}, {u"GETREAL", 0, 1}, {u"GETSTRING", 0, 2}, {u"GETKWORD", 0, 1},
+    {u"ENTSEL", 0, 1}, {u"NENTSEL", 0, 1}, {u"ENTGET", 1, 2}, {u"ENTMOD", 1, 1}, {u"ENTMAKE", 1, 1},
+    {u"ENTMAKEX", 1, 1}, {u"ENTDEL", 1, 1}, {u"ENTUPD", 1, 1}, {u"ENTNEXT", 0, 1}, {u"ENTLAST", 0, 0},
+    {u"HANDENT", 1, 1}, {u"SSGET", 0, 5}, {u"SSADD", 0, 2}, {u"SSDEL", 2, 2}, {u"SSLENGTH", 1, 1},
+    {u"SSNAME", 2, 2}, {u"SSMEMB", 2, 2}, {u"SSNAMEX", 1, 2}, {u"TBLSEARCH", 2, 3}, {u"TBLNEXT", 1, 2},
+    {u"TBLOBJNAME", 2, 2}, {u"NAMEDOBJDICT", 0, 0}, {u"DICTSEARCH", 2, 3}, {u"DICTNEXT", 1, 2},
+    {u"DICTADD", 3, 3}, {u"DICTREMOVE", 2, 2}, {u"DICTRENAME", 3, 3}, {u"REGAPP", 1, 1}, {u"TRANS", 3, 4},
+    {u"POLAR", 3, 3}, {u"DISTANCE", 2, 2}, {u"ANGLE", 2, 2}, {u"INTERS", 4, 5}, {u"OSNAP", 2, 2},
+    {u"ARXLOAD", 1, 2}, {u"ARXUNLOAD", 1, 2}, {u"ARX", 0, 0}, {u"GRREAD", 0, 4}, {u"GRDRAW", 3, 4},
+    {u"GRVECS", 1, 2}, {u"REDRAW", 0, 2}, {u"GRTEXT", 0, 4}, {u"TEXTBOX", 1, 1}, {u"ACAD_COLORDLG", 1, 2},
+};
+
+// The counts of a built-in are kept in its cell: i the least, name[0] the
+// most.
+void checkArity(const V& f, const V& args)
+{
+    const int64_t n = static_cast<int64_t>(length(args));
+    if (n < f->i) err(kTooFew);
+    if (f->name[0] >= 0 && n > f->name[0]) err(kTooMany);
+}
+
 void installBuiltins()
 {
-    if (L().symbols.count(u"CAR")) return;
+    if (symbols().count(u"CAR")) return;
     for (auto& [name, fn] : builtins()) {
         V f = mk(T::Builtin);
         f->fn = fn;
+        f->name[0] = -1;
+        for (const Arity& k : kArity)
+            if (std::u16string_view(k.name) == name) {
+                f->i = k.least;
+                f->name[0] = k.most;
+            }
         sym(name)->val = f;
     }
     sym(u"PAUSE")->val = Str(u"\\");
@@ -1296,8 +1232,8 @@ bool lispActive() { return L().depth > 0; }
 // value breaks those cycles.
 void clearLisp()
 {
-    for (auto& [name, s] : L().symbols) s->val.reset();
-    L().symbols.clear();
+    for (auto& [name, s] : symbols()) s->val.reset();
+    symbols().clear();
     L().externals.clear();
     relRb(L().result);
     L().result = nullptr;
@@ -1443,27 +1379,31 @@ int retList(const ResBuf* chain)
     return setResult(head);
 }
 
+// Values cross into chains under the guard: one nested too deep for the
+// stack fails like any LISP error.
 int getSym(std::u16string_view name, ResBuf** value)
 {
-    installBuiltins();
-    auto it = L().symbols.find(upper(name));
-    V v = it == L().symbols.end() ? V() : it->second->val;
-    if (it != L().symbols.end() && it->second == tSym()) v = tSym();
-    *value = v && (v->t == T::Builtin || v->t == T::Usubr || v->t == T::Ext) ? newRb(RTT) : toRb(v, false);
-    return RTNORM;
+    *value = nullptr;
+    return guarded([&] {
+        auto it = symbols().find(upper(name));
+        V v = it == symbols().end() ? V() : it->second->val;
+        if (it != symbols().end() && it->second == tSym()) v = tSym();
+        *value = v && (v->t == T::Builtin || v->t == T::Usubr || v->t == T::Ext) ? newRb(RTT) : toRb(v, false);
+    }) == RTNORM ? RTNORM : RTERROR;
 }
 
 int putSym(std::u16string_view name, const ResBuf* value)
 {
     installBuiltins();
     if (name.empty() || upper(name) == u"T" || upper(name) == u"NIL") return RTERROR;
-    V v;
-    if (value) {
-        const ResBuf* r = value;
-        v = r->rbnext && r->restype != RTLB ? chainToList(r) : fromRb(r);
-    }
-    sym(name)->val = v;
-    return RTNORM;
+    return guarded([&] {
+        V v;
+        if (value) {
+            const ResBuf* r = value;
+            v = r->rbnext && r->restype != RTLB ? chainToList(r) : fromRb(r);
+        }
+        sym(name)->val = v;
+    }) == RTNORM ? RTNORM : RTERROR;
 }
 
 int invoke(const ResBuf* args, ResBuf** result)
@@ -1478,10 +1418,9 @@ int invoke(const ResBuf* args, ResBuf** result)
         const ResBuf* r = args->rbnext;
         V a = chainToList(r);
         out = applyFn(f, a);
+        if (result) *result = toRb(out, false);
     });
-    if (rc != RTNORM) return RTERROR;
-    if (result) *result = toRb(out, false);
-    return RTNORM;
+    return rc == RTNORM ? RTNORM : RTERROR;
 }
 
 }  // namespace cad

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -302,6 +303,42 @@ bool Group::operator==(const Group& o) const
 
 // --- DXF filer -------------------------------------------------------------
 
+namespace {
+constexpr double kRadiansPerDegree = kPi / 180;
+
+size_t shortestLength(double v)
+{
+    char buf[32];
+    return static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+}
+}  // namespace
+
+double dxfRadians(double degrees) { return degrees * kRadiansPerDegree; }
+
+double dxfDegrees(double radians)
+{
+    const double guess = radians / kRadiansPerDegree;
+    if (!std::isfinite(guess)) return guess;
+    // Among the few doubles around the quotient that read back to these
+    // radians, the one with the shortest text (the nearest on a tie).
+    double best = guess;
+    size_t bestLength = dxfRadians(guess) == radians ? shortestLength(guess) : SIZE_MAX;
+    double lo = guess, hi = guess;
+    for (int k = 1; k <= 3; ++k) {
+        lo = std::nextafter(lo, -HUGE_VAL);
+        hi = std::nextafter(hi, HUGE_VAL);
+        for (double c : {lo, hi}) {
+            if (dxfRadians(c) != radians) continue;
+            const size_t n = shortestLength(c);
+            if (n < bestLength) {
+                best = c;
+                bestLength = n;
+            }
+        }
+    }
+    return best;
+}
+
 DxfFiler::DxfFiler(FilerType type, Database* db, DxfVersion version)
     : type_(type), db_(db), version_(version)
 {
@@ -319,6 +356,7 @@ void DxfFiler::reset(FilerType type)
 
 void DxfFiler::writeGroup(Group g)
 {
+    if (type_ == FilerType::File && g.kind == ValueKind::Real && isAngleCode(g.code)) g.d[0] = dxfDegrees(g.d[0]);
     if (g.code == 100 && stash_) {
         flushStash(marker_);
         marker_ = g.s;
@@ -429,6 +467,7 @@ ErrorStatus DxfFiler::readItem(Group& out)
     while (cursor_ < regionEnd_ && taken_[cursor_]) ++cursor_;
     if (cursor_ >= regionEnd_) return eEndOfObject;
     out = groups_[cursor_];
+    if (type_ == FilerType::File && out.kind == ValueKind::Real && isAngleCode(out.code)) out.d[0] = dxfRadians(out.d[0]);
     taken_[cursor_] = 1;
     last_ = cursor_;
     ++cursor_;
@@ -488,6 +527,8 @@ void DxfFiler::takeRest(GroupList& out)
     for (size_t k = cursor_; k < groups_.size(); ++k)
         if (!taken_[k]) {
             out.push_back(groups_[k]);
+            Group& g = out.back();
+            if (type_ == FilerType::File && g.kind == ValueKind::Real && isAngleCode(g.code)) g.d[0] = dxfRadians(g.d[0]);
             taken_[k] = 1;
         }
     cursor_ = regionEnd_ = groups_.size();

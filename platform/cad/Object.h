@@ -194,6 +194,10 @@ struct StashedGroup {
 
 // The DXF filer: a list of groups that an object writes (dxfOutFields) or
 // reads (dxfInFields). Files, entity lists and copies all go through it.
+//   Angles (groups 50-58) are radians on both sides of every filer; a
+//   file's filer turns them into the file's degrees as they are written
+//   and read (writeGroup, writeDouble, readItem, takeRest), so a group
+//   kept unread goes back to the file as it came.
 //   Reading: readItem gives the groups of the current subclass region in
 //   order; atSubclassData moves to the region of a subclass marker (100);
 //   a list without any marker is one region (R12 files and entity lists

@@ -12,7 +12,6 @@ namespace cad {
 
 namespace {
 
-constexpr double kDeg = kPi / 180;
 
 bool isZ(const Vector3& n) { return n.x == 0 && n.y == 0 && n.z == 1; }
 
@@ -142,7 +141,7 @@ ErrorStatus BlockReference::dxfOutFields(DxfFiler* f) const
     if (scale_.x != 1) f->writeDouble(41, scale_.x);
     if (scale_.y != 1) f->writeDouble(42, scale_.y);
     if (scale_.z != 1) f->writeDouble(43, scale_.z);
-    if (rotation_ != 0) f->writeDouble(50, rotation_ / kDeg);
+    if (rotation_ != 0) f->writeDouble(50, rotation_);
     if (minsert) {
         f->writeInt16(70, cols_);
         f->writeInt16(71, rows_);
@@ -178,7 +177,7 @@ ErrorStatus BlockReference::dxfInFields(DxfFiler* f)
             case 41: scale_.x = g.d[0]; break;
             case 42: scale_.y = g.d[0]; break;
             case 43: scale_.z = g.d[0]; break;
-            case 50: rotation_ = g.d[0] * kDeg; break;
+            case 50: rotation_ = g.d[0]; break;
             case 70: cols_ = static_cast<int16_t>(std::max<int64_t>(g.i, 1)); break;
             case 71: rows_ = static_cast<int16_t>(std::max<int64_t>(g.i, 1)); break;
             case 44: colSpacing_ = g.d[0]; break;
@@ -410,16 +409,16 @@ void writeEdge(DxfFiler* f, const Hatch::Edge& e)
     case 2:
         f->writePoint2d(10, e.a);
         f->writeDouble(40, e.radius);
-        f->writeDouble(50, e.start / kDeg);
-        f->writeDouble(51, e.end / kDeg);
+        f->writeDouble(50, e.start);
+        f->writeDouble(51, e.end);
         f->writeInt16(73, e.ccw ? 1 : 0);
         break;
     case 3:
         f->writePoint2d(10, e.a);
         f->writePoint2d(11, e.b);
         f->writeDouble(40, e.ratio);
-        f->writeDouble(50, e.start / kDeg);
-        f->writeDouble(51, e.end / kDeg);
+        f->writeDouble(50, e.start);
+        f->writeDouble(51, e.end);
         f->writeInt16(73, e.ccw ? 1 : 0);
         break;
     case 4:
@@ -480,7 +479,7 @@ ErrorStatus Hatch::dxfOutFields(DxfFiler* f) const
     f->writeInt16(75, style_);
     f->writeInt16(76, patternType_);
     if (!solid_) {
-        f->writeDouble(52, angle_ / kDeg);
+        f->writeDouble(52, angle_);
         f->writeDouble(41, scale_);
         f->writeInt16(77, double_ ? 1 : 0);
         std::vector<PatternLine> lines = lines_;
@@ -499,7 +498,7 @@ ErrorStatus Hatch::dxfOutFields(DxfFiler* f) const
         }
         f->writeInt16(78, static_cast<int>(lines.size()));
         for (const PatternLine& p : lines) {
-            f->writeDouble(53, p.angle / kDeg);
+            f->writeDouble(53, p.angle);
             f->writeDouble(43, p.base.x);
             f->writeDouble(44, p.base.y);
             f->writeDouble(45, p.offset.x);
@@ -592,8 +591,8 @@ ErrorStatus Hatch::dxfInFields(DxfFiler* f)
                         if (c == 10) edge->a = {g.d[0], g.d[1], 0};
                         else if (c == 11) edge->b = {g.d[0], g.d[1], 0};
                         else if (c == 40) { if (edge->type == 2) edge->radius = g.d[0]; else edge->ratio = g.d[0]; }
-                        else if (c == 50) edge->start = g.d[0] * kDeg;
-                        else if (c == 51) edge->end = g.d[0] * kDeg;
+                        else if (c == 50) edge->start = g.d[0];
+                        else if (c == 51) edge->end = g.d[0];
                         else if (c == 73) edge->ccw = g.i != 0;
                         else used = false;
                         break;
@@ -627,11 +626,11 @@ ErrorStatus Hatch::dxfInFields(DxfFiler* f)
             switch (c) {
             case 75: style_ = static_cast<int16_t>(g.i); continue;
             case 76: patternType_ = static_cast<int16_t>(g.i); continue;
-            case 52: angle_ = g.d[0] * kDeg; continue;
+            case 52: angle_ = g.d[0]; continue;
             case 41: scale_ = g.d[0]; continue;
             case 77: double_ = g.i != 0; continue;
             case 78: st = St::Lines; continue;
-            case 53: lines_.emplace_back(); line = &lines_.back(); line->angle = g.d[0] * kDeg; continue;
+            case 53: lines_.emplace_back(); line = &lines_.back(); line->angle = g.d[0]; continue;
             case 43: if (line) line->base.x = g.d[0]; continue;
             case 44: if (line) line->base.y = g.d[0]; continue;
             case 45: if (line) line->offset.x = g.d[0]; continue;
@@ -1004,14 +1003,27 @@ void Dimension::set(int type, const Point3& defPoint, const Point3& textMid, dou
     measurement_ = measurement;
     hasMeasurement_ = true;
     block_ = blockId.stub();
+    sub_.clear();
+    addSubclassMarkers();
+}
+
+void Dimension::addSubclassMarkers()
+{
+    for (const Group& g : sub_)
+        if (g.code == 100) return;
     static const char16_t* const kMarkers[] = {u"AcDbAlignedDimension", u"AcDbAlignedDimension",
                                                u"AcDb2LineAngularDimension", u"AcDbDiametricDimension",
                                                u"AcDbRadialDimension", u"AcDb3PointAngularDimension",
                                                u"AcDbOrdinateDimension"};
-    subMarker_ = kMarkers[type & 7 % 7];
-    sub_.clear();
-    sub_.push_back(Group(100, subMarker_));
-    if ((type & 7) == 0) sub_.push_back(Group(100, u"AcDbRotatedDimension"));
+    subMarker_ = kMarkers[(type_ & 7) % 7];
+    GroupList out{Group(100, subMarker_)}, rotated;
+    for (Group& g : sub_) ((type_ & 7) == 0 && (g.code == 50 || g.code == 52) ? rotated : out).push_back(std::move(g));
+    if ((type_ & 7) == 0) {
+        // The angle and the obliquing go under the rotated dimension's own marker.
+        out.push_back(Group(100, u"AcDbRotatedDimension"));
+        out.insert(out.end(), rotated.begin(), rotated.end());
+    }
+    sub_ = std::move(out);
 }
 
 ErrorStatus Dimension::dxfOutFields(DxfFiler* f) const
@@ -1028,8 +1040,8 @@ ErrorStatus Dimension::dxfOutFields(DxfFiler* f) const
     f->writeDouble(41, spacingFactor_);
     if (hasMeasurement_) f->writeDouble(42, measurement_);
     if (!text_.empty()) f->writeString(1, text_);
-    if (hasTextRotation_) f->writeDouble(53, textRotation_ / kDeg);
-    if (hasHorizDir_) f->writeDouble(51, horizDir_ / kDeg);
+    if (hasTextRotation_) f->writeDouble(53, textRotation_);
+    if (hasHorizDir_) f->writeDouble(51, horizDir_);
     if (!isZ(normal_)) f->writeVector3d(210, normal_);
     std::u16string style = recordName(style_);
     if (style.empty()) style = pendingStyle_.empty() ? u"Standard" : pendingStyle_;
@@ -1073,8 +1085,8 @@ ErrorStatus Dimension::dxfInFields(DxfFiler* f)
         case 41: spacingFactor_ = g.d[0]; break;
         case 42: measurement_ = g.d[0]; hasMeasurement_ = true; break;
         case 1: text_ = g.s; break;
-        case 53: textRotation_ = g.d[0] * kDeg; hasTextRotation_ = true; break;
-        case 51: horizDir_ = g.d[0] * kDeg; hasHorizDir_ = true; break;
+        case 53: textRotation_ = g.d[0]; hasTextRotation_ = true; break;
+        case 51: horizDir_ = g.d[0]; hasHorizDir_ = true; break;
         case 210: normal_ = g.point(); break;
         case 3:
             style_ = findRecord(db, kDimStyleTable, g.s);

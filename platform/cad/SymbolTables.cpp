@@ -68,6 +68,17 @@ bool SymbolTable::has(std::u16string_view name) const
     return getAt(name, id) == eOk;
 }
 
+namespace {
+// Names a table takes: valid symbol names, and the starred names of the
+// anonymous blocks and of the viewport the drawing is seen in ("*Active").
+bool nameAllowedIn(int kind, std::u16string_view n)
+{
+    if (kind == kBlockTable && !n.empty() && n[0] == u'*') return true;
+    if (kind == kViewportTable && foldName(n) == u"*ACTIVE") return true;
+    return isValidSymbolName(n);
+}
+}  // namespace
+
 ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
 {
     id = ObjectId();
@@ -75,8 +86,7 @@ ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
     if (!database()) return eNoDatabase;
     if (record->stub()) return eAlreadyInDb;
     const std::u16string& n = record->name();
-    const bool anonymousBlock = kind_ == kBlockTable && !n.empty() && n[0] == u'*';
-    if (!anonymousBlock && !isValidSymbolName(n)) return eInvalidInput;
+    if (!nameAllowedIn(kind_, n)) return eInvalidInput;
     if (n.empty()) return eInvalidInput;
     if (has(n)) return eDuplicateKey;
     assertWriteEnabled();
@@ -164,8 +174,9 @@ ErrorStatus SymbolTable::dxfInFields(DxfFiler* f)
 ErrorStatus SymbolTableRecord::setName(std::u16string_view name)
 {
     auto* table = objectCast<SymbolTable>(peek(ownerId()));
-    const bool anonymousBlock = isKindOf(BlockTableRecord::desc()) && !name.empty() && name[0] == u'*';
-    if (!anonymousBlock && !isValidSymbolName(name)) return eInvalidInput;
+    const int kind = isKindOf(BlockTableRecord::desc()) ? kBlockTable
+                   : isKindOf(ViewportTableRecord::desc()) ? kViewportTable : -1;
+    if (!nameAllowedIn(kind, name)) return eInvalidInput;
     if (table && stub()) {
         ObjectId other;
         if (table->getAt(name, other) == eOk && other != objectId()) return eDuplicateKey;

@@ -387,7 +387,9 @@ public:
     void setLensLength(double v) { assertWriteEnabled(); lens_ = v; }
     Point3 snapBase() const { return snapBase_; }
     Point3 snapIncrements() const { return snap_; }
+    void setSnapIncrements(const Point3& p) { assertWriteEnabled(); snap_ = p; }
     Point3 gridIncrements() const { return grid_; }
+    void setGridIncrements(const Point3& p) { assertWriteEnabled(); grid_ = p; }
     int circleSides() const { return circleSides_; }
     void setCircleSides(int n) { assertWriteEnabled(); circleSides_ = static_cast<int16_t>(n); }
     CAD_DWG_VIA_DXF

@@ -21,8 +21,10 @@
 namespace cad {
 namespace {
 
+// kVport: kept in the drawing's current viewport (*ACTIVE), by its group
+// code there.
 enum : unsigned { kHeader = 1, kReadOnly = 2, kComputed = 4, kPositive = 8, kLayer = 16,
-                  kLinetype = 32, kStyle = 64, kNotNegative = 128 };
+                  kLinetype = 32, kStyle = 64, kNotNegative = 128, kVport = 256 };
 
 struct VarDef {
     const char* name;
@@ -82,6 +84,7 @@ const VarDef kVars[] = {
     {"FILEDIA", RTSHORT, "1", 0, 0, 0, 1},
     {"FILLMODE", RTSHORT, "1", kHeader, 70, 0, 1},
     {"GRIDMODE", RTSHORT, "0", 0, 0, 0, 1},
+    {"GRIDUNIT", RTPOINT, "10,10", kVport | kPositive, 15, 0, 0},
     {"HIGHLIGHT", RTSHORT, "1", 0, 0, 0, 1},
     {"HPDRAWORDER", RTSHORT, "3", 0, 0, 0, 4},
     {"INSBASE", RT3DPOINT, "0,0,0", kHeader, 10, 0, 0},
@@ -131,6 +134,7 @@ const VarDef kVars[] = {
     {"SECURELOAD", RTSHORT, "1", 0, 0, 0, 2},
     {"SHORTCUTMENU", RTSHORT, "11", 0, 0, 0, 31},
     {"SNAPMODE", RTSHORT, "0", 0, 0, 0, 1},
+    {"SNAPUNIT", RTPOINT, "10,10", kVport | kPositive, 14, 0, 0},
     {"SORTENTS", RTSHORT, "127", 0, 0, 0, 127},
     {"TARGET", RT3DPOINT, "0,0,0", kReadOnly | kComputed, 0, 0, 0},
     {"TDCREATE", RTREAL, "0", kHeader | kReadOnly, 40, 0, 0},
@@ -324,10 +328,23 @@ bool computed(const VarDef& v, Value& out)
     return false;
 }
 
+ViewportTableRecord* activeViewport()
+{
+    return db() ? objectCast<ViewportTableRecord>(peek(db()->recordId(kViewportTable, u"*ACTIVE"))) : nullptr;
+}
+
 bool readVar(const VarDef& v, Value& out)
 {
     if ((v.flags & kComputed) && computed(v, out)) return true;
     out = parseDefault(v);
+    if (v.flags & kVport) {
+        if (auto* vp = activeViewport()) {
+            const Point3 p = v.code == 14 ? vp->snapIncrements() : vp->gridIncrements();
+            out.d[0] = p.x;
+            out.d[1] = p.y;
+            return true;
+        }
+    }
     if ((v.flags & kHeader) && db()) {
         const GroupList* g = db()->headerVariable(std::string("$") + v.name);
         if (g && !g->empty()) {
@@ -346,6 +363,8 @@ bool readVar(const VarDef& v, Value& out)
                 out.d[0] = x.d[0]; out.d[1] = x.d[1]; out.d[2] = x.d[2];
                 if (x.kind != ValueKind::Point && v.type != RTREAL) out.d[1] = out.d[2] = 0;
                 if (v.type == RTREAL && x.kind != ValueKind::Real) out.d[0] = static_cast<double>(x.i);
+                // The header holds the file's degrees.
+                if (v.type == RTREAL && isAngleCode(v.code)) out.d[0] = dxfRadians(out.d[0]);
             }
         }
         return true;
@@ -357,6 +376,17 @@ bool readVar(const VarDef& v, Value& out)
 
 void writeVar(const VarDef& v, const Value& val)
 {
+    if (v.flags & kVport) {
+        if (auto* vp = activeViewport()) {
+            ObjectPtr<ViewportTableRecord> w(vp->objectId(), OpenMode::Write);
+            if (w) {
+                const Point3 p{val.d[0], val.d[1], 0};
+                if (v.code == 14) w->setSnapIncrements(p);
+                else w->setGridIncrements(p);
+                return;
+            }
+        }
+    }
     if ((v.flags & kHeader) && db()) {
         const std::string h = std::string("$") + v.name;
         switch (v.type) {
@@ -372,7 +402,9 @@ void writeVar(const VarDef& v, const Value& val)
             }
             break;
         case RTSHORT: case RTLONG: db()->setHeaderVariable(h, {Group(v.code, val.i)}); break;
-        case RTREAL: db()->setHeaderVariable(h, {Group(v.code, val.d[0])}); break;
+        case RTREAL:
+            db()->setHeaderVariable(h, {Group(v.code, isAngleCode(v.code) ? dxfDegrees(val.d[0]) : val.d[0])});
+            break;
         default:
             db()->setHeaderVariable(h, {Group(v.code, Point3{val.d[0], val.d[1], val.d[2]}, v.type == RTPOINT ? 2 : 3)});
         }
@@ -597,6 +629,10 @@ int setVarChecked(std::u16string_view name, const ResBuf* rb)
     }
     default:
         if (t != RTPOINT && t != RT3DPOINT) { refuse(nm, u"un point est attendu"); return RTERROR; }
+        if ((v->flags & kPositive) && (rb->resval.rpoint[0] <= 0 || rb->resval.rpoint[1] <= 0)) {
+            refuse(nm, u"les valeurs doivent être positives");
+            return RTERROR;
+        }
         std::copy(rb->resval.rpoint, rb->resval.rpoint + 3, val.d);
         if (t == RTPOINT && v->type == RT3DPOINT) val.d[2] = 0;
         break;

@@ -10,7 +10,6 @@ namespace cad {
 
 namespace {
 
-constexpr double kDeg = kPi / 180;
 
 ObjectStub* styleByName(Database* db, std::u16string_view name)
 {
@@ -74,9 +73,9 @@ bool Text::readTextGroup(const Group& g)
     case 11: ocsAlign_ = g.point(); hasAlign_ = true; return true;
     case 40: height_ = g.d[0]; return true;
     case 1: text_ = g.s; return true;
-    case 50: rotation_ = g.d[0] * kDeg; return true;
+    case 50: rotation_ = g.d[0]; return true;
     case 41: width_ = g.d[0]; return true;
-    case 51: oblique_ = g.d[0] * kDeg; return true;
+    case 51: oblique_ = g.d[0]; return true;
     case 7: {
         Database* db = database();
         style_ = styleByName(db, g.s);
@@ -96,9 +95,9 @@ void Text::writeTextGroups(DxfFiler* f, bool withValign) const
     f->writePoint3d(10, ocsPos_);
     f->writeDouble(40, height_);
     f->writeString(1, text_);
-    if (rotation_ != 0) f->writeDouble(50, rotation_ / kDeg);
+    if (rotation_ != 0) f->writeDouble(50, rotation_);
     if (width_ != 1) f->writeDouble(41, width_);
-    if (oblique_ != 0) f->writeDouble(51, oblique_ / kDeg);
+    if (oblique_ != 0) f->writeDouble(51, oblique_);
     f->writeString(7, textStyleName());
     if (gen_) f->writeInt16(71, gen_);
     if (halign_) f->writeInt16(72, halign_);
@@ -155,31 +154,37 @@ ErrorStatus Text::dxfInFields(DxfFiler* f)
     return eOk;
 }
 
-void Text::boundingPoints(Point3 c[4]) const
+void Text::textBox(Point3& lowerLeft, Point3& upperRight) const
 {
     const double w = 0.9 * height_ * width_ * static_cast<double>(std::max<size_t>(text_.size(), 1));
-    const Vector3 n = ext_.normal();
-    // Start of the baseline from the alignment.
-    Point3 base = ocsPos_;
-    if ((halign_ || valign_) && hasAlign_) {
-        base = ocsAlign_;
-        double dx = 0, dy = 0;
+    // Where the baseline starts, from the alignment, in the text's frame.
+    double x = 0, y = 0;
+    if ((halign_ || valign_) && hasAlign_ && halign_ != 3 && halign_ != 5) {
         const int h = halign_ == 4 ? 1 : halign_;
-        if (h == 1) dx = -w / 2;
-        else if (h == 2) dx = -w;
-        if (valign_ == 2 || halign_ == 4) dy = -height_ / 2;
-        else if (valign_ == 3) dy = -height_;
-        if (halign_ == 3 || halign_ == 5) {
-            base = ocsPos_;
-            dx = dy = 0;
-        }
-        base = {base.x + dx * std::cos(rotation_) - dy * std::sin(rotation_),
-                base.y + dx * std::sin(rotation_) + dy * std::cos(rotation_), base.z};
+        if (h == 1) x = -w / 2;
+        else if (h == 2) x = -w;
+        if (valign_ == 2 || halign_ == 4) y = -height_ / 2;
+        else if (valign_ == 3) y = -height_;
+        const double ca = std::cos(rotation_), sa = std::sin(rotation_);
+        const double dx = ocsAlign_.x - ocsPos_.x, dy = ocsAlign_.y - ocsPos_.y;
+        x += dx * ca + dy * sa;
+        y += -dx * sa + dy * ca;
     }
+    lowerLeft = {x, y, 0};
+    upperRight = {x + w, y + height_, 0};
+}
+
+void Text::boundingPoints(Point3 c[4]) const
+{
+    Point3 ll, ur;
+    textBox(ll, ur);
+    const Vector3 n = ext_.normal();
     const double ca = std::cos(rotation_), sa = std::sin(rotation_);
-    const Point3 local[4] = {{0, 0, 0}, {w, 0, 0}, {w, height_, 0}, {0, height_, 0}};
+    const Point3 local[4] = {ll, {ur.x, ll.y, 0}, ur, {ll.x, ur.y, 0}};
     for (int k = 0; k < 4; ++k)
-        c[k] = ocsToWorld({base.x + local[k].x * ca - local[k].y * sa, base.y + local[k].x * sa + local[k].y * ca, base.z}, n);
+        c[k] = ocsToWorld({ocsPos_.x + local[k].x * ca - local[k].y * sa, ocsPos_.y + local[k].x * sa + local[k].y * ca,
+                           ocsPos_.z},
+                          n);
 }
 
 ErrorStatus Text::getGeomExtents(Extents3d& e) const
@@ -521,7 +526,7 @@ ErrorStatus MText::dxfInFields(DxfFiler* f)
         }
         case 210: normal_ = g.point(); break;
         case 11: xdir_ = g.point(); hasXdir_ = true; break;
-        case 50: rotation = g.d[0] * kDeg; hasRotation = true; break;
+        case 50: rotation = g.d[0]; hasRotation = true; break;
         case 73: spacingStyle_ = static_cast<int16_t>(g.i); break;
         case 44: spacingFactor_ = g.d[0]; break;
         case 90: bgFlags_ = static_cast<int16_t>(g.i); break;

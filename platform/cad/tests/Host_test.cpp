@@ -23,6 +23,7 @@
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/cad/console/Console.h"
+#include "platform/cad/tests/ConsoleRun.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "testsupport/child.h"
@@ -33,22 +34,8 @@ using tavik::test::readHostFile;
 using tavik::test::rootPath;
 using tavik::test::writeHostFile;
 
-struct ConsoleRun {
-    int status;
-    std::string out;
-};
-
-// Runs cadconsole on a script (Windows-1252 text) with more arguments.
-ConsoleRun console(const std::string& script, std::vector<std::string> args = {})
-{
-    const std::string path = rootPath() + "/test.scr";
-    writeHostFile(path, script);
-    args.insert(args.begin(), {"-s", path});
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int rc = cad::runConsole(args, in, out, err);
-    return {rc, out.str() + err.str()};
-}
+using cadtest::console;
+using cadtest::ConsoleRun;
 
 // Entities of the model space of a drawing file (a host path), read back.
 size_t modelSpaceEntities(const std::string& hostFile)
