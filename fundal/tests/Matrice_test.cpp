@@ -112,8 +112,9 @@ TEST(Matrice, CasDeLaDefinition)
     EXPECT_EQ(n[0][0], 1);
     EXPECT_EQ(n.InverseSimple(), 3);
 
-    Matrice negatif = depuis({{-1, 0}, {0, 0}});  // tolerance not positive
-    EXPECT_NE(negatif.InverseSimple(), Matrice::kSingulier + 1);
+    // A tolerance that is not positive still finds a zero pivot.
+    Matrice negatif = depuis({{-1, 0}, {0, 0}});
+    EXPECT_EQ(negatif.InverseSimple(), Matrice::kSingulier + 1);
 }
 
 TEST(Matrice, FormesRefusees)
