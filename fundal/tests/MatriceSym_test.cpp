@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/tests/fenetre_texte.h"
+#include "fundal/tests/vers_eigen.h"
 
 #include "platform/sys/encoding.h"
 
@@ -40,22 +41,6 @@ double ecart(MatriceSym& s, Matrice& d)
             m = std::max(m, std::fabs(d[i][j]));
         }
     return e / m;
-}
-
-Eigen::MatrixXd versEigen(MatriceSym& s)
-{
-    Eigen::MatrixXd e(s.m_nLignes, s.m_nColonnes);
-    for (unsigned i = 0; i < s.m_nLignes; ++i)
-        for (unsigned j = 0; j < s.m_nColonnes; ++j) e(i, j) = s[i][j];
-    return e;
-}
-
-Eigen::MatrixXd versEigen(Matrice& d)
-{
-    Eigen::MatrixXd e(d.m_nLignes, d.m_nColonnes);
-    for (unsigned i = 0; i < d.m_nLignes; ++i)
-        for (unsigned j = 0; j < d.m_nColonnes; ++j) e(i, j) = d[i][j];
-    return e;
 }
 
 // A non-symmetric m x n matrix, each row over its own range of columns,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/tests/fenetre_texte.h"
+#include "fundal/tests/vers_eigen.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ Matrice depuis(std::initializer_list<std::initializer_list<double>> lignes)
         ++i;
     }
     return m;
-}
-
-Eigen::MatrixXd versEigen(Matrice& m)
-{
-    Eigen::MatrixXd e(m.m_nLignes, m.m_nColonnes);
-    for (unsigned i = 0; i < m.m_nLignes; ++i)
-        for (unsigned j = 0; j < m.m_nColonnes; ++j) e(i, j) = m[i][j];
-    return e;
 }
 
 // A random matrix made well conditioned by a heavy diagonal.
