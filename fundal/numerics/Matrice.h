@@ -92,7 +92,8 @@ public:
 
     // Full pivot search, or diagonal pivots when diagonal != 0 and n >= 7.
     int Inverse(int diagonal = 0, CProgressMeter* meter = nullptr);
-    // Diagonal pivots in order; the first argument is not used.
+    // Diagonal pivots in order; the first argument is not used. A pivot of
+    // 0 or not finite is singular whatever the tolerance.
     int InverseSimple(int unused = 0, CProgressMeter* meter = nullptr);
 
     // Rotations of Mat3D (radians), as 3 x 3 row-form matrices.

@@ -83,7 +83,8 @@ public:
     // diagonal != 0 and n >= 7. A row without storage is singular at once.
     int Inverse(int diagonal = 0, CProgressMeter* meter = nullptr);
     // Diagonal pivots in order; flags & 2: only the rows of row k's profile
-    // are eliminated at step k (band mode, for a symmetric profile).
+    // are eliminated at step k (band mode, for a symmetric profile). A
+    // pivot of 0 or not finite is singular whatever the tolerance.
     int InverseSimple(int flags = 0, CProgressMeter* meter = nullptr);
 
     // y += w (A x).

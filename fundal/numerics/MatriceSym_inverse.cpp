@@ -155,6 +155,9 @@ int MatriceSym::InverseSimple(int flags, CProgressMeter* meter)
                 m_PivotMini = pivot;
                 if (pivot < tol) return Matrice::kSingulier + static_cast<int>(k);
             }
+            // Whatever the tolerance (not positive when the diagonal's sum
+            // is not), a pivot of 0 or not finite leaves nothing to divide by.
+            if (pivot == 0 || !std::isfinite(pivot)) return Matrice::kSingulier + static_cast<int>(k);
             pLine& lk = m_pLignes[k];
             lk.pAtt(k);  // an empty row still has its pivot place
             const bool bande = flags & 2;

@@ -185,6 +185,9 @@ int Matrice::InverseSimple(int, CProgressMeter* meter)
             m_PivotMini = pivot;
             if (pivot < tol) return kSingulier + static_cast<int>(k);
         }
+        // Whatever the tolerance (not positive when the diagonal's sum is
+        // not), a pivot of 0 or not finite leaves nothing to divide by.
+        if (pivot == 0 || !std::isfinite(pivot)) return kSingulier + static_cast<int>(k);
         echange(a, n, k, k, [](unsigned) {});
     }
     return 0;

@@ -1,12 +1,16 @@
 #include "fundal/numerics/MatriceSym.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include "fundal/tests/fenetre_texte.h"
+#include "fundal/tests/vers_eigen.h"
 
 #include "platform/sys/encoding.h"
 
@@ -37,6 +41,19 @@ double ecart(MatriceSym& s, Matrice& d)
             m = std::max(m, std::fabs(d[i][j]));
         }
     return e / m;
+}
+
+// A non-symmetric m x n matrix, each row over its own range of columns,
+// as a profile matrix and the same as Eigen's.
+void profilAleatoire(int m, int n, std::mt19937& gen, MatriceSym& s, Eigen::MatrixXd& e)
+{
+    std::uniform_real_distribution<double> u(-2, 2);
+    s.SetNul(m, n);
+    e = Eigen::MatrixXd::Zero(m, n);
+    for (int i = 0; i < m; ++i) {
+        const int debut = (i * 2) % n, fin = std::min(n - 1, debut + 1 + i % 3);
+        for (int j = debut; j <= fin; ++j) e(i, j) = *s.pAt(i, j) = u(gen);
+    }
 }
 
 struct Arret : CProgressMeter {
@@ -133,6 +150,108 @@ TEST(MatriceSym, CasDeLaDefinition)
     bandeSpd(8, 2, gen, b, d);
     Arret a;
     EXPECT_EQ(b.Inverse(0, &a), Matrice::kArrete + 3);
+}
+
+TEST(MatriceSym, InverseSimpleRefuseUnPivotNulOuNonFini)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    using Lignes = std::vector<std::vector<double>>;
+    // Singular or indefinite with a zero pivot, whatever the sign of the
+    // diagonal's sum (and so of the tolerance); pivots that overflow.
+    const struct {
+        const char* nom;
+        Lignes a;
+        int status;
+    } echecs[] = {
+        {"singulière, diagonale négative", {{-1, 1}, {1, -1}}, Matrice::kSingulier + 1},
+        {"singulière, somme nulle", {{1, 1}, {1, 1}}, Matrice::kSingulier + 1},
+        {"laplacien", {{-2, 1, 1}, {1, -2, 1}, {1, 1, -2}}, Matrice::kSingulier + 2},
+        {"indéfinie, diagonale nulle", {{0, 1}, {1, 0}}, Matrice::kSingulier},
+        {"diagonale nulle au second pas", {{-1, 0}, {0, 0}}, Matrice::kSingulier + 1},
+        {"pivot infini", {{inf, 1}, {1, 1}}, Matrice::kSingulier},
+        {"pivot infini en route", {{1, inf}, {inf, 1}}, Matrice::kSingulier + 1},
+    };
+    // Indefinite or negative definite, invertible with diagonal pivots.
+    const Lignes reussites[] = {
+        {{1, 2}, {2, -1}},
+        {{-4, 1, 0}, {1, -3, 1}, {0, 1, -5}},
+        {{2, 3, 0}, {3, 1, 1}, {0, 1, -4}},
+    };
+    auto profil = [](const Lignes& a, MatriceSym& s) {
+        s.SetNul(static_cast<int>(a.size()), static_cast<int>(a.size()));
+        for (size_t i = 0; i < a.size(); ++i)
+            for (size_t j = 0; j < a.size(); ++j) *s.pAt(i, j) = a[i][j];
+    };
+    auto dense = [](const Lignes& a) {
+        Matrice d(static_cast<int>(a.size()), static_cast<int>(a.size()));
+        for (size_t i = 0; i < a.size(); ++i)
+            for (size_t j = 0; j < a.size(); ++j) d[i][j] = a[i][j];
+        return d;
+    };
+    for (const auto& c : echecs) {
+        SCOPED_TRACE(c.nom);
+        for (int flags : {0, 2}) {
+            MatriceSym s;
+            profil(c.a, s);
+            EXPECT_EQ(s.InverseSimple(flags), c.status) << "flags " << flags;
+        }
+        Matrice d = dense(c.a);
+        EXPECT_EQ(d.InverseSimple(), c.status);
+    }
+    for (const auto& a : reussites) {
+        SCOPED_TRACE(testing::Message() << "n=" << a.size() << " a00=" << a[0][0]);
+        MatriceSym s;
+        profil(a, s);
+        const Eigen::MatrixXd ref = versEigen(s).inverse();
+        ASSERT_EQ(s.InverseSimple(), 0);
+        EXPECT_LT((versEigen(s) - ref).cwiseAbs().maxCoeff(), 1e-14 * ref.cwiseAbs().maxCoeff());
+        Matrice d = dense(a);
+        ASSERT_EQ(d.InverseSimple(), 0);
+        EXPECT_LT((versEigen(d) - ref).cwiseAbs().maxCoeff(), 1e-14 * ref.cwiseAbs().maxCoeff());
+    }
+}
+
+TEST(MatriceSym, ProduitsNonSymetriquesCommeEigen)
+{
+    std::mt19937 gen(17);
+    MatriceSym a, b;
+    Eigen::MatrixXd ea, eb;
+    profilAleatoire(5, 7, gen, a, ea);
+    profilAleatoire(6, 7, gen, b, eb);
+    std::uniform_real_distribution<double> u(-3, 3);
+    Eigen::VectorXd x5(5), x7(7), y5(5), y7(7);
+    for (auto* v : {&x5, &x7, &y5, &y7})
+        for (Eigen::Index i = 0; i < v->size(); ++i) (*v)(i) = u(gen);
+    const double tol = 1e-13;
+
+    // y -= A^T x: a 7-vector from a 5 x 7 matrix.
+    Eigen::VectorXd y = y7;
+    EXPECT_EQ(MatriceSym::SubMulT(y.data(), a, x5.data()), 0);
+    EXPECT_LT((y - (y7 - ea.transpose() * x5)).cwiseAbs().maxCoeff(), tol);
+    // y += w A x.
+    y = y5;
+    EXPECT_EQ(MatriceSym::AddMul(y.data(), a, x7.data(), -0.5), 0);
+    EXPECT_LT((y - (y5 - 0.5 * ea * x7)).cwiseAbs().maxCoeff(), tol);
+
+    // C += A B^T (profile B, transposed on the fly), C -= A B^T (dense C),
+    // and C += A B with B^T as a profile and as a dense matrix.
+    const Eigen::MatrixXd abT = ea * eb.transpose();
+    MatriceSym c1, bT;
+    EXPECT_EQ(MatriceSym::AddMul(c1, a, b, 1), 0);
+    EXPECT_LT((versEigen(c1) - abT).cwiseAbs().maxCoeff(), tol);
+    Matrice c2;
+    EXPECT_EQ(MatriceSym::SubMulNT(c2, a, b), 0);
+    EXPECT_LT((versEigen(c2) + abT).cwiseAbs().maxCoeff(), tol);
+    bT = b.Transpose();
+    MatriceSym c3;
+    EXPECT_EQ(MatriceSym::AddMul(c3, a, bT, 0), 0);
+    EXPECT_LT((versEigen(c3) - abT).cwiseAbs().maxCoeff(), tol);
+    Matrice bTd(7, 6);
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 6; ++j) bTd[i][j] = eb(j, i);
+    MatriceSym c4;
+    EXPECT_EQ(MatriceSym::AddMul(c4, a, bTd), 0);
+    EXPECT_LT((versEigen(c4) - abT).cwiseAbs().maxCoeff(), tol);
 }
 
 TEST(MatriceSym, CopiesEtTransposee)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/tests/fenetre_texte.h"
+#include "fundal/tests/vers_eigen.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ Matrice depuis(std::initializer_list<std::initializer_list<double>> lignes)
         ++i;
     }
     return m;
-}
-
-Eigen::MatrixXd versEigen(Matrice& m)
-{
-    Eigen::MatrixXd e(m.m_nLignes, m.m_nColonnes);
-    for (unsigned i = 0; i < m.m_nLignes; ++i)
-        for (unsigned j = 0; j < m.m_nColonnes; ++j) e(i, j) = m[i][j];
-    return e;
 }
 
 // A random matrix made well conditioned by a heavy diagonal.
@@ -112,8 +105,9 @@ TEST(Matrice, CasDeLaDefinition)
     EXPECT_EQ(n[0][0], 1);
     EXPECT_EQ(n.InverseSimple(), 3);
 
-    Matrice negatif = depuis({{-1, 0}, {0, 0}});  // tolerance not positive
-    EXPECT_NE(negatif.InverseSimple(), Matrice::kSingulier + 1);
+    // A tolerance that is not positive still finds a zero pivot.
+    Matrice negatif = depuis({{-1, 0}, {0, 0}});
+    EXPECT_EQ(negatif.InverseSimple(), Matrice::kSingulier + 1);
 }
 
 TEST(Matrice, FormesRefusees)

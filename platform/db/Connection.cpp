@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/db/Internal.h"
@@ -39,21 +40,9 @@ std::map<std::string, std::string> parseItems(std::string_view text)
         for (char c : text.substr(i, eq - i))
             if (c != ' ' && c != '\t') key += c;
         key = upperName(key);
-        size_t j = eq + 1;
-        while (j < text.size() && text[j] == ' ') ++j;
-        std::string value;
-        if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-            const char q = text[j];
-            const size_t end = text.find(q, j + 1);
-            value = std::string(text.substr(j + 1, end == std::string_view::npos ? std::string_view::npos : end - j - 1));
-            j = end == std::string_view::npos ? text.size() : end + 1;
-            const size_t semi = text.find(';', j);
-            i = semi == std::string_view::npos ? text.size() : semi + 1;
-        } else {
-            const size_t semi = text.find(';', j);
-            value = trimmed(text.substr(j, semi == std::string_view::npos ? std::string_view::npos : semi - j));
-            i = semi == std::string_view::npos ? text.size() : semi + 1;
-        }
+        size_t used = 0;
+        const std::string value = readConnectionValue(text.substr(eq + 1), &used);
+        i = eq + 1 + used;
         if (!key.empty()) items[key] = value;
     }
     return items;
@@ -488,7 +477,7 @@ void compactDatabase(std::string_view from, std::string_view to)
     if (host.empty()) throw Error(kErrFail, "Chemin incorrect : '" + target + "'");
     Connection c;
     c.setMode(adModeRead);
-    c.open("Data Source=\"" + std::string(from) + "\"");
+    c.open("Data Source=" + quoteConnectionValue(from));
     Stmt s(c.impl()->handle(), "VACUUM INTO ?");
     s.bind({Value(sys::fromUtf8(host))});
     try {
@@ -497,6 +486,49 @@ void compactDatabase(std::string_view from, std::string_view to)
         sys::deleteFile(target);
         throw;
     }
+}
+
+std::string readConnectionValue(std::string_view text, std::size_t* used)
+{
+    size_t j = 0;
+    while (j < text.size() && text[j] == ' ') ++j;
+    std::string value;
+    const bool quoted = j < text.size() && (text[j] == '"' || text[j] == '\'');
+    if (quoted) {
+        // Up to the closing quote; a doubled quote is one of the value.
+        const char q = text[j];
+        for (++j; j < text.size(); ++j) {
+            if (text[j] != q) {
+                value += text[j];
+            } else if (j + 1 < text.size() && text[j + 1] == q) {
+                value += q;
+                ++j;
+            } else {
+                ++j;
+                break;
+            }
+        }
+    }
+    const size_t semi = text.find(';', j);
+    if (!quoted) value = trimmed(text.substr(j, semi == std::string_view::npos ? std::string_view::npos : semi - j));
+    if (used) *used = semi == std::string_view::npos ? text.size() : semi + 1;
+    return value;
+}
+
+std::string quoteConnectionValue(std::string_view value)
+{
+    const bool blankEnd = !value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                                             std::isspace(static_cast<unsigned char>(value.back())));
+    if (value.find_first_of(";'\"") == std::string_view::npos && !blankEnd) return std::string(value);
+    const bool doubles = value.find('"') != std::string_view::npos;
+    if (!doubles) return '"' + std::string(value) + '"';
+    if (value.find('\'') == std::string_view::npos) return '\'' + std::string(value) + '\'';
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
 }
 
 }  // namespace db

@@ -4,7 +4,9 @@
 // last copy and the last recordset opened on it are gone, or on close().
 //
 // Connection string: items "key=value" separated by ';', keys without
-// regard to case or blanks around them, values optionally in quotes.
+// regard to case or blanks around them, values optionally in double or
+// single quotes (the quote doubled inside a value stands for itself);
+// quoteConnectionValue below writes a value so.
 //   Data Source     the database file (a Windows path)
 //   File Name       a data link file (.UDL: UTF-16 text whose last line is
 //                   a connection string), read in place of the string
@@ -96,5 +98,17 @@ DB_API void createDatabase(std::string_view path);
 // A compacted copy of from written to to, which must not exist; from is left
 // as it was. Error when from cannot be read or to cannot be written.
 DB_API void compactDatabase(std::string_view from, std::string_view to);
+
+// A value as a connection string must hold it: as it is when it has no ';'
+// nor quote and no blank at either end; else in double quotes, in single
+// quotes when it holds a double quote, and with its double quotes doubled
+// when it holds both kinds. So a file name is read back whole and can add
+// no key.
+DB_API std::string quoteConnectionValue(std::string_view value);
+
+// The value at the start of text (what follows a key's '='), read as the
+// connection string's parser reads it: quoted, else up to the next ';'
+// without the blanks around it. *used: the bytes taken, its ';' included.
+DB_API std::string readConnectionValue(std::string_view text, std::size_t* used = nullptr);
 
 }  // namespace db

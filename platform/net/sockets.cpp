@@ -1,5 +1,6 @@
 #include "platform/net/sockets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -130,6 +131,18 @@ try {
     return ms;
 } catch (...) {
     return 120000;  // no memory to read the setting: the default
+}
+
+Deadline::Deadline(int timeoutMs) : end_(deadline(timeoutMs)) {}
+
+int Deadline::left() const
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    if (ms <= 0) {
+        t_lastError = WSAETIMEDOUT;
+        return 0;
+    }
+    return static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
 
 bool resolve(std::string_view host, std::uint32_t& address)

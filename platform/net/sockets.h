@@ -15,6 +15,7 @@
 //   Threads: any; one thread at a time uses a given socket.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -60,6 +61,21 @@ NET_API void setLastError(int code);
 
 // The platform's bound on a wait without a time-out of its own, in ms.
 NET_API int defaultTimeout();
+
+// A bound on a whole exchange of several calls: each call is given what
+// is left of it, so that a peer that trickles its bytes cannot hold the
+// exchange longer. timeoutMs 0 or below: the platform's bound.
+class NET_API Deadline {
+public:
+    explicit Deadline(int timeoutMs = 0);
+    // The milliseconds left (at least 1), or 0 with WSAETIMEDOUT once it
+    // has passed (0 must then not be handed to a call, where it means the
+    // platform's bound).
+    int left() const;
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
 
 // The first IPv4 address of a host name, else of a dotted address, as
 // a.b.c.d = a << 24 | b << 16 | c << 8 | d. false with WSAHOST_NOT_FOUND

@@ -51,13 +51,13 @@ struct FrameHead {
     std::uint32_t hwnd;  // window, or hook handle
     std::uint32_t message;
     std::int32_t targetTid;
-    std::int32_t senderPid;
+    std::int32_t senderPid;  // told; the receiver takes the socket's own
     std::int32_t code;
     std::uint64_t wParam;
     std::int64_t lParam;
     std::int64_t result;
     std::int32_t error;
-    std::uint32_t marshalled;
+    std::uint32_t reserved;  // zero; never read
     std::uint64_t seq;  // a request's number on its connection, copied into the reply
 };
 static_assert(sizeof(FrameHead) == 72);
@@ -149,6 +149,63 @@ Carry carryOf(unsigned message)
     }
 }
 
+// Messages whose parameters are addresses within a process and that the bus
+// does not carry: refused from another process, whose numbers would be taken
+// for addresses here.
+bool takesAddress(unsigned message)
+{
+    switch (message) {
+    case 0x0001:  // WM_CREATE
+    case 0x0024:  // WM_GETMINMAXINFO
+    case 0x002B:  // WM_DRAWITEM
+    case 0x002C:  // WM_MEASUREITEM
+    case 0x002D:  // WM_DELETEITEM
+    case 0x0039:  // WM_COMPAREITEM
+    case 0x0046:  // WM_WINDOWPOSCHANGING
+    case 0x0047:  // WM_WINDOWPOSCHANGED
+    case WM_COPYDATA:
+    case 0x004E:  // WM_NOTIFY
+    case 0x0053:  // WM_HELP
+    case 0x007C:  // WM_STYLECHANGING
+    case 0x007D:  // WM_STYLECHANGED
+    case 0x0081:  // WM_NCCREATE
+    case 0x0083:  // WM_NCCALCSIZE
+    case 0x0087:  // WM_GETDLGCODE
+    case 0x00B2:  // EM_GETRECT
+    case 0x00B3:  // EM_SETRECT
+    case 0x00B4:  // EM_SETRECTNP
+    case 0x00CB:  // EM_SETTABSTOPS
+    case WM_TIMER:  // lParam: a timer procedure
+    case 0x0140:  // CB_GETEDITSEL
+    case 0x0143:  // CB_ADDSTRING
+    case 0x0145:  // CB_DIR
+    case 0x0148:  // CB_GETLBTEXT
+    case 0x014A:  // CB_INSERTSTRING
+    case 0x014C:  // CB_FINDSTRING
+    case 0x014D:  // CB_SELECTSTRING
+    case 0x0152:  // CB_GETDROPPEDCONTROLRECT
+    case 0x0158:  // CB_FINDSTRINGEXACT
+    case 0x0180:  // LB_ADDSTRING
+    case 0x0181:  // LB_INSERTSTRING
+    case 0x0189:  // LB_GETTEXT
+    case 0x018C:  // LB_SELECTSTRING
+    case 0x018D:  // LB_DIR
+    case 0x018F:  // LB_FINDSTRING
+    case 0x0191:  // LB_GETSELITEMS
+    case 0x0192:  // LB_SETTABSTOPS
+    case 0x0198:  // LB_GETITEMRECT
+    case 0x01A2:  // LB_FINDSTRINGEXACT
+    case 0x0214:  // WM_SIZING
+    case 0x0216:  // WM_MOVING
+    case 0x0220:  // WM_MDICREATE
+        return true;
+    default:
+        // The common controls' messages (list view, date and calendar,
+        // tree, header, tab), and the dialog layer's own ones.
+        return (message >= 0x1000 && message <= 0x13FF) || (message >= 0x7F00 && message <= 0x7FFF);
+    }
+}
+
 // The request block of WM_TAVIKMEM: kind at 0, the text's address at 4
 // (8 bytes), its length at 12, zeros to 40.
 constexpr std::size_t kBlockSize = 40;
@@ -168,75 +225,109 @@ void writeAt(char* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// A payload starts with one byte telling whether the address it stands for
+// was null (0, nothing follows) or not (1, its contents follow), except
+// EM_GETSEL's, which is that byte for each of its two addresses. A
+// receiver never takes an address from the message's numbers.
+constexpr char kNull = 0, kGiven = 1;
+
 // Sender: the payload of the message, read from the sender's own memory.
-// false: nothing to carry (a null pointer), the values go as they are.
-bool pack(Carry c, WParam wParam, LParam lParam, std::string& out)
+void pack(Carry c, WParam wParam, LParam lParam, std::string& out)
 {
     const char* p = reinterpret_cast<const char*>(lParam);
+    out.assign(1, p ? kGiven : kNull);
     switch (c) {
     case Carry::TextIn:
-        if (!p) return false;
-        out.assign(p, std::strlen(p) + 1);
-        return true;
+        if (p) out.append(p, std::strlen(p));
+        break;
     case Carry::TextOut:
-        if (!p) return false;
-        out.assign(sizeof(std::uint64_t), '\0');
-        writeAt<std::uint64_t>(out.data(), wParam);
-        return true;
+        if (p) out.append(reinterpret_cast<const char*>(&wParam), sizeof(std::uint64_t));
+        break;
     case Carry::LineOut:
-        if (!p) return false;
-        out.assign(p, 2);
-        return true;
+        if (p) out.append(p, 2);
+        break;
     case Carry::SelOut:
-        out = {static_cast<char>(wParam != 0), static_cast<char>(lParam != 0)};
-        return true;
-    case Carry::TavikMem: {
-        if (!p) return false;
-        out.assign(p, kBlockSize);
-        const auto* data = reinterpret_cast<const char*>(readAt<std::uint64_t>(p + 4));
-        const std::int32_t length = readAt<std::int32_t>(p + 12);
-        if (data && length > 0) out.append(data, std::min<std::size_t>(length, kMaxBlockData));
-        return true;
-    }
+        out = {wParam ? kGiven : kNull, p ? kGiven : kNull};
+        break;
+    case Carry::TavikMem:
+        if (p) {
+            out.append(p, kBlockSize);
+            const auto* data = reinterpret_cast<const char*>(readAt<std::uint64_t>(p + 4));
+            const std::int32_t length = readAt<std::int32_t>(p + 12);
+            if (data && length > 0) out.append(data, std::min<std::size_t>(length, kMaxBlockData));
+        }
+        break;
     default:
-        return false;
+        out.clear();
+        break;
+    }
+}
+
+// Whether a payload has the form its message asks for.
+bool wellFormed(Carry c, std::string_view payload)
+{
+    if (payload.empty()) return false;
+    const char first = payload[0];
+    if (c == Carry::SelOut)
+        return payload.size() == 2 && (first == kNull || first == kGiven) &&
+               (payload[1] == kNull || payload[1] == kGiven);
+    if (first == kNull) return payload.size() == 1;
+    if (first != kGiven) return false;
+    const std::size_t rest = payload.size() - 1;
+    switch (c) {
+    case Carry::TextIn: return true;
+    case Carry::TextOut: return rest == sizeof(std::uint64_t);
+    case Carry::LineOut: return rest == 2;
+    case Carry::TavikMem: return rest >= kBlockSize && rest - kBlockSize <= kMaxBlockData;
+    default: return false;
     }
 }
 
 // Receiver: the payload in local storage, and the message's values
-// pointing into it.
-void unpack(Carry c, const std::string& payload, std::string& storage, WParam& wParam,
-            LParam& lParam)
+// pointing into it (a null address stays null). false for a payload of
+// another form, the message's values then untouched.
+bool unpack(Carry c, const std::string& payload, std::string& storage, WParam& wParam, LParam& lParam)
 {
+    if (c == Carry::Raw) {
+        storage = payload;
+        lParam = reinterpret_cast<LParam>(storage.data());
+        return true;
+    }
+    if (!wellFormed(c, payload)) return false;
+    const bool given = payload[0] == kGiven;
+    const std::string_view rest = std::string_view(payload).substr(1);
     switch (c) {
     case Carry::TextIn:
-        storage = payload;
-        if (storage.empty() || storage.back() != '\0') storage.push_back('\0');
-        lParam = reinterpret_cast<LParam>(storage.data());
+        storage.assign(rest);
+        storage.push_back('\0');
+        lParam = given ? reinterpret_cast<LParam>(storage.data()) : 0;
         break;
     case Carry::TextOut: {
-        const std::uint64_t size =
-            payload.size() >= 8 ? std::min<std::uint64_t>(readAt<std::uint64_t>(payload.data()), kMaxPayload) : 0;
+        const std::uint64_t size = given ? std::min<std::uint64_t>(readAt<std::uint64_t>(rest.data()), kMaxPayload) : 0;
         storage.assign(static_cast<std::size_t>(size) + 1, '\0');
         wParam = static_cast<WParam>(size);
-        lParam = reinterpret_cast<LParam>(storage.data());
+        lParam = given ? reinterpret_cast<LParam>(storage.data()) : 0;
         break;
     }
     case Carry::LineOut: {
-        const std::uint16_t size = payload.size() >= 2 ? readAt<std::uint16_t>(payload.data()) : 0;
-        storage.assign(std::max<std::size_t>(size, 2), '\0');
-        writeAt<std::uint16_t>(storage.data(), size);
-        lParam = reinterpret_cast<LParam>(storage.data());
+        const std::uint16_t size = given ? readAt<std::uint16_t>(rest.data()) : 0;
+        storage.assign(given ? std::max<std::size_t>(size, 2) : 0, '\0');
+        if (given) writeAt<std::uint16_t>(storage.data(), size);
+        lParam = given ? reinterpret_cast<LParam>(storage.data()) : 0;
         break;
     }
     case Carry::SelOut:
         storage.assign(8, '\0');
-        wParam = payload.size() > 0 && payload[0] ? reinterpret_cast<WParam>(storage.data()) : 0;
-        lParam = payload.size() > 1 && payload[1] ? reinterpret_cast<LParam>(storage.data() + 4) : 0;
+        wParam = payload[0] == kGiven ? reinterpret_cast<WParam>(storage.data()) : 0;
+        lParam = payload[1] == kGiven ? reinterpret_cast<LParam>(storage.data() + 4) : 0;
         break;
     case Carry::TavikMem: {
-        storage = payload;
-        if (storage.size() < kBlockSize) storage.resize(kBlockSize, '\0');
+        if (!given) {
+            storage.clear();
+            lParam = 0;
+            break;
+        }
+        storage.assign(rest);
         const std::size_t data = storage.size() - kBlockSize;
         storage.push_back('\0');  // a text read as a C string stops here
         char* block = storage.data();
@@ -246,13 +337,10 @@ void unpack(Carry c, const std::string& payload, std::string& storage, WParam& w
         lParam = reinterpret_cast<LParam>(block);
         break;
     }
-    case Carry::Raw:
-        storage = payload;
-        lParam = reinterpret_cast<LParam>(storage.data());
-        break;
-    case Carry::None:
-        break;
+    default:
+        return false;
     }
+    return true;
 }
 
 // Receiver: what goes back to the sender once the procedure answered.
@@ -260,9 +348,9 @@ std::string packReply(Carry c, const std::string& storage, WParam wParam, LResul
 {
     switch (c) {
     case Carry::TextOut: {
-        const std::size_t size = static_cast<std::size_t>(wParam);
+        const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(wParam), storage.size());
         if (size == 0) return {};
-        const std::size_t n = std::min<std::size_t>(std::clamp<LResult>(result, 0, size - 1), size - 1);
+        const std::size_t n = static_cast<std::size_t>(std::clamp<LResult>(result, 0, static_cast<LResult>(size - 1)));
         return std::string(storage.data(), n) + '\0';
     }
     case Carry::LineOut:
@@ -270,8 +358,7 @@ std::string packReply(Carry c, const std::string& storage, WParam wParam, LResul
         return storage.substr(0, static_cast<std::size_t>(
                                      std::clamp<LResult>(result, 0, static_cast<LResult>(storage.size()))));
     case Carry::SelOut:
-    case Carry::Raw:
-        return storage.substr(0, c == Carry::SelOut ? 8 : storage.size());
+        return storage.substr(0, 8);
     default:
         return {};
     }
@@ -574,7 +661,6 @@ LResult sendToThread(ThreadQueue& me, ThreadQueue& target, const Request& r)
     in->wParam = r.wParam;
     in->lParam = r.lParam;
     in->code = r.code;
-    in->marshalled = r.carry != Carry::None;
     in->payload = r.payload;
     in->senderPid = ::getpid();
     in->local = reply;
@@ -691,7 +777,6 @@ LResult sendToProcess(ThreadQueue& me, int pid, int tid, const Request& r)
 {
     FrameHead head = request(r.kind == Incoming::Hook ? kHook : kSend, r.hwnd, r.message, tid, r.wParam, r.lParam);
     head.code = r.code;
-    head.marshalled = r.carry != Carry::None;
     Answer answer;
     if (!exchange(pid, head, r.payload, &me, answer, r.timeoutMs))
         return failRequest(answer.timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
@@ -807,9 +892,48 @@ std::string bytesOf(const T& v)
 
 // --------------------------------------------------------------- bus
 
+// Why a request from another process cannot be handled as it stands: the
+// error to answer, 0 when it can. Its message number alone tells what
+// payload it must carry; its numbers are never taken for addresses.
+int refusal(const FrameHead& head, const std::string& payload)
+{
+    switch (head.kind) {
+    case kSend: {
+        if (takesAddress(head.message)) return ERROR_INVALID_PARAMETER;
+        const Carry carry = carryOf(head.message);
+        return (carry == Carry::None ? payload.empty() : wellFormed(carry, payload)) ? 0 : ERROR_INVALID_PARAMETER;
+    }
+    case kHook: {
+        // Only the global low-level hooks are reached from another process,
+        // with the input's description.
+        std::lock_guard<std::mutex> g(registry().m);
+        auto it = registry().hooks.find(head.hwnd);
+        if (it == registry().hooks.end() || it->second.targetTid != 0 ||
+            it->second.installerTid != head.targetTid)
+            return ERROR_INVALID_HOOK_HANDLE;
+        const std::size_t size = it->second.kind == WH_KEYBOARD_LL ? sizeof(KeyboardLLInfo)
+                                 : it->second.kind == WH_MOUSE_LL  ? sizeof(MouseLLInfo)
+                                                                   : 0;
+        return size && payload.size() == size ? 0 : ERROR_INVALID_PARAMETER;
+    }
+    case kPost:
+    case kPostThread:
+        if (carryOf(head.message) != Carry::None) return ERROR_MESSAGE_SYNC_ONLY;
+        return takesAddress(head.message) || !payload.empty() ? ERROR_INVALID_PARAMETER : 0;
+    case kProcess:
+        return payload.empty() ? 0 : ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+}
+
 void handleFrame(const std::shared_ptr<Connection>& c, const FrameHead& head, std::string payload)
 {
     auto refuse = [&](int error) { c->reply(head.seq, 0, error, {}); };
+    if (const int error = refusal(head, payload)) {
+        trace("bus: request %u for %#x from process %d refused (%d)", head.kind, head.message, c->pid, error);
+        return refuse(error);
+    }
     switch (head.kind) {
     case kSend:
     case kHook: {
@@ -828,9 +952,8 @@ void handleFrame(const std::shared_ptr<Connection>& c, const FrameHead& head, st
         in->wParam = static_cast<WParam>(head.wParam);
         in->lParam = static_cast<LParam>(head.lParam);
         in->code = head.code;
-        in->marshalled = head.marshalled != 0;
         in->payload = std::move(payload);
-        in->senderPid = head.senderPid;
+        in->senderPid = c->pid;
         in->conn = c;
         in->seq = head.seq;
         {
@@ -866,7 +989,7 @@ void handleFrame(const std::shared_ptr<Connection>& c, const FrameHead& head, st
         if (!handler) return refuse(ERROR_INVALID_THREAD_ID);
         LResult r = 0;
         try {
-            r = handler(head.senderPid, head.message, static_cast<WParam>(head.wParam),
+            r = handler(c->pid, head.message, static_cast<WParam>(head.wParam),
                         static_cast<LParam>(head.lParam));
         } catch (...) {
             trace("process message %#x: exception in the handler", head.message);
@@ -910,6 +1033,7 @@ void loop()
                 }
                 auto c = std::make_shared<Connection>();
                 c->fd = fd;
+                c->pid = cred.pid;
                 peers[fd].c = std::move(c);
             }
         }
@@ -1040,17 +1164,16 @@ void handleSent(ThreadQueue& q)
             if (in->local->abandoned) continue;
             in->local->started = true;
         }
-        const Carry carry = in->kind == Incoming::Hook ? Carry::Raw
-                            : in->marshalled           ? carryOf(in->message)
-                                                       : Carry::None;
+        const Carry carry = in->kind == Incoming::Hook ? Carry::Raw : carryOf(in->message);
         std::string storage;
         WParam wParam = in->wParam;
         LParam lParam = in->lParam;
-        if (carry != Carry::None) unpack(carry, in->payload, storage, wParam, lParam);
         LResult result = 0;
         int error = 0;
         q.senders.push_back(in->senderPid);
-        if (in->kind == Incoming::Window) {
+        if (carry != Carry::None && !unpack(carry, in->payload, storage, wParam, lParam)) {
+            error = ERROR_INVALID_PARAMETER;
+        } else if (in->kind == Incoming::Window) {
             int tid = 0;
             const WindowProc proc = localProc(in->hwnd, &tid);
             if (proc && tid == q.tid && isWindow(in->hwnd)) {
@@ -1243,8 +1366,8 @@ LResult send(Hwnd h, unsigned message, WParam wParam, LParam lParam, int timeout
     r.message = message;
     r.wParam = wParam;
     r.lParam = lParam;
-    const Carry carry = carryOf(message);
-    if (carry != Carry::None && pack(carry, wParam, lParam, r.payload)) r.carry = carry;
+    r.carry = carryOf(message);
+    if (r.carry != Carry::None) pack(r.carry, wParam, lParam, r.payload);
     r.timeoutMs = timeoutMs;
     const LResult result = request(*me, pid, tid, r);
     ok = !t_requestFailed;

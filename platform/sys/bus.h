@@ -12,6 +12,13 @@
 //   copied into the message, and what the receiver writes back is copied
 //   into the sender's own buffers by the sender. No process reads or writes
 //   another's memory. Posting one of these fails with 1159.
+//   A receiver takes no address from another process: the message number
+//   alone says which payload a request must carry, and one without it, or
+//   of another form, is refused with 87; so are the messages whose
+//   parameters are addresses within a process (creation, drawing and
+//   notification structures, the list and combo boxes' strings, timer
+//   procedures ...) and a payload on a message that carries none. The
+//   sender's process is the one the socket names.
 //   A send to a window of another thread waits for that thread to handle
 //   it, handling meanwhile every message sent to the waiting thread (so
 //   that nested sends cannot deadlock). After 5 s it returns 0 with error

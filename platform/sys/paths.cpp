@@ -30,6 +30,30 @@ void makeDirs(const std::string& host)
     }
 }
 
+// Ends the process with one line: the root cannot be used.
+[[noreturn]] void refuseRoot(const std::string& root, const std::string& why)
+{
+    const std::string line = "Tavik : " + toUtf8("dossier racine ") + root + " : " + why + toUtf8(" ; démarrage refusé\n");
+    [[maybe_unused]] ssize_t n = ::write(2, line.data(), line.size());
+    // No exit handler may run: they would name objects under this root.
+    ::_exit(1);
+}
+
+// A root is one user's: another user's process would replace its lists,
+// locks and sockets with files the owner cannot read, and write data the
+// owner cannot change.
+void checkRootOwner(const std::string& root)
+{
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0) {
+        if (errno != ENOENT) refuseRoot(root, std::strerror(errno));
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) refuseRoot(root, toUtf8("ce n'est pas un dossier"));
+    if (st.st_uid != ::geteuid())
+        refuseRoot(root, toUtf8("appartient à un autre utilisateur (uid ") + std::to_string(st.st_uid) + ")");
+}
+
 std::string computeRoot()
 {
     std::string r;
@@ -39,6 +63,7 @@ std::string computeRoot()
         const char* home = std::getenv("HOME");
         r = std::string(home && *home ? home : "/tmp") + "/.local/share/tavik";
     }
+    checkRootOwner(r);
     makeDirs(r);
     char real[PATH_MAX];
     if (::realpath(r.c_str(), real)) r = real;

@@ -27,7 +27,10 @@
 namespace sys {
 
 // Real host path of $TAVIK_ROOT (default ~/.local/share/tavik), made on
-// first use with its drives/c folder; no trailing slash.
+// first use with its drives/c folder; no trailing slash. A root is one
+// user's: when it belongs to another user (root included), is not a folder
+// or cannot be reached, the process ends there with one line on the
+// standard error (exit status 1), before anything is written under it.
 SYS_API const std::string& rootHostPath();
 
 // Name of a named kernel object (shared memory, mutex, event):

@@ -141,6 +141,7 @@ struct LocalReply {
 // last of them.
 struct Connection {
     int fd = -1;
+    int pid = 0;   // the peer's process, as the socket tells it
     std::mutex m;  // one answer written at a time
     ~Connection();
     void reply(std::uint64_t seq, LResult result, int error, std::string_view payload);
@@ -153,8 +154,7 @@ struct Incoming {
     WParam wParam = 0;
     LParam lParam = 0;
     int code = 0;  // hook code
-    bool marshalled = false;
-    std::string payload;
+    std::string payload;  // for a message that carries one, its only source of addresses
     int senderPid = 0;
     std::shared_ptr<Connection> conn;   // another process waits on this connection
     std::uint64_t seq = 0;               // for its request

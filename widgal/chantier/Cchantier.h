@@ -202,7 +202,8 @@ WIDGAL_API int ChtdefGetVar(const char* section, const char* name, int maxFields
                             CStringArray& out);
 WIDGAL_API int ChtdefSetVar(const CStringArray& fields);
 // A property by key (case ignored), copied into out: NOMPOSTE (the
-// computer's name, at most size characters, size < 1 counting as 1,000),
-// FICHREM, CHTTITRE, CHTNOM (of chtdef); CHTMODEDWG copies nothing and
-// returns chtdef's m_bDwg; the length copied, 0 for any other key.
+// computer's name), FICHREM, CHTTITRE, CHTNOM (of chtdef), each cut to
+// size - 1 characters and its zero (size < 1 counting as 1,000); the
+// value's whole length. CHTMODEDWG copies nothing and returns chtdef's
+// m_bDwg; any other key 0.
 WIDGAL_API int getsVar(const char* key, char* out, int size);

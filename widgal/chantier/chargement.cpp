@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 #include "fundal/console/console.h"
@@ -195,20 +196,20 @@ int ChtdefSetVar(const CStringArray& fields) { return chtdef.Setvar(fields); }
 int getsVar(const char* key, char* out, int size)
 {
     if (!key || !out) return 0;
-    if (strcasecmp(key, "NOMPOSTE") == 0) {
-        const char* nom = DOS::ComputerName();
+    // At most size - 1 characters and the zero; a size below 1 counts as
+    // 1,000. The result is the value's whole length.
+    auto copie = [&](std::string_view valeur) {
         const size_t taille = size < 1 ? 1000 : static_cast<size_t>(size);
-        const size_t n = std::min(std::strlen(nom), taille - 1);
-        std::memcpy(out, nom, n);
+        const size_t n = std::min(valeur.size(), taille - 1);
+        std::memcpy(out, valeur.data(), n);
         out[n] = '\0';
-        return static_cast<int>(std::strlen(nom));
-    }
+        return static_cast<int>(valeur.size());
+    };
+    if (strcasecmp(key, "NOMPOSTE") == 0) return copie(DOS::ComputerName());
     if (strcasecmp(key, "CHTMODEDWG") == 0) return chtdef.m_bDwg;
     const std::string* valeur = strcasecmp(key, "FICHREM") == 0    ? &chtdef.m_Fichiers
                                 : strcasecmp(key, "CHTTITRE") == 0 ? &chtdef.m_Titre
                                 : strcasecmp(key, "CHTNOM") == 0   ? &chtdef.m_NomCht
                                                                    : nullptr;
-    if (!valeur) return 0;
-    std::strcpy(out, valeur->c_str());
-    return static_cast<int>(valeur->size());
+    return valeur ? copie(*valeur) : 0;
 }

@@ -60,6 +60,28 @@ void remplace(std::string& text, const std::string& from, const std::string& to)
         text.replace(i, from.size(), to);
 }
 
+// The format with each %s replaced by the path, as a value of the
+// connection string (quoted by its rules); quotes the format already puts
+// around a %s give way to those.
+std::string avecChemin(const std::string& format, const std::string& path)
+{
+    const std::string valeur = db::quoteConnectionValue(path);
+    std::string out;
+    size_t i = 0;
+    for (size_t at = format.find("%s"); at != std::string::npos; at = format.find("%s", i)) {
+        size_t debut = at, fin = at + 2;
+        if (debut > i && fin < format.size() && (format[debut - 1] == '"' || format[debut - 1] == '\'') &&
+            format[fin] == format[debut - 1]) {
+            --debut;
+            ++fin;
+        }
+        out.append(format, i, debut - i);
+        out += valeur;
+        i = fin;
+    }
+    return out + format.substr(i);
+}
+
 }  // namespace
 
 Database::Database()
@@ -71,9 +93,11 @@ Database::Database()
 
 const char* Database::GetConnectString(const char* name, int flags)
 {
+    // The name may point into the result text (a path CreateDatabase gave):
+    // copied before the text is emptied.
+    std::string path = name && std::strlen(name) >= 3 ? name : "*.mdb";
     CString& out = resultText();
     out.clear();
-    std::string path = name && std::strlen(name) >= 3 ? name : "*.mdb";
     char found[260] = {};
     const std::string dossiers = dossierDe(chtdef.m_NomCht) + "ACCESS";
     const char* hit = DOS::Localise_fichier(found, path.c_str(), dossiers.c_str(), 1);
@@ -107,8 +131,7 @@ const char* Database::GetConnectString(const char* name, int flags)
             format += "Mode=ReadOnly;";
         }
     }
-    remplace(format, "%s", path);
-    out = format;
+    out = avecChemin(format, path);
     return out.c_str();
 }
 
@@ -134,16 +157,17 @@ int Database::EditUdl(const char* name, int flags)
 
 _ConnectionPtr Database::OpenDB(const char* name, int flags, CursorLocationEnum location)
 {
+    const std::string nom = name ? name : "";  // may point into the result text
     auto conn = std::make_shared<db::Connection>();
     try {
-        const std::string cs = GetConnectString(name, flags);
+        const std::string cs = GetConnectString(name ? nom.c_str() : nullptr, flags);
         if (debug) mprintf("\nGetConnectString()=%s", cs.c_str());
         conn->setCursorLocation(location);
         conn->open(cs);
         if (debug) mprintf("\npConn->Open()=%x", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(conn.get())));
         return conn;
     } catch (const _com_error& e) {
-        const std::string label = std::string("Impossible d'ouvrir le Fichier :'") + (name ? name : "") + "'";
+        const std::string label = "Impossible d'ouvrir le Fichier :'" + nom + "'";
         Erreur(e, label.c_str());
     }
     conn->close();
@@ -152,9 +176,10 @@ _ConnectionPtr Database::OpenDB(const char* name, int flags, CursorLocationEnum 
 
 const char* Database::CreateDatabase(const char* path)
 {
+    const std::string chemin = path ? path : "";  // may point into the result text
     CString& out = resultText();
     if (path) {
-        out = path;
+        out = chemin;
     } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, "C:\\TEMP\\~%04xTempDb.Mdb", static_cast<unsigned>(::getpid()));
@@ -236,11 +261,7 @@ void CADOSelTableModel::OnInitDialog()
 {
     const std::string cs = m_Connection ? m_Connection->connectionString() : std::string();
     const size_t at = cs.find("ource=");
-    if (at != std::string::npos && at > 0) {
-        m_Source = cs.substr(at + 6);
-        const size_t semi = m_Source.find(';');
-        if (semi != std::string::npos) m_Source.resize(semi);
-    }
+    if (at != std::string::npos && at > 0) m_Source = db::readConnectionValue(std::string_view(cs).substr(at + 6));
     Remplir();
 }
 

@@ -579,10 +579,25 @@ int CAdoListCtrl::SortColum(const char* sortText)
     if (!CommitPending()) return 0;
     if (!sortText || !HasRecordset()) return 0;
     const std::string text = sortText;
-    const std::size_t desc = text.find(" DESC");
-    const bool descending = desc != std::string::npos && desc > 0;
-    const std::size_t blank = text.find(' ');
-    const std::string field = blank != std::string::npos && blank > 0 ? text.substr(0, blank) : text;
+    std::string field;
+    bool descending;
+    if (!text.empty() && text.front() == '[') {
+        // The form a sort is saved in, "[field name]" and an order: the name
+        // may hold blanks.
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos) return 0;
+        field = text.substr(1, close - 1);
+        std::string order = text.substr(close + 1);
+        order.erase(0, order.find_first_not_of(' '));
+        order.erase(order.find_last_not_of(' ') + 1);
+        descending = sys::equalsNoCase(order, "DESC");
+        if (!order.empty() && !descending && !sys::equalsNoCase(order, "ASC")) return 0;
+    } else {
+        const std::size_t desc = text.find(" DESC");
+        descending = desc != std::string::npos && desc > 0;
+        const std::size_t blank = text.find(' ');
+        field = blank != std::string::npos && blank > 0 ? text.substr(0, blank) : text;
+    }
     const int code = m_pRecordset->GetIndexFromName(field.c_str()) + 2;
     // A name that is no field would sort on the row buttons' column: refused.
     if (code <= 1) return 0;
@@ -644,9 +659,6 @@ int CAdoListCtrl::LoadHeadFromReg(const char* name, int flags, HKEY* key)
         if (list.getString("ColSort", sort) == sys::kErrorSuccess) {
             sort = sort.substr(0, 255);
             // The saved text is read back as a field and an order, never run.
-            const std::size_t close = sort.find(']');
-            if (!sort.empty() && sort.front() == '[' && close != std::string::npos)
-                sort = sort.substr(1, close - 1) + sort.substr(close + 1);
             if (!sort.empty()) SortColum(sort.c_str());
         }
     }

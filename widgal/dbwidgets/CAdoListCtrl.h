@@ -10,9 +10,10 @@
 //   Add mode: bit 0 of m_nAddFlags keeps an empty row at the end, bit 1
 //   marks a new record being entered there; the recordset's own new record
 //   starts with the first value changed on that row.
-//   Sorts: codes as m_ColSort; the text form "field [DESC]" takes a field
-//   of the recordset only, and every sort is built from the field's name,
-//   never from the text as typed.
+//   Sorts: codes as m_ColSort; the text form "field [DESC]", or
+//   "[field name] [DESC|ASC]" as a sort is saved (the name may hold
+//   blanks), takes a field of the recordset only, and every sort is built
+//   from the field's name, never from the text as typed.
 //   Layout: under g_RegTAVIK_32 "\CadoListCtrl\" m_strRegName (or the name
 //   itself when it holds a backslash), the base's values plus "ColSort".
 //   Failures: platform errors never leave the list; messages "Erreur de

@@ -1,21 +1,19 @@
 #include "widgal/mfc/CComboBox.h"
 
-#include "fundal/strings/STR.h"
+#include "platform/sys/encoding.h"
 
 namespace {
 
+// As the control compares: without regard to case, accents kept.
 bool egal(const std::string& a, const char* b)
 {
-    std::string x = a, y = b ? b : "";
-    STR::Majuscules(x.data());
-    STR::Majuscules(y.data());
-    return x == y;
+    return sys::equalsNoCase(a, b ? b : "");
 }
 
 bool commence(const std::string& a, const char* b)
 {
-    const std::string y = b ? b : "";
-    return a.size() >= y.size() && egal(a.substr(0, y.size()), y.c_str());
+    const std::string_view y = b ? b : "";
+    return a.size() >= y.size() && sys::equalsNoCase(std::string_view(a).substr(0, y.size()), y);
 }
 
 }  // namespace
@@ -74,8 +72,14 @@ void CComboBox::ResetContent()
 int CComboBox::FindStringExact(int start, const char* text) const
 {
     if (hwnd_) return findStringExact(start, text ? text : "");
-    for (int i = start < 0 ? 0 : start + 1; i < GetCount(); ++i)
+    // From the item after start to the end, then from the first, as the
+    // control searches.
+    const int n = GetCount();
+    const int first = (start < 0 || start >= n) ? 0 : start + 1;
+    for (int k = 0; k < n; ++k) {
+        const int i = (first + k) % n;
         if (egal(m_Items[static_cast<size_t>(i)], text)) return i;
+    }
     return CB_ERR;
 }
 

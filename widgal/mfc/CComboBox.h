@@ -24,11 +24,11 @@ public:
     // The number of items left, or CB_ERR.
     int DeleteString(int index);
     void ResetContent();
-    // The first item from start + 1 equal to text without regard to case
-    // (-1: from the first), or CB_ERR.
+    // The first item from start + 1 (wrapping) equal to text without regard
+    // to case, accents kept (-1: from the first), or CB_ERR.
     int FindStringExact(int start, const char* text) const;
     // The first item from start + 1 (wrapping) beginning with text without
-    // regard to case, selected; its index, or CB_ERR.
+    // regard to case (accents kept), selected; its index, or CB_ERR.
     int SelectString(int start, const char* text);
     int GetCurSel() const;
     // Selects the item and shows its text; CB_ERR (no selection) outside.

@@ -9,10 +9,13 @@ namespace {
 constexpr std::size_t kReponseMax = 255;
 constexpr std::size_t kLectureMax = 65536;
 
-// Runs an operation under its time-out (0: none), which stops with it.
+// Runs an operation under its time-out, which stops with it. Without one
+// of its own (0) and no time-out running, the platform's bound holds for
+// the whole operation, however slowly the peer answers.
 template <class Op>
 auto sousDelai(CSocketX& s, int timeout, Op op)
 {
+    if (timeout <= 0 && !s.m_timer) timeout = net::defaultTimeout();
     if (timeout > 0) s.SetTimeOut(static_cast<unsigned>(timeout));
     const auto r = op();
     if (timeout > 0) s.KillTimeOut();

@@ -1,9 +1,10 @@
 // CSocketX: the blocking TCP socket of the mail sender, whose operations
 // can be given a time-out.
 //   Time-outs are in milliseconds and cover the whole operation; 0 gives it
-//   none of its own, and the platform's bound holds (platform/net/
-//   sockets.h). An operation whose time runs out fails, and the thread's
-//   last error (net::lastError) is then WSAETIMEDOUT, 10060.
+//   none of its own: the running time-out holds, else the platform's bound
+//   (platform/net/sockets.h), for the whole operation too. An operation
+//   whose time runs out fails, and the thread's last error (net::lastError)
+//   is then WSAETIMEDOUT, 10060.
 //   Replies are SMTP replies read whole: every line up to the one whose
 //   three-digit code is not followed by '-', so that a reply of several
 //   lines is never taken for the next one. Bytes after it wait for the

@@ -20,8 +20,9 @@
 // sends a next request on one connection only after the previous reply.
 //
 // Waits: a connection, a send and a receive wait at most the platform's
-// bound (platform/net/sockets.h); the server is never waited for without
-// end. Failures print on the console (fundal/console/console.h):
+// bound (platform/net/sockets.h), and ServeurCommand's whole exchange too,
+// however slowly the server answers (the reply is then what came in
+// time); the server is never waited for without end. Failures print on the console (fundal/console/console.h):
 //   "\n Error:%ld  at socket(): %s\n"    error code, host
 //   "Failed to connect.Err=%ld,%s\n"     error code (10061 refused, 10060
 //                                         timed out, 11001 unknown host), host

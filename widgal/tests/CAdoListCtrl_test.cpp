@@ -227,6 +227,37 @@ TEST(CAdoListCtrl, SortCodesAndTheirTextForm)
     EXPECT_EQ(p.row(0, 3, 3), "Paris");
 }
 
+TEST(CAdoListCtrl, ASavedSortOnANameWithBlanksComesBack)
+{
+    _ConnectionPtr c = connexion();
+    Page p;
+    ASSERT_EQ(p.list.OpenRecordSet("SELECT NUM, NOM AS [Nom client], VILLE FROM CLIENTS ORDER BY NUM", c,
+                                   db::adCmdText, db::adOpenKeyset, db::adLockOptimistic),
+              0);
+    p.list.SetColumns();
+    EXPECT_EQ(p.list.SortColum(-3), 1);
+    EXPECT_EQ(p.list.GetRecordSet()->m_pRecordset->sort(), "[Nom client] DESC");
+    ASSERT_GT(p.list.SaveHeadToReg("Blancs", nullptr), 0);
+    p.list.SortColum(0);
+    EXPECT_EQ(p.row(0), "1|Dupont|Lyon");
+    EXPECT_GT(p.list.LoadHeadFromReg("Blancs", 0, nullptr), 0);
+    EXPECT_EQ(p.list.m_ColSort, -3);
+    EXPECT_EQ(p.row(0), "3|Élise|lyon");
+    // The bracketed form and its orders; anything else after it is refused.
+    const struct {
+        const char* text;
+        int code;  // 0: refused, the sort left as it was
+    } kCases[] = {
+        {"[Nom client]", 3},  {"[Nom client] ASC", 3}, {"[nom client]  desc ", -3},
+        {"[Nom client] DESC, [NUM]", 0}, {"[Nom client", 0}, {"[Nom] DESC", 0},
+    };
+    for (const auto& k : kCases) {
+        p.list.SortColum(-2);
+        EXPECT_EQ(p.list.SortColum(k.text), k.code ? 1 : 0) << k.text;
+        EXPECT_EQ(p.list.m_ColSort, k.code ? k.code : -2) << k.text;
+    }
+}
+
 TEST(CAdoListCtrl, FindMovesToTheRowOrStaysWhereItWas)
 {
     _ConnectionPtr c = connexion();

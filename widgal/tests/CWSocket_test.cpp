@@ -3,6 +3,7 @@
 // '0' requests that get no reply, a reply sent in several pieces, a server
 // that never answers, and no server at all.
 #include "widgal/net/CWSocket.h"
+#include "widgal/net/CSocketX.h"
 
 #include <chrono>
 #include <mutex>
@@ -160,4 +161,52 @@ TEST(CWSocket, NoServerOrASilentOneGivesAnEmptyReplyWithinItsBound)
                            "\nFailed to connect.Err=10061," + absent +
                            "\nFailed to connect.Err=11001,\n");
     EXPECT_EQ(silencieux.accepted(), 1);
+}
+
+namespace {
+
+// Reads the request, then sends one byte of "abc…" every 100 ms, 100 in
+// all (ten seconds), unless the client goes first.
+void goutteAGoutte(int fd)
+{
+    tavik::test::receiveSome(fd, 10000);
+    const std::string tout = Serveur::longue(100);
+    for (char c : tout) {
+        if (!tavik::test::sendAll(fd, std::string(1, c))) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace
+
+TEST(CWSocket, TheBoundHoldsForTheWholeExchangeWithAServerThatTrickles)
+{
+    tavik::test::PlatformIni ini("[NET]\r\nTimeout=1000\r\n");
+    // The request client: what came within the bound, not the whole reply
+    // that the server takes ten seconds to send.
+    {
+        LoopbackServer lent(goutteAGoutte, CWSocket::kPort);
+        const std::string recu = CWSocket::ServeurCommand(lent.address().c_str(), "TEST=abc", 0, 1);
+        EXPECT_FALSE(recu.empty());
+        EXPECT_LT(recu.size(), 100u);
+        EXPECT_EQ(recu, Serveur::longue(100).substr(0, recu.size()));
+    }
+    // The mail client's socket: a reply whose line never ends runs out of
+    // time, rather than lasting as long as the server sends.
+    {
+        LoopbackServer lent([](int fd) {
+            const std::string tout = Serveur::longue(100);
+            for (char c : tout) {
+                if (!tavik::test::sendAll(fd, std::string(1, c))) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        CSocketX s;
+        ASSERT_TRUE(s.Create());
+        ASSERT_TRUE(s.Connect(lent.address().c_str(), lent.port()));
+        CString reponse;
+        EXPECT_EQ(s.Receive(reponse, 0, 0), -1);
+        EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+        EXPECT_EQ(s.m_timer, 0u) << "no time-out left running";
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/settings/settings.h"
+#include "platform/ui/Dialog.h"
 #include "fundal/tests/DossierDeTest.h"
 #include "widgal/recent/Cfichder.h"
 
@@ -99,4 +100,45 @@ TEST_F(Fichder, WriteList)
     Cfichder copie = un;
     EXPECT_EQ(copie.m_pCombo, &combo);
     EXPECT_EQ(copie.m_Section, "LISTE");
+}
+
+// The same list with and without a window: a file differs from another by
+// its accents, not by its case.
+TEST_F(Fichder, AccentsTellFilesApartWithOrWithoutAWindow)
+{
+    ui::DialogTemplate t;
+    t.title = "Fichiers";
+    t.cx = 200;
+    t.cy = 100;
+    t.controls = {ui::comboBox(10, 0, 0, 200, 80, ui::CBS_DROPDOWN)};
+    ui::Dialog dialog;
+    dialog.setTemplate(t);
+    dialog.createModeless();
+    const struct {
+        std::vector<std::string> avant;
+        const char* fichier;
+        std::vector<std::string> apres;
+    } cas[] = {
+        {{"Entrée.CHT", "B.CHT"}, "ENTREE.CHT", {"ENTREE.CHT", "Entrée.CHT", "B.CHT"}},
+        {{"Entrée.CHT", "B.CHT"}, "ENTRÉE.CHT", {"ENTRÉE.CHT", "B.CHT"}},
+        {{"B.CHT", "entrée.cht"}, "Entrée.CHT", {"Entrée.CHT", "B.CHT"}},
+        {{"ÉTÉ.CHT", "ete.cht"}, "été.cht", {"été.cht", "ete.cht"}},
+    };
+    for (bool fenetre : {false, true}) {
+        for (const auto& k : cas) {
+            SCOPED_TRACE(testing::Message() << (fenetre ? "with a window: " : "without: ") << k.fichier);
+            CComboBox combo;
+            if (fenetre) combo.subclass(dialog.item(10));
+            for (const auto& s : k.avant) combo.AddString(s.c_str());
+            Cfichder("S", &combo, 5).Add(k.fichier, 0);
+            EXPECT_EQ(items(combo), k.apres);
+            // The search goes round from the item after start, as the control's.
+            EXPECT_EQ(combo.FindStringExact(0, k.apres[0].c_str()), 0);
+            EXPECT_EQ(combo.FindStringExact(-1, "absent"), CComboBox::CB_ERR);
+            if (fenetre) {
+                combo.ResetContent();
+                combo.unsubclass();
+            }
+        }
+    }
 }

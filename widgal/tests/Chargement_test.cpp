@@ -203,6 +203,30 @@ TEST_F(Chargement, DefaultProjectAndItsFunctions)
     EXPECT_EQ(getsVar("NOMPOSTE", out, 2), static_cast<int>(poste.size()));
     EXPECT_EQ(std::strlen(out), 1u);
 
+    // Long values and a small buffer: cut to its size, never past it; the
+    // result is the value's whole length.
+    const std::string titre(300, 'T'), fichiers(280, 'F');
+    ecrit(P("LONG.CHT"), "$VARCHT;TITRE;" + titre + "\r\n$FUNDAL;FICHIERS;" + fichiers + "\r\n");
+    ASSERT_EQ(chtdef.Set(P("LONG.CHT").c_str(), 0), 1);
+    ASSERT_EQ(chtdef.m_Titre, titre);
+    const struct {
+        const char* cle;
+        std::string valeur;
+    } longs[] = {{"CHTTITRE", titre}, {"FICHREM", fichiers}, {"CHTNOM", P("LONG.CHT")}, {"NOMPOSTE", poste}};
+    for (const auto& k : longs) {
+        for (int taille : {64, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << k.cle << " " << taille);
+            char zone[64 + 16];
+            std::memset(zone, '#', sizeof zone);
+            EXPECT_EQ(getsVar(k.cle, zone, taille), static_cast<int>(k.valeur.size()));
+            const size_t n = std::min(k.valeur.size(), static_cast<size_t>(taille - 1));
+            EXPECT_EQ(std::string(zone), k.valeur.substr(0, n));
+            EXPECT_EQ(std::string(zone + taille, sizeof zone - taille), std::string(sizeof zone - taille, '#'))
+                << "written past the buffer";
+        }
+    }
+    ASSERT_EQ(chtdef.Set(P("D.CHT").c_str(), 0), 1);
+
     CStringArray v;
     EXPECT_EQ(ChtdefGetVar("$VARCHT", "TITRE", 0, v), 1);
     EXPECT_EQ(v.at(2), "Défaut");

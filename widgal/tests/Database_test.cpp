@@ -43,6 +43,44 @@ TEST(Database, ConnectionStrings)
     EXPECT_EQ(d.m_DataSource, "C:\\DB\\X.MDB");
 }
 
+TEST(Database, PathsWithSeparatorsQuotesAndBlanksOpenTheRightFile)
+{
+    sys::createDirectories("C:\\DB");
+    sets_ini("TAVIK", "DATABASE64", "L", ".MDB", nullptr);
+    const char* kNames[] = {"C:\\DB\\a;Mode=Read.MDB", "C:\\DB\\x=y.MDB", "C:\\DB\\l'atelier.MDB",
+                            "C:\\DB\\nom avec blancs.MDB", "C:\\DB\\dit \"x\" l'a.MDB"};
+    Database d;
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        sys::deleteFile(name);
+        // The created path is the result text that the connection string
+        // is built in: it is taken before that text changes.
+        _ConnectionPtr c = d.OpenDB(d.CreateDatabase(name), 0, db::adUseClient);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->dataSource(), name);
+        EXPECT_EQ(c->mode() & db::adModeWrite, db::adModeWrite) << "no key taken from the name";
+        c->execute("CREATE TABLE T (N TEXT(100))");
+        c->execute("INSERT INTO T VALUES (?)", nullptr, db::adCmdText, {db::Value(name)});
+    }
+    EXPECT_STREQ(d.GetConnectString(kNames[0], 0),
+                 "Provider =Microsoft.ACE.OLEDB.12.0;Data Source=\"C:\\DB\\a;Mode=Read.MDB\";");
+    // A setting that puts the path in quotes of its own: those give way.
+    sets_ini("TAVIK", "DATABASE64", "L", ".MDB", "Data Source='%s';Mode=Read");
+    EXPECT_STREQ(d.GetConnectString(kNames[2], 0), "Data Source=\"C:\\DB\\l'atelier.MDB\";Mode=Read");
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        _ConnectionPtr c = d.OpenDB(name, 0, db::adUseClient);
+        ASSERT_TRUE(c);
+        db::Recordset rs = c->execute("SELECT N FROM T");
+        EXPECT_EQ(rs.field(0).value().text(), name);
+        EXPECT_EQ(c->mode() & db::adModeWrite, 0) << "the setting's mode";
+        CADOSelTableModel m(c, "", 0);
+        m.OnInitDialog();
+        EXPECT_EQ(m.m_Source, name);
+    }
+    sets_ini("TAVIK", "DATABASE64", "L", ".MDB", nullptr);
+}
+
 TEST(Database, DataLinkFiles)
 {
     sys::createDirectories("C:\\DB");

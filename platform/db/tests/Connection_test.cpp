@@ -142,6 +142,52 @@ TEST(Connection, StringsAndDataLinkFiles)
     }
 }
 
+TEST(Connection, QuotedValuesComeBackWhole)
+{
+    // Written by the connection string's rules, read back as they were.
+    const struct {
+        const char* value;
+        const char* written;
+    } kValues[] = {
+        {"C:\\DB\\A.MDB", "C:\\DB\\A.MDB"},
+        {"C:\\DB\\a=b.mdb", "C:\\DB\\a=b.mdb"},
+        {"C:\\DB\\a;Mode=Read.mdb", "\"C:\\DB\\a;Mode=Read.mdb\""},
+        {"C:\\DB\\l'atelier.mdb", "\"C:\\DB\\l'atelier.mdb\""},
+        {"C:\\DB\\dit \"x\".mdb", "'C:\\DB\\dit \"x\".mdb'"},
+        {"l'\"un\"; l'autre", "\"l'\"\"un\"\"; l'autre\""},
+        {" blancs autour ", "\" blancs autour \""},
+        {"", ""},
+    };
+    for (const auto& v : kValues) {
+        SCOPED_TRACE(v.value);
+        const std::string written = db::quoteConnectionValue(v.value);
+        EXPECT_EQ(written, v.written);
+        size_t used = 0;
+        EXPECT_EQ(db::readConnectionValue(written + ";Mode=Read", &used), v.value);
+        EXPECT_EQ(used, written.size() + 1);
+    }
+    // Files under such names open, each the right one, and a name adds no key.
+    sys::createDirectories("C:\\DB");
+    const char* kNames[] = {"C:\\DB\\a;Mode=Read.mdb", "C:\\DB\\x=y.mdb", "C:\\DB\\l'atelier.mdb",
+                            "C:\\DB\\nom avec blancs.mdb", "C:\\DB\\dit \"x\" l'a.mdb"};
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        sys::deleteFile(name);
+        db::createDatabase(name);
+        db::Connection c;
+        c.open("Data Source=" + db::quoteConnectionValue(name) + ";Jet OLEDB:Engine Type=5");
+        EXPECT_EQ(c.dataSource(), name);
+        EXPECT_EQ(c.mode() & db::adModeWrite, db::adModeWrite) << "no Mode taken from the name";
+        c.execute(std::string("CREATE TABLE T (N TEXT(100))"));
+        c.execute("INSERT INTO T VALUES (?)", nullptr, db::adCmdText, {db::Value(name)});
+    }
+    for (const char* name : kNames) {
+        db::Connection c;
+        c.open("Data Source=" + db::quoteConnectionValue(name));
+        EXPECT_EQ(query(c, "SELECT N FROM T"), name);
+    }
+}
+
 TEST(Connection, Transactions)
 {
     db::Connection c = makeFixture();

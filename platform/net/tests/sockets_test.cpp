@@ -2,7 +2,9 @@
 // end, bounded waits and the platform's error codes.
 #include "platform/net/sockets.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,15 @@ TEST(Sockets, WaitsWithoutTimeOutAreBoundedByThePlatformsSetting)
     EXPECT_EQ(net::receive(s, buf, sizeof buf, 0), -1);
     EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
     net::close(s);
+    // A bound on several calls: what is left of it, then nothing.
+    const net::Deadline whole;
+    EXPECT_GE(whole.left(), 1);
+    EXPECT_LE(whole.left(), 150);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    net::setLastError(0);
+    EXPECT_EQ(whole.left(), 0);
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    EXPECT_GT(net::Deadline(60000).left(), 150);
 }
 
 TEST(Sockets, ResolveNamesAndDottedAddresses)

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +170,95 @@ TEST_F(Paths, TwoRootsNeverShareAnObject)
     EXPECT_EQ(rc, 0);
     EXPECT_NE(differs, sys::objectName("x"));
     EXPECT_EQ(differs.substr(0, 7), "/tavik.");
+}
+
+// Runs the program that only resolves its root, with TAVIK_ROOT set, as
+// the given user (-1: this process's); what it wrote, and its status.
+std::string probeRoot(const std::string& rootDir, int uid, int* status)
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "(no program)";
+    std::string program(self, static_cast<size_t>(n));
+    program = program.substr(0, program.rfind('/')) + "/sys_rootprobe";
+    std::string var = "TAVIK_ROOT=" + rootDir;
+    char* argv[] = {program.data(), nullptr};
+    char* envp[] = {var.data(), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return "(no pipe)";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        if (uid >= 0 && (::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0)) ::_exit(90);
+        ::execve(argv[0], argv, envp);
+        ::_exit(91);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0) break;
+        const ssize_t got = ::read(fds[0], buf, sizeof buf);
+        if (got <= 0) break;
+        out.append(buf, static_cast<size_t>(got));
+    }
+    ::close(fds[0]);
+    *status = -1;
+    int st = 0;
+    if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) *status = WEXITSTATUS(st);
+    return out;
+}
+
+size_t lines(const std::string& s)
+{
+    size_t n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+TEST_F(Paths, ARootOfAnotherUserIsRefusedWithOneLine)
+{
+    int status = -1;
+    // A root of one's own is made and used.
+    EXPECT_EQ(probeRoot(root + "/mien", -1, &status), root + "/mien\n");
+    EXPECT_EQ(status, 0);
+    struct stat st;
+    EXPECT_EQ(::stat((root + "/mien/drives/c").c_str(), &st), 0);
+
+    // Not a folder.
+    tavik::test::writeHostFile(root + "/fichier", "x");
+    std::string out = probeRoot(root + "/fichier", -1, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lines(out), 1u) << out;
+    EXPECT_NE(out.find(root + "/fichier"), std::string::npos) << out;
+
+    if (::geteuid() != 0) {
+        // Without the rights to act as another user: a folder of root's.
+        out = probeRoot("/", -1, &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find("uid 0"), std::string::npos) << out;
+        return;
+    }
+    // Another user's root, directly or through a link: nothing is written
+    // in it, whoever runs (root included).
+    mk("/autre");
+    ASSERT_EQ(::chown((root + "/autre").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink((root + "/autre").c_str(), (root + "/lien").c_str()), 0);
+    for (const char* name : {"/autre", "/lien"}) {
+        out = probeRoot(root + name, -1, &status);
+        EXPECT_EQ(status, 1) << name;
+        EXPECT_EQ(lines(out), 1u) << out;
+        EXPECT_NE(out.find(root + name), std::string::npos) << out;
+        EXPECT_NE(out.find("appartient \xC3\xA0 un autre utilisateur (uid 65534)"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(tavik::test::listHostDir(root + "/autre").empty());
+    // Another user in this root.
+    out = probeRoot(root, 65534, &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(lines(out), 1u) << out;
+    EXPECT_NE(out.find("(uid " + std::to_string(::geteuid()) + ")"), std::string::npos) << out;
 }
 
 }  // namespace
