@@ -1,7 +1,8 @@
 #include "wyn/host/Poignees.h"
 
-#include <map>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "wyn/host/Erreurs.h"
 
@@ -9,10 +10,12 @@ namespace {
 
 constexpr poignee kPremiere = 0x1000, kFin = poignee(1) << 40;
 
+// Numbers by object (each object's numbers by kind, usually one) and
+// objects by number: a release finds its numbers without a scan.
 struct Registre {
     poignee suivante = kPremiere;
-    std::map<poignee, std::pair<void*, int>> objets;
-    std::map<std::pair<void*, int>, poignee> numeros;
+    std::unordered_map<poignee, std::pair<void*, int>> objets;
+    std::unordered_map<void*, std::vector<std::pair<int, poignee>>> numeros;
 } registre;
 
 }  // namespace
@@ -20,12 +23,16 @@ struct Registre {
 poignee poignee_donne(void* objet, int genre)
 {
     if (!objet) return 0;
-    const auto cle = std::make_pair(objet, genre);
-    if (auto it = registre.numeros.find(cle); it != registre.numeros.end()) return it->second;
-    if (registre.suivante >= kFin) throw ExceptionWyn{0xC0000005, objet};  // 2^40 handles in one run
+    auto& liste = registre.numeros[objet];
+    for (const auto& [g, n] : liste)
+        if (g == genre) return n;
+    if (registre.suivante >= kFin) {
+        if (liste.empty()) registre.numeros.erase(objet);
+        throw ExceptionWyn{0xC0000005, objet};  // 2^40 handles in one run
+    }
     const poignee n = registre.suivante++;
-    registre.objets[n] = cle;
-    registre.numeros[cle] = n;
+    registre.objets.emplace(n, std::make_pair(objet, genre));
+    liste.emplace_back(genre, n);
     return n;
 }
 
@@ -37,18 +44,21 @@ bool poignee_valide(poignee n, int genre)
 
 void* poignee_objet(poignee n, int genre)
 {
-    if (!poignee_valide(n, genre)) throw ExceptionWyn{0xC0000005, reinterpret_cast<const void*>(n)};
-    return registre.objets[n].first;
+    auto it = registre.objets.find(n);
+    if (it == registre.objets.end() || it->second.second != genre)
+        throw ExceptionWyn{0xC0000005, reinterpret_cast<const void*>(n)};
+    return it->second.first;
 }
 
 void poignee_retire(void* objet)
 {
-    for (auto it = registre.numeros.begin(); it != registre.numeros.end();) {
-        if (it->first.first == objet) {
-            registre.objets.erase(it->second);
-            it = registre.numeros.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    auto it = registre.numeros.find(objet);
+    if (it == registre.numeros.end()) return;
+    for (const auto& gn : it->second) registre.objets.erase(gn.second);
+    registre.numeros.erase(it);
+}
+
+size_t poignee_nombre()
+{
+    return registre.objets.size();
 }
