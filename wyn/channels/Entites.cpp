@@ -125,6 +125,9 @@ void defauts(_UENT* r, int genre)
         r->e.epaisseur_ligne = -1;
         break;
     case 2: r->v.pt[0] = _RVIDE; break;
+    case 4:
+        for (int i = 0; i < 4; ++i) r->c.pts[i][0] = _RVIDE;
+        break;
     default: break;
     }
 }

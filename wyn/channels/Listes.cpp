@@ -133,6 +133,7 @@ int liste_compte(const liste_codee* l)
 int liste_ajoute(liste_codee* l, int code, const void* valeur, int type, int taille)
 {
     if (type == 0) type = dxf_code_type(code, &taille);
+    else if (taille <= 0 && type != cad::RTSTR && type != RTBIN_CODEE) dxf_code_type(type, &taille);
     if (l == LISTE_BASIC) return b2c_liste_ecrit(code, valeur) ? type : 0;
     if (!estListe(l)) return 0;
     const char* texte = nullptr;

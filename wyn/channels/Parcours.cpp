@@ -34,7 +34,7 @@ const std::string& applisDxf()
 {
     if (!g_applisLues) {
         char applis[512] = "";
-        DOS::Gets_ini("TAVIK", "ACAD", nullptr, "APPLIS", applis, sizeof applis);
+        if (DOS::Gets_ini("TAVIK", "ACAD", "LR", "APPLIS", applis, sizeof applis) < 1) applis[0] = 0;
         g_applis = std::string(",WYN,KRB,RERERI,") + applis + ",";
         STR::Majuscules(g_applis.data());
         g_applisLues = true;

@@ -304,6 +304,26 @@ int boite_union(Boite* b, const Boite* autre)
     return change;
 }
 
+namespace {
+
+// The oblique part from an exact origin and extents (base units): the
+// integer origin is taken behind and to the right of the exact one and the
+// extents cover the exact rectangle, so that rounding never cuts the
+// element or its margin.
+void poseOblique(Boite* b, double ox, double oy, double longueur, double largeur)
+{
+    const double c = b->cosinus, s = b->sinus;
+    const double x = ox - 0.75 * c + 0.75 * s, y = oy - 0.75 * s - 0.75 * c;
+    const int32_t ix = borneReel(std::nearbyint(x)), iy = borneReel(std::nearbyint(y));
+    const double du = (ix - ox) * c + (iy - oy) * s, dv = -(ix - ox) * s + (iy - oy) * c;
+    b->origine[0] = ix;
+    b->origine[1] = iy;
+    b->etendue[0] = borneReel(std::ceil(longueur - du));
+    b->etendue[1] = borneReel(std::ceil(largeur - dv));
+}
+
+}  // namespace
+
 int boite_elargit(Boite* b, int32_t marge)
 {
     const int64_t m = int64_t(marge) + 1;
@@ -312,17 +332,18 @@ int boite_elargit(Boite* b, int32_t marge)
         b->max[i] = borne(b->max[i] + m);
     }
     if (b->drapeaux & 16) {
-        int32_t o[3], e[3];
-        std::memcpy(o, b->origine, sizeof o);
-        std::memcpy(e, b->etendue, sizeof e);
-        const double s = b->sinus, c = b->cosinus;
-        // Back along the direction and to the right of it.
-        o[0] = borne(o[0] + std::llround(m * (-c + s)));
-        o[1] = borne(o[1] + std::llround(m * (-s - c)));
-        o[2] = borne(o[2] - m);
-        for (int i = 0; i < 3; ++i) e[i] = borne(e[i] + 2 * m);
-        std::memcpy(b->origine, o, sizeof o);
-        std::memcpy(b->etendue, e, sizeof e);
+        // Back along the direction and to the right of it by margin + 1.
+        const double c = b->cosinus, s = b->sinus;
+        const double ox = b->origine[0] - m * c + m * s, oy = b->origine[1] - m * s - m * c;
+        const double l = b->etendue[0] + 2.0 * m, w = b->etendue[1] + 2.0 * m;
+        const int32_t ix = borneReel(std::nearbyint(ox)), iy = borneReel(std::nearbyint(oy));
+        const double du = (ix - ox) * c + (iy - oy) * s, dv = -(ix - ox) * s + (iy - oy) * c;
+        b->origine[0] = ix;
+        b->origine[1] = iy;
+        b->etendue[0] = borneReel(std::ceil(l - du));
+        b->etendue[1] = borneReel(std::ceil(w - dv));
+        b->origine[2] = borne(b->origine[2] - m);
+        b->etendue[2] = borne(b->etendue[2] + 2 * m);
     }
     return 1;
 }
@@ -373,41 +394,38 @@ int boite_vecteur(Boite* b, const Vecteur* v, int sens)
         b->drapeaux = static_cast<uint8_t>(b->drapeaux & ~16);
         return b->drapeaux;
     }
-    int32_t o[3] = {pts[0][0], pts[0][1], pts[0][2]}, e[3] = {0, 0, 0};
-    double s = 0, c = 1;
+    b->sinus = 0;
+    b->cosinus = 1;
+    b->origine[0] = pts[0][0];
+    b->origine[1] = pts[0][1];
+    b->origine[2] = pts[0][2];
+    b->etendue[0] = b->etendue[1] = b->etendue[2] = 0;
     if (type == VC_LIGNE || type == VC_ARC) {
         const int32_t* d = pts[0];
         const int32_t* f = pts[1];
         if (type == VC_ARC && sens) std::swap(d, f);
         const double dx = (double(f[0]) - d[0]) * ECH_INV, dy = (double(f[1]) - d[1]) * ECH_INV;
         const double l = std::hypot(dx, dy);
-        if (l > 0) {
-            s = dy / l;
-            c = dx / l;
-        }
-        const int64_t corde = std::llround(l * ECH);
+        const double s = l > 0 ? dy / l : 0, c = l > 0 ? dx / l : 1;
+        b->sinus = s;
+        b->cosinus = c;
+        const double corde = l * ECH;
         if (type == VC_LIGNE) {
-            o[2] = std::min(d[2], f[2]);
-            e[0] = borne(corde);
-            e[2] = borne(std::llabs(int64_t(f[2]) - d[2]));
+            b->origine[2] = std::min(d[2], f[2]);
+            b->etendue[0] = borneReel(std::ceil(corde));
+            b->etendue[2] = borne(std::llabs(int64_t(f[2]) - d[2]));
         } else {
-            // Beyond a half circle the arc passes the ends of its chord.
-            int64_t depasse = 0;
-            if (std::fabs(angle) > M_PI) {
-                const double rayon = l * ECH / (2 * std::sin(std::fabs(angle) / 2));
-                depasse = std::llround(std::ceil(rayon - l * ECH / 2));
-            }
-            o[0] = borne(d[0] + std::llround(fleche * s - depasse * c));
-            o[1] = borne(d[1] + std::llround(-fleche * c - depasse * s));
-            o[2] = d[2];
-            e[0] = borne(corde + 2 * depasse);
-            e[1] = borne(2 * fleche);
+            // The sagitta of the angle when it passes the stored one, and
+            // beyond a half circle the arc passes the ends of its chord.
+            const double a = std::fabs(angle);
+            const double fl = std::max<double>(double(fleche), corde / 2 * std::fabs(std::tan(a / 4)));
+            double depasse = 0;
+            if (a > M_PI) depasse = corde / (2 * std::sin(a / 2)) - corde / 2;
+            if (!std::isfinite(depasse)) depasse = fl;
+            poseOblique(b, d[0] + fl * s - depasse * c, d[1] - fl * c - depasse * s, corde + 2 * depasse, 2 * fl);
+            b->origine[2] = d[2];
         }
     }
-    std::memcpy(b->origine, o, sizeof o);
-    std::memcpy(b->etendue, e, sizeof e);
-    b->sinus = s;
-    b->cosinus = c;
     b->drapeaux = static_cast<uint8_t>(b->drapeaux | 16);
     return b->drapeaux;
 }
