@@ -28,14 +28,14 @@ char* donnees(liste_codee* b)
 cad::ResBuf* elementFin(char* p)
 {
     auto* e = reinterpret_cast<cad::ResBuf*>(p);
-    std::memset(e, 0, 18);
+    std::memset(e, 0, sizeof(cad::ResBuf));
     e->restype = CODE_FIN_LISTE;
     return e;
 }
 
 liste_codee* tampon(int capacite)
 {
-    if (capacite < 24) capacite = 24;
+    if (capacite < static_cast<int>(sizeof(cad::ResBuf))) capacite = sizeof(cad::ResBuf);
     char* brut = static_cast<char*>(std::malloc(static_cast<size_t>(kDecalage + kEntete + capacite)));
     if (!brut) return nullptr;
     auto* b = reinterpret_cast<liste_codee*>(brut + kDecalage);
@@ -74,15 +74,23 @@ size_t longueurLarge(const char16_t* s)
     return n;
 }
 
+// Bytes an element takes: its need and one, at least a whole result
+// buffer (the host reads nodes whole), to the next 8-byte boundary.
+int occupation(int besoin)
+{
+    const int n = besoin + 1 < static_cast<int>(sizeof(cad::ResBuf)) ? static_cast<int>(sizeof(cad::ResBuf)) : besoin + 1;
+    return arrondi8(n);
+}
+
 // The element's storage: a new buffer when the current one lacks room.
 cad::ResBuf* place(liste_codee* l, int besoin)
 {
-    const int occupe = arrondi8(besoin + 1);
+    const int occupe = occupation(besoin);
     liste_codee* c = l->courant;
     if (c->libre < occupe) {
         int capacite = l->capacite;
         if (occupe > capacite) capacite = besoin + 22;
-        if (arrondi8(besoin + 1) > capacite) capacite = arrondi8(besoin + 1);
+        if (occupe > capacite) capacite = occupe;
         liste_codee* n = tampon(capacite);
         if (!n) return nullptr;
         n->courant = nullptr;
@@ -92,7 +100,7 @@ cad::ResBuf* place(liste_codee* l, int besoin)
         c = n;
     }
     auto* e = reinterpret_cast<cad::ResBuf*>(c->position);
-    std::memset(e, 0, 16);
+    std::memset(e, 0, sizeof(cad::ResBuf));
     if (c->position != donnees(c)) c->dernier->rbnext = e;
     c->dernier = e;
     c->position += occupe;
