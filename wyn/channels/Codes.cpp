@@ -9,8 +9,6 @@
 #include "fundal/geometry/Mat3D.h"
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/STR.h"
-#include "platform/cad/Object.h"
-#include "platform/cad/Objects.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
@@ -148,20 +146,9 @@ _UENT* principalDe(_UENT* r)
     return vivant(m) && m->genre == 1 ? m : nullptr;
 }
 
-char g_nomClasse[64];
-
 const char* nomType(_UENT* r)
 {
-    if (r->type == T_AUTRE) {
-        g_nomClasse[0] = 0;
-        cad::AdsName nom = {r->source[0], r->source[1]};
-        cad::ObjectId id;
-        if (cad::getObjectId(id, nom) == cad::eOk) {
-            cad::ObjectPtr<cad::Object> o(id, cad::OpenMode::Read);
-            if (o) std::snprintf(g_nomClasse, sizeof g_nomClasse, "%s", cad::dxfNameOf(o.get()).c_str());
-        }
-        return g_nomClasse;
-    }
+    if (r->type == T_AUTRE) return e_classe_objet(r->source);
     if (r->type < 0 || r->type >= nb_ent_types) return "";
     return ent_types[static_cast<int>(r->type)].nom;
 }

@@ -29,6 +29,9 @@ enum : int {
 // The result type of a code and its value size (0 variable). A code of no
 // known type: a warning box and 5000 with size 0, which writers refuse.
 int dxf_code_type(int code, int* taille = nullptr);
+// The DXF name of the class of the drawing object an entity name (a
+// record's source reference) designates; "" when there is none.
+const char* e_classe_objet(const int64_t nom[2]);
 const char* dxf_code_texte(int code, const void* valeur);
 
 void* e_read(_UENT* record, int code, const char* appli = nullptr);
