@@ -148,7 +148,11 @@ _UENT* principalDe(_UENT* r)
 
 const char* nomType(_UENT* r)
 {
-    if (r->type == T_AUTRE) return e_classe_objet(r->source);
+    if (r->type == T_AUTRE) {
+        int64_t source[2];
+        std::memcpy(source, r->source, sizeof source);
+        return e_classe_objet(source);
+    }
     if (r->type < 0 || r->type >= nb_ent_types) return "";
     return ent_types[static_cast<int>(r->type)].nom;
 }
@@ -474,6 +478,8 @@ int ecritPrincipal(_UENT* r, int code, const void* v)
     case 210: {
         double n[3];
         std::memcpy(n, v, sizeof n);
+        // Within 1e-10 of the z axis: no frame to set.
+        if (std::fabs(n[0]) <= 1e-10 && std::fabs(n[1]) <= 1e-10 && std::fabs(n[2] - 1) <= 1e-10) return 1;
         return e_normale(r, n);
     }
     default: break;
@@ -547,29 +553,26 @@ int ecritCalcul(_UENT* r, int code, const void* v)
 int e_write(_UENT* r, int code, const void* v)
 {
     if (!entite(r) || !v) return 0;
-    if (code == 210) {
-        double n[3];
-        std::memcpy(n, v, sizeof n);
-        if (std::fabs(n[0]) <= 1e-10 && std::fabs(n[1]) <= 1e-10 && std::fabs(n[2] - 1) <= 1e-10) return 1;
-    }
-    switch (code) {
-    case 0: {
+    if (code == 0) {
         const int type = e_type_cherche(static_cast<char*>(const_cast<void*>(v)));
         if (!type) return 0;
         r->type = static_cast<int8_t>(type);
         return 1;
     }
-    case 800: case 801: case 802: case 803: case 810: return 0;
-    case 804: case 805: std::memcpy(r->source, v, 16); return 1;
-    case 811: r->type = *static_cast<const int8_t*>(v); return 1;
-    case 870: {
-        const int16_t n = litCourt(v);
-        if (r->numero <= 0 || n <= 0) return 0;
-        r->numero = n;
-        return 1;
-    }
-    case 871: r->genre_source = *static_cast<const uint8_t*>(v); return 1;
-    default: break;
+    if (code >= 800 && code <= 871) {
+        switch (code) {
+        case 800: case 801: case 802: case 803: case 810: return 0;
+        case 804: case 805: std::memcpy(r->source, v, 16); return 1;
+        case 811: r->type = *static_cast<const int8_t*>(v); return 1;
+        case 870: {
+            const int16_t n = litCourt(v);
+            if (r->numero <= 0 || n <= 0) return 0;
+            r->numero = n;
+            return 1;
+        }
+        case 871: r->genre_source = *static_cast<const uint8_t*>(v); return 1;
+        default: break;
+        }
     }
     switch (r->genre) {
     case 1: return ecritPrincipal(r, code, v);

@@ -1,9 +1,11 @@
 #include "wyn/channels/Entites.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "fundal/geometry/Mat3D.h"
 #include "fundal/geometry/angles.h"
@@ -113,8 +115,8 @@ void defauts(_UENT* r, int genre)
     r->genre = static_cast<uint8_t>(genre);
     r->genre_source = 1;
     r->source[0] = r->source[1] = 0;
-    const size_t debut = offsetof(_UENT, e);
-    std::memset(reinterpret_cast<char*>(r) + debut, 0, static_cast<size_t>(e_taille(genre)) - debut);
+    const int debut = static_cast<int>(offsetof(_UENT, e)), fin = e_taille(genre);
+    if (fin > debut) std::memset(reinterpret_cast<char*>(r) + debut, 0, static_cast<size_t>(fin - debut));
     switch (genre) {
     case 1:
         std::strcpy(r->e.calque, "0");
@@ -296,7 +298,9 @@ _UENT* e_ajoute(int genre, _UENT* m)
     if (dernier != m && entite(dernier) && dernier->type == T_SEQEND && dernier->precedent)
         return e_insere(genre, dernier->precedent, nullptr);
     _UENT* n = dernier->suivant;
-    if (n && vivant(n) && n->genre == 0) {
+    if (n && vivant(n) && n->genre == 0 && n->taille >= e_taille(genre)) {
+        defauts(n, genre);
+    } else if (n && vivant(n) && n->genre == 0) {
         n = e_alloc(genre, n);
     } else {
         _UENT* suite = n;
@@ -312,7 +316,7 @@ _UENT* e_ajoute(int genre, _UENT* m)
     n->precedent = dernier;
     n->proprio = m;
     m->proprio = n;
-    if (n->suivant) rendSpare(n->suivant);
+    if (n->suivant && n->suivant->genre != 0) rendSpare(n->suivant);
     return n;
 }
 
@@ -613,12 +617,39 @@ int e_type_parmi(const _UENT* r, const int* types)
     return 0;
 }
 
+namespace {
+// The rows of the table by the first letter of their names.
+struct Lettre {
+    int8_t lignes[4] = {0, 0, 0, 0};
+};
+const std::array<Lettre, 256> kParLettre = [] {
+    std::array<Lettre, 256> t{};
+    for (int i = 1; i < nb_ent_types; ++i) {
+        Lettre& l = t[static_cast<unsigned char>(ent_types[i].nom[0])];
+        int k = 0;
+        while (l.lignes[k]) ++k;
+        l.lignes[k] = static_cast<int8_t>(i);
+    }
+    return t;
+}();
+}  // namespace
+
 int e_type_cherche(char* nom)
 {
     if (!nom) return 0;
-    STR::Majuscules(nom);
-    for (int i = 1; i < nb_ent_types; ++i)
-        if (std::strcmp(nom, ent_types[i].nom) == 0) return i;
+    // Upper-cased in place and looked up by its first letter: channels
+    // name every record they read.
+    size_t n = 0;
+    for (char* p = nom; *p; ++p, ++n) *p = static_cast<char>(STR::Chr_majuscule[static_cast<unsigned char>(*p)]);
+    if (n < sizeof ent_types[0].nom) {
+        for (const int8_t i : kParLettre[static_cast<unsigned char>(nom[0])].lignes) {
+            if (!i) break;
+            const char* t = ent_types[i].nom;
+            size_t k = 0;
+            while (k <= n && t[k] == nom[k]) ++k;
+            if (k > n) return i;
+        }
+    }
     _print("\nErreur : code basic '%s' inconnu (%s, %d)", nom, "ENTITES", 451);
     return 0;
 }

@@ -173,14 +173,17 @@ int liste_ajoute(liste_codee* l, int code, const void* valeur, int type, int tai
     if (type == cad::RTSTR) {
         auto* w = reinterpret_cast<char16_t*>(v + 8);
         size_t i = 0;
-        for (; texte[i]; ++i) w[i] = static_cast<char16_t>(sys::cp1252ToUnicode(static_cast<unsigned char>(texte[i])));
+        for (; texte[i]; ++i) {
+            const auto c = static_cast<unsigned char>(texte[i]);
+            w[i] = c < 0x80 ? c : static_cast<char16_t>(sys::cp1252ToUnicode(c));
+        }
         w[i] = 0;
         e->resval.rstring = w;
     } else if (type == RTBIN_CODEE) {
         e->resval.rbinary.clen = longueur;
         e->resval.rbinary.buf = v + 16;
         if (longueur) std::memcpy(v + 16, static_cast<const char*>(valeur) + 2, static_cast<size_t>(longueur));
-    } else if (taille >= 1) {
+    } else if (taille >= 1 && valeur) {
         std::memcpy(v, valeur, static_cast<size_t>(taille));
     } else {
         std::memset(v, 0, 2);

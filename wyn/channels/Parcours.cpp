@@ -35,7 +35,9 @@ const std::string& applisDxf()
     if (!g_applisLues) {
         char applis[512] = "";
         if (DOS::Gets_ini("TAVIK", "ACAD", "LR", "APPLIS", applis, sizeof applis) < 1) applis[0] = 0;
-        g_applis = std::string(",WYN,KRB,RERERI,") + applis + ",";
+        g_applis = ",WYN,KRB,RERERI,";
+        g_applis += applis;
+        g_applis += ',';
         STR::Majuscules(g_applis.data());
         g_applisLues = true;
     }
@@ -102,7 +104,9 @@ void extraEtXdata(Passe& p, _UENT* r, bool dxf)
         p(1001, nom);
         bool brut = !dxf;
         if (dxf) {
-            std::string n = "," + std::string(nom) + ",";
+            std::string n = ",";
+            n += nom;
+            n += ',';
             STR::Majuscules(n.data());
             brut = applisDxf().find(n) != std::string::npos;
         }
@@ -112,7 +116,9 @@ void extraEtXdata(Passe& p, _UENT* r, bool dxf)
                 p(e->restype, uval_rbval(e->restype, &e->resval));
             }
         for (XdCle* k = a->premiere; k; k = k->suivant) {
-            const std::string t = std::string(k->cle) + separateur + k->valeur;
+            std::string t = k->cle;
+            t += separateur;
+            t += k->valeur;
             p(1000, t.c_str());
         }
     }

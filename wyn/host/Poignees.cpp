@@ -10,12 +10,19 @@ namespace {
 
 constexpr poignee kPremiere = 0x1000, kFin = poignee(1) << 40;
 
-// Numbers by object (each object's numbers by kind, usually one) and
-// objects by number: a release finds its numbers without a scan.
+// An object's numbers: the first kind's in place, any other kind's beside.
+struct Numeros {
+    int genre;
+    poignee n;
+    std::vector<std::pair<int, poignee>> autres;
+};
+
+// Numbers by object and objects by number: a release finds its numbers
+// without a scan.
 struct Registre {
     poignee suivante = kPremiere;
     std::unordered_map<poignee, std::pair<void*, int>> objets;
-    std::unordered_map<void*, std::vector<std::pair<int, poignee>>> numeros;
+    std::unordered_map<void*, Numeros> numeros;
 } registre;
 
 }  // namespace
@@ -23,16 +30,17 @@ struct Registre {
 poignee poignee_donne(void* objet, int genre)
 {
     if (!objet) return 0;
-    auto& liste = registre.numeros[objet];
-    for (const auto& [g, n] : liste)
-        if (g == genre) return n;
-    if (registre.suivante >= kFin) {
-        if (liste.empty()) registre.numeros.erase(objet);
-        throw ExceptionWyn{0xC0000005, objet};  // 2^40 handles in one run
+    auto it = registre.numeros.find(objet);
+    if (it != registre.numeros.end()) {
+        if (it->second.genre == genre) return it->second.n;
+        for (const auto& [g, n] : it->second.autres)
+            if (g == genre) return n;
     }
+    if (registre.suivante >= kFin) throw ExceptionWyn{0xC0000005, objet};  // 2^40 handles in one run
     const poignee n = registre.suivante++;
     registre.objets.emplace(n, std::make_pair(objet, genre));
-    liste.emplace_back(genre, n);
+    if (it == registre.numeros.end()) registre.numeros.emplace(objet, Numeros{genre, n, {}});
+    else it->second.autres.emplace_back(genre, n);
     return n;
 }
 
@@ -52,9 +60,11 @@ void* poignee_objet(poignee n, int genre)
 
 void poignee_retire(void* objet)
 {
+    if (registre.numeros.empty()) return;
     auto it = registre.numeros.find(objet);
     if (it == registre.numeros.end()) return;
-    for (const auto& gn : it->second) registre.objets.erase(gn.second);
+    registre.objets.erase(it->second.n);
+    for (const auto& gn : it->second.autres) registre.objets.erase(gn.second);
     registre.numeros.erase(it);
 }
 

@@ -93,7 +93,7 @@ XdAppli* xappli_initialise(_UENT* r, const char* nom)
         wyn_trace.trace("\nxappli_initialise : erreur %d", etape);
         return nullptr;
     }
-    std::strncpy(a->nom, nom, sizeof a->nom);
+    std::memcpy(a->nom, nom, strnlen(nom, sizeof a->nom));
     XdAppli* dernier = r->e.applis;
     while (dernier && dernier->suivant) dernier = dernier->suivant;
     if (dernier) dernier->suivant = a;
