@@ -409,9 +409,13 @@ double angleTexte(double a)
     return a;
 }
 
-void posePoint(double pt[3], int code, const void* v)
+// Code 10+i (the three coordinates), 20+i (y) or 30+i (z) into a packed
+// point; z on a point whose x is empty sets x and y to 0 first.
+void posePoint(void* champ, int code, const void* v)
 {
-    const int i = code / 10;  // 1 x (all three), 2 y, 3 z
+    double pt[3];
+    std::memcpy(pt, champ, sizeof pt);
+    const int i = code / 10;
     if (i == 1) {
         std::memcpy(pt, v, 24);
     } else if (i == 2) {
@@ -420,6 +424,7 @@ void posePoint(double pt[3], int code, const void* v)
         if (pt[0] == _RVIDE) pt[0] = pt[1] = 0;
         pt[2] = litReel(v);
     }
+    std::memcpy(champ, pt, sizeof pt);
 }
 
 int ecritPrincipal(_UENT* r, int code, const void* v)
@@ -446,10 +451,7 @@ int ecritPrincipal(_UENT* r, int code, const void* v)
     case 10: case 11: case 12: case 13:
     case 20: case 21: case 22: case 23:
     case 30: case 31: case 32: case 33: {
-        double pt[3];
-        std::memcpy(pt, e.pts[code % 10], sizeof pt);
-        posePoint(pt, code, v);
-        std::memcpy(e.pts[code % 10], pt, sizeof pt);
+        posePoint(e.pts[code % 10], code, v);
         return 1;
     }
     case 38: case 39: case 40: case 41: case 42: case 43: e.reels[code - 38] = litReel(v); return 1;
@@ -506,10 +508,7 @@ int ecritVertex(_UENT* r, int code, const void* v)
         return 1;
     }
     case 10: case 20: case 30: {
-        double pt[3];
-        std::memcpy(pt, x.pt, sizeof pt);
-        posePoint(pt, code, v);
-        std::memcpy(x.pt, pt, sizeof pt);
+        posePoint(x.pt, code, v);
         return 1;
     }
     case 39: x.epaisseur = e_cent_millieme(litReel(v)); return 1;
@@ -534,10 +533,7 @@ int ecritCalcul(_UENT* r, int code, const void* v)
     case 10: case 11: case 12: case 13:
     case 20: case 21: case 22: case 23:
     case 30: case 31: case 32: case 33: {
-        double pt[3];
-        std::memcpy(pt, c.pts[code % 10], sizeof pt);
-        posePoint(pt, code, v);
-        std::memcpy(c.pts[code % 10], pt, sizeof pt);
+        posePoint(c.pts[code % 10], code, v);
         return 1;
     }
     case 40: case 41: case 42: case 43: case 44: c.reels[code - 40] = litReel(v); return 1;

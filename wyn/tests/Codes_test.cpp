@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wyn/tests/Capture.h"
+#include "wyn/tests/Aides.h"
 #include "fundal/geometry/angles.h"
 #include "fundal/settings/settings.h"
 #include "platform/cad/Database.h"
@@ -30,6 +30,7 @@
 namespace {
 
 using wyntest::Sortie;
+using wyntest::type;
 std::string& g_sortie = wyntest::texte();
 
 // A golden file of wyn/tests/data; TAVIK_MAJ_GOLDEN=1 rewrites it.
@@ -40,12 +41,6 @@ void golden(const std::string& nom, const std::string& texte)
     EXPECT_EQ(texte, tavik::test::readHostFile(chemin)) << nom;
 }
 
-void type(_UENT* r, const char* nom)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "%s", nom);
-    ASSERT_EQ(e_write(r, 0, t), 1) << nom;
-}
 
 int ecrit(_UENT* r, int code, const char* texte)
 {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wyn/tests/Capture.h"
+#include "wyn/tests/Aides.h"
 #include "fundal/geometry/Mat3D.h"
 #include "fundal/geometry/angles.h"
 #include "wyn/channels/Codes.h"
@@ -18,14 +18,9 @@
 namespace {
 
 using wyntest::Sortie;
+using wyntest::type;
 std::string& g_sortie = wyntest::texte();
 
-void type(_UENT* r, const char* nom)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "%s", nom);
-    ASSERT_EQ(e_write(r, 0, t), 1) << nom;
-}
 
 // The chain's picture ("POLYLINE VERTEX SEQEND +2" for two spares) after
 // checking its invariants: links both ways, the main's owner on the last

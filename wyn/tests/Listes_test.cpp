@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wyn/tests/Capture.h"
+#include "wyn/tests/Aides.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Poignees.h"

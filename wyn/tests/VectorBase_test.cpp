@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wyn/tests/Capture.h"
+#include "wyn/tests/Aides.h"
 #include "testsupport/child.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/host/AcadUtil.h"

@@ -1,10 +1,14 @@
-// The plug-in's print routine captured for a test's lifetime of a Sortie.
+// Shared by the record tests: the plug-in's print routine captured while a
+// Sortie lives, and a record's type set by name.
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "wyn/channels/Codes.h"
 #include "wyn/host/Wyn.h"
 
 namespace wyntest {
@@ -35,5 +39,13 @@ struct Sortie {
     }
     ~Sortie() { _print = avant; }
 };
+
+// The type of a record by its name (copied: the name is upper-cased).
+inline void type(_UENT* r, const char* nom)
+{
+    char t[16];
+    std::snprintf(t, sizeof t, "%s", nom);
+    ASSERT_EQ(e_write(r, 0, t), 1) << nom;
+}
 
 }  // namespace wyntest
