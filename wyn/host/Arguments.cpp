@@ -193,23 +193,22 @@ int res_paire(int code1, const void* valeur1, int code2, const void* valeur2)
 }
 
 namespace {
-int ajouteEntite(_UENT* entite, liste_codee* (*lire)(liste_codee*, _UENT*, int, const char*))
+// The record's codes go to the pending list; its element count is the one
+// before them (0 for a list the record starts).
+int ajouteEntite(_UENT* entite, bool chaine)
 {
     if (!entite) return 0;
-    if (!res_pendante) {
-        res_pendante = lire(nullptr, entite, 1, nullptr);
-        if (res_pendante) res_pendante->compteur = 0;
-        return 0;
-    }
-    const int32_t compteur = res_pendante->compteur;
-    lire(res_pendante, entite, 1, nullptr);
-    res_pendante->compteur = compteur;
-    return compteur;
+    const int32_t compte = res_pendante ? res_pendante->elements : 0;
+    liste_codee* l = chaine ? e_s_vers_liste(res_pendante, entite, 1, nullptr)
+                            : e_vers_liste(res_pendante, entite, 1, nullptr);
+    if (!res_pendante) res_pendante = l;
+    if (res_pendante) res_pendante->elements = compte;
+    return compte;
 }
 }  // namespace
 
-int res_ajoute_entite(_UENT* entite) { return ajouteEntite(entite, e_vers_liste); }
-int res_ajoute_entite_s(_UENT* entite) { return ajouteEntite(entite, e_s_vers_liste); }
+int res_ajoute_entite(_UENT* entite) { return ajouteEntite(entite, false); }
+int res_ajoute_entite_s(_UENT* entite) { return ajouteEntite(entite, true); }
 
 void res_pendante_libere()
 {
@@ -221,7 +220,7 @@ int ret_pendante()
 {
     if (!res_pendante) return 1;
     int profondeur = 0;
-    for (ResBuf* rb = res_pendante->tete; rb; rb = rb->rbnext) {
+    for (ResBuf* rb = liste_tete(res_pendante); rb; rb = rb->rbnext) {
         if (rb->restype == cad::RTLB) ++profondeur;
         else if (rb->restype == cad::RTLE) --profondeur;
     }
@@ -230,7 +229,9 @@ int ret_pendante()
         beep_erreur();
     } else {
         for (; profondeur > 0; --profondeur) liste_ajoute(res_pendante, cad::RTLE, nullptr, 0, 0);
-        ret_liste(res_pendante->tete);
+        ResBuf* tete = liste_tete(res_pendante);
+        while (tete && tete->restype == CODE_FIN_LISTE) tete = tete->rbnext;
+        ret_liste(tete);
     }
     res_pendante_libere();
     return 1;

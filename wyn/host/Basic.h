@@ -45,6 +45,12 @@ struct b2c_contexte {
     // length follows the writes) and its input beyond the first 256 bytes.
     b2c_partage* partage = nullptr;
     const unsigned char* entree_longue = nullptr;
+    // Reading the list argument: the next element's offset in
+    // b2c_liste_argument (0 not read yet, -1 refused or exhausted), the end
+    // of the list and the bytes read.
+    std::int32_t liste_position = 0;
+    std::int32_t liste_fin = 0;
+    std::int32_t liste_lus = 0;
 };
 extern b2c_contexte b2c_ctx;
 

@@ -1,7 +1,8 @@
 #include "wyn/host/Poignees.h"
 
-#include <map>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "wyn/host/Erreurs.h"
 
@@ -9,10 +10,19 @@ namespace {
 
 constexpr poignee kPremiere = 0x1000, kFin = poignee(1) << 40;
 
+// An object's numbers: the first kind's in place, any other kind's beside.
+struct Numeros {
+    int genre;
+    poignee n;
+    std::vector<std::pair<int, poignee>> autres;
+};
+
+// Numbers by object and objects by number: a release finds its numbers
+// without a scan.
 struct Registre {
     poignee suivante = kPremiere;
-    std::map<poignee, std::pair<void*, int>> objets;
-    std::map<std::pair<void*, int>, poignee> numeros;
+    std::unordered_map<poignee, std::pair<void*, int>> objets;
+    std::unordered_map<void*, Numeros> numeros;
 } registre;
 
 }  // namespace
@@ -20,12 +30,17 @@ struct Registre {
 poignee poignee_donne(void* objet, int genre)
 {
     if (!objet) return 0;
-    const auto cle = std::make_pair(objet, genre);
-    if (auto it = registre.numeros.find(cle); it != registre.numeros.end()) return it->second;
+    auto it = registre.numeros.find(objet);
+    if (it != registre.numeros.end()) {
+        if (it->second.genre == genre) return it->second.n;
+        for (const auto& [g, n] : it->second.autres)
+            if (g == genre) return n;
+    }
     if (registre.suivante >= kFin) throw ExceptionWyn{0xC0000005, objet};  // 2^40 handles in one run
     const poignee n = registre.suivante++;
-    registre.objets[n] = cle;
-    registre.numeros[cle] = n;
+    registre.objets.emplace(n, std::make_pair(objet, genre));
+    if (it == registre.numeros.end()) registre.numeros.emplace(objet, Numeros{genre, n, {}});
+    else it->second.autres.emplace_back(genre, n);
     return n;
 }
 
@@ -37,18 +52,23 @@ bool poignee_valide(poignee n, int genre)
 
 void* poignee_objet(poignee n, int genre)
 {
-    if (!poignee_valide(n, genre)) throw ExceptionWyn{0xC0000005, reinterpret_cast<const void*>(n)};
-    return registre.objets[n].first;
+    auto it = registre.objets.find(n);
+    if (it == registre.objets.end() || it->second.second != genre)
+        throw ExceptionWyn{0xC0000005, reinterpret_cast<const void*>(n)};
+    return it->second.first;
 }
 
 void poignee_retire(void* objet)
 {
-    for (auto it = registre.numeros.begin(); it != registre.numeros.end();) {
-        if (it->first.first == objet) {
-            registre.objets.erase(it->second);
-            it = registre.numeros.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    if (registre.numeros.empty()) return;
+    auto it = registre.numeros.find(objet);
+    if (it == registre.numeros.end()) return;
+    registre.objets.erase(it->second.n);
+    for (const auto& gn : it->second.autres) registre.objets.erase(gn.second);
+    registre.numeros.erase(it);
+}
+
+size_t poignee_nombre()
+{
+    return registre.objets.size();
 }

@@ -7,6 +7,7 @@
 //   Threads: the host's main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using poignee = int64_t;
@@ -19,3 +20,5 @@ void* poignee_objet(poignee n, int genre);
 bool poignee_valide(poignee n, int genre);
 // The object is gone: its number names nothing any more.
 void poignee_retire(void* objet);
+// Numbers registered now.
+size_t poignee_nombre();

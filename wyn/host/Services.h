@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cad/ResBuf.h"
+#include "wyn/channels/Codes.h"
 
 namespace cad {
 class Database;
@@ -23,10 +24,18 @@ struct Msg;
 // The general variables the host reads: the trace of the LISP functions
 // (TRA 0/1), the help level on a wrong argument (AID: 0 inactive, 1
 // standard message, 2 message box, 3 the help page) and the open mode.
+// The vector base reads the 3D mode (V3D), the extended-data switch (XDT
+// 0 forbids changes of the WYN keys) and separator (XDS), and the
+// tolerance TOL in metres with its integer companion in base units.
 struct VariablesGenerales {
     int TRA = 0;
     int AID = 1;
     int mode_ouverture = 0;
+    int V3D = 0;
+    int XDT = 1;
+    char XDS = '$';
+    double TOL = 0.0005;
+    int32_t TOL_base = 5;
 };
 extern VariablesGenerales variables_generales;
 // Frees every project and makes the default one current.
@@ -39,28 +48,7 @@ std::string Dicrvar(const char* variable, const char* cle, cad::Database* db = n
 int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Database* db = nullptr);
 
 // --- Channels and drawing.
-// The coded-value list: a result-buffer chain built by appending, with a
-// counter the entity readers keep.
-struct liste_codee {
-    ResBuf* tete = nullptr;
-    ResBuf* queue = nullptr;
-    int32_t compteur = 0;
-    int32_t capacite = 0;
-};
-liste_codee* liste_new(int capacite);
-void liste_free(liste_codee* liste);
-// Appends one value read from valeur by the result type of the code: a
-// narrow text, a double, three doubles, a 16-bit or 32-bit integer, an
-// entity name, a binary chunk (16-bit length, then the bytes); brackets,
-// nil and T take no value. 1, 0 for a null list.
-int liste_ajoute(liste_codee* liste, int code, const void* valeur, int, int);
-// Result type of a group code (RTSTR for texts, 5830 binary chunks ...);
-// result types give themselves. taille: the value's size in bytes.
-int dxf_code_type(int code, int* taille);
-// An in-memory entity record of the channels.
-struct _UENT;
-liste_codee* e_vers_liste(liste_codee* liste, _UENT* entite, int mode, const char* codes);
-liste_codee* e_s_vers_liste(liste_codee* liste, _UENT* entite, int mode, const char* codes);
+// Coded-value lists, entity records and group codes: wyn/channels.
 // The transient drawing entity of the current drawing: found or made,
 // released, regenerated.
 void sd_ini(void* zero, int drapeau);

@@ -22,6 +22,7 @@
 #include "platform/sys/messages.h"
 #include "platform/sys/process.h"
 #include "testsupport/child.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/host/Basic.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
@@ -76,6 +77,23 @@ int liste(int)
     return 0;
 }
 
+// The BASIC result list through the coded-value list's -1: a layer name
+// padded to 32 bytes, a list opening, a short, a free text, an orientation
+// of 0 radians (100 grads), a wide text and a list end (ignored).
+int listeCodee(int)
+{
+    const int16_t sept = 7;
+    const double zero = 0;
+    liste_ajoute(LISTE_BASIC, 8, "Z", 0, 0);
+    liste_ajoute(LISTE_BASIC, cad::RTLB, nullptr, 0, 0);
+    liste_ajoute(LISTE_BASIC, 70, &sept, 0, 0);
+    liste_ajoute(LISTE_BASIC, 1, "abc", 0, 0);
+    liste_ajoute(LISTE_BASIC, 50, &zero, 0, 0);
+    liste_ajoute_w(LISTE_BASIC, 1, u"\u00e9");
+    liste_ajoute(LISTE_BASIC, cad::RTLE, nullptr, 0, 0);
+    return 0;
+}
+
 // Input beyond the first block: byte 10 and bytes 296-299.
 int longue(int)
 {
@@ -100,7 +118,7 @@ int marque(int statut)
 
 const b2c_fonc kTable[] = {
     {"ECHOS", 0, echoS, ""},   {"ECHOL", 0, echoL, ""},   {"SOMME", 0, somme, ""},
-    {"LISTE", 0, liste, ""},   {"LONG", 0, longue, ""},   {"PLANTE", 0, plante, ""},
+    {"LISTE", 0, liste, ""},   {"LISTEC", 0, listeCodee, ""}, {"LONG", 0, longue, ""},   {"PLANTE", 0, plante, ""},
     {"MARQUE", 0, marque, ""}, {"RETACAD", 1, RETACAD, ""}, {"", 0, nullptr, ""},
 };
 
@@ -164,6 +182,7 @@ TEST(SessionBasic, TurnsCallsAndRefusals)
                                  "ECHOL 0 cap=32 L[5003:w:7 5005:\"abc\"]\n"
                                  "SOMME 9 cap=4 w:-2 l:70000 d:1.5\n"
                                  "LISTE 0 cap=32\n"
+                                 "LISTEC 0 cap=80\n"
                                  "LONG 0 cap=5 " + longue + "\n"
                                  "INCONNU 1 cap=4\n"
                                  "RETACAD 5\n"
@@ -196,6 +215,12 @@ TEST(SessionBasic, TurnsCallsAndRefusals)
               "ECHOL statut=17 resultat=0 lg_sortie=17 sortie=0011fefe138b00060007138d0007616263\n"
               "SOMME statut=10 resultat=0 lg_sortie=4 sortie=0001116f\n"
               "LISTE statut=0 resultat=0 lg_sortie=17 sortie=0011fefe138b00060007138d00076f6b00\n"
+              "LISTEC statut=0 resultat=0 lg_sortie=77 sortie=004dfefe000800245a" + [] {
+                  std::string blancs;
+                  for (int i = 0; i < 31; ++i) blancs += "20";
+                  return blancs;
+              }() +
+              "139800040046000600070001000861626320" "0032000c0000000000005940" "00010006e920" "00\n"
               "LONG statut=300 resultat=0 lg_sortie=5 sortie=0a28292a2b\n"
               "INCONNU statut=0 resultat=8 lg_sortie=0 sortie=\n"
               "RETACAD statut=5 resultat=0 lg_sortie=0 sortie=\n");

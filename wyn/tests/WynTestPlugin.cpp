@@ -184,6 +184,41 @@ int tstB2c()
     return 1;
 }
 
+// A coded-value list of every kind of value, nested lists and a dotted
+// pair, returned as it is through ret_liste; also a list's records as
+// e_vers_liste copies them.
+int tstListe()
+{
+    liste_codee* l = liste_new(60);
+    const int16_t court = 7;
+    const int32_t entier = 70000;
+    const double reel = 2.5, point[3] = {1, 2, 3};
+    liste_ajoute(l, cad::RTSHORT, &court, 0, 0);
+    liste_ajoute(l, cad::RTSTR, "\xE9t\xE9 et un texte plus long que le premier tampon", 0, 0);
+    liste_ajoute(l, cad::RTLB, nullptr, 0, 0);
+    liste_ajoute(l, cad::RTREAL, &reel, 0, 0);
+    liste_ajoute(l, cad::RTLONG, &entier, 0, 0);
+    liste_ajoute(l, cad::RT3DPOINT, point, 0, 0);
+    liste_ajoute(l, cad::RTLE, nullptr, 0, 0);
+    liste_paire(l, cad::RTSTR, "Z1", cad::RTSTR, "BATI");
+    ret_liste(liste_tete(l));
+    liste_free(l);
+    return 1;
+}
+
+int tstEntite()
+{
+    _UENT* r = e_alloc(1, nullptr);
+    char type[] = "LINE", calque[] = "Bati";
+    e_write(r, 0, type);
+    e_write(r, 8, calque);
+    const double p[3] = {1, 2, 3};
+    e_write(r, 10, p);
+    res_ajoute_entite(r);
+    e_libere(&r);
+    return 1;
+}
+
 const lisp_fonc tests[] = {
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
@@ -191,7 +226,8 @@ const lisp_fonc tests[] = {
     {u"TSTPAIRE", tstPaire, nullptr, ""},       {u"TSTLEVE", tstLeve, nullptr, ""},
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
     {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
-    {u"TSTB2C", tstB2c, nullptr, ""},           {u"", nullptr, nullptr, ""},
+    {u"TSTB2C", tstB2c, nullptr, ""},           {u"TSTLISTE", tstListe, nullptr, ""},
+    {u"TSTENTITE", tstEntite, nullptr, ""},     {u"", nullptr, nullptr, ""},
 };
 constexpr int kPremier = 1000;
 

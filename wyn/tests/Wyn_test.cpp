@@ -215,6 +215,17 @@ TEST(Wyn, ArgumentsFlattenedSelectionSetsLastToFirst)
     EXPECT_NE(r.out.find("SAUVE 1 2 2 1 0 0"), std::string::npos);
 }
 
+TEST(Wyn, CodedListReturnedAsTheLispListItHolds)
+{
+    const Sortie r = console("(equal (tstliste) '(7 \"\xc3\xa9t\xc3\xa9 et un texte plus long que le premier tampon\" "
+                             "(2.5 70000 (1.0 2.0 3.0)) (\"Z1\" . \"BATI\")))\n"
+                             "(tstentite)\n",
+                             {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("\nT\n"), std::string::npos);
+    EXPECT_NE(r.out.find("((0 . \"LINE\") (8 . \"Bati\") (10 1.0 2.0 3.0))"), std::string::npos);
+}
+
 TEST(Wyn, PendingListsBalancedBothWays)
 {
     const Sortie r = console("(tstouvertes)\n(tstfermante)\n(tstpaire)\n", {"-k", "-l", WYN_TESTPLUGIN});
