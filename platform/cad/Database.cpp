@@ -28,11 +28,13 @@ bool IdMapping::compute(ObjectId key, ObjectId& value) const
 }
 
 struct UndoRecord {
-    enum Kind { State, Append, Erase, Partial } kind;
+    enum Kind { State, Append, Erase, Partial, HandOver } kind;
     ObjectStub* stub;
     std::string data;
     bool erasing = false;
     std::unique_ptr<DwgFiler> filer;
+    std::unique_ptr<Object> kept = nullptr;  // HandOver: the object that gave its place
+    bool keepXData = false, keepExtDict = false;
 };
 
 // Stubs by handle: open addressing over the stubs themselves (the key is
@@ -570,6 +572,17 @@ void Database::recordUndoErase(Object* obj, bool erasing)
     currentGroup(impl_.get()).push_back({UndoRecord::Erase, obj->stub(), {}, erasing, nullptr});
 }
 
+bool Database::recordUndoHandOver(Object* obj, bool xdata, bool extDict)
+{
+    if (undoOff_ || impl_->undoing) return false;
+    UndoRecord r{UndoRecord::HandOver, obj->stub(), {}, false, nullptr};
+    r.kept.reset(obj);
+    r.keepXData = xdata;
+    r.keepExtDict = extDict;
+    currentGroup(impl_.get()).push_back(std::move(r));
+    return true;
+}
+
 DwgFiler* Database::partialUndoFiler(Object* obj)
 {
     if (undoOff_ || impl_->undoing) return nullptr;
@@ -626,6 +639,14 @@ ErrorStatus Database::undo(int groups)
                 obj->applyPartialUndo(it->filer.get(), obj->isA());
                 notifyModified(obj);
                 break;
+            case UndoRecord::HandOver: {
+                Object* old = it->kept.release();
+                movePlace(obj, old, it->keepXData, it->keepExtDict);
+                delete obj;
+                obj = old;
+                notifyModified(obj);
+                break;
+            }
             }
             obj->setOpen(mode, count);
             obj->setFlag(3, false);

@@ -178,6 +178,9 @@ public:
     void recordUndoState(Object* obj);
     void recordUndoAppend(Object* obj);
     void recordUndoErase(Object* obj, bool erased);
+    // Keeps an object about to hand its place over (Object::handOverTo);
+    // false when undo is not recorded.
+    bool recordUndoHandOver(Object* obj, bool xdata, bool extDict);
     DwgFiler* partialUndoFiler(Object* obj);
     void setTables(int kind, ObjectId id) { tables_[kind] = id; }
     void setNamedObjectsDictionary(ObjectId id) { nod_ = id; }

@@ -746,6 +746,7 @@ public:
     bool isClosed() const override { return (flags_ & 1) != 0; }
     void setClosed(bool c) { assertWriteEnabled(); flags_ = static_cast<int16_t>(c ? flags_ | 1 : flags_ & ~1); }
     int lwFlags() const { return flags_; }  // 1 closed, 128 linetype generation
+    void setPlinegen(bool on) { assertWriteEnabled(); flags_ = static_cast<int16_t>(on ? flags_ | 128 : flags_ & ~128); }
     double elevation() const { return elevation_; }
     void setElevation(double z) { assertWriteEnabled(); elevation_ = z; }
     double constantWidth() const { return constWidth_; }

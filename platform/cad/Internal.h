@@ -52,6 +52,10 @@ inline Object* peek(ObjectId id) { return peek(id.stub()); }
 
 // Undo-free, notification-free direct append used by the file reader.
 void attachToOwner(Object* obj, ObjectStub* owner);
+// The place of an object (id, owner, opening, persistent reactors, and as
+// asked its extended data and extension dictionary) given to another; the
+// first leaves the database.
+void movePlace(Object* from, Object* to, bool xdata, bool extDict);
 
 // Wildcard match of the platform (wcmatch): # @ . * ? ~ [..] ` and
 // comma-separated alternatives; without regard to case when fold is set.

@@ -857,8 +857,9 @@ ErrorStatus Object::erase(bool erasing)
     if (!stub_ || !stub_->db) return eNotInDatabase;
     if (openMode_ != 2) return eNotOpenForWrite;
     if (isErased() == erasing) return erasing ? eWasErased : eOk;
+    if (ErrorStatus es = subErase(erasing); es != eOk) return es;
     Database* db = stub_->db;
-    db->recordUndoErase(this, erasing);
+    if (!(flags_ & 4)) db->recordUndoErase(this, erasing);
     if (erasing) stub_->flags |= ObjectStub::kErased;
     else stub_->flags &= ~ObjectStub::kErased;
     db->notifyErased(this, erasing);
@@ -891,6 +892,7 @@ ErrorStatus Object::downgradeOpen()
 ErrorStatus Object::close()
 {
     if (!stub_ || openMode_ == 0) return eOk;
+    subClose();
     if (openCount_ > 1) {
         --openCount_;
         return eOk;
@@ -898,7 +900,7 @@ ErrorStatus Object::close()
     const bool notify = openMode_ == 2 && (flags_ & 1);
     openMode_ = 0;
     openCount_ = 0;
-    flags_ = static_cast<uint8_t>(flags_ & ~3);
+    flags_ = static_cast<uint8_t>(flags_ & ~7);
     if (notify && stub_->db) stub_->db->notifyModified(this);
     return eOk;
 }
@@ -908,7 +910,7 @@ void Object::assertWriteEnabled(bool autoUndo, bool recordModified)
     if (!stub_ || !stub_->db) return;
     if (autoUndo && !(flags_ & 2)) {
         flags_ |= 2;
-        stub_->db->recordUndoState(this);
+        if (!(flags_ & 4)) stub_->db->recordUndoState(this);
         if (extras_)
             for (ObjectReactor* r : std::vector<ObjectReactor*>(extras_->reactors))
                 r->openedForModify(this);
@@ -923,6 +925,49 @@ DwgFiler* Object::undoFiler()
 }
 
 ErrorStatus Object::applyPartialUndo(DwgFiler*, const ClassInfo*) { return eNotImplementedYet; }
+
+ErrorStatus Object::subOpen(OpenMode) { return eOk; }
+ErrorStatus Object::subClose() { return eOk; }
+ErrorStatus Object::subErase(bool) { return eOk; }
+
+void movePlace(Object* from, Object* to, bool xdata, bool extDict)
+{
+    to->stub_ = from->stub_;
+    to->owner_ = from->owner_;
+    to->index_ = from->index_;
+    to->openMode_ = from->openMode_;
+    to->openCount_ = from->openCount_;
+    to->flags_ = static_cast<uint8_t>((from->flags_ & ~4) | 1);
+    to->stub_->object = to;
+    if (from->extras_) {
+        ObjectExtras& x = to->extrasMake();
+        x.persistentReactors = std::move(from->extras_->persistentReactors);
+        from->extras_->persistentReactors.clear();
+        if (xdata) x.xdata = std::move(from->extras_->xdata);
+        if (extDict) {
+            x.extDict = from->extras_->extDict;
+            from->extras_->extDict = nullptr;
+        }
+    }
+    from->stub_ = nullptr;
+    from->owner_ = nullptr;
+    from->openMode_ = 0;
+    from->openCount_ = 0;
+    from->flags_ = 0;
+}
+
+ErrorStatus Object::handOverTo(Object* newObject, bool keepXData, bool keepExtDict)
+{
+    if (!newObject) return eNullObjectId;
+    if (newObject == this) return eSelfReference;
+    if (newObject->stub_) return eAlreadyInDb;
+    if (!stub_ || !stub_->db) return eNotInDatabase;
+    if (openMode_ != 2) return eNotOpenForWrite;
+    Database* db = stub_->db;
+    const bool undo = !(flags_ & 4) && db->recordUndoHandOver(this, keepXData, keepExtDict);
+    movePlace(this, newObject, keepXData, keepExtDict);
+    return undo ? eOk : eObjectToBeDeleted;
+}
 
 void Object::modified(const Object*) {}
 void Object::erased(const Object*, bool) {}
@@ -1223,6 +1268,11 @@ ErrorStatus openObject(Object*& obj, ObjectId id, OpenMode mode, bool openErased
         o->setOpen(2, 1);
         o->setFlag(3, false);
         break;
+    }
+    if (ErrorStatus es = o->subOpen(mode); es != eOk) {
+        if (o->openCount() > 1) o->setOpen(o->openMode(), o->openCount() - 1);
+        else o->setOpen(0, 0);
+        return es;
     }
     obj = o;
     return eOk;

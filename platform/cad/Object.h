@@ -382,6 +382,31 @@ public:
     DwgFiler* undoFiler();
     virtual ErrorStatus applyPartialUndo(DwgFiler* filer, const ClassInfo* cls);
 
+    // A class's own steps of opening, closing and erasing. subOpen runs once
+    // the object is open in that mode; another status than eOk ends that
+    // opening and is answered by openObject. subClose runs at each close
+    // while the object is still open (modifiedSinceOpen tells whether it
+    // changed). subErase runs before an erase or unerase; another status
+    // than eOk stops it and is answered by erase.
+    virtual ErrorStatus subOpen(OpenMode mode);
+    virtual ErrorStatus subClose();
+    virtual ErrorStatus subErase(bool erasing);
+    // newObject (made with new, in no database) takes this object's place:
+    // its id, handle and entity name, owner and place among the owner's
+    // entities, persistent reactors, with keepXData its extended data and
+    // with keepExtDict its extension dictionary; it is open as this one
+    // was, and marked modified. This object leaves the database, closed.
+    // eOk: the undo record keeps this object (an undo puts it back and
+    // deletes newObject); eObjectToBeDeleted: no undo is recorded and the
+    // caller deletes this object. Nothing changes on eNullObjectId,
+    // eSelfReference, eAlreadyInDb (newObject has an id), eNotInDatabase
+    // or eNotOpenForWrite.
+    ErrorStatus handOverTo(Object* newObject, bool keepXData = true, bool keepExtDict = true);
+    // While set, changes and erasures of this object record no undo; the
+    // last close clears it.
+    void disableUndoRecording(bool disable) { setFlag(4, disable); }
+    bool undoRecordingDisabled() const { return flag(4); }
+
     // Extended data: (1001 app) followed by its groups, one run per
     // application; app empty gives all. Caller frees with relRb.
     ResBuf* xData(std::u16string_view app = {}) const;
@@ -443,13 +468,14 @@ protected:
     ErrorStatus dwgInViaDxf(DwgFiler* filer);
 
 private:
+    friend void movePlace(Object* from, Object* to, bool xdata, bool extDict);
     ObjectStub* stub_ = nullptr;
     ObjectStub* owner_ = nullptr;
     std::unique_ptr<ObjectExtras> extras_;
     uint32_t index_ = 0;      // place in the owner's list
     uint16_t openCount_ = 0;
     uint8_t openMode_ = 0;    // 0 closed, 1 read, 2 write, 3 notify
-    uint8_t flags_ = 0;       // 1 modified in this opening, 2 undo recorded
+    uint8_t flags_ = 0;       // 1 modified in this opening, 2 undo recorded, 4 undo off
 };
 
 // Built-in leaf classes keep their binary state as their DXF groups.

@@ -6,6 +6,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Object.h"
 #include "platform/cad/Objects.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
@@ -123,3 +124,24 @@ bool gesulme_rappel_cree()
 }
 void gesulme_dialogues_supprime() {}
 void dialogues_document_supprime() {}
+
+// --- Stand-ins (see Services.h).
+
+namespace {
+double g_ali = 0;
+}
+
+double variable_ALI() { return g_ali; }
+void variable_ALI_fixe(double grades) { g_ali = grades; }
+
+int espace_ajoute(cad::ObjectId& id, cad::Entity* entite, int espace, cad::Database* db)
+{
+    id = cad::ObjectId();
+    cad::ObjectPtr<cad::BlockTableRecord> bloc(espace_id(espace, db), cad::OpenMode::Write);
+    if (!bloc || !entite || bloc->appendEntity(id, entite) != cad::eOk) {
+        id = cad::ObjectId();
+        dpri("\n Erreur de DATABASE (se mettre en Mode SDI)");
+        return 0;
+    }
+    return 1;
+}

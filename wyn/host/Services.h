@@ -12,6 +12,8 @@
 
 namespace cad {
 class Database;
+class Entity;
+class ObjectId;
 }
 
 using cad::ResBuf;
@@ -115,3 +117,16 @@ void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
 void dialogues_document_supprime();
+
+// --- Stand-ins for two services being built elsewhere; remove this block
+// when they land (the general variables, the host's prompts and spaces).
+// The general variable ALI, "Angle maxi pour lissage libre", in grads (0 at
+// start): the smoothing angle of a new polyline. Read through this
+// accessor only.
+double variable_ALI();
+void variable_ALI_fixe(double grades);
+// Appends the entity to a space of the database (null: the plug-in's
+// current one): -1 the space in use, 0 paper, else model. 1 and its id,
+// or 0 (id null) with "\n Erreur de DATABASE (se mettre en Mode SDI)". The
+// caller closes the entity.
+int espace_ajoute(cad::ObjectId& id, cad::Entity* entite, int espace, cad::Database* db);

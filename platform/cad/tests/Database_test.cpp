@@ -423,3 +423,171 @@ TEST(Database, PartialUndoAndPersistentReactors)
     ObjectPtr<Line> l(lid, OpenMode::Read);
     EXPECT_EQ(l->endPoint(), Point3(1, 0, 0));
 }
+
+namespace {
+
+// A class that counts its own steps of opening, closing and erasing, and
+// refuses them on demand.
+class Hooked : public Line {
+public:
+    static const ClassInfo* desc() { return s_desc; }
+    const ClassInfo* isA() const override { return s_desc; }
+    static Object* make() { return new Hooked(); }
+    static const ClassInfo* s_desc;
+
+    int opens = 0, closes = 0, erases = 0, modifiedAtClose = 0;
+    ErrorStatus refuseOpen = eOk, refuseErase = eOk;
+    OpenMode lastMode = OpenMode::Notify;
+
+    ErrorStatus subOpen(OpenMode mode) override
+    {
+        ++opens;
+        lastMode = mode;
+        return refuseOpen;
+    }
+    ErrorStatus subClose() override
+    {
+        ++closes;
+        modifiedAtClose += modifiedSinceOpen();
+        return eOk;
+    }
+    ErrorStatus subErase(bool) override
+    {
+        ++erases;
+        return refuseErase;
+    }
+};
+const ClassInfo* Hooked::s_desc = nullptr;
+
+}  // namespace
+
+TEST(Database, OpenCloseAndEraseHooks)
+{
+    Hooked::s_desc = registerClass("TestHooked", "AcDbLine", "TESTHOOKED", "Tests", 0, &Hooked::make);
+    ASSERT_TRUE(Hooked::s_desc);
+    Database db;
+    auto* h = new Hooked();
+    ObjectId id = append(&db, h);
+    {
+        ObjectPtr<Hooked> w(id, OpenMode::Write);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(h->lastMode, OpenMode::Write);
+        w->setEndPoint({3, 0, 0});
+    }
+    EXPECT_EQ(h->opens, 1);
+    EXPECT_EQ(h->closes, 1);
+    EXPECT_EQ(h->modifiedAtClose, 1);  // the close still sees the change
+    // A refused opening leaves the object closed and answers the status.
+    h->refuseOpen = eWasOpenForRead;
+    Object* o = nullptr;
+    EXPECT_EQ(openObject(o, id, OpenMode::Read), eWasOpenForRead);
+    EXPECT_EQ(o, nullptr);
+    EXPECT_EQ(h->openMode(), 0);
+    h->refuseOpen = eOk;
+    // A refused erase changes nothing and records nothing.
+    {
+        ObjectPtr<Hooked> w(id, OpenMode::Write);
+        h->refuseErase = eNotApplicable;
+        EXPECT_EQ(w->erase(), eNotApplicable);
+        EXPECT_FALSE(w->isErased());
+        h->refuseErase = eOk;
+        EXPECT_EQ(w->erase(), eOk);
+    }
+    EXPECT_EQ(h->erases, 2);
+    EXPECT_TRUE(id.isErased());
+    ASSERT_TRUE(unregisterClass("TestHooked"));
+}
+
+TEST(Database, HandOverKeepsTheIdAndUndoPutsTheOldObjectBack)
+{
+    Database db;
+    {
+        ObjectPtr<SymbolTable> apps(db.regAppTableId(), OpenMode::Write);
+        auto* a = new RegAppTableRecord();
+        a->setName(u"WYN");
+        apps->add(a);
+    }
+    ObjectId id = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    const GroupList xd = {Group(1001, u"WYN"), Group(1000, u"A=1")};
+    {
+        ObjectPtr<Line> l(id, OpenMode::Write);
+        l->setXDataGroups(xd);
+    }
+    AdsName name;
+    ASSERT_EQ(getAdsName(name, id), eOk);
+    const Handle h = id.handle();
+    db.undoMark();
+    Line* old = nullptr;
+    ASSERT_EQ(openObject(old, id, OpenMode::Write), eOk);
+    auto* c = new Circle({5, 5, 0}, kZAxis, 2);
+    EXPECT_EQ(old->handOverTo(nullptr), eNullObjectId);
+    EXPECT_EQ(old->handOverTo(old), eSelfReference);
+    EXPECT_EQ(old->handOverTo(c), eOk);  // undo keeps the old object
+    EXPECT_TRUE(old->objectId().isNull());
+    EXPECT_EQ(c->objectId(), id);
+    EXPECT_TRUE(c->isWriteEnabled());
+    ASSERT_TRUE(c->xDataGroups());
+    EXPECT_EQ(*c->xDataGroups(), xd);
+    c->close();
+    {
+        ObjectPtr<Circle> back(id, OpenMode::Read);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->radius(), 2);
+        EXPECT_EQ(back->handle(), h);
+        ObjectId byName;
+        ASSERT_EQ(getObjectId(byName, name), eOk);
+        EXPECT_EQ(byName, id);
+        ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::Read);
+        EXPECT_EQ(ms->entityIds(), std::vector<ObjectId>{id});
+    }
+    ASSERT_EQ(db.undo(1), eOk);
+    ObjectPtr<Line> again(id, OpenMode::Read);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.get(), old);
+    EXPECT_EQ(again->endPoint(), Point3(1, 0, 0));
+    ASSERT_TRUE(again->xDataGroups());
+    EXPECT_EQ(*again->xDataGroups(), xd);
+}
+
+TEST(Database, HandOverWithoutUndoGivesTheOldObjectToTheCaller)
+{
+    Database db;
+    db.disableUndoRecording(true);
+    ObjectId id = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    Line* old = nullptr;
+    ASSERT_EQ(openObject(old, id, OpenMode::Write), eOk);
+    auto* p = new PointEntity({2, 2, 0});
+    EXPECT_EQ(old->handOverTo(p, false, false), eObjectToBeDeleted);
+    delete old;
+    p->close();
+    ObjectPtr<PointEntity> n(id, OpenMode::Read);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->position(), Point3(2, 2, 0));
+    // Outside a database, or not open for write: nothing happens.
+    Line loose;
+    PointEntity other;
+    EXPECT_EQ(loose.handOverTo(&other), eNotInDatabase);
+}
+
+TEST(Database, OneObjectsUndoSwitch)
+{
+    Database db;
+    ObjectId a = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    ObjectId b = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    db.undoMark();
+    {
+        ObjectPtr<Line> la(a, OpenMode::Write), lb(b, OpenMode::Write);
+        la->disableUndoRecording(true);
+        EXPECT_TRUE(la->undoRecordingDisabled());
+        la->setEndPoint({7, 0, 0});
+        lb->setEndPoint({8, 0, 0});
+    }
+    {
+        ObjectPtr<Line> la(a, OpenMode::Write);
+        EXPECT_FALSE(la->undoRecordingDisabled());  // the close ended it
+    }
+    ASSERT_EQ(db.undo(1), eOk);
+    ObjectPtr<Line> la(a, OpenMode::Read), lb(b, OpenMode::Read);
+    EXPECT_EQ(la->endPoint(), Point3(7, 0, 0));
+    EXPECT_EQ(lb->endPoint(), Point3(1, 0, 0));
+}
