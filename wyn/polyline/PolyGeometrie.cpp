@@ -538,8 +538,11 @@ int CPolyArc3D::eclate(std::vector<CPolyArc3D*>& pieces, int regleTypeLigne) con
         compte = 1;
         bool seule = false;
         if (exterieur && regleTypeLigne) {
+            // A linetype of its own: by layer, the polyline has no name of
+            // its own to test.
             const std::u16string lt = linetype();
-            seule = !lt.empty() && lt[0] != u'S' && lt[0] != u's';
+            const bool propre = !linetypeId().isNull() || lt != u"ByLayer";
+            seule = propre && !lt.empty() && lt[0] != u'S' && lt[0] != u's';
         }
         if (!seule) compte += eclatePiece(w, pieces);
         if (exterieur) {
