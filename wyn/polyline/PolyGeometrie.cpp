@@ -785,11 +785,13 @@ int CPolyArc3D::arcSurVertex(double& bulge, CPolyVertex* F, double tolerance, CP
     }
     std::vector<CPoint3d> points;
     int k = 0;
+    // The vertices between F and L and the middle of every segment; L itself
+    // (at no distance from L) would only blur the estimate.
     for (CPolyVertex* v = F; v && v != L && k <= m_count; ++k) {
         CPolyVertex* n = suivant(v);
         if (!n) break;
         points.push_back(v->m_Pt.milieu(n->m_Pt, v->m_Bulge));
-        points.push_back(n->m_Pt);
+        if (n != L) points.push_back(n->m_Pt);
         v = n;
         if (v == F) break;
     }
