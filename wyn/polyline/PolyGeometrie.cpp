@@ -704,6 +704,11 @@ int CPolyArc3D::setNormale(const double n[3], int porter)
     if (std::fabs(n[0]) < 1e-5 && std::fabs(n[1]) < 1e-5 && n[2] > 0.9) return setMatrice(nullptr, porter);
     Mat3D m;
     m.SetFromNormVector(n);
+    // A normal of unit length but for its last bits (one read back from a
+    // file) is kept as it is, so that it files again to the same numbers.
+    if (std::fabs(m.m_Rot[2][0] - n[0]) < 1e-15 && std::fabs(m.m_Rot[2][1] - n[1]) < 1e-15 &&
+        std::fabs(m.m_Rot[2][2] - n[2]) < 1e-15)
+        for (int i = 0; i < 3; ++i) m.m_Rot[2][i] = n[i];
     if (m_repere && m_repere->m_Rot[2][0] == m.m_Rot[2][0] && m_repere->m_Rot[2][1] == m.m_Rot[2][1] &&
         m_repere->m_Rot[2][2] == m.m_Rot[2][2])
         return 0;

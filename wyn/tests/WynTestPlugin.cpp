@@ -10,9 +10,11 @@
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "fundal/strings/NumText.h"
 #include "platform/sys/keystate.h"
@@ -22,6 +24,7 @@
 #include "wyn/host/Lisp.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/tests/PolyTavik.h"
 
 namespace {
 
@@ -219,6 +222,50 @@ int tstEntite()
     return 1;
 }
 
+// Polylines of every kind of content in model space: framed, closed, arcs,
+// widths, forms and free integers, thickness, default width, mode.
+int tstPolys()
+{
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+    const auto ajoute = [&](CPolyArc3D* p) {
+        cad::ObjectId id;
+        ms->appendEntity(id, p);
+        p->close();
+    };
+    const auto sommet = [](CPolyArc3D* p, double x, double y, double z, double b, double larg, uint16_t fl,
+                           uint8_t forme, uint8_t qualif, int32_t extra, double ep) {
+        CPolyVertex v;
+        v.set({x, y, z}, b, larg, fl, forme, qualif, extra, ep);
+        p->ajouteVertex(&v);
+    };
+    auto* ouverte = new wyntest::PolyTavik();
+    sommet(ouverte, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    sommet(ouverte, 10.123456789, 20.987654321, 5, 0, 0, 0, 0, 0, 0, 0);
+    ajoute(ouverte);
+    auto* fermee = new wyntest::PolyTavik();
+    sommet(fermee, 100, 100, 12.5, 0.41421356237, 0.123456789, 1, 2, 1, 7, 1.5);
+    sommet(fermee, 150, 100, 12.5, -0.25, 0, 0, 6, 4, -1, 0);
+    sommet(fermee, 150, 140, 0, 0, 2.5, 8, 1, 0, 2147483647, -0.75);
+    sommet(fermee, 100, 140, 3, 0, 0, 0, 0, 0, 0, 0);
+    fermee->setFlags(1 | 8 | 64);
+    fermee->setMode(8 | 3);
+    fermee->setEpaisseur(0.25);
+    fermee->setLargeurDefaut(0.35);
+    fermee->setAngleLissage(12.5);
+    ajoute(fermee);
+    auto* cadree = new wyntest::PolyTavik();
+    const double n[3] = {0.48, 0.6, 0.64};
+    cadree->setNormale(n, 0);
+    sommet(cadree, 1, 2, 0, 0.2, 0, 0, 3, 7, 0, 0);
+    sommet(cadree, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    sommet(cadree, 5, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    cadree->setColorIndex(5);
+    ajoute(cadree);
+    _print("\nPOLYS %d", static_cast<int>(poly_instances));
+    return 1;
+}
+
 const lisp_fonc tests[] = {
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
@@ -227,7 +274,8 @@ const lisp_fonc tests[] = {
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
     {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
     {u"TSTB2C", tstB2c, nullptr, ""},           {u"TSTLISTE", tstListe, nullptr, ""},
-    {u"TSTENTITE", tstEntite, nullptr, ""},     {u"", nullptr, nullptr, ""},
+    {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTPOLYS", tstPolys, nullptr, ""},
+    {u"", nullptr, nullptr, ""},
 };
 constexpr int kPremier = 1000;
 
@@ -241,6 +289,7 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         return 0;
     }
     wyn_entree(message, packet);
+    if (message == cad::kInitAppMsg) wyntest::enregistrePolys();
     if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
     if (message == cad::kUnloadAppMsg) lisp_undefinit_table(tests, kPremier);
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
