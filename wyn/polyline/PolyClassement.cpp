@@ -10,6 +10,11 @@ namespace {
 
 constexpr uint32_t kEntete = 1u << 28, kSommets = 1u << 29, kSommetsListes = 1u << 30;
 
+// A read that failed, with the filer's status.
+struct Echec {
+    cad::ErrorStatus es;
+};
+
 }  // namespace
 
 cad::ErrorStatus CPolyArc3D::dwgOutFields(cad::DwgFiler* f) const
@@ -66,7 +71,7 @@ cad::ErrorStatus CPolyArc3D::dwgInFields(cad::DwgFiler* f)
 {
     cad::ErrorStatus es = cad::eOk;
     const auto lu = [&](cad::ErrorStatus e) {
-        if (e != cad::eOk) throw e;
+        if (e != cad::eOk) throw Echec{e};
     };
     try {
         lu(cad::Curve::dwgInFields(f));
@@ -129,8 +134,8 @@ cad::ErrorStatus CPolyArc3D::dwgInFields(cad::DwgFiler* f)
             }
             ajouteVertex(&b);
         }
-    } catch (cad::ErrorStatus e) {
-        es = e;
+    } catch (const Echec& e) {
+        es = e.es;
     } catch (...) {
         es = f->filerStatus() != cad::eOk ? f->filerStatus() : cad::eOutOfMemory;
     }

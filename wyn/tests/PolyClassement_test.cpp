@@ -86,10 +86,20 @@ TEST(PolyClassement, BinaryVertexRecords)
         ASSERT_EQ(q.nbVertex(), 1);
         EXPECT_EQ(std::memcmp(&q.head()->m_Pt, &p.head()->m_Pt, CPolyVertex::kDonnees), 0);
     }
-    // No vertex: the header and the end mark.
+    // No vertex: the header and the end mark; read back, no vertex.
     CPolyArc3D vide;
     vide.setFlags(9);
     EXPECT_EQ(hex(propre(vide)), hex(entete(9) + octets<int8_t>(0)));
+    {
+        cad::DwgFiler f(cad::FilerType::Copy, nullptr);
+        vide.dwgOutFields(&f);
+        f.rewind();
+        CPolyArc3D q;
+        remplit(q, {{1, 1}});
+        EXPECT_EQ(q.dwgInFields(&f), cad::eOk);
+        EXPECT_EQ(q.nbVertex(), 0);
+        EXPECT_EQ(q.flags(), 9);
+    }
     // The frame's normal after its byte.
     CPolyArc3D cadre;
     const double n[3] = {0, 0.6, 0.8};
@@ -142,6 +152,16 @@ TEST(PolyClassement, OlderVersionsAndDamagedRecords)
     EXPECT_EQ(q.angleLissage(), 7);
     EXPECT_EQ(q.largeurDefaut(), 0);
     EXPECT_EQ(figure(q), "O 4 5 0");
+    // Version 4: points as Point2d or Point3d, no frame byte.
+    const std::string v4 = octets<int8_t>(4) + octets<int16_t>(0) + octets<int16_t>(0) + octets(0.0) + octets(7.0) +
+                           octets(0.0) + octets<int8_t>(3) + octets(1.0) + octets(2.0) + octets(3.0) +
+                           octets<int8_t>(1) + octets(4.0) + octets(5.0) + octets<int8_t>(0);
+    f.setData(record(v4));
+    CPolyArc3D q4;
+    EXPECT_EQ(q4.dwgInFields(&f), cad::eOk);
+    EXPECT_EQ(figure(q4), "O 1 2 0 4 5 0");
+    EXPECT_EQ(points(q4)[0].z, 3);
+    EXPECT_EQ(q4.repere(), nullptr);
     // Version 0 changes nothing, vertices included.
     f.setData(record(octets<int8_t>(0) + "garbage"));
     EXPECT_EQ(p.dwgInFields(&f), cad::eOk);
