@@ -115,7 +115,7 @@ CPolyVertex* CPolyArc3D::prendVertex(CPolyVertex* apres)
     return v;
 }
 
-void CPolyArc3D::rendVertex(CPolyVertex* v)
+void CPolyArc3D::detache(CPolyVertex* v)
 {
     CPolyVertex* b = v->back();
     CPolyVertex* n = v->next();
@@ -123,19 +123,34 @@ void CPolyArc3D::rendVertex(CPolyVertex* v)
     else m_head = n;
     if (n) n->m_pLien1 = b;
     else m_tail = b;
+    v->m_pLien1 = v->m_pLien2 = nullptr;
     --m_count;
+}
+
+void CPolyArc3D::rendVertex(CPolyVertex* v)
+{
+    detache(v);
     pool_rend(v);
 }
 
-CPolyVertex* CPolyArc3D::ajouteVertex(const CPolyVertex* source)
+void CPolyArc3D::transfere(CPolyVertex* v, CPolyArc3D* vers, bool enTete)
 {
-    avantModif();
-    CPolyVertex tampon;
-    if (source) tampon.copie(source);
-    CPolyVertex* v = prendVertex(m_tail);
-    v->copie(&tampon);
-    return v;
+    detache(v);
+    if (enTete) {
+        v->m_pLien2 = vers->m_head;
+        if (vers->m_head) vers->m_head->m_pLien1 = v;
+        else vers->m_tail = v;
+        vers->m_head = v;
+    } else {
+        v->m_pLien1 = vers->m_tail;
+        if (vers->m_tail) vers->m_tail->m_pLien2 = v;
+        else vers->m_head = v;
+        vers->m_tail = v;
+    }
+    ++vers->m_count;
 }
+
+CPolyVertex* CPolyArc3D::ajouteVertex(const CPolyVertex* source) { return insereVertex(m_tail, source); }
 
 CPolyVertex* CPolyArc3D::insereVertex(CPolyVertex* apres, const CPolyVertex* source)
 {

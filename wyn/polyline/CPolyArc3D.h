@@ -210,7 +210,11 @@ protected:
 
 private:
     CPolyVertex* prendVertex(CPolyVertex* apres);
+    // Unlinked from the chain (count - 1), links cleared.
+    void detache(CPolyVertex* v);
     void rendVertex(CPolyVertex* v);
+    // Moved from this chain to the head or the tail of another's.
+    void transfere(CPolyVertex* v, CPolyArc3D* vers, bool enTete);
     // The segment at a parameter: its vertex and the fraction; null when
     // the walk runs off the chain.
     CPolyVertex* segmentParam(double param, double& fraction) const;

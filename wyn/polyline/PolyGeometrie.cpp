@@ -448,18 +448,8 @@ CPolyArc3D* CPolyArc3D::coupe(CPolyVertex* a, CPolyVertex* b, int options)
         poly_dwg_complet = 1.0;
         // From the tail into the new one's head until B has moved.
         for (bool fini = false; !fini && m_tail;) {
-            CPolyVertex* v = m_tail;
-            fini = v == b;
-            m_tail = v->back();
-            if (m_tail) m_tail->m_pLien2 = nullptr;
-            else m_head = nullptr;
-            --m_count;
-            v->m_pLien1 = nullptr;
-            v->m_pLien2 = nouvelle->m_head;
-            if (nouvelle->m_head) nouvelle->m_head->m_pLien1 = v;
-            else nouvelle->m_tail = v;
-            nouvelle->m_head = v;
-            ++nouvelle->m_count;
+            fini = m_tail == b;
+            transfere(m_tail, nouvelle, true);
         }
         normaliseExtremites();
         nouvelle->normaliseExtremites();
@@ -498,30 +488,6 @@ int CPolyArc3D::copyVertexFrom(const CPolyArc3D* source)
 }
 
 // --- Explode into pieces -----------------------------------------------------------------
-
-namespace {
-
-// v (and what follows it, up to and without arret) moved from one chain's
-// tail end to another's tail.
-void deplace(CPolyVertex*& tete, CPolyVertex*& queue, int& compte, CPolyVertex* v, CPolyVertex*& teteB,
-             CPolyVertex*& queueB, int& compteB)
-{
-    CPolyVertex* b = v->back();
-    CPolyVertex* n = v->next();
-    if (b) b->m_pLien2 = n;
-    else tete = n;
-    if (n) n->m_pLien1 = b;
-    else queue = b;
-    --compte;
-    v->m_pLien1 = queueB;
-    v->m_pLien2 = nullptr;
-    if (queueB) queueB->m_pLien2 = v;
-    else teteB = v;
-    queueB = v;
-    ++compteB;
-}
-
-}  // namespace
 
 int CPolyArc3D::eclate(std::vector<CPolyArc3D*>& pieces, int regleTypeLigne) const
 {
@@ -586,7 +552,7 @@ int CPolyArc3D::eclatePiece(CPolyArc3D* w, std::vector<CPolyArc3D*>& pieces) con
     for (CPolyVertex* V = w->m_head; V;) {
         if (V->forme == 2 || V->forme == 3) {
             CPolyArc3D* np = nouvellePiece(V->forme16());
-            while (V->next()) deplace(w->m_head, w->m_tail, w->m_count, V->next(), np->m_head, np->m_tail, np->m_count);
+            while (V->next()) w->transfere(V->next(), np, false);
             V->forme = 0;
             finit(np);
             break;
@@ -600,7 +566,7 @@ int CPolyArc3D::eclatePiece(CPolyArc3D* w, std::vector<CPolyArc3D*>& pieces) con
                     retour = x;
                     break;
                 }
-                deplace(w->m_head, w->m_tail, w->m_count, x, np->m_head, np->m_tail, np->m_count);
+                w->transfere(x, np, false);
             }
             if (retour) w->rendVertex(V);
             finit(np);

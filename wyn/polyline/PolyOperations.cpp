@@ -353,32 +353,25 @@ void CPolyArc3D::lisseSommet(CPolyVertex* S, CPolyVertex* P, CPolyVertex* N, con
         milieu();
         return;
     }
-    constexpr double kAucune = -4000, kRupture = -8000;
-    double tp = kAucune, tn = kAucune;
-    if (P == premier && tDebut > -99) {
-        tp = tDebut;
-    } else if (CPolyVertex* Q = precedentDur(P)) {
+    // The tangent at X, an end of the chord: at P (avant) from the hard
+    // vertex before it, at N from the one after it.
+    const auto tangente = [&](CPolyVertex* X, bool avant) {
+        constexpr double kAucune = -4000, kRupture = -8000;
+        CPolyVertex* Y = avant ? precedentDur(X) : suivantDur(X);
+        if (!Y) return kAucune;
         double L = 0;
-        const double g = gissuiv(Q->m_Pt.gisTo(P->m_Pt, &L), b);
-        if (!(Q->traits() & 32) && (P->flags & 5) != 4 && L > 0.0001) {
-            CPolyVertex* avant = precedent(P);
-            if (mouSeul(this, avant)) tp = (g * L + b * D) / (L + D);
-            else tp = CArc3d(avant, P->m_Pt).m_GisFin;
-            if (std::cos(b - g) < limite && (P->flags & 3) != 2) tp = kRupture;
-        }
-    }
-    if (N == dernier && tFin > -99) {
-        tn = tFin;
-    } else if (CPolyVertex* R = suivantDur(N)) {
-        double L = 0;
-        const double g = gissuiv(N->m_Pt.gisTo(R->m_Pt, &L), b);
-        if (!(N->traits() & 32) && (N->flags & 5) != 4 && L > 0.0001) {
-            CPolyVertex* apres = suivant(N);
-            if (mouSeul(this, apres)) tn = (g * L + b * D) / (L + D);
-            else tn = CArc3d(N, apres->m_Pt).m_GisDebut;
-            if (std::cos(b - g) < limite && (N->flags & 3) != 2) tn = kRupture;
-        }
-    }
+        const double g = gissuiv(avant ? Y->m_Pt.gisTo(X->m_Pt, &L) : X->m_Pt.gisTo(Y->m_Pt, &L), b);
+        // The segment that leaves the far end of the chord to Y.
+        if (((avant ? Y : X)->traits() & 32) || (X->flags & 5) == 4 || L <= 0.0001) return kAucune;
+        CPolyVertex* voisin = avant ? precedent(X) : suivant(X);
+        double t;
+        if (mouSeul(this, voisin)) t = (g * L + b * D) / (L + D);
+        else t = avant ? CArc3d(voisin, X->m_Pt).m_GisFin : CArc3d(X, voisin->m_Pt).m_GisDebut;
+        if (std::cos(b - g) < limite && (X->flags & 3) != 2) t = kRupture;
+        return t;
+    };
+    double tp = P == premier && tDebut > -99 ? tDebut : tangente(P, true);
+    double tn = N == dernier && tFin > -99 ? tFin : tangente(N, false);
     const bool aP = tp > -999, aN = tn > -999;
     if (!aP && !aN) {
         milieu();
