@@ -28,3 +28,20 @@ function(tavik_test target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 LABELS ${target})
 endfunction()
+
+# tavik_test_process(<target> SOURCES <files>... LIBS <libs>...): a GoogleTest
+# binary run by CTest as one process, for tests that share something costly
+# to start (a browser): its cases run one after the other under one root.
+function(tavik_test_process target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE tavik_testmain ${T_LIBS}
+                        GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+                             TAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(TAVIK_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS ${target})
+endfunction()
