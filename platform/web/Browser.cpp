@@ -58,7 +58,7 @@ void wake(Sink& s)
 
 std::string rootFolder()
 {
-    return sys::hostPath("");
+    return sys::rootHostPath();
 }
 
 // Profiles of processes that ended without removing theirs.

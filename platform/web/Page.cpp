@@ -87,7 +87,7 @@ bool localAddress(const std::string& url)
     const std::size_t cut = path.find_first_of("?#");
     if (cut != std::string::npos) path.resize(cut);
     if (path.empty() || path[0] != '/' || path.find("/../") != std::string::npos) return false;
-    const std::string root = sys::hostPath("");
+    const std::string root = sys::rootHostPath();
     for (const std::string& r : {root, realFolder(root)}) {
         const std::string drives = r + "/drives/";
         if (path.rfind(drives, 0) == 0 && path.size() > drives.size() + 1 && path[drives.size() + 1] == '/' &&
@@ -516,7 +516,7 @@ HResult Page::load(std::string_view target, int timeoutMs)
 HResult Page::loadText(std::string_view html, int timeoutMs)
 {
     static int counter = 0;
-    const std::string folder = sys::hostPath("") + "/web/" + std::to_string(::getpid()) + "-pages";
+    const std::string folder = sys::rootHostPath() + "/web/" + std::to_string(::getpid()) + "-pages";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string file = folder + "/page" + std::to_string(++counter) + ".htm";
