@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,12 +25,9 @@ struct Setup {
 double inches(const std::string& text, double byDefault)
 {
     if (text.empty()) return byDefault;
-    std::string t = text;
-    for (char& c : t)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);  // the C locale's point: the value's own form
-    return end && end != t.c_str() && v >= 0 && v < 20 ? v : byDefault;
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    return r.ec == std::errc() && v >= 0 && v < 20 ? v : byDefault;
 }
 
 Setup readSetup()
