@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/sys/window.h"
+#include "platform/ui/Controls.h"
 #include "platform/web/Page.h"
 
 namespace web::detail {
@@ -158,6 +159,8 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::vector<Handler> handlers;
     std::string eventsScript;  // its identifier in the browser
     Page* owner = nullptr;
+    std::uint32_t pane = 0;
+    std::shared_ptr<ui::PageView> view;
     std::vector<std::unique_ptr<Page>> opened;
     std::function<void(Page&)> newWindow;
 

@@ -440,6 +440,7 @@ Page::Page(int width, int height) : s_(std::make_shared<PageState>())
 Page::~Page()
 {
     if (!s_) return;
+    showIn(0);
     s_->owner = nullptr;
     s_->opened.clear();
     s_->releaseObjects();

@@ -191,6 +191,12 @@ public:
     void viewport(int& width, int& height) const;
     HResult screenshot(std::string& png);
 
+    // Shows the page in a page pane of the dialog layer (ui::PagePane; 0:
+    // in none): its viewport follows the pane, ui::dump shows its address,
+    // title and ready state, its picture is painted in the pane, and a
+    // ui::Driver's element steps are input in the page.
+    void showIn(std::uint32_t pane);
+
     // Objects given to the page and not yet released.
     std::size_t objectsHeld() const;
     // Whether the page waits for the suite to answer one of its calls.
