@@ -489,6 +489,18 @@ HResult go(PageState& s, std::string_view target, bool* sameDocument)
 
 }  // namespace
 
+std::string addressOf(std::string_view target)
+{
+    if (isUrl(target)) return std::string(target);
+    std::string path(target), fragment;
+    const std::size_t hash = path.find('#');
+    if (hash != std::string::npos) {
+        fragment = path.substr(hash);
+        path.resize(hash);
+    }
+    return cp(fileUrl(sys::hostPath(path))) + fragment;
+}
+
 HResult Page::navigate(std::string_view target)
 {
     return go(*s_, target, nullptr);
@@ -569,8 +581,8 @@ HResult Page::runScript(std::string_view script, com::Variant* result, int timeo
     json r;
     std::string error;
     HResult h = s_->call("Runtime.evaluate",
-                         {{"expression", u8(script)}, {"returnByValue", true}, {"userGesture", true},
-                          {"replMode", false}},
+                         {{"expression", u8(script)}, {"returnByValue", false}, {"objectGroup", "tavik"},
+                          {"userGesture", true}},
                          &r, timeoutMs, &error);
     if (com::failed(h)) {
         s_->lastError.code = h;
@@ -592,6 +604,33 @@ HResult Page::runScript(std::string_view script, com::Variant* result, int timeo
         s_->lastError.text = cp(text);
         s_->lastError.line = d.value("lineNumber", -1) + 1;
         return com::DISP_E_EXCEPTION;
+    }
+    if (r.contains("result") && r["result"].contains("objectId")) {
+        // An object: an array by its values, a date as a date, any other as
+        // its description.
+        const json& o = r["result"];
+        const std::string subtype = o.value("subtype", std::string());
+        json v;
+        com::Variant out = com::Variant::text(cp(o.value("description", std::string())));
+        if (subtype == "array" &&
+            com::succeeded(s_->call("Runtime.callFunctionOn",
+                                    {{"objectId", o["objectId"]}, {"functionDeclaration", "function(){return this;}"},
+                                     {"returnByValue", true}},
+                                    &v, timeoutMs)) &&
+            v.contains("result"))
+            out = fromRemote(v["result"]);
+        else if (subtype == "date" &&
+                 com::succeeded(s_->call("Runtime.callFunctionOn",
+                                         {{"objectId", o["objectId"]},
+                                          {"functionDeclaration",
+                                           "function(){return (this.getTime()-this.getTimezoneOffset()*60000)/86400000+25569;}"},
+                                          {"returnByValue", true}},
+                                         &v, timeoutMs)) &&
+                 v.contains("result"))
+            out = com::Variant::date(v["result"].value("value", 0.0));
+        s_->browser->post("Runtime.releaseObjectGroup", {{"objectGroup", "tavik"}}, s_->session);
+        if (result) *result = std::move(out);
+        return com::S_OK;
     }
     if (result) *result = r.contains("result") ? fromRemote(r["result"]) : com::Variant();
     return com::S_OK;

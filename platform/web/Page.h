@@ -214,6 +214,10 @@ private:
 // for any other object, or when the page is gone. isDocument tells which.
 WEB_API Page* pageOf(com::Dispatch* object, bool* isDocument = nullptr);
 
+// The address a page has for a Windows path (its "file:" URL, "#fragment"
+// kept) or a URL (itself).
+WEB_API std::string addressOf(std::string_view pathOrUrl);
+
 // The registry key (current user) of the page setup printing follows:
 // "header", "footer" (codes &w title, &u address, &d date, &t time, &p page,
 // &P pages, &b next part, && ampersand), "margin_left", "margin_right",
