@@ -247,11 +247,12 @@ bool Browser::start()
 
 Browser::~Browser()
 {
+    if (alive()) send("Browser.close", json::object(), "", nullptr);
     if (cmdFd_ >= 0) ::close(cmdFd_);  // the browser ends when its pipe closes
     cmdFd_ = -1;
     if (reader_.joinable()) {
-        // Bounded: after 5 s the browser and its children are killed.
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        // Bounded: after 3 s the browser and its children are killed.
+        const auto end = Clock::now() + std::chrono::seconds(3);
         while (!dead_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!dead_.load() && pid_ > 0) ::kill(-pid_, SIGKILL);
         if (reader_.get_id() == std::this_thread::get_id()) reader_.detach();

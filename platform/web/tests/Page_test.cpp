@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/clipboard.h"
+#include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
+#include "platform/sys/paths.h"
 #include "platform/web/Page.h"
 #include "platform/web/tests/Web.h"
 #include "testsupport/child.h"
@@ -215,6 +220,87 @@ TEST(Page, WindowOpenMakesAPage)
     Page& f = *p.openedPages()[0];
     ASSERT_EQ(f.waitFor(Complete, 10000), com::S_OK);
     EXPECT_EQ(f.title(), "Fille");
+}
+
+TEST(Page, BrowserCommands)
+{
+    Page p;
+    ASSERT_EQ(p.loadText("<html><head><title>Commandes</title></head><body><p id=t>Texte à copier</p></body></html>"),
+              com::S_OK);
+    const struct {
+        int command;
+        HResult status;
+    } kCommands[] = {
+        {OLECMDID_SELECTALL, com::S_OK}, {OLECMDID_COPY, com::S_OK},  {OLECMDID_SAVEAS, com::S_OK},
+        {OLECMDID_PRINTPREVIEW, com::S_OK}, {OLECMDID_PAGESETUP, com::S_OK}, {OLECMDID_STOP, com::S_OK},
+        {OLECMDID_REFRESH, com::S_OK}, {1, com::OLECMDERR_E_NOTSUPPORTED}, {45, com::OLECMDERR_E_NOTSUPPORTED},
+    };
+    for (const auto& c : kCommands) EXPECT_EQ(p.execCommand(c.command), c.status) << c.command;
+    std::string text;
+    ASSERT_TRUE(sys::openClipboard(0));
+    EXPECT_TRUE(sys::getClipboardData(sys::CF_TEXT, text));
+    sys::closeClipboard();
+    EXPECT_EQ(text, "Texte à copier");
+    EXPECT_TRUE(sys::fileExists(tavik::test::rootPath() + "/print/Commandes.htm") ||
+                sys::fileExists(sys::windowsPath(tavik::test::rootPath() + "/print/Commandes.htm")));
+    EXPECT_TRUE(sys::fileExists(sys::windowsPath(tavik::test::rootPath() + "/print/Commandes.pdf")));
+}
+
+TAVIK_CHILD(browserChild)
+{
+    Page p;
+    com::Variant v;
+    if (com::failed(p.runScript("1+1", &v))) return 1;
+    std::printf("%d\n", browserProcess());
+    std::fflush(stdout);
+    if (!args.empty() && args[0] == "attend") ::pause();
+    return 0;
+}
+
+namespace {
+
+// A process that is gone (a zombie not yet reaped counts as gone).
+bool gone(int pid)
+{
+    std::string stat;
+    if (!sys::readFile(sys::windowsPath("/proc/" + std::to_string(pid) + "/stat"), stat)) return true;
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+bool waitGone(int pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (gone(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+// The browser ends with the process that started it, and its profile
+// folder goes when that process ends normally.
+TEST(Page, BrowserEndsWithItsProcess)
+{
+    for (const std::string how : {"fin", "attend"}) {
+        SCOPED_TRACE(how);
+        int out = -1;
+        const pid_t child = tavik::test::startChild("browserChild", {how}, &out);
+        ASSERT_GT(child, 0);
+        const int browser = std::atoi(tavik::test::readLine(out, 60000).c_str());
+        ASSERT_GT(browser, 0);
+        if (how == "attend") ::kill(child, SIGKILL);
+        tavik::test::waitChild(child, 30000);
+        ::close(out);
+        EXPECT_TRUE(waitGone(browser));
+        if (how == "fin") {
+            bool profileLeft = false;
+            for (const std::string& name : tavik::test::listHostDir(tavik::test::rootPath() + "/web"))
+                profileLeft |= name.rfind(std::to_string(child) + "-", 0) == 0 && name.find("pages") == std::string::npos;
+            EXPECT_FALSE(profileLeft);
+        }
+    }
 }
 
 // Last: the browser of the process is killed; its pages fail, a new page
