@@ -5,9 +5,9 @@
 //   page-to-suite call: a page's synchronous call answered by the suite
 //     (window.external) against the same synchronous request answered by
 //     the plain client (intercepted and fulfilled), median of 2,000 timed
-//     inside the page;
+//     inside the page, median of 5 rounds;
 //   a 10,000-row table page loaded until complete and its rows counted,
-//   median of 20.
+//   median of 5.
 // Peak memory: this process's, and the browsers' at the end.
 // Run: TAVIK_ROOT=$(mktemp -d) build/bench/bench/bench_web
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/com/Dispatch.h"
+#include "platform/sys/paths.h"
 #include "platform/web/Page.h"
 
 extern char** environ;
@@ -194,40 +195,18 @@ int main()
         std::fputs("bench_web: set TAVIK_ROOT to a temporary folder\n", stderr);
         return 2;
     }
-    const std::string table = tablePage();
+    const std::string table = tablePage();  // the same file for both
     const std::string tableFile = std::string(root) + "/table.htm";
     std::ofstream(tableFile) << table;
 
-    // ---- ours
+    // Both clients start, then every measure alternates between them, so
+    // that a machine busy with other work weighs on both alike.
     auto t0 = Clock::now();
     web::Page page(800, 600);
     com::Variant v;
     page.runScript("1", &v);
     const double oursStart = ms(Clock::now() - t0);
-    std::vector<double> oursEval;
-    for (int i = 0; i < 10000; ++i) {
-        const auto a = Clock::now();
-        page.runScript("1+1", &v);
-        oursEval.push_back(ms(Clock::now() - a));
-    }
-    page.loadText("<html><body>appel</body></html>");
-    com::Ptr<com::Dispatch> bench = com::Ptr<com::Dispatch>::adopt(new Double);
-    page.setExternal(bench.get());
-    page.runScript(std::string(kTimedCalls) + "(function(){return external.Double(21);})", &v);
-    double oursCall = 0;
-    com::toDouble(v, oursCall);
-    std::vector<double> oursTable;
-    long rows = 0;
-    for (int i = 0; i < 20; ++i) {
-        const auto a = Clock::now();
-        page.loadText(table);
-        page.runScript("document.getElementsByTagName('tr').length", &v);
-        oursTable.push_back(ms(Clock::now() - a));
-        rows = static_cast<long>(v.whole());
-    }
-    const long oursBrowserKb = groupKb(web::browserProcess());
 
-    // ---- plain client
     Plain plain;
     t0 = Clock::now();
     plain.start(std::string(root) + "/plain-profile");
@@ -239,39 +218,67 @@ int main()
     plain.call("Page.enable", "{}", session);
     plain.call("Runtime.evaluate", "{\"expression\":\"1\",\"returnByValue\":true}", session);
     const double plainStart = ms(Clock::now() - t0);
-    std::vector<double> plainEval;
+
+    std::vector<double> oursEval, plainEval;
     for (int i = 0; i < 10000; ++i) {
-        const auto a = Clock::now();
+        auto a = Clock::now();
+        page.runScript("1+1", &v);
+        oursEval.push_back(ms(Clock::now() - a));
+        a = Clock::now();
         plain.call("Runtime.evaluate", "{\"expression\":\"1+1\",\"returnByValue\":true}", session);
         plainEval.push_back(ms(Clock::now() - a));
     }
-    plain.call("Fetch.enable", "{\"patterns\":[{\"urlPattern\":\"http://plain-bridge.invalid/*\"}]}", session);
-    const std::string answer = "eyJvayI6dHJ1ZSwidmFsdWUiOjQyfQ==";  // {"ok":true,"value":42}
-    const int id = plain.send(
-        "Runtime.evaluate",
-        "{\"expression\":\"" + std::string(kTimedCalls) +
-            "(function(){var x=new XMLHttpRequest();x.open('POST','http://plain-bridge.invalid/call',false);"
-            "x.send('{\\\"op\\\":\\\"call\\\",\\\"name\\\":\\\"Double\\\",\\\"args\\\":[21]}');"
-            "return JSON.parse(x.responseText).value;})\",\"returnByValue\":true}",
-        session);
-    const std::string timed = plain.wait(id, [&](const std::string& m) {
-        if (m.find("\"Fetch.requestPaused\"") == std::string::npos) return;
-        plain.send("Fetch.fulfillRequest",
-                   "{\"requestId\":\"" + Plain::field(m, "requestId") +
-                       "\",\"responseCode\":200,\"responseHeaders\":[{\"name\":\"Access-Control-Allow-Origin\","
-                       "\"value\":\"*\"}],\"body\":\"" + answer + "\"}",
-                   session);
-    });
-    const std::size_t at = timed.find("\"value\":");
-    const double plainCall = at == std::string::npos ? 0 : std::atof(timed.c_str() + at + 8);
-    std::vector<double> plainTable;
-    long plainRows = 0;
-    for (int i = 0; i < 20; ++i) {
-        const auto a = Clock::now();
-        const int nav = plain.send("Page.navigate", "{\"url\":\"file://" + tableFile + "\"}", session);
+
+    page.loadText("<html><body>appel</body></html>");
+    com::Ptr<com::Dispatch> bench = com::Ptr<com::Dispatch>::adopt(new Double);
+    page.setExternal(bench.get());
+    const auto plainLoad = [&](const std::string& file) {
+        const int nav = plain.send("Page.navigate", "{\"url\":\"file://" + file + "\"}", session);
         bool loaded = false;
         plain.wait(nav, [&](const std::string& m) { loaded |= m.find("\"Page.loadEventFired\"") != std::string::npos; });
         while (!loaded) loaded = plain.read().find("\"Page.loadEventFired\"") != std::string::npos;
+    };
+    const std::string callFile = std::string(root) + "/appel.htm";
+    std::ofstream(callFile) << "<html><body>appel</body></html>";
+    plainLoad(callFile);
+    plain.call("Fetch.enable", "{\"patterns\":[{\"urlPattern\":\"http://plain-bridge.invalid/*\"}]}", session);
+    const std::string answer = "eyJvayI6dHJ1ZSwidmFsdWUiOjQyfQ==";  // {"ok":true,"value":42}
+    std::vector<double> oursCalls, plainCalls;
+    for (int round = 0; round < 5; ++round) {
+        page.runScript(std::string(kTimedCalls) + "(function(){return external.Double(21);})", &v);
+        double d = 0;
+        com::toDouble(v, d);
+        oursCalls.push_back(d);
+        const int id = plain.send(
+            "Runtime.evaluate",
+            "{\"expression\":\"" + std::string(kTimedCalls) +
+                "(function(){var x=new XMLHttpRequest();x.open('POST','http://plain-bridge.invalid/call',false);"
+                "x.send('{\\\"op\\\":\\\"call\\\",\\\"name\\\":\\\"Double\\\",\\\"args\\\":[21]}');"
+                "return JSON.parse(x.responseText).value;})\",\"returnByValue\":true}",
+            session);
+        const std::string timed = plain.wait(id, [&](const std::string& m) {
+            if (m.find("\"Fetch.requestPaused\"") == std::string::npos) return;
+            plain.send("Fetch.fulfillRequest",
+                       "{\"requestId\":\"" + Plain::field(m, "requestId") +
+                           "\",\"responseCode\":200,\"responseHeaders\":[{\"name\":\"Access-Control-Allow-Origin\","
+                           "\"value\":\"*\"}],\"body\":\"" + answer + "\"}",
+                       session);
+        });
+        const std::size_t at = timed.find("\"value\":");
+        plainCalls.push_back(at == std::string::npos ? 0 : std::atof(timed.c_str() + at + 8));
+    }
+    const double oursCall = median(oursCalls), plainCall = median(plainCalls);
+
+    std::vector<double> oursTable, plainTable;
+    long rows = 0, plainRows = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto a = Clock::now();
+        page.load(sys::windowsPath(tableFile));
+        page.runScript("document.getElementsByTagName('tr').length", &v);
+        oursTable.push_back(ms(Clock::now() - a));
+        rows = static_cast<long>(v.whole());
+        a = Clock::now();
+        plainLoad(tableFile);
         const std::string r = plain.call(
             "Runtime.evaluate",
             "{\"expression\":\"document.readyState=='complete'?document.getElementsByTagName('tr').length:-1\","
@@ -281,6 +288,7 @@ int main()
         const std::size_t p = r.find("\"value\":");
         plainRows = p == std::string::npos ? 0 : std::atol(r.c_str() + p + 8);
     }
+    const long oursBrowserKb = groupKb(web::browserProcess());
     const long plainBrowserKb = groupKb(plain.pid());
 
     rusage ru{};

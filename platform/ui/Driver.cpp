@@ -222,47 +222,36 @@ Driver& Driver::pickDate(int id, const SystemTime& date)
     return add(std::move(s));
 }
 
-Driver& Driver::clickElement(int paneId, std::string_view element, unsigned modifiers)
+Driver& Driver::element(int paneId, std::string_view element, int clicks, unsigned modifiers, std::string_view text)
 {
     Step s;
     s.kind = Kind::Element;
     s.id = paneId;
     s.element.assign(element);
-    s.index = 1;
+    s.index = clicks;
     s.modifiers = modifiers;
+    s.text.assign(text);
     return add(std::move(s));
+}
+
+Driver& Driver::clickElement(int paneId, std::string_view element, unsigned modifiers)
+{
+    return this->element(paneId, element, 1, modifiers, {});
 }
 
 Driver& Driver::doubleClickElement(int paneId, std::string_view element, unsigned modifiers)
 {
-    Step s;
-    s.kind = Kind::Element;
-    s.id = paneId;
-    s.element.assign(element);
-    s.index = 2;
-    s.modifiers = modifiers;
-    return add(std::move(s));
+    return this->element(paneId, element, 2, modifiers, {});
 }
 
 Driver& Driver::hoverElement(int paneId, std::string_view element)
 {
-    Step s;
-    s.kind = Kind::Element;
-    s.id = paneId;
-    s.element.assign(element);
-    s.index = 0;
-    return add(std::move(s));
+    return this->element(paneId, element, 0, 0, {});
 }
 
 Driver& Driver::typeElement(int paneId, std::string_view element, std::string_view text)
 {
-    Step s;
-    s.kind = Kind::Element;
-    s.id = paneId;
-    s.element.assign(element);
-    s.index = -1;
-    s.text.assign(text);
-    return add(std::move(s));
+    return this->element(paneId, element, -1, 0, text);  // -1: typing
 }
 
 Driver& Driver::check(int id, bool on)

@@ -147,6 +147,7 @@ private:
     };
     Hwnd target() const;
     Driver& add(Step s);
+    Driver& element(int paneId, std::string_view element, int clicks, unsigned modifiers, std::string_view text);
     void execute(const Step& s, Hwnd target);
     void queueKey(unsigned vk, bool down);
     void queueModifiers(unsigned modifiers, bool down);

@@ -47,7 +47,9 @@ void wake(Sink& s)
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(s.m);
-        if (!s.posted) {
+        // A thread waiting on the browser is woken by the condition; one in
+        // its message loop by a message of the bus.
+        if (!s.posted && s.waiting == 0) {
             s.posted = true;
             post = true;
         }
@@ -431,26 +433,46 @@ HResult Browser::call(const std::string& method, const json& params, const std::
         return com::RPC_E_DISCONNECTED;
     }
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Sink& sink = *slot->sink;
+    {
+        std::lock_guard<std::mutex> lock(sink.m);
+        ++sink.waiting;
+    }
+    struct Unwait {
+        Sink& s;
+        ~Unwait()
+        {
+            bool post = false;
+            {
+                std::lock_guard<std::mutex> lock(s.m);
+                // What came after the last look goes to the message loop.
+                if (--s.waiting == 0 && !s.queue.empty() && !s.posted) post = s.posted = true;
+            }
+            if (post && s.hwnd) sys::postMessage(s.hwnd, kWakeMessage, 0, 0);
+        }
+    } unwait{sink};
+    // A reply often comes within a few scheduler turns: look for it a little
+    // before sleeping on the condition.
+    for (int spin = 0; spin < 64 && !slot->done; ++spin) std::this_thread::yield();
     for (;;) {
         drainSink();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            if (slot->done) break;
-        }
+        if (slot->done) break;
         if (Clock::now() >= end) {
             std::lock_guard<std::mutex> lock(m_);
             slots_.erase(id);
             return com::E_TIMEOUT;
         }
+        bool woken;
         {
-            std::unique_lock<std::mutex> lock(slot->sink->m);
-            slot->sink->cv.wait_for(lock, std::chrono::milliseconds(10), [&] {
-                return !slot->sink->queue.empty() || slot->done;
-            });
+            std::unique_lock<std::mutex> lock(sink.m);
+            woken = sink.cv.wait_for(lock, std::chrono::milliseconds(10),
+                                     [&] { return !sink.queue.empty() || slot->done; });
         }
-        // Messages sent to this thread are handled meanwhile.
-        sys::Msg msg;
-        while (sys::peekMessage(msg, slot->sink->hwnd, kWakeMessage, kWakeMessage, sys::PM_REMOVE)) {
+        if (!woken) {
+            // Every 10 ms of waiting, the messages sent to this thread.
+            sys::Msg msg;
+            while (sys::peekMessage(msg, sink.hwnd, kWakeMessage, kWakeMessage, sys::PM_REMOVE)) {
+            }
         }
     }
     if (!slot->error.empty()) {

@@ -156,9 +156,8 @@ com::Variant fromRemote(const json& r)
         }
         return com::Variant();
     }
-    const json& v = r["value"];
-    PageState none;
-    return fromJson(none, v);
+    thread_local PageState none;  // values of a script hold no object
+    return fromJson(none, r["value"]);
 }
 
 }  // namespace web::detail

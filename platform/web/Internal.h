@@ -39,6 +39,7 @@ struct Sink {
     std::condition_variable cv;
     std::deque<std::pair<std::string, json>> queue;  // session, message
     bool posted = false;
+    int waiting = 0;  // calls of the thread waiting on the browser (they are woken directly)
     std::map<std::string, std::weak_ptr<PageState>> sessions;  // of this thread only
 };
 
