@@ -581,7 +581,7 @@ HResult Page::runScript(std::string_view script, com::Variant* result, int timeo
     json r;
     std::string error;
     HResult h = s_->call("Runtime.evaluate",
-                         {{"expression", u8(script)}, {"returnByValue", false}, {"objectGroup", "tavik"}},
+                         {{"expression", u8(script)}, {"returnByValue", false}, {"objectGroup", "tavik"}, {"userGesture", true}},
                          &r, timeoutMs, &error);
     if (com::failed(h)) {
         s_->lastError.code = h;

@@ -314,7 +314,7 @@ TEST(Page, KilledBrowserReplacedNoneLeftBehind)
     ASSERT_EQ(::kill(old, SIGKILL), 0);
     com::Variant v;
     HResult h = com::S_OK;
-    for (int i = 0; i < 100 && com::succeeded(h); ++i) {
+    for (int i = 0; i < 100 && h != com::RPC_E_DISCONNECTED; ++i) {  // a call may time out first
         h = p.runScript("1", &v, 100);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

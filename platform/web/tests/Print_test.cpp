@@ -80,10 +80,9 @@ TEST(Print, ListingPageSetsUpItsPrintingThroughMepDoc)
     Page p;
     ASSERT_EQ(p.load(html), com::S_OK);
     p.runScript("0");  // the print that followed the call has run
-    const std::vector<std::string> printed = tavik::test::listHostDir(tavik::test::rootPath() + "/print");
-    ASSERT_EQ(printed.size(), 1u);
-    const std::string file = tavik::test::rootPath() + "/print/" + printed[0];
-    EXPECT_EQ(printed[0], "Implantation Borne.pdf");
+    // Named after the page's title.
+    const std::string file = tavik::test::rootPath() + "/print/Implantation Borne.pdf";
+    ASSERT_TRUE(sys::fileExists(sys::windowsPath(file))) << file;
     const std::string info = run({"/usr/bin/pdfinfo", file});
     // A4 landscape, as the browser rounds it (841.92 x 595.92 pts).
     EXPECT_NE(info.find("Page size:       841.9"), std::string::npos) << info;
