@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 
 #include "platform/sys/encoding.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::uint64_t g_nextNumber = 0x1000;
+std::atomic<std::uint64_t> g_nextNumber{0x1000};  // numbers handed to pages, never reused
 
 json members(com::Dispatch* object)
 {

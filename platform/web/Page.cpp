@@ -239,8 +239,8 @@ void PageState::handle(const std::string& from, const json& message)
         const json& f = params["frame"];
         const std::string id = f.value("id", std::string());
         frames[from][id] = f.value("url", std::string()) + f.value("urlFragment", std::string());
-        if (from == session && !f.contains("parentId")) {
-            if (mainFrame != id || params.value("type", std::string()) != "Navigation" || true) releaseObjects();
+        if (from == session && !f.contains("parentId")) {  // a new document: its objects go
+            releaseObjects();
             mainFrame = id;
         }
     } else if (method == "Page.loadEventFired") {
