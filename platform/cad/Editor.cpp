@@ -666,6 +666,12 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
         if (reason.empty() && it.kind == InputItem::Text) {
             const std::u16string& t = it.text;
             CommandInfo ci;
+            if (t == u"'?" && kind != Kind::String) {
+                // The help of the function or command running.
+                if (showFunHelp() != RTNORM) printText(u"\nAucune aide pour cette fonction.");
+                printText(promptText);
+                continue;
+            }
             if (t.size() > 1 && t[0] == u'\'' && kind != Kind::String && lookupCommand(t, ci)) {
                 // A transparent command within the prompt.
                 if (runCommandText(t + u"\n") == RTERROR && lastOrigin().script) return RTERROR;
