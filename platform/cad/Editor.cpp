@@ -37,6 +37,7 @@ struct Frame {
     TextSource src;
     std::deque<InputItem> queue;
     bool fallThrough = false;
+    bool typed = false;  // text typed ahead (typeText)
 };
 
 struct EditorState {
@@ -488,16 +489,26 @@ void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
 
 void typeText(std::u16string_view text)
 {
-    Frame f;
+    std::u16string t;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r') {
             if (i + 1 < text.size() && text[i + 1] == u'\n') continue;
-            f.src.text += u'\n';
+            t += u'\n';
         } else {
-            f.src.text += text[i];
+            t += text[i];
         }
     }
-    if (!f.src.text.empty()) E().stack.push_back(std::move(f));
+    if (t.empty()) return;
+    // After what was typed before and is not read yet.
+    auto& stack = E().stack;
+    if (!stack.empty() && stack.back().typed) {
+        stack.back().src.text += t;
+        return;
+    }
+    Frame f;
+    f.typed = true;
+    f.src.text = std::move(t);
+    stack.push_back(std::move(f));
 }
 
 void setInputText(std::u16string_view text) { E().lastKeyword = text; }

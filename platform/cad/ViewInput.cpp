@@ -27,10 +27,11 @@ struct ViewInputState {
     std::map<std::u16string, Registered> contexts;  // by upper-case global name
 };
 
+// Never destroyed: contexts of plug-ins may outlive the host's statics.
 ViewInputState& V()
 {
-    static ViewInputState s;
-    return s;
+    static ViewInputState* s = new ViewInputState;
+    return *s;
 }
 
 std::u16string upper(std::u16string_view s)

@@ -76,7 +76,8 @@ struct Fil {
     std::thread fil;
     std::atomic<bool> arret{false};
     std::atomic<int> etat{0};
-    std::function<void(const std::string&)> observateur;
+    std::atomic<unsigned> reveils{0};  // a pause ended
+    std::function<void(int, const std::string&)> observateur;
 };
 
 Fil& F()
@@ -96,20 +97,46 @@ struct Etat {
 bool attendre_tour()
 {
     Fil& f = F();
+    const unsigned avant = f.reveils;
     std::unique_lock<std::mutex> l(f.m);
-    f.cv.wait_for(l, kTour, [&] { return f.pleine || f.arret.load(); });
+    f.cv.wait_for(l, kTour, [&] { return f.pleine || f.arret.load() || f.reveils != avant; });
     return !f.arret;
 }
 
+void reveille()
+{
+    Fil& f = F();
+    {
+        std::lock_guard<std::mutex> g(f.m);
+        ++f.reveils;
+    }
+    f.cv.notify_all();
+}
+
+void observe(int genre, const std::string& texte)
+{
+    Fil& f = F();
+    std::function<void(int, const std::string&)> o;
+    {
+        std::lock_guard<std::mutex> g(f.m);
+        o = f.observateur;
+    }
+    if (o) o(genre, texte);
+}
+
+// The queued macro taken; the feeder is then at work.
 bool prendre(std::string& macro)
 {
     Fil& f = F();
-    std::lock_guard<std::mutex> g(f.m);
-    if (!f.pleine) return false;
-    macro = std::move(f.file);
-    f.file.clear();
-    f.pleine = false;
-    if (f.observateur) f.observateur(macro);
+    {
+        std::lock_guard<std::mutex> g(f.m);
+        if (!f.pleine) return false;
+        macro = std::move(f.file);
+        f.file.clear();
+        f.pleine = false;
+        f.etat = 1;
+    }
+    observe(0, macro);
     return true;
 }
 
@@ -141,8 +168,8 @@ void fil_commandes()
             if (f.arret) break;
         }
         if (!prendre(macro)) continue;
-        f.etat = 1;
-        envoi_macro(macro);
+        const int r = envoi_macro(macro);
+        observe(2, std::to_string(r));
         f.etat = 0;
     }
 }
@@ -267,15 +294,14 @@ int acad_execute(std::string& texte, int drapeaux)
     unsigned serie;
     if (!serie_prise(serie)) return 0;
     const int annulations = nb_annulations().load();
-    bool envoye = false;
     if (!texte.empty()) {
+        observe(1, texte);
         const bool ok = hote([&] {
             int echo = 1;
             cad::getVarInt(u"CMDECHO", echo);
             if (cad::Document* doc = cad::curDocument())
                 cad::sendStringToExecute(doc, large(texte.c_str()), false, true, echo != 0);
             if (texte.size() >= 2 && texte[0] == kEchap && texte[1] == kEchap) niveau_lisp = 0;
-            envoye = true;
         });
         if (!ok) {
             mprintf("\n Plante acDocManagerPtr()->sendStringToExecute id=%x thid=%x", static_cast<unsigned>(::gettid()),
@@ -311,7 +337,6 @@ int acad_execute(std::string& texte, int drapeaux)
             if (!attendre_tour()) break;
         }
     }
-    (void)envoye;
     texte.clear();
     return 1;
 }
@@ -401,8 +426,12 @@ int envoi_macro(const std::string& macro)
                 const int actif = cmdactive();
                 if (actif == 0 && !entree_en_attente()) break;
                 std::string attendue;
-                if (prendre(attendue)) envoi_macro(attendue);
-                else if (!attendre_tour()) return 8;
+                if (prendre(attendue)) {
+                    observe(2, std::to_string(envoi_macro(attendue)));
+                    f.etat = 3;
+                } else if (!attendre_tour()) {
+                    return 8;
+                }
                 if (tours < 3 || (actif & 16)) annulations = nb_annulations().load();
             }
         }
@@ -455,7 +484,7 @@ int fil_commandes_etat()
     return f.etat;
 }
 
-void fil_commandes_observe(std::function<void(const std::string&)> observateur)
+void fil_commandes_observe(std::function<void(int, const std::string&)> observateur)
 {
     Fil& f = F();
     std::lock_guard<std::mutex> g(f.m);
@@ -469,6 +498,7 @@ int S_PAUSE()
     etat_pause = 1;
     if (cad::menuPause() == cad::RTCAN) nb_annulations().fetch_add(1);
     etat_pause = 2;
+    reveille();
     return 1;
 }
 

@@ -57,8 +57,10 @@ void fil_commandes_arrete();
 // the user's answer to a pause, 3 waiting while the host has a command
 // running or input pending, 4 waiting for the host to read a piece.
 int fil_commandes_etat();
-// Each macro the feeder takes, in order (tests); null stops.
-void fil_commandes_observe(std::function<void(const std::string&)> observateur);
+// What the feeder does, in order (tests; on the feeder's thread): 0 a
+// macro taken, 1 a piece typed, 2 the result of a macro (its text). Null
+// stops.
+void fil_commandes_observe(std::function<void(int, const std::string&)> observateur);
 
 // LISP S_PAUSE: the user's answer to the running prompt, as a menu pause;
 // a cancel counts in nb_annulations. 1.

@@ -114,8 +114,11 @@ public:
 // (circular in plan within _ecpt, as an arc) or a circle (3); -1 for other
 // entities. transform (kept with the arc) may be null.
 int arc3d_depuis_entite(CArc3d& arc, Mat3D* transform, const cad::Entity* entite);
-// A 12-value frame (three vectors, then the translation) into the first
-// three rows of a matrix, and back.
+// A 12-value frame (three vectors, then the translation) into a 3x4
+// matrix: the vectors in its first three columns, the translation in the
+// fourth (row r takes the components r). From a 4x4 matrix: the vectors
+// are the first three entries of rows 0, 1 and 2, the translation their
+// fourth entries.
 void repere_vers_mat(double mat[3][4], const double repere[12]);
 void mat_vers_repere(double repere[12], const double mat[4][4]);
 

@@ -241,13 +241,19 @@ void demandeTexte()
 TEST(CadViewInput, KeysPressedIntoTheViewAreTyped)
 {
     std::atomic<bool> presse{false};
-    host({"TTEXTE", "@attente"}, [&] { return presse.load(); });
+    std::thread autre;
+    std::function<void()> presser;
+    // The other thread starts once the command waits for its text.
+    host({"TTEXTE", "@attente"}, [&] {
+        if (!autre.joinable()) autre = std::thread(presser);
+        return presse.load();
+    });
     ASSERT_EQ(cad::addCommand(u"ESSAIS", u"TTEXTE", u"TTEXTE", cad::kCmdModal, demandeTexte), cad::RTNORM);
     const sys::Hhook h = sys::setWindowsHookEx(sys::WH_KEYBOARD_LL, crochet, 0);
     ASSERT_NE(h, 0u);
     g_crochet = 0;
     const auto vue = static_cast<sys::Hwnd>(cad::documentWindow());
-    std::thread autre([&] {
+    presser = [&] {
         cad::runOnHostThread([&] {
             for (unsigned char vk : {0x41, 0x42, 0x0D}) {
                 EXPECT_TRUE(sys::keybdEvent(vue, vk, vk, 0));
@@ -255,8 +261,9 @@ TEST(CadViewInput, KeysPressedIntoTheViewAreTyped)
             }
             presse = true;
         });
-    });
+    };
     cad::runInput(false);
+    ASSERT_TRUE(autre.joinable());
     autre.join();
     EXPECT_NE(said.find("TEXTE " + std::to_string(cad::RTNORM) + " [ab]"), std::string::npos) << said;
     EXPECT_EQ(g_crochet, 1);
