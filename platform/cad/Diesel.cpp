@@ -237,12 +237,20 @@ private:
         }
     }
 
-    // The ")" closing the call that starts at "$(" at i; false when none.
-    static bool callEnd(std::u16string_view t, size_t i, size_t& end)
+    // Walks a call's text from "from": quoted text skipped ("" a quote),
+    // nested calls counted, comma(k) at each comma of the call itself. The
+    // index of the ")" that closes it (npos when none), and whether a quote
+    // was left open.
+    struct Fin {
+        size_t parenthese = std::u16string_view::npos;
+        bool citation = false;
+    };
+    template <class Virgule>
+    static Fin parcours(std::u16string_view t, size_t from, Virgule virgule)
     {
         int depth = 0;
         bool quoted = false;
-        for (size_t k = i + 2; k < t.size(); ++k) {
+        for (size_t k = from; k < t.size(); ++k) {
             const char16_t c = t[k];
             if (quoted) {
                 if (c == u'"') {
@@ -255,44 +263,33 @@ private:
                 ++depth;
                 ++k;
             } else if (c == u')') {
-                if (depth == 0) {
-                    end = k;
-                    return true;
-                }
+                if (depth == 0) return {k, false};
                 --depth;
+            } else if (c == u',' && depth == 0) {
+                virgule(k);
             }
         }
-        return false;
+        return {std::u16string_view::npos, quoted};
+    }
+
+    // The ")" closing the call that starts at "$(" at i; false when none.
+    static bool callEnd(std::u16string_view t, size_t i, size_t& end)
+    {
+        end = parcours(t, i + 2, [](size_t) {}).parenthese;
+        return end != std::u16string_view::npos;
     }
 
     // The arguments of a call's inside, split at its own commas; false for
     // a quote left open.
     static bool split(std::u16string_view inside, std::vector<std::u16string_view>& parts)
     {
-        int depth = 0;
-        bool quoted = false;
         size_t start = 0;
-        for (size_t k = 0; k < inside.size(); ++k) {
-            const char16_t c = inside[k];
-            if (quoted) {
-                if (c == u'"') {
-                    if (k + 1 < inside.size() && inside[k + 1] == u'"') ++k;
-                    else quoted = false;
-                }
-            } else if (c == u'"') {
-                quoted = true;
-            } else if (c == u'$' && k + 1 < inside.size() && inside[k + 1] == u'(') {
-                ++depth;
-                ++k;
-            } else if (c == u')') {
-                --depth;
-            } else if (c == u',' && depth == 0) {
-                parts.push_back(inside.substr(start, k - start));
-                start = k + 1;
-            }
-        }
+        const Fin f = parcours(inside, 0, [&](size_t k) {
+            parts.push_back(inside.substr(start, k - start));
+            start = k + 1;
+        });
         parts.push_back(inside.substr(start));
-        return !quoted;
+        return !f.citation;
     }
 
     // One argument's value.

@@ -236,15 +236,6 @@ int meme_signe(double a, double b) { return (a >= 0 && b >= 0) || (a <= 0 && b <
 double reel_min(double a, double b) { return a < b ? a : b; }
 double reel_max(double a, double b) { return a > b ? a : b; }
 
-double arrondi_pas(double valeur, double pas)
-{
-    if (pas == 0) return valeur;
-    // Cutting the quotient's decimal text at its point is its truncation:
-    // no double's fraction comes within 1e-20 of the next whole number.
-    const double q = (valeur >= 0 ? valeur + pas / 2 : valeur - pas / 2) / pas;
-    return std::trunc(q) * pas;
-}
-
 int32_t iarrondi_pas(int32_t valeur, int32_t pas, int32_t tolerance)
 {
     if (pas == 0 || tolerance == 0) return valeur;

@@ -8,6 +8,7 @@
 //   the stop flag are module-level and not locked).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,8 +76,15 @@ double reel_min(double a, double b);
 double reel_max(double a, double b);
 // The nearest multiple of the step, halves away from zero; step 0 gives
 // the value. Equal bit for bit to the text route that writes the quotient
-// (value +- step / 2) / step with "%.20f" and cuts it at its point.
-double arrondi_pas(double valeur, double pas);
+// (value +- step / 2) / step with "%.20f" and cuts it at its point: no
+// double's fraction comes within 1e-20 of the next whole number, so the
+// cut is the quotient's truncation. Inline: it runs in tight loops.
+inline double arrondi_pas(double valeur, double pas)
+{
+    if (pas == 0) return valeur;
+    const double q = (valeur >= 0 ? valeur + pas / 2 : valeur - pas / 2) / pas;
+    return std::trunc(q) * pas;
+}
 // The nearest multiple of the step (halves away from zero) when it lies
 // within the tolerance of the value, else the value; a step or tolerance
 // of 0 gives the value.

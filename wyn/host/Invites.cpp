@@ -265,12 +265,7 @@ int ss_ids_visibles(cad::AdsName ss, std::vector<cad::ObjectId>& ids, int drapea
     if (!ss || ss[0] == 0 || cad::ssLength(ss, n) != cad::RTNORM || n == 0) return 0;
     verrou_doc verrou;
     doc_verrouille(verrou);
-    ids.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        cad::AdsName e;
-        cad::ObjectId id;
-        if (cad::ssName(ss, i, e) == cad::RTNORM && cad::getObjectId(id, e) == cad::eOk) ids.push_back(id);
-    }
+    cad::ssIds(ss, ids);
     cad::ssFree(ss);
     ss[0] = ss[1] = 0;
     cad::Database* db = ids.empty() ? nullptr : ids.front().database();

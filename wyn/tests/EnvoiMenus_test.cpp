@@ -36,6 +36,7 @@
 #include "platform/sys/paths.h"
 #include "platform/ui/Driver.h"
 #include "testsupport/child.h"
+#include "wyn/tests/Imprime.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Wyn.h"
 
@@ -367,17 +368,6 @@ TEST(EnvoiMenus, TheQueueHoldsTheNewestWholeText)
 
 // --- Button menus and the shortcut-menu areas (this module's copy).
 
-std::string g_imprime;
-int imprime(const char* format, ...)
-{
-    char b[2000];
-    va_list a;
-    va_start(a, format);
-    const int n = std::vsnprintf(b, sizeof b, format, a);
-    va_end(a);
-    g_imprime += b;
-    return n;
-}
 
 std::string attendsMacro(size_t n)
 {
@@ -400,7 +390,7 @@ TEST(Boutons, KeysOfTheButtonMenus)
     g_imprime.clear();
     serie_commande().store(1);
     const print_routine avant = _print;
-    _print = imprime;
+    _print = imprimeTest;
     {
         std::lock_guard<std::mutex> l(g_m);
         g_vus.clear();
@@ -487,7 +477,7 @@ TEST(MenuFiltre, LinesRemovedGreyedOrKeptByTheirPrefix)
                                  "-~C|[Pas pour B]\r\n"));
     g_imprime.clear();
     const print_routine avant = _print;
-    _print = imprime;
+    _print = imprimeTest;
     char sortie[261] = "";
     EXPECT_EQ(menu_filtre_charge(sortie, "source.mns", "B", nullptr), 7);
     EXPECT_EQ(std::string(sortie), dll + "\\VEK_DER2015.MNS");

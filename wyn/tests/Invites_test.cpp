@@ -3,6 +3,7 @@
 // order, reverse) on a drawing of the host, and arcs from entities against
 // python3-ezdxf's arc_to_bulge.
 #include <cmath>
+#include <deque>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -20,7 +21,14 @@
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
+#include "platform/cad/Editor.h"
+#include "platform/sys/bus.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/keystate.h"
+#include "platform/sys/msgbox.h"
+#include "platform/sys/window.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/Invites.h"
 
 namespace {
@@ -259,6 +267,147 @@ TEST(Invites, SsIdsVisiblesFlagsOnFrozenOffAndViewportFrozenLayers)
     EXPECT_EQ(ss_ids_visibles(vide, ids, 7), 0);
     EXPECT_TRUE(ids.empty());
     cad::closeDocument(cad::curDocument());
+}
+
+}  // namespace
+
+namespace {
+
+// --- Dialogs hidden while the user picks, the stop keys, the meter.
+
+sys::LResult procEssai(sys::Hwnd w, unsigned m, sys::WParam wp, sys::LParam lp)
+{
+    return sys::defWindowProc(w, m, wp, lp);
+}
+
+sys::Hwnd fenetre(bool visible)
+{
+    static const bool classe = sys::registerClass("InvitesEssai", procEssai);
+    (void)classe;
+    return sys::createWindow("InvitesEssai", "dialogue", visible ? sys::WS_VISIBLE : 0, {0, 0, 100, 100});
+}
+
+TEST(Invites, DialogsHiddenAndShownAgain)
+{
+    cad::createHostWindows();
+    const sys::Hwnd a = fenetre(true), b = fenetre(false), c = fenetre(true);
+    masque_dialogues m;
+    dial_masque(m, a, b, c);
+    EXPECT_FALSE(sys::isWindowVisible(a));
+    EXPECT_FALSE(sys::isWindowVisible(c));
+    EXPECT_TRUE(m.visibles[0]);
+    EXPECT_FALSE(m.visibles[1]);
+    dial_restaure(m);
+    EXPECT_TRUE(sys::isWindowVisible(a));
+    EXPECT_FALSE(sys::isWindowVisible(b));  // it was hidden before
+    EXPECT_TRUE(sys::isWindowVisible(c));
+    for (sys::Hwnd w : {a, b, c}) sys::destroyWindow(w);
+    cad::shutdownHost();
+}
+
+TEST(Invites, StopKeysAndTheStatusBarMeter)
+{
+    const sys::Hwnd w = fenetre(true);
+    EXPECT_EQ(touche_arret(), 0);
+    sys::postMessage(w, sys::WM_CHAR, 'x', 0);
+    EXPECT_EQ(touche_arret(), 0);  // another character, dispatched
+    for (sys::WParam c : {sys::WParam{3}, sys::WParam{27}}) {
+        sys::postMessage(w, sys::WM_CHAR, c, 0);
+        EXPECT_EQ(touche_arret(), 1) << c;
+    }
+    sys::postMessage(w, sys::WM_KEYDOWN, sys::VK_ESCAPE, 0);
+    EXPECT_EQ(touche_arret(), 1);
+    sys::postMessage(w, sys::WM_KEYUP, sys::VK_ESCAPE, 0);
+    EXPECT_EQ(touche_arret(), 0);
+    sys::getAsyncKeyState(sys::VK_ESCAPE);  // the press taken: no cancel left for the next prompt
+    {
+        cad::setStatusBarProgressMeter(u"Calcul", 0, 1000);
+        CMatAcadProgressMeter meter(100, 10);
+        meter.m_dFacteur = 0.5;
+        EXPECT_EQ(meter.Progressfunc(7), 7);
+        EXPECT_EQ(cad::statusBarText(), u"Calcul 10%");  // 7 x 0.5 + 100
+        sys::postMessage(w, sys::WM_CHAR, 27, 0);
+        EXPECT_EQ(meter.Progressfunc(9), 9);  // not a check position: the key waits
+        EXPECT_EQ(meter.Progressfunc(20), -1);
+    }
+    EXPECT_EQ(cad::statusBarText(), u"");  // restored
+    EXPECT_EQ(progression(50, "Lecture"), 1);
+    EXPECT_EQ(cad::statusBarText(), u"Lecture 0%");
+    progression(25, nullptr);
+    EXPECT_EQ(cad::statusBarText(), u"Lecture 50%");
+    progression(-1, nullptr);
+    EXPECT_EQ(cad::statusBarText(), u"");
+    sys::destroyWindow(w);
+}
+
+int g_reponse = sys::IDYES;
+std::string g_question;
+int repond(sys::Hwnd, std::string_view texte, std::string_view, unsigned type)
+{
+    g_question = std::string(texte) + (type == (sys::MB_YESNO | sys::MB_ICONQUESTION) ? " ?" : "");
+    return g_reponse;
+}
+
+TEST(Invites, StopAskedAndTheFileNameOnTheCommandLine)
+{
+    sys::setMessageBoxHandler(repond);
+    g_reponse = sys::IDYES;
+    EXPECT_EQ(arret_demande(), 1);
+    EXPECT_EQ(arret_traitement, 1);
+    EXPECT_EQ(g_question, "Arrêter le traitement ?");
+    g_reponse = sys::IDNO;
+    EXPECT_EQ(arret_demande(), 0);
+    EXPECT_EQ(arret_traitement, 0);
+    sys::setMessageBoxHandler(nullptr);
+
+    cad::newDocument();
+    ASSERT_TRUE(cad::setVarInt(u"FILEDIA", 0));
+    std::deque<std::u16string> reponses = {u"C:\\Plans\\mon plan.dxf", u"", u"\x1b"};
+    cad::setLineReader([&](std::u16string& l, std::u16string_view) {
+        if (reponses.empty()) return false;
+        l = reponses.front();
+        reponses.pop_front();
+        return true;
+    });
+    std::string dit;
+    cad::setOutputSink([&](std::u16string_view t) { dit += sys::fromUtf16(t); });
+    CACADFileDialog d(1, ".dxf", "C:\\Plans\\ancien.dxf");
+    d.m_ofn.lpstrTitle = "Ouvrir un plan";
+    EXPECT_EQ(d.DoModal(), 1);
+    EXPECT_NE(dit.find("Ouvrir un plan <C:\\Plans\\ancien.dxf> : "), std::string::npos) << dit;
+    EXPECT_EQ(d.GetPathName(), "C:\\Plans\\mon plan.dxf");  // blanks kept
+    EXPECT_STREQ(nom_fichier_ligne, "C:\\Plans\\mon plan.dxf");
+    EXPECT_EQ(d.DoModal(), 1);  // Enter keeps the name
+    EXPECT_EQ(d.GetPathName(), "C:\\Plans\\mon plan.dxf");
+    EXPECT_EQ(d.DoModal(), 2);  // cancelled
+    cad::setVarInt(u"FILEDIA", 1);
+    cad::setLineReader(nullptr);
+    cad::setOutputSink(nullptr);
+    cad::closeDocument(cad::curDocument());
+}
+
+TEST(Invites, SelectionByFilterTextHidesTheDialog)
+{
+    cad::createHostWindows();
+    cad::newDocument();
+    cad::Database* db = cad::curDocument()->database();
+    const cad::ObjectId a = calque(db, u"CADRE", false, false), b = calque(db, u"AUTRE", false, false);
+    ligne(db, a, 0);
+    ligne(db, b, 1);
+    ligne(db, b, 2);
+    const sys::Hwnd d = fenetre(true);
+    cad::AdsName ss = {0, 0};
+    EXPECT_EQ(ss_get_filtre("X;8=~CADRE", ss, d), 2);
+    EXPECT_TRUE(sys::isWindowVisible(d));
+    cad::ssFree(ss);
+    EXPECT_EQ(ss_get_filtre("X;8=CADRE;0=LINE", ss, d), 1);
+    cad::ssFree(ss);
+    EXPECT_EQ(ss_get_filtre("X;8=RIEN", ss, 0), 0);
+    std::vector<cad::ObjectId> ids;
+    const double p1[3] = {-1, -1, 0}, p2[3] = {5, 1.5, 0};
+    EXPECT_EQ(ssget_ids(u"W", p1, p2, nullptr, ids), 2);
+    sys::destroyWindow(d);
+    cad::shutdownHost();
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST(CadDiesel, FunctionsAndErrorsAsDefined)
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(diesel(c.expression), c.attendu);
     }
+    cad::shutdownHost();
 }
 
 TEST(CadDiesel, LongOutputsAndDeepCallsEndWithTheirErrors)
@@ -123,6 +124,7 @@ TEST(CadDiesel, LongOutputsAndDeepCallsEndWithTheirErrors)
     // Any other menu command still answers its own way.
     EXPECT_EQ(cad::menuCommand(u"B1=buttons1"), cad::RTNORM);
     EXPECT_EQ(cad::menuArea(u"B1"), u"buttons1");
+    cad::shutdownHost();
 }
 
 }  // namespace
