@@ -453,6 +453,8 @@ TEST(Boutons, KeysOfTheButtonMenus)
     EXPECT_EQ(cad::menuArea(u"P0"), u".COMMAND_DEFAULT");
     boutons_libere(b);
     EXPECT_TRUE(b.menus.empty());
+    EXPECT_EQ(commande_interrompt(), 0);  // no command to cancel: nothing sent
+    EXPECT_EQ(fil_commandes_etat(), 0);
     cad::closeDocument(cad::curDocument());
     _print = avant;
 }
