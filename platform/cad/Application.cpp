@@ -159,7 +159,8 @@ sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
         return 0;
     }
     const int x = static_cast<std::int16_t>(lp & 0xFFFF), y = static_cast<std::int16_t>((lp >> 16) & 0xFFFF);
-    if (msg >= sys::WM_MOUSEFIRST && msg <= sys::WM_MOUSELAST) viewMouseMoved(x, y);
+    // The wheels give screen coordinates; the other mouse messages the view's.
+    if (msg >= sys::WM_MOUSEFIRST && msg <= sys::WM_MOUSELAST && msg != 0x020A && msg != 0x020E) viewMouseMoved(x, y);
     if (msg == sys::WM_RBUTTONUP) {
         viewRightClick(x, y);
         return 0;
