@@ -95,6 +95,7 @@ struct Database::Impl {
     std::unordered_map<std::string, size_t> headerIndex;
     std::vector<DatabaseReactor*> reactors;
     std::vector<std::vector<UndoRecord>> undo;
+    std::vector<RawSection> sections;
     bool undoing = false;
 };
 
@@ -134,6 +135,7 @@ void Database::clearAll()
     impl_->stubs.clear();
     impl_->byHandle.clear();
     impl_->undo.clear();
+    impl_->sections.clear();
     for (auto& t : tables_) t = ObjectId();
     nod_ = ObjectId();
     lastEntity_ = ObjectId();
@@ -153,6 +155,16 @@ ObjectStub* Database::newStub(uint64_t handle)
     }
     return s;
 }
+
+void Database::setStubHandle(ObjectStub* s, uint64_t handle)
+{
+    s->handle = handle;
+    impl_->byHandle.insert(s);
+    if (handle >= handseed_) handseed_ = handle + 1;
+}
+
+std::vector<RawSection>& Database::extraSections() { return impl_->sections; }
+const std::vector<RawSection>& Database::extraSections() const { return impl_->sections; }
 
 std::vector<ObjectStub*> Database::allStubs() const
 {
@@ -739,7 +751,8 @@ ErrorStatus Database::readDxf(std::string_view path, std::string* message)
         if (message) *message = "lecture interrompue : " + std::string(path);
     }
     if (es == eOk) fileName_ = path;
-    else if (message && !message->empty()) *message = std::string(path) + " : " + *message;
+    // Failures, and what a reading dropped, name the file.
+    if (message && !message->empty()) *message = std::string(path) + " : " + *message;
     return es;
 }
 

@@ -15,6 +15,7 @@
 //   Threads: one thread at a time.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,13 @@ struct ClassRecord {
     int proxyFlags = 0;
     int wasProxy = 0;
     bool isEntity = false;
+};
+
+// A section of a file that the host does not use (THUMBNAILIMAGE, ACDSDATA
+// or one it does not know), kept as read for the next save.
+struct RawSection {
+    std::string name;
+    GroupList groups;  // every group between the name and ENDSEC
 };
 
 struct SaveOptions {
@@ -185,6 +193,12 @@ public:
     void setFileName(std::string name) { fileName_ = std::move(name); }
     void buildDefaults();   // adds the standard objects that are missing
     ObjectStub* newStub(uint64_t handle);
+    // Gives a stub made without a handle its own; the seed stays above it.
+    void setStubHandle(ObjectStub* s, uint64_t handle);
+    // New handles start at seed or above.
+    void reserveHandles(uint64_t seed) { handseed_ = std::max(handseed_, seed); }
+    std::vector<RawSection>& extraSections();
+    const std::vector<RawSection>& extraSections() const;
     std::vector<ObjectStub*> allStubs() const;
     void clearAll();
     std::vector<ClassRecord>& classRecords() { return classes_; }

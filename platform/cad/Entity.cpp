@@ -238,8 +238,10 @@ ErrorStatus Entity::dxfInFields(DxfFiler* f)
         switch (g.code) {
         case 8:
             sawLayer = true;
-            if (db) layer_ = layerByName(db, g.s.empty() ? u"0" : g.s, true);
-            if (!layer_) extrasMake().pendingLayer = g.s;
+            // A file's reader makes the layers a file lacks once every
+            // handle of the file is known.
+            if (db) layer_ = layerByName(db, g.s.empty() ? u"0" : g.s, f->filerType() != FilerType::File);
+            if (!layer_) extrasMake().pendingLayer = g.s.empty() ? u"0" : g.s;
             break;
         case 6:
             if (foldName(g.s) == u"BYLAYER") break;
