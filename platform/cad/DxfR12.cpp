@@ -318,6 +318,12 @@ std::string r12Shapes(const Entity* e, Database* db, R12Shapes& out)
         return "POLYLINE";
     }
     if (auto* s = objectCast<Spline>(e)) {
+        if (s->controlPoints().size() < 2 && s->fitPoints().size() >= 2) {
+            // Fit points only: the host keeps no curve through them.
+            out.polylines.push_back(polylineThrough(s->fitPoints(), s->isClosed(), s->normal()));
+            return "POLYLINE (par ses points d'ajustement)";
+        }
+        if (s->controlPoints().size() < 2) return "";
         out.polylines.push_back(flattenedCurve(s, s->normal()));
         return "POLYLINE";
     }

@@ -85,12 +85,30 @@ public:
     void run()
     {
         if (opt_.binary) out_.append("AutoCAD Binary DXF\r\n\x1a", 22);
+        if (r12_) {
+            // The shapes of converted entities take handles after those
+            // written: the header, with the seed, is written once they are.
+            nextHandle_ = 1;
+            for (const ObjectStub* s : db_->allStubs())
+                if (live(s) && written(s->object)) nextHandle_ = std::max(nextHandle_, s->handle + 1);
+            const size_t at = out_.size();
+            tables();
+            blocks();
+            entities();
+            otherSections();
+            str(0, "EOF");
+            std::string body = out_.substr(at);
+            out_.resize(at);
+            header();
+            out_ += body;
+            return;
+        }
         header();
-        if (!r12_) classes();
+        classes();
         tables();
         blocks();
         entities();
-        if (!r12_) objects();
+        objects();
         otherSections();
         str(0, "EOF");
     }
@@ -294,6 +312,7 @@ private:
         filer_.reset(FilerType::File);
         o->writeAllGroups(&filer_);
         str(0, name);
+        if (r12_ && !o->stub()) newHandle();  // a shape made for the file
         int inApp = 0;
         for (const Group& g : filer_.groups()) {
             if (r12_) {
@@ -357,8 +376,12 @@ private:
         if (!subs) return;
         for (const ObjectStub* x : *subs)
             if (live(x)) object(x->object);
-        if (live(seqend)) object(seqend->object);
-        else str(0, "SEQEND");
+        if (live(seqend)) {
+            object(seqend->object);
+        } else {
+            str(0, "SEQEND");
+            if (r12_) newHandle();
+        }
     }
 
     // An LWPOLYLINE as the 2D POLYLINE of R12.
@@ -396,6 +419,7 @@ private:
         filer_.reset(FilerType::File);
         p->writeAllGroups(&filer_);
         str(0, "POLYLINE");
+        newHandle();
         for (const Group& g : filer_.groups())
             if (r12Code(g.code) && g.code != 100 && g.code != 5) group(g);
         for (size_t k = 0; k < pl.pts.size(); ++k) {
@@ -406,12 +430,16 @@ private:
             filer_.reset(FilerType::File);
             vx.writeAllGroups(&filer_);
             str(0, "VERTEX");
+            newHandle();
             for (const Group& g : filer_.groups())
                 if (r12Code(g.code) && g.code != 100) group(g);
         }
         str(0, "SEQEND");
+        newHandle();
         str(8, encode(props->layer()));
     }
+
+    void newHandle() { str(5, Handle(nextHandle_++).text()); }
 
     // --- Sections ----------------------------------------------------------
     void section(const char* name)
@@ -430,16 +458,10 @@ private:
             str(3, "ANSI_1252");
         }
         str(9, "$HANDSEED");
-        uint64_t seed = db_->handseed().value();
-        if (r12_) {
-            // R12 holds fewer objects than the database (no dictionaries,
-            // no layouts): the seed follows those written, so that a file
-            // read and written again keeps it.
-            seed = 1;
-            for (const ObjectStub* s : db_->allStubs())
-                if (live(s) && written(s->object)) seed = std::max(seed, s->handle + 1);
-        }
-        str(5, Handle(seed).text());
+        // R12 holds fewer objects than the database (no dictionaries, no
+        // layouts): the seed follows those written, so that a file read and
+        // written again keeps it.
+        str(5, Handle(r12_ ? nextHandle_ : db_->handseed().value()).text());
         if (r12_) {
             str(9, "$HANDLING");
             integer(70, 1, ValueKind::Int16);
@@ -645,6 +667,7 @@ private:
     bool r12_, utf8_;
     DxfFiler filer_;
     std::map<std::string, int> converted_, dropped_;
+    uint64_t nextHandle_ = 1;  // R12: the next handle for a shape made for the file
 };
 
 }  // namespace

@@ -196,7 +196,7 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         // One line: the file as given, the line or byte, and why.
         const std::string prefix = argPath(input) + " : ";
         if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
-        err << "cadconsole: " << input << " : " << (why.empty() ? "dessin illisible" : why) << "\n";
+        err << "cadconsole: " << input << " : " << sys::toUtf8(why.empty() ? "dessin illisible" : why) << "\n";
         shutdownHost();
         return 1;
     }
