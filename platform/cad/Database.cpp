@@ -35,24 +35,59 @@ struct UndoRecord {
     std::unique_ptr<DwgFiler> filer;
 };
 
-// Stubs by handle: open addressing over the stubs themselves (the key is
-// the stub's handle), three quarters full at most; stubs are never removed.
+// The stubs of a database, in blocks that never move (a stub's address is
+// its object's identity). A block and its allocation header fill 32 pages.
+class StubStore {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ObjectStub& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
+    const ObjectStub& operator[](size_t k) const { return blocks_[k / kBlock][k % kBlock]; }
+    ObjectStub& back() { return (*this)[size_ - 1]; }
+    void emplace_back()
+    {
+        if (size_ / kBlock == blocks_.size()) blocks_.push_back(std::make_unique<ObjectStub[]>(kBlock));
+        (*this)[size_] = ObjectStub();
+        ++size_;
+    }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+    template <class Fn>
+    void forEach(Fn fn)
+    {
+        for (size_t k = 0; k < size_; ++k) fn((*this)[k]);
+    }
+
+private:
+    static constexpr size_t kBlock = (128 * 1024 - 64) / sizeof(ObjectStub);
+    std::vector<std::unique_ptr<ObjectStub[]>> blocks_;
+    size_t size_ = 0;
+};
+
+// Stubs by handle: open addressing over the stubs' positions (+1, 0 is an
+// empty slot; the key is the stub's handle), three quarters full at most;
+// stubs are never removed. Four bytes a slot: a drawing holds millions.
 class HandleIndex {
 public:
+    explicit HandleIndex(const StubStore& stubs) : stubs_(stubs) {}
     ObjectStub* find(uint64_t h) const
     {
         if (slots_.empty()) return nullptr;
         const size_t mask = slots_.size() - 1;
         for (size_t i = mix(h) & mask;; i = (i + 1) & mask) {
-            ObjectStub* s = slots_[i];
-            if (!s) return nullptr;
-            if (s->handle == h) return s;
+            const uint32_t at = slots_[i];
+            if (!at) return nullptr;
+            const ObjectStub& s = stubs_[at - 1];
+            if (s.handle == h) return const_cast<ObjectStub*>(&s);
         }
     }
-    void insert(ObjectStub* s)
+    void insert(size_t position)
     {
         if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-        place(s);
+        place(static_cast<uint32_t>(position + 1));
         ++count_;
     }
     void clear()
@@ -70,27 +105,28 @@ private:
         h ^= h >> 33;
         return static_cast<size_t>(h);
     }
-    void place(ObjectStub* s)
+    void place(uint32_t at)
     {
         const size_t mask = slots_.size() - 1;
-        size_t i = mix(s->handle) & mask;
+        size_t i = mix(stubs_[at - 1].handle) & mask;
         while (slots_[i]) i = (i + 1) & mask;
-        slots_[i] = s;
+        slots_[i] = at;
     }
     void grow()
     {
-        std::vector<ObjectStub*> old(std::max<size_t>(slots_.size() * 2, 1024), nullptr);
+        std::vector<uint32_t> old(std::max<size_t>(slots_.size() * 2, 1024), 0);
         old.swap(slots_);
-        for (ObjectStub* s : old)
-            if (s) place(s);
+        for (uint32_t at : old)
+            if (at) place(at);
     }
-    std::vector<ObjectStub*> slots_;
+    const StubStore& stubs_;
+    std::vector<uint32_t> slots_;
     size_t count_ = 0;
 };
 
 struct Database::Impl {
-    std::deque<ObjectStub> stubs;
-    HandleIndex byHandle;
+    StubStore stubs;
+    HandleIndex byHandle{stubs};
     std::vector<std::pair<std::string, GroupList>> header;
     std::unordered_map<std::string, size_t> headerIndex;
     std::vector<DatabaseReactor*> reactors;
@@ -126,12 +162,12 @@ Database::~Database()
 void Database::clearAll()
 {
     std::vector<ObjectStub*> all;
-    for (ObjectStub& s : impl_->stubs) all.push_back(&s);
+    impl_->stubs.forEach([&](ObjectStub& s) { all.push_back(&s); });
     forgetNames(all);
-    for (ObjectStub& s : impl_->stubs) {
+    impl_->stubs.forEach([](ObjectStub& s) {
         delete s.object;
         s.object = nullptr;
-    }
+    });
     impl_->stubs.clear();
     impl_->byHandle.clear();
     impl_->undo.clear();
@@ -150,28 +186,38 @@ ObjectStub* Database::newStub(uint64_t handle)
     s->db = this;
     s->handle = handle;
     if (handle) {
-        impl_->byHandle.insert(s);
+        impl_->byHandle.insert(impl_->stubs.size() - 1);
         if (handle >= handseed_) handseed_ = handle + 1;
     }
     return s;
 }
 
-void Database::setStubHandle(ObjectStub* s, uint64_t handle)
+size_t Database::stubCount() const { return impl_->stubs.size(); }
+
+void Database::setStubHandle(size_t position, uint64_t handle)
 {
-    s->handle = handle;
-    impl_->byHandle.insert(s);
+    impl_->stubs[position].handle = handle;
+    impl_->byHandle.insert(position);
     if (handle >= handseed_) handseed_ = handle + 1;
 }
 
 std::vector<RawSection>& Database::extraSections() { return impl_->sections; }
 const std::vector<RawSection>& Database::extraSections() const { return impl_->sections; }
 
+void Database::forEachStub(const std::function<void(ObjectStub*)>& fn) const
+{
+    // By position: fn may add stubs (they are visited too).
+    for (size_t k = 0; k < impl_->stubs.size(); ++k)
+        if (ObjectStub* s = &impl_->stubs[k]; s->object) fn(s);
+}
+
 std::vector<ObjectStub*> Database::allStubs() const
 {
     std::vector<ObjectStub*> r;
     r.reserve(impl_->stubs.size());
-    for (ObjectStub& s : impl_->stubs)
+    impl_->stubs.forEach([&](ObjectStub& s) {
         if (s.object) r.push_back(&s);
+    });
     return r;
 }
 
@@ -654,7 +700,8 @@ ErrorStatus Database::purge(std::vector<ObjectId>& ids) const
     // References: every object's groups that point at a record.
     std::unordered_map<ObjectStub*, int> refs;
     for (ObjectId id : ids) refs[id.stub()] = 0;
-    for (ObjectStub& s : impl_->stubs) {
+    for (size_t k = 0; k < impl_->stubs.size(); ++k) {
+        ObjectStub& s = impl_->stubs[k];
         if (!s.object || (s.flags & ObjectStub::kErased)) continue;
         DxfFiler f(FilerType::Copy, const_cast<Database*>(this));
         s.object->writeAllGroups(&f);

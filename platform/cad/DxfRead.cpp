@@ -814,9 +814,8 @@ private:
             if (!s->object) return s;
         }
         // No handle, or one taken twice: one of its own after the reading.
-        ObjectStub* s = db_->newStub(0);
-        unhandled_.push_back(s);
-        return s;
+        unhandled_.push_back(static_cast<uint32_t>(db_->stubCount()));
+        return db_->newStub(0);
     }
 
     const ClassInfo* classFor(const std::string& type, bool entity)
@@ -952,11 +951,11 @@ private:
     // objects the file gave without one, above every handle of the file.
     ObjectStub* place(Object* o, ObjectStub* owner)
     {
+        unhandled_.push_back(static_cast<uint32_t>(db_->stubCount()));
         ObjectStub* s = db_->newStub(0);
         s->object = o;
         o->setStub(s);
         o->setOwnerStub(owner);
-        unhandled_.push_back(s);
         return s;
     }
 
@@ -1153,7 +1152,7 @@ private:
         // so that none takes the handle of an object or a reference of the
         // file.
         db_->reserveHandles(handseed_);
-        for (ObjectStub* s : unhandled_) db_->setStubHandle(s, db_->handseed().value());
+        for (uint32_t at : unhandled_) db_->setStubHandle(at, db_->handseed().value());
         unhandled_ = {};
         nameBlocks();
         for (int k = 0; k < 9; ++k)
@@ -1163,7 +1162,7 @@ private:
         // Names of blocks and styles read before their records, and the
         // layers that entities use but the LAYER table lacks.
         auto* layers = objectCast<SymbolTable>(peek(db_->layerTableId()));
-        for (ObjectStub* s : db_->allStubs()) {
+        db_->forEachStub([&](ObjectStub* s) {
             auto* e = objectCast<Entity>(s->object);
             if (auto* l = objectCast<LayerTableRecord>(s->object); l && l->extras() && !l->extras()->pendingLinetype.empty()) {
                 // A linetype named before its table (or a file without one).
@@ -1172,7 +1171,7 @@ private:
                     l->extras()->pendingLinetype.clear();
                 }
             }
-            if (!e) continue;
+            if (!e) return;
             e->resolveReferences(db_);
             if (e->layerId().isNull()) {
                 const std::u16string name = e->extras() && !e->extras()->pendingLayer.empty() ? e->extras()->pendingLayer : u"0";
@@ -1187,12 +1186,10 @@ private:
                 }
                 e->resolvePendingNames(db_);
             }
-        }
-        for (ObjectStub* s : db_->allStubs())
-            if (auto* b = objectCast<BlockTableRecord>(s->object)) {
-                b->shrinkEntities();
-                b->reindexEntities();
-            }
+            // Entities' lists are left as they grew: shrinking one holds
+            // it twice for a moment, at the reading's peak.
+            if (auto* b = objectCast<BlockTableRecord>(s->object)) b->reindexEntities();
+        });
         std::vector<ClassRecord>& keep = db_->classRecords();
         keep = classRecords_;
         if (version_.empty() && tok_.binary()) version_ = tok_.binaryVersion();
@@ -1272,7 +1269,7 @@ private:
     DxfFiler filer_{FilerType::File, nullptr};
     std::unordered_map<std::string, const ClassInfo*> classCache_;
     std::vector<ClassRecord> classRecords_;
-    std::vector<ObjectStub*> unhandled_;
+    std::vector<uint32_t> unhandled_;    // positions of the stubs made without a handle
     std::vector<ObjectStub*> unnamed_;     // block records without a name
     std::vector<ObjectStub*> laterNamed_;  // records with names to look up at the end
     std::map<std::string, size_t> dropped_;

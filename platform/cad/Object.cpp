@@ -731,7 +731,8 @@ constexpr bool kPools = false;
 #else
 constexpr bool kPools = true;
 #endif
-constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 256 * 1024;
+// A chunk and its allocation header fill 64 pages.
+constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 256 * 1024 - 64;
 
 struct Pools {
     std::mutex mutex;

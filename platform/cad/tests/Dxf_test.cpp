@@ -341,7 +341,9 @@ TEST(Dxf, FragmentsOfOtherWritersReadAsMeant)
     for (ObjectId id : styles->recordIds()) {
         ObjectPtr<TextStyleTableRecord> st(id, OpenMode::Read);
         names.push_back(st->name());
-        if (st->name().empty()) EXPECT_EQ(st->fileName(), u"ltypeshp.shx");
+        if (st->name().empty()) {
+            EXPECT_EQ(st->fileName(), u"ltypeshp.shx");
+        }
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Standard", u""}));
     // Sections the host does not use go back where the version has them.
