@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/cad/Dxf.h"
@@ -67,9 +68,10 @@ private:
     size_t size_ = 0;
 };
 
-// Stubs by handle: open addressing over the stubs' positions (+1, 0 is an
-// empty slot; the key is the stub's handle), three quarters full at most;
-// stubs are never removed. Four bytes a slot: a drawing holds millions.
+// Stubs by handle: open addressing, four bytes a slot (a drawing holds
+// millions): the stub's position + 1 in the low 28 bits (0: an empty slot)
+// and 4 bits of the handle's hash, so that most probes of other handles
+// never read a stub; 96 % full at most. Stubs are never removed.
 class HandleIndex {
 public:
     explicit HandleIndex(const StubStore& stubs) : stubs_(stubs) {}
@@ -77,16 +79,20 @@ public:
     {
         if (slots_.empty()) return nullptr;
         const size_t mask = slots_.size() - 1;
-        for (size_t i = mix(h) & mask;; i = (i + 1) & mask) {
-            const uint32_t at = slots_[i];
-            if (!at) return nullptr;
-            const ObjectStub& s = stubs_[at - 1];
+        const size_t m = mix(h);
+        const uint32_t tag = tagOf(m);
+        for (size_t i = m & mask;; i = (i + 1) & mask) {
+            const uint32_t v = slots_[i];
+            if (!v) return nullptr;
+            if ((v & kTagMask) != tag) continue;
+            const ObjectStub& s = stubs_[(v & kPosMask) - 1];
             if (s.handle == h) return const_cast<ObjectStub*>(&s);
         }
     }
     void insert(size_t position)
     {
-        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        if (position + 1 > kPosMask) throw std::length_error("trop d'objets dans le dessin");
+        if ((count_ + 1) * 25 > slots_.size() * 24) grow();
         place(static_cast<uint32_t>(position + 1));
         ++count_;
     }
@@ -98,6 +104,7 @@ public:
     }
 
 private:
+    static constexpr uint32_t kPosMask = (1u << 28) - 1, kTagMask = ~kPosMask;
     static size_t mix(uint64_t h)
     {
         h ^= h >> 33;
@@ -105,19 +112,21 @@ private:
         h ^= h >> 33;
         return static_cast<size_t>(h);
     }
+    static uint32_t tagOf(size_t m) { return static_cast<uint32_t>(m >> 60) << 28; }
     void place(uint32_t at)
     {
         const size_t mask = slots_.size() - 1;
-        size_t i = mix(stubs_[at - 1].handle) & mask;
+        const size_t m = mix(stubs_[at - 1].handle);
+        size_t i = m & mask;
         while (slots_[i]) i = (i + 1) & mask;
-        slots_[i] = at;
+        slots_[i] = at | tagOf(m);
     }
     void grow()
     {
         std::vector<uint32_t> old(std::max<size_t>(slots_.size() * 2, 1024), 0);
         old.swap(slots_);
-        for (uint32_t at : old)
-            if (at) place(at);
+        for (uint32_t v : old)
+            if (v) place(v & kPosMask);
     }
     const StubStore& stubs_;
     std::vector<uint32_t> slots_;
