@@ -31,7 +31,8 @@ double distToSegment(const Point3& p, const Point3& a, const Point3& b)
 }
 
 // Points of a curve from t0 to t1 (both included) whose chords stay within
-// tol of it: each piece is split until its quarter points lie within tol.
+// tol of it: each piece is split until its quarter points lie within tol
+// (65,536 points at most).
 void flatten(const Curve* c, double t0, double t1, int pieces, double tol, std::vector<Point3>& out)
 {
     struct Span {
@@ -59,7 +60,9 @@ void flatten(const Curve* c, double t0, double t1, int pieces, double tol, std::
             c->evaluate(s.a + (s.b - s.a) * f, q, nullptr, nullptr);
             worst = std::max(worst, distToSegment(q, s.pa, s.pb));
         }
-        if (worst > tol && s.depth < 24) {
+        // A curve too long for its tolerance (a huge one, as in a broken
+        // file) stops being split at 65,536 points.
+        if (worst > tol && s.depth < 24 && out.size() + stack.size() < 65536) {
             const double m = (s.a + s.b) / 2;
             Point3 pm;
             c->evaluate(m, pm, nullptr, nullptr);
@@ -137,8 +140,8 @@ R12Polyline flattenedCurve(const Curve* c, const Vector3& n)
     c->getStartParam(t0);
     c->getEndParam(t1);
     int pieces = 8;
-    if (auto* s = objectCast<Spline>(c)) pieces = std::max(4, static_cast<int>(s->controlPoints().size()) * 4);
-    else pieces = std::max(8, static_cast<int>(std::ceil(std::fabs(t1 - t0) / (kPi / 8))));
+    if (auto* s = objectCast<Spline>(c)) pieces = std::clamp(static_cast<int>(s->controlPoints().size()) * 4, 4, 65536);
+    else pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(t1 - t0) / (kPi / 8))), 8, 64);
     Extents3d e;
     c->getGeomExtents(e);
     const double tol = r12ChordTolerance(e.isEmpty() ? 1 : e.min.distanceTo(e.max));

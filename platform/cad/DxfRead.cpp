@@ -781,7 +781,10 @@ private:
         std::string type;
         size_t where;
         while (nextRecord(type, where)) {
-            if (type != "CLASS") continue;
+            if (type != "CLASS") {
+                ++dropped_["enregistrement(s) " + type + " dans la section CLASSES"];
+                continue;
+            }
             ClassRecord c;
             for (const Group& g : groups_) {
                 switch (g.code) {
