@@ -23,9 +23,10 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # PROJ's definitions; aiosmtpd is the SMTP server the mail tests send to,
 # whose mails Python's email parser reads back; poppler's pdfinfo and
 # pdftotext read the printed PDF files back; headless Chromium reads the
-# lists' HTML pages; tidy checks the survey library's HTML reports; rsvg-convert renders the
+# lists' HTML pages; tidy checks the survey library's HTML reports; numpy measures how far
+# the CAD host's R12 polylines lie from ezdxf's curves; rsvg-convert renders the
 # CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back).
-TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
+TEST_PACKAGES="python3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
   librsvg2-bin libtiff-tools"
 
