@@ -26,9 +26,11 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # pdftotext read the printed PDF files back (the web layer's prints too);
 # headless Chromium reads the lists' HTML pages (it is also the web layer's
 # browser, installed with the build's packages); python3's http.server
-# serves the remote pages the web bridge must refuse; tidy checks the survey library's HTML reports; rsvg-convert renders the
+# serves the remote pages the web bridge must refuse; tidy checks the survey
+# library's HTML reports; numpy measures how far the CAD host's R12
+# polylines lie from ezdxf's curves; rsvg-convert renders the
 # CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back).
-TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
+TEST_PACKAGES="python3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
   librsvg2-bin libtiff-tools"
 

@@ -428,7 +428,7 @@ Document* newDocument()
     return addDocument(d);
 }
 
-Document* openDocument(std::string_view path)
+Document* openDocument(std::string_view path, std::string* reason)
 {
     registerBuiltinCommands();
     installInteractiveSelector();
@@ -442,12 +442,14 @@ Document* openDocument(std::string_view path)
     if (dxf) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
     std::string why;
     if (db->readDxf(path, &why) != eOk) {
-        printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
+        if (reason) *reason = why;
+        else printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
         raiseDocManager([&](DocManagerReactor* r) { r->documentCreateCanceled(d); });
         delete db;
         DocumentAccess::destroy(d);
         return nullptr;
     }
+    if (!why.empty()) printOut("\n%s\n", why.c_str());
     if (dxf) raiseEditor([&](EditorReactor* r) { r->dxfInComplete(db); });
     raiseEditor([&](EditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
     raiseEditor([&](EditorReactor* r) { r->dwgFileOpened(db, name.c_str()); });
@@ -487,6 +489,7 @@ int saveDocumentAs(Document* doc, std::string_view path, int format)
         raiseEditor([&](EditorReactor* r) { r->abortSave(db); });
         return RTERROR;
     }
+    if (!why.empty()) printOut("\n%s\n", why.c_str());  // what an R12 file could not hold
     raiseEditor([&](EditorReactor* r) { r->saveComplete(db, name.c_str()); });
     DocumentAccess::file(doc) = p;
     if (doc == H().current) updateMainWindowTitle();

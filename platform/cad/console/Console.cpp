@@ -205,11 +205,15 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
             shutdownHost();
             return 2;
         }
-    Document* doc = input.empty() ? newDocument() : openDocument(argPath(input));
+    std::string why;
+    Document* doc = input.empty() ? newDocument() : openDocument(argPath(input), &why);
     if (!doc) {
-        err << "cadconsole: dessin illisible : " << input << "\n";
+        // One line: the file as given, the line or byte, and why.
+        const std::string prefix = argPath(input) + " : ";
+        if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+        err << "cadconsole: " << input << " : " << sys::toUtf8(why.empty() ? "dessin illisible" : why) << "\n";
         shutdownHost();
-        return 2;
+        return 1;
     }
     if (!script.empty()) {
         std::string bytes;
