@@ -241,6 +241,10 @@ void engineError(sqlite3* db, int rc, const std::string& what)
         throw Error(kErrFail, "Format de base de données non reconnu : " + what + " (" + msg + ")");
     case SQLITE_CANTOPEN:
         throw Error(kErrFail, "Fichier introuvable ou illisible : " + what);
+    case SQLITE_AUTH:
+        throw Error(kErrFeatureNotAvailable,
+                    "Opération refusée sur un classeur : ses lignes ne se suppriment pas et ses feuilles ne se "
+                    "suppriment ni ne se modifient (DELETE, DROP, ALTER) : " + what);
     case SQLITE_CONSTRAINT:
         throw Error(kErrFail, "Les modifications n'ont pas été effectuées : " + msg);
     case SQLITE_ERROR:

@@ -18,6 +18,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace db::xl {
+class Book;
+}
+
 namespace db {
 
 // A prepared statement, finalized on destruction.
@@ -52,6 +56,7 @@ struct ConnImpl {
     bool readOnly = false;
     int transactions = 0;
     std::map<std::string, std::string> attached;  // upper-case path -> schema
+    std::shared_ptr<xl::Book> book;  // a workbook's: it owns db
 
     ~ConnImpl();
     sqlite3* handle() const;  // Error kErrObjectClosed when closed
@@ -77,6 +82,7 @@ struct Row {
     std::vector<Value> original;  // batch mode: values before the pending change
     Status status = Unmodified;
     bool removed = false;  // deleted from the database or cancelled
+    long long key = 0;     // keyed rows: the row's rowid
 };
 
 // The values of every row, width by width, in blocks of rows: no
@@ -116,6 +122,7 @@ struct RowSet {
     Cells cells;  // rows[i]'s values: cells.row(i)
     std::string baseTable;  // quoted, schema included; empty: read-only
     bool keyComplete = false;  // every key column is in the recordset
+    bool keyed = false;        // rows found again by their rowid (workbooks)
     std::string source;        // the engine statement, for requery
     std::vector<Value> parameters;
     // A forward-only read-only cursor on the server reads from the engine

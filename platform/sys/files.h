@@ -69,6 +69,8 @@ SYS_API bool replaceFile(std::string_view path, std::string_view bytes);
 class SYS_API WriteLock {
 public:
     explicit WriteLock(std::string_view path);
+    // Gives up after timeoutMs milliseconds (locked() false).
+    WriteLock(std::string_view path, int timeoutMs);
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
