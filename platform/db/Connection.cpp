@@ -209,7 +209,8 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
                 s.bind(params);
                 while (s.step()) {
                 }
-                changed += sqlite3_total_changes(h) - before;
+                // Rows of the statement itself, not those of triggers.
+                if (sqlite3_total_changes(h) != before) changed += sqlite3_changes(h);
                 break;
             }
             case dialect::Statement::SelectInto: {

@@ -223,6 +223,13 @@ def dump(path):
         print("\n".join(out))
         return
     import openpyxl
+    import shutil
+    import tempfile
+    if not path.lower().endswith(".xlsx"):
+        # openpyxl goes by the extension; an OOXML book under another name is read as a copy.
+        tmp = tempfile.mkdtemp()
+        shutil.copy(path, os.path.join(tmp, "copie.xlsx"))
+        path = os.path.join(tmp, "copie.xlsx")
     values = openpyxl.load_workbook(path, data_only=True)
     formulas = openpyxl.load_workbook(path)
     for ws in values.worksheets:

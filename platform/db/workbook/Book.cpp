@@ -216,13 +216,14 @@ std::shared_ptr<Book> Book::open(const std::string& path, const OpenOptions& opt
     const std::string full = sys::fullPath(path);
     const std::string host = sys::hostPath(full);
     if (host.empty()) throw Error(kErrFail, "Chemin incorrect : '" + path + "'");
-    const std::string key = host + (options.header ? "|HDR" : "|NOHDR");
+    // Readers share a writer's copy when there is one; a writer never takes
+    // a reader's copy, which stays as it was read.
+    const std::string base = host + (options.header ? "|HDR" : "|NOHDR");
+    const std::string key = base + (options.readOnly ? "|R" : "|W");
     std::lock_guard<std::recursive_mutex> guard(registryLock);
-    if (auto shared = registry()[key].lock()) {
-        if (!options.readOnly && shared->readOnly_)
-            throw Error(kErrFail, "'" + path + "' est déjà ouvert en lecture seule par ce programme.");
-        return shared;
-    }
+    if (auto shared = registry()[base + "|W"].lock()) return shared;
+    if (options.readOnly)
+        if (auto shared = registry()[key].lock()) return shared;
     std::shared_ptr<Book> book(new Book());
     book->path_ = full;
     book->host_ = host;
@@ -474,8 +475,9 @@ void Book::setupLog(size_t index)
     const std::string id = std::to_string(index);
     const std::string table = "main." + quote(t.name);
     const std::string limit = std::to_string(t.maxRowid);
-    std::string full = "la table " + t.name + " ne peut pas s'étendre au-delà de la ligne " +
-                       std::to_string(t.dataRow - 1 + t.maxRowid) + " de sa feuille";
+    const std::string full = sys::toUtf8("la table ") + t.name +
+                             sys::toUtf8(" ne peut pas s'étendre au-delà de la ligne " +
+                                         std::to_string(t.dataRow - 1 + t.maxRowid) + " de sa feuille");
     std::string msg;
     for (char c : full) {
         if (c == '\'') msg += '\'';
@@ -485,7 +487,7 @@ void Book::setupLog(size_t index)
                   " BEGIN SELECT RAISE(ABORT, '" + msg + "') WHERE NEW.rowid < 1 OR NEW.rowid > " + limit +
                   "; INSERT INTO xl_log (t, r, c) VALUES (" + id + ", NEW.rowid, -1); END");
     std::string update = "CREATE TEMP TRIGGER xl_u" + id + " AFTER UPDATE ON " + table +
-                         " BEGIN SELECT RAISE(ABORT, 'la clé d''une ligne de classeur ne change pas') "
+                         " BEGIN SELECT RAISE(ABORT, '" + sys::toUtf8("la clé d''une ligne de classeur ne change pas") + "') "
                          "WHERE NEW.rowid IS NOT OLD.rowid;";
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const std::string c = quote(t.columns[i].name);
@@ -577,6 +579,11 @@ std::string Book::resolve(const std::string& name) const
     const std::string u = upperUtf8(name);
     for (const TableInfo& t : tables_)
         if (upperUtf8(t.name) == u) return t.name;
+    // "X$": the sheet X, also when its table was made here under the name X.
+    for (const TableInfo& t : tables_)
+        if (t.definedName < 0 && u.size() > 1 && u.back() == '$' &&
+            upperUtf8(sheets_[static_cast<size_t>(t.sheet)].name) == u.substr(0, u.size() - 1))
+            return t.name;
     for (const TableInfo& t : tables_)
         if (t.definedName < 0 && upperUtf8(t.name) == u + "$") return t.name;
     return {};
