@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libedit-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
-  libcurl4-openssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev"
+  libcurl4-openssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev libfreexl-dev"
 # Independent references the tests compare against (ezdxf makes the arc
 # fixtures of fundal/tests/data and checks the DXF files; Eigen is compiled
 # into the matrix tests and the benchmarks; unzip and Python's zipfile check
@@ -24,10 +24,12 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # whose mails Python's email parser reads back; poppler's pdfinfo and
 # pdftotext read the printed PDF files back; headless Chromium reads the
 # lists' HTML pages; tidy checks the survey library's HTML reports; rsvg-convert renders the
-# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back).
+# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back;
+# openpyxl, xlwt and xlrd write the workbook fixtures and read the written
+# workbooks back, libxlsxwriter is the workbook benchmark's peer).
 TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
-  librsvg2-bin libtiff-tools"
+  librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libxlsxwriter-dev"
 
 install_packages() {
     missing=""
