@@ -168,7 +168,7 @@ TEST(Classeur, CroquisPlaceholderThenNewRows)
 
 TEST(Classeur, AreaTableAndItsColumnSizeCheck)
 {
-    const std::string path = fixture("surfaces.xlsx", "SURFACES.XLSX");
+    const std::string path = fixture("surfaces.xlsx", "AIRES.XLSX");
     Database d;
     _ConnectionPtr c = d.OpenDB(path.c_str(), 0, db::adUseClient);
     ASSERT_TRUE(c);
@@ -198,7 +198,7 @@ TEST(Classeur, AreaTableAndItsColumnSizeCheck)
     EXPECT_EQ(rs.Update(0), 0);
     rs.Close();
     c->close();
-    const auto cells = readBack("SURFACES.XLSX");
+    const auto cells = readBack("AIRES.XLSX");
     EXPECT_EQ(cells.at("TABLEACAD|4|1"), "s:PLAN01");
     EXPECT_EQ(cells.at("TABLEACAD|4|2"), "f:150");
     EXPECT_EQ(cells.at("TABLEACAD|3|2"), "f:10.5");
