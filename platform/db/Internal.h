@@ -128,6 +128,15 @@ struct RowSet {
     // A forward-only read-only cursor on the server reads from the engine
     // as it goes: one row in cells, the statement kept here.
     std::unique_ptr<Stmt> live;
+    // Statements of the writes, prepared once for rows of the same shape.
+    std::map<std::string, std::unique_ptr<Stmt>> writes;
+    Stmt& prepared(const std::string& sql)
+    {
+        auto& s = writes[sql];
+        if (!s) s = std::make_unique<Stmt>(conn->handle(), sql);
+        else s->reset();
+        return *s;
+    }
 };
 
 struct RecordsetImpl {

@@ -99,9 +99,10 @@ void updateRow(RowSet& rs, const std::vector<Value>& before, const std::vector<V
     if (set.empty()) return;
     const std::string where = locate(rs, before, params, key);
     sqlite3* h = rs.conn->handle();
-    Stmt s(h, "UPDATE " + rs.baseTable + " SET " + set + " WHERE " + where);
+    Stmt& s = rs.prepared("UPDATE " + rs.baseTable + " SET " + set + " WHERE " + where);
     s.bind(params);
     s.step();
+    s.reset();
     if (sqlite3_changes(h) == 0)
         throw Error(kErrRowNotFound, "Impossible de trouver la ligne pour la mise à jour. "
                                      "Certaines valeurs ont pu être modifiées depuis la dernière lecture.");
@@ -138,20 +139,22 @@ std::vector<Value> insertRow(RowSet& rs, const std::vector<Value>& values, const
     }
     sqlite3* h = rs.conn->handle();
     {
-        Stmt s(h, "INSERT INTO " + rs.baseTable +
-                      (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")"));
+        Stmt& s = rs.prepared("INSERT INTO " + rs.baseTable +
+                              (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")"));
         s.bind(params);
         s.step();
+        s.reset();
     }
     std::vector<Value> out(rs.fields.size(), Value::null());
     key = static_cast<long long>(sqlite3_last_insert_rowid(h));
-    Stmt r(h, "SELECT " + back + " FROM " + rs.baseTable + " WHERE rowid = ?");
+    Stmt& r = rs.prepared("SELECT " + back + " FROM " + rs.baseTable + " WHERE rowid = ?");
     r.bind({Value(key)});
     if (r.step()) {
         int k = 0;
         for (size_t i = 0; i < rs.fields.size(); ++i)
             if (!rs.fields[i].column.empty()) out[i] = r.column(k++);
     }
+    r.reset();
     return out;
 }
 

@@ -205,7 +205,11 @@ bool Book::isWorkbook(const std::string& path)
     if (std::FILE* f = sys::openFile(path, "rb")) {
         head.resize(std::fread(head.data(), 1, 8, f));
         std::fclose(f);
-        return headIs(head, "PK\x03\x04", 4) || headIs(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        if (headIs(head, "PK\x03\x04", 4) || headIs(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return true;
+        // A workbook's name on other content: refused as no workbook, unless
+        // it is the engine's own file.
+        const std::string e = extensionOf(path);
+        return (e == ".XLS" || e == ".XLSX" || e == ".XLSM") && !headIs(head, "SQLite f", 8);
     }
     const std::string e = extensionOf(path);
     return e == ".XLS" || e == ".XLSX" || e == ".XLSM";
