@@ -213,6 +213,17 @@ TEST(Workbook, ReadsWhatXlrdReads)
         expectSame(rs.field(l.col - 1).value(), ref2);
     }
     EXPECT_EQ(dbtest::query(c, "SELECT * FROM [Autre$]"), "1.5");
+    // Shared strings spread over many records, as xlwt writes them.
+    db::Connection t = connect("textes.xls");
+    db::Recordset texts = table(t, "SELECT T FROM [Textes$]");
+    int seen = 0;
+    for (const Line& l : dump("textes.xls").cells) {
+        if (l.row < 2) continue;
+        texts.setAbsolutePosition(l.row - 1);
+        expectSame(texts.field(0).value(), l);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3003);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 tools: openpyxl (.xlsx) and xlwt/xlrd (.xls). Debian's /usr/bin/python3.
 
   workbooks.py make DIR     writes the fixtures into DIR
+  workbooks.py streams DIR  writes the workbook stream of each BIFF file of DIR
+                            beside it (name + ".stream"), as xlrd reads it
   workbooks.py dump FILE    prints what openpyxl (or xlrd) reads, one line a
                             cell: sheet|row|col|kind|value|number format|bold
                             then name|NAME|formula lines and
@@ -174,6 +176,18 @@ def make(d):
     t.write(1, 0, 1.5)
     book.save(os.path.join(d, "points.xls"))
 
+    # Shared strings over several records: many texts, Latin-1 and wider
+    # ones, a rich text, and texts longer than a record.
+    book = xlwt.Workbook(encoding="utf-8")
+    s = book.add_sheet("Textes")
+    s.write(0, 0, "T")
+    for r in range(1, 3001):
+        s.write(r, 0, ("Borne é n°%d" if r % 3 else "Ωmega € %d") % r)
+    s.write(3001, 0, "long " + "é" * 5000)
+    s.write(3002, 0, "Δ" * 4500)
+    s.write_rich_text(3003, 0, ("gras ", ("et maigre", xlwt.easyfont("bold true"))))
+    book.save(os.path.join(d, "textes.xls"))
+
 
 def kind(v):
     if v is None:
@@ -255,8 +269,21 @@ def dump(path):
     print("\n".join(out))
 
 
+def streams(d):
+    from xlrd import compdoc
+    for name in sorted(os.listdir(d)):
+        with open(os.path.join(d, name), "rb") as f:
+            data = f.read()
+        if data.startswith(b"\xD0\xCF\x11\xE0"):
+            doc = compdoc.CompDoc(data)
+            with open(os.path.join(d, name + ".stream"), "wb") as f:
+                f.write(bytes(doc.get_named_stream("Workbook")))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "streams":
+        streams(sys.argv[2])
     else:
         dump(sys.argv[2])

@@ -18,8 +18,6 @@
 
 namespace db::xl {
 
-bool biffEncrypted(const std::string& bytes);
-
 namespace {
 
 constexpr int kMaxColumns = 255;
@@ -287,11 +285,7 @@ void Book::load()
             loadOoxml(bytes);
         } else if (headIs(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
             format_ = Format::Biff;
-            static const char kEncrypted[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e";
-            if (bytes.find(std::string(kEncrypted, sizeof kEncrypted - 1)) != std::string::npos || biffEncrypted(bytes))
-                throw Error(kErrFail, "'" + path_ + "' est un classeur protégé par mot de passe : il ne s'ouvre pas ici.");
-            bytes.clear();
-            loadBiff();
+            loadBiff(bytes);
         } else {
             throw Error(kErrFail, "'" + path_ + "' n'est pas un classeur.");
         }

@@ -110,6 +110,18 @@ ZipReader::ZipReader(std::string bytes, std::string file) : bytes_(std::move(byt
     zlib_filefunc64_def f = functions(&io_->memory);
     zip_ = unzOpen2_64("", &f);
     if (!zip_) throw Error(kErrFail, "'" + file_ + "' : archive ZIP illisible");
+    try {
+        list();
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        unzClose(zip_);
+        zip_ = nullptr;
+        throw;
+    }
+}
+
+void ZipReader::list()
+{
     unz_global_info64 info{};
     if (unzGetGlobalInfo64(zip_, &info) != UNZ_OK || info.number_entry > kMaxMembers)
         throw Error(kErrFail, "'" + file_ + "' : archive ZIP illisible ou de plus de 10000 éléments");

@@ -43,6 +43,7 @@ public:
     const std::string& file() const { return file_; }
 
 private:
+    void list();
     void select(const Member& m, bool raw);
     std::string bytes_, file_;
     void* zip_ = nullptr;
