@@ -33,6 +33,7 @@ public:
     Stmt& operator=(const Stmt&) = delete;
     sqlite3_stmt* get() const { return s_; }
     void bind(const std::vector<Value>& values);
+    void bindOne(int index, const Value& v);  // index from 1
     bool step();  // true while a row is there
     void reset();  // to run again, with the same values bound
     Value column(int i) const;
@@ -128,14 +129,20 @@ struct RowSet {
     // A forward-only read-only cursor on the server reads from the engine
     // as it goes: one row in cells, the statement kept here.
     std::unique_ptr<Stmt> live;
-    // Statements of the writes, prepared once for rows of the same shape.
+    // Statements of the writes, prepared once for rows of the same shape:
+    // key names the shape, sql() makes the statement the first time.
     std::map<std::string, std::unique_ptr<Stmt>> writes;
-    Stmt& prepared(const std::string& sql)
+    template <class Sql>
+    Stmt& prepared(const std::string& key, Sql&& sql)
     {
-        auto& s = writes[sql];
-        if (!s) s = std::make_unique<Stmt>(conn->handle(), sql);
+        auto& s = writes[key];
+        if (!s) s = std::make_unique<Stmt>(conn->handle(), sql());
         else s->reset();
         return *s;
+    }
+    Stmt& prepared(const std::string& sql)
+    {
+        return prepared(sql, [&] { return sql; });
     }
 };
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/db/Internal.h"
 #include "platform/db/workbook/Book.h"
@@ -125,30 +126,52 @@ void deleteRow(RowSet& rs, const std::vector<Value>& values, long long key)
 std::vector<Value> insertRow(RowSet& rs, const std::vector<Value>& values, const std::vector<bool>* touched,
                              long long& key)
 {
-    std::string cols, marks, back;
-    std::vector<Value> params;
+    // The fields the row sets name its statement, made once for that shape.
+    std::string shape(rs.fields.size() + 1, '-');
+    shape[0] = 'I';
+    // A workbook's tables have no defaults, counters or column types: the
+    // row reads back as it was given, but for a NaN, which the engine keeps
+    // as Null.
+    bool asGiven = rs.keyed;
     for (size_t i = 0; i < rs.fields.size(); ++i) {
-        const FieldInfo& f = rs.fields[i];
-        if (f.column.empty()) continue;
-        back += (back.empty() ? "" : ", ") + dialect::quoteName(f.column);
+        if (rs.fields[i].column.empty()) continue;
         const bool set = touched ? (*touched)[i] : !values[i].isNull();
         if (!set) continue;
-        cols += (cols.empty() ? "" : ", ") + dialect::quoteName(f.column);
-        marks += marks.empty() ? "?" : ", ?";
-        params.push_back(values[i]);
+        shape[i + 1] = 'x';
+        if (values[i].kind() == Value::Kind::Double && std::isnan(values[i].real())) asGiven = false;
     }
     sqlite3* h = rs.conn->handle();
     {
-        Stmt& s = rs.prepared("INSERT INTO " + rs.baseTable +
-                              (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")"));
-        s.bind(params);
+        Stmt& s = rs.prepared(shape, [&] {
+            std::string cols, marks;
+            for (size_t i = 0; i < rs.fields.size(); ++i) {
+                if (shape[i + 1] != 'x') continue;
+                cols += (cols.empty() ? "" : ", ") + dialect::quoteName(rs.fields[i].column);
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            return "INSERT INTO " + rs.baseTable +
+                   (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")");
+        });
+        int k = 0;
+        for (size_t i = 0; i < rs.fields.size(); ++i)
+            if (shape[i + 1] == 'x') s.bindOne(++k, values[i]);
         s.step();
         s.reset();
     }
-    std::vector<Value> out(rs.fields.size(), Value::null());
     key = static_cast<long long>(sqlite3_last_insert_rowid(h));
-    Stmt& r = rs.prepared("SELECT " + back + " FROM " + rs.baseTable + " WHERE rowid = ?");
-    r.bind({Value(key)});
+    std::vector<Value> out(rs.fields.size(), Value::null());
+    if (asGiven) {
+        for (size_t i = 0; i < rs.fields.size(); ++i)
+            if (shape[i + 1] == 'x' && !values[i].isNull() && values[i].kind() != Value::Kind::Empty) out[i] = values[i];
+        return out;
+    }
+    Stmt& r = rs.prepared("B", [&] {
+        std::string back;
+        for (const FieldInfo& f : rs.fields)
+            if (!f.column.empty()) back += (back.empty() ? "" : ", ") + dialect::quoteName(f.column);
+        return "SELECT " + back + " FROM " + rs.baseTable + " WHERE rowid = ?";
+    });
+    r.bindOne(1, Value(key));
     if (r.step()) {
         int k = 0;
         for (size_t i = 0; i < rs.fields.size(); ++i)

@@ -418,6 +418,34 @@ TEST(Workbook, BiffWrittenBecomesOoxmlWithABackup)
     EXPECT_EQ(neuf.at("T", 2, 2)->value, "2");
 }
 
+TEST(Workbook, RowsAddedThenRolledBackAreNoChange)
+{
+    const std::string file = copyOf("points.xls", "ANNULE.XLS");
+    std::string before;
+    sys::readFile("C:\\XL\\" + file, before);
+    {
+        db::Connection c = connect(file);
+        c.beginTrans();
+        c.execute("INSERT INTO [Points$] (NOM, X) VALUES ('annulée', 1)");
+        db::Recordset rs = table(c, "SELECT * FROM [Points$]", db::adOpenKeyset, db::adLockOptimistic);
+        rs.addNew();
+        rs.field("NOM").setValue(db::Value("aussi"));
+        rs.field("X").setValue(db::Value(std::nan("")));
+        rs.update();
+        // The row reads as the engine keeps it: a NaN is Null there.
+        EXPECT_EQ(rs.field("NOM").value().text(), "aussi");
+        EXPECT_TRUE(rs.field("X").value().isNull());
+        EXPECT_EQ(dbtest::query(c, "SELECT COUNT(*) FROM [Points$]"), "4");
+        c.rollbackTrans();
+        EXPECT_EQ(dbtest::query(c, "SELECT COUNT(*) FROM [Points$]"), "2");
+    }
+    // Nothing to write: the BIFF file stays as it was, without a backup.
+    std::string after;
+    sys::readFile("C:\\XL\\" + file, after);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(sys::fileExists("C:\\XL\\" + file + ".bak"));
+}
+
 TEST(Workbook, AFailedWriteLeavesTheFileWhole)
 {
     const std::string file = copyOf("types.xlsx", "panne.xlsx");

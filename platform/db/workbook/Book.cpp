@@ -184,15 +184,20 @@ bool parseArea(const std::string& text, std::string& sheet, int& top, int& left,
     return true;
 }
 
-std::string formatNumber(double v)
+void appendNumber(std::string& out, double v)
 {
     char buf[64];
-    if (v == static_cast<double>(static_cast<long long>(v)) && std::abs(v) < 1e15) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-        return std::string(buf, r.ptr);
-    }
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    const auto r = std::abs(v) < 1e15 && v == static_cast<double>(static_cast<long long>(v))
+                       ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v))
+                       : std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+std::string formatNumber(double v)
+{
+    std::string s;
+    appendNumber(s, v);
+    return s;
 }
 
 // ---------------------------------------------------------------- opening
@@ -264,13 +269,35 @@ Book::~Book()
     }
 }
 
+void Book::onChange(void* self, int op, const char* schema, const char* table, long long rowid)
+{
+    auto* book = static_cast<Book*>(self);
+    if (op != SQLITE_INSERT || book->loading_ || std::strcmp(schema, "main") != 0) return;
+    const auto it = book->tableIndex_.find(table);
+    if (it != book->tableIndex_.end()) book->added_.push_back({++book->seq_, it->second, rowid});
+}
+
 void Book::load()
 {
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw Error(kErrFail, "Classeur : base en mémoire impossible");
     sqlite3_extended_result_codes(db_, 0);
     registerFunctions(db_);
+    // xl_seq(): the next number of the change log's sequence.
+    sqlite3_create_function(
+        db_, "xl_seq", 0, SQLITE_UTF8, this,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            sqlite3_result_int64(ctx, ++static_cast<Book*>(sqlite3_user_data(ctx))->seq_);
+        },
+        nullptr, nullptr);
+    sqlite3_update_hook(
+        db_, [](void* self, int op, const char* schema, const char* table, sqlite3_int64 rowid) {
+            onChange(self, op, schema, table, rowid);
+        },
+        this);
     Internal guard(internal_);
+    // The log and the engine's sorts stay in memory, as the tables do.
+    exec(db_, "PRAGMA temp_store = MEMORY");
     exec(db_, "CREATE TEMP TABLE xl_log (seq INTEGER PRIMARY KEY, t INTEGER, r INTEGER, c INTEGER)");
     std::string bytes;
     sys::FileInfo info;
@@ -374,7 +401,9 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
         if (dup) {
             int suffix = i + 1;
             for (;;) {
-                n = "F" + std::to_string(suffix);
+                n.clear();
+                n += 'F';
+                n += std::to_string(suffix);
                 bool again = false;
                 for (int k = 0; k < width && !again; ++k)
                     again = k != i && (upperUtf8(names[static_cast<size_t>(k)]) == n ||
@@ -425,10 +454,7 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
         t.maxRowid = free - t.dataRow;
     }
     if (!fill) return;
-    std::string create = "CREATE TABLE main." + quote(t.name) + " (";
-    for (size_t i = 0; i < t.columns.size(); ++i)
-        create += (i ? ", " : "") + quote(t.columns[i].name) + " COLLATE TAVIK";
-    exec(db_, create + ")");
+    exec(db_, createTable(t));
     std::string insert = "INSERT INTO main." + quote(t.name) + " (rowid";
     std::string marks = "?";
     for (const auto& c : t.columns) insert += ", " + quote(c.name), marks += ", ?";
@@ -437,6 +463,11 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
     if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw Error(kErrFail, "Classeur : " + sys::fromUtf8(sqlite3_errmsg(db_)));
     exec(db_, "SAVEPOINT xl_load");
+    loading_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{loading_};
     auto it = firstOfRow(t.dataRow);
     for (int row = t.dataRow; row <= t.bottom; ++row) {
         sqlite3_reset(st);
@@ -467,32 +498,34 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
     exec(db_, "RELEASE xl_load");
 }
 
+// The engine table of a workbook table: columns without types, so that
+// values keep their own kinds, and rows within the sheet's reach.
+std::string Book::createTable(const TableInfo& t) const
+{
+    const std::string full = sys::toUtf8("la table ") + t.name +
+                             sys::toUtf8(" ne peut pas s'étendre au-delà de la ligne " +
+                                         std::to_string(t.dataRow - 1 + t.maxRowid) + " de sa feuille");
+    std::string create = "CREATE TABLE main." + quote(t.name) + " (";
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        create += (i ? ", " : "") + quote(t.columns[i].name) + " COLLATE TAVIK";
+    return create + ", CONSTRAINT " + quote(full) + " CHECK (rowid BETWEEN 1 AND " + std::to_string(t.maxRowid) + "))";
+}
+
 void Book::setupLog(size_t index)
 {
     const TableInfo& t = tables_[index];
     const std::string id = std::to_string(index);
     const std::string table = "main." + quote(t.name);
-    const std::string limit = std::to_string(t.maxRowid);
-    const std::string full = sys::toUtf8("la table ") + t.name +
-                             sys::toUtf8(" ne peut pas s'étendre au-delà de la ligne " +
-                                         std::to_string(t.dataRow - 1 + t.maxRowid) + " de sa feuille");
-    std::string msg;
-    for (char c : full) {
-        if (c == '\'') msg += '\'';
-        msg += c;
-    }
-    exec(db_, "CREATE TEMP TRIGGER xl_i" + id + " AFTER INSERT ON " + table +
-                  " BEGIN SELECT RAISE(ABORT, '" + msg + "') WHERE NEW.rowid < 1 OR NEW.rowid > " + limit +
-                  "; INSERT INTO xl_log (t, r, c) VALUES (" + id + ", NEW.rowid, -1); END");
     std::string update = "CREATE TEMP TRIGGER xl_u" + id + " AFTER UPDATE ON " + table +
                          " BEGIN SELECT RAISE(ABORT, '" + sys::toUtf8("la clé d''une ligne de classeur ne change pas") + "') "
                          "WHERE NEW.rowid IS NOT OLD.rowid;";
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const std::string c = quote(t.columns[i].name);
-        update += " INSERT INTO xl_log (t, r, c) SELECT " + id + ", NEW.rowid, " + std::to_string(i) + " WHERE NEW." + c +
-                  " IS NOT OLD." + c + " COLLATE BINARY;";
+        update += " INSERT INTO xl_log (seq, t, r, c) SELECT xl_seq(), " + id + ", NEW.rowid, " + std::to_string(i) +
+                  " WHERE NEW." + c + " IS NOT OLD." + c + " COLLATE BINARY;";
     }
     exec(db_, update + " END");
+    tableIndex_[t.name] = index;
     known_.push_back(upperUtf8(t.name));
 }
 
@@ -551,12 +584,9 @@ void Book::afterStatement()
         t.dataRow = 2;
         t.maxRowid = kMaxRows - 1;
         exec(db_, "ALTER TABLE main." + quote(n) + " RENAME TO xl_new");
-        std::string create = "CREATE TABLE main." + quote(n) + " (", cols;
-        for (size_t i = 0; i < t.columns.size(); ++i) {
-            create += (i ? ", " : "") + quote(t.columns[i].name) + " COLLATE TAVIK";
-            cols += (i ? ", " : "") + quote(t.columns[i].name);
-        }
-        exec(db_, create + ")");
+        std::string cols;
+        for (size_t i = 0; i < t.columns.size(); ++i) cols += (i ? ", " : "") + quote(t.columns[i].name);
+        exec(db_, createTable(t));
         const size_t index = tables_.size();
         Sheet s;
         s.name = sheetName;
@@ -716,17 +746,28 @@ std::string areaText(const std::string& sheet, int top, int left, int bottom, in
     return q;
 }
 
+std::uint32_t TextPool::add(std::string_view text)
+{
+    if (text.empty()) return 0;
+    if (used_ + text.size() > kBlock) {
+        if (blocks_.size() >= (size_t{1} << (32 - kShift)))
+            throw Error(kErrFail, "Classeur : plus de 4 Gio de texte dans une feuille");
+        blocks_.emplace_back(new char[std::max(kBlock, text.size())]);
+        used_ = 0;
+    }
+    const size_t at = used_;
+    if (!text.empty()) std::memcpy(blocks_.back().get() + at, text.data(), text.size());
+    used_ += text.size();
+    return static_cast<std::uint32_t>(((blocks_.size() - 1) << kShift) | at);
+}
+
 std::vector<SheetEdits> Book::collectEdits()
 {
     std::vector<SheetEdits> out(sheets_.size());
     auto add = [&](size_t sheet, int row, int col, Edit e, std::string_view text) {
         SheetEdits& s = out[sheet];
-        e.row = row, e.col = col;
-        if (e.kind == Edit::Text) {
-            e.off = s.pool.size();
-            e.len = text.size();
-            s.pool.append(text);
-        }
+        e.row = row, e.col = static_cast<std::uint16_t>(col);
+        if (e.kind == Edit::Text) s.setText(e, text);
         s.edits.push_back(e);
     };
     // Header rows of the tables made here.
@@ -738,17 +779,45 @@ std::vector<SheetEdits> Book::collectEdits()
             add(static_cast<size_t>(t.sheet), t.top, t.left + static_cast<int>(i), e, t.columns[i].name);
         }
     }
+    // Every change logged: (table, row, column or -1 for a whole row), in
+    // the order of each one's last change.
+    struct Change {
+        long long seq;
+        size_t t;
+        long long r;
+        int c;
+    };
+    std::vector<Change> changes;
+    changes.reserve(added_.size());
+    for (const Added& a : added_) changes.push_back({a.seq, a.table, a.rowid, -1});
+    {
+        sqlite3_stmt* log = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT seq, t, r, c FROM temp.xl_log", -1, &log, nullptr);
+        while (log && sqlite3_step(log) == SQLITE_ROW)
+            changes.push_back({sqlite3_column_int64(log, 0), static_cast<size_t>(sqlite3_column_int64(log, 1)),
+                               sqlite3_column_int64(log, 2), sqlite3_column_int(log, 3)});
+        sqlite3_finalize(log);
+    }
+    auto sameChange = [](const Change& a, const Change& b) { return a.t == b.t && a.r == b.r && a.c == b.c; };
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+        return a.t != b.t ? a.t < b.t : a.r != b.r ? a.r < b.r : a.c != b.c ? a.c < b.c : a.seq < b.seq;
+    });
+    size_t last = 0;
+    for (size_t k = 0; k < changes.size(); ++k) {
+        if (last && sameChange(changes[last - 1], changes[k])) changes[last - 1] = changes[k];
+        else changes[last++] = changes[k];
+    }
+    changes.resize(last);
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.seq < b.seq; });
     // Every cell changed, the last change winning where two tables share it.
-    sqlite3_stmt* log = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT t, r, c FROM temp.xl_log GROUP BY t, r, c ORDER BY max(seq)", -1, &log, nullptr);
     std::vector<sqlite3_stmt*> rows(tables_.size(), nullptr);
     long long lastT = -1, lastR = -1;
     sqlite3_stmt* current = nullptr;
     bool found = false;
-    while (log && sqlite3_step(log) == SQLITE_ROW) {
-        const auto ti = static_cast<size_t>(sqlite3_column_int64(log, 0));
-        const long long r = sqlite3_column_int64(log, 1);
-        const int c = sqlite3_column_int(log, 2);
+    for (const Change& ch : changes) {
+        const size_t ti = ch.t;
+        const long long r = ch.r;
+        const int c = ch.c;
         if (ti >= tables_.size()) continue;
         TableInfo& t = tables_[ti];
         if (!rows[ti]) {
@@ -795,22 +864,21 @@ std::vector<SheetEdits> Book::collectEdits()
         if (t.created && row > t.bottom) t.bottom = row;
     }
     for (sqlite3_stmt* st : rows) sqlite3_finalize(st);
-    sqlite3_finalize(log);
     for (SheetEdits& s : out) {
-        // The last change of a cell wins.
-        std::stable_sort(s.edits.begin(), s.edits.end(),
-                         [](const Edit& a, const Edit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-        std::vector<Edit> unique;
-        unique.reserve(s.edits.size());
-        for (const Edit& e : s.edits) {
-            if (!unique.empty() && unique.back().row == e.row && unique.back().col == e.col) unique.back() = e;
-            else unique.push_back(e);
+        // The last change of a cell wins. Rows added come in order already.
+        auto less = [](const Edit& a, const Edit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+        if (!std::is_sorted(s.edits.begin(), s.edits.end(), less)) std::stable_sort(s.edits.begin(), s.edits.end(), less);
+        size_t kept = 0;
+        for (size_t k = 0; k < s.edits.size(); ++k) {
+            const Edit& e = s.edits[k];
+            if (kept && s.edits[kept - 1].row == e.row && s.edits[kept - 1].col == e.col) s.edits[kept - 1] = e;
+            else s.edits[kept++] = e;
         }
-        s.edits = std::move(unique);
+        s.edits.resize(kept);
         if (!s.edits.empty()) {
             s.top = s.edits.front().row, s.bottom = s.edits.back().row;
             s.left = 16384, s.right = 1;
-            for (const Edit& e : s.edits) s.left = std::min(s.left, e.col), s.right = std::max(s.right, e.col);
+            for (const Edit& e : s.edits) s.left = std::min<int>(s.left, e.col), s.right = std::max<int>(s.right, e.col);
         }
     }
     return out;
@@ -822,8 +890,22 @@ bool Book::dirty() const
     if (created_) return true;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db_, "SELECT 1 FROM temp.xl_log LIMIT 1", -1, &st, nullptr);
-    const bool any = st && sqlite3_step(st) == SQLITE_ROW;
+    bool any = st && sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
+    // A row added then rolled back is no change.
+    std::vector<sqlite3_stmt*> rows(tables_.size(), nullptr);
+    for (size_t k = added_.size(); k-- > 0 && !any;) {
+        const Added& a = added_[k];
+        sqlite3_stmt*& row = rows[a.table];
+        if (!row)
+            sqlite3_prepare_v2(db_, ("SELECT 1 FROM main." + quote(tables_[a.table].name) + " WHERE rowid = ?").c_str(), -1,
+                               &row, nullptr);
+        if (!row) continue;
+        sqlite3_reset(row);
+        sqlite3_bind_int64(row, 1, a.rowid);
+        any = sqlite3_step(row) == SQLITE_ROW;
+    }
+    for (sqlite3_stmt* r : rows) sqlite3_finalize(r);
     return any;
 }
 
@@ -850,6 +932,7 @@ void Book::flush()
     // the file's new content.
     Internal guard(internal_);
     exec(db_, "DELETE FROM temp.xl_log");
+    added_.clear();
     created_ = false;
 }
 

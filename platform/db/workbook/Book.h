@@ -140,6 +140,7 @@ private:
     void loadBiff(const std::string& bytes);
     void buildTables(std::vector<SheetCells>& sheets);
     void makeTable(TableInfo& t, const SheetCells& cells, bool setup);
+    std::string createTable(const TableInfo& t) const;
     void setupLog(size_t table);
     void writeOoxml(std::string& out);
     void writeNew(std::string& out);
@@ -173,6 +174,19 @@ private:
     bool created_ = false;            // a table was made here
     bool internal_ = false;           // the book's own statements run
     std::string key_;                 // the registry key
+    // The log of changes: cells changed go to the engine's temp.xl_log by
+    // trigger, rows added here (a trigger on every insert would cost each
+    // insert a statement journal); one sequence orders both.
+    struct Added {
+        long long seq = 0;
+        size_t table = 0;
+        long long rowid = 0;
+    };
+    std::vector<Added> added_;
+    long long seq_ = 0;
+    bool loading_ = false;  // rows read from the file are no change
+    std::map<std::string, size_t> tableIndex_;  // engine table -> tables_ index
+    static void onChange(void* self, int op, const char* schema, const char* table, long long rowid);
 };
 
 }  // namespace db::xl

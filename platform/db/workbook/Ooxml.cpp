@@ -436,31 +436,60 @@ struct Styles {
     }
 };
 
-struct Output {
-    std::string text;
-};
+void appendInt(std::string& out, long long v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// "AB12"
+void appendRef(std::string& out, int col, int row)
+{
+    char buf[8];
+    size_t n = 0;
+    for (int c = col; c > 0; c = (c - 1) / 26) buf[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n) out += buf[--n];
+    appendInt(out, row);
+}
+
+// Excel keeps a text's outer blanks only when told to.
+bool needsPreserve(std::string_view t)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    return !t.empty() && (blank(t.front()) || blank(t.back()));
+}
 
 void writeCell(std::string& out, const SheetEdits& se, const Edit& e, int style, Styles& styles, bool date1904)
 {
     out += "<c r=\"";
-    out += columnLetters(e.col);
-    out += std::to_string(e.row);
+    appendRef(out, e.col, e.row);
     out += '"';
     if (e.kind == Edit::Date) {
         const bool withTime = e.number != static_cast<double>(static_cast<long long>(e.number));
         style = styles.style(style < 0 ? 0 : style, withTime);
     }
-    if (style > 0) out += " s=\"" + std::to_string(style) + "\"";
+    if (style > 0) {
+        out += " s=\"";
+        appendInt(out, style);
+        out += '"';
+    }
     switch (e.kind) {
     case Edit::Null: out += "/>"; return;
-    case Edit::Number: out += "><v>" + formatNumber(e.number) + "</v></c>"; return;
-    case Edit::Date: out += "><v>" + formatNumber(toSerial(e.number, date1904)) + "</v></c>"; return;
-    case Edit::Bool: out += std::string(" t=\"b\"><v>") + (e.number != 0 ? "1" : "0") + "</v></c>"; return;
-    case Edit::Text:
-        out += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-        escapeXml(out, se.text(e));
+    case Edit::Number:
+    case Edit::Date:
+        out += "><v>";
+        appendNumber(out, e.kind == Edit::Date ? toSerial(e.number, date1904) : e.number);
+        out += "</v></c>";
+        return;
+    case Edit::Bool: out += e.number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>"; return;
+    case Edit::Text: {
+        const std::string_view t = se.text(e);
+        out += needsPreserve(t) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
+        escapeXml(out, t);
         out += "</t></is></c>";
         return;
+    }
     }
 }
 
@@ -468,7 +497,9 @@ void writeCell(std::string& out, const SheetEdits& se, const Edit& e, int style,
 void writeRow(std::string& out, const SheetEdits& se, size_t& i, Styles& styles, bool date1904)
 {
     const int row = se.edits[i].row;
-    out += "<row r=\"" + std::to_string(row) + "\">";
+    out += "<row r=\"";
+    appendInt(out, row);
+    out += "\">";
     for (; i < se.edits.size() && se.edits[i].row == row; ++i)
         if (se.edits[i].kind != Edit::Null) writeCell(out, se, se.edits[i], -1, styles, date1904);
     out += "</row>";
@@ -602,17 +633,37 @@ std::string rewriteSheet(ZipReader& zip, const std::string& part, const SheetEdi
     return out;
 }
 
-std::string freshSheet(const SheetEdits& se, Styles& styles)
+// A sheet made here: into out, or, given a member begun in zip, through it
+// in pieces.
+void freshSheet(const SheetEdits& se, Styles& styles, std::string& out, ZipWriter* zip = nullptr)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
+    constexpr size_t kPiece = 256 * 1024;
+    out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
     out += kMainNs;
     out += "\" xmlns:r=\"";
     out += kRelNs;
     out += "\"><dimension ref=\"" + dimensionOf(se.top, se.left, se.bottom, se.right) + "\"/><sheetData>";
     size_t i = 0;
-    while (i < se.edits.size()) writeRow(out, se, i, styles, false);
+    while (i < se.edits.size()) {
+        writeRow(out, se, i, styles, false);
+        if (zip && out.size() >= kPiece) {
+            zip->write(out);
+            out.clear();
+        }
+    }
     out += "</sheetData></worksheet>";
-    return out;
+    if (zip) {
+        zip->write(out);
+        out.clear();
+    }
+}
+
+// The date styles the cells of a sheet made here take, in the order its
+// writing asks for them.
+void freshStyles(const SheetEdits& se, Styles& styles)
+{
+    for (const Edit& e : se.edits)
+        if (e.kind == Edit::Date) styles.style(0, e.number != static_cast<double>(static_cast<long long>(e.number)));
 }
 
 TiXmlDocument parseXml(const std::string& text, const std::string& part, const std::string& file)
@@ -724,7 +775,9 @@ void Book::writeOoxml(std::string& out)
             do member = dirOf(workbookPart_) + "worksheets/sheet" + std::to_string(n++) + ".xml";
             while (members.count(member));
             members.insert(member);
-            added.emplace_back(member, freshSheet(edits[s], styles));
+            std::string text;
+            freshSheet(edits[s], styles, text);
+            added.emplace_back(member, std::move(text));
             newSheets.emplace_back(s, member);
         } else if (!edits[s].edits.empty()) {
             changed[sheets_[s].part] = rewriteSheet(zip, sheets_[s].part, edits[s], styles, date1904_, formulaOverwritten);
@@ -872,16 +925,14 @@ void Book::writeNew(std::string& out)
         merged.reserve(baseCells_[s].cells.size() + se.edits.size());
         for (const Cell& c : baseCells_[s].cells) {
             Edit e;
-            e.row = c.row, e.col = c.col;
+            e.row = c.row, e.col = static_cast<std::uint16_t>(c.col);
             switch (c.kind) {
             case Cell::Number: e.kind = Edit::Number, e.number = c.number; break;
             case Cell::Date: e.kind = Edit::Date, e.number = c.number; break;
             case Cell::Bool: e.kind = Edit::Bool, e.number = c.number; break;
             case Cell::Text:
                 e.kind = Edit::Text;
-                e.off = se.pool.size();
-                e.len = strings_[c.text].size();
-                se.pool += strings_[c.text];
+                se.setText(e, strings_[c.text]);
                 break;
             default: continue;
             }
@@ -896,11 +947,11 @@ void Book::writeNew(std::string& out)
             else if (a < merged.size() && !less(se.edits[b], merged[a])) ++a;  // the change wins
             else all.push_back(se.edits[b++]);
         }
-        se.edits = std::move(all);
+        se.edits.assign(all.begin(), all.end());
         if (!se.edits.empty()) {
             se.top = se.edits.front().row, se.bottom = se.edits.back().row;
             se.left = 16384, se.right = 1;
-            for (const Edit& e : se.edits) se.left = std::min(se.left, e.col), se.right = std::max(se.right, e.col);
+            for (const Edit& e : se.edits) se.left = std::min<int>(se.left, e.col), se.right = std::max<int>(se.right, e.col);
         }
     }
     if (sheets_.empty()) throw Error(kErrFail, "'" + path_ + "' : un classeur sans feuille ne s'écrit pas");
@@ -923,7 +974,6 @@ void Book::writeNew(std::string& out)
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";
-    std::vector<std::string> sheetXml;
     for (size_t s = 0; s < sheets_.size(); ++s) {
         const std::string n = std::to_string(s + 1);
         types += "<Override PartName=\"/xl/worksheets/sheet" + n + ".xml\" ContentType=\"" + kSheetContent + "\"/>";
@@ -932,7 +982,7 @@ void Book::writeNew(std::string& out)
         wb += "\" sheetId=\"" + n + "\" r:id=\"rId" + std::to_string(s + 2) + "\"/>";
         rels += "<Relationship Id=\"rId" + std::to_string(s + 2) + "\" Type=\"" + kSheetType +
                 "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-        sheetXml.push_back(freshSheet(edits[s], styles));
+        freshStyles(edits[s], styles);
     }
     wb += "</sheets>";
     std::string names;
@@ -973,7 +1023,13 @@ void Book::writeNew(std::string& out)
     w.add("xl/workbook.xml", wb);
     w.add("xl/_rels/workbook.xml.rels", rels);
     w.add("xl/styles.xml", stylesText);
-    for (size_t s = 0; s < sheetXml.size(); ++s) w.add("xl/worksheets/sheet" + std::to_string(s + 1) + ".xml", sheetXml[s]);
+    // Sheets go straight into the package, piece by piece.
+    std::string piece;
+    for (size_t s = 0; s < sheets_.size(); ++s) {
+        w.begin("xl/worksheets/sheet" + std::to_string(s + 1) + ".xml");
+        freshSheet(edits[s], styles, piece, &w);
+        w.end();
+    }
     out = w.finish();
 }
 
