@@ -1,5 +1,5 @@
-// Workbooks as databases against their peers, one run each, every case in
-// a process of its own so that its peak memory is its own:
+// Workbooks as databases against their peers, every run in a process of its
+// own so that its peak memory is its own:
 //   write   100,000 rows x 10 columns (3 texts, 3 reals, 2 whole numbers,
 //           2 dates) through db::Recordset (AddNew/Update in one
 //           transaction, then close) | libxlsxwriter, constant memory
@@ -8,10 +8,14 @@
 //   xls     a 65,535 x 10 .xls (xlwt) read on a forward-only cursor, the
 //           load into the engine included | libfreexl's bare cell walk
 //   bench_workbook        runs under a temporary $TAVIK_ROOT of its own
-// Prints time (wall clock) and peak resident memory of each case.
+//   bench_workbook write-db|write-xlsxwriter [rows]   one case alone, for
+//                         profiling (under the caller's $TAVIK_ROOT)
+// Prints time (wall clock, the median of three runs of each side taken in
+// turn) and peak resident memory of each case.
 #include <freexl.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/TemporaryRoot.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/sys/files.h"
@@ -38,9 +42,10 @@ std::string text(int row, int col) { return "Texte " + std::to_string(row * 7 + 
 double real(int row, int col) { return row * 1.25 + col / 8.0; }
 double day(int row) { return 40000 + row % 10000 + (row % 4) / 4.0; }
 
-int writeDb()
+int writeDb(int rows)
 {
     sys::createDirectories("C:\\BENCH");
+    sys::deleteFile("C:\\BENCH\\NOTRE.XLSX");
     db::Connection c;
     c.open("Data Source=C:\\BENCH\\NOTRE.XLSX;");
     c.execute("CREATE TABLE T (T1 TEXT, T2 TEXT, T3 TEXT, R1 DOUBLE, R2 DOUBLE, R3 DOUBLE, I1 LONG, I2 LONG, "
@@ -48,7 +53,7 @@ int writeDb()
     db::Recordset rs;
     rs.open("T", c, db::adOpenKeyset, db::adLockOptimistic, db::adCmdTable);
     c.beginTrans();
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         rs.addNew();
         for (int k = 0; k < 3; ++k) rs.field(k).setValue(db::Value(text(r, k)));
         for (int k = 0; k < 3; ++k) rs.field(3 + k).setValue(db::Value(real(r, k)));
@@ -64,7 +69,7 @@ int writeDb()
     return 0;
 }
 
-int writeXlsxwriter()
+int writeXlsxwriter(int rows)
 {
     sys::createDirectories("C:\\BENCH");
     lxw_workbook_options options{};
@@ -76,7 +81,7 @@ int writeXlsxwriter()
     format_set_num_format(date, "dd/mm/yyyy hh:mm");
     const char* heads[] = {"T1", "T2", "T3", "R1", "R2", "R3", "I1", "I2", "D1", "D2"};
     for (int k = 0; k < 10; ++k) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(k), heads[k], nullptr);
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         const lxw_row_t row = static_cast<lxw_row_t>(r + 1);
         for (int k = 0; k < 3; ++k) worksheet_write_string(ws, row, static_cast<lxw_col_t>(k), text(r, k).c_str(), nullptr);
         for (int k = 0; k < 3; ++k) worksheet_write_number(ws, row, static_cast<lxw_col_t>(3 + k), real(r, k), nullptr);
@@ -187,6 +192,24 @@ Run measure(std::vector<std::string> argv)
     return r;
 }
 
+// Each side three times, in turn, on a machine that others share: the
+// median time, the largest peak, any failure.
+std::pair<Run, Run> measurePair(const std::vector<std::string>& ours, const std::vector<std::string>& peer)
+{
+    std::vector<Run> a, b;
+    for (int i = 0; i < 3; ++i) {
+        a.push_back(measure(ours));
+        b.push_back(measure(peer));
+    }
+    auto median = [](std::vector<Run> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.seconds < y.seconds; });
+        Run m = runs[runs.size() / 2];
+        for (const Run& r : runs) m.peakKb = std::max(m.peakKb, r.peakKb), m.status = m.status ? m.status : r.status;
+        return m;
+    };
+    return {median(a), median(b)};
+}
+
 void report(const char* what, const Run& ours, const char* peer, const Run& theirs, double goal)
 {
     std::printf("%-6s ours %8.3f s %7.1f MB | %-24s %8.3f s %7.1f MB | ratio %.2f (goal <= %.1f)%s\n", what, ours.seconds,
@@ -194,47 +217,32 @@ void report(const char* what, const Run& ours, const char* peer, const Run& thei
                 ours.status || theirs.status ? "  FAILED RUN" : "");
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Never the user's own root: the runs happen under a temporary one.
-    if (!std::getenv("TAVIK_ROOT")) {
-        char root[] = "/tmp/tavik-bench.XXXXXX";
-        if (!::mkdtemp(root)) return 2;
-        ::setenv("TAVIK_ROOT", root, 1);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execv("/proc/self/exe", argv);
-            std::_Exit(2);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::nftw(root, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
-    }
+    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
     if (argc > 1) {
         const std::string what = argv[1];
-        if (what == "write-db") return writeDb();
-        if (what == "write-xlsxwriter") return writeXlsxwriter();
+        // A row count after the case's name: smaller runs, for profiling.
+        const int rows = argc > 2 ? std::atoi(argv[2]) : kRows;
+        if (what == "write-db") return writeDb(rows);
+        if (what == "write-xlsxwriter") return writeXlsxwriter(rows);
         if (what == "read-db") return readDb("PAIR.XLSX", "T$");
         if (what == "read-xls") return readDb("PAIR.XLS", "T$");
         if (what == "read-freexl") return readFreexl();
         return 2;
     }
     sys::createDirectories("C:\\BENCH");
-    const Run wDb = measure({"", "write-db"});
-    const Run wPeer = measure({"", "write-xlsxwriter"});
+    std::printf("median of 3 runs each, in turn\n");
+    const auto [wDb, wPeer] = measurePair({"", "write-db"}, {"", "write-xlsxwriter"});
     report("write", wDb, "libxlsxwriter", wPeer, 2);
-    const Run rDb = measure({"", "read-db"});
-    const Run rPeer = measure({"/usr/bin/python3", "-c", kOpenpyxl, sys::hostPath("C:\\BENCH\\PAIR.XLSX")});
+    const auto [rDb, rPeer] =
+        measurePair({"", "read-db"}, {"/usr/bin/python3", "-c", kOpenpyxl, sys::hostPath("C:\\BENCH\\PAIR.XLSX")});
     report("read", rDb, "openpyxl read-only", rPeer, 0.5);
     const Run made = measure({"/usr/bin/python3", "-c", kXlwt, sys::hostPath("C:\\BENCH\\PAIR.XLS")});
     if (made.status) return 1;
-    const Run xDb = measure({"", "read-xls"});
-    const Run xPeer = measure({"", "read-freexl"});
+    const auto [xDb, xPeer] = measurePair({"", "read-xls"}, {"", "read-freexl"});
     report("xls", xDb, "libfreexl cell walk", xPeer, 5);
     return 0;
 }
