@@ -6,12 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/tests/Fixture.h"
+#include "platform/db/tests/Workbooks.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/fault.h"
 #include "platform/sys/files.h"
@@ -19,21 +19,8 @@
 
 namespace {
 
-const std::string kScript = std::string(TAVIK_SOURCE_DIR) + "/platform/db/tests/workbooks.py";
-
-std::string hostDir() { return tavik::test::rootPath() + "/drives/c/XL"; }
-
-// The fixtures, made once per test process.
-void makeFixtures()
-{
-    static bool made = false;
-    if (made) return;
-    sys::createDirectories("C:\\XL");
-    int rc = 0;
-    const std::string out = tavik::test::runProgram({"/usr/bin/python3", kScript, "make", hostDir()}, &rc);
-    ASSERT_EQ(rc, 0) << out;
-    made = true;
-}
+using xltest::hostDir;
+using xltest::makeFixtures;
 
 struct Line {
     std::string sheet;
@@ -57,20 +44,8 @@ struct Dump {
 
 Dump dump(const std::string& file)
 {
-    int rc = 0;
-    const std::string out = tavik::test::runProgram({"/usr/bin/python3", kScript, "dump", hostDir() + "/" + file}, &rc);
-    EXPECT_EQ(rc, 0) << out;
     Dump d;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        size_t i = 0;
-        while (i <= line.size()) {
-            const size_t bar = std::min(line.find('|', i), line.size());
-            f.push_back(line.substr(i, bar - i));
-            i = bar + 1;
-        }
+    for (const auto& f : xltest::dumpLines(file)) {
         if (f[0] == "name" && f.size() >= 3) d.names[f[1]] = f[2];
         else if (f[0] == "width" && f.size() >= 4) d.widths[f[1] + "|" + f[2]] = f[3];
         else if (f.size() >= 7)
@@ -367,6 +342,24 @@ TEST(Workbook, RefusesWhatWorkbooksCannotDo)
         crypt[at + 20] = '\x2F';
         crypt[at + 21] = '\x00';
         tavik::test::writeHostFile(hostDir() + "/REFUS/crypte.xls", crypt);
+        // A directory chain that leaves the file; a sheet name longer than its record.
+        auto at32 = [](const std::string& b, size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8 |
+                                              static_cast<unsigned char>(b[i + 2]) << 16 |
+                                              static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 3])) << 24);
+        };
+        auto put32 = [](std::string& b, size_t i, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k) b[i + static_cast<size_t>(k)] = static_cast<char>(v >> (8 * k));
+        };
+        std::string lost = points;
+        put32(lost, 48, 127);
+        put32(lost, (at32(points, 76) + 1) * 512 + 127 * 4, 0xFFFFFFFEu);
+        tavik::test::writeHostFile(hostDir() + "/REFUS/perdu.xls", lost);
+        std::string longName = points;
+        const size_t sheet = longName.find(std::string("\x85\x00\x0e\x00", 4), 512);
+        ASSERT_NE(sheet, std::string::npos);
+        longName[sheet + 4 + 6] = '\x7F';
+        tavik::test::writeHostFile(hostDir() + "/REFUS/nom.xls", longName);
     }
     const struct {
         const char* file;
@@ -375,6 +368,8 @@ TEST(Workbook, RefusesWhatWorkbooksCannotDo)
         {"REFUS\\autre.xlsx", "n'est pas un classeur"},
         {"REFUS\\binaire.xlsb", "(.xlsb)"},
         {"REFUS\\crypte.xls", "protégé par mot de passe"},
+        {"REFUS\\perdu.xls", "fichier composé mal formé (chaîne de répertoire, secteur 127)"},
+        {"REFUS\\nom.xls", "mal formé (nom de feuille, flux Workbook, octet "},
     };
     for (const auto& r : kRefused) {
         SCOPED_TRACE(r.file);

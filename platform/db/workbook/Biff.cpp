@@ -87,7 +87,7 @@ public:
     std::string stream(std::uint32_t start, std::uint64_t size, const char* what) const
     {
         std::string out;
-        for (const std::uint32_t s : chain(start, fat_, count_, what)) {
+        for (const std::uint32_t s : sectors(start, what)) {
             if (out.size() >= size) break;
             out += sector(s);
         }
@@ -103,27 +103,34 @@ public:
         std::vector<std::uint32_t> out;
         std::vector<bool> seen(limit, false);
         for (std::uint32_t s = start; s != kEndOfChain; s = table[s]) {
-            if (s >= limit || s >= table.size() || seen[s]) bad(std::string("chaîne de ") + what, 0);
+            if (s >= limit || s >= table.size() || seen[s])
+                bad(std::string("chaîne de ") + what + ", secteur " + std::to_string(s), kNowhere);
             seen[s] = true;
             out.push_back(s);
         }
         return out;
     }
 
+    // A chain of sectors through the allocation table.
+    std::vector<std::uint32_t> sectors(std::uint32_t start, const char* what) const { return chain(start, fat_, count_, what); }
+
     std::string sector(std::uint32_t s) const
     {
         const size_t at = (s + size_t{1}) * size_;
+        if (s >= count_ || at >= bytes_.size()) bad("secteur hors du fichier", at);
         std::string out = bytes_.substr(at, size_);
         out.resize(size_, '\0');  // a last sector cut short
         return out;
     }
 
+    // at: the offset in the file, kNowhere when the fault has none.
+    static constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
     [[noreturn]] void bad(const std::string& what, std::uint64_t at) const
     {
-        throw Error(kErrFail, "'" + file_ + "' : fichier composé mal formé (" + what + ", octet " + std::to_string(at) + ").");
+        throw Error(kErrFail, "'" + file_ + "' : fichier composé mal formé (" + what +
+                                  (at == kNowhere ? std::string() : ", octet " + std::to_string(at)) + ").");
     }
 
-    const std::vector<std::uint32_t>& fat() const { return fat_; }
     size_t sectorSize() const { return size_; }
     std::uint32_t cutoff() const { return cutoff_; }
     const std::string& bytes() const { return bytes_; }
@@ -188,11 +195,9 @@ std::string workbookStream(const std::string& bytes, const std::string& file)
     const Compound cf(bytes, file);
     const char* h = bytes.data();
     // The directory: 128-byte entries, names in UTF-16 of at most 32 units.
-    const std::string dir = [&] {
-        std::string d;
-        for (const std::uint32_t s : cf.chain(u32(h + 48), cf.fat(), cf.fat().size(), "répertoire")) d += cf.sector(s);
-        return d;
-    }();
+    const std::vector<std::uint32_t> dirSectors = cf.sectors(u32(h + 48), "répertoire");
+    std::string dir;
+    for (const std::uint32_t s : dirSectors) dir += cf.sector(s);
     int root = -1, book = -1, oldBook = -1;
     for (size_t e = 0; e + 128 <= dir.size(); e += 128) {
         const char* p = dir.data() + e;
@@ -200,7 +205,8 @@ std::string workbookStream(const std::string& bytes, const std::string& file)
         if (type != 1 && type != 2 && type != 5) continue;
         const unsigned length = u16(p + 64);
         if (length < 2 || length > 64 || length % 2)
-            cf.bad("nom d'entrée du répertoire", (u32(h + 48) + 1ull) * cf.sectorSize() + e + 64);
+            cf.bad("nom d'entrée du répertoire",
+                   (dirSectors[e / cf.sectorSize()] + 1ull) * cf.sectorSize() + e % cf.sectorSize() + 64);
         std::string name;
         for (unsigned i = 0; i + 2 < length; i += 2) name += u16(p + i) < 0x80 ? static_cast<char>(p[i]) : '?';
         if (type == 5 && root < 0) root = static_cast<int>(e);
@@ -214,16 +220,16 @@ std::string workbookStream(const std::string& bytes, const std::string& file)
     const char* entry = dir.data() + book;
     const std::uint32_t start = u32(entry + 116);
     const std::uint32_t size = u32(entry + 120);
-    if (size > bytes.size()) cf.bad("taille du flux Workbook", 0);
+    if (size > bytes.size()) cf.bad("taille du flux Workbook", Compound::kNowhere);
     if (size >= cf.cutoff()) return cf.stream(start, size, "flux Workbook");
     // A small stream lies in the mini stream, 64-byte units chained by the mini table.
-    if (root < 0) cf.bad("entrée racine absente", 0);
+    if (root < 0) cf.bad("entrée racine absente", Compound::kNowhere);
     const char* r = dir.data() + root;
     const std::uint32_t miniSize = u32(r + 120);
-    if (miniSize > bytes.size()) cf.bad("taille du mini-flux", 0);
+    if (miniSize > bytes.size()) cf.bad("taille du mini-flux", Compound::kNowhere);
     const std::string mini = cf.stream(u32(r + 116), miniSize, "mini-flux");
     std::vector<std::uint32_t> miniFat;
-    for (const std::uint32_t s : cf.chain(u32(h + 60), cf.fat(), cf.fat().size(), "table du mini-flux")) {
+    for (const std::uint32_t s : cf.sectors(u32(h + 60), "table du mini-flux")) {
         const std::string t = cf.sector(s);
         for (size_t i = 0; i + 4 <= t.size(); i += 4) miniFat.push_back(u32(t.data() + i));
     }
@@ -232,7 +238,7 @@ std::string workbookStream(const std::string& bytes, const std::string& file)
         if (out.size() >= size) break;
         out.append(mini, s * size_t{64}, 64);
     }
-    if (out.size() < size) cf.bad("flux Workbook tronqué", 0);
+    if (out.size() < size) cf.bad("flux Workbook tronqué", Compound::kNowhere);
     out.resize(size);
     return out;
 }
