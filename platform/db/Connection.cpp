@@ -60,18 +60,29 @@ std::map<std::string, std::string> parseItems(std::string_view text)
     return items;
 }
 
+// The words of a list ("Read|Write", "Excel 8.0;HDR=NO"), upper case,
+// blanks taken out.
+std::vector<std::string> listWords(std::string_view text, char separator)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i <= text.size()) {
+        const size_t end = std::min(text.find(separator, i), text.size());
+        std::string word;
+        for (char c : text.substr(i, end - i))
+            if (c != ' ') word += c;
+        words.push_back(upperName(word));
+        i = end + 1;
+    }
+    return words;
+}
+
 int parseMode(const std::string& text)
 {
     if (text.empty()) return adModeUnknown;
     if (std::isdigit(static_cast<unsigned char>(text[0]))) return std::atoi(text.c_str());
     int mode = 0;
-    size_t i = 0;
-    while (i <= text.size()) {
-        const size_t bar = std::min(text.find('|', i), text.size());
-        std::string item;
-        for (char c : text.substr(i, bar - i))
-            if (c != ' ') item += c;
-        item = upperName(item);
+    for (const std::string& item : listWords(text, '|')) {
         if (item == "READ" || item == "READONLY") mode |= adModeRead;
         else if (item == "WRITE") mode |= adModeWrite;
         else if (item == "READWRITE") mode |= adModeReadWrite;
@@ -79,7 +90,6 @@ int parseMode(const std::string& text)
         else if (item == "SHAREDENYWRITE") mode |= adModeShareDenyWrite;
         else if (item == "SHAREDENYREAD") mode |= adModeShareDenyRead;
         else if (item == "SHAREEXCLUSIVE") mode |= adModeShareExclusive;
-        i = bar + 1;
     }
     return mode;
 }
@@ -328,16 +338,9 @@ void Connection::open(std::string_view connectionString)
         xl::OpenOptions o;
         o.readOnly = (mode & adModeWrite) == 0;
         o.timeoutSeconds = c.timeout;
-        const std::string props = upperName(items["EXTENDEDPROPERTIES"]);
-        size_t i = 0;
-        while (i <= props.size()) {
-            const size_t semi = std::min(props.find(';', i), props.size());
-            std::string item;
-            for (char ch : props.substr(i, semi - i))
-                if (ch != ' ') item += ch;
+        for (const std::string& item : listWords(items["EXTENDEDPROPERTIES"], ';')) {
             if (item == "HDR=NO" || item == "HDR=FALSE" || item == "HDR=0") o.header = false;
             if (item == "READONLY=1" || item == "READONLY=TRUE" || item == "READONLY=YES") o.readOnly = true;
-            i = semi + 1;
         }
         if (!exists && o.readOnly) throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
         c.book = xl::Book::open(path, o);

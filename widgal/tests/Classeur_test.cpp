@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/tests/Workbooks.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
@@ -16,19 +16,10 @@
 
 namespace {
 
-const std::string kScript = std::string(TAVIK_SOURCE_DIR) + "/platform/db/tests/workbooks.py";
-
-std::string hostDir() { return tavik::test::rootPath() + "/drives/c/XL"; }
-
 // A fixture of workbooks.py copied to a name of the test's.
 std::string fixture(const std::string& file, const std::string& to)
 {
-    sys::createDirectories("C:\\XL");
-    if (!sys::fileExists("C:\\XL\\" + file)) {
-        int rc = 0;
-        const std::string out = tavik::test::runProgram({"/usr/bin/python3", kScript, "make", hostDir()}, &rc);
-        EXPECT_EQ(rc, 0) << out;
-    }
+    xltest::makeFixtures();
     sys::deleteFile("C:\\XL\\" + to);
     EXPECT_TRUE(sys::copyFile("C:\\XL\\" + file, "C:\\XL\\" + to, false));
     return "C:\\XL\\" + to;
@@ -37,20 +28,9 @@ std::string fixture(const std::string& file, const std::string& to)
 // sheet|row|col -> kind:value, as openpyxl reads the file; names as "name|N".
 std::map<std::string, std::string> readBack(const std::string& file)
 {
-    int rc = 0;
-    const std::string out = tavik::test::runProgram({"/usr/bin/python3", kScript, "dump", hostDir() + "/" + file}, &rc);
-    EXPECT_EQ(rc, 0) << out;
     std::map<std::string, std::string> cells;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        size_t i = 0;
-        while (i <= line.size()) {
-            const size_t bar = std::min(line.find('|', i), line.size());
-            f.push_back(sys::fromUtf8(line.substr(i, bar - i)));
-            i = bar + 1;
-        }
+    for (auto f : xltest::dumpLines(file)) {
+        for (std::string& field : f) field = sys::fromUtf8(field);
         if (f[0] == "name") cells["name|" + f[1]] = f[2];
         else if (f.size() >= 7) cells[f[0] + "|" + f[1] + "|" + f[2]] = f[3] + ":" + f[4];
     }

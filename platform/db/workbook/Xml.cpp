@@ -14,25 +14,6 @@ constexpr size_t kMaxToken = 16u << 20;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string_view localName(std::string_view qname)
 {
     const size_t colon = qname.find(':');
@@ -78,7 +59,7 @@ std::string unescapeXml(std::string_view t)
             if (!ok) {
                 out += t.substr(i, semi - i + 1);
             } else {
-                appendUtf8(out, cp);
+                sys::appendUtf8(out, static_cast<char32_t>(cp));
             }
         } else {
             out += t.substr(i, semi - i + 1);
