@@ -215,6 +215,7 @@ void report(const char* what, const Run& ours, const char* peer, const Run& thei
     std::printf("%-6s ours %8.3f s %7.1f MB | %-24s %8.3f s %7.1f MB | ratio %.2f (goal <= %.1f)%s\n", what, ours.seconds,
                 ours.peakKb / 1024.0, peer, theirs.seconds, theirs.peakKb / 1024.0, ours.seconds / theirs.seconds, goal,
                 ours.status || theirs.status ? "  FAILED RUN" : "");
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
     }
     sys::createDirectories("C:\\BENCH");
     std::printf("median of 3 runs each, in turn\n");
+    std::fflush(stdout);
     const auto [wDb, wPeer] = measurePair({"", "write-db"}, {"", "write-xlsxwriter"});
     report("write", wDb, "libxlsxwriter", wPeer, 2);
     const auto [rDb, rPeer] =

@@ -476,13 +476,15 @@ std::string compoundFile(const std::string& stream)
     return out;
 }
 
-void Book::loadBiff(const std::string& bytes)
+void Book::loadBiff(std::string bytes)
 {
-    const std::string stream = workbookStream(bytes, path_);
+    std::string stream = workbookStream(bytes, path_);
+    std::string().swap(bytes);  // each copy goes as soon as the next is made
     checkBiff(stream, path_);
     // libfreexl reads a file: the checked stream goes to one in memory.
     Fd memory{::memfd_create("classeur", MFD_CLOEXEC)};
-    const std::string plain = compoundFile(stream);
+    std::string plain = compoundFile(stream);
+    std::string().swap(stream);
     size_t done = 0;
     while (memory.fd >= 0 && done < plain.size()) {
         const ssize_t n = ::write(memory.fd, plain.data() + done, plain.size() - done);
@@ -490,6 +492,7 @@ void Book::loadBiff(const std::string& bytes)
         done += static_cast<size_t>(n);
     }
     if (done < plain.size()) throw Error(kErrFail, "'" + path_ + "' : mémoire insuffisante pour lire le classeur");
+    std::string().swap(plain);
     Handle x;
     const std::string host = "/proc/self/fd/" + std::to_string(memory.fd);
     const int rc = freexl_open(host.c_str(), &x.h);

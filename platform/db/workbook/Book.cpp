@@ -312,7 +312,7 @@ void Book::load()
             loadOoxml(bytes);
         } else if (headIs(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
             format_ = Format::Biff;
-            loadBiff(bytes);
+            loadBiff(std::move(bytes));
         } else {
             throw Error(kErrFail, "'" + path_ + "' n'est pas un classeur.");
         }

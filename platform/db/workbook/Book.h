@@ -137,7 +137,7 @@ private:
     Book() = default;
     void load();
     void loadOoxml(const std::string& bytes);
-    void loadBiff(const std::string& bytes);
+    void loadBiff(std::string bytes);
     void buildTables(std::vector<SheetCells>& sheets);
     void makeTable(TableInfo& t, const SheetCells& cells, bool setup);
     std::string createTable(const TableInfo& t) const;
