@@ -24,10 +24,11 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # whose mails Python's email parser reads back; poppler's pdfinfo and
 # pdftotext read the printed PDF files back; headless Chromium reads the
 # lists' HTML pages; tidy checks the survey library's HTML reports; rsvg-convert renders the
-# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back).
+# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back; CHOLMOD of
+# SuiteSparse is the benchmarks' peer of the block adjustment's solve).
 TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
-  librsvg2-bin libtiff-tools"
+  librsvg2-bin libtiff-tools libsuitesparse-dev"
 
 install_packages() {
     missing=""
