@@ -915,33 +915,70 @@ public:
 
     double cofacteur(unsigned i, unsigned j) const override
     {
-        const Facteurs& f = *F;
-        const int pi = f.position[i], pj = f.position[j];
-        const int p = std::min(pi, pj), q = std::max(pi, pj);
-        const int k = f.sDe[p];
-        const int l = f.place(k, q);
-        if (l >= 0)
-            return echelle * Qb[f.sBloc[k] + static_cast<std::size_t>(p - f.sDebut[k]) * static_cast<std::size_t>(f.w(k) + f.r(k)) + l];
-        // Off the pattern: (L^-1 e_p)' D^-1 (L^-1 e_q), both columns
-        // nonzero only on the supernodes above their own.
-        montee(p, y1, t1);
-        montee(q, y2, t2);
         double v = 0;
-        for (int x : t1)
-            if (f.D[x] != 0) v += y1[x] * y2[x] / f.D[x];
-        for (int x : t1) y1[x] = 0;
-        for (int x : t2) y2[x] = 0;
-        return echelle * v;
+        const int a = static_cast<int>(i), b = static_cast<int>(j);
+        bloc(&a, 1, &b, 1, &v);
+        return v;
+    }
+
+    // out[x * nj + y] = Q(I[x], J[y]); the columns of L^-1 that the
+    // elements off the pattern need are each computed once.
+    void bloc(const int* I, int ni, const int* J, int nj, double* out) const
+    {
+        const Facteurs& f = *F;
+        std::vector<int> manquants;
+        for (int x = 0; x < ni; ++x)
+            for (int y = 0; y < nj; ++y) {
+                const int pi = f.position[I[x]], pj = f.position[J[y]];
+                const long l = place(std::min(pi, pj), std::max(pi, pj));
+                if (l >= 0) out[x * nj + y] = echelle * Qb[static_cast<std::size_t>(l)];
+                else manquants.push_back(x * nj + y);
+            }
+        if (manquants.empty()) return;
+        // (L^-1 e_p)' D^-1 (L^-1 e_q): both columns are nonzero only on
+        // the supernodes above their own.
+        std::vector<int> quelles;
+        for (int e : manquants) {
+            quelles.push_back(f.position[I[e / nj]]);
+            quelles.push_back(f.position[J[e % nj]]);
+        }
+        std::sort(quelles.begin(), quelles.end());
+        quelles.erase(std::unique(quelles.begin(), quelles.end()), quelles.end());
+        std::vector<std::vector<std::pair<int, double>>> colonnes(quelles.size());
+        for (std::size_t c = 0; c < quelles.size(); ++c) {
+            montee(quelles[c], y1, t1);
+            for (int x : t1)
+                if (y1[x] != 0) colonnes[c].push_back({x, y1[x]});
+            for (int x : t1) y1[x] = 0;
+        }
+        auto colonne = [&](int p) -> const std::vector<std::pair<int, double>>& {
+            return colonnes[static_cast<std::size_t>(std::lower_bound(quelles.begin(), quelles.end(), p) - quelles.begin())];
+        };
+        for (int e : manquants) {
+            const auto& u = colonne(f.position[I[e / nj]]);
+            const auto& w = colonne(f.position[J[e % nj]]);
+            for (const auto& [x, v] : w) y2[x] = v;
+            double v = 0;
+            for (const auto& [x, yx] : u)
+                if (f.D[x] != 0) v += yx * y2[x] / f.D[x];
+            for (const auto& [x, yx] : w) y2[x] = 0;
+            out[e] = echelle * v;
+        }
     }
 
 private:
-    double surMotif(int p, int q) const
+    // Index in Qb of the element (p, q), p <= q, or -1 off the pattern.
+    long place(int p, int q) const
     {
         const Facteurs& f = *F;
-        if (p > q) std::swap(p, q);
         const int k = f.sDe[p];
         const int l = f.place(k, q);
-        return l < 0 ? 0.0 : Qb[f.sBloc[k] + static_cast<std::size_t>(p - f.sDebut[k]) * static_cast<std::size_t>(f.w(k) + f.r(k)) + l];
+        return l < 0 ? -1 : static_cast<long>(f.sBloc[k] + static_cast<std::size_t>(p - f.sDebut[k]) * static_cast<std::size_t>(f.w(k) + f.r(k)) + static_cast<std::size_t>(l));
+    }
+    double surMotif(int p, int q) const
+    {
+        const long l = place(std::min(p, q), std::max(p, q));
+        return l < 0 ? 0.0 : Qb[static_cast<std::size_t>(l)];
     }
     void montee(int p, std::vector<double>& y, std::vector<int>& t) const
     {
@@ -1007,9 +1044,7 @@ void SolveurBloc::completeQ22(MatriceSym& n22) const
             for (int b = 0; b < nb; ++b) ligneT(gb, b, Tb.data() + b * mb);
             if (ga != ga0 || gb != gb0) {
                 qs.resize(static_cast<std::size_t>(na * nb));
-                for (int a = 0; a < na; ++a)
-                    for (int b = 0; b < nb; ++b)
-                        qs[a * nb + b] = Q->cofacteur(static_cast<unsigned>(Sa[a]), static_cast<unsigned>(Sb[b]));
+                Q->bloc(Sa, na, Sb, nb, qs.data());
                 ga0 = ga;
                 gb0 = gb;
             }
