@@ -105,7 +105,15 @@ public:
     // pRefG0 of a station whose orientation has its own RMS.
     static const void* const kRefG0Emq;
 
+    // Sight lines already read (owned by the caller; null: none): a line
+    // whose text has not changed is not parsed again.
+    class CacheLignes;
+    void SetCache(CacheLignes* cache) { m_pCache = cache; }
+    // The point named by line (through the cache when there is one).
+    CLinePoint* PointDe(const CLineCarnet* line);
+
 private:
+    CacheLignes* m_pCache = nullptr;
     int litStation(CLineCarnet* line, int what);
     int litVisee(CLineCarnet* line, int what);
     void excentrements();
