@@ -177,8 +177,11 @@ int CDataStation::litStation(CLineCarnet* line, int what)
 
 int CDataStation::litVisee(CLineCarnet* line, int what)
 {
-    const CacheLignes::Visee* lue = m_pCache ? m_pCache->trouve(line) : nullptr;
-    const std::string prisme = lue ? lue->prisme : std::string(line->GetValuePtr(CODE("PRIS")));
+    CacheLignes::Visee* lue = m_pCache ? m_pCache->trouve(line) : nullptr;
+    CacheLignes::Visee* entree = lue;  // this line's entry, once read
+    std::string prismeLu;
+    if (!lue) prismeLu = line->GetValuePtr(CODE("PRIS"));
+    const std::string& prisme = lue ? lue->prisme : prismeLu;
     double DiLu = V;
     if ((what & 1) && lue) {
         Init(1);
@@ -241,6 +244,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
         }
         if (m_pCache) {
             CacheLignes::Visee& c = m_pCache->garde(line);
+            entree = &c;
             c.pPtVi = pPtVi;
             c.prisme = prisme;
             c.CodeVi = CodeVi;
@@ -274,29 +278,58 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
         if (what & 4) SauvePoint("R?");
         return 1;
     }
-    AVr = connu(AV) ? AV + CorrAV : V;
-    AHr = AH;
-    if (connu(AVr) && std::cos(AVr) < 0) {
-        AVr = _200rd - AVr;
-        if (AVr <= 0) AVr += _400rd;
-        if (connu(AH)) {
-            AHr = AH + _200rd;
-            if (AHr >= _400rd) AHr -= _400rd;
+    // The reduction of a line read before with the same station values is
+    // taken back as it was made (when the sight's values were just read).
+    CacheLignes::Visee* r = (what & 1) ? entree : nullptr;
+    double tanAVr = V;
+    if (r && r->reduite && r->CorrAV == CorrAV && r->EchelleDi == EchelleDi && r->ConstDi == ConstDi &&
+        r->Appareil == Appareil) {
+        AVr = r->AVr;
+        AHr = r->AHr;
+        Di = r->DiR;
+        Dh = r->Dh;
+        DiMes = r->DiMes;
+        tanAVr = r->tanAVr;
+    } else {
+        AVr = connu(AV) ? AV + CorrAV : V;
+        AHr = AH;
+        if (connu(AVr) && std::cos(AVr) < 0) {
+            AVr = _200rd - AVr;
+            if (AVr <= 0) AVr += _400rd;
+            if (connu(AH)) {
+                AHr = AH + _200rd;
+                if (AHr >= _400rd) AHr -= _400rd;
+            }
         }
-    }
-    if (connu(DcXp) || connu(DcYp) || connu(DcZp) || connu(DcXm) || connu(DcYm) || connu(DcZm))
-        excentrements();
-    if (connu(Di)) {
-        Dh = DiMes = Di;
-        const bool corD = lue ? lue->corD : line->TrouveElement(CODE("CorD")) != nullptr;
-        if (!corD && !Appareil.empty() && !prisme.empty())
-            etalonne(prisme, DiLu);
-        const double d = EchelleDi * Di + ConstDi;
-        Dh = d;
-        if (connu(AVr)) Dh = std::fabs(std::cos(AVr + std::cos(AVr) * d * 1e-5 * g_UnGrade) * d);
-        if (DecalDi != 0 && connu(DecalDi)) {
-            Dh += DecalDi;
-            DiMes += connu(AVr) ? DecalDi / std::fabs(std::cos(AVr)) : DecalDi;
+        if (connu(DcXp) || connu(DcYp) || connu(DcZp) || connu(DcXm) || connu(DcYm) || connu(DcZm))
+            excentrements();
+        if (connu(Di)) {
+            Dh = DiMes = Di;
+            const bool corD = lue ? lue->corD : line->TrouveElement(CODE("CorD")) != nullptr;
+            if (!corD && !Appareil.empty() && !prisme.empty())
+                etalonne(prisme, DiLu);
+            const double d = EchelleDi * Di + ConstDi;
+            Dh = d;
+            if (connu(AVr)) Dh = std::fabs(std::cos(AVr + std::cos(AVr) * d * 1e-5 * g_UnGrade) * d);
+            if (DecalDi != 0 && connu(DecalDi)) {
+                Dh += DecalDi;
+                DiMes += connu(AVr) ? DecalDi / std::fabs(std::cos(AVr)) : DecalDi;
+            }
+        }
+        // Stored when the line is still the one read (a calibration may
+        // have rewritten it).
+        if (r && m_pCache->trouve(line) == r) {
+            r->reduite = true;
+            r->CorrAV = CorrAV;
+            r->EchelleDi = EchelleDi;
+            r->ConstDi = ConstDi;
+            r->Appareil = Appareil;
+            r->AVr = AVr;
+            r->AHr = AHr;
+            r->DiR = Di;
+            r->Dh = Dh;
+            r->DiMes = DiMes;
+            r->tanAVr = tanAVr = connu(AVr) ? std::tan(AVr) : V;
         }
     }
     const double* xyzVi = pPtVi ? &pPtVi->m_Pt.x : nullptr;
@@ -309,7 +342,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
             d = std::hypot(xyzVi[0] - pXYZSt[0], xyzVi[1] - pXYZSt[1]) / KProj;
         if (connu(d) && connu(AVr)) {
             DZinstr = d * d / 15000000.0 + (Hi - Hp);
-            DZ = std::tan(AVr) * (d - DecalDi - ConstDi) + DZinstr;
+            DZ = (connu(tanAVr) ? tanAVr : std::tan(AVr)) * (d - DecalDi - ConstDi) + DZinstr;
         }
     }
     if ((Flags & 2) && connu(DZ) && connu(pXYZSt[2])) XYZVi[2] = pXYZSt[2] + DZ;

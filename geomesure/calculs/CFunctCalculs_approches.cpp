@@ -148,7 +148,7 @@ struct Recueil {
 bool fixeOuCalcule(const CLinePoint* p) { return p->m_Type[0] == 'F' || p->m_Type[0] == 'C'; }
 
 void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoints* points,
-               CLinePoint* p, Recueil& c, CDataStation::CacheLignes* cache)
+               CLinePoint* p, Recueil& c, CacheLignes* cache)
 {
     CDataStation st(points);
     st.SetCache(cache);

@@ -14,7 +14,9 @@
 namespace {
 
 bool connu(double v) { return v != _RVIDE; }
-bool dans(const char* lettres, char c) { return c && std::strchr(lettres, c); }
+// The letters of the counts, without a string search.
+bool fca(char c) { return c == 'F' || c == 'C' || c == 'A'; }
+bool fcai(char c) { return fca(c) || c == 'I'; }
 
 std::string texte(const CLineCarnet* l) { return std::string(l->m_Buf, static_cast<std::size_t>(l->m_Long)); }
 
@@ -211,7 +213,6 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
         }
         return liens[a];
     };
-    const char* const types = "FCA";
     int groupe = -1;
     const void* ref = nullptr;
     for (int k : q.visees) {
@@ -221,9 +222,8 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
             groupe = v.groupe;
             ref = groupes[static_cast<std::size_t>(groupe)].refEmq ? CDataStation::kRefG0Emq : nullptr;
         }
-        const char* const t = "FCAI";
-        if (!dans(t, v.vi->m_Type[0]) && !dans(t, v.vi->m_Type[1]) && !dans(t, v.st->m_Type[0]) &&
-            !dans(t, v.st->m_Type[1]))
+        if (!fcai(v.vi->m_Type[0]) && !fcai(v.vi->m_Type[1]) && !fcai(v.st->m_Type[0]) &&
+            !fcai(v.st->m_Type[1]))
             continue;
         const auto f = [&v](std::uint8_t bit) { return (v.faits & bit) != 0; };
         if (v.vi == p) {
@@ -245,7 +245,7 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
         }
         if (v.st == p) {
             std::uint8_t& l = lien(v.nvi);
-            if (dans(types, v.vi->m_Type[0])) {
+            if (fca(v.vi->m_Type[0])) {
                 if (f(kAH) && !(l & 1)) {
                     l |= 1;
                     if (ref && ref != v.vi)
@@ -258,7 +258,7 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
                     ++nDist;
                 }
             }
-            if (dans(types, v.vi->m_Type[1]) && f(kDZ) && !(l & 4)) {
+            if (fca(v.vi->m_Type[1]) && f(kDZ) && !(l & 4)) {
                 l |= 4;
                 ++nDZ;
             }

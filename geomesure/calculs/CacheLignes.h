@@ -12,7 +12,7 @@
 #include "geomesure/tables/CLineCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
 
-class __attribute__((visibility("hidden"))) CDataStation::CacheLignes {
+class __attribute__((visibility("hidden"))) CacheLignes {
 public:
     // What a sight line's text gives the station object.
     struct Visee {
@@ -22,6 +22,12 @@ public:
         bool corD;
         double AH, EmqAH, AV, EmqAV, Di, EmqDi, Hp, EmqDZ, DZ, DecalDi;
         double DcXp, DcYp, DcZp, DcXm, DcYm, DcZm;
+        // The reduction of the reading (angles, eccentricities, calibration,
+        // distances) and the station values it was made with.
+        bool reduite = false;
+        double CorrAV, EchelleDi, ConstDi;
+        std::string Appareil;
+        double AVr, AHr, DiR, Dh, DiMes, tanAVr;
     };
     // What a station line's text gives it.
     struct Station {
@@ -33,8 +39,14 @@ public:
     };
     // The entry of line, null when absent or when its text changed.
     const Visee* trouve(const CLineCarnet* line) const { return cherche(visees, line); }
+    Visee* trouve(const CLineCarnet* line) { return const_cast<Visee*>(cherche(visees, line)); }
     const Station* trouveStation(const CLineCarnet* line) const { return cherche(stations, line); }
-    Visee& garde(const CLineCarnet* line) { return range(visees, line); }
+    Visee& garde(const CLineCarnet* line)
+    {
+        Visee& v = range(visees, line);
+        v.reduite = false;
+        return v;
+    }
     // The point a line names (names and the table do not change during a
     // run).
     CLinePoint* point(const CLineCarnet* line, CLinesPoints* table)

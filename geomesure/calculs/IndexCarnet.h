@@ -38,9 +38,9 @@ struct __attribute__((visibility("hidden"))) CFunctCalculs::IndexCarnet {
     std::unordered_map<const CLinePoint*, std::vector<int>> lignes;
     std::vector<int> aucune;
     // The sights read during the run.
-    mutable CDataStation::CacheLignes lignes_lues;
+    mutable CacheLignes lignes_lues;
 
-    static CDataStation::CacheLignes* cache(const IndexCarnet* index)
+    static CacheLignes* cache(const IndexCarnet* index)
     {
         return index ? &index->lignes_lues : nullptr;
     }
