@@ -10,6 +10,7 @@
 #include "platform/sys/encoding.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/EnvoiMenus.h"
 
 VariablesGenerales variables_generales;
 
@@ -109,7 +110,8 @@ bool rappelGesulme = false;
 void contexte_saisie_cree() {}
 void contexte_saisie_supprime() {}
 void filtre_points_supprime(bool) {}
-void palettes_ferme() {}
+// Closing the palettes stops the command feeder.
+void palettes_ferme() { fil_commandes_arrete(); }
 void palettes_sauve_etat() {}
 void palettes_pages_libere() {}
 int SLP_restaure() { return 1; }
@@ -125,7 +127,19 @@ bool gesulme_rappel_cree()
 void gesulme_dialogues_supprime() {}
 void dialogues_document_supprime() {}
 
-// --- Stand-ins (see Services.h).
+// ===== Services of the prompts, geometry helpers and menus.
+
+_UENT* AutoCAD_lit_e_s(int, const cad::AdsName, int) { return nullptr; }
+int e_repere_tran(_UENT*, rappel_valeur, int, void*) { return 0; }
+int e_pour_points(_UENT*, rappel_valeur, int, void*) { return 0; }
+int e_make(_UENT*) { return cad::RTERROR; }
+int e_mod(_UENT*) { return cad::RTERROR; }
+int e_smod(_UENT*) { return cad::RTERROR; }
+int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
+
+bool filtre_points_dernier(double*) { return false; }
+
+// --- Stand-in (see Services.h).
 
 namespace {
 double g_ali = 0;
@@ -133,15 +147,3 @@ double g_ali = 0;
 
 double variable_ALI() { return g_ali; }
 void variable_ALI_fixe(double grades) { g_ali = grades; }
-
-int espace_ajoute(cad::ObjectId& id, cad::Entity* entite, int espace, cad::Database* db)
-{
-    id = cad::ObjectId();
-    cad::ObjectPtr<cad::BlockTableRecord> bloc(espace_id(espace, db), cad::OpenMode::Write);
-    if (!bloc || !entite || bloc->appendEntity(id, entite) != cad::eOk) {
-        id = cad::ObjectId();
-        dpri("\n Erreur de DATABASE (se mettre en Mode SDI)");
-        return 0;
-    }
-    return 1;
-}

@@ -8,6 +8,7 @@
 #include "fundal/state/FundalSeg.h"
 #include "platform/cad/Database.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Invites.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/CPolyArc3D.h"
 
