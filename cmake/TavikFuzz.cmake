@@ -1,6 +1,8 @@
 # libFuzzer targets. libFuzzer comes with clang and the suite is built by
 # gcc, so a fuzz program is compiled by clang from the sources themselves,
-# one object per source so that ninja builds them in parallel.
+# one object per source so that ninja builds them in parallel. Their CTest
+# runs are short smoke fuzzes, bounded in runs and in time (the corpus kept in
+# the build folder grows from run to run).
 # TAVIK_FUZZ is false when clang++ is missing: the targets are then skipped.
 find_program(TAVIK_CLANGXX NAMES clang++)
 if(TAVIK_CLANGXX)
