@@ -55,18 +55,17 @@ void lireBorne(const char* sql, std::int32_t& value)
     rs.Close();
 }
 
-bool colonnePresente(db::Connection& c, const char* table, const char* colonne)
-{
-    db::Recordset rs = c.execute(std::string("SELECT * FROM [") + table + "] WHERE 1=0");
-    return rs.fieldIndex(colonne) >= 0;
-}
-
 // One step of the upgrade. The statement that failed, or nothing.
 struct Etape {
     db::Connection& c;
     bool ligneVersion;  // the version row exists
     std::string enCours;
 
+    bool colonnePresente(const char* table, const char* colonne)
+    {
+        enCours = std::string("SELECT * FROM [") + table + "] WHERE 1=0";
+        return c.execute(enCours).fieldIndex(colonne) >= 0;
+    }
     void run(const char* sql)
     {
         enCours = sql;
@@ -143,12 +142,12 @@ void miseAJour(db::Connection& c)
         e.transaction(14, [&] {
             // A column already there (an upgrade left half done by an older
             // program) keeps what it holds.
-            if (!colonnePresente(c, "GAFFAIRES", "DAT_CLOTUR")) {
+            if (!e.colonnePresente("GAFFAIRES", "DAT_CLOTUR")) {
                 e.run("ALTER TABLE GAFFAIRES ADD COLUMN DAT_CLOTUR DATE;");
                 e.run("UPDATE GAFFAIRES SET [DAT_CLOTUR] = [DAT_ARC];");
             }
-            if (!colonnePresente(c, "GAFFAIRES", "DAT_DELAIS")) e.run("ALTER TABLE GAFFAIRES ADD COLUMN DAT_DELAIS DATE;");
-            if (!colonnePresente(c, "GSERVICES", "SEMAIL")) e.run("ALTER TABLE GSERVICES ADD COLUMN SEMAIL TEXT(50);");
+            if (!e.colonnePresente("GAFFAIRES", "DAT_DELAIS")) e.run("ALTER TABLE GAFFAIRES ADD COLUMN DAT_DELAIS DATE;");
+            if (!e.colonnePresente("GSERVICES", "SEMAIL")) e.run("ALTER TABLE GSERVICES ADD COLUMN SEMAIL TEXT(50);");
         });
 }
 

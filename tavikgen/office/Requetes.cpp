@@ -31,7 +31,7 @@ const char* classe(unsigned char c)
     case 0xEE: case 0xEF: return "[iîï]";
     case 0xF4: case 0xF6: return "[oôö]";
     case 0xF9: case 0xFB: case 0xFC: return "[uùûü]";
-    case ',': case '-': case '_': return "[ _:-,]";
+    case ',': case '-': case '_': return "[- _:,]";
     default: return nullptr;
     }
 }

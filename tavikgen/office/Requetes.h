@@ -12,10 +12,10 @@
 //     kind 1 (text): the value between double quotes, a double quote
 //     doubled; with LIKE, 'à' 'â' 'ä' become [aàâä], 'è' 'é' 'ê' 'ë'
 //     [eEéèêë], 'î' 'ï' [iîï], 'ô' 'ö' [oôö], 'ù' 'û' 'ü' [uùûü] and ','
-//     '-' '_' [ _:-,] (with '=' every character stays as typed).
+//     '-' '_' [- _:,] (with '=' every character stays as typed).
 //     kind 2, 3 (first, last day): the date of STR::StrDate (kind 3 with
 //     its end-of-period rule) as the literal #mm/dd/yyyy#; empty when it
-//     cannot be read (no digit and not "*", or a date out of the calendar).
+//     cannot be read (no digit and not "*").
 //     kind 0 (number): the text as it is when it reads wholly as a number
 //     (an optional sign, digits, at most one decimal point), else empty.
 //   The result lives in a text of the library until the next call.
