@@ -262,7 +262,14 @@ TAVIK_CHILD(parcelles)
 {
     pvg->EnLigne = 1;
     std::strcpy(pvg->BaseGestion, kBase);
-    if (g_InitGesUlme() != 1) return 2;
+    // The other station may hold the file for longer than the engine's
+    // wait while it writes: a station would try again.
+    int ouvert = 0;
+    for (int k = 0; k < 20 && !ouvert; ++k) {
+        ouvert = g_InitGesUlme();
+        if (!ouvert) g_CloseGesUlme();
+    }
+    if (!ouvert) return 2;
     int ecrites = 0;
     for (int essais = 0; ecrites < 1000 && essais < 20000; ++essais) {
         MyRecordsetPtr rs;
