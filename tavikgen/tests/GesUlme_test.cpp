@@ -297,3 +297,24 @@ TEST_F(Bureau, TwoStationsNeverStoreOneNumberTwice)
                     "\"INDEX\" < 200000) FROM GPARCELLES WHERE REF_ARC COLLATE BINARY IN ('A', 'B');"),
               "2000/2000/2000");
 }
+
+TEST(Echantillons, TheScriptRebuildsTheSampleDatabases)
+{
+    const std::string source = TAVIK_SOURCE_DIR;
+    const std::string refait = tavik::test::rootPath() + "/refait";
+    int rc = -1;
+    const std::string sortie =
+        tavik::test::runProgram({"/usr/bin/python3", source + "/samples/office/fabrique_bases.py", refait}, &rc);
+    ASSERT_EQ(rc, 0) << sortie;
+    for (const char* base : {"GESULME/datas.mdb", "GESULME/cadastre.mdb", "ACCESS/Remembrement.mdb"}) {
+        SCOPED_TRACE(base);
+        const std::string nouveau =
+            tavik::test::runProgram({"/usr/bin/sqlite3", refait + "/" + base, ".dump"}, &rc);
+        EXPECT_EQ(rc, 0);
+        const std::string livre =
+            tavik::test::runProgram({"/usr/bin/sqlite3", source + "/samples/TAVIK_32/" + base, ".dump"}, &rc);
+        EXPECT_EQ(rc, 0);
+        EXPECT_GT(livre.size(), 500u);
+        EXPECT_EQ(nouveau, livre);
+    }
+}
