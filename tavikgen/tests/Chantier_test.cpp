@@ -57,6 +57,7 @@ protected:
         ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), kRemb, false));
         ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/GESULME/datas.mdb"), kBase, false));
         ASSERT_TRUE(sys::copyFile(source("samples/Projections.DEF"), "C:\\TAVIK_32\\INI\\Projections.DEF", false));
+        ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/INI/services.ini"), "C:\\TAVIK_32\\INI\\services.ini", false));
         pvg->EnLigne = 1;
         std::strcpy(pvg->BaseGestion, kBase);
     }
@@ -177,4 +178,204 @@ TEST_F(Arbre, CreatingTheAffairTwiceAddsOneRowPerTable)
               "1|Lotissement des Prés");
     EXPECT_NE(lisFichier(kCht).find("$GESULME;INFOS;AF-9'9;"), std::string::npos);
     EXPECT_EQ(g_CloseGesUlme(), 0);  // every opening was closed
+}
+
+TEST_F(Arbre, OkOnAFileThatIsNoChantierNeedsItsOption)
+{
+    ASSERT_TRUE(sys::replaceFile("C:\\CHANTIERS\\AFF\\1234\\PLAN.DXF", "0\r\nEOF\r\n"));
+    for (const int options : {1 | 16, 1 | 16 | 64}) {
+        SCOPED_TRACE(options);
+        Cchantier cht;
+        cht.m_NomCht = kCht;
+        cht.m_Titre = "ancien";
+        ui::Driver d;
+        d.type(1148, "PLAN.DXF").close(ui::IDOK);
+        if (!(options & 64))
+            d.call([] { EXPECT_FALSE(ui::currentModalDialog()->ended()); }).close(ui::IDCANCEL);
+        const int r = CDchantier::Dial_cht(&cht, options, nullptr, nullptr);
+        if (options & 64) {
+            EXPECT_EQ(r, ui::IDOK);
+            EXPECT_TRUE(sys::equalsNoCase(cht.m_NomCht, "C:\\CHANTIERS\\AFF\\1234\\PLAN.DXF")) << cht.m_NomCht;
+            EXPECT_EQ(cht.m_Titre, "");
+        } else {
+            EXPECT_EQ(r, ui::IDCANCEL);
+            EXPECT_EQ(cht.m_Titre, "ancien");
+        }
+    }
+}
+
+TEST_F(Arbre, AMissingChantierIsCreatedOnlyWithItsOption)
+{
+    constexpr const char* kNeuf = "C:\\CHANTIERS\\AFF\\1234\\NEUF.cht";
+    {
+        Cchantier cht;
+        cht.m_NomCht = kCht;
+        ui::Driver d;
+        d.type(1148, "NEUF").close(ui::IDOK).call([] { EXPECT_FALSE(ui::currentModalDialog()->ended()); })
+            .close(ui::IDCANCEL);
+        EXPECT_EQ(CDchantier::Dial_cht(&cht, 16, nullptr, nullptr), ui::IDCANCEL);
+        EXPECT_TRUE(d.boxes().empty());
+        EXPECT_FALSE(sys::fileExists(kNeuf));
+    }
+    Cchantier cht;
+    cht.m_NomCht = kCht;
+    ui::Driver d;
+    d.type(1148, "NEUF")
+        .close(ui::IDOK)
+        .answer(ui::IDYES)                                    // "CREATION du CHANTIER : ..."
+        .type(1148, "C:\\CHANTIERS\\AFF\\1234\\COMMUN.CHT")  // the prototype, in a second file dialog
+        .close(ui::IDOK)
+        .close(ui::IDCANCEL)  // the new chantier's tables dialog
+        .call([] {
+            auto* dlg = dynamic_cast<CDchantier*>(ui::currentModalDialog());
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_FALSE(dlg->ended());  // still open, on the new chantier
+            EXPECT_TRUE(sys::equalsNoCase(dlg->GetPathName(), kNeuf)) << dlg->GetPathName();
+        })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(CDchantier::Dial_cht(&cht, 1 | 16, nullptr, nullptr), ui::IDCANCEL);
+    ASSERT_GE(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, std::string("CREATION du CHANTIER : ") + kNeuf);
+    ASSERT_TRUE(sys::fileExists(kNeuf));
+    EXPECT_NE(lisFichier(kNeuf).find("CHTIVAR;PROJET.CHT"), std::string::npos);  // made from the prototype
+}
+
+TEST_F(Arbre, OptionsZeroActAsTwentySeven)
+{
+    // No title: refused, the dialog stays open.
+    {
+        ASSERT_TRUE(sys::replaceFile("C:\\CHANTIERS\\AFF\\1234\\SANS.CHT", "$VARCHT;DWG_DXF;.DXF\r\n"));
+        Cchantier cht;
+        ui::Driver d;
+        d.type(1148, "C:\\CHANTIERS\\AFF\\1234\\SANS.CHT")
+            .close(ui::IDOK)
+            .answer(ui::IDOK)
+            .call([] { EXPECT_FALSE(ui::currentModalDialog()->ended()); })
+            .close(ui::IDCANCEL);
+        EXPECT_EQ(CDchantier::Dial_cht(&cht, 0, nullptr, nullptr), ui::IDCANCEL);
+        ASSERT_GE(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].text, "Vous devez Mettre un TITRE à ce CHANTIER");
+    }
+    // A chantier with a title: chosen and put at the head of the recent list.
+    {
+        Cchantier cht;
+        ui::Driver d;
+        d.type(1148, kCht).close(ui::IDOK).answer(ui::IDNO);  // no projection chosen: offered, declined
+        EXPECT_EQ(CDchantier::Dial_cht(&cht, 0, nullptr, nullptr), ui::IDOK);
+        EXPECT_TRUE(sys::equalsNoCase(cht.m_NomCht, kCht)) << cht.m_NomCht;
+        EXPECT_EQ(cht.m_Titre, "Lotissement des Prés");
+    }
+    // The next one starts there, whatever chantier it is given.
+    Cchantier autre;
+    autre.m_NomCht = "C:\\CHANTIERS\\AFF\\1234\\COMMUN.CHT";
+    ui::Driver d;
+    d.call([] {
+         auto* dlg = dynamic_cast<CDchantier*>(ui::currentModalDialog());
+         ASSERT_NE(dlg, nullptr);
+         EXPECT_TRUE(sys::equalsNoCase(dlg->GetPathName(), kCht)) << dlg->GetPathName();
+         EXPECT_EQ(dlg->itemText(1008), "Lotissement des Prés");
+     })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(CDchantier::Dial_cht(&autre, 0, nullptr, nullptr), ui::IDCANCEL);
+}
+
+TEST_F(Arbre, AServiceNameStartsInItsFolder)
+{
+    char dossier[600] = {};
+    ASSERT_GT(Cchantier::Serv_dir("1234", dossier), 0);
+    std::string attendu = dossier;
+    if (attendu.back() != '\\') attendu += '\\';
+    attendu += "1234.CHT";
+    Cchantier cht;
+    cht.m_NomCht = "1234";
+    ui::Driver d;
+    d.call([&] {
+         auto* dlg = dynamic_cast<CDchantier*>(ui::currentModalDialog());
+         ASSERT_NE(dlg, nullptr);
+         EXPECT_TRUE(sys::equalsNoCase(dlg->GetPathName(), attendu)) << dlg->GetPathName() << " " << attendu;
+     })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(CDchantier::Dial_cht(&cht, 1 | 16, nullptr, nullptr), ui::IDCANCEL);
+}
+
+TEST_F(Arbre, AMissingFolderTypedInTheAffairComboIsOfferedOnce)
+{
+    Cchantier cht;
+    cht.m_NomCht = kCht;
+    ui::Driver d;
+    d.type(1001, "C:\\CHANTIERS\\AFF\\NEW\\")
+        .key(ui::VK_RETURN)  // applies the combo's text, the dialog stays open
+        .answer(ui::IDYES)
+        .call([] {
+            auto* dlg = dynamic_cast<CDchantier*>(ui::currentModalDialog());
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_FALSE(dlg->ended());
+            EXPECT_TRUE(sys::equalsNoCase(dlg->GetPathName(), "C:\\CHANTIERS\\AFF\\NEW\\NEW.CHT")) << dlg->GetPathName();
+        })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(CDchantier::Dial_cht(&cht, 1 | 16, nullptr, nullptr), ui::IDCANCEL);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Creer l'Affaire :'NEW'\r\nEt Creer le répertoire :'C:\\CHANTIERS\\AFF\\NEW\\'");
+    EXPECT_TRUE(sys::isDirectory("C:\\CHANTIERS\\AFF\\NEW"));
+}
+
+TEST_F(Arbre, TheTablesAreCheckedInOrderThenSavedWithTheDatabase)
+{
+    constexpr const char* kT = "C:\\CHANTIERS\\AFF\\1234\\T.CHT";
+    constexpr const char* kMdb = "C:\\CHANTIERS\\AFF\\1234\\NOUVEAU.mdb";
+    ASSERT_TRUE(sys::replaceFile("C:\\TAVIK_32\\INI\\TAVIK.ini", "[General]\r\nDirWAU=C:\\TABLES\\\r\nDirENTETE=C:\\ENTETES\\\r\n"));
+    ASSERT_TRUE(sys::replaceFile(kT, "$VARCHT;TITRE;Essai\r\n$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n"));
+    ASSERT_TRUE(sys::createDirectories("C:\\TABLES"));
+    ASSERT_TRUE(sys::createDirectories("C:\\ENTETES"));
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\ACCESS"));
+    ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), "C:\\TAVIK_32\\ACCESS\\Remembrement.mdb", false));
+    const char* fichiers[] = {"C:\\TABLES\\STYLES.WAU", "C:\\TABLES\\TABLE.LGN", "C:\\TABLES\\TABLE.SYM",
+                              "C:\\ENTETES\\CARTOUCHE.DWG"};
+    const char* messages[] = {"Vous devez Selectionner Une WAU Valable pour ce CHANTIER",
+                              "Vous devez Selectionner Une Table --.LGN Valable pour ce CHANTIER",
+                              "Vous devez Selectionner Une Table ---.SYM Valable pour ce CHANTIER",
+                              "Vous devez Selectionner Une Entete Valable pour ce CHANTIER"};
+    // Each table missing in turn, the ones before it present: its result and its message.
+    for (int manque = 0; manque < 4; ++manque) {
+        SCOPED_TRACE(manque);
+        for (int k = 0; k < 4; ++k) {
+            if (k == manque) std::remove(sys::hostPath(fichiers[k]).c_str());
+            else ASSERT_TRUE(sys::replaceFile(fichiers[k], "x"));
+        }
+        Cchantier cht;
+        ASSERT_TRUE(cht.Set(kT, 0));
+        ui::Driver d;
+        d.call([&] { EXPECT_EQ(VerifTables(dynamic_cast<CDialTables*>(ui::currentModalDialog()), 0, 0), manque); })
+            .close(ui::IDOK)
+            .answer(ui::IDOK)
+            .close(ui::IDCANCEL);
+        EXPECT_EQ(CDchantier::Dial_tables(&cht, nullptr, nullptr), ui::IDCANCEL);
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].text, messages[manque]);
+    }
+    ASSERT_TRUE(sys::replaceFile(fichiers[3], "x"));
+
+    // All found, a database path typed that does not exist: declined, the
+    // chantier's variables written and no file made.
+    Cchantier cht;
+    ASSERT_TRUE(cht.Set(kT, 0));
+    {
+        ui::Driver d;
+        d.type(1097, kMdb).close(ui::IDOK).answer(ui::IDNO);
+        EXPECT_EQ(CDchantier::Dial_tables(&cht, nullptr, nullptr), ui::IDOK);
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].text, std::string("CREER le fichier \"") + kMdb + "\" Qui n'existe pas ");
+    }
+    EXPECT_FALSE(sys::fileExists(kMdb));
+    EXPECT_NE(lisFichier(kT).find(std::string("$FUNDAL;FICHIERS;") + kMdb + "\r\n"), std::string::npos) << lisFichier(kT);
+    // Yes: the reference file chosen in the file dialog is copied, then its CHANTIER rows written.
+    {
+        ui::Driver d;
+        d.close(ui::IDOK).answer(ui::IDYES).close(ui::IDOK);  // the reference proposed: taken
+        ASSERT_TRUE(cht.Set(kT, 0));
+        EXPECT_EQ(CDchantier::Dial_tables(&cht, nullptr, nullptr), ui::IDOK);
+    }
+    ASSERT_TRUE(sys::fileExists(kMdb));
+    EXPECT_EQ(shell(kMdb, "SELECT VALEUR FROM CHANTIER WHERE NOM = 'NOMCHT' COLLATE BINARY;"), cht.m_NomCht);
+    EXPECT_EQ(shell(kMdb, "SELECT count(*) FROM CHANTIER;"), "7");  // the five rows of the reference, NOMCHT, AFFAIRE
 }
