@@ -76,6 +76,7 @@ struct FieldInfo {
     long attributes = 0;
     std::string column;  // the base table's column; empty for a computed one
     bool key = false;    // part of the base table's key
+    bool counter = false;  // an auto-number column (COUNTER) of the base table
 };
 
 struct Row {
@@ -122,6 +123,7 @@ struct RowSet {
     std::vector<Row> rows;
     Cells cells;  // rows[i]'s values: cells.row(i)
     std::string baseTable;  // quoted, schema included; empty: read-only
+    std::string table, schema;  // the base table's names as the engine has them (UTF-8)
     bool keyComplete = false;  // every key column is in the recordset
     bool keyed = false;        // rows found again by their rowid (workbooks)
     std::string source;        // the engine statement, for requery

@@ -181,6 +181,30 @@ std::vector<Value> insertRow(RowSet& rs, const std::vector<Value>& values, const
     return out;
 }
 
+// The number the engine gives the next row of an auto-number column: one
+// more than the largest it ever gave or the table holds (its key is the
+// row id, so both are read from indexes), and above the rows this
+// recordset adds and has not written yet.
+long long nextCounter(const RowSet& rs, size_t field)
+{
+    sqlite3* h = rs.conn->handle();
+    const std::string schema = dialect::quoteName(sys::fromUtf8(rs.schema));
+    long long next = 1;
+    {
+        Stmt s(h, "SELECT max(coalesce((SELECT max(rowid) FROM " + rs.baseTable + "), 0), "
+                  "coalesce((SELECT seq FROM " + schema + ".sqlite_sequence WHERE name = ?), 0)) + 1");
+        s.bind({Value(sys::fromUtf8(rs.table))});
+        if (s.step()) next = s.column(0).integer();
+    }
+    for (size_t i = 0; i < rs.rows.size(); ++i) {
+        const Row& row = rs.rows[i];
+        if (row.status != Row::New || row.removed) continue;
+        const Value& v = rs.cells.row(i)[field];
+        if (!v.isNull() && v.integer() >= next) next = v.integer() + 1;
+    }
+    return next;
+}
+
 // All or nothing around a group of writes, inside any open transaction.
 template <class Body>
 void atomically(sqlite3* h, Body&& body)
@@ -239,6 +263,7 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             int notNull = 0, key = 0, autoinc = 0;
             if (sqlite3_table_column_metadata(h, db, t, origin, nullptr, nullptr, &notNull, &key, &autoinc) == SQLITE_OK) {
                 f.key = key != 0;
+                f.counter = autoinc != 0;
                 if (!notNull && !key) f.attributes |= adFldIsNullable | adFldMayBeNull;
                 if (key) f.attributes |= adFldKeyColumn;
             }
@@ -256,6 +281,8 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
                          u.find("EXCEPT") != std::string::npos;
     if (!table.empty() && oneTable && !grouped && sqlite3_stmt_readonly(s.get())) {
         data->baseTable = dialect::quoteName(sys::fromUtf8(schema)) + "." + dialect::quoteName(sys::fromUtf8(table));
+        data->table = table;
+        data->schema = schema;
         // Every key column read: rows are found by their key.
         Stmt k(h, "SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0");
         k.bind({Value(sys::fromUtf8(table)), Value(sys::fromUtf8(schema))});
@@ -907,6 +934,13 @@ void Recordset::addNew()
     r.edit = adEditAdd;
     r.buffer = valuesOf(rows, rows.rows.size() - 1);
     r.touched.assign(rows.fields.size(), false);
+    // An auto-number column shows the number at once, and Update stores
+    // that very number: whoever read it may use it before the row is written.
+    for (size_t i = 0; i < rows.fields.size(); ++i) {
+        if (!rows.fields[i].counter || rows.fields[i].column.empty()) continue;
+        r.buffer[i] = Value(nextCounter(rows, i));
+        r.touched[i] = true;
+    }
 }
 
 void Recordset::update()

@@ -1,5 +1,7 @@
 #include "platform/sys/ipc.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -190,6 +192,19 @@ bool SharedMemory::open(std::string_view name, std::size_t size,
     size_ = size;
     created_ = create;
     return true;
+}
+
+int SharedMemory::attachedProcesses() const
+{
+    if (!data_) return -1;
+    const std::string file = attachFile(name_);
+    detail::FileLock lock(file);
+    std::vector<Attacher> list;
+    if (!lock.locked() || !readAttachers(file, list)) return -1;
+    std::vector<long> pids;
+    for (const Attacher& a : list)
+        if (std::find(pids.begin(), pids.end(), a.pid) == pids.end()) pids.push_back(a.pid);
+    return static_cast<int>(pids.size());
 }
 
 void SharedMemory::close()

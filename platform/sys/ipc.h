@@ -41,6 +41,10 @@ public:
     void* data() const { return data_; }
     std::size_t size() const { return size_; }
     bool created() const { return created_; }  // this process made it
+    // The live processes that have the block open (this one included;
+    // dead ones are left out, whatever way they ended); -1 when the block
+    // is not open or its list cannot be read.
+    int attachedProcesses() const;
 
 private:
     std::string name_;

@@ -309,7 +309,12 @@ bool Dialog::build(Hwnd parent, bool modal)
 Hwnd Dialog::addControl(const ControlSpec& c) const
 {
     const Rect r = mapDialogRect(Rect{c.x, c.y, c.x + c.cx, c.y + c.cy});
-    return addControlPixels(c.className, c.text, c.style, r, c.id, c.exStyle);
+    const Hwnd h = addControlPixels(c.className, c.text, c.style, r, c.id, c.exStyle);
+    const bool combo = sys::equalsNoCase(c.className, kComboBoxClass);
+    if (h && (combo || sys::equalsNoCase(c.className, kListBoxClass)))
+        for (const std::string& text : c.items)
+            sys::sendMessage(h, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LParam>(text.c_str()));
+    return h;
 }
 
 Hwnd Dialog::addControlPixels(std::string_view className, std::string_view text, std::uint32_t style,

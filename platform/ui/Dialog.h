@@ -50,6 +50,9 @@ struct ControlSpec {
     int x = 0, y = 0, cx = 0, cy = 0;
     std::uint32_t style = WS_VISIBLE;
     std::uint32_t exStyle = 0;
+    // A combo or list box's first entries, as the template's init data
+    // gives them.
+    std::vector<std::string> items;
 };
 
 struct DialogTemplate {

@@ -165,11 +165,17 @@ MyRecordsetPtr::~MyRecordsetPtr()
 int MyRecordsetPtr::Open(const char* source, _ConnectionPtr connection, int options, CursorTypeEnum cursor,
                          LockTypeEnum lock)
 {
+    return Open(source, std::move(connection), options, cursor, lock, {});
+}
+
+int MyRecordsetPtr::Open(const char* source, _ConnectionPtr connection, int options, CursorTypeEnum cursor,
+                         LockTypeEnum lock, const std::vector<db::Value>& parameters)
+{
     Close();
     return sousGarde(*this, "MyRecordsetPtr::Open", -1, [&](db::Recordset& rs) {
         if (!connection) throw pointeurInvalide();
         if ((connection->mode() & db::adModeWrite) == 0) lock = db::adLockReadOnly;
-        rs.open(source ? source : "", *connection, cursor, lock, options);
+        rs.open(source ? source : "", *connection, cursor, lock, options, parameters);
         return 0;
     });
 }

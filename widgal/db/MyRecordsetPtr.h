@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "widgal/api.h"
 #include "widgal/db/MyError.h"
@@ -38,6 +39,10 @@ public:
     // read-only. 0, or -1 ("MyRecordsetPtr::Open").
     int Open(const char* source, _ConnectionPtr connection, int options, CursorTypeEnum cursor,
              LockTypeEnum lock);
+    // The same for a statement whose '?' take the values given, in order:
+    // a value from outside is bound, never spliced into the text.
+    int Open(const char* source, _ConnectionPtr connection, int options, CursorTypeEnum cursor,
+             LockTypeEnum lock, const std::vector<db::Value>& parameters);
     // 0, also when not open; -1 when closing fails twice ("MyRecordsetPtr::Close").
     int Close();
 

@@ -9,6 +9,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Types.h"
+#include "widgal/api.h"
 
 using _ConnectionPtr = std::shared_ptr<db::Connection>;
 using _RecordsetPtr = std::shared_ptr<db::Recordset>;
@@ -27,5 +28,5 @@ struct COleDateTime {
     explicit COleDateTime(double dayNumber) : m_dt(dayNumber) {}
     int GetStatus() const { return m_status; }
     // The current local date and time.
-    static COleDateTime GetCurrentTime();
+    WIDGAL_API static COleDateTime GetCurrentTime();
 };

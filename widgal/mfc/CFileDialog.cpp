@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
@@ -36,6 +37,23 @@ std::string joint(const std::string& folder, const std::string& name)
 
 }  // namespace
 
+// The child dialog of an Explorer template: its controls belong to the file
+// dialog, which handles their commands, notifications and keys.
+class __attribute__((visibility("hidden"))) CFileDialog::Modele : public ui::Dialog {
+public:
+    Modele(ui::DialogTemplate t, CFileDialog& owner) : Dialog(std::move(t)), m_Owner(owner) {}
+    bool onInitDialog() override { return false; }
+    void onOK() override { m_Owner.onOK(); }
+    void onCancel() override { m_Owner.onCancel(); }
+    bool onCommand(int id, unsigned code, ui::Hwnd control) override { return m_Owner.onCommand(id, code, control); }
+    bool onNotify(const ui::NmHdr& header, LRESULT* result) override { return m_Owner.onNotify(header, result); }
+    bool preTranslateMessage(sys::Msg&) override { return false; }
+    std::string_view typeName() const override { return "CFileDialogModele"; }
+
+private:
+    CFileDialog& m_Owner;
+};
+
 CFileDialog::CFileDialog(int openFileDialog, const char* defaultExtension, const char* fileName, std::uint32_t flags,
                          const char* filter, CWnd* parent, std::uint32_t)
     : Dialog(widgalTemplate(IDD_FICHIER), parent ? parent->hwnd() : 0), m_bOpenFileDialog(openFileDialog)
@@ -57,6 +75,8 @@ CFileDialog::CFileDialog(int openFileDialog, const char* defaultExtension, const
     if (!openFileDialog) dialogTemplate().title = "Enregistrer sous";
 }
 
+CFileDialog::~CFileDialog() = default;
+
 std::intptr_t CFileDialog::DoModal()
 {
     m_nError = 0;
@@ -65,7 +85,26 @@ std::intptr_t CFileDialog::DoModal()
         m_nError = FNERR_INVALIDFILENAME;
         return 0;
     }
+    // The standard template, grown by the child template below it.
+    ui::DialogTemplate base = widgalTemplate(IDD_FICHIER);
+    if (!m_ofn.lpstrTitle.empty()) base.title = m_ofn.lpstrTitle;
+    else base.title = dialogTemplate().title;
+    m_Modele = ui::DialogTemplate{};
+    m_nModeleY = base.cy;
+    const HINSTANCE module = m_ofn.hInstance ? m_ofn.hInstance : AfxGetResourceHandle();
+    if ((m_ofn.Flags & OFN_ENABLETEMPLATE) && m_ofn.lpTemplateName && module->FindTemplate(m_ofn.lpTemplateName, m_Modele)) {
+        m_Modele.style = (m_Modele.style & ~(ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME |
+                                             ui::DS_MODALFRAME)) |
+                         ui::WS_CHILD | ui::WS_VISIBLE;
+        m_Modele.x = 0;
+        m_Modele.y = base.cy;
+        base.cx = std::max(base.cx, m_Modele.cx);
+        base.cy += m_Modele.cy;
+    }
+    setTemplate(base);
+    m_bInitDone = false;
     const std::intptr_t r = Dialog::doModal();
+    m_bInitDone = false;
     return r == ui::IDOK ? ui::IDOK : r < 0 ? -1 : ui::IDCANCEL;
 }
 
@@ -110,11 +149,18 @@ void CFileDialog::Ouvre(const std::string& folder)
 {
     m_strDossier = sansFin(folder);
     Remplir();
+    if (m_bInitDone) OnFileNameChange();
 }
 
 bool CFileDialog::onInitDialog()
 {
+    m_pModele.reset();
+    if (!m_Modele.controls.empty() || m_Modele.cx > 0) {
+        m_pModele = std::make_unique<Modele>(m_Modele, *this);
+        if (!m_pModele->createModeless(hwnd_, true)) m_pModele.reset();
+    }
     Dialog::onInitDialog();
+    OnInitDialog();
     if (!m_ofn.lpstrTitle.empty()) setText(m_ofn.lpstrTitle);
     ui::ComboBox types(item(IDC_TYPES));
     for (const auto& [description, patterns] : m_Filtres) types.addString(description);
@@ -132,12 +178,14 @@ bool CFileDialog::onInitDialog()
         m_ofn.nFilterIndex = ui::ComboBox(item(IDC_TYPES)).curSel() + 1;
         m_strMotif.clear();
         Remplir();
+        OnTypeChange();
     });
     handleCommand(IDC_FICHIERS, ui::LBN_SELCHANGE, [this] {
         const ui::ListBox list(item(IDC_FICHIERS));
         const std::vector<int> sel = list.selItems();
         const std::string t = sel.size() == 1 ? list.text(sel[0]) : std::string();
         setItemText(IDC_NOM_FICHIER, !t.empty() && t.front() != '[' ? t : std::string());
+        OnFileNameChange();
     });
     handleCommand(IDC_FICHIERS, ui::LBN_DBLCLK, [this] {
         const ui::ListBox list(item(IDC_FICHIERS));
@@ -159,6 +207,8 @@ bool CFileDialog::onInitDialog()
     });
     Ouvre(folder);
     gotoControl(item(IDC_NOM_FICHIER));
+    m_bInitDone = true;
+    OnInitDone();
     return false;
 }
 
@@ -179,6 +229,15 @@ void CFileDialog::onOK()
         }
     } else if (name.find_first_of("*?") != std::string::npos) {
         if (send(WM_CANCELMODE) == 0 && ended()) return;
+        const std::size_t slash = name.find_last_of('\\');
+        if (slash != std::string::npos) {
+            const std::string folder = absolu(name) ? name.substr(0, slash + 1) : joint(m_strDossier, name.substr(0, slash + 1));
+            if (!sys::isDirectory(folder)) return;
+            m_strMotif = name.substr(slash + 1);
+            setItemText(IDC_NOM_FICHIER, m_strMotif);
+            Ouvre(folder);
+            return;
+        }
         m_strMotif = name;
         Remplir();
         return;
@@ -192,6 +251,14 @@ void CFileDialog::onOK()
         const std::size_t slash = path.find_last_of('\\');
         if (!m_strDefExt.empty() && path.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
             path += "." + m_strDefExt;
+        if (slash != std::string::npos) {
+            // A file of another folder: that folder is shown, the name kept.
+            const std::string folder = path.substr(0, slash + 1);
+            if (!sys::equalsNoCase(sansFin(folder), m_strDossier) && sys::isDirectory(folder)) {
+                setItemText(IDC_NOM_FICHIER, path.substr(slash + 1));
+                Ouvre(folder);
+            }
+        }
         if (nomRefuse(path, m_ofn.nMaxFile)) {
             sys::messageBox(hwnd_, path + "\nLe nom de fichier n'est pas valide.", text(), sys::MB_OK);
             return;
@@ -210,7 +277,13 @@ void CFileDialog::onOK()
             return;
         }
     }
+    const CString avant = m_szFileName;
     m_szFileName = m_Reponses.front();
+    if (OnFileNameOK() != 0) {
+        m_szFileName = avant;
+        m_Reponses.clear();
+        return;
+    }
     endDialog(ui::IDOK);
 }
 
@@ -221,7 +294,10 @@ LRESULT CFileDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 CString CFileDialog::GetPathName() const
 {
-    return m_szFileName;
+    if (!hwnd_ || ended()) return m_szFileName;
+    const std::string name = itemText(IDC_NOM_FICHIER);
+    if (name.empty()) return m_strDossier.empty() || m_strDossier.back() == '\\' ? m_strDossier : m_strDossier + "\\";
+    return absolu(name) ? name : joint(m_strDossier, name);
 }
 
 std::vector<CString> CFileDialog::GetPathNames() const

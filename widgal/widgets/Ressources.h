@@ -42,7 +42,7 @@ constexpr int IDC_OK_TABLE = 1140;
 constexpr int IDD_FICHIER = 1536;
 constexpr int IDC_DOSSIER = 1091;
 constexpr int IDC_FICHIERS = 1120;
-constexpr int IDC_NOM_FICHIER = 1152;
+constexpr int IDC_NOM_FICHIER = 1148;  // the name box, as the Explorer-style dialog numbers it
 constexpr int IDC_TYPES = 1136;
 
 ui::DialogTemplate widgalTemplate(int id);

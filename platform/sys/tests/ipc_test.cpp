@@ -136,9 +136,16 @@ TEST(SharedMemory, AKilledAttacherDoesNotKeepItAlive)
     auto m = std::make_unique<sys::SharedMemory>();
     ASSERT_TRUE(m->open("tue", 4096));
     std::memcpy(m->data(), "parent", 6);
+    sys::SharedMemory second;  // counted once with the first
+    ASSERT_TRUE(second.open("tue", 4096));
+    EXPECT_EQ(m->attachedProcesses(), 1);
     Child c("shareBlock", {"tue", "4096", "stay"});
     ASSERT_EQ(tavik::test::readLine(c.fd), "attached");
+    EXPECT_EQ(m->attachedProcesses(), 2);
     EXPECT_EQ(c.kill(), 128 + SIGKILL);
+    EXPECT_EQ(m->attachedProcesses(), 1);
+    second.close();
+    EXPECT_EQ(second.attachedProcesses(), -1);  // not open
     m.reset();
     EXPECT_FALSE(shmExists("tue"));
 }
