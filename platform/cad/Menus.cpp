@@ -349,12 +349,7 @@ MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
 {
     std::string path = sys::fromUtf16(file), bytes;
     if (path.empty()) return nullptr;
-    if (!sys::fileExists(path) && path.find_first_of("\\/:") == std::string::npos)
-        for (const std::string& folder : supportFolders())
-            if (sys::fileExists(folder + path)) {
-                path = folder + path;
-                break;
-            }
+    if (const std::string found = findSupportFile(path); !found.empty()) path = found;
     if (!sys::readFile(path, bytes)) {
         printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
         return nullptr;
