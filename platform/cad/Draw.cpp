@@ -8,8 +8,10 @@
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Path.h"
+#include "platform/cad/ProxyGraphics.h"
 #include "platform/cad/Scene.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/SysVars.h"
 
 namespace cad {
 
@@ -444,6 +446,11 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
         }
     } else if (auto* h = objectCast<Hatch>(e)) {
         drawHatch(h, ctx);
+    } else if (objectCast<ProxyEntity>(e)) {
+        // The picture its plug-in left, unless PROXYSHOW hides it.
+        int show = 1;
+        getVarInt(u"PROXYSHOW", show);
+        if (show) drawProxyGraphics(proxyGraphicsKept(e), ctx);
     } else if (auto* img = objectCast<RasterImage>(e)) {
         drawImage(img, ctx);
     } else if (auto* d = objectCast<Dimension>(e)) {

@@ -242,6 +242,7 @@ TEST(CadHatch, AssociativeHatchFollowsItsBoundaryAndEzdxfReadsIt)
         "hatch_dxf.py", {hostPath("hachure.dxf"), std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/acad.pat"}, &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_NE(report.find("ok"), std::string::npos) << report;
+    cad::shutdownHost();
 }
 
 }  // namespace
