@@ -15,6 +15,7 @@
 namespace cad {
 
 class Entity;
+class LinetypeTableRecord;
 class Viewport;
 struct ViewState;
 
@@ -117,8 +118,11 @@ public:
 
 private:
     // The properties of a primitive from the traits; false when its layer
-    // is not shown.
+    // is not shown. Keeps the linetype drawn and its scale for shapes.
     bool resolve(Prim& p);
+    // The shapes and texts of a complex linetype along a path (world
+    // points, chords of its arcs) drawn with the primitive's properties.
+    void placeComplex(const Prim& base, const std::vector<Point3>& pts, bool closed, const Vector3& normal);
     void add(Prim p);
     Point3 out(const Point3& world) const;
     bool planar(const Vector3& normal) const;
@@ -130,6 +134,8 @@ private:
     int group_ = -1;
     bool override_ = false, overrideDashed_ = false;
     int overrideColor_ = 7;
+    const LinetypeTableRecord* linetype_ = nullptr;  // of the last primitive resolved
+    double ltFactor_ = 1;                             // $LTSCALE times the entity's scale
 };
 
 // What the host shows of the current document: the drawing of the current
