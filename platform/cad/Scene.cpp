@@ -21,8 +21,8 @@ namespace {
 // Chords of an arc: one every 5°, at least 2.
 int arcSteps(double sweep) { return std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 36)))); }
 
-// The points of a path with its arcs cut into chords (world), arcs lying in
-// the plane of normal.
+}  // namespace
+
 std::vector<Point3> chords(const std::vector<Point3>& pts, const std::vector<double>& bulges, const Vector3& normal,
                            bool closed)
 {
@@ -44,6 +44,9 @@ std::vector<Point3> chords(const std::vector<Point3>& pts, const std::vector<dou
     }
     return out;
 }
+
+namespace {
+
 
 LayerTableRecord* layerOf(ObjectId id) { return objectCast<LayerTableRecord>(peek(id)); }
 

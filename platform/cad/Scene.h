@@ -162,6 +162,11 @@ std::string pngOfImage(const std::u16string& file, int& width, int& height);
 // sheet, "" for pixels).
 std::string sceneSvg(const Scene& scene, const char* unit = "");
 
+// The points of a path with its arcs cut into chords (one every 5°), arcs
+// lying in the plane of normal.
+std::vector<Point3> chords(const std::vector<Point3>& pts, const std::vector<double>& bulges, const Vector3& normal,
+                           bool closed);
+
 // The built-in entities' drawing (Entity::worldDraw).
 bool drawBuiltin(const Entity* e, DrawContext* ctx);
 
