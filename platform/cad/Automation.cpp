@@ -72,25 +72,6 @@ int itemIndex(Object::Call& c, int count, std::u16string& name)
     return i;
 }
 
-// Whether a menu (or a sub-menu of one) is still loaded.
-bool holds(PopupMenu* in, const PopupMenu* m)
-{
-    if (in == m) return true;
-    for (int k = 0; k < in->count(); ++k)
-        if (MenuItem* it = in->item(k); it && it->subMenu && holds(it->subMenu, m)) return true;
-    return false;
-}
-
-bool menuLoaded(const PopupMenu* m)
-{
-    for (int g = 0; g < menuGroupCount(); ++g) {
-        MenuGroup* group = menuGroup(g);
-        for (int k = 0; k < group->menuCount(); ++k)
-            if (holds(group->menu(k), m)) return true;
-    }
-    return false;
-}
-
 Document* liveDocument(Document* d)
 {
     for (Document* x : documents())

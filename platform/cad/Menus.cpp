@@ -13,6 +13,9 @@
 
 namespace cad {
 
+// The handle of a menu that goes away is forgotten (MenuHandles.cpp).
+void forgetMenuHandle(const PopupMenu* menu);
+
 namespace {
 
 struct MenuState {
@@ -66,7 +69,11 @@ PopupMenu::PopupMenu(MenuGroup* group, std::u16string_view name, std::u16string_
 {
 }
 
-PopupMenu::~PopupMenu() { removeFromMenuBar(); }
+PopupMenu::~PopupMenu()
+{
+    removeFromMenuBar();
+    forgetMenuHandle(this);
+}
 
 MenuItem* PopupMenu::item(int index)
 {

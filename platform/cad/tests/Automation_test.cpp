@@ -15,7 +15,9 @@
 #include "platform/cad/tests/Fixture.h"
 #include "platform/com/Variant.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/files.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -188,6 +190,120 @@ TEST(CadAutomation, PlotToFileSendCommandSaveAndPreferences)
     EXPECT_EQ(obj(connection)->typeName(), u"Connection");
     EXPECT_NE(statusOf([&] { com::call(app.get(), u"GetInterfaceObject", {Variant(u"Absent.Classe")}); }),
               com::S_OK);
+    cad::shutdownHost();
+}
+
+// The menus under a handle as menuDump writes them (without macros).
+void walk(cad::MenuHandle h, int depth, std::string& out)
+{
+    const std::string pad(static_cast<size_t>(depth) * 2, ' ');
+    for (int k = 0; k < cad::getMenuItemCount(h); ++k) {
+        std::u16string label;
+        cad::getMenuString(h, static_cast<unsigned>(k), label, ui::MF_BYPOSITION);
+        const unsigned state = cad::getMenuState(h, static_cast<unsigned>(k), ui::MF_BYPOSITION);
+        if (state & ui::MF_SEPARATOR) {
+            out += pad + "--\n";
+        } else if (const cad::MenuHandle sub = cad::getSubMenu(h, k)) {
+            EXPECT_EQ(cad::getMenuItemID(h, k), 0xFFFFFFFFu);
+            out += pad + "-> \"" + sys::fromUtf16(label) + "\"\n";
+            walk(sub, depth + 1, out);
+        } else {
+            out += pad + "[" + std::to_string(cad::getMenuItemID(h, k)) + "] \"" + sys::fromUtf16(label) + "\"\n";
+        }
+    }
+}
+
+std::vector<sys::Msg> filtered;
+sys::Hhook hook = 0;
+sys::LResult menuFilter(int code, sys::WParam w, sys::LParam l)
+{
+    if (code == static_cast<int>(cad::kMsgfMenu)) filtered.push_back(*reinterpret_cast<sys::Msg*>(l));
+    return sys::callNextHookEx(hook, code, w, l);
+}
+
+TEST(CadAutomation, MenuHandlesWalkTheMenuBarAsMenuDumpPrintsIt)
+{
+    std::u16string said;
+    cad::setOutputSink([&](std::u16string_view t) { said += t; });
+    sys::createDirectories(winPath(""));
+    cad::newDocument();
+    cad::createHostWindows();
+    ASSERT_TRUE(sys::replaceFile(winPath("base.mns"),
+                                 "***MENUGROUP=BASE\r\n***POP1\r\n**FICHIER\r\n[&Fichier]\r\n"
+                                 "ID_Ouvrir [&Ouvrir]^C^C_OPEN\r\n[--]\r\n[->Exporter]\r\n[DXF]_SAVEAS\r\n"
+                                 "[<-SVG]_SVGOUT\r\n[Fermer]_CLOSE\r\n***POP2\r\n**OUTILS\r\n[Outils]\r\n"
+                                 "[Régénérer]_REGEN\r\n[Variable]_SETVAR USERI2 7\r\n"));
+    ASSERT_TRUE(cad::loadMenuGroup(sys::toUtf16(winPath("base.mns")), true));
+    const cad::MenuHandle bar = cad::menuBarHandle();
+    ASSERT_EQ(cad::getMenuItemCount(bar), 2);
+    std::string walked;
+    walk(bar, 1, walked);
+    // Each pull-down's lines are those menuDump prints for its menu.
+    std::string dump = sys::fromUtf16(cad::menuDump());
+    for (size_t at; (at = dump.find("\" _")) != std::string::npos || (at = dump.find("\" ^")) != std::string::npos;)
+        dump.erase(at + 1, dump.find('\n', at) - at - 1);  // the macros
+    std::string expected;
+    for (size_t from = dump.find("  MENU FICHIER"); from < dump.find("BARRE DE MENUS");) {
+        const size_t to = dump.find('\n', from) + 1;
+        const std::string line = dump.substr(from, to - from);
+        if (line.rfind("  MENU", 0) == 0) expected += "  -> \"" + line.substr(line.find('"') + 1);
+        else expected += line;
+        from = to;
+    }
+    EXPECT_EQ(walked, expected) << dump;
+
+    // Checks, greys, defaults and highlights on the items the file defines.
+    const cad::MenuHandle fichier = cad::getSubMenu(bar, 0);
+    ASSERT_NE(fichier, 0u);
+    const unsigned ouvrir = cad::getMenuItemID(fichier, 0);
+    EXPECT_EQ(cad::checkMenuItem(bar, ouvrir, ui::MF_CHECKED), 0);  // by command through the bar
+    EXPECT_EQ(cad::checkMenuItem(fichier, 0, ui::MF_BYPOSITION), static_cast<int>(ui::MF_CHECKED));
+    EXPECT_EQ(cad::enableMenuItem(fichier, ouvrir, ui::MF_GRAYED), 0);
+    EXPECT_EQ(cad::getMenuState(fichier, ouvrir, 0) & ui::MF_GRAYED, ui::MF_GRAYED);
+    EXPECT_NE(sys::fromUtf16(cad::menuDump()).find("\"&Ouvrir\" ^C^C_OPEN (grisé)"), std::string::npos);
+    EXPECT_EQ(cad::enableMenuItem(fichier, ouvrir, 0), static_cast<int>(ui::MF_GRAYED));
+    const cad::MenuHandle exporter = cad::getSubMenu(fichier, 2);
+    const unsigned svg = cad::getMenuItemID(exporter, 1);
+    EXPECT_EQ(cad::checkMenuItem(fichier, svg, ui::MF_CHECKED), 0);  // found in the sub-menu
+    EXPECT_TRUE(cad::setMenuDefaultItem(fichier, 3, true));
+    EXPECT_EQ(cad::getMenuDefaultItem(fichier, false), cad::getMenuItemID(fichier, 3));
+    EXPECT_TRUE(cad::hiliteMenuItem(fichier, 3, ui::MF_BYPOSITION | cad::kMfHilite));
+    EXPECT_EQ(cad::getMenuState(fichier, 3, ui::MF_BYPOSITION) & (cad::kMfHilite | cad::kMfDefault),
+              cad::kMfHilite | cad::kMfDefault);
+    // Stale and forged handles answer as none.
+    EXPECT_EQ(cad::getMenuItemCount(0xDEAD), -1);
+    EXPECT_EQ(cad::checkMenuItem(0xDEAD, ouvrir, 0), -1);
+    EXPECT_EQ(cad::getSubMenu(bar, 5), 0u);
+    EXPECT_EQ(cad::getMenuItemID(fichier, 99), 0xFFFFFFFFu);
+
+    // A pick from the bar passes through the message filter hook, then runs.
+    const cad::MenuHandle outils = cad::getSubMenu(bar, 1);
+    const unsigned variable = cad::getMenuItemID(outils, 1);
+    filtered.clear();
+    hook = sys::setWindowsHookEx(sys::WH_MSGFILTER, menuFilter, sys::getCurrentThreadId());
+    ASSERT_NE(hook, 0u);
+    ASSERT_TRUE(cad::pickMenuItem(variable));
+    cad::runInput(false);
+    ASSERT_TRUE(sys::unhookWindowsHookEx(hook));
+    int value = 0;
+    EXPECT_TRUE(cad::getVarInt(u"USERI2", value));
+    EXPECT_EQ(value, 7) << sys::fromUtf16(said);
+    ASSERT_EQ(filtered.size(), 3u);
+    EXPECT_EQ(filtered[0].message, cad::kWmMenuSelect);
+    EXPECT_EQ(filtered[0].wParam, 1u | (static_cast<sys::WParam>(0x8090) << 16));
+    EXPECT_EQ(static_cast<cad::MenuHandle>(filtered[0].lParam), bar);
+    EXPECT_EQ(filtered[1].wParam, variable | (static_cast<sys::WParam>(0x8080) << 16));
+    EXPECT_EQ(static_cast<cad::MenuHandle>(filtered[1].lParam), outils);
+    EXPECT_EQ(filtered[2].wParam, 0xFFFF0000u);
+    EXPECT_EQ(filtered[2].lParam, 0);
+    // A greyed item is not picked.
+    cad::enableMenuItem(outils, variable, ui::MF_GRAYED);
+    EXPECT_FALSE(cad::pickMenuItem(variable));
+
+    // Unloaded, its handles are stale.
+    ASSERT_TRUE(cad::unloadMenuGroup(u"BASE"));
+    EXPECT_EQ(cad::getMenuItemCount(fichier), -1);
+    EXPECT_EQ(cad::getMenuItemCount(bar), 0);
     cad::shutdownHost();
 }
 
