@@ -11,6 +11,7 @@
 #include "platform/cad/Path.h"
 #include "platform/cad/Profiles.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/TextFiles.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
@@ -41,37 +42,9 @@ Point3 turn(const Point3& p, double a)
     return {p.x * c - p.y * s, p.x * s + p.y * c, 0};
 }
 
-// A parsed file kept while it does not change.
-struct CachedFile {
-    int64_t modified = 0;
-    uint64_t size = 0;
-    std::vector<HatchPatternDef> patterns;
-};
-
-std::map<std::string, CachedFile>& fileCache()
-{
-    static std::map<std::string, CachedFile> c;
-    return c;
-}
-
 const std::vector<HatchPatternDef>* cachedFile(const std::string& path)
 {
-    sys::FileInfo info;
-    if (!sys::fileInfo(path, info) || info.isDirectory) return nullptr;
-    auto& cache = fileCache();
-    auto it = cache.find(path);
-    if (it != cache.end() && it->second.modified == info.modified && it->second.size == info.size)
-        return &it->second.patterns;
-    CachedFile f;
-    f.modified = info.modified;
-    f.size = info.size;
-    std::string why;
-    if (readPatternFile(path, f.patterns, &why) != eOk) {
-        printText(u"\n" + sys::toUtf16(path) + u" : " + sys::toUtf16(why) + u"\n");
-        cache.erase(path);
-        return nullptr;
-    }
-    return &(cache[path] = std::move(f)).patterns;
+    return compiledFile<std::vector<HatchPatternDef>>(path, parsePatterns);
 }
 
 const HatchPatternDef* findIn(const std::vector<HatchPatternDef>& list, std::u16string_view name)
@@ -88,21 +61,14 @@ ErrorStatus parsePatterns(std::string_view text, std::vector<HatchPatternDef>& o
 {
     out.clear();
     int lineNo = 0;
-    size_t from = 0;
     auto fail = [&](const std::string& what) {
         if (why) *why = "ligne " + std::to_string(lineNo) + " : " + what;
         out.clear();
         return eInvalidInput;
     };
-    while (from < text.size()) {
-        size_t to = text.find('\n', from);
-        if (to == std::string_view::npos) to = text.size();
-        std::string_view raw = text.substr(from, to - from);
-        from = to + 1;
-        ++lineNo;
-        const size_t semi = raw.find(';');
-        if (semi != std::string_view::npos) raw = raw.substr(0, semi);
-        const std::string line = trim(raw);
+    for (const TextLine& raw : commentedLines(text)) {
+        lineNo = raw.number;
+        const std::string line = trim(raw.text);
         if (line.empty()) continue;
         if (line[0] == '*') {
             HatchPatternDef d;
@@ -115,16 +81,12 @@ ErrorStatus parsePatterns(std::string_view text, std::vector<HatchPatternDef>& o
         }
         if (out.empty()) return fail("ligne de motif avant le premier nom (\"*NOM\")");
         std::vector<double> v;
-        size_t p = 0;
-        while (p <= line.size()) {
-            size_t q = line.find(',', p);
-            if (q == std::string::npos) q = line.size();
-            const std::string field = trim(std::string_view(line).substr(p, q - p));
+        for (std::string_view f : commaFields(line)) {
+            const std::string field = trim(f);
             double x = 0;
             if (field.empty() || !parseReal(field, x) || !std::isfinite(x))
                 return fail("nombre attendu : \"" + field + "\"");
             v.push_back(x);
-            p = q + 1;
         }
         if (v.size() < 5) return fail("angle, origine x, y et décalages x, y attendus");
         Hatch::PatternLine l;

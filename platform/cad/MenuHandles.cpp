@@ -11,6 +11,7 @@
 namespace cad {
 
 void forgetMenuHandle(const PopupMenu* menu);
+MenuItem* findItemIn(PopupMenu* m, unsigned id, PopupMenu** holder, int depth = 0);  // Menus.cpp
 
 namespace {
 
@@ -39,23 +40,11 @@ bool holds(PopupMenu* in, const PopupMenu* m, int depth = 0)
 
 // An item of a menu by position or by command (searching sub-menus); its
 // menu in holder.
-MenuItem* itemOf(PopupMenu* m, unsigned item, unsigned flags, PopupMenu** holder = nullptr, int depth = 0)
+MenuItem* itemOf(PopupMenu* m, unsigned item, unsigned flags, PopupMenu** holder = nullptr)
 {
-    if (!m || depth > 32) return nullptr;
-    if (flags & ui::MF_BYPOSITION) {
-        if (holder) *holder = m;
-        return m->item(static_cast<int>(item));
-    }
-    for (int k = 0; k < m->count(); ++k) {
-        MenuItem* it = m->item(k);
-        if (it->type == MenuItem::Command && it->id == item) {
-            if (holder) *holder = m;
-            return it;
-        }
-        if (it->subMenu)
-            if (MenuItem* found = itemOf(it->subMenu, item, flags, holder, depth + 1)) return found;
-    }
-    return nullptr;
+    if (!m || !(flags & ui::MF_BYPOSITION)) return findItemIn(m, item, holder);
+    if (holder) *holder = m;
+    return m->item(static_cast<int>(item));
 }
 
 // Every item of a handle by command: the bar searches its pull-downs.

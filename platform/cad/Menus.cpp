@@ -15,6 +15,9 @@ namespace cad {
 
 // The handle of a menu that goes away is forgotten (MenuHandles.cpp).
 void forgetMenuHandle(const PopupMenu* menu);
+// The command item of an identifier in a menu or its sub-menus, and the
+// menu that holds it.
+MenuItem* findItemIn(PopupMenu* m, unsigned id, PopupMenu** holder, int depth = 0);
 
 namespace {
 
@@ -448,10 +451,9 @@ std::u16string menuArea(std::u16string_view area)
     return it == M().areas.end() ? std::u16string() : it->second;
 }
 
-namespace {
-
-MenuItem* findIn(PopupMenu* m, unsigned id, PopupMenu** holder)
+MenuItem* findItemIn(PopupMenu* m, unsigned id, PopupMenu** holder, int depth)
 {
+    if (!m || depth > 32) return nullptr;
     for (int i = 0; i < m->count(); ++i) {
         MenuItem* it = m->item(i);
         if (it->type == MenuItem::Command && it->id == id) {
@@ -459,10 +461,12 @@ MenuItem* findIn(PopupMenu* m, unsigned id, PopupMenu** holder)
             return it;
         }
         if (it->subMenu)
-            if (MenuItem* found = findIn(it->subMenu, id, holder)) return found;
+            if (MenuItem* found = findItemIn(it->subMenu, id, holder, depth + 1)) return found;
     }
     return nullptr;
 }
+
+namespace {
 
 }  // namespace
 
@@ -470,7 +474,7 @@ MenuItem* findMenuItem(unsigned id, PopupMenu** holder)
 {
     for (auto& g : M().groups)
         for (int i = 0; i < g->menuCount(); ++i)
-            if (MenuItem* it = findIn(g->menu(i), id, holder)) return it;
+            if (MenuItem* it = findItemIn(g->menu(i), id, holder)) return it;
     return nullptr;
 }
 

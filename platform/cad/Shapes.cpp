@@ -2,11 +2,11 @@
 #include "platform/cad/Shapes.h"
 
 #include <cmath>
-#include <map>
 
 #include "platform/cad/Editor.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Profiles.h"
+#include "platform/cad/TextFiles.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
@@ -233,48 +233,23 @@ private:
     std::vector<Point3> stack_;
 };
 
-struct CachedShapes {
-    int64_t modified = 0;
-    uint64_t size = 0;
-    std::vector<ShapeDef> shapes;
-};
-
-std::map<std::string, CachedShapes>& cache()
-{
-    static std::map<std::string, CachedShapes> c;
-    return c;
-}
-
 }  // namespace
 
 ErrorStatus compileShapes(std::string_view text, std::vector<ShapeDef>& out, std::string* why)
 {
     out.clear();
     int lineNo = 0, left = 0;
-    size_t from = 0;
     auto fail = [&](const std::string& what) {
         if (why) *why = "ligne " + std::to_string(lineNo) + " : " + what;
         out.clear();
         return eInvalidInput;
     };
-    while (from < text.size()) {
-        size_t to = text.find('\n', from);
-        if (to == std::string_view::npos) to = text.size();
-        std::string_view raw = text.substr(from, to - from);
-        from = to + 1;
-        ++lineNo;
-        const size_t semi = raw.find(';');
-        if (semi != std::string_view::npos) raw = raw.substr(0, semi);
-        const std::string line = trim(raw);
+    for (const TextLine& raw : commentedLines(text)) {
+        lineNo = raw.number;
+        const std::string line = trim(raw.text);
         if (line.empty()) continue;
         std::vector<std::string> fields;
-        size_t p = 0;
-        while (p <= line.size()) {
-            size_t q = line.find(',', p);
-            if (q == std::string::npos) q = line.size();
-            fields.push_back(trim(std::string_view(line).substr(p, q - p)));
-            p = q + 1;
-        }
+        for (std::string_view f : commaFields(line)) fields.push_back(trim(f));
         if (line[0] == '*') {
             if (left > 0) return fail("forme précédente incomplète");
             ShapeDef s;
@@ -319,23 +294,9 @@ bool findShape(std::u16string_view styleFile, int number, ShapeDef& out)
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
     if (name.empty()) return false;
     const std::string path = findSupportFile(name + ".shp");
-    sys::FileInfo info;
-    if (path.empty() || !sys::fileInfo(path, info)) return false;
-    auto& c = cache();
-    auto it = c.find(path);
-    if (it == c.end() || it->second.modified != info.modified || it->second.size != info.size) {
-        CachedShapes fresh;
-        fresh.modified = info.modified;
-        fresh.size = info.size;
-        std::string bytes, why;
-        if (!sys::readFile(path, bytes) || compileShapes(bytes, fresh.shapes, &why) != eOk) {
-            printText(u"\n" + sys::toUtf16(path) + u" : " + sys::toUtf16(why.empty() ? "illisible" : why) + u"\n");
-            c.erase(path);
-            return false;
-        }
-        it = c.insert_or_assign(path, std::move(fresh)).first;
-    }
-    for (const ShapeDef& s : it->second.shapes)
+    const std::vector<ShapeDef>* shapes = path.empty() ? nullptr : compiledFile<std::vector<ShapeDef>>(path, compileShapes);
+    if (!shapes) return false;
+    for (const ShapeDef& s : *shapes)
         if (s.number == number) {
             out = s;
             return true;

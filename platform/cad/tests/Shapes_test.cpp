@@ -177,6 +177,12 @@ TEST(CadShapes, ComplexLinetypeDrawsItsShapesAndTextsAndKeepsThemInDxf)
     const std::string before = cadtest::dump(ObjectPtr<LinetypeTableRecord>(ltShape, OpenMode::Read).get()) +
                                cadtest::dump(ObjectPtr<LinetypeTableRecord>(ltText, OpenMode::Read).get());
     ASSERT_EQ(db->saveAs(winPath("lignes.dxf")), eOk);
+    // ezdxf reads the same elements.
+    int status = 0;
+    const std::string read = cadtest::python("ltype_check.py", {cadtest::hostPath("lignes.dxf")}, &status);
+    ASSERT_EQ(status, 0) << read;
+    EXPECT_NE(read.find("CARRES 0.5/0 -0.5/4/shape1/carres.shx/0.1 pattern"), std::string::npos) << read;
+    EXPECT_NE(read.find("EAU 0.5/0 -2/2/EAU/txt/0.1 pattern"), std::string::npos) << read;
     Document* doc = openDocument(winPath("lignes.dxf"));
     ASSERT_TRUE(doc);
     Database* back = doc->database();
