@@ -8,8 +8,10 @@
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Path.h"
+#include "platform/cad/ProxyGraphics.h"
 #include "platform/cad/Scene.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/SysVars.h"
 
 namespace cad {
 
@@ -99,16 +101,17 @@ void drawPolyline(DrawContext* ctx, const Pts& ocs, const std::vector<double>& b
     t.setFillType(before);
 }
 
-// The line families of a hatch, cut by its loops (OCS), as dashes.
-void drawPattern(DrawContext* ctx, const Hatch* h, const std::vector<Pts>& loops)
+// The pattern of a hatch inside its loops, as dashes (dots as points).
+void drawPattern(DrawContext* ctx, const Hatch* h)
 {
+    std::vector<Hatch::Stroke> strokes;
+    if (h->getHatchLines(strokes) != eOk) return;
     const Vector3 n = h->normal();
-    const double z = h->elevation();
     WorldGeometry& g = ctx->geometry();
-    hatchDashes(h, loops, [&](const Point3& a, const Point3& b, bool) {
-        const Point3 q[2] = {ocsToWorld({a.x, a.y, z}, n), ocsToWorld({b.x, b.y, z}, n)};
+    for (const Hatch::Stroke& s : strokes) {
+        const Point3 q[2] = {ocsToWorld(s.a, n), ocsToWorld(s.b, n)};
         g.polyline(2, q, &n);
-    });
+    }
 }
 
 void drawHatch(const Hatch* h, DrawContext* ctx)
@@ -129,7 +132,7 @@ void drawHatch(const Hatch* h, DrawContext* ctx)
         ctx->emitLoops(world, m.applyVector(h->normal()).normal());
         return;
     }
-    drawPattern(ctx, h, loops);
+    drawPattern(ctx, h);
 }
 
 void drawText(const Text* t, DrawContext* ctx)
@@ -443,6 +446,11 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
         }
     } else if (auto* h = objectCast<Hatch>(e)) {
         drawHatch(h, ctx);
+    } else if (objectCast<ProxyEntity>(e)) {
+        // The picture its plug-in left, unless PROXYSHOW hides it.
+        int show = 1;
+        getVarInt(u"PROXYSHOW", show);
+        if (show) drawProxyGraphics(proxyGraphicsKept(e), ctx);
     } else if (auto* img = objectCast<RasterImage>(e)) {
         drawImage(img, ctx);
     } else if (auto* d = objectCast<Dimension>(e)) {

@@ -200,7 +200,6 @@ void mtextLines(const MText* m, R12Shapes& out)
 
 void hatchShapes(const Hatch* h, R12Shapes& out)
 {
-    std::vector<std::vector<Point3>> loops;
     for (const Hatch::Loop& l : h->loops()) {
         const Path p = hatchLoopPath(l, h);
         if (p.pts.size() < 2) continue;
@@ -212,21 +211,18 @@ void hatchShapes(const Hatch* h, R12Shapes& out)
         pl.normal = h->normal();
         pl.elevation = h->elevation();
         out.polylines.push_back(std::move(pl));
-        std::vector<Point3> chords;
-        pathChords(p, chords);
-        if (chords.size() >= 3) loops.push_back(std::move(chords));
     }
-    if (h->isSolidFill() || loops.empty()) return;
+    std::vector<Hatch::Stroke> strokes;
+    if (h->isSolidFill() || h->getHatchLines(strokes) != eOk) return;
     const Vector3 n = h->normal();
-    const double z = h->elevation();
-    hatchDashes(h, loops, [&](const Point3& a, const Point3& b, bool dot) {
-        const Point3 wa = ocsToWorld({a.x, a.y, z}, n);
+    for (const Hatch::Stroke& s : strokes) {
+        const Point3 wa = ocsToWorld(s.a, n);
         Entity* e;
-        if (dot) e = new PointEntity(wa);
-        else e = new Line(wa, ocsToWorld({b.x, b.y, z}, n));
+        if (s.dot) e = new PointEntity(wa);
+        else e = new Line(wa, ocsToWorld(s.b, n));
         e->setPropertiesFrom(h);
         out.entities.emplace_back(e);
-    });
+    }
 }
 
 // A reference to a block of the drawing at the origin.

@@ -835,10 +835,13 @@ public:
     Vector3 normal() const override { return normal_; }
     void setNormal(const Vector3& n) { assertWriteEnabled(); normal_ = n; }
     void setElevation(double z) { assertWriteEnabled(); elevation_ = z; }
-    // Pattern: "SOLID" fills; a user pattern (type 0) has one line family at
-    // angle with spacing (doubled crosswise when dbl); predefined names take
-    // their lines from setPatternLines or stay without lines.
-    void setPattern(int type, std::u16string_view name);
+    // Pattern (Hatching.h): type 0 user-defined ("_USER"), 1 predefined
+    // (the standard library), 2 custom (NAME.pat); "SOLID" fills. The lines
+    // are taken at the pattern angle and scale (a user pattern: its angle,
+    // space and doubling) now and again by evaluateHatch, so set those
+    // first. eInvalidInput, with a line, for a pattern not found: the hatch
+    // keeps the name and has no lines.
+    ErrorStatus setPattern(int type, std::u16string_view name);
     void setPatternAngle(double a) { assertWriteEnabled(); angle_ = a; }
     void setPatternScale(double s) { assertWriteEnabled(); scale_ = s; }
     void setPatternSpace(double s) { assertWriteEnabled(); spacing_ = s; }
@@ -850,7 +853,36 @@ public:
     int numLoops() const { return static_cast<int>(loops_.size()); }
     const std::vector<Loop>& loops() const { return loops_; }
     void appendLoop(Loop loop) { assertWriteEnabled(); loops_.push_back(std::move(loop)); }
+    // A closed polyline loop: 2D points in the OCS with their bulges (a last
+    // point repeating the first is dropped). eInvalidInput below 2 points.
+    ErrorStatus appendLoop(int type, const std::vector<Point3>& vertices, const std::vector<double>& bulges);
+    // A loop of boundary objects of the database, kept as its sources: lines,
+    // arcs, circles, ellipses, splines and polylines joined end to end into
+    // one closed outline, or one text, attribute or block reference, whose
+    // box is the loop. eInvalidInput when they do not close (nothing added),
+    // eNullObjectId for an id that does not open.
+    ErrorStatus appendLoop(int type, const std::vector<ObjectId>& ids);
     void removeLoopAt(int i);
+    // The boundary objects of the loops.
+    std::vector<ObjectId> getAssocObjIds() const;
+    // Takes the pattern's lines again at the current angle and scale and,
+    // when associative, the loops again from their boundary objects.
+    ErrorStatus evaluateHatch(bool underEstimateNumLines = false);
+    // The pattern inside the loops as the style says, in the OCS at the
+    // elevation: a dash from a to b, or a dot at a. eInvalidInput for a
+    // pattern far too fine for its area (nothing given).
+    struct Stroke {
+        Point3 a, b;
+        bool dot = false;
+    };
+    ErrorStatus getHatchLines(std::vector<Stroke>& out) const;
+    // The lines drawn: the pattern lines, or those of the user pattern.
+    std::vector<PatternLine> effectivePatternLines() const;
+    // Associativity: a boundary object that changes brings its loop along
+    // (the hatch is a persistent reactor of its boundary objects); one
+    // erased leaves the loop as it was and no longer leads it.
+    void modified(const Object* obj) override;
+    void erased(const Object* obj, bool erasing) override;
     const std::vector<Point3>& seedPoints() const { return seeds_; }
     // Area of the loops (outer minus holes), OCS.
     ErrorStatus getArea(double& area) const;

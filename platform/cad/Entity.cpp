@@ -10,6 +10,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
+#include "platform/cad/ProxyGraphics.h"
 #include "platform/cad/SymbolTables.h"
 
 namespace cad {
@@ -235,6 +236,17 @@ ErrorStatus Entity::dxfOutFields(DxfFiler* f) const
     if (lineweight_ != -1) f->writeInt16(370, lineweight_);
     if (linetypeScale() != 1.0) f->writeDouble(48, linetypeScale());
     if (eflags_ & 1) f->writeInt16(60, 1);
+    // A plug-in's entity leaves its picture for programs without the plug-in.
+    Database* db = f->database() ? f->database() : database();
+    if (f->filerType() == FilerType::File && isA()->custom && f->dxfVersion() != DxfVersion::R12 &&
+        (!db || db->headerInt("$PROXYGRAPHICS", 1) != 0)) {
+        const std::string picture = proxyGraphicsOf(this);
+        if (!picture.empty()) {
+            if (f->dxfVersion() >= DxfVersion::R2013) f->writeInt64(160, static_cast<int64_t>(picture.size()));
+            else f->writeInt32(92, static_cast<int32_t>(picture.size()));
+            for (size_t k = 0; k < picture.size(); k += 127) f->writeBinaryChunk(310, std::string_view(picture).substr(k, 127));
+        }
+    }
     return eOk;
 }
 
@@ -275,6 +287,12 @@ ErrorStatus Entity::dxfInFields(DxfFiler* f)
         case 60: eflags_ = static_cast<uint8_t>(g.i ? 1 : 0); break;
         case 67:
         case 410: break;
+        case 92:
+        case 160:
+        case 310:
+            // The picture a plug-in's entity left is made again at each save.
+            if (!isA()->custom) f->leaveUnread();
+            break;
         default: f->leaveUnread(); break;
         }
     }

@@ -13,6 +13,12 @@
 
 namespace cad {
 
+// The handle of a menu that goes away is forgotten (MenuHandles.cpp).
+void forgetMenuHandle(const PopupMenu* menu);
+// The command item of an identifier in a menu or its sub-menus, and the
+// menu that holds it.
+MenuItem* findItemIn(PopupMenu* m, unsigned id, PopupMenu** holder, int depth = 0);
+
 namespace {
 
 struct MenuState {
@@ -66,7 +72,11 @@ PopupMenu::PopupMenu(MenuGroup* group, std::u16string_view name, std::u16string_
 {
 }
 
-PopupMenu::~PopupMenu() { removeFromMenuBar(); }
+PopupMenu::~PopupMenu()
+{
+    removeFromMenuBar();
+    forgetMenuHandle(this);
+}
 
 MenuItem* PopupMenu::item(int index)
 {
@@ -349,12 +359,7 @@ MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
 {
     std::string path = sys::fromUtf16(file), bytes;
     if (path.empty()) return nullptr;
-    if (!sys::fileExists(path) && path.find_first_of("\\/:") == std::string::npos)
-        for (const std::string& folder : supportFolders())
-            if (sys::fileExists(folder + path)) {
-                path = folder + path;
-                break;
-            }
+    if (const std::string found = findSupportFile(path); !found.empty()) path = found;
     if (!sys::readFile(path, bytes)) {
         printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
         return nullptr;
@@ -446,10 +451,9 @@ std::u16string menuArea(std::u16string_view area)
     return it == M().areas.end() ? std::u16string() : it->second;
 }
 
-namespace {
-
-MenuItem* findIn(PopupMenu* m, unsigned id, PopupMenu** holder)
+MenuItem* findItemIn(PopupMenu* m, unsigned id, PopupMenu** holder, int depth)
 {
+    if (!m || depth > 32) return nullptr;
     for (int i = 0; i < m->count(); ++i) {
         MenuItem* it = m->item(i);
         if (it->type == MenuItem::Command && it->id == id) {
@@ -457,10 +461,12 @@ MenuItem* findIn(PopupMenu* m, unsigned id, PopupMenu** holder)
             return it;
         }
         if (it->subMenu)
-            if (MenuItem* found = findIn(it->subMenu, id, holder)) return found;
+            if (MenuItem* found = findItemIn(it->subMenu, id, holder, depth + 1)) return found;
     }
     return nullptr;
 }
+
+namespace {
 
 }  // namespace
 
@@ -468,7 +474,7 @@ MenuItem* findMenuItem(unsigned id, PopupMenu** holder)
 {
     for (auto& g : M().groups)
         for (int i = 0; i < g->menuCount(); ++i)
-            if (MenuItem* it = findIn(g->menu(i), id, holder)) return it;
+            if (MenuItem* it = findItemIn(g->menu(i), id, holder)) return it;
     return nullptr;
 }
 

@@ -20,6 +20,7 @@
 //   file that cannot be read. Threads: the host's thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ struct CAD_API MenuItem {
     unsigned id = 0;              // the command identifier (0 for a separator)
     PopupMenu* subMenu = nullptr;  // of a SubMenu item
     bool enabled = true, checked = false;
+    bool isDefault = false, highlighted = false;  // shown in bold, highlighted
 };
 
 class CAD_API PopupMenu {
@@ -152,5 +154,46 @@ CAD_API bool runMenuItem(unsigned id);
 CAD_API MenuItem* findMenuItem(unsigned id, PopupMenu** holder = nullptr);
 
 CAD_API std::u16string menuDump();
+
+// Whether a menu (a group's or a sub-menu of one) is still loaded.
+CAD_API bool menuLoaded(const PopupMenu* menu);
+
+// Menu handles, as the platform's menu functions take them: the menu bar
+// and each pop-up menu or sub-menu have an opaque number (never an
+// address) that answers while the menu is loaded; 0 is none, and a stale
+// or forged number answers as none. Items by position, or by command
+// (MF_BYCOMMAND, sub-menus searched too). The menu bar's items are the
+// pull-down menus: each a sub-menu (identifier 0xFFFFFFFF).
+//   A pick from the menu bar (pickMenuItem) goes through the calling
+//   thread's message filters (sys WH_MSGFILTER, code MSGF_MENU) as the
+//   platform's menu loop does: WM_MENUSELECT for the pull-down (position,
+//   flags MF_POPUP | MF_HILITE | MF_MOUSESELECT, the menu bar's handle),
+//   for the item (its identifier, MF_HILITE | MF_MOUSESELECT, the
+//   pull-down's handle), then the closing one (0xFFFF0000, menu 0); then
+//   WM_COMMAND with the identifier is posted to the main window.
+using MenuHandle = std::uintptr_t;
+constexpr unsigned kWmMenuSelect = 0x011F, kWmCancelMode = 0x001F, kMsgfMenu = 2;
+constexpr unsigned kMfHilite = 0x80, kMfDefault = 0x1000, kMfMouseSelect = 0x8000;
+CAD_API MenuHandle menuBarHandle();
+CAD_API MenuHandle menuHandleOf(const PopupMenu* menu);
+CAD_API PopupMenu* menuOfHandle(MenuHandle h);  // null for the bar and stale numbers
+CAD_API int getMenuItemCount(MenuHandle h);     // -1 for none
+CAD_API unsigned getMenuItemID(MenuHandle h, int position);
+CAD_API MenuHandle getSubMenu(MenuHandle h, int position);
+// The item's label; its length, 0 when there is no such item.
+CAD_API int getMenuString(MenuHandle h, unsigned item, std::u16string& text, unsigned flags);
+// MF_CHECKED, MF_GRAYED, MF_SEPARATOR, MF_POPUP, kMfHilite, kMfDefault;
+// 0xFFFFFFFF when there is no such item.
+CAD_API unsigned getMenuState(MenuHandle h, unsigned item, unsigned flags);
+// The previous state (MF_CHECKED; MF_GRAYED), -1 when no such item.
+CAD_API int checkMenuItem(MenuHandle h, unsigned item, unsigned flags);
+CAD_API int enableMenuItem(MenuHandle h, unsigned item, unsigned flags);
+CAD_API bool setMenuDefaultItem(MenuHandle h, unsigned item, bool byPosition);
+CAD_API unsigned getMenuDefaultItem(MenuHandle h, bool byPosition);  // 0xFFFFFFFF none
+CAD_API bool hiliteMenuItem(MenuHandle h, unsigned item, unsigned flags);  // kMfHilite or 0
+// Shows a menu as ui::trackPopupMenu does (the chosen identifier with
+// TPM_RETURNCMD); 0 for a stale handle.
+CAD_API int trackPopupMenu(MenuHandle h, unsigned flags, int x, int y, std::uintptr_t owner);
+CAD_API bool pickMenuItem(unsigned id);
 
 }  // namespace cad

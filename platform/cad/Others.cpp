@@ -380,15 +380,6 @@ ErrorStatus BlockReference::getOsnapPoints(OsnapMode mode, const Point3& pick, c
 
 // --- HATCH -----------------------------------------------------------------
 
-void Hatch::setPattern(int type, std::u16string_view name)
-{
-    assertWriteEnabled();
-    patternType_ = static_cast<int16_t>(type);
-    pattern_ = name;
-    solid_ = foldName(name) == u"SOLID";
-    lines_.clear();
-}
-
 void Hatch::removeLoopAt(int i)
 {
     if (i < 0 || i >= numLoops()) return;
@@ -482,20 +473,7 @@ ErrorStatus Hatch::dxfOutFields(DxfFiler* f) const
         f->writeDouble(52, angle_);
         f->writeDouble(41, scale_);
         f->writeInt16(77, double_ ? 1 : 0);
-        std::vector<PatternLine> lines = lines_;
-        if (lines.empty() && patternType_ == 0) {
-            // A user pattern: lines at the angle, spaced, crossed when doubled.
-            PatternLine a;
-            a.angle = angle_;
-            a.offset = {-std::sin(angle_) * spacing_, std::cos(angle_) * spacing_, 0};
-            lines.push_back(a);
-            if (double_) {
-                PatternLine b;
-                b.angle = angle_ + kPi / 2;
-                b.offset = {-std::sin(b.angle) * spacing_, std::cos(b.angle) * spacing_, 0};
-                lines.push_back(b);
-            }
-        }
+        const std::vector<PatternLine> lines = effectivePatternLines();
         f->writeInt16(78, static_cast<int>(lines.size()));
         for (const PatternLine& p : lines) {
             f->writeDouble(53, p.angle);

@@ -3,6 +3,7 @@
 
 #include "platform/cad/Application.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
 #include "platform/sys/registry.h"
 
 namespace cad {
@@ -177,6 +178,17 @@ std::vector<std::string> supportFolders()
         from = to + 1;
     }
     return out;
+}
+
+std::string findSupportFile(std::string_view name)
+{
+    const std::string path(name);
+    if (path.empty()) return {};
+    if (sys::fileExists(path) && !sys::isDirectory(path)) return path;
+    if (path.find_first_of("\\/:") != std::string::npos) return {};
+    for (const std::string& folder : supportFolders())
+        if (sys::fileExists(folder + path) && !sys::isDirectory(folder + path)) return folder + path;
+    return {};
 }
 
 }  // namespace cad

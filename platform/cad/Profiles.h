@@ -32,5 +32,9 @@ CAD_API ErrorStatus deleteProfile(std::u16string_view name);
 CAD_API ErrorStatus setCurrentProfile(std::u16string_view name);
 // The folders of the current profile's support path, in order.
 CAD_API std::vector<std::string> supportFolders();
+// A file by name (Windows path): as written when it exists, else, for a
+// name without folder, the first of the support folders that holds it;
+// "" when none.
+CAD_API std::string findSupportFile(std::string_view name);
 
 }  // namespace cad

@@ -2,11 +2,16 @@
 #include "platform/cad/Raster.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <png.h>
 #include <tiffio.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include "platform/cad/Database.h"
+#include "platform/cad/Editor.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Scene.h"
 #include "platform/sys/encoding.h"
@@ -171,6 +176,61 @@ bool decodeTiff(const std::string& bytes, RasterPixels& out, bool withPixels)
     return ok;
 }
 
+// --- JPEG -------------------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr c)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+bool decodeJpeg(const std::string& bytes, RasterPixels& out, bool withPixels)
+{
+    jpeg_decompress_struct d;
+    JpegError e;
+    d.err = jpeg_std_error(&e.mgr);
+    e.mgr.error_exit = jpegFail;
+    e.mgr.output_message = jpegQuiet;
+    std::vector<uint8_t> row;
+    if (setjmp(e.jump)) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d, TRUE);
+    out.width = static_cast<int>(d.image_width);
+    out.height = static_cast<int>(d.image_height);
+    if (d.saw_JFIF_marker && d.X_density > 0 && d.Y_density > 0 && (d.density_unit == 1 || d.density_unit == 2)) {
+        const double k = d.density_unit == 2 ? 2.54 : 1;  // dots per cm
+        out.xdpi = d.X_density * k;
+        out.ydpi = d.Y_density * k;
+    }
+    if (withPixels) {
+        d.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&d);
+        row.resize(static_cast<size_t>(d.output_width) * 3);
+        out.argb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+        while (d.output_scanline < d.output_height) {
+            const size_t y = d.output_scanline;
+            JSAMPROW r = row.data();
+            jpeg_read_scanlines(&d, &r, 1);
+            for (size_t x = 0; x < d.output_width; ++x)
+                out.argb[y * static_cast<size_t>(out.width) + x] =
+                    0xFF000000u | static_cast<uint32_t>(row[3 * x]) << 16 | static_cast<uint32_t>(row[3 * x + 1]) << 8 | row[3 * x + 2];
+        }
+        jpeg_finish_decompress(&d);
+    }
+    jpeg_destroy_decompress(&d);
+    return out.width > 0 && out.height > 0;
+}
+
 uint8_t unpremultiply(uint32_t c, int shift)
 {
     const uint32_t a = c >> 24, v = (c >> shift) & 0xFF;
@@ -186,6 +246,8 @@ bool decodeRaster(const std::string& bytes, RasterPixels& out, bool withPixels)
         return decodePng(bytes, out, withPixels);
     if (bytes.size() >= 4 && (std::memcmp(bytes.data(), "II*\0", 4) == 0 || std::memcmp(bytes.data(), "MM\0*", 4) == 0))
         return decodeTiff(bytes, out, withPixels);
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xFF\xD8\xFF", 3) == 0)
+        return decodeJpeg(bytes, out, withPixels);
     return false;
 }
 
@@ -277,6 +339,14 @@ std::string imagePath(const std::u16string& name, const Database* db)
     return dir + f;
 }
 
+bool isEcw(const std::u16string& file)
+{
+    if (file.size() < 4) return false;
+    std::u16string ext = file.substr(file.size() - 4);
+    for (char16_t& c : ext) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    return ext == u".ECW";
+}
+
 }  // namespace
 
 std::u16string RasterImageDef::activeFileName() const
@@ -288,6 +358,14 @@ ErrorStatus RasterImageDef::load()
 {
     std::string bytes;
     RasterPixels px;
+    if (isEcw(file_)) {
+        // No ECW decoder exists on this platform: said once per load, the
+        // definition stays unloaded.
+        printText(u"\n" + file_ + u" : image ECW non lue (aucune bibliothèque ECW ici ; convertissez-la en TIFF, PNG ou JPEG)\n");
+        assertWriteEnabled();
+        loaded_ = 0;
+        return eFileAccessErr;
+    }
     if (!sys::readFile(sys::fromUtf16(activeFileName()), bytes) || !decodeRaster(bytes, px, false)) {
         assertWriteEnabled();
         loaded_ = 0;

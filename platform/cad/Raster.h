@@ -1,5 +1,6 @@
-// Internal: raster files read and written through libpng and libtiff, in
-// memory (every file goes through the system layer).
+// Internal: raster files read and written through libpng, libtiff and
+// libjpeg (JPEG is read only), in memory (every file goes through the
+// system layer). ECW files are refused: no decoder exists here.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct RasterPixels {
     double xdpi = 0, ydpi = 0;
 };
 
-// PNG or TIFF bytes; pixels too when asked. false for another format or a
+// PNG, TIFF or JPEG bytes; pixels too when asked. false for another format or a
 // file that does not decode.
 bool decodeRaster(const std::string& bytes, RasterPixels& out, bool withPixels);
 // The pixels of an image file (a Windows path; a relative one is taken in

@@ -10,6 +10,7 @@
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Path.h"
+#include "platform/cad/Shapes.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 
@@ -20,8 +21,8 @@ namespace {
 // Chords of an arc: one every 5°, at least 2.
 int arcSteps(double sweep) { return std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 36)))); }
 
-// The points of a path with its arcs cut into chords (world), arcs lying in
-// the plane of normal.
+}  // namespace
+
 std::vector<Point3> chords(const std::vector<Point3>& pts, const std::vector<double>& bulges, const Vector3& normal,
                            bool closed)
 {
@@ -43,6 +44,9 @@ std::vector<Point3> chords(const std::vector<Point3>& pts, const std::vector<dou
     }
     return out;
 }
+
+namespace {
+
 
 LayerTableRecord* layerOf(ObjectId id) { return objectCast<LayerTableRecord>(peek(id)); }
 
@@ -133,8 +137,11 @@ bool SceneContext::resolve(Prim& p)
     ObjectId lt = t.lineTypeId();
     if (db_ && (lt.isNull() || lt == db_->byLayerLinetype())) lt = layer ? layer->linetypeObjectId() : ObjectId();
     if (db_ && lt == db_->byBlockLinetype()) lt = frames_.empty() ? ObjectId() : frames_.back().linetype;
+    linetype_ = nullptr;
     if (auto* pattern = objectCast<LinetypeTableRecord>(peek(lt)); pattern && pattern->numDashes() > 0) {
-        const double k = (db_ ? db_->headerReal("$LTSCALE", 1) : 1) * t.lineTypeScale() * proj_.scale;
+        linetype_ = pattern;
+        ltFactor_ = (db_ ? db_->headerReal("$LTSCALE", 1) : 1) * t.lineTypeScale();
+        const double k = ltFactor_ * proj_.scale;
         double total = 0;
         for (const auto& d : pattern->dashes()) {
             p.dashes.push_back(d.length * k);
@@ -184,6 +191,7 @@ void SceneContext::emitPath(const std::vector<Point3>& pts, const std::vector<do
         return;
     }
     p.closed = closed;
+    if (linetype_ && !override_) placeComplex(p, hasArcs ? chords(pts, bulges, n, closed) : pts, closed, n);
     if (hasArcs && planar(n)) {
         const double sign = n.dot(proj_.viewDir) > 0 ? 1 : -1;
         for (size_t k = 0; k < pts.size(); ++k) {
@@ -197,6 +205,70 @@ void SceneContext::emitPath(const std::vector<Point3>& pts, const std::vector<do
     add(std::move(p));
 }
 
+void SceneContext::placeComplex(const Prim& base, const std::vector<Point3>& pts, bool closed, const Vector3& normal)
+{
+    const LinetypeTableRecord* lt = linetype_;
+    const double f = ltFactor_;
+    bool complex = false;
+    double period = 0;
+    for (const auto& d : lt->dashes()) {
+        complex = complex || (d.complex & 6) != 0;
+        period += std::fabs(d.length) * f;
+    }
+    if (!complex || pts.size() < 2) return;
+    // Distances along the path.
+    std::vector<Point3> path = pts;
+    if (closed) path.push_back(pts.front());
+    std::vector<double> at(path.size(), 0);
+    for (size_t k = 1; k < path.size(); ++k) at[k] = at[k - 1] + path[k].distanceTo(path[k - 1]);
+    const double total = at.back();
+    if (!(period > 0) || total / period > 10000) return;
+    const Vector3 n = normal.length() > 0 ? normal.normal() : kZAxis;
+    linetype_ = nullptr;  // what the linetype draws is drawn plain
+    size_t seg = 1;
+    for (double u = 0; u <= total;) {
+        for (const auto& d : lt->dashes()) {
+            if (u > total) break;
+            if (d.complex & 6) {
+                while (seg + 1 < path.size() && at[seg] < u) ++seg;
+                const Point3 a = path[seg - 1], b = path[seg];
+                const double len = at[seg] - at[seg - 1];
+                const double t = len > 0 ? (u - at[seg - 1]) / len : 0;
+                const Point3 p = a + (b - a) * t;
+                Vector3 x = len > 0 ? (b - a).normal() : ocsXAxis(n);
+                // The element turns with the line, or from the plane's x axis when absolute.
+                if (d.complex & 1) x = ocsXAxis(n);
+                x = Matrix3d::rotation(d.rotation, n, {0, 0, 0}).applyVector(x);
+                const Vector3 y = n.cross(x);
+                const Point3 o = p + x * (d.offsetX * f) + y * (d.offsetY * f);
+                const double s = d.scale * f;
+                auto* style = objectCast<TextStyleTableRecord>(peek(d.style));
+                if ((d.complex & 4) && style) {
+                    ShapeDef shape;
+                    if (findShape(style->fileName(), d.shapeNumber, shape))
+                        for (const auto& stroke : shape.strokes) {
+                            Prim q = base;
+                            q.kind = Prim::Path;
+                            q.dashes.clear();
+                            q.closed = false;
+                            q.pts.clear();
+                            for (const Point3& v : stroke) q.pts.push_back(out(o + x * (v.x * s) + y * (v.y * s)));
+                            q.bulges.assign(q.pts.size(), 0.0);
+                            add(std::move(q));
+                        }
+                } else if ((d.complex & 2) && !d.text.empty()) {
+                    const double h = s > 0 ? s : 1;
+                    const double w = style ? style->xScale() : 1;
+                    emitText(o, n, x, h, 0.9 * h * (w > 0 ? w : 1) * static_cast<double>(d.text.size()),
+                             style ? style->obliquingAngle() : 0, d.text, style ? style->fileName() : std::u16string(u"txt"));
+                }
+            }
+            u += std::fabs(d.length) * f;
+        }
+    }
+    linetype_ = lt;
+}
+
 void SceneContext::emitCircle(const Point3& center, double radius, const Vector3& normal, bool fill)
 {
     const Vector3 n = normal.length() > 0 ? normal.normal() : kZAxis;
@@ -208,6 +280,11 @@ void SceneContext::emitCircle(const Point3& center, double radius, const Vector3
     }
     Prim p;
     if (!resolve(p)) return;
+    if (linetype_ && !fill && !override_) {
+        const Point3 c = worldToOcs(center, n);
+        placeComplex(p, chords({ocsToWorld({c.x + radius, c.y, c.z}, n), ocsToWorld({c.x - radius, c.y, c.z}, n)}, {1, 1}, n, true),
+                     true, n);
+    }
     p.kind = Prim::Circle;
     p.center = out(center);
     p.radius = radius * proj_.scale;

@@ -15,6 +15,7 @@
 namespace cad {
 
 class Entity;
+class LinetypeTableRecord;
 class Viewport;
 struct ViewState;
 
@@ -117,8 +118,11 @@ public:
 
 private:
     // The properties of a primitive from the traits; false when its layer
-    // is not shown.
+    // is not shown. Keeps the linetype drawn and its scale for shapes.
     bool resolve(Prim& p);
+    // The shapes and texts of a complex linetype along a path (world
+    // points, chords of its arcs) drawn with the primitive's properties.
+    void placeComplex(const Prim& base, const std::vector<Point3>& pts, bool closed, const Vector3& normal);
     void add(Prim p);
     Point3 out(const Point3& world) const;
     bool planar(const Vector3& normal) const;
@@ -130,6 +134,8 @@ private:
     int group_ = -1;
     bool override_ = false, overrideDashed_ = false;
     int overrideColor_ = 7;
+    const LinetypeTableRecord* linetype_ = nullptr;  // of the last primitive resolved
+    double ltFactor_ = 1;                             // $LTSCALE times the entity's scale
 };
 
 // What the host shows of the current document: the drawing of the current
@@ -155,6 +161,11 @@ std::string pngOfImage(const std::u16string& file, int& width, int& height);
 // Writes a scene as SVG text; unit: of the width and height ("mm" for a
 // sheet, "" for pixels).
 std::string sceneSvg(const Scene& scene, const char* unit = "");
+
+// The points of a path with its arcs cut into chords (one every 5°), arcs
+// lying in the plane of normal.
+std::vector<Point3> chords(const std::vector<Point3>& pts, const std::vector<double>& bulges, const Vector3& normal,
+                           bool closed);
 
 // The built-in entities' drawing (Entity::worldDraw).
 bool drawBuiltin(const Entity* e, DrawContext* ctx);

@@ -121,6 +121,7 @@ const VarDef kVars[] = {
     {"PLATFORM", RTSTR, "Linux", kReadOnly, 0, 0, 0},
     {"PLINEGEN", RTSHORT, "0", kHeader, 70, 0, 1},
     {"PLINEWID", RTREAL, "0", kHeader | kNotNegative, 40, 0, kAny},
+    {"PROXYGRAPHICS", RTSHORT, "1", kHeader, 70, 0, 1},
     {"PROXYNOTICE", RTSHORT, "1", 0, 0, 0, 1},
     {"PROXYSHOW", RTSHORT, "1", 0, 0, 0, 2},
     {"PSLTSCALE", RTSHORT, "1", kHeader, 70, 0, 1},

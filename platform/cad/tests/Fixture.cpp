@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "platform/cad/Stub.h"
+#include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 
@@ -17,6 +18,16 @@ using namespace cad;
 std::string winPath(const std::string& name) { return "C:\\T\\" + name; }
 
 std::string hostPath(const std::string& name) { return tavik::test::rootPath() + "/drives/c/T/" + name; }
+
+void installSamples(const std::vector<std::string>& files)
+{
+    sys::createDirectories("C:\\TAVIK_32");
+    for (const std::string& f : files) {
+        std::string bytes;
+        sys::readFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/" + f), bytes);
+        sys::replaceFile("C:\\TAVIK_32\\" + f, bytes);
+    }
+}
 
 ObjectId append(Database* db, Entity* e, ObjectId block)
 {

@@ -16,6 +16,10 @@ namespace cadtest {
 std::string winPath(const std::string& name);
 std::string hostPath(const std::string& name);
 
+// Copies files of the sample installation (samples/TAVIK_32) into the
+// test's C:\TAVIK_32\, the default support folder.
+void installSamples(const std::vector<std::string>& files);
+
 // Appends an entity to model space (or to block) and returns its id.
 cad::ObjectId append(cad::Database* db, cad::Entity* e, cad::ObjectId block = {});
 
