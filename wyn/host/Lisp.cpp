@@ -11,7 +11,6 @@
 const char16_t* fonction_courante = u"";
 int code_courant = -1;
 int trace_lisp = 0;
-int arret_demande = 0;
 
 void arret_verifie()
 {
@@ -48,7 +47,7 @@ int lisp_dispatch_table(const lisp_fonc* table, int nombre, int premier)
         res_pendante_libere();
         ed_init_taille();
         arg_nb = 0;
-        arret_demande = 0;
+        arret_traitement = 0;
         arg_debut(cad::getArgs());
         const int code = cad::getFunCode() - premier;
         if (code < 0 || code >= nombre) {  // the host sends only the codes it was given

@@ -7,12 +7,10 @@
 #include "platform/cad/Object.h"
 #include "platform/cad/Objects.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/msgbox.h"
+#include "wyn/host/Wyn.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
-
-VariablesGenerales variables_generales;
-
-void prj_reinit_base() {}
 
 namespace {
 
@@ -76,10 +74,14 @@ void sd_maj() {}
 void tbl_cache_raz() {}
 void d_ferme_tout(int, int) {}
 void ed_init_taille() {}
+void* sd_cible_courante() { return nullptr; }
+int sd_cible(void*, int) { return 0; }
+int sd_mode(void*) { return 0; }
 
 void b2c_fichiers_ferme() {}
 
 void carto_charge() {}
+const char* wau_jeu_nom(const void*) { return nullptr; }
 
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int)
 {
@@ -108,6 +110,7 @@ bool rappelGesulme = false;
 void contexte_saisie_cree() {}
 void contexte_saisie_supprime() {}
 void filtre_points_supprime(bool) {}
+void palettes_notifie() {}
 void palettes_ferme() {}
 void palettes_sauve_etat() {}
 void palettes_pages_libere() {}
@@ -123,3 +126,34 @@ bool gesulme_rappel_cree()
 }
 void gesulme_dialogues_supprime() {}
 void dialogues_document_supprime() {}
+
+// --- STAND-IN, to remove when the prompts and geometry helpers land.
+int arret_traitement = 0;
+
+int texte_vers_masque(const char* texte, int)
+{
+    if (!texte) return 0;
+    if (texte[0] == '*') return 0x1FFFE;
+    int masque = 0;
+    for (const char* c = texte; *c; ++c)
+        if (*c >= '0' && *c <= '9') masque |= 1 << (*c - '0' + 1);
+    return masque;
+}
+
+char* masque_vers_texte(char* texte, int masque, int)
+{
+    char* p = texte;
+    for (int n = 1; n <= 15; ++n)
+        if (masque & (1 << n)) *p++ = static_cast<char>(48 + n - 1);
+    *p = 0;
+    return texte;
+}
+
+int arret_demande()
+{
+    _print("\n");
+    arret_traitement =
+        sys::messageBox(0, "Arrêter le traitement", "Wyn", sys::MB_YESNO | sys::MB_ICONQUESTION) == sys::IDYES ? 1 : 0;
+    return arret_traitement;
+}
+// --- END OF STAND-IN.

@@ -9,6 +9,8 @@
 
 #include "platform/cad/ResBuf.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace cad {
 class Database;
@@ -20,27 +22,8 @@ namespace sys {
 struct Msg;
 }
 
-// --- Vector base core.
-// The general variables the host reads: the trace of the LISP functions
-// (TRA 0/1), the help level on a wrong argument (AID: 0 inactive, 1
-// standard message, 2 message box, 3 the help page) and the open mode.
-// The vector base reads the 3D mode (V3D), the extended-data switch (XDT
-// 0 forbids changes of the WYN keys) and separator (XDS), and the
-// tolerance TOL in metres with its integer companion in base units.
-struct VariablesGenerales {
-    int TRA = 0;
-    int AID = 1;
-    int mode_ouverture = 0;
-    int V3D = 0;
-    int XDT = 1;
-    char XDS = '$';
-    double TOL = 0.0005;
-    int32_t TOL_base = 5;
-};
-extern VariablesGenerales variables_generales;
-// Frees every project and makes the default one current.
-void prj_reinit_base();
-
+// --- Vector base core: the general variables (VariablesGenerales: TRA,
+// AID, the open mode ...) and prj_reinit_base are wyn/vectorbase's.
 // The per-drawing variables (the named-object dictionary "TAVIK_32"): one
 // key of a variable, "" when absent; written into the database given (null:
 // the working one), 1 done, 0 without a database.
@@ -57,6 +40,12 @@ void sd_maj();
 void tbl_cache_raz();
 void d_ferme_tout(int, int);
 void ed_init_taille();
+// The drawing target (the drawing's transient entity into which the screen
+// drawing goes; null: none), its dotted flag set (nothing without a
+// target) and read.
+void* sd_cible_courante();
+int sd_cible(void* ignore, int pointille);
+int sd_mode(void* entite);
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();
@@ -66,6 +55,8 @@ void b2c_interrompt();
 // --- Cartographic style tables.
 // Loads the cartography (the global cartographic parameters when absent).
 void carto_charge();
+// The name of a loaded set of style tables (null: no set loaded).
+const char* wau_jeu_nom(const void* jeu);
 
 // --- Drafting.
 // Saves a database to a file; format 0 the plug-in's own (restores from a
@@ -91,6 +82,8 @@ public:
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.
+// Every palette shown refreshes its project and application lists.
+void palettes_notifie();
 void editeur_reacteur_ajoute();
 void editeur_reacteur_retire();
 // The editor reactor's handlers run by the document load when it did not
@@ -115,3 +108,17 @@ void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
 void dialogues_document_supprime();
+
+// --- STAND-IN, to remove when the prompts and geometry helpers land.
+// Digit d sets bit d + 1 ("*" first: bits 1 to 16); the flag is not read.
+int texte_vers_masque(const char* texte, int drapeau);
+// For bits 1 to 15, each set bit n appends the character 48 + n - 1 (room
+// for 16 bytes); the flag is not read.
+char* masque_vers_texte(char* texte, int masque, int drapeau);
+// Asks "Arrêter le traitement" (yes / no); the answer (1 yes, 0 no) is kept
+// as the stop flag and returned.
+int arret_demande();
+// The stop flag of long treatments (cleared by the LISP dispatcher at each
+// call).
+extern int arret_traitement;
+// --- END OF STAND-IN.
