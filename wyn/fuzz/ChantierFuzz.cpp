@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fundal/strings/STR.h"
 #include "wyn/channels/Codes.h"
 
 #include "wyn/channels/VariablesDessin.h"
@@ -298,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     static bool pret = false;
     if (!pret) {
+        STR::Init_tables_car();  // the base library's load does it
         cht_table = kTable;
         pret = true;
     }

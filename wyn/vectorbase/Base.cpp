@@ -144,9 +144,18 @@ void vb_item_delie(ItemBase* item)
 {
     Projet* p = item->projet;
     if (p) {
-        auto** lien = reinterpret_cast<ItemBase**>(&p->premier);
-        while (*lien && *lien != item) lien = &(*lien)->suivant;
-        if (*lien) *lien = item->suivant;
+        // Links are packed fields: walked by value, never through a
+        // pointer to them.
+        ItemBase* avant = nullptr;
+        auto* i = static_cast<ItemBase*>(p->premier);
+        while (i && i != item) {
+            avant = i;
+            i = i->suivant;
+        }
+        if (i) {
+            if (avant) avant->suivant = item->suivant;
+            else p->premier = item->suivant;
+        }
         if (p->integration == item) p->integration = p->premier;
         if (p->courant == item) p->courant = p->integration;
         if (p->maillage == item) p->maillage = nullptr;

@@ -38,9 +38,13 @@ Projet* projetDe(Projet* p)
 // Appends an item at the end of the project's chain.
 void ajouteItem(Projet* p, ItemBase* item)
 {
-    auto** lien = reinterpret_cast<ItemBase**>(&p->premier);
-    while (*lien) lien = &(*lien)->suivant;
-    *lien = item;
+    auto* dernier = static_cast<ItemBase*>(p->premier);
+    if (!dernier) {
+        p->premier = item;
+        return;
+    }
+    while (dernier->suivant) dernier = dernier->suivant;
+    dernier->suivant = item;
 }
 
 Application* appliNouvelle(const char* nom, Projet* p)
@@ -78,8 +82,7 @@ int vc_attributs(Couche* c, const char* codes)
     c->attributs[0][1] = 0;
     c->taille_attributs = 0;
     if (!codes || !*codes || std::strcmp(codes, "*") == 0) return 0;
-    std::string t = std::string("S22,") + codes;
-    short* liste = STR::Decode(t.data());
+    short* liste = vb_liste_codes(codes);
     if (!liste) return 0;
     int n = 0, somme = 0;
     for (short* k = liste; *k != -10 && n < 29; ++k) {
@@ -422,7 +425,8 @@ int vamod_traite(Application* a, const char* cle, int genre, const void* valeur)
         if (texte) m = static_cast<uint16_t>(texte_vers_masque(static_cast<const char*>(valeur), 0));
         else if (litCourt(genre, valeur, n)) m = static_cast<uint16_t>(n);
         else return 0;
-        (cles[2] == '3' ? a->tc3 : a->tc4) = m;
+        if (cles[2] == '3') a->tc3 = m;
+        else a->tc4 = m;
         return 1;
     }
     if (est("TLI") || est("LIGNE")) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "fundal/strings/STR.h"
 #include "platform/sys/keystate.h"
@@ -31,8 +33,11 @@ int32_t borne(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-inline bool chevauche(const int32_t* a, const int32_t* w)
+// a is a packed box: read by copy.
+inline bool chevauche(const void* boite, const int32_t* w)
 {
+    int32_t a[6];
+    std::memcpy(a, boite, sizeof a);
     return a[0] <= w[3] && w[0] <= a[3] && a[1] <= w[4] && w[1] <= a[4] && a[2] <= w[5] && w[2] <= a[5];
 }
 
@@ -255,11 +260,33 @@ int32_t vt_masque(int code, ...)
     return static_cast<int32_t>(m);
 }
 
+short* vb_liste_codes(const char* texte)
+{
+    if (!texte) return nullptr;
+    // The list's own words of the decoder (Sn, Rn, En: keep, return or free
+    // its slots) are no codes: a list typed by a user never reaches them.
+    std::string t = "S22";
+    const std::string brut = texte;
+    size_t i = 0;
+    while (i < brut.size()) {
+        const size_t debut = brut.find_first_not_of(", |", i);
+        if (debut == std::string::npos) break;
+        size_t fin = brut.find_first_of(", |", debut);
+        if (fin == std::string::npos) fin = brut.size();
+        const std::string jeton = brut.substr(debut, fin - debut);
+        i = fin;
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(jeton[0])));
+        const bool directive = (c == 'S' || c == 'R' || c == 'E') &&
+                               jeton.find_first_not_of("0123456789+-", 1) == std::string::npos;
+        if (!directive) t += "," + jeton;
+    }
+    return STR::Decode(t.data());
+}
+
 int32_t vt_masque_texte(const char* texte)
 {
     if (!texte || !*texte) return -1;
-    std::string t = std::string("S22,") + texte;
-    short* codes = STR::Decode(t.data());
+    short* codes = vb_liste_codes(texte);
     if (!codes) return 0;
     uint32_t m = 0;
     bool tous = false;

@@ -35,6 +35,10 @@ extern Vecteur* vc_trouve;
 
 // The mask of codes ended by a negative number.
 int32_t vt_masque(int code, ...);
+// The codes of a list text (integers separated by commas, blanks or bars,
+// "*" as -9), ended by -10; null for a list of nothing. The caller frees
+// it (free).
+short* vb_liste_codes(const char* texte);
 // The mask of a code list text: -1 for a null or empty text, "*" or an
 // element "*"; 0 for a list of nothing; else the bits of the codes.
 int32_t vt_masque_texte(const char* texte);

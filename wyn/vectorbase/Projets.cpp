@@ -96,9 +96,16 @@ Projet* prj_rend_courant(Projet* p)
 void prj_libere(Projet* p)
 {
     if (!vivant(p)) return;
-    auto** lien = &etat_base.projets;
-    while (*lien && *lien != p) lien = &(*lien)->suivant;
-    if (*lien) *lien = p->suivant;
+    Projet* avant = nullptr;
+    Projet* q = etat_base.projets;
+    while (q && q != p) {
+        avant = q;
+        q = q->suivant;
+    }
+    if (q) {
+        if (avant) avant->suivant = p->suivant;
+        else etat_base.projets = p->suivant;
+    }
     p->suivant = nullptr;
     for (auto* i = static_cast<ItemBase*>(p->premier); i;) {
         ItemBase* suivant = i->suivant;
@@ -139,10 +146,15 @@ Projet* prj_cree(int numero, const char* titre_donne)
     if (Projet* ancien = prj_cherche(numero)) prjSupprime(ancien);
     Projet* n = prj_record_nouveau(numero, t);
     if (!n) return nullptr;
-    auto** lien = &etat_base.projets;
-    while (*lien && (*lien)->numero < numero) lien = &(*lien)->suivant;
-    n->suivant = *lien;
-    *lien = n;
+    Projet* avant = nullptr;
+    Projet* q = etat_base.projets;
+    while (q && q->numero < numero) {
+        avant = q;
+        q = q->suivant;
+    }
+    n->suivant = q;
+    if (avant) avant->suivant = n;
+    else etat_base.projets = n;
     return prj_rend_courant(n);
 }
 

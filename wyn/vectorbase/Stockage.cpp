@@ -100,25 +100,30 @@ void vb_echec_allocation(long n)
     echecDans = n;
 }
 
-void boite6_vide(int32_t b[6])
+void boite6_vide(void* b)
 {
-    b[0] = b[1] = b[2] = BOITE_VIDE_MIN;
-    b[3] = b[4] = b[5] = BOITE_VIDE_MAX;
+    const int32_t v[6] = {BOITE_VIDE_MIN, BOITE_VIDE_MIN, BOITE_VIDE_MIN,
+                          BOITE_VIDE_MAX, BOITE_VIDE_MAX, BOITE_VIDE_MAX};
+    std::memcpy(b, v, sizeof v);
 }
 
-int boite6_union(int32_t a[6], const int32_t b[6])
+int boite6_union(void* a, const void* b)
 {
+    int32_t x[6], y[6];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
     int change = 0;
     for (int i = 0; i < 3; ++i) {
-        if (b[i] < a[i]) {
-            a[i] = b[i];
+        if (y[i] < x[i]) {
+            x[i] = y[i];
             change = 1;
         }
-        if (b[i + 3] > a[i + 3]) {
-            a[i + 3] = b[i + 3];
+        if (y[i + 3] > x[i + 3]) {
+            x[i + 3] = y[i + 3];
             change = 1;
         }
     }
+    if (change) std::memcpy(a, x, sizeof x);
     return change;
 }
 
@@ -314,7 +319,7 @@ void groupe_libere(GroupeBlocs* g)
     }
     for (int i = 0; i < n; ++i) {
         BlocVecteurs& b = g->blocs[i];
-        if (vivant(b)) vb_tampon_libere(&b);
+        if (b.tampon) vb_tampon_libere(&b);
         std::memset(&b, 0, sizeof b);
     }
     g->type = 0;
@@ -337,7 +342,7 @@ long vb_groupes_liberes(Couche* c)
         GroupeBlocs* suivant = g->suivant;
         for (BlocVecteurs& b : g->blocs) {
             if (!b.groupe) break;
-            if (vivant(b)) vb_tampon_libere(&b);
+            if (b.tampon) vb_tampon_libere(&b);
             b.type = b.marque = 0;
         }
         groupe_supprime(g);

@@ -53,10 +53,11 @@ long vc_comprime(void* couche_ou_appli);
 // The slots met (live and deleted); 0 at an invalid layer.
 long vcanalys(Couche* couche, Application* appli, Projet* projet);
 
-// Empties the boxes of six integers.
-void boite6_vide(int32_t b[6]);
-// Widens a by b; 1 when a changed.
-int boite6_union(int32_t a[6], const int32_t b[6]);
+// Boxes of six integers (minima, maxima), such as the packed boxes of
+// layers, groups and blocks, read and written by copy: empties one; widens
+// a by b (1 when a changed).
+void boite6_vide(void* b);
+int boite6_union(void* a, const void* b);
 
 // Walks in progress note the groups they are in.
 void vb_groupe_entre(GroupeBlocs* g);

@@ -173,8 +173,13 @@ int jeuSelection(const Valeur& v)
     if (c.index_ss < 0 || (c.ss[0] == 0 && c.ss[1] == 0)) return kRefus;
     vg.JSL[0] = c.ss[0];
     vg.JSL[1] = c.ss[1];
-    // The set now belongs to JSL: it is not released with the arguments.
-    if (c.tete && c.tete->restype == cad::RTPICKS) c.tete->resval.rlname[0] = c.tete->resval.rlname[1] = 0;
+    // The set now belongs to JSL: it is not released with the arguments,
+    // and the arguments go on after it (its other entities are no values).
+    if (c.tete && c.tete->restype == cad::RTPICKS) {
+        c.tete->resval.rlname[0] = c.tete->resval.rlname[1] = 0;
+        c.tete = c.tete->rbnext;
+    }
+    c.index_ss = -5;
     return 1;
 }
 
