@@ -58,50 +58,22 @@ int mauvaisArgument()
     return ads_erreur_paramW(u"S_DVARMOD", genre, 0);
 }
 
-struct Valeur {
-    int genre;
-    const void* p;
+using Valeur = ValeurTypee;
 
-    bool nil() const { return genre == cad::RTNIL; }
-    bool texte() const { return genre == cad::RTSTR && p; }
-    bool entier() const { return (genre == cad::RTSHORT || genre == cad::RTLONG) && p; }
-    bool reel() const { return genre == cad::RTREAL && p; }
-    bool point() const { return (genre == cad::RT3DPOINT || genre == cad::RTPOINT) && p; }
-    int32_t i() const
-    {
-        if (texte()) return std::atoi(static_cast<const char*>(p));
-        if (genre == cad::RTLONG) {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    double r() const
-    {
-        if (texte()) return fundal::atofC(static_cast<const char*>(p));
-        if (entier()) return i();
-        double v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-};
-
-// An integer value (text or short), else the wrong argument.
+// An integer (a text or a short), else the wrong argument; a real (a
+// text, an integer or a real).
 bool litEntier(const Valeur& v, int32_t& out)
 {
-    if (!v.texte() && !v.entier()) return false;
-    out = v.i();
-    return true;
+    return v.litEntier(out);
 }
 
 bool litReel(const Valeur& v, double& out)
 {
-    if (!v.texte() && !v.entier() && !v.reel()) return false;
-    out = v.r();
-    return true;
+    if (v.entier()) {
+        out = v.i();
+        return true;
+    }
+    return v.litReel(out);
 }
 
 int basculeOuOctet(uint8_t& cible, const Valeur& v)
@@ -178,7 +150,7 @@ int pose(int id, const Valeur& v)
         vg.COL = static_cast<int16_t>(n);
         return 1;
     case D_DXF: {
-        if (!v.point()) return mauvaisArgument();
+        if ((v.genre != cad::RT3DPOINT && v.genre != cad::RTPOINT) || !v.p) return mauvaisArgument();
         double p[2];
         std::memcpy(p, v.p, sizeof p);
         vd.DXF[0] = static_cast<int16_t>(p[0]);
@@ -318,14 +290,11 @@ const Ligne kLignes[] = {
     {"PIX", [] { _print("\nPIX| taille du pixel....................... %g m", taille_pixel()); }},
 };
 
-void liste(const char* nom)
+// The lines of the prefix (all with the headers for an empty one).
+void liste(const char* prefixe)
 {
-    char prefixe[101];
-    size_t k = 0;
-    for (const char* c = nom; *c; ++c)
-        if (*c != '*') prefixe[k++] = *c;
-    prefixe[k] = 0;
     _print("\n");
+    const size_t k = std::strlen(prefixe);
     const bool tout = k == 0;
     const size_t n = k < 3 ? k : 3;
     if (tout) _print("\n=========================== Variables de dessin ADS =========================");
@@ -362,12 +331,9 @@ int dvar_traite(const char* nom, int genre, const void* valeur)
 {
     if (!nom) return 0;
     char n[101];
-    std::snprintf(n, sizeof n, "%s", nom);
-    for (char* c = n; *c; ++c)
-        if (*c == '?') *c = '*';
-    STR::Majuscules(n);
+    const int listing = var_nom(n, sizeof n, nom);
     if (vd.HEC <= 1) vd.HIN = vd.HI_plus = 0;
-    if (std::strchr(n, '*')) {
+    if (listing) {
         liste(n);
         return 1;
     }

@@ -69,23 +69,11 @@ inline Vecteur* arc(Couche* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, d
     return v;
 }
 
-inline int nombrePoints(int code)
-{
-    switch (vc_type_base(code)) {
-    case VC_POINT: return 1;
-    case VC_LIGNE:
-    case VC_ARC: return 2;
-    case VC_FACE3: return 3;
-    case VC_FACE4: return 4;
-    default: return 0;
-    }
-}
-
 // "x,y,z x,y,z ..." of the vector's points.
 inline std::string points(const Vecteur* v)
 {
     int32_t p[12];
-    const int n = nombrePoints(v->type);
+    const int n = vc_nombre_points(v->type);
     std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
     std::string s;
     for (int i = 0; i < n; ++i) {

@@ -52,7 +52,7 @@ int noteSansParametre(Vecteur* v)
 void boiteDe(const Vecteur* v, int64_t mn[3], int64_t mx[3])
 {
     int32_t p[12];
-    const int n = nombrePoints(v->type);
+    const int n = vc_nombre_points(v->type);
     std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
     for (int k = 0; k < 3; ++k) mn[k] = mx[k] = p[k];
     for (int i = 1; i < n; ++i)

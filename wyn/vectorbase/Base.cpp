@@ -37,6 +37,19 @@ int vc_debut_attributs(int code)
     return t ? t - 1 : -1;
 }
 
+int vc_nombre_points(int code)
+{
+    if (code < 51) return 0;
+    switch (vc_type_base(code)) {
+    case VC_POINT: return 1;
+    case VC_LIGNE:
+    case VC_ARC: return 2;
+    case VC_FACE3: return 3;
+    case VC_FACE4: return 4;
+    default: return 0;
+    }
+}
+
 uint32_t vc_taille_bloc(int taille_attributs)
 {
     return static_cast<uint32_t>(taille_attributs + 73) * 50;

@@ -243,6 +243,9 @@ int vc_type_base(int code);
 // begins (-1 for none).
 int vc_taille_base(int code);
 int vc_debut_attributs(int code);
+// Points of a code's base type (1 point, 2 line and arc, 3 and 4 faces); 0
+// for any other.
+int vc_nombre_points(int code);
 // Bytes of a block buffer for an attribute part of that size.
 uint32_t vc_taille_bloc(int taille_attributs);
 // Whether a vector counts as selected (bit 8 in either mark byte).

@@ -25,18 +25,6 @@ int octetsDonnees(int base)
     }
 }
 
-int nombrePoints(int base)
-{
-    switch (base) {
-    case VC_POINT: return 1;
-    case VC_LIGNE:
-    case VC_ARC: return 2;
-    case VC_FACE3: return 3;
-    case VC_FACE4: return 4;
-    default: return 0;
-    }
-}
-
 // Writes n bytes of a value of that code's type into an attribute of
 // length longueur.
 void ecritValeur(char* p, int longueur, int code, const void* valeur, int longueurSource)
@@ -116,7 +104,7 @@ Vecteur* vect_copie(Vecteur* source, void* cible, int flags)
     Projet* pt = tc->projet;
     if ((flags & 2) && !prj_meme_origine(ps, pt)) {
         char* p = reinterpret_cast<char*>(t) + offsetof(Vecteur, pts);
-        for (int i = 0; i < nombrePoints(base); ++i) {
+        for (int i = 0; i < vc_nombre_points(base); ++i) {
             int32_t ipt[3];
             double monde[3];
             std::memcpy(ipt, p + 12 * i, 12);

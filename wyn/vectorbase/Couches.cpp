@@ -195,6 +195,20 @@ int va_couches(const char* motif, Projet* projet, Couche** tableau)
     return n;
 }
 
+int vc_couches_de(void* x, Couche** tableau, Application** appli)
+{
+    if (appli) *appli = nullptr;
+    switch (rec_type(x, 8182)) {
+    case 'Q': tableau[0] = static_cast<Couche*>(x); return 1;
+    case 'R': {
+        auto* a = static_cast<Application*>(x);
+        if (appli) *appli = a;
+        return va_couches(a->motif, a->projet, tableau);
+    }
+    default: return 0;
+    }
+}
+
 long va_libere(Application* a, int mode)
 {
     if (rec_type(a, 82) == 0) return 0;
@@ -234,7 +248,7 @@ int etendueUn(Vecteur* v, void* p)
     auto* e = static_cast<Etendue*>(p);
     ++e->vus;
     if (v->type >= VC_POINT && v->type <= VC_FACE4) {
-        const int n = v->type == VC_POINT ? 1 : v->type <= VC_ARC ? 2 : v->type == VC_FACE3 ? 3 : 4;
+        const int n = vc_nombre_points(v->type);
         int32_t pts[4][3];
         std::memcpy(pts, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
         for (int i = 0; i < n; ++i)
@@ -337,19 +351,6 @@ long vc_del_temp(const char* prefixe, int lettre, Projet* projet)
 
 namespace {
 
-bool litCourt(int genre, const void* v, int32_t& out)
-{
-    if (!v) return false;
-    if (genre == cad::RTSTR) out = std::atoi(static_cast<const char*>(v));
-    else if (genre == cad::RTSHORT) {
-        int16_t s;
-        std::memcpy(&s, v, 2);
-        out = s;
-    } else if (genre == cad::RTLONG) std::memcpy(&out, v, 4);
-    else return false;
-    return true;
-}
-
 void texteOu(const char* t, const char* sinon)
 {
     _print("%s", *t ? t : sinon);
@@ -402,7 +403,7 @@ int vamod_traite(Application* a, const char* cle, int genre, const void* valeur)
     int32_t n;
     const bool texte = genre == cad::RTSTR && valeur;
     if (est("ECF") || est("ITG") || est("INTEGR") || est("NBC")) {
-        if (!litCourt(genre, valeur, n)) return 0;
+        if (!ValeurTypee{genre, valeur}.litEntier(n)) return 0;
         if (est("ECF")) a->ecf = static_cast<uint8_t>(n);
         else if (est("NBC")) a->nbc = static_cast<int16_t>(n);
         else a->itg = static_cast<uint8_t>(n);
@@ -423,7 +424,7 @@ int vamod_traite(Application* a, const char* cle, int genre, const void* valeur)
         }
         uint16_t m;
         if (texte) m = static_cast<uint16_t>(texte_vers_masque(static_cast<const char*>(valeur), 0));
-        else if (litCourt(genre, valeur, n)) m = static_cast<uint16_t>(n);
+        else if (ValeurTypee{genre, valeur}.litEntier(n)) m = static_cast<uint16_t>(n);
         else return 0;
         if (cles[2] == '3') a->tc3 = m;
         else a->tc4 = m;

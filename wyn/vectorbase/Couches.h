@@ -39,6 +39,10 @@ long va_libere(Application* appli, int mode);
 // most 500 (a message and a beep at the 501st).
 int va_couches(const char* motif, Projet* projet, Couche** tableau);
 Couche* va_couche_cherche(Application* appli, const char* calque);
+// The layers of a layer (itself) or of an application (those of its
+// pattern), the application in *appli (null for a layer); 0 for anything
+// else.
+int vc_couches_de(void* couche_ou_appli, Couche** tableau, Application** appli = nullptr);
 // With boite: the stored box's corners (1). Otherwise the corners of the
 // points of the vectors passing the filter; the vectors seen (negative
 // when the walk was stopped).

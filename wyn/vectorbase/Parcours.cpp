@@ -59,15 +59,8 @@ inline bool dansFenetre(const Vecteur* v, int base, const int32_t* w)
 {
     const char* o = reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts);
     int32_t p[12];
-    int n;
-    switch (base) {
-    case VC_POINT: n = 1; break;
-    case VC_LIGNE:
-    case VC_ARC: n = 2; break;
-    case VC_FACE3: n = 3; break;
-    case VC_FACE4: n = 4; break;
-    default: return false;
-    }
+    const int n = vc_nombre_points(base);
+    if (n == 0) return false;
     std::memcpy(p, o, static_cast<size_t>(n) * 12);
     int64_t mn[3] = {p[0], p[1], p[2]}, mx[3] = {p[0], p[1], p[2]};
     for (int i = 1; i < n; ++i)
@@ -118,22 +111,6 @@ struct Protection {
     }
     ~Protection() { sort(); }
 };
-
-// The layers of a layer or an application; the application (null for a
-// layer) in *appli.
-int couchesDe(void* x, Couche** tableau, Application** appli)
-{
-    *appli = nullptr;
-    switch (rec_type(x, 8182)) {
-    case 'Q': tableau[0] = static_cast<Couche*>(x); return 1;
-    case 'R': {
-        auto* a = static_cast<Application*>(x);
-        *appli = a;
-        return va_couches(a->motif, a->projet, tableau);
-    }
-    default: return 0;
-    }
-}
 
 struct Reglage {
     bool parBase;         // the mask tests the base type; codes 51 to 105
@@ -303,7 +280,7 @@ int vc_parcourt(void* x, Boite* boite, int32_t masque, int filtre, vc_fonction f
     if (!x || !fonction) return 0;
     Couche* couches[VA_COUCHES_MAX];
     Application* appli;
-    const int n = couchesDe(x, couches, &appli);
+    const int n = vc_couches_de(x, couches, &appli);
     int32_t w[6];
     const int32_t* f = fenetre(boite, w);
     const Reglage r{false, false, vc_plafond};
@@ -317,7 +294,7 @@ int vc_boite_parametre(void* x, Boite* boite, int32_t masque, int filtre, vc_fon
     if (!x || !fonction) return 0;
     Couche* couches[VA_COUCHES_MAX];
     Application* appli;
-    const int n = couchesDe(x, couches, &appli);
+    const int n = vc_couches_de(x, couches, &appli);
     int32_t w[6];
     const int32_t* f = fenetre(boite, w);
     const Reglage r{true, true, 0};
@@ -382,7 +359,7 @@ Vecteur* vc_premier(void* x)
 {
     Couche* couches[VA_COUCHES_MAX];
     Application* appli;
-    const int n = couchesDe(x, couches, &appli);
+    const int n = vc_couches_de(x, couches, &appli);
     for (int i = 0; i < n; ++i)
         if (Vecteur* v = premierVivant(couches[i])) return v;
     return nullptr;
@@ -392,44 +369,44 @@ Vecteur* vc_dernier(void* x)
 {
     Couche* couches[VA_COUCHES_MAX];
     Application* appli;
-    const int n = couchesDe(x, couches, &appli);
+    const int n = vc_couches_de(x, couches, &appli);
     for (int i = n - 1; i >= 0; --i)
         if (Vecteur* v = dernierVivant(couches[i])) return v;
     return nullptr;
 }
 
-Vecteur* vect_suivant(void* x, Vecteur* v)
+namespace {
+
+// The next (avant) or previous live vector after v, through the
+// application's following or preceding layers.
+Vecteur* voisin(void* x, Vecteur* v, bool avant)
 {
-    if (!v) return x ? vc_premier(x) : nullptr;
-    for (Vecteur* w = v->suivant; w; w = w->suivant)
+    for (Vecteur* w = avant ? v->suivant : v->precedent; w; w = avant ? w->suivant : w->precedent)
         if (vecteurVivant(w)) return w;
     if (!x || rec_type(x, 82) == 0) return nullptr;
     Couche* couches[VA_COUCHES_MAX];
-    Application* appli;
-    const int n = couchesDe(x, couches, &appli);
+    const int n = vc_couches_de(x, couches);
     const Couche* c = vect_couche(v);
     int i = 0;
     while (i < n && couches[i] != c) ++i;
-    for (++i; i < n; ++i)
-        if (Vecteur* w = premierVivant(couches[i])) return w;
+    if (i == n) return nullptr;
+    for (i += avant ? 1 : -1; i >= 0 && i < n; i += avant ? 1 : -1)
+        if (Vecteur* w = avant ? premierVivant(couches[i]) : dernierVivant(couches[i])) return w;
     return nullptr;
+}
+
+}  // namespace
+
+Vecteur* vect_suivant(void* x, Vecteur* v)
+{
+    if (!v) return x ? vc_premier(x) : nullptr;
+    return voisin(x, v, true);
 }
 
 Vecteur* vect_precedent(void* x, Vecteur* v)
 {
     if (!v) return x ? vc_dernier(x) : nullptr;
-    for (Vecteur* w = v->precedent; w; w = w->precedent)
-        if (vecteurVivant(w)) return w;
-    if (!x || rec_type(x, 82) == 0) return nullptr;
-    Couche* couches[VA_COUCHES_MAX];
-    Application* appli;
-    const int n = couchesDe(x, couches, &appli);
-    const Couche* c = vect_couche(v);
-    int i = n - 1;
-    while (i >= 0 && couches[i] != c) --i;
-    for (--i; i >= 0; --i)
-        if (Vecteur* w = dernierVivant(couches[i])) return w;
-    return nullptr;
+    return voisin(x, v, false);
 }
 
 namespace {
@@ -553,15 +530,8 @@ struct Sommets {
 int copieSommets(Vecteur* v, void* p)
 {
     auto* s = static_cast<Sommets*>(p);
-    int n;
-    switch (vc_type_base(v->type)) {
-    case VC_POINT: n = 1; break;
-    case VC_LIGNE:
-    case VC_ARC: n = 2; break;
-    case VC_FACE3: n = 3; break;
-    case VC_FACE4: n = 4; break;
-    default: return 1;
-    }
+    const int n = vc_nombre_points(v->type);
+    if (n == 0) return 1;
     int32_t pts[4][3];
     std::memcpy(pts, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
     bool copie = false;

@@ -280,28 +280,6 @@ void listeProjet(const Projet* p)
     _print("\nnpr| numéro du projet...................... %d ", p->numero);
 }
 
-bool litReel(int genre, const void* v, double& out)
-{
-    if (!v) return false;
-    if (genre == cad::RTSTR) out = fundal::atofC(static_cast<const char*>(v));
-    else if (genre == cad::RTREAL) std::memcpy(&out, v, 8);
-    else return false;
-    return true;
-}
-
-bool litCourt(int genre, const void* v, int32_t& out)
-{
-    if (!v) return false;
-    if (genre == cad::RTSTR) out = std::atoi(static_cast<const char*>(v));
-    else if (genre == cad::RTSHORT) {
-        int16_t s;
-        std::memcpy(&s, v, 2);
-        out = s;
-    } else if (genre == cad::RTLONG) std::memcpy(&out, v, 4);
-    else return false;
-    return true;
-}
-
 // The layer or application of the project that a handle designates.
 ItemBase* itemDe(const Projet* p, int genre, const void* v)
 {
@@ -364,7 +342,7 @@ int prj_modifie(Projet* p, const char* cle, int genre, const void* valeur, int p
     const bool integrationAppli = !projet_seul && appli && appli->type == 'R';
     if (est("TOL") || est("AIRE")) {
         double r;
-        if (!litReel(genre, valeur, r)) return 0;
+        if (!ValeurTypee{genre, valeur}.litReel(r)) return 0;
         if (est("AIRE")) {
             std::memcpy(&p->aire, &r, 8);
             return 1;
@@ -375,7 +353,7 @@ int prj_modifie(Projet* p, const char* cle, int genre, const void* valeur, int p
     }
     if (est("NBC") || est("CDG")) {
         int32_t n;
-        if (!litCourt(genre, valeur, n)) return 0;
+        if (!ValeurTypee{genre, valeur}.litEntier(n)) return 0;
         if (est("CDG")) {
             p->cdg = static_cast<uint8_t>(n & 0xFF);
             return 1;

@@ -382,15 +382,8 @@ int bloc_libere(Vecteur* v)
 
 bool vect_boite(const Vecteur* v, int32_t r[6])
 {
-    int n;
-    switch (vc_type_base(v->type)) {
-    case VC_POINT: n = 1; break;
-    case VC_LIGNE:
-    case VC_ARC: n = 2; break;
-    case VC_FACE3: n = 3; break;
-    case VC_FACE4: n = 4; break;
-    default: return false;
-    }
+    const int n = vc_nombre_points(v->type);
+    if (n == 0) return false;
     int32_t p[4][3];
     std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
     for (int k = 0; k < 3; ++k) r[k] = r[k + 3] = p[0][k];
@@ -457,25 +450,12 @@ void recalculeCouche(Couche* c, bool complet)
     }
 }
 
-// The layers of a layer or an application.
-int couchesDe(void* x, Couche** tableau)
-{
-    switch (rec_type(x, 8182)) {
-    case 'Q': tableau[0] = static_cast<Couche*>(x); return 1;
-    case 'R': {
-        auto* a = static_cast<Application*>(x);
-        return va_couches(a->motif, a->projet, tableau);
-    }
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 int vc_boite_recalcule(void* x, int complet)
 {
     Couche* couches[VA_COUCHES_MAX];
-    const int n = couchesDe(x, couches);
+    const int n = vc_couches_de(x, couches);
     for (int i = 0; i < n; ++i) recalculeCouche(couches[i], complet != 0);
     return 0;
 }
@@ -551,7 +531,7 @@ long comprimeCouche(Couche* c)
 long vc_comprime(void* x)
 {
     Couche* couches[VA_COUCHES_MAX];
-    const int n = couchesDe(x, couches);
+    const int n = vc_couches_de(x, couches);
     const int8_t ctr = variables_generales.CTR;
     variables_generales.CTR = 1;
     long total = 0;

@@ -45,42 +45,7 @@ const char* const kNoms[V_NOMBRE] = {
 
 constexpr int kRefus = -2;
 
-// A value as the table converts it.
-struct Valeur {
-    int genre;
-    const void* p;
-
-    bool nil() const { return genre == cad::RTNIL; }
-    bool texte() const { return genre == cad::RTSTR; }
-    bool court() const { return genre == cad::RTSHORT || genre == cad::RTLONG; }
-    bool reel() const { return genre == cad::RTREAL; }
-    bool stockage() const { return genre == -1; }
-    const char* t() const { return p ? static_cast<const char*>(p) : ""; }
-    int32_t entier() const
-    {
-        if (genre == cad::RTLONG) {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    double r() const
-    {
-        double v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-    template <class T>
-    T brut() const
-    {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-};
+using Valeur = ValeurTypee;
 
 void texteCopie(char* cible, size_t capacite, const char* source, bool majuscules)
 {
@@ -97,8 +62,8 @@ int octet(int8_t& cible, const Valeur& v, int nil)
         cible = static_cast<int8_t>(nil < 0 ? (cible ? 0 : 1) : nil);
     } else if (v.texte()) {
         cible = static_cast<int8_t>(std::atoi(v.t()));
-    } else if (v.court()) {
-        cible = static_cast<int8_t>(v.entier() & 0xFF);
+    } else if (v.entier()) {
+        cible = static_cast<int8_t>(v.i() & 0xFF);
     } else if (v.stockage()) {
         cible = v.brut<int8_t>();
     } else {
@@ -112,7 +77,7 @@ int drapeau(uint8_t& cible, const Valeur& v)
 {
     if (v.nil()) cible = 0;
     else if (v.texte()) cible = std::atoi(v.t()) == 1;
-    else if (v.court()) cible = v.entier() == 1;
+    else if (v.entier()) cible = v.i() == 1;
     else if (v.stockage()) cible = v.brut<uint8_t>() == 1;
     else return kRefus;
     return 1;
@@ -127,8 +92,8 @@ int court(int16_t& cible, const Valeur& v, bool nilRefuse, int16_t nil, bool sto
         cible = nil;
     } else if (v.texte()) {
         cible = static_cast<int16_t>(std::atoi(v.t()));
-    } else if (v.court()) {
-        cible = static_cast<int16_t>(v.entier());
+    } else if (v.entier()) {
+        cible = static_cast<int16_t>(v.i());
     } else if (stockage && v.stockage()) {
         cible = v.brut<int16_t>();
     } else {
@@ -148,7 +113,7 @@ int reel(double& cible, const Valeur& v)
 int masque(uint16_t& cible, const Valeur& v)
 {
     if (v.texte()) cible = static_cast<uint16_t>(texte_vers_masque(v.t(), 0));
-    else if (v.court()) cible = static_cast<uint16_t>(v.entier());
+    else if (v.entier()) cible = static_cast<uint16_t>(v.i());
     else if (v.stockage()) cible = v.brut<uint16_t>();
     else return kRefus;
     return 1;
@@ -157,7 +122,7 @@ int masque(uint16_t& cible, const Valeur& v)
 // JSL: clearing values, or the set the argument fetcher is walking.
 int jeuSelection(const Valeur& v)
 {
-    if (v.court() || v.stockage()) {
+    if (v.entier() || v.stockage()) {
         vg.JSL[0] = vg.JSL[1] = 0;
         return 1;
     }
@@ -191,7 +156,7 @@ int trace(const Valeur& v)
         if (!std::isdigit(static_cast<unsigned char>(v.t()[0]))) return 1;
         n = static_cast<int32_t>(binaire_lit(v.t()));
     } else if (v.nil()) n = 0;
-    else if (v.court()) n = v.entier();
+    else if (v.entier()) n = v.i();
     else if (v.stockage()) n = v.brut<int8_t>();
     else return kRefus;
     vg.TRA = static_cast<int8_t>(n);
@@ -293,7 +258,7 @@ int pose(int id, const Valeur& v)
     }
     case V_TPC:
         if (v.texte()) vg.TPC = static_cast<int32_t>(fundal::atofC(v.t()));
-        else if (v.court()) vg.TPC = v.entier();
+        else if (v.entier()) vg.TPC = v.i();
         else if (v.reel()) vg.TPC = static_cast<int32_t>(v.r());
         else if (v.stockage()) vg.TPC = v.brut<int32_t>();
         else return kRefus;
@@ -310,7 +275,7 @@ int pose(int id, const Valeur& v)
         return 1;
     case V_XDT:
         if (v.nil()) vg.XDT = 0;
-        else if (!v.texte() && !v.court() && !v.stockage()) return kRefus;
+        else if (!v.texte() && !v.entier() && !v.stockage()) return kRefus;
         return 1;
     case V_ZON: {
         if (!v.texte()) return kRefus;
@@ -495,15 +460,11 @@ bool commencePar(const char* nom, const char* prefixe)
     return true;
 }
 
-void liste(char* nom)
+// The lines of the prefix (all with the headers for an empty one).
+void liste(const char* prefixe)
 {
-    char prefixe[100];
-    size_t k = 0;
-    for (const char* c = nom; *c; ++c)
-        if (*c != '*') prefixe[k++] = *c;
-    prefixe[k] = 0;
     _print("\n");
-    const bool tout = k == 0;
+    const bool tout = !*prefixe;
     if (tout) _print("\n*************************** Variables générales ADS ***************************");
     for (const Ligne& l : kLignes) {
         if (tout) {
@@ -670,20 +631,45 @@ int lit(const char* nom, void* b)
 
 }  // namespace
 
+int32_t ValeurTypee::i() const
+{
+    if (genre == 5005) return p ? std::atoi(static_cast<const char*>(p)) : 0;
+    if (!p) return 0;
+    if (genre == 5010) return brut<int32_t>();
+    return brut<int16_t>();
+}
+
+double ValeurTypee::r() const
+{
+    if (genre == 5005) return p ? fundal::atofC(static_cast<const char*>(p)) : 0;
+    if (entier()) return i();
+    return p ? brut<double>() : 0;
+}
+
 const char* couleur_nom(int couleur)
 {
     return couleur >= -1 && couleur <= 15 ? kCouleurs[couleur + 1] : nullptr;
+}
+
+int var_nom(char* n, size_t taille, const char* nom)
+{
+    std::snprintf(n, taille, "%s", nom ? nom : "");
+    for (char* c = n; *c; ++c)
+        if (*c == '?') *c = '*';
+    STR::Majuscules(n);
+    if (!std::strchr(n, '*')) return 0;
+    char* fin = n;
+    for (const char* c = n; *c; ++c)
+        if (*c != '*') *fin++ = *c;
+    *fin = 0;
+    return 1;
 }
 
 int varmod_traite(const char* nom, int genre, const void* valeur)
 {
     if (!nom) return 0;
     char n[100];
-    std::snprintf(n, sizeof n, "%s", nom);
-    for (char* c = n; *c; ++c)
-        if (*c == '?') *c = '*';
-    STR::Majuscules(n);
-    if (std::strchr(n, '*')) {
+    if (var_nom(n, sizeof n, nom)) {
         liste(n);
         return 1;
     }

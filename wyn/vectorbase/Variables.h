@@ -13,9 +13,51 @@
 //   Threads: the host's main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct liste_codee;
+
+// A value given with its host result type (5019 nil, 5005 text, 5003 and
+// 5010 integers, 5001 real ...) or -1 (already in the storage form of the
+// value it goes to), as the engines read it.
+struct ValeurTypee {
+    int genre;
+    const void* p;
+
+    bool nil() const { return genre == 5019; }
+    bool texte() const { return genre == 5005 && p; }
+    bool entier() const { return (genre == 5003 || genre == 5010) && p; }
+    bool reel() const { return genre == 5001 && p; }
+    bool stockage() const { return genre == -1 && p; }
+    const char* t() const { return p ? static_cast<const char*>(p) : ""; }
+    // A text by integer conversion, an integer as it is, else the 16-bit
+    // value.
+    int32_t i() const;
+    // A text by real conversion, an integer as it is, else the double.
+    double r() const;
+    // A text or an integer into out; a text or a real.
+    bool litEntier(int32_t& out) const
+    {
+        if (!texte() && !entier()) return false;
+        out = i();
+        return true;
+    }
+    bool litReel(double& out) const
+    {
+        if (!texte() && !reel()) return false;
+        out = r();
+        return true;
+    }
+    template <class T>
+    T brut() const
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
 
 struct VariablesGenerales {
     int8_t V3D = 0;          // 3D
@@ -80,6 +122,11 @@ int varread_traite(const char* nom, void* valeur, liste_codee** liste, unsigned 
 // 0 (with a message and a beep for slots 0 and 2).
 int var_sauve(int slot);
 int var_restaure(int slot);
+
+// A name as the engines take it into n (taille bytes): "?" read as "*",
+// upper-cased. 1 when it asks for a listing (it holds "*"), and then the
+// prefix of the lines to list (the name without its "*") in n.
+int var_nom(char* n, size_t taille, const char* nom);
 
 // The name of a colour -1..15 ("xor", "invisible", "rouge" ...), null
 // for any other.
