@@ -13,6 +13,7 @@
 #include "fundal/system/DOS.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"

@@ -6,9 +6,11 @@
 #include "fundal/state/fVar.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
+#include "platform/cad/ViewInput.h"
 #include "platform/sys/registry.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Reacteurs.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/ThreadEsc.h"
 #include "wyn/host/Wyn.h"
@@ -33,7 +35,8 @@ void commandes_enregistre()
     // The custom classes belong to the polyline and channel subsystems;
     // they register them when they come.
     for (int i = 0; arx_cmdes[i].nom[0]; ++i)
-        cad::addCommand(groupe_wynarx, arx_cmdes[i].nom, arx_cmdes[i].nom, arx_cmdes[i].flags, arx_cmdes[i].fonction);
+        cad::addCommand(groupe_wynarx, arx_cmdes[i].nom, arx_cmdes[i].nom, arx_cmdes[i].flags, arx_cmdes[i].fonction,
+                        &contexte_ui());
 }
 
 void commandes_demande_chargement()

@@ -5,6 +5,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Erreurs.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 

@@ -7,10 +7,9 @@
 #include "platform/cad/Object.h"
 #include "platform/cad/Objects.h"
 #include "platform/sys/encoding.h"
-#include "platform/sys/msgbox.h"
-#include "wyn/host/Wyn.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/EnvoiMenus.h"
 
 namespace {
 
@@ -111,7 +110,8 @@ void contexte_saisie_cree() {}
 void contexte_saisie_supprime() {}
 void filtre_points_supprime(bool) {}
 void palettes_notifie() {}
-void palettes_ferme() {}
+// Closing the palettes stops the command feeder.
+void palettes_ferme() { fil_commandes_arrete(); }
 void palettes_sauve_etat() {}
 void palettes_pages_libere() {}
 int SLP_restaure() { return 1; }
@@ -127,33 +127,14 @@ bool gesulme_rappel_cree()
 void gesulme_dialogues_supprime() {}
 void dialogues_document_supprime() {}
 
-// --- STAND-IN, to remove when the prompts and geometry helpers land.
-int arret_traitement = 0;
+// ===== Services of the prompts, geometry helpers and menus.
 
-int texte_vers_masque(const char* texte, int)
-{
-    if (!texte) return 0;
-    if (texte[0] == '*') return 0x1FFFE;
-    int masque = 0;
-    for (const char* c = texte; *c; ++c)
-        if (*c >= '0' && *c <= '9') masque |= 1 << (*c - '0' + 1);
-    return masque;
-}
+_UENT* AutoCAD_lit_e_s(int, const cad::AdsName, int) { return nullptr; }
+int e_repere_tran(_UENT*, rappel_valeur, int, void*) { return 0; }
+int e_pour_points(_UENT*, rappel_valeur, int, void*) { return 0; }
+int e_make(_UENT*) { return cad::RTERROR; }
+int e_mod(_UENT*) { return cad::RTERROR; }
+int e_smod(_UENT*) { return cad::RTERROR; }
+int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
-char* masque_vers_texte(char* texte, int masque, int)
-{
-    char* p = texte;
-    for (int n = 1; n <= 15; ++n)
-        if (masque & (1 << n)) *p++ = static_cast<char>(48 + n - 1);
-    *p = 0;
-    return texte;
-}
-
-int arret_demande()
-{
-    _print("\n");
-    arret_traitement =
-        sys::messageBox(0, "Arrêter le traitement", "Wyn", sys::MB_YESNO | sys::MB_ICONQUESTION) == sys::IDYES ? 1 : 0;
-    return arret_traitement;
-}
-// --- END OF STAND-IN.
+bool filtre_points_dernier(double*) { return false; }

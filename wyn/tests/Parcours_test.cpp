@@ -17,6 +17,7 @@
 #include "platform/sys/keystate.h"
 #include "platform/sys/msgbox.h"
 #include "testsupport/child.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"

@@ -11,6 +11,7 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"

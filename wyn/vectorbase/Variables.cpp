@@ -13,6 +13,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/VariablesDessin.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"
