@@ -419,7 +419,13 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         cad::addCommand(u"WYNTEST", u"TSTCONTEXTE", u"TSTCONTEXTE", cad::kCmdModal, tstContexte, &contexte_ui());
     }
     if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
-    if (message == cad::kUnloadAppMsg) lisp_undefinit_table(tests, kPremier);
+    if (message == cad::kUnloadAppMsg) {
+        lisp_undefinit_table(tests, kPremier);
+        // The base outlives the plug-in in the test process; its items are
+        // chained through packed (unaligned) links that the leak checker
+        // cannot follow, so what the tests built is released here.
+        prj_reinit_base();
+    }
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
     return 0;
 }

@@ -54,32 +54,32 @@ inline int blocsUtilises(const GroupeBlocs* g)
     return n;
 }
 
-// Whether the vector's box (points, an arc widened by its sagitta + 1)
-// meets the window; false for a base type without points.
+// Whether the vector's box (points, an arc widened by its sagitta + 1, in
+// 64 bits) meets the window; false for a base type without points. Every
+// walk runs this for each vector: kept within this file and in 32 bits
+// where nothing can overflow.
 inline bool dansFenetre(const Vecteur* v, int base, const int32_t* w)
 {
-    const char* o = reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts);
-    int32_t p[12];
-    const int n = vc_nombre_points(base);
+    static constexpr int kPoints[6] = {0, 1, 2, 2, 3, 4};  // base types 50 to 55
+    if (base < VC_TEXTE || base > VC_FACE4) return false;
+    const int n = kPoints[base - VC_TEXTE];
     if (n == 0) return false;
-    std::memcpy(p, o, static_cast<size_t>(n) * 12);
-    int64_t mn[3] = {p[0], p[1], p[2]}, mx[3] = {p[0], p[1], p[2]};
+    int32_t p[12];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
+    int32_t mn[3] = {p[0], p[1], p[2]}, mx[3] = {p[0], p[1], p[2]};
     for (int i = 1; i < n; ++i)
         for (int k = 0; k < 3; ++k) {
-            mn[k] = std::min<int64_t>(mn[k], p[3 * i + k]);
-            mx[k] = std::max<int64_t>(mx[k], p[3 * i + k]);
+            mn[k] = std::min(mn[k], p[3 * i + k]);
+            mx[k] = std::max(mx[k], p[3 * i + k]);
         }
+    int64_t m = 0;
     if (base == VC_ARC) {
         int32_t f;
         std::memcpy(&f, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, fleche), 4);
-        const int64_t m = std::llabs(int64_t(f)) + 1;
-        for (int k = 0; k < 3; ++k) {
-            mn[k] -= m;
-            mx[k] += m;
-        }
+        m = std::llabs(int64_t(f)) + 1;
     }
     for (int k = 0; k < 3; ++k)
-        if (mn[k] > w[k + 3] || w[k] > mx[k]) return false;
+        if (mn[k] - m > w[k + 3] || w[k] > mx[k] + m) return false;
     return true;
 }
 
@@ -226,6 +226,18 @@ uint32_t masqueDe(int32_t masque, const Application* appli, bool propre)
     return static_cast<uint32_t>(masque);
 }
 
+// The walk over the layers of x (a layer or an application) in the window
+// of the box; the mask read as the setting asks.
+template <class Appel>
+int marcheSur(void* x, Boite* boite, int32_t masque, int filtre, int sens, const Reglage& r, Appel&& appel)
+{
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli;
+    const int n = vc_couches_de(x, couches, &appli);
+    int32_t w[6];
+    return marche(couches, n, fenetre(boite, w), masqueDe(masque, appli, r.parBase), filtre, sens, r, appel);
+}
+
 }  // namespace
 
 int32_t vt_masque(int code, ...)
@@ -279,34 +291,22 @@ int32_t vt_masque_texte(const char* texte)
 int vc_parcourt(void* x, Boite* boite, int32_t masque, int filtre, vc_fonction fonction)
 {
     if (!x || !fonction) return 0;
-    Couche* couches[VA_COUCHES_MAX];
-    Application* appli;
-    const int n = vc_couches_de(x, couches, &appli);
-    int32_t w[6];
-    const int32_t* f = fenetre(boite, w);
     const Reglage r{false, false, vc_plafond};
-    return marche(couches, n, f, masqueDe(masque, appli, false), filtre, 1, r,
-                  [fonction](Vecteur* v) { return fonction(v); });
+    return marcheSur(x, boite, masque, filtre, 1, r, [fonction](Vecteur* v) { return fonction(v); });
 }
 
 int vc_boite_parametre(void* x, Boite* boite, int32_t masque, int filtre, vc_fonction_param fonction, void* parametre,
                        int sens)
 {
     if (!x || !fonction) return 0;
-    Couche* couches[VA_COUCHES_MAX];
-    Application* appli;
-    const int n = vc_couches_de(x, couches, &appli);
-    int32_t w[6];
-    const int32_t* f = fenetre(boite, w);
     const Reglage r{true, true, 0};
     long compte = 0;
     try {
-        return marche(couches, n, f, masqueDe(masque, appli, true), filtre, sens, r,
-                      [&](Vecteur* v) {
-                          const int res = fonction(v, parametre);
-                          if (res >= 2) ++compte;
-                          return res;
-                      });
+        return marcheSur(x, boite, masque, filtre, sens, r, [&](Vecteur* v) {
+            const int res = fonction(v, parametre);
+            if (res >= 2) ++compte;
+            return res;
+        });
     } catch (const ArretUtilisateur&) {
         throw;
     } catch (...) {
