@@ -7,6 +7,7 @@
 #include "platform/cad/Object.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
+#include "wyn/vectorbase/Variables.h"
 
 int dpri(const char*, ...)
 {
@@ -18,10 +19,7 @@ int mprintf(const char*, ...)
     return 0;
 }
 
-double variable_ALI()
-{
-    return 0;
-}
+VariablesGenerales variables_generales;
 
 int espace_ajoute(cad::ObjectId& id, cad::Entity*, int, cad::Database*)
 {

@@ -1,17 +1,33 @@
 // What the fuzzed code uses of the host, reduced to what a run without a
-// CAD program needs: printers that print nothing, the beep counter, the
-// general variables, no settings and no drawing objects.
+// CAD program needs: printers that print nothing, the beep counter, no
+// settings, no drawing objects, no drawing target and no LISP call; the
+// chantier files of the project layer read from memory.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "fundal/console/console.h"
 #include "fundal/system/DOS.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"
+#include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/fuzz/Socle.h"
+#include "widgal/chantier/Cchantier.h"
+#include "fundal/settings/settings.h"
+#include "fundal/state/FundalSeg.h"
+#include "fundal/state/fVar.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/Lisp.h"
+#include "platform/sys/files.h"
+#include "platform/sys/keystate.h"
 
 namespace {
 int rien(const char*, ...)
@@ -19,12 +35,17 @@ int rien(const char*, ...)
     return 0;
 }
 int g_beeps = 0;
+std::vector<uint8_t> g_contenu;
 }  // namespace
+
+void fuzz_contenu(const uint8_t* donnees, size_t taille)
+{
+    g_contenu.assign(donnees, donnees + taille);
+}
 
 print_routine _print = rien;
 int16_t origine_appel = 2;
 int mode_acad = 1;
-VariablesGenerales variables_generales;
 DOS wyn_trace;
 
 DOS::DOS() {}
@@ -89,3 +110,180 @@ int messageBox(Hwnd, std::string_view, std::string_view, unsigned)
     return IDOK;
 }
 }  // namespace sys
+
+void beep_reinit()
+{
+    g_beeps = 0;
+}
+
+curseur_args arg_curseur;
+
+int arg_suivant(void** out)
+{
+    if (out) *out = nullptr;
+    return 5019;
+}
+
+int ads_erreur_paramW(const char16_t*, char*, int)
+{
+    return 0;
+}
+
+int arret_traitement = 0;
+
+int arret_demande()
+{
+    return 0;
+}
+
+int texte_vers_masque(const char* texte, int)
+{
+    if (!texte) return 0;
+    if (texte[0] == '*') return 0x1FFFE;
+    int masque = 0;
+    for (const char* c = texte; *c; ++c)
+        if (*c >= '0' && *c <= '9') masque |= 1 << (*c - '0' + 1);
+    return masque;
+}
+
+char* masque_vers_texte(char* texte, int masque, int)
+{
+    char* p = texte;
+    for (int n = 1; n <= 15; ++n)
+        if (masque & (1 << n)) *p++ = static_cast<char>(48 + n - 1);
+    *p = 0;
+    return texte;
+}
+
+double arrondi(double v, double n)
+{
+    const double f = std::pow(10.0, n);
+    return std::floor(v * f + 0.5) / f;
+}
+
+uint32_t binaire_lit(const char* texte)
+{
+    uint32_t v = 0;
+    for (; texte && *texte; ++texte) v = (v << 1) | (*texte == '1' ? 1u : 0u);
+    return v;
+}
+
+const char* b2c_nom_courant = nullptr;
+b2c_etat_session b2c_session;
+
+namespace cad {
+int retInt(int)
+{
+    return RTNORM;
+}
+int ssLength(const AdsName, int32_t& n)
+{
+    n = 0;
+    return RTERROR;
+}
+}  // namespace cad
+
+int getvar_short(const char16_t*, int&)
+{
+    return -5001;
+}
+
+int setvar_short(const char16_t*, int)
+{
+    return -5001;
+}
+
+int pt_ucs_vers_wcs(double[3])
+{
+    return 5100;
+}
+
+double taille_pixel()
+{
+    return 1;
+}
+
+void palettes_notifie() {}
+void* sd_cible_courante()
+{
+    return nullptr;
+}
+int sd_cible(void*, int)
+{
+    return 0;
+}
+int sd_mode(void*)
+{
+    return 0;
+}
+const char* wau_jeu_nom(const void*)
+{
+    return nullptr;
+}
+
+const char* ut_pluriel(int n, const char* un, const char* plusieurs)
+{
+    return n >= -1 && n <= 1 ? un : plusieurs;
+}
+
+namespace sys {
+short getAsyncKeyState(int)
+{
+    return 0;
+}
+WriteLock::WriteLock(std::string_view) {}
+WriteLock::~WriteLock() {}
+// The runner never writes a chantier file.
+bool replaceFile(std::string_view, std::string_view)
+{
+    return false;
+}
+// The chantier of fuzz_contenu, from memory.
+std::FILE* openFile(std::string_view path, const char*)
+{
+    if (path.find(FUZZ_CHANTIER) == std::string_view::npos || g_contenu.empty()) return nullptr;
+    return fmemopen(g_contenu.data(), g_contenu.size(), "r");
+}
+}  // namespace sys
+
+fVar::fVar(int)
+{
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+fVar vfVar(0);
+fundvar* pvg = nullptr;
+
+char DOS::m_NomChtDef[260];
+char* DOS::Dwg_Dxf = nullptr;
+
+char* DOS::Alloc_ini(char** texte, const char*, const char*, const char*, const char*)
+{
+    if (texte) *texte = nullptr;
+    return nullptr;
+}
+
+char* DOS::Localise_fichier(char* resultat, const char* nom, const char*, int)
+{
+    static char tampon[260];
+    char* r = resultat ? resultat : tampon;
+    std::snprintf(r, 260, "%s", nom);
+    return r;
+}
+
+char* DOS::GetPName(const char* chemin, const char*)
+{
+    static char tampon[260];
+    std::snprintf(tampon, sizeof tampon, "%s", chemin ? chemin : "");
+    return tampon;
+}
+
+int ReplaceStdDir(char*, char, int)
+{
+    return 0;
+}
+
+int Cchantier::Set(const char*, int)
+{
+    return 0;
+}
+Cchantier chtdef;

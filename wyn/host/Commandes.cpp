@@ -8,6 +8,7 @@
 #include "platform/cad/Commands.h"
 #include "platform/cad/ViewInput.h"
 #include "platform/sys/registry.h"
+#include "widgal/chantier/Cchantier.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/Services.h"
@@ -28,6 +29,8 @@ void commandes_enregistre()
         else vfVar.DwgVersion = 15.0;
     }
     if (!threadEsc) threadEsc = std::make_unique<thread_esc>();
+    int (*interprete)(const char*) = cht_interprete;
+    Cchantier::cht_charge = interprete;
     fenetre_acad = cad::mainWindow();
     // The custom classes belong to the polyline and channel subsystems;
     // they register them when they come.
@@ -55,6 +58,7 @@ void commandes_demande_chargement()
 
 void commandes_retire()
 {
-    for (int i = 0; arx_cmdes[i].nom[0]; ++i) cad::removeCommand(groupe_wynarx, arx_cmdes[i].nom);
     threadEsc.reset();
+    Cchantier::cht_charge = nullptr;
+    for (int i = 0; arx_cmdes[i].nom[0]; ++i) cad::removeCommand(groupe_wynarx, arx_cmdes[i].nom);
 }

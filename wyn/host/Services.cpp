@@ -12,10 +12,6 @@
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/EnvoiMenus.h"
 
-VariablesGenerales variables_generales;
-
-void prj_reinit_base() {}
-
 namespace {
 
 // The record of a per-drawing variable: pairs of texts (1 key, 1 value) in
@@ -78,10 +74,14 @@ void sd_maj() {}
 void tbl_cache_raz() {}
 void d_ferme_tout(int, int) {}
 void ed_init_taille() {}
+void* sd_cible_courante() { return nullptr; }
+int sd_cible(void*, int) { return 0; }
+int sd_mode(void*) { return 0; }
 
 void b2c_fichiers_ferme() {}
 
 void carto_charge() {}
+const char* wau_jeu_nom(const void*) { return nullptr; }
 
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int)
 {
@@ -110,6 +110,7 @@ bool rappelGesulme = false;
 void contexte_saisie_cree() {}
 void contexte_saisie_supprime() {}
 void filtre_points_supprime(bool) {}
+void palettes_notifie() {}
 // Closing the palettes stops the command feeder.
 void palettes_ferme() { fil_commandes_arrete(); }
 void palettes_sauve_etat() {}
@@ -139,11 +140,3 @@ int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
 bool filtre_points_dernier(double*) { return false; }
 
-// --- Stand-in (see Services.h).
-
-namespace {
-double g_ali = 0;
-}
-
-double variable_ALI() { return g_ali; }
-void variable_ALI_fixe(double grades) { g_ali = grades; }

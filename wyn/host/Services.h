@@ -9,6 +9,8 @@
 
 #include "platform/cad/ResBuf.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace cad {
 class Database;
@@ -22,27 +24,8 @@ namespace sys {
 struct Msg;
 }
 
-// --- Vector base core.
-// The general variables the host reads: the trace of the LISP functions
-// (TRA 0/1), the help level on a wrong argument (AID: 0 inactive, 1
-// standard message, 2 message box, 3 the help page) and the open mode.
-// The vector base reads the 3D mode (V3D), the extended-data switch (XDT
-// 0 forbids changes of the WYN keys) and separator (XDS), and the
-// tolerance TOL in metres with its integer companion in base units.
-struct VariablesGenerales {
-    int TRA = 0;
-    int AID = 1;
-    int mode_ouverture = 0;
-    int V3D = 0;
-    int XDT = 1;
-    char XDS = '$';
-    double TOL = 0.0005;
-    int32_t TOL_base = 5;
-};
-extern VariablesGenerales variables_generales;
-// Frees every project and makes the default one current.
-void prj_reinit_base();
-
+// --- Vector base core: the general variables (VariablesGenerales: TRA,
+// AID, the open mode ...) and prj_reinit_base are wyn/vectorbase's.
 // The per-drawing variables (the named-object dictionary "TAVIK_32"): one
 // key of a variable, "" when absent; written into the database given (null:
 // the working one), 1 done, 0 without a database.
@@ -59,6 +42,12 @@ void sd_maj();
 void tbl_cache_raz();
 void d_ferme_tout(int, int);
 void ed_init_taille();
+// The drawing target (the drawing's transient entity into which the screen
+// drawing goes; null: none), its dotted flag set (nothing without a
+// target) and read.
+void* sd_cible_courante();
+int sd_cible(void* ignore, int pointille);
+int sd_mode(void* entite);
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();
@@ -68,6 +57,8 @@ void b2c_interrompt();
 // --- Cartographic style tables.
 // Loads the cartography (the global cartographic parameters when absent).
 void carto_charge();
+// The name of a loaded set of style tables (null: no set loaded).
+const char* wau_jeu_nom(const void* jeu);
 
 // --- Drafting.
 // Saves a database to a file; format 0 the plug-in's own (restores from a
@@ -93,6 +84,8 @@ public:
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.
+// Every palette shown refreshes its project and application lists.
+void palettes_notifie();
 void editeur_reacteur_ajoute();
 void editeur_reacteur_retire();
 // The editor reactor's handlers run by the document load when it did not
@@ -148,9 +141,3 @@ int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3],
 // when there is no filter.
 bool filtre_points_dernier(double point[3]);
 
-// --- Stand-in for the general variable ALI, being built elsewhere; remove
-// this block when it lands. "Angle maxi pour lissage libre", in grads (0 at
-// start): the smoothing angle of a new polyline. Read through this accessor
-// only.
-double variable_ALI();
-void variable_ALI_fixe(double grades);

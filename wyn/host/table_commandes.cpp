@@ -7,6 +7,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Projets.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -32,7 +33,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SP3DSPACE", cmde_non_disponible, M, ""},  // polyline
     {u"SEDELPARC", cmde_non_disponible, M, ""},  // polyline
     {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
-    {u"SVORIG", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SVORIG", SVORIG, M, "Set Origine Base Vectorielle to Centre Ecran"},  // vectorbase
     {u"SVSUR3D", cmde_non_disponible, M, ""},  // vectorbase
     {u"SVCINTERS", cmde_non_disponible, M, ""},  // channels
     {u"SVCPOSE", cmde_non_disponible, M, ""},  // channels

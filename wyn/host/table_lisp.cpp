@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
@@ -266,8 +267,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_NOMBLOCK", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PTMODE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_WauLayerColor", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_DVARMOD", lisp_non_disponible, nullptr, ""},  // channels
-    {u"C:S_DV", lisp_non_disponible, nullptr, ""},  // channels
+    {u"S_DVARMOD", S_DVARMOD, nullptr, ""},  // channels
+    {u"C:S_DV", S_DVARMOD, nullptr, ""},  // channels
     {u"S_VARMOD", lisp_non_disponible, nullptr, ""},  // script
     {u"C:S_V", lisp_non_disponible, nullptr, ""},  // script
     {u"S_VARSAUV", lisp_non_disponible, nullptr, ""},  // script

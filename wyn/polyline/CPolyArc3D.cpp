@@ -10,6 +10,7 @@
 #include "fundal/geometry/angles.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
+#include "wyn/vectorbase/Variables.h"
 
 int poly_classe_courante = 1;
 int poly_instances = 0;
@@ -27,7 +28,7 @@ const cad::ClassInfo* g_classes[3] = {nullptr, nullptr, nullptr};
 
 CPolyArc3D::CPolyArc3D()
 {
-    m_angleLissage = variable_ALI();
+    m_angleLissage = variables_generales.ALI;
     ++poly_instances;
     setVisibility(cad::Visibility::Visible);
 }

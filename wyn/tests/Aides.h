@@ -1,12 +1,16 @@
-// Shared by the record tests: the plug-in's print routine captured while a
-// Sortie lives, and a record's type set by name.
+// Shared by the record and vector-base tests: the plug-in's print routine
+// captured while a Sortie lives, a record's type set by name, golden files.
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/child.h"
 
 #include "wyn/channels/Codes.h"
 #include "wyn/host/Wyn.h"
@@ -19,12 +23,17 @@ inline std::string& texte()
     return t;
 }
 
+// Numbers with the C rules, as the plug-in's printers write them, whatever
+// the tests' locale.
 inline int capture(const char* format, ...)
 {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     char t[8000];
     va_list a;
     va_start(a, format);
+    const locale_t avant = uselocale(c);
     const int n = std::vsnprintf(t, sizeof t, format, a);
+    uselocale(avant);
     va_end(a);
     texte() += t;
     return n;
@@ -46,6 +55,14 @@ inline void type(_UENT* r, const char* nom)
     char t[16];
     std::snprintf(t, sizeof t, "%s", nom);
     ASSERT_EQ(e_write(r, 0, t), 1) << nom;
+}
+
+// A golden file of wyn/tests/data; TAVIK_MAJ_GOLDEN=1 rewrites it.
+inline void golden(const std::string& nom, const std::string& texte)
+{
+    const std::string chemin = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/" + nom;
+    if (std::getenv("TAVIK_MAJ_GOLDEN")) tavik::test::writeHostFile(chemin, texte);
+    EXPECT_EQ(texte, tavik::test::readHostFile(chemin)) << nom;
 }
 
 }  // namespace wyntest

@@ -33,14 +33,7 @@ using wyntest::Sortie;
 using wyntest::type;
 std::string& g_sortie = wyntest::texte();
 
-// A golden file of wyn/tests/data; TAVIK_MAJ_GOLDEN=1 rewrites it.
-void golden(const std::string& nom, const std::string& texte)
-{
-    const std::string chemin = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/" + nom;
-    if (std::getenv("TAVIK_MAJ_GOLDEN")) tavik::test::writeHostFile(chemin, texte);
-    EXPECT_EQ(texte, tavik::test::readHostFile(chemin)) << nom;
-}
-
+using wyntest::golden;
 
 int ecrit(_UENT* r, int code, const char* texte)
 {

@@ -212,6 +212,7 @@ TEST(Listes, ShortcutsOfTheCurrentProject)
     EXPECT_EQ(g_sortie, "pas d'application courante dans le projet 7 ");
     Couche* c = vc_record_nouveau("_faces", p);
     Couche* d = vc_record_nouveau("autre", p);
+    p->integration = c;
     p->courant = d;
     for (int raccourci = 1; raccourci <= 4; ++raccourci) {
         ent_handle k = {static_cast<int64_t>('Q') << 8, raccourci};

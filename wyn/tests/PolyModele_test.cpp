@@ -12,6 +12,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/host/Poignees.h"
 #include "wyn/host/Services.h"
+#include "wyn/vectorbase/Variables.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/PolyTavik.h"
 
@@ -289,10 +290,10 @@ TEST(PolyModele, RecognitionOfTheClasses)
     t.avantModif();
     EXPECT_EQ(poly_classe_courante, 1);
     // A new polyline takes the smoothing angle of ALI.
-    variable_ALI_fixe(37.5);
+    variables_generales.ALI = 37.5;
     PolyTavik u;
     EXPECT_EQ(u.angleLissage(), 37.5);
-    variable_ALI_fixe(0);
+    variables_generales.ALI = 0;
 }
 
 TEST(PolyModele, UndoRestoresTheChainAndTheCloseNormalisesItsEnds)

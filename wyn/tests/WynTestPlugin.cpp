@@ -4,6 +4,7 @@
 // 1000) show what the argument cursor delivers and what the dispatcher
 // makes of their results and faults.
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,6 +32,11 @@
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/tests/PolyTavik.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -272,6 +278,67 @@ int tstPolys()
     return 1;
 }
 
+// The variables by pairs name, value, as the LISP library's S_VARMOD
+// calls the engine (a name holding "?" lists); each result printed.
+int tstVarmod()
+{
+    for (;;) {
+        void* v = nullptr;
+        const int t = arg_suivant(&v);
+        if (t == cad::RTNIL && !v) break;
+        if (t != cad::RTSTR) continue;
+        const std::string nom = static_cast<const char*>(v);
+        int r;
+        if (nom.find('?') != std::string::npos) {
+            r = varmod_traite(nom.c_str(), cad::RTNIL, nullptr);
+        } else {
+            void* valeur = nullptr;
+            const int tv = arg_suivant(&valeur);
+            r = varmod_traite(nom.c_str(), tv, valeur);
+        }
+        _print("\nVARMOD %s %d", nom.c_str(), r);
+    }
+    return 1;
+}
+
+// Two projects with a layer of points each, and error beeps.
+int tstBase()
+{
+    for (int n : {1, 2}) {
+        Projet* p = prj_cree(n, n == 1 ? "A" : "B");
+        const double o[3] = {n * 1000.0, 0, 0};
+        prj_origine_fixe(p, o);
+        Couche* c = vc_init("L", "*", "*", nullptr, 0, p);
+        va_init("APP", -1, "*", nullptr, p);
+        for (int i = 0; i < 10; ++i) {
+            Vecteur* v = vect_alloue(c, VC_POINT);
+            const int32_t pt[3] = {i, i, i};
+            std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts), pt, sizeof pt);
+        }
+    }
+    for (int i = 0; i < 6; ++i) beep_erreur();
+    return 1;
+}
+
+// Each project's origin, mode, layers and vectors; the error beeps.
+int tstBaseInfo()
+{
+    for (Projet* p = etat_base.projets; p; p = p->suivant) {
+        CPoint3d o;
+        std::memcpy(&o, &p->origine, sizeof o);
+        int couches = 0, vecteurs = 0;
+        for (auto* i = static_cast<ItemBase*>(p->premier); i; i = i->suivant) {
+            if (i->type != 'Q') continue;
+            ++couches;
+            vecteurs += vc_compte(i, 0, 0);
+        }
+        _print("\nPRJ %d mode %u origine %.2f,%.2f,%.2f couches %d vecteurs %d", p->numero, p->mode_origine, o.x, o.y,
+               o.z, couches, vecteurs);
+    }
+    _print("\nBEEPS %d", beep_compte());
+    return 1;
+}
+
 // The macro sender: (tstenvoi "macro" flag) prints its result.
 int tstEnvoi()
 {
@@ -342,6 +409,8 @@ const lisp_fonc tests[] = {
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
     {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
     {u"TSTB2C", tstB2c, nullptr, ""},           {u"TSTLISTE", tstListe, nullptr, ""},
+    {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTVARMOD", tstVarmod, nullptr, ""},
+    {u"TSTBASE", tstBase, nullptr, ""},         {u"TSTBASEINFO", tstBaseInfo, nullptr, ""},
     {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTENVOI", tstEnvoi, nullptr, ""},
     {u"TSTPOLYS", tstPolys, nullptr, ""},
     {u"TSTENTIER", tstEntier, nullptr, ""},     {u"TSTREEL", tstReel, nullptr, ""},
@@ -399,7 +468,13 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         cad::addCommand(u"WYNTEST", u"TSTCONTEXTE", u"TSTCONTEXTE", cad::kCmdModal, tstContexte, &contexte_ui());
     }
     if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
-    if (message == cad::kUnloadAppMsg) lisp_undefinit_table(tests, kPremier);
+    if (message == cad::kUnloadAppMsg) {
+        lisp_undefinit_table(tests, kPremier);
+        // The base outlives the plug-in in the test process; its items are
+        // chained through packed (unaligned) links that the leak checker
+        // cannot follow, so what the tests built is released here.
+        prj_reinit_base();
+    }
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
     return 0;
 }

@@ -284,4 +284,54 @@ TEST(Wyn, SampleRunInTheConsoleHost)
     EXPECT_EQ(readHostFile(image).rfind("<?xml", 0), 0u);
 }
 
+// SVORIG: the view centre rounded to 1000 m becomes every project's
+// origin, every layer is emptied (records kept) and the beeps sound again.
+TEST(Wyn, OriginCommandMovesEveryProjectToTheViewCentre)
+{
+    const Sortie r = console("(tstbase)\nZOOM\nC\n512499.6,6701500.4,12\n100\n(tstbaseinfo)\nSVORIG\n(tstbaseinfo)\n",
+                             {"-k", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("PRJ 1 mode 1 origine 1000.00,0.00,0.00 couches 1 vecteurs 10"), std::string::npos);
+    EXPECT_NE(r.out.find("PRJ 2 mode 1 origine 2000.00,0.00,0.00 couches 1 vecteurs 10"), std::string::npos);
+    EXPECT_NE(r.out.find("BEEPS 6"), std::string::npos);
+    EXPECT_NE(r.out.find("\nNouvelle Origine=512000.00,6702000.00,0.00"), std::string::npos);
+    EXPECT_NE(r.out.find("PRJ 1 mode 1 origine 512000.00,6702000.00,0.00 couches 1 vecteurs 0"), std::string::npos);
+    EXPECT_NE(r.out.find("PRJ 2 mode 1 origine 512000.00,6702000.00,0.00 couches 1 vecteurs 0"), std::string::npos);
+    EXPECT_NE(r.out.find("BEEPS 0"), std::string::npos);
+}
+
+// JSL takes the selection set the argument fetcher is walking; the
+// arguments go on after it; the listing shows it with its length.
+TEST(Wyn, CurrentSelectionSetTakenFromTheArguments)
+{
+    const Sortie r = console("(setq ss (ssget \"X\"))\n(princ (strcat \"\\nLONGUEUR \" (itoa (sslength ss))))\n"
+                             "(tstvarmod \"JSL\" ss \"NBR\" 5 \"JSL?\")\n(tstvarmod \"JSL\" 0 \"JSL?\")\n",
+                             {"-i", TAVIK_SOURCE_DIR "/samples/wyn/parcelle.dxf", "-l", WYN_TESTPLUGIN});
+    SCOPED_TRACE(r.out);
+    const size_t l = r.out.find("\nLONGUEUR ");
+    ASSERT_NE(l, std::string::npos);
+    const std::string n = r.out.substr(l + 10, r.out.find_first_not_of("0123456789", l + 10) - l - 10);
+    EXPECT_NE(n, "0");
+    EXPECT_NE(n, "");
+    EXPECT_NE(r.out.find("VARMOD JSL 1\nVARMOD NBR 1"), std::string::npos);
+    // The console writes UTF-8.
+    const size_t j = r.out.find("JSL| jeu de s\xC3\xA9lection courant.............. <Selection set: ");
+    ASSERT_NE(j, std::string::npos);
+    EXPECT_NE(r.out.find("> [" + n + "] ", j), std::string::npos);
+    EXPECT_NE(r.out.find("JSL| jeu de s\xC3\xA9lection courant.............. aucun"), std::string::npos);
+}
+
+// The drawing variables through their LISP row.
+TEST(Wyn, DrawingVariablesFromLisp)
+{
+    const Sortie r = console("(princ (s_dvarmod \"HEC\" -3 \"XYZ\" 1 \"COL\" 2.5))\n(s_dvarmod \"H?\")\n(c:s_dv)\n",
+                             {"-k", "-l", WYN_MODULE});
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find(" (DVARMOD \"XYZ\") inconnu... "), std::string::npos);
+    EXPECT_NE(r.out.find(" (DVARMOD \"COL\") invalide... "), std::string::npos);
+    EXPECT_NE(r.out.find("HEC| \xC3\xA9" "cartement des hachures............... 3.000000 m\xC3\xA8tres"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Variables de dessin ADS"), std::string::npos);
+}
+
 }  // namespace

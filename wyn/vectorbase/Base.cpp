@@ -7,7 +7,9 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/host/Poignees.h"
 #include "wyn/host/Services.h"
+#include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Variables.h"
 
 EtatBase etat_base;
 
@@ -33,6 +35,19 @@ int vc_debut_attributs(int code)
 {
     const int t = vc_taille_base(code);
     return t ? t - 1 : -1;
+}
+
+int vc_nombre_points(int code)
+{
+    if (code < 51) return 0;
+    switch (vc_type_base(code)) {
+    case VC_POINT: return 1;
+    case VC_LIGNE:
+    case VC_ARC: return 2;
+    case VC_FACE3: return 3;
+    case VC_FACE4: return 4;
+    default: return 0;
+    }
 }
 
 uint32_t vc_taille_bloc(int taille_attributs)
@@ -70,7 +85,8 @@ ItemBase* vc_cherche(const char* nom, int lettre, Projet* projet)
 {
     if (!projet) projet = etat_base.courant;
     if (!projet || !nom) return nullptr;
-    char cherche[64];
+    // Names are kept to 32 characters: a longer one finds what it made.
+    char cherche[33];
     std::strncpy(cherche, nom, sizeof cherche - 1);
     cherche[sizeof cherche - 1] = 0;
     STR::Majuscules(cherche);
@@ -93,8 +109,8 @@ Projet* prj_record_nouveau(int numero, const char* titre)
     m.SetIDN();
     std::memcpy(&p->repere, &m, sizeof m);
     p->tolerance = variables_generales.TOL;
-    p->nbc = -1;
-    p->cdg = 1;
+    p->nbc = variables_generales.NBC;
+    p->cdg = static_cast<uint8_t>(variables_generales.CDG);
     if (titre) std::snprintf(p->titre, sizeof p->titre, "%s", titre);
     return p;
 }
@@ -121,15 +137,13 @@ Couche* vc_record_nouveau(const char* nom, Projet* projet, int taille_attributs)
     c->taille_bloc = vc_taille_bloc(taille_attributs);
     c->octets_libres = c->taille_bloc;
     c->signe_contour = 1;
-    c->arcs_negatifs = 1;
+    c->arcs_negatifs = static_cast<uint8_t>(variables_generales.VCO);
     ++etat_base.couches;
     if (projet) {
         auto* dernier = static_cast<ItemBase*>(projet->premier);
         while (dernier && dernier->suivant) dernier = dernier->suivant;
         if (dernier) dernier->suivant = reinterpret_cast<ItemBase*>(c);
         else projet->premier = c;
-        if (!projet->integration) projet->integration = c;
-        if (!projet->courant) projet->courant = c;
     }
     return c;
 }
@@ -143,9 +157,18 @@ void vb_item_delie(ItemBase* item)
 {
     Projet* p = item->projet;
     if (p) {
-        auto** lien = reinterpret_cast<ItemBase**>(&p->premier);
-        while (*lien && *lien != item) lien = &(*lien)->suivant;
-        if (*lien) *lien = item->suivant;
+        // Links are packed fields: walked by value, never through a
+        // pointer to them.
+        ItemBase* avant = nullptr;
+        auto* i = static_cast<ItemBase*>(p->premier);
+        while (i && i != item) {
+            avant = i;
+            i = i->suivant;
+        }
+        if (i) {
+            if (avant) avant->suivant = item->suivant;
+            else p->premier = item->suivant;
+        }
         if (p->integration == item) p->integration = p->premier;
         if (p->courant == item) p->courant = p->integration;
         if (p->maillage == item) p->maillage = nullptr;
@@ -162,25 +185,22 @@ void vb_record_libere(void* record)
     std::free(record);
 }
 
+namespace {
+
+void zonageOublie(Projet* p, const Couche* c)
+{
+    for (auto* i = p ? static_cast<ItemBase*>(p->premier) : nullptr; i; i = i->suivant)
+        if (i->type == 'R' && reinterpret_cast<Application*>(i)->zonage == c)
+            reinterpret_cast<Application*>(i)->zonage = nullptr;
+}
+
+}  // namespace
+
 long vc_libere(Couche* c, int drapeaux)
 {
     if (!c || c->marque != MARQUE_VIVANT || c->type != 'Q') return 0;
-    long octets = 0;
     c->etat |= 2;
-    for (GroupeBlocs* g = c->premier_groupe; g;) {
-        GroupeBlocs* suivant = g->suivant;
-        for (BlocVecteurs& b : g->blocs) {
-            if (!b.groupe) break;
-            std::free(b.tampon);
-            b.type = b.marque = 0;
-        }
-        g->marque = 0;
-        poignee_retire(g);
-        std::free(g);
-        octets += 3672;
-        g = suivant;
-    }
-    c->premier_groupe = c->dernier_groupe = nullptr;
+    long octets = 3672 * vb_groupes_liberes(c);
     for (int i = 0; i < 3; ++i) {
         c->boite[i] = BOITE_VIDE_MIN;
         c->boite[i + 3] = BOITE_VIDE_MAX;
@@ -192,40 +212,16 @@ long vc_libere(Couche* c, int drapeaux)
     c->etat = static_cast<uint8_t>(c->etat & ~2);
     if (drapeaux & 2) {
         vb_item_delie(reinterpret_cast<ItemBase*>(c));
+        // No application keeps the deleted layer as its zoning contour.
+        bool projetVu = false;
+        for (Projet* p = etat_base.projets; p; p = p->suivant) {
+            zonageOublie(p, c);
+            projetVu = projetVu || p == c->projet;
+        }
+        if (!projetVu) zonageOublie(c->projet, c);
         --etat_base.couches;
         vb_record_libere(c);
         octets += 309;
     }
     return octets;
-}
-
-int prj_vc_reinit(Projet* p, void*, const char*)
-{
-    if (!p) return 0;
-    int n = 0;
-    for (auto* i = static_cast<ItemBase*>(p->premier); i; i = i->suivant) {
-        if (i->type != 'Q') continue;
-        Couche* c = reinterpret_cast<Couche*>(i);
-        vc_libere(c, 0);
-        c->masque = 0xFFFFFFFFu;
-        ++n;
-    }
-    bool vecteurs = false;
-    for (auto* i = static_cast<ItemBase*>(p->premier); i; i = i->suivant)
-        if (i->type == 'Q' && vc_contient(reinterpret_cast<Couche*>(i))) vecteurs = true;
-    if (!vecteurs) p->mode_origine = 0;
-    return n;
-}
-
-void prj_origine_fixe(Projet* p, const double point[3])
-{
-    if (!p) return;
-    CPoint3d o;
-    std::memcpy(&o, &p->origine, sizeof o);
-    if (o.x != point[0] || o.y != point[1] || o.z != point[2]) prj_vc_reinit(p, nullptr, nullptr);
-    o.x = point[0];
-    o.y = point[1];
-    o.z = point[2];
-    std::memcpy(&p->origine, &o, sizeof o);
-    p->mode_origine = 1;
 }

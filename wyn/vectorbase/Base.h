@@ -243,6 +243,9 @@ int vc_type_base(int code);
 // begins (-1 for none).
 int vc_taille_base(int code);
 int vc_debut_attributs(int code);
+// Points of a code's base type (1 point, 2 line and arc, 3 and 4 faces); 0
+// for any other.
+int vc_nombre_points(int code);
 // Bytes of a block buffer for an attribute part of that size.
 uint32_t vc_taille_bloc(int taille_attributs);
 // Whether a vector counts as selected (bit 8 in either mark byte).
@@ -261,7 +264,8 @@ ItemBase* vc_cherche(const char* nom, int lettre, Projet* projet = nullptr);
 // and CDG from the general variables), not linked. Null when out of memory.
 Projet* prj_record_nouveau(int numero, const char* titre = nullptr);
 // A new layer record with the values of a new layer (no storage), appended
-// to the project's chain when one is given. Null when out of memory.
+// to the project's chain when one is given (its integration and current
+// items unchanged). Null when out of memory.
 Couche* vc_record_nouveau(const char* nom, Projet* projet, int taille_attributs = 0);
 // Empties a live layer: groups and block buffers freed, box empty, no
 // current block; flags bit value 2 also unlinks and deletes it. The bytes
@@ -273,10 +277,11 @@ long vc_libere(Couche* couche, int drapeaux);
 void vb_item_delie(ItemBase* item);
 // Frees a record of the base: its handle retired, marker 0, storage freed.
 void vb_record_libere(void* record);
-// Empties every layer of the project (the origin released when none holds
-// vectors any more); the layers visited. Applications and letters of the
-// full operation come with the projects' own code.
-int prj_vc_reinit(Projet* projet, void* application, const char* lettres);
+// Every layer of the project: deleted when its name's first letter is
+// among the letters, left alone when an application is given whose pattern
+// it does not match, else emptied (vc_init with "=", "*", "="). The origin
+// is released when no layer holds vectors any more. The layers visited.
+int prj_vc_reinit(Projet* projet, Application* application, const char* lettres);
 // Empties the layers when the point differs from the origin, then fixes the
 // origin at the point (mode 1).
 void prj_origine_fixe(Projet* projet, const double point[3]);

@@ -355,24 +355,13 @@ void pointsVecteur(const Vecteur* v, int n, int32_t pts[4][3])
     std::memcpy(pts, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
 }
 
-int nombrePoints(int type)
-{
-    switch (type) {
-    case VC_POINT: return 1;
-    case VC_LIGNE: case VC_ARC: return 2;
-    case VC_FACE3: return 3;
-    case VC_FACE4: return 4;
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 int boite_vecteur(Boite* b, const Vecteur* v, int sens)
 {
     if (!v) return -1;
     const int type = vc_type_base(v->type);
-    const int n = nombrePoints(type);
+    const int n = vc_nombre_points(type);
     if (n == 0) return b->drapeaux;
     int32_t pts[4][3];
     pointsVecteur(v, n, pts);

@@ -1,0 +1,576 @@
+#include "wyn/vectorbase/Parcours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "fundal/strings/STR.h"
+#include "platform/sys/keystate.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/host/Geometrie.h"
+#include "wyn/host/Lisp.h"
+#include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Copies.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Variables.h"
+
+int vc_interruptible = 0;
+int vc_plafond = 0;
+Vecteur* vc_trouve = nullptr;
+
+namespace {
+
+constexpr uint32_t kCinqTypes = 0x3E;  // codes 51 to 55
+
+int32_t borne(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// a is a packed box: read by copy.
+inline bool chevauche(const void* boite, const int32_t* w)
+{
+    int32_t a[6];
+    std::memcpy(a, boite, sizeof a);
+    return a[0] <= w[3] && w[0] <= a[3] && a[1] <= w[4] && w[1] <= a[4] && a[2] <= w[5] && w[2] <= a[5];
+}
+
+inline bool vivant(const BlocVecteurs& b)
+{
+    return b.type == 'Z' && b.marque == MARQUE_VIVANT;
+}
+
+inline int blocsUtilises(const GroupeBlocs* g)
+{
+    int n = 0;
+    while (n < 50 && g->blocs[n].groupe) ++n;
+    return n;
+}
+
+// Whether the vector's box (points, an arc widened by its sagitta + 1, in
+// 64 bits) meets the window; false for a base type without points. Every
+// walk runs this for each vector: kept within this file and in 32 bits
+// where nothing can overflow.
+inline bool dansFenetre(const Vecteur* v, int base, const int32_t* w)
+{
+    static constexpr int kPoints[6] = {0, 1, 2, 2, 3, 4};  // base types 50 to 55
+    if (base < VC_TEXTE || base > VC_FACE4) return false;
+    const int n = kPoints[base - VC_TEXTE];
+    if (n == 0) return false;
+    int32_t p[12];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
+    int32_t mn[3] = {p[0], p[1], p[2]}, mx[3] = {p[0], p[1], p[2]};
+    for (int i = 1; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            mn[k] = std::min(mn[k], p[3 * i + k]);
+            mx[k] = std::max(mx[k], p[3 * i + k]);
+        }
+    int64_t m = 0;
+    if (base == VC_ARC) {
+        int32_t f;
+        std::memcpy(&f, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, fleche), 4);
+        m = std::llabs(int64_t(f)) + 1;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (mn[k] - m > w[k + 3] || w[k] > mx[k] + m) return false;
+    return true;
+}
+
+inline bool passeFiltre(const Vecteur* v, int filtre)
+{
+    if (filtre == 0) return true;
+    const bool sel = ((v->dg[0] | v->dg[1]) & 8) != 0;
+    return filtre > 0 ? sel : !sel;
+}
+
+bool echap()
+{
+    return (sys::getAsyncKeyState(sys::VK_ESCAPE) & 0x8001) != 0;
+}
+
+// The groups a walk is in: the one it walks and the layer's last when it
+// began (so that the walk's end stays in the chain).
+struct Protection {
+    GroupeBlocs* g = nullptr;
+    void entre(GroupeBlocs* x)
+    {
+        sort();
+        g = x;
+        if (g) vb_groupe_entre(g);
+    }
+    void sort()
+    {
+        if (g) vb_groupe_sort(g);
+        g = nullptr;
+    }
+    ~Protection() { sort(); }
+};
+
+struct Reglage {
+    bool parBase;         // the mask tests the base type; codes 51 to 105
+    bool typesToujours;   // the layer's types tested without a box too
+    int plafond;
+};
+
+// The walk of both walkers. appel(v) gives the function's result.
+template <class Appel>
+int marche(Couche** couches, int n, const int32_t* w, uint32_t masque, int filtre, int sens, const Reglage& r,
+           Appel&& appel)
+{
+    long compte = 0;
+    bool arret = false;
+    const bool avant = sens >= 0;
+    for (int li = 0; li < n && !arret; ++li) {
+        Couche* c = couches[avant ? li : n - 1 - li];
+        if (!c || c->type != 'Q' || c->marque != MARQUE_VIVANT) continue;
+        if ((w || r.typesToujours) && !(c->masque & masque)) continue;
+        if (w && !chevauche(c->boite, w)) continue;
+        if (!c->premier_groupe) continue;
+        Protection finProtegee, courant;
+        GroupeBlocs* fin = avant ? c->dernier_groupe : c->premier_groupe;
+        finProtegee.entre(fin);
+        for (GroupeBlocs* g = avant ? c->premier_groupe : c->dernier_groupe; g && !arret;) {
+            const bool dernierGroupe = g == fin;
+            if (!w || chevauche(g->boite, w)) {
+                courant.entre(g);
+                const int nb = blocsUtilises(g);
+                for (int k = 0; k < nb && !arret; ++k) {
+                    const int i = avant ? k : nb - 1 - k;
+                    BlocVecteurs& b = g->blocs[i];
+                    if (!vivant(b)) continue;
+                    if (vc_interruptible && i % 10 == 0 && echap() && arret_demande()) {
+                        arret = true;
+                        break;
+                    }
+                    if (w && !chevauche(b.boite, w)) continue;
+                    Vecteur* dernier = b.dernier;
+                    if (!dernier) continue;
+                    Vecteur* premier = reinterpret_cast<Vecteur*>(b.tampon);
+                    Vecteur* stop = avant ? dernier : premier;
+                    for (Vecteur* v = avant ? premier : dernier;;) {
+                        const int code = v->type;
+                        if (code && v->marque == MARQUE_VIVANT) {
+                            const int base = code % 10 + 50;
+                            bool passe;
+                            if (r.parBase) passe = code <= 105 && code >= 51 && (masque >> ((base - 50) & 31) & 1);
+                            else passe = masque >> ((code - 50) & 31) & 1;
+                            if (passe && w && (base > VC_FACE4 || base < VC_POINT || !dansFenetre(v, base, w)))
+                                passe = false;
+                            if (passe && passeFiltre(v, filtre)) {
+                                const int res = appel(v);
+                                if (res == 0) {
+                                    arret = true;
+                                    break;
+                                }
+                                if (res >= 2 && ++compte == r.plafond && r.plafond > 0) {
+                                    arret = true;
+                                    break;
+                                }
+                                // The block may be gone with the vector.
+                                if (variables_generales.CTR && !vivant(b)) break;
+                            }
+                        }
+                        if (v == stop) break;
+                        v = avant ? v->suivant : v->precedent;
+                    }
+                }
+                courant.sort();
+            }
+            GroupeBlocs* suivant = avant ? g->suivant : g->precedent;
+            if (variables_generales.CTR && g->vecteurs == 0 && g->type == 'S' && !vb_groupe_parcouru(g)) {
+                groupe_libere(g);
+                groupe_supprime(g);
+            }
+            if (dernierGroupe) break;
+            g = suivant;
+        }
+        finProtegee.sort();
+        if (variables_generales.CTR && fin && fin->type == 'S' && fin->vecteurs == 0 && !vb_groupe_parcouru(fin)) {
+            groupe_libere(fin);
+            groupe_supprime(fin);
+        }
+    }
+    const int n32 = static_cast<int>(std::min<long>(compte, INT32_MAX));
+    if (arret) return n32 ? -n32 : -1;
+    return n32;
+}
+
+// The window of a walk: the caller's box, its z widened first when the
+// 3D mode is off.
+const int32_t* fenetre(Boite* boite, int32_t w[6])
+{
+    if (!boite) return nullptr;
+    if (!variables_generales.V3D) {
+        boite->min[2] = -0x7FFFFFFF;
+        boite->max[2] = 0x7FFFFFFF;
+    }
+    for (int k = 0; k < 3; ++k) {
+        w[k] = boite->min[k];
+        w[k + 3] = boite->max[k];
+    }
+    return w;
+}
+
+uint32_t masqueDe(int32_t masque, const Application* appli, bool propre)
+{
+    if (masque == -1 && propre && appli) masque = static_cast<int32_t>(appli->masque);
+    if (masque == -1) return kCinqTypes;
+    if (masque == -2) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(masque);
+}
+
+// The walk over the layers of x (a layer or an application) in the window
+// of the box; the mask read as the setting asks.
+template <class Appel>
+int marcheSur(void* x, Boite* boite, int32_t masque, int filtre, int sens, const Reglage& r, Appel&& appel)
+{
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli;
+    const int n = vc_couches_de(x, couches, &appli);
+    int32_t w[6];
+    return marche(couches, n, fenetre(boite, w), masqueDe(masque, appli, r.parBase), filtre, sens, r, appel);
+}
+
+}  // namespace
+
+int32_t vt_masque(int code, ...)
+{
+    uint32_t m = 0;
+    va_list a;
+    va_start(a, code);
+    for (int c = code; c >= 0; c = va_arg(a, int)) m |= 1u << ((c - 50) & 31);
+    va_end(a);
+    return static_cast<int32_t>(m);
+}
+
+short* vb_liste_codes(const char* texte)
+{
+    if (!texte) return nullptr;
+    // The list's own words of the decoder (Sn, Rn, En: keep, return or free
+    // its slots) are no codes: a list typed by a user never reaches them.
+    std::string t = "S22";
+    const std::string brut = texte;
+    size_t i = 0;
+    while (i < brut.size()) {
+        const size_t debut = brut.find_first_not_of(", |", i);
+        if (debut == std::string::npos) break;
+        size_t fin = brut.find_first_of(", |", debut);
+        if (fin == std::string::npos) fin = brut.size();
+        const std::string jeton = brut.substr(debut, fin - debut);
+        i = fin;
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(jeton[0])));
+        const bool directive = (c == 'S' || c == 'R' || c == 'E') &&
+                               jeton.find_first_not_of("0123456789+-", 1) == std::string::npos;
+        if (!directive) t += "," + jeton;
+    }
+    return STR::Decode(t.data());
+}
+
+int32_t vt_masque_texte(const char* texte)
+{
+    if (!texte || !*texte) return -1;
+    short* codes = vb_liste_codes(texte);
+    if (!codes) return 0;
+    uint32_t m = 0;
+    bool tous = false;
+    for (short* c = codes; *c != -10; ++c) {
+        if (*c == -9) tous = true;
+        else if (*c >= 0) m |= 1u << ((*c - 50) & 31);
+    }
+    std::free(codes);
+    return tous ? -1 : static_cast<int32_t>(m);
+}
+
+int vc_parcourt(void* x, Boite* boite, int32_t masque, int filtre, vc_fonction fonction)
+{
+    if (!x || !fonction) return 0;
+    const Reglage r{false, false, vc_plafond};
+    return marcheSur(x, boite, masque, filtre, 1, r, [fonction](Vecteur* v) { return fonction(v); });
+}
+
+int vc_boite_parametre(void* x, Boite* boite, int32_t masque, int filtre, vc_fonction_param fonction, void* parametre,
+                       int sens)
+{
+    if (!x || !fonction) return 0;
+    const Reglage r{true, true, 0};
+    long compte = 0;
+    try {
+        return marcheSur(x, boite, masque, filtre, sens, r, [&](Vecteur* v) {
+            const int res = fonction(v, parametre);
+            if (res >= 2) ++compte;
+            return res;
+        });
+    } catch (const ArretUtilisateur&) {
+        throw;
+    } catch (...) {
+        _print("\n erreur vc_boite_parametre ");
+        return static_cast<int>(compte);
+    }
+}
+
+namespace {
+
+bool vecteurVivant(const Vecteur* v)
+{
+    return v->type != 0 && v->marque == MARQUE_VIVANT;
+}
+
+Vecteur* teteChaine(const Couche* c)
+{
+    for (GroupeBlocs* g = c->premier_groupe; g; g = g->suivant) {
+        const int n = blocsUtilises(g);
+        for (int i = 0; i < n; ++i)
+            if (vivant(g->blocs[i]) && g->blocs[i].dernier) return reinterpret_cast<Vecteur*>(g->blocs[i].tampon);
+    }
+    return nullptr;
+}
+
+Vecteur* queueChaine(const Couche* c)
+{
+    for (GroupeBlocs* g = c->dernier_groupe; g; g = g->precedent)
+        for (int i = blocsUtilises(g) - 1; i >= 0; --i)
+            if (vivant(g->blocs[i]) && g->blocs[i].dernier) return g->blocs[i].dernier;
+    return nullptr;
+}
+
+Vecteur* premierVivant(const Couche* c)
+{
+    Vecteur* v = teteChaine(c);
+    while (v && !vecteurVivant(v)) v = v->suivant;
+    return v;
+}
+
+Vecteur* dernierVivant(const Couche* c)
+{
+    Vecteur* v = queueChaine(c);
+    while (v && !vecteurVivant(v)) v = v->precedent;
+    return v;
+}
+
+}  // namespace
+
+Vecteur* vc_premier(void* x)
+{
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli;
+    const int n = vc_couches_de(x, couches, &appli);
+    for (int i = 0; i < n; ++i)
+        if (Vecteur* v = premierVivant(couches[i])) return v;
+    return nullptr;
+}
+
+Vecteur* vc_dernier(void* x)
+{
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli;
+    const int n = vc_couches_de(x, couches, &appli);
+    for (int i = n - 1; i >= 0; --i)
+        if (Vecteur* v = dernierVivant(couches[i])) return v;
+    return nullptr;
+}
+
+namespace {
+
+// The next (avant) or previous live vector after v, through the
+// application's following or preceding layers.
+Vecteur* voisin(void* x, Vecteur* v, bool avant)
+{
+    for (Vecteur* w = avant ? v->suivant : v->precedent; w; w = avant ? w->suivant : w->precedent)
+        if (vecteurVivant(w)) return w;
+    if (!x || rec_type(x, 82) == 0) return nullptr;
+    Couche* couches[VA_COUCHES_MAX];
+    const int n = vc_couches_de(x, couches);
+    const Couche* c = vect_couche(v);
+    int i = 0;
+    while (i < n && couches[i] != c) ++i;
+    if (i == n) return nullptr;
+    for (i += avant ? 1 : -1; i >= 0 && i < n; i += avant ? 1 : -1)
+        if (Vecteur* w = avant ? premierVivant(couches[i]) : dernierVivant(couches[i])) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+Vecteur* vect_suivant(void* x, Vecteur* v)
+{
+    if (!v) return x ? vc_premier(x) : nullptr;
+    return voisin(x, v, true);
+}
+
+Vecteur* vect_precedent(void* x, Vecteur* v)
+{
+    if (!v) return x ? vc_dernier(x) : nullptr;
+    return voisin(x, v, false);
+}
+
+namespace {
+
+long comptesParCode[100];
+
+int compteCode(Vecteur* v)
+{
+    const int c = v->type;
+    if ((c >= 51 && c <= 55) || (c >= 60 && c <= 65) || (c >= 70 && c <= 75) || (c >= 80 && c <= 85)) {
+        ++comptesParCode[c];
+        return 2;
+    }
+    return 1;
+}
+
+int compteUn(Vecteur*)
+{
+    return 2;
+}
+
+int premierTrouve(Vecteur* v)
+{
+    vc_trouve = v;
+    return 0;
+}
+
+}  // namespace
+
+int vc_compte(void* x, int imprime, int filtre)
+{
+    if (!imprime) return vc_parcourt(x, nullptr, -1, filtre, compteUn);
+    std::fill(std::begin(comptesParCode), std::end(comptesParCode), 0);
+    const int total = vc_parcourt(x, nullptr, -2, 0, compteCode);
+    const char* s = ut_pluriel(total, "", "s");
+    _print("%d vecteur%s compté%s dont :\n", total, s, s);
+    for (int c = 0; c < 100; ++c)
+        if (comptesParCode[c])
+            _print("%6ld vecteur%s de code %d\n", comptesParCode[c],
+                   ut_pluriel(static_cast<int>(comptesParCode[c]), "", "s"), c);
+    return total;
+}
+
+int vc_non_vide(void* x, int filtre)
+{
+    vc_trouve = nullptr;
+    return vc_parcourt(x, nullptr, -1, filtre, premierTrouve) != 0 ? 1 : 0;
+}
+
+double vect_distance_point(const int32_t point[3], const Vecteur* v, CArc3d* element)
+{
+    if (!point || !v) return 1e300;
+    const int base = vc_type_base(v->type);
+    if (base != VC_LIGNE && base != VC_ARC) return 1e300;
+    int32_t p[2][3];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+    const CPoint3d a(p[0][0] * ECH_INV, p[0][1] * ECH_INV, p[0][2] * ECH_INV);
+    const CPoint3d b(p[1][0] * ECH_INV, p[1][1] * ECH_INV, p[1][2] * ECH_INV);
+    double bulge = 0;
+    if (base == VC_ARC) {
+        double angle;
+        std::memcpy(&angle, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, angle), 8);
+        bulge = std::tan(angle / 4);
+    }
+    CArc3d arc(a, b, bulge);
+    if (element) *element = arc;
+    const CPoint3d q(point[0] * ECH_INV, point[1] * ECH_INV, point[2] * ECH_INV);
+    CPoint3d pied;
+    const int r = arc.ptprox(q, pied);
+    // Beyond its ends the element's nearest point is an end.
+    if (r == 0) return std::min(std::hypot(q.x - a.x, q.y - a.y), std::hypot(q.x - b.x, q.y - b.y));
+    return std::hypot(q.x - pied.x, q.y - pied.y);
+}
+
+namespace {
+
+struct Proche {
+    const int32_t* point;
+    Vecteur* meilleur = nullptr;
+    double distance = 1e300;
+};
+
+int retientProche(Vecteur* v, void* p)
+{
+    auto* k = static_cast<Proche*>(p);
+    const int base = vc_type_base(v->type);
+    if (base != VC_LIGNE && base != VC_ARC) return 1;
+    const double d = vect_distance_point(k->point, v, nullptr);
+    if (d < k->distance) {
+        k->distance = d;
+        k->meilleur = v;
+    }
+    return 2;
+}
+
+}  // namespace
+
+Vecteur* vc_vect_proche(const int32_t point[3], void* x, const char* types, double tolerance)
+{
+    if (!point || !x) return nullptr;
+    if (!(tolerance > 0)) tolerance = 0.0001;
+    const int64_t m = int64_t(coord_en_entier(tolerance)) + 1;
+    Boite b{};
+    for (int k = 0; k < 3; ++k) {
+        b.min[k] = borne(point[k] - m);
+        b.max[k] = borne(point[k] + m);
+    }
+    Proche p{point};
+    vc_boite_parametre(x, &b, vt_masque_texte(types), 0, retientProche, &p, 1);
+    return p.meilleur;
+}
+
+namespace {
+
+struct Sommets {
+    Couche* cible;
+    bool bande;
+    int64_t hauteur;
+};
+
+int copieSommets(Vecteur* v, void* p)
+{
+    auto* s = static_cast<Sommets*>(p);
+    const int n = vc_nombre_points(v->type);
+    if (n == 0) return 1;
+    int32_t pts[4][3];
+    std::memcpy(pts, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), static_cast<size_t>(n) * 12);
+    bool copie = false;
+    for (int i = 0; i < n; ++i) {
+        if (s->bande && std::llabs(int64_t(pts[i][2])) > s->hauteur) continue;
+        Vecteur* q = vect_alloue(s->cible, VC_POINT);
+        if (!q) return 0;
+        std::memcpy(reinterpret_cast<char*>(q) + offsetof(Vecteur, pts), pts[i], 12);
+        vect_copie_attributs(v, q);
+        vect_boite_propage(q);
+        copie = true;
+    }
+    return copie ? 2 : 1;
+}
+
+}  // namespace
+
+int vc_sommets(Couche* cible, void* x, double distance, int32_t masque, int, int filtre)
+{
+    if (!cible || rec_type(cible, 81) == 0 || !x) return 0;
+    Sommets s{cible, distance < 1e300, 0};
+    const int8_t v3d = variables_generales.V3D;
+    Boite b{};
+    if (s.bande) {
+        s.hauteur = int64_t(coord_en_entier(distance)) + variables_generales.TOL_base + 5;
+        variables_generales.V3D = 1;
+        b.min[0] = b.min[1] = -0x7FFFFFFF;
+        b.max[0] = b.max[1] = 0x7FFFFFFF;
+        b.min[2] = borne(-s.hauteur);
+        b.max[2] = borne(s.hauteur);
+    }
+    int r;
+    try {
+        r = vc_boite_parametre(x, s.bande ? &b : nullptr, masque, filtre, copieSommets, &s, 1);
+    } catch (...) {
+        variables_generales.V3D = v3d;
+        throw;
+    }
+    variables_generales.V3D = v3d;
+    return r;
+}

@@ -1,0 +1,69 @@
+// Walks over the vectors of a layer, or of every layer of an application:
+// pruned by a box at the layer, group, block and vector, filtered by type
+// mask and selection, each vector handed to a function.
+//   A function's result: 0 stops the walk, 1 lets the vector pass
+//   uncounted, 2 or more counts it. A walk returns the count, or minus the
+//   count (-1 for none) when it was stopped (by the function, the user or
+//   the cap).
+//   Type masks: bit (code - 50) mod 32 per code; -1 the five base types
+//   (for an application's bounded walk, its own mask), -2 every bit.
+//   Selection filter: 0 all, > 0 selected vectors, < 0 unselected.
+//   A box: with the 3D mode off its z range is widened to the whole range
+//   in the caller's box first. Vector boxes: points, an arc widened by its
+//   sagitta + 1 (in 64 bits).
+//   A walk visits the vectors present when it reached their block: slots
+//   the function adds behind are not visited. The function may delete
+//   vectors, CTR on or off: the group being walked is kept until the walk
+//   leaves it.
+//   Threads: the host's main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "fundal/geometry/CArc3d.h"
+#include "wyn/vectorbase/Base.h"
+
+using vc_fonction = int (*)(Vecteur* v);
+using vc_fonction_param = int (*)(Vecteur* v, void* parametre);
+
+// Walk settings (module state): Esc polled at blocks 0, 10, 20, 30, 40;
+// the cap of counted calls of vc_parcourt (0 none); the vector last found
+// by vc_non_vide.
+extern int vc_interruptible;
+extern int vc_plafond;
+extern Vecteur* vc_trouve;
+
+// The mask of codes ended by a negative number.
+int32_t vt_masque(int code, ...);
+// The codes of a list text (integers separated by commas, blanks or bars,
+// "*" as -9), ended by -10; null for a list of nothing. The caller frees
+// it (free).
+short* vb_liste_codes(const char* texte);
+// The mask of a code list text: -1 for a null or empty text, "*" or an
+// element "*"; 0 for a list of nothing; else the bits of the codes.
+int32_t vt_masque_texte(const char* texte);
+
+int vc_parcourt(void* couche_ou_appli, Boite* boite, int32_t masque, int filtre, vc_fonction fonction);
+int vc_boite_parametre(void* couche_ou_appli, Boite* boite, int32_t masque, int filtre,
+                       vc_fonction_param fonction, void* parametre, int sens);
+
+Vecteur* vc_premier(void* couche_ou_appli);
+Vecteur* vc_dernier(void* couche_ou_appli);
+// The next (previous) live vector in the vector's layer; through an
+// application's next (previous) layers when the first argument is one. A
+// null vector gives vc_premier (vc_dernier).
+Vecteur* vect_suivant(void* couche_ou_appli, Vecteur* v);
+Vecteur* vect_precedent(void* couche_ou_appli, Vecteur* v);
+
+int vc_compte(void* couche_ou_appli, int imprime, int filtre);
+int vc_non_vide(void* couche_ou_appli, int filtre);
+// The line or arc nearest to the point among those whose boxes meet the
+// point's box widened by the tolerance (0.0001 m when not above 0).
+Vecteur* vc_vect_proche(const int32_t point[3], void* couche_ou_appli, const char* types, double tolerance);
+// Plan distance in metres from a base point to a line or arc vector, both
+// taken without origin; 1e300 for anything else.
+double vect_distance_point(const int32_t point[3], const Vecteur* v, CArc3d* element);
+// The points of the vectors as point vectors of the target layer; with a
+// distance below 1e300 only those whose height lies within +-(distance +
+// TOL + 5 units) of 0 (3D on during the walk). The walk's result.
+int vc_sommets(Couche* cible, void* couche_ou_appli, double distance, int32_t masque, int drapeau, int filtre);
