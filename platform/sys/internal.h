@@ -61,7 +61,7 @@ std::string rootFile(std::string_view relative);
 // after the host path it guards, so that no lock file appears beside the
 // guarded file. Waits without time-out; released by the destructor.
 // The descriptor of such a lock (closing it releases the lock), or -1.
-int openLock(const std::string& guardedHostPath);
+int openLock(const std::string& guardedHostPath, int timeoutMs);
 
 // The hold of a share-mode open of a host path (files.h, Share): a
 // descriptor whose open-file locks say what this opener does (read, write)
