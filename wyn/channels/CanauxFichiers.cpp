@@ -92,8 +92,9 @@ int canal_ouvre_ecriture(f_dxf_ecr* e, const std::string& chemin, char mode, cha
     const std::string cible = canal_extension(chemin, ".DXF");
     e->cible = cible;
     sys::reclaimTemporaries(cible);
+    // The backup may move the file away: whether it still exists comes after.
+    if ((archive == 'A' || archive == 'B') && estFichier(cible)) canal_archive(cible, archive, sauvegarde);
     const bool existe = estFichier(cible);
-    if (existe && (archive == 'A' || archive == 'B')) canal_archive(cible, archive, sauvegarde);
     if (mode == 'S') {
         long long taille = -1;
         if (dxs) {

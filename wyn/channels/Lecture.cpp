@@ -40,6 +40,14 @@ long long position(const f_dxf* d, int indice)
     return static_cast<long long>(d->o.pos_tampon) + indice;
 }
 
+// The zero after the valid bytes: a full buffer's goes into the room that
+// follows it in the descriptor.
+void termine(f_dxf* d)
+{
+    char* t = d->o.tampon;
+    t[d->fin] = 0;
+}
+
 // The buffer filled from file position p.
 void charge(f_dxf* d, long long p)
 {
@@ -52,7 +60,7 @@ void charge(f_dxf* d, long long p)
     d->o.pos_tampon = static_cast<int32_t>(p);
     d->fin = static_cast<int>(n);
     d->plein = n == DXF_TAMPON_LECTURE;
-    d->o.tampon[d->fin] = 0;
+    termine(d);
     d->lecture = 0;
     d->valeur_code = 0;
 }
@@ -79,7 +87,7 @@ void assure(f_dxf* d, int n)
     d->valeur_code = d->valeur_code > debut ? d->valeur_code - debut : 0;
     d->fin = reste + static_cast<int>(lu);
     d->plein = d->fin == DXF_TAMPON_LECTURE;
-    d->o.tampon[d->fin] = 0;
+    termine(d);
 }
 
 // The read pointer at file position p: moved within the buffer, else the
@@ -448,6 +456,10 @@ void litLeger(f_dxf* d, _UENT* m)
         if (c == 0 || c == 5019) break;
         const int lu = DRVAL(d);
         if (lu == -1) continue;
+        if ((lu == 40 || lu == 41) && dernier != m) {
+            largeurVertex(dernier, d->o.valeur.reel);
+            continue;
+        }
         if (lu == 10) {
             _UENT* v = e_ajoute(2, m);
             if (!v) break;
@@ -501,7 +513,9 @@ char* d_lit_ligne(f_dxf* d)
         d->lecture = fin < d->fin ? fin + 1 : d->fin;
         return t + i;
     }
-    if (i < d->fin && static_cast<unsigned char>(t[i]) == 254) ++i;
+    // The LF of a CR LF pair already read is 254; read anew from the file
+    // (a position kept and restored) it is the LF itself after its CR.
+    if (i < d->fin && (static_cast<unsigned char>(t[i]) == 254 || (t[i] == '\n' && i > 0 && t[i - 1] == '\r'))) ++i;
     const int debut = i;
     while (i < d->fin && t[i] != '\r' && t[i] != '\n' && t[i] != 0) ++i;
     if (i < d->fin) {
