@@ -688,4 +688,40 @@ TEST_F(Canaux, FiltersAndCopies)
     e_libere(&m);
 }
 
+// Drawings of other programs (ezdxf's of every version, GDAL's) open
+// through a side database holding all their model-space entities; with
+// bit 16 they are refused.
+TEST_F(Canaux, DrawingsOfOtherProgramsOpenThroughASideDatabase)
+{
+    const std::string donnees = std::string(TAVIK_SOURCE_DIR) + "/platform/cad/tests/data/";
+    std::vector<std::string> fichiers;
+    for (const char* n : {"ezdxf_R12.dxf", "ezdxf_R12_bin.dxf", "ezdxf_R2000.dxf", "ezdxf_R2013.dxf"}) {
+        tavik::test::writeHostFile(hote("C:\\CANAUX\\") + "/" + n, tavik::test::readHostFile(donnees + n));
+        fichiers.push_back(n);
+    }
+    tavik::test::writeHostFile(hote("C:\\CANAUX\\points.geojson"),
+                               "{\"type\":\"FeatureCollection\",\"features\":["
+                               "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]}},"
+                               "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0],[5,5],[9,2]]}}]}");
+    int rc = -1;
+    const std::string ogr = tavik::test::runProgram(
+        {"/usr/bin/ogr2ogr", "-f", "DXF", hote("C:\\CANAUX\\OGR.DXF"), hote("C:\\CANAUX\\points.geojson")}, &rc);
+    ASSERT_EQ(rc, 0) << ogr;
+    fichiers.push_back("OGR.DXF");
+    for (const std::string& n : fichiers) {
+        SCOPED_TRACE(n);
+        const std::string chemin = "C:\\CANAUX\\" + n;
+        const long attendu = std::atol(python({"compte", hote("C:\\CANAUX\\") + "/" + n}).c_str());
+        ASSERT_GT(attendu, 0);
+        EXPECT_EQ(d_ropen(3 | 65536, chemin.c_str(), nullptr), 65536);
+        EXPECT_EQ(d_canaux.lecture[3], nullptr);
+        char titre[200] = "x";
+        ASSERT_EQ(d_ropen(3, chemin.c_str(), titre), 1);
+        EXPECT_EQ(d_canaux.lecture[3]->o.format, 15);
+        EXPECT_EQ(d_compte(3), attendu);
+        EXPECT_EQ(d_rpos(3), 1);
+        EXPECT_EQ(d_rclose(3), 1);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #   canaux_ezdxf.py lire FILE    the head records and the entities
 #   canaux_ezdxf.py r12 FILE BIN an r12writer file (binary when BIN is 1)
 #   canaux_ezdxf.py lw FILE      an R2000 drawing with one LWPOLYLINE
+#   canaux_ezdxf.py compte FILE  the number of model-space entities
 import json
 import sys
 
@@ -79,3 +80,5 @@ elif mode == "lw":
                            dxfattribs={"layer": "LIM", "elevation": 2.5})
     msp.add_line((0, 0), (1, 1), dxfattribs={"layer": "L"})
     doc.saveas(path)
+elif mode == "compte":
+    print(len(ezdxf.readfile(path).modelspace()))
