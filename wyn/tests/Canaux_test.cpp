@@ -11,6 +11,7 @@
 #include "platform/sys/fault.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
+#include "widgal/chantier/Cchantier.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/host/Services.h"
@@ -722,6 +723,31 @@ TEST_F(Canaux, DrawingsOfOtherProgramsOpenThroughASideDatabase)
         EXPECT_EQ(d_rpos(3), 1);
         EXPECT_EQ(d_rclose(3), 1);
     }
+}
+
+// Each close of a write channel appends its line to the chantier's .Log;
+// without a chantier file nothing is written.
+TEST_F(Canaux, CloseLineInTheChantierLog)
+{
+    const std::string avant = chtdef.m_NomCht;
+    chtdef.m_NomCht = "C:\\CANAUX\\AFFAIRE.CHT";
+    _UENT* l = ligne(1, 1, 2, 2);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\JOURNAL", "A", nullptr, 0), 1);
+        d_putes(l, 1);
+        ASSERT_EQ(d_wclose(1, 0), 1);
+    }
+    const std::string journal = tavik::test::readHostFile(hote("C:\\CANAUX\\AFFAIRE.Log"));
+    size_t lignes = 0;
+    for (size_t k = 0; (k = journal.find("  Ferme :C:\\CANAUX\\JOURNAL.DXF\r\n", k)) != std::string::npos; ++k) ++lignes;
+    EXPECT_EQ(lignes, 2u) << journal;
+    EXPECT_EQ(journal.rfind("le ", 0), 0u) << journal;
+    chtdef.m_NomCht = "";
+    ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\JOURNAL", "A", nullptr, 0), 1);
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    EXPECT_EQ(tavik::test::readHostFile(hote("C:\\CANAUX\\AFFAIRE.Log")), journal);
+    chtdef.m_NomCht = avant;
+    e_libere(&l);
 }
 
 }  // namespace
