@@ -750,4 +750,52 @@ TEST_F(Canaux, CloseLineInTheChantierLog)
     e_libere(&l);
 }
 
+// Old files: a 'P' linetype's polyline takes its width as group 42 at
+// version 12.0 and below; arcs are halved at 12.1 and below; a file
+// without DXF_INFO$ (15.1) keeps both as they are.
+TEST_F(Canaux, OldVersionsWidthsAndHalvedArcs)
+{
+    auto fichier = [](const char* info) {
+        std::string f = info[0] ? std::string("1\r\n") + info + "\r\n" : "";
+        f += "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nL\r\n6\r\nPTIRETS\r\n66\r\n1\r\n"
+             "0\r\nVERTEX\r\n8\r\nL\r\n10\r\n0\r\n20\r\n0\r\n40\r\n0.35\r\n41\r\n0.35\r\n42\r\n1\r\n"
+             "0\r\nVERTEX\r\n8\r\nL\r\n10\r\n10\r\n20\r\n0\r\n40\r\n0.35\r\n41\r\n0.35\r\n"
+             "0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+        return f;
+    };
+    struct Cas {
+        const char* info;
+        bool largeur, coupe;
+    };
+    for (const Cas c : {Cas{"DXF_INFO$WYN_VER=V15.0;DXF_VER=12.0000 *", true, true},
+                        Cas{"DXF_INFO$WYN_VER=V15.0;DXF_VER=12.1000 *", false, true}, Cas{"", false, false}}) {
+        SCOPED_TRACE(c.info);
+        tavik::test::writeHostFile(hote("C:\\CANAUX\\ANCIEN.DXF"), fichier(c.info));
+        ASSERT_EQ(d_ropen(6, "C:\\CANAUX\\ANCIEN.DXF", nullptr), 1);
+        _UENT* r = nullptr;
+        ASSERT_GT(DGETES(6, &r), 0);
+        const double w = *static_cast<double*>(e_read(r, 42));
+        if (c.largeur) {
+            EXPECT_NEAR(w, 0.35, 1e-12);
+        } else {
+            EXPECT_EQ(w, 0.0);
+        }
+        std::vector<_UENT*> sommets;
+        for (_UENT* v = r->suivant; v && v->genre == 2 && v->type == T_VERTEX; v = v->suivant) sommets.push_back(v);
+        if (c.coupe) {
+            // A half circle from (0,0) to (10,0): its middle (5,-5), two bulges tan(pi/8).
+            ASSERT_EQ(sommets.size(), 3u);
+            EXPECT_NEAR(sommets[1]->v.pt[0], 5, 1e-9);
+            EXPECT_NEAR(std::fabs(sommets[1]->v.pt[1]), 5, 1e-9);
+            EXPECT_NEAR(sommets[0]->v.renflement, std::tan(std::atan(1.0) / 2), 1e-12);
+            EXPECT_NEAR(sommets[1]->v.renflement, std::tan(std::atan(1.0) / 2), 1e-12);
+        } else {
+            ASSERT_EQ(sommets.size(), 2u);
+            EXPECT_EQ(sommets[0]->v.renflement, 1.0);
+        }
+        d_rclose(6);
+        e_libere(&r);
+    }
+}
+
 }  // namespace
