@@ -589,9 +589,9 @@ TEST_F(Canaux, FaultsDuringCloseKeepTheEarlierFile)
     ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\PANNE", "A", nullptr, 0), 1);
     d_putes(l, 1);
     ASSERT_EQ(d_wclose(1, 0), 1);
-    const std::string ancien = tavik::test::readHostFile(hote("C:\\CANAUX\\PANNE.DXF"));
     for (int n = 1;; ++n) {
         ASSERT_LT(n, 200);
+        const std::string avant = tavik::test::readHostFile(hote("C:\\CANAUX\\PANNE.DXF"));
         ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\PANNE", "A", nullptr, 0), 1);
         for (int k = 0; k < 3; ++k) d_putes(l, 1);
         sys::fault::failCall(n, EIO);
@@ -605,7 +605,7 @@ TEST_F(Canaux, FaultsDuringCloseKeepTheEarlierFile)
         if (r == 1) {
             EXPECT_EQ(types("C:\\CANAUX\\PANNE.DXF"), "LINE LINE LINE ") << n;
         } else {
-            EXPECT_EQ(apres, ancien) << n;
+            EXPECT_EQ(apres, avant) << n;
         }
     }
     e_libere(&l);
@@ -796,6 +796,36 @@ TEST_F(Canaux, OldVersionsWidthsAndHalvedArcs)
         d_rclose(6);
         e_libere(&r);
     }
+}
+
+// A side database whose save fails in any call answers 0 and leaves the
+// drawing it was to replace as it was.
+TEST_F(Canaux, FailedSideDatabaseSaveKeepsTheDrawing)
+{
+    ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\COTE.DWG", "W", nullptr, 0), 1);
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    const std::string ancien = tavik::test::readHostFile(hote("C:\\CANAUX\\COTE.DWG"));
+    ASSERT_FALSE(ancien.empty());
+    int echecs = 0;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 400);
+        const std::string avant = tavik::test::readHostFile(hote("C:\\CANAUX\\COTE.DWG"));
+        char titre[200] = "Nouveau titre du plan";
+        ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\COTE.DWG", "W", titre, 0), 1);
+        sys::fault::failCall(n, EIO);
+        const int r = d_wclose(1, 0);
+        if (!sys::fault::clear()) {
+            EXPECT_EQ(r, 1);
+            // What a failure would have changed.
+            EXPECT_NE(tavik::test::readHostFile(hote("C:\\CANAUX\\COTE.DWG")), ancien);
+            break;
+        }
+        if (r == 0) {
+            ++echecs;
+            EXPECT_EQ(tavik::test::readHostFile(hote("C:\\CANAUX\\COTE.DWG")), avant) << n;
+        }
+    }
+    EXPECT_GT(echecs, 0);
 }
 
 }  // namespace
