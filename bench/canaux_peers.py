@@ -4,10 +4,10 @@
 # title records. Times, MB/s, entities/s and peak memory of each, in one run.
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
+
+from pic import mesure
 
 build = sys.argv[1]
 sizes = [int(n) for n in sys.argv[2:]] or [100000, 1000000]
@@ -18,18 +18,8 @@ env = dict(os.environ, TAVIK_ROOT=work)
 
 
 def run(cmd):
-    # Peak memory of one child: run it alone under a fresh accounting.
-    t0 = time.time()
-    r = subprocess.run(["/usr/bin/python3", "-c",
-                        "import resource,subprocess,sys;"
-                        "p=subprocess.run(sys.argv[1:],capture_output=True,text=True);"
-                        "print(p.stdout.strip()); print(p.stderr.strip()[-300:], file=sys.stderr);"
-                        "print('PEAK', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"] + cmd,
-                       capture_output=True, text=True, env=env)
-    dt = time.time() - t0
-    peak = [l for l in r.stdout.splitlines() if l.startswith("PEAK")]
-    lines = [l for l in r.stdout.splitlines() if not l.startswith("PEAK")]
-    return dt, int(peak[-1].split()[1]) if peak else -1, lines, r.stderr.strip()
+    dt, peak, out, err = mesure(cmd, env)
+    return dt, peak, [l for l in out.splitlines() if not l.startswith("PEAK")], err.strip()
 
 
 def figure(lines, word):
