@@ -446,6 +446,9 @@ TEST_F(Canaux, BadInputsFailCleanly)
     EXPECT_EQ(d_ropen(1, "C:\\CANAUX\\SANS.DXF", nullptr), 0);
     tavik::test::writeHostFile(hote("C:\\CANAUX\\VIDE.DXF"), "");
     EXPECT_EQ(d_ropen(1, "C:\\CANAUX\\VIDE.DXF", nullptr), 0);
+    // A group code that is no number before ENTITIES.
+    tavik::test::writeHostFile(hote("C:\\CANAUX\\CODE.DXF"), "0\r\nSECTION\r\nabc\r\nX\r\n2\r\nENTITIES\r\n");
+    EXPECT_EQ(d_ropen(1, "C:\\CANAUX\\CODE.DXF", nullptr), 0);
     EXPECT_EQ(d_canaux.lecture[1], nullptr);
     EXPECT_EQ(d_ropen(51, "C:\\CANAUX\\SANS.DXF", nullptr), 0);
     EXPECT_EQ(d_wopen(11, "C:\\CANAUX\\X", "A", nullptr, 0), 0);
