@@ -33,11 +33,12 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # openpyxl, xlwt and xlrd write the workbook fixtures and read the written
 # workbooks back, libxlsxwriter is the workbook benchmark's peer; CHOLMOD of
 # SuiteSparse is the benchmarks' peer of the block adjustment's solve;
-# the sqlite3 shell reads the office databases back).
+# the sqlite3 shell reads the office databases back; GDAL's ogr2ogr writes
+# the DXF drawings the channels open).
 TEST_PACKAGES="python3 sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
   librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libxlsxwriter-dev
-  libsuitesparse-dev"
+  libsuitesparse-dev gdal-bin"
 
 install_packages() {
     missing=""

@@ -1,11 +1,10 @@
 # /usr/bin/python3 bench/dxf_peers.py BUILD_DIR [N] : times and peak memory of reading one DXF of N entities by the CAD host, GDAL/OGR (ogrinfo -so) and ezdxf
 import os
-import resource
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
+
+from pic import mesure
 
 build = sys.argv[1]
 n = sys.argv[2] if len(sys.argv) > 2 else "1000000"
@@ -16,17 +15,7 @@ env = dict(os.environ, TAVIK_ROOT=work)
 
 
 def run(cmd):
-    # Peak memory of one child: run it alone under a fresh accounting.
-    t0 = time.time()
-    r = subprocess.run(["/usr/bin/python3", "-c",
-                        "import resource,subprocess,sys;"
-                        "p=subprocess.run(sys.argv[1:],capture_output=True,text=True);"
-                        "print(p.stdout.strip()); print(p.stderr.strip()[-300:], file=sys.stderr);"
-                        "print('PEAK', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"] + cmd,
-                       capture_output=True, text=True, env=env)
-    dt = time.time() - t0
-    peak = [l for l in r.stdout.splitlines() if l.startswith("PEAK")]
-    return dt, int(peak[-1].split()[1]) if peak else -1, r.stdout, r.stderr
+    return mesure(cmd, env)
 
 
 try:

@@ -548,24 +548,55 @@ std::FILE* openFile(std::string_view path, const char* mode)
     return f;
 }
 
+bool linkFile(std::string_view from, std::string_view to)
+{
+    const std::string src = mapped(from);
+    const std::string dst = mapped(to);
+    if (src.empty() || dst.empty()) return false;
+    return detail::sc::link(src.c_str(), dst.c_str()) == 0;
+}
+
 File::~File()
 {
     if (fd_ >= 0) ::close(fd_);
+    if (share_ >= 0) ::close(share_);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_)
+File::File(File&& other) noexcept : fd_(other.fd_), share_(other.share_)
 {
     other.fd_ = -1;
+    other.share_ = -1;
 }
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
+        if (share_ >= 0) ::close(share_);
         fd_ = other.fd_;
+        share_ = other.share_;
         other.fd_ = -1;
+        other.share_ = -1;
     }
     return *this;
+}
+
+bool File::open(std::string_view path, unsigned flags, Share share)
+{
+    close();
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int hold = detail::openShareHold(host, flags & Read, flags & (Write | Append),
+                                           share == Share::DenyAll ? 2 : share == Share::DenyWrite ? 1 : 0);
+    if (hold < 0) return false;
+    if (!open(path, flags)) {
+        const int e = errno;
+        ::close(hold);
+        errno = e;
+        return false;
+    }
+    share_ = hold;
+    return true;
 }
 
 bool File::open(std::string_view path, unsigned flags)
@@ -651,6 +682,10 @@ bool File::unlock()
 
 bool File::close()
 {
+    if (share_ >= 0) {
+        ::close(share_);
+        share_ = -1;
+    }
     if (fd_ < 0) return true;
     const int fd = fd_;
     fd_ = -1;

@@ -122,6 +122,23 @@ SYS_API bool setFileProperties(std::string_view path,
 // the host's); null when the path does not map or the file cannot be had.
 SYS_API std::FILE* openFile(std::string_view path, const char* mode);
 
+// Share modes of the suite's share-mode opens, as the platform's: what the
+// opener lets others do with the file while it holds it open.
+//   DenyNone: others may read and write; DenyWrite: others may only read;
+//   DenyAll: others may do neither.
+// A share-mode open fails with EBUSY (a sharing violation) when it asks an
+// access that a holder denies (reading against DenyAll, writing against
+// DenyWrite or DenyAll) or denies an access that a holder has. The holds
+// are advisory locks on the path (kept under the root, so a rename of the
+// file does not move them), across the suite's processes and within one;
+// plain opens neither take nor honour them. They go with the close, or
+// with the process.
+enum class Share { DenyNone, DenyWrite, DenyAll };
+
+// A second name for a file (a hard link); false with errno (EEXIST when
+// to exists, EXDEV or EPERM where the file system cannot).
+SYS_API bool linkFile(std::string_view from, std::string_view to);
+
 // A file opened for reading and writing, for the formats read by offset.
 class SYS_API File {
 public:
@@ -143,6 +160,9 @@ public:
 
     // Regular files only (see above).
     bool open(std::string_view path, unsigned flags);
+    // The same in a share mode; the access asked is Read and Write (or
+    // Append) of flags.
+    bool open(std::string_view path, unsigned flags, Share share);
     bool isOpen() const { return fd_ >= 0; }
     // Bytes read (0 at the end), or -1.
     long long read(void* buffer, std::size_t count);
@@ -160,6 +180,7 @@ public:
 
 private:
     int fd_ = -1;
+    int share_ = -1;  // the hold of a share-mode open
 };
 
 // A folder held open, below which files are made without ever following a

@@ -62,6 +62,12 @@ std::string rootFile(std::string_view relative);
 // guarded file. Waits without time-out; released by the destructor.
 // The descriptor of such a lock (closing it releases the lock), or -1.
 int openLock(const std::string& guardedHostPath, int timeoutMs);
+
+// The hold of a share-mode open of a host path (files.h, Share): a
+// descriptor whose open-file locks say what this opener does (read, write)
+// and denies (deny 0 none, 1 writing, 2 all), or -1 with errno EBUSY when
+// it conflicts with the holds of other opens. Closing it releases the hold.
+int openShareHold(const std::string& host, bool read, bool write, int deny);
 class FileLock {
 public:
     explicit FileLock(const std::string& guardedHostPath);

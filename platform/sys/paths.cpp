@@ -445,6 +445,50 @@ int openLock(const std::string& guardedHostPath, int timeoutMs)
     return fd;
 }
 
+// Bytes of a share-mode lock file: 0 guards the test-and-take; each other
+// byte is held shared by every opener that reads, writes, denies reading or
+// denies writing, so that a test for a write lock on it tells whether any
+// other opener does.
+int openShareHold(const std::string& host, bool read, bool write, int deny)
+{
+    enum { kGarde, kLit, kEcrit, kRefuseLire, kRefuseEcrire };
+    const std::string lockFile =
+        rootFile("share/" + sha1Hex(lexicalHost(host)).substr(0, 16) + ".lock");
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    auto verrou = [fd](int octet, short type, int cmd) {
+        struct flock l {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_start = octet;
+        l.l_len = 1;
+        int r;
+        while ((r = ::fcntl(fd, cmd, &l)) != 0 && errno == EINTR) {
+        }
+        return r == 0 ? l.l_type : -1;
+    };
+    // Another opener holds the byte: a write lock on it would conflict.
+    auto tenu = [&](int octet) { return verrou(octet, F_WRLCK, F_OFD_GETLK) != F_UNLCK; };
+    if (verrou(kGarde, F_WRLCK, F_OFD_SETLKW) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    const bool conflit = (read && tenu(kRefuseLire)) || (write && tenu(kRefuseEcrire)) ||
+                         (deny == 2 && tenu(kLit)) || (deny >= 1 && tenu(kEcrit));
+    bool ok = !conflit;
+    if (ok && read) ok = verrou(kLit, F_RDLCK, F_OFD_SETLK) >= 0;
+    if (ok && write) ok = verrou(kEcrit, F_RDLCK, F_OFD_SETLK) >= 0;
+    if (ok && deny == 2) ok = verrou(kRefuseLire, F_RDLCK, F_OFD_SETLK) >= 0;
+    if (ok && deny >= 1) ok = verrou(kRefuseEcrire, F_RDLCK, F_OFD_SETLK) >= 0;
+    verrou(kGarde, F_UNLCK, F_OFD_SETLK);
+    if (!ok) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    return fd;
+}
+
 FileLock::FileLock(const std::string& guardedHostPath) : fd_(openLock(guardedHostPath, -1)) {}
 
 FileLock::~FileLock()

@@ -9,6 +9,7 @@
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/STR.h"
 #include "fundal/system/DOS.h"
+#include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
@@ -17,7 +18,7 @@
 #include "wyn/script/B2cListes.h"
 #include "wyn/vectorbase/XData.h"
 
-e_rappel e_ecrivain_dxf = nullptr;
+e_rappel e_ecrivain_dxf = d_putes_rappel;
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "fundal/console/console.h"
 #include "fundal/system/DOS.h"
@@ -35,12 +35,16 @@ int rien(const char*, ...)
     return 0;
 }
 int g_beeps = 0;
-std::vector<uint8_t> g_contenu;
 }  // namespace
 
+// The runner reads its chantier through the system layer's files, as it
+// does in the host: the bytes go to a file of the working folder.
 void fuzz_contenu(const uint8_t* donnees, size_t taille)
 {
-    g_contenu.assign(donnees, donnees + taille);
+    std::FILE* f = std::fopen(FUZZ_CHANTIER, "wb");
+    if (!f) std::abort();
+    if (taille && std::fwrite(donnees, 1, taille, f) != taille) std::abort();
+    std::fclose(f);
 }
 
 print_routine _print = rien;
@@ -226,25 +230,6 @@ const char* ut_pluriel(int n, const char* un, const char* plusieurs)
     return n >= -1 && n <= 1 ? un : plusieurs;
 }
 
-namespace sys {
-short getAsyncKeyState(int)
-{
-    return 0;
-}
-WriteLock::WriteLock(std::string_view) {}
-WriteLock::~WriteLock() {}
-// The runner never writes a chantier file.
-bool replaceFile(std::string_view, std::string_view)
-{
-    return false;
-}
-// The chantier of fuzz_contenu, from memory.
-std::FILE* openFile(std::string_view path, const char*)
-{
-    if (path.find(FUZZ_CHANTIER) == std::string_view::npos || g_contenu.empty()) return nullptr;
-    return fmemopen(g_contenu.data(), g_contenu.size(), "r");
-}
-}  // namespace sys
 
 fVar::fVar(int)
 {

@@ -1,10 +1,10 @@
 // What the fuzz targets share beside the host's stand-ins: the chantier
-// file a target runs is read from memory.
+// file a target runs, written into the working folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The name under which the bytes of fuzz_contenu are opened.
-constexpr const char* FUZZ_CHANTIER = "fuzz";
+// The file into which fuzz_contenu writes the bytes.
+constexpr const char* FUZZ_CHANTIER = "fuzz.cht";
 void fuzz_contenu(const uint8_t* donnees, size_t taille);

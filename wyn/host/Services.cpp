@@ -1,7 +1,10 @@
 #include "wyn/host/Services.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "fundal/geometry/angles.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Object.h"
@@ -11,6 +14,9 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/host/Geometrie.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyRecords.h"
 
 namespace {
 
@@ -71,26 +77,71 @@ int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Data
 void sd_ini(void*, int) {}
 void sd_remove() {}
 void sd_maj() {}
-void tbl_cache_raz() {}
-void d_ferme_tout(int, int) {}
 void ed_init_taille() {}
 void* sd_cible_courante() { return nullptr; }
 int sd_cible(void*, int) { return 0; }
 int sd_mode(void*) { return 0; }
+
+int c_entget(cad::Object*, _UENT**, int) { return 0; }
+int ed_entite(_UENT*) { return 0; }
+int dz_copy(int, int, int, const char*) { return 0; }
+
+int db_lit_dwg(cad::Database* db, const char* nom, int, int)
+{
+    if (!db || !nom) return 1;
+    std::string message;
+    if (db->readDxf(nom, &message) == cad::eOk) return 0;
+    _print("\n%s : %s", nom, message.c_str());
+    return 1;
+}
+
+int carto_largeur_ligne(const char*, double&) { return -1; }
+
+// ===== Stand-in until the record operations land (issue 37).
+double e_rlarg(_UENT* p, int type_p, int mode, double maxi, double ratio, int stocke)
+{
+    if (!p || p->marque != MARQUE_VIVANT || p->genre != 1 || p->type != T_POLYLINE) return 0;
+    if (p->e.reels[4] != _RVIDE) return p->e.reels[4];
+    if (type_p && p->e.ltype[0] != 'P' && p->e.ltype[0] != 'p') return 0;
+    _UENT* v1 = ent_poly_premier_vertex(p);
+    if (!v1) return 0;
+    if (v1->v.largeur) return e_lit_larg(v1);
+    if (maxi == 0) return 0;
+    _UENT* v2 = v1->suivant;
+    _UENT* v3 = v2 ? v2->suivant : nullptr;
+    auto sommet = [](const _UENT* v) { return v && v->marque == MARQUE_VIVANT && v->genre == 2 && v->type == T_VERTEX; };
+    if (!sommet(v2) || !sommet(v3)) return 0;
+    double d = 0, d2 = 0;
+    const double a1 = angle_2pts(v1->v.pt, v2->v.pt, &d);
+    const double a2 = angle_2pts(v2->v.pt, v3->v.pt, &d2);
+    if (d <= 0 || d > std::fabs(maxi) || d2 <= 0) return 0;
+    const double w = std::sin(a1 - (a2 - 2 * std::atan(v2->v.renflement))) * d;
+    if (w == 0 || d / std::fabs(w) > std::max(ratio, 1.001)) return 0;
+    if (stocke && mode == 0) p->e.reels[4] = w;
+    if (stocke && (mode == 0 || mode == 1)) e_libere(&v1);
+    return w;
+}
+// ===== End of the stand-in.
 
 void b2c_fichiers_ferme() {}
 
 void carto_charge() {}
 const char* wau_jeu_nom(const void*) { return nullptr; }
 
-int a_dwg_sauve_version(cad::Database* db, const char* chemin, int)
+int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
 {
     if (!db || !chemin) return cad::RTERROR;
-    if (cad::Document* doc = cad::documentOf(db)) return cad::saveDocumentAs(doc, chemin);
     cad::SaveOptions o;
-    const std::string p(chemin);
-    o.binary = p.size() > 4 && sys::equalsNoCase(p.substr(p.size() - 4), ".dwg");
-    return db->saveAs(p, o) == cad::eOk ? cad::RTNORM : cad::RTERROR;
+    if (format == 1 || format == -1) {
+        o.version = cad::DxfVersion::R12;
+        o.precision = 4;
+    } else if (format == 2) {
+        o.version = cad::DxfVersion::R2000;
+    } else {
+        if (cad::Document* doc = cad::documentOf(db)) return cad::saveDocumentAs(doc, chemin);
+        o.binary = true;
+    }
+    return db->saveAs(chemin, o) == cad::eOk ? cad::RTNORM : cad::RTERROR;
 }
 
 const char* ut_pluriel(int n, const char* un, const char* plusieurs) { return n >= -1 && n <= 1 ? un : plusieurs; }
@@ -130,12 +181,12 @@ void dialogues_document_supprime() {}
 
 // ===== Services of the prompts, geometry helpers and menus.
 
-_UENT* AutoCAD_lit_e_s(int, const cad::AdsName, int) { return nullptr; }
+_UENT* AutoCAD_lit_e_s(_UENT*, const cad::AdsName, int) { return nullptr; }
 int e_repere_tran(_UENT*, rappel_valeur, int, void*) { return 0; }
 int e_pour_points(_UENT*, rappel_valeur, int, void*) { return 0; }
-int e_make(_UENT*) { return cad::RTERROR; }
-int e_mod(_UENT*) { return cad::RTERROR; }
-int e_smod(_UENT*) { return cad::RTERROR; }
+int e_make(_UENT*, cad::Database*, cad::IdMapping*) { return 0; }
+int e_mod(_UENT*, int, cad::Database*) { return 0; }
+int e_smod(_UENT*, cad::Database*) { return 0; }
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
 bool filtre_points_dernier(double*) { return false; }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/cad/ResBuf.h"
+#include "wyn/channels/CachesTables.h"
+#include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
@@ -16,6 +18,8 @@ namespace cad {
 class Database;
 class Entity;
 class ObjectId;
+class IdMapping;
+class Object;
 }
 
 using cad::ResBuf;
@@ -33,14 +37,13 @@ std::string Dicrvar(const char* variable, const char* cle, cad::Database* db = n
 int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Database* db = nullptr);
 
 // --- Channels and drawing.
-// Coded-value lists, entity records and group codes: wyn/channels.
+// Coded-value lists, entity records, group codes, channels and the symbol
+// caches: wyn/channels.
 // The transient drawing entity of the current drawing: found or made,
 // released, regenerated.
 void sd_ini(void* zero, int drapeau);
 void sd_remove();
 void sd_maj();
-void tbl_cache_raz();
-void d_ferme_tout(int, int);
 void ed_init_taille();
 // The drawing target (the drawing's transient entity into which the screen
 // drawing goes; null: none), its dotted flag set (nothing without a
@@ -48,6 +51,33 @@ void ed_init_taille();
 void* sd_cible_courante();
 int sd_cible(void* ignore, int pointille);
 int sd_mode(void* entite);
+
+// A drawing object read into a record (made or reused as kind 1, stored
+// through the pointer), with its sub-entities when avec_sous; 5100, else 0.
+int c_entget(cad::Object* objet, _UENT** record, int avec_sous);
+// A record drawn on the screen: 1, 0 when the screen is redirected or
+// nothing was drawn.
+int ed_entite(_UENT* record);
+// The entities of a read channel inside the contours of a layer of the
+// vector base written to one output, the others to the other (0 none);
+// the number written inside.
+int dz_copy(int entree, int dedans, int dehors, const char* couche);
+// A drawing file (binary DXF under its .DWG name) read into a database; 0
+// when read. A real DWG, or a file that cannot be read, is refused with
+// the host's message printed.
+int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
+// The width of the carto line of that name in the loaded style tables: 1
+// found, 0 the line missing or without width, -1 no style tables loaded.
+int carto_largeur_ligne(const char* nom, double& largeur);
+
+// ===== Stand-in until the record operations land (issue 37): remove this
+// block with them. The width of a POLYLINE record: its group 42, else its
+// first vertex's width, else the width coded by its first segment (no
+// longer than |maxi|, the ratio of its length to the width at most
+// max(ratio, 1.001)); with stocke, mode 0 stores it as 42 and frees the
+// first vertex, mode 1 frees the first vertex. 0 when none.
+double e_rlarg(_UENT* polyligne, int type_p, int mode, double maxi, double ratio, int stocke);
+// ===== End of the stand-in.
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();
@@ -61,8 +91,10 @@ void carto_charge();
 const char* wau_jeu_nom(const void* jeu);
 
 // --- Drafting.
-// Saves a database to a file; format 0 the plug-in's own (restores from a
-// backup copy). RTNORM, else the host's status.
+// Saves a database to a file in the format of a version class: 1 (or -1)
+// DXF R12 with 4 decimals, 2 DXF 2000, 0 a drawing (binary DXF; a
+// drawing with a document is saved as its document). RTNORM, else the
+// host's status.
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
 const char* ut_pluriel(int n, const char* un, const char* plusieurs);
 
@@ -122,17 +154,19 @@ void dialogues_document_supprime();
 // (RTREAL 5001 a double, RTPOINT 5002 three doubles, RTORINT 5008 an
 // orientation angle), and the caller's context.
 using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
-// An entity and its sub-entities read into a new record; null when none.
-_UENT* AutoCAD_lit_e_s(int mode, const cad::AdsName nom, int drapeaux);
+// A drawing entity read into the record (made when null), with its
+// sub-entities when avec_sous; the record, null when it cannot be read.
+_UENT* AutoCAD_lit_e_s(_UENT* record, const cad::AdsName nom, int avec_sous);
 // The function called for each coordinate value of the record (with its
 // sub-records for e_repere_tran with flag 1); the number of calls.
 int e_repere_tran(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
 int e_pour_points(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
-// The drawing entity of a record made anew, updated, or updated with its
-// sub-entities; RTNORM, else the host's status.
-int e_make(_UENT* entite);
-int e_mod(_UENT* entite);
-int e_smod(_UENT* entite);
+// The drawing entity of a record made anew in a database (null: the
+// plug-in's), updated, or updated with its sub-entities; RTNORM (5100),
+// else 0.
+int e_make(_UENT* entite, cad::Database* db = nullptr, cad::IdMapping* ids = nullptr);
+int e_mod(_UENT* entite, int avec_sous = 0, cad::Database* db = nullptr);
+int e_smod(_UENT* entite, cad::Database* db = nullptr);
 // A raster image record's insertion point and its two edge vectors, read
 // (ecrire 0) or written; 0 for a record of another kind.
 int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3], int ecrire);
