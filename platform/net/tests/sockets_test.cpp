@@ -150,6 +150,41 @@ TEST(Sockets, WaitsWithoutTimeOutAreBoundedByThePlatformsSetting)
     EXPECT_GT(net::Deadline(60000).left(), 150);
 }
 
+TEST(Sockets, TheWaitsSeeAChangedSettingWithinASecond)
+{
+    PlatformIni ini("[NET]\r\nTimeout=5000\r\n");
+    LoopbackServer silent([](int fd) { tavik::test::receiveAll(fd, 30000); });
+    const net::Socket s = connectTo(silent);
+    // A wait with the platform's bound takes the setting in...
+    ASSERT_EQ(net::send(s, "x", 1, 0), 1);
+    // ...which is rewritten in place, at the same size, maybe within one
+    // tick of the file system's clock.
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/platform.ini", "[NET]\r\nTimeout=0100\r\n");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    char buf[10];
+    EXPECT_EQ(net::receive(s, buf, sizeof buf, 0), -1);
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+        << "the bound of 100 ms, not the former one of 5 s";
+    net::close(s);
+}
+
+TEST(Sockets, ASendToAPeerThatDoesNotReadStopsAtItsBound)
+{
+    // Takes the connection and reads nothing.
+    LoopbackServer silent([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+    const net::Socket s = connectTo(silent);
+    const std::string big(64 << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    const int n = net::send(s, big.data(), static_cast<int>(big.size()), 300);
+    EXPECT_GT(n, 0) << "what the buffers took";
+    EXPECT_LT(n, static_cast<int>(big.size()));
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    net::close(s);
+}
+
 TEST(Sockets, ResolveNamesAndDottedAddresses)
 {
     const struct {
