@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/RawWalk.h"
 #include "bench/TemporaryRoot.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/files.h"
@@ -57,32 +58,6 @@ std::size_t alloue()
     return m.uordblks + m.hblkhd;
 }
 
-// Every field of every row, read by its type.
-long long marcheBrute(sqlite3* h)
-{
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(h, kQuery, -1, &s, nullptr);
-    long long somme = 0;
-    double d = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int i = 0; i < 10; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: somme += sqlite3_column_int64(s, i); break;
-            case SQLITE_FLOAT: d += sqlite3_column_double(s, i); break;
-            case SQLITE_TEXT: {
-                const std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                    static_cast<size_t>(sqlite3_column_bytes(s, i)));
-                somme += static_cast<long long>(t.size());
-                break;
-            }
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(s);
-    return somme + static_cast<long long>(d);
-}
-
 void BM_RawSqlite(benchmark::State& state)
 {
     const std::string chemin = sys::hostPath(kBase);
@@ -102,7 +77,7 @@ void BM_RawSqlite(benchmark::State& state)
     }
     sqlite3* h = nullptr;
     sqlite3_open_v2(chemin.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) benchmark::DoNotOptimize(marcheBrute(h));
+    for (auto _ : state) benchmark::DoNotOptimize(bench::rawWalk(h, kQuery));
     sqlite3_close(h);
     state.SetItemsProcessed(state.iterations() * kRows);
 }

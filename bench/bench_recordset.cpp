@@ -6,6 +6,8 @@
 // (whole numbers, doubles, texts) and closes.
 #include <sqlite3.h>
 
+#include "bench/RawWalk.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,30 +49,7 @@ void BM_RawSqlite(benchmark::State& state)
 {
     sqlite3* h = nullptr;
     sqlite3_open_v2(sys::hostPath(kBase).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h, kQuery, -1, &s, nullptr);
-        long long sum = 0;
-        double d = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int i = 0; i < 5; ++i) {
-                switch (sqlite3_column_type(s, i)) {
-                case SQLITE_INTEGER: sum += sqlite3_column_int64(s, i); break;
-                case SQLITE_FLOAT: d += sqlite3_column_double(s, i); break;
-                case SQLITE_TEXT: {
-                    const std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                        static_cast<size_t>(sqlite3_column_bytes(s, i)));
-                    sum += static_cast<long long>(t.size());
-                    break;
-                }
-                default: break;
-                }
-            }
-        }
-        sqlite3_finalize(s);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(d);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::rawWalk(h, kQuery));
     sqlite3_close(h);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
