@@ -13,7 +13,8 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libedit-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
-  libcurl4-openssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev"
+  libcurl4-openssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev nlohmann-json3-dev
+  chromium libfreexl-dev"
 # Independent references the tests compare against (ezdxf makes the arc
 # fixtures of fundal/tests/data and checks the DXF files; Eigen is compiled
 # into the matrix tests and the benchmarks; unzip and Python's zipfile check
@@ -22,12 +23,20 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # geodesy fixtures and check that samples/Projections.DEF still derives from
 # PROJ's definitions; aiosmtpd is the SMTP server the mail tests send to,
 # whose mails Python's email parser reads back; poppler's pdfinfo and
-# pdftotext read the printed PDF files back; headless Chromium reads the
-# lists' HTML pages; tidy checks the survey library's HTML reports; rsvg-convert renders the
-# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back).
-TEST_PACKAGES="python3 python3-ezdxf python3-shapely libeigen3-dev unzip clang proj-bin
+# pdftotext read the printed PDF files back (the web layer's prints too);
+# headless Chromium reads the lists' HTML pages (it is also the web layer's
+# browser, installed with the build's packages); python3's http.server
+# serves the remote pages the web bridge must refuse; tidy checks the survey
+# library's HTML reports; numpy measures how far the CAD host's R12
+# polylines lie from ezdxf's curves; rsvg-convert renders the
+# CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back;
+# openpyxl, xlwt and xlrd write the workbook fixtures and read the written
+# workbooks back, libxlsxwriter is the workbook benchmark's peer; CHOLMOD of
+# SuiteSparse is the benchmarks' peer of the block adjustment's solve).
+TEST_PACKAGES="python3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
-  librsvg2-bin libtiff-tools"
+  librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libxlsxwriter-dev
+  libsuitesparse-dev"
 
 install_packages() {
     missing=""

@@ -8,9 +8,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include <Eigen/Sparse>
 #include <benchmark/benchmark.h>
+#include <suitesparse/cholmod.h>
 
 #include "fundal/strings/NumText.h"
 #include "geomesure/calculs/CFunctCalculs.h"
@@ -129,17 +132,16 @@ void BM_Assemblage(benchmark::State& state)
     state.counters["peak_MiB"] = memoireMo();
 }
 
-void BM_EigenLDLT(benchmark::State& state)
+// The engine's normal equations in full, as triplets (both halves).
+std::vector<Eigen::Triplet<double>> triplets(CFunctCalculs& c, int n1)
 {
-    Reseau& n = reseau(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    CFunctCalculs c(&n.r.pts, &n.r.carnet);
-    c.C_G0(nullptr, 0);
-    assemble(n, c);
-    const int n1 = n.n1, N = n.n1 + n.n2;
     std::vector<Eigen::Triplet<double>> t;
     for (int i = 0; i < n1; ++i)
-        for (int j = 0; j < n1; ++j)
-            if (c.NormN11[static_cast<unsigned>(i)][j] != 0) t.emplace_back(i, j, c.NormN11[static_cast<unsigned>(i)][j]);
+        for (const MatriceCreuse::Element& e : c.NormN11.ligne(static_cast<unsigned>(i))) {
+            if (e.val == 0) continue;
+            t.emplace_back(i, static_cast<int>(e.col), e.val);
+            if (e.col != static_cast<unsigned>(i)) t.emplace_back(static_cast<int>(e.col), i, e.val);
+        }
     auto ajoute = [&](MatriceSym& m, int di, int dj, bool symetrique) {
         for (unsigned i = 0; i < m.m_nLignes; ++i) {
             const MatriceSym::pLine l = m[i];
@@ -153,8 +155,21 @@ void BM_EigenLDLT(benchmark::State& state)
     };
     ajoute(c.NormN12, 0, n1, true);
     ajoute(c.NormN22, n1, n1, false);
+    return t;
+}
+
+void BM_EigenLDLT(benchmark::State& state)
+{
+    Reseau& n = reseau(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CFunctCalculs c(&n.r.pts, &n.r.carnet);
+    c.C_G0(nullptr, 0);
+    assemble(n, c);
+    const int N = n.n1 + n.n2;
     Eigen::SparseMatrix<double> A(N, N);
-    A.setFromTriplets(t.begin(), t.end());
+    {
+        const auto t = triplets(c, n.n1);
+        A.setFromTriplets(t.begin(), t.end());
+    }
     const Eigen::Map<Eigen::VectorXd> b(c.NormB.m_pVecteur, N);
     for (auto _ : state) {
         Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(A);
@@ -165,9 +180,52 @@ void BM_EigenLDLT(benchmark::State& state)
     state.counters["peak_MiB"] = memoireMo();
 }
 
+// CHOLMOD (SuiteSparse, Debian's build) on the same normal equations, its
+// upper half: analysis (its default ordering), supernodal factorisation
+// and solve, every iteration.
+void BM_Cholmod(benchmark::State& state)
+{
+    Reseau& n = reseau(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CFunctCalculs c(&n.r.pts, &n.r.carnet);
+    c.C_G0(nullptr, 0);
+    assemble(n, c);
+    const int N = n.n1 + n.n2;
+    cholmod_common cc;
+    cholmod_start(&cc);
+    cc.supernodal = CHOLMOD_SUPERNODAL;
+    cholmod_sparse* A = nullptr;
+    {
+        Eigen::SparseMatrix<double> E(N, N);
+        const auto t = triplets(c, n.n1);
+        E.setFromTriplets(t.begin(), t.end());
+        const Eigen::SparseMatrix<double> U = E.triangularView<Eigen::Upper>();
+        A = cholmod_allocate_sparse(static_cast<std::size_t>(N), static_cast<std::size_t>(N),
+                                    static_cast<std::size_t>(U.nonZeros()), 1, 1, 1, CHOLMOD_REAL, &cc);
+        std::copy(U.outerIndexPtr(), U.outerIndexPtr() + N + 1, static_cast<int*>(A->p));
+        std::copy(U.innerIndexPtr(), U.innerIndexPtr() + U.nonZeros(), static_cast<int*>(A->i));
+        std::copy(U.valuePtr(), U.valuePtr() + U.nonZeros(), static_cast<double*>(A->x));
+    }
+    cholmod_dense* b = cholmod_allocate_dense(static_cast<std::size_t>(N), 1, static_cast<std::size_t>(N), CHOLMOD_REAL, &cc);
+    std::copy(c.NormB.m_pVecteur, c.NormB.m_pVecteur + N, static_cast<double*>(b->x));
+    for (auto _ : state) {
+        cholmod_factor* L = cholmod_analyze(A, &cc);
+        cholmod_factorize(A, L, &cc);
+        cholmod_dense* x = cholmod_solve(CHOLMOD_A, L, b, &cc);
+        if (cc.status != CHOLMOD_OK) state.SkipWithError("cholmod");
+        benchmark::DoNotOptimize(x->x);
+        cholmod_free_dense(&x, &cc);
+        cholmod_free_factor(&L, &cc);
+    }
+    cholmod_free_dense(&b, &cc);
+    cholmod_free_sparse(&A, &cc);
+    cholmod_finish(&cc);
+    state.counters["unknowns"] = N;
+    state.counters["peak_MiB"] = memoireMo();
+}
+
 // One iteration's solve of the engine on the same normal equations: the
-// point groups inverted, the stations reduced, scaled and factorised, both
-// blocks solved back.
+// point groups inverted, the stations reduced, ordered, scaled and
+// factorised, both blocks solved back.
 void BM_SolveurBloc(benchmark::State& state)
 {
     Reseau& n = reseau(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -177,26 +235,28 @@ void BM_SolveurBloc(benchmark::State& state)
     const int n1 = n.n1, n2 = n.n2;
     for (auto _ : state) {
         state.PauseTiming();
-        Matrice n11;
-        n11 = c.NormN11;
-        MatriceSym n12, n22;
-        n12 = c.NormN12;
+        MatriceSym n22;
         n22 = c.NormN22;
         std::vector<double> b(c.NormB.m_pVecteur, c.NormB.m_pVecteur + n1 + n2);
         state.ResumeTiming();
         SolveurBloc sb;
+        auto T0 = std::chrono::steady_clock::now();
+        auto lap = [&](const char* k) { auto t = std::chrono::steady_clock::now(); state.counters[k] = std::chrono::duration<double, std::milli>(t - T0).count(); T0 = t; };
         if (sb.inversePoints(n22) != 0) state.SkipWithError("singular points");
-        sb.reduit(n11, n12, b.data(), b.data() + n1);
+        lap("t_inv");
+        sb.reduit(c.NormN11, &c.NormN12, b.data(), b.data() + n1);
+        lap("t_red");
         double trace = 0;
-        for (int k = 0; k < n1; ++k) trace += n11[static_cast<unsigned>(k)][k];
-        const double s = n1 / trace;
-        n11 *= s;
-        if (sb.factorise(n11, s) != 0) state.SkipWithError("singular stations");
+        for (int k = 0; k < n1; ++k) trace += sb.diagonale(k);
+        if (sb.factorise(c.NormN11, n1 / trace) != 0) state.SkipWithError("singular stations");
+        lap("t_fact");
         std::vector<double> dx1(b.begin(), b.begin() + n1);
         sb.resout(dx1.data());
-        MatriceSym::SubMulT(b.data() + n1, n12, dx1.data());
+        lap("t_res");
+        MatriceSym::SubMulT(b.data() + n1, c.NormN12, dx1.data());
         std::vector<double> dx2(static_cast<std::size_t>(n2), 0.0);
         MatriceSym::AddMul(dx2.data(), n22, b.data() + n1, 1.0);
+        lap("t_back");
         benchmark::DoNotOptimize(dx2.data());
     }
     state.counters["unknowns"] = n1 + n2;
@@ -257,8 +317,11 @@ BENCHMARK(BM_Approches)
     ->Args({250, 0})->Args({250, 1})->Args({1000, 0})->Args({1000, 1})->Args({2000, 0})
     ->Args({2000, 1})->Args({5000, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalculBloc)->Args({50, 2000})->Args({500, 20000})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Assemblage)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SolveurBloc)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EigenLDLT)->Args({50, 2000})->Args({500, 20000})->Unit(benchmark::kMillisecond);
+// Sizes: 6 k, 62 k, 124 k and 248 k unknowns.
+#define TAILLES Args({50, 2000})->Args({500, 20000})->Args({1000, 40000})->Args({2000, 80000})
+BENCHMARK(BM_CalculBloc)->TAILLES->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Assemblage)->TAILLES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveurBloc)->TAILLES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenLDLT)->TAILLES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cholmod)->TAILLES->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -13,10 +13,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <ftw.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "bench/TemporaryRoot.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/sys/files.h"
@@ -112,27 +110,11 @@ BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbRecordset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MyRecordsetPtr)->Arg(db::adUseServer)->Arg(db::adUseClient)->Unit(benchmark::kMillisecond);
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Never the user's own root: the walk runs again under a temporary one.
-    if (!std::getenv("TAVIK_ROOT")) {
-        char root[] = "/tmp/tavik-bench.XXXXXX";
-        if (!::mkdtemp(root)) return 2;
-        ::setenv("TAVIK_ROOT", root, 1);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execv("/proc/self/exe", argv);
-            std::_Exit(2);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::nftw(root, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
-    }
+    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
     makeTable();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

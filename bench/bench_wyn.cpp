@@ -1,13 +1,20 @@
 // Wyn's LISP dispatcher: a call from the host through the invoke message,
 // the argument walk, the handler and the pending result list, against the
-// same work as a direct C++ call. And the result-buffer builder's node
-// pool against taking every node from the host.
+// same work as a direct C++ call. The result-buffer builder's node pool
+// against taking every node from the host. A selection of 1,000,000
+// entities turned into visible ids in draw order against a plain loop, and
+// rounding to a step against std::trunc of the same quotient.
 //   bench_wyn <path of libwyn_bench_plugin.so> [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -15,7 +22,15 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/ResBuf.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/encoding.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/Geometrie.h"
+#include "wyn/host/Invites.h"
 
 namespace {
 
@@ -89,6 +104,157 @@ void BM_HostNodes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HostNodes);
+
+// --- Selections turned into visible ids in draw order.
+//   A drawing of 1,000,000 lines on 100 layers (5 off, 5 frozen) with a
+//   full draw-order table (a shuffled order); the set of every entity.
+
+constexpr int kEntites = 1000000;
+
+struct Dessin {
+    cad::Document* doc = nullptr;
+    std::vector<cad::ObjectId> ids;                     // in the set's order
+    std::unordered_map<const void*, uint64_t> ordre;    // id -> rank in the draw order
+};
+
+Dessin& dessin()
+{
+    static Dessin d;
+    if (d.doc) return d;
+    d.doc = cad::newDocument();
+    cad::Database* db = d.doc->database();
+    std::vector<cad::ObjectId> calques;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(db->layerTableId(), cad::OpenMode::Write);
+        for (int i = 0; i < 100; ++i) {
+            auto* l = new cad::LayerTableRecord();
+            l->setName(u"C" + sys::toUtf16(std::to_string(i)));
+            l->setIsOff(i % 10 == 3 && i < 50);
+            l->setIsFrozen(i % 10 == 7 && i < 50);
+            cad::ObjectId id;
+            t->add(id, l);
+            l->close();
+            calques.push_back(id);
+        }
+    }
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+        for (int i = 0; i < kEntites; ++i) {
+            auto* l = new cad::Line({double(i), 0, 0}, {double(i), 1, 0});
+            l->setLayer(calques[static_cast<size_t>(i) % calques.size()]);
+            cad::ObjectId id;
+            ms->appendEntity(id, l);
+            l->close();
+            d.ids.push_back(id);
+        }
+    }
+    std::vector<cad::ObjectId> melange = d.ids;
+    std::shuffle(melange.begin(), melange.end(), std::mt19937(27));
+    cad::DrawOrderTable* t = nullptr;
+    cad::getDrawOrderTable(db->modelSpaceId(), t, cad::OpenMode::Write, true);
+    t->setFullDrawOrder(melange);
+    for (cad::ObjectId id : d.ids) d.ordre.emplace(id.stub(), t->sortHandle(id));
+    t->close();
+    return d;
+}
+
+void BM_SsIdsVisibles(benchmark::State& state)
+{
+    Dessin& d = dessin();
+    cad::setCurDocument(d.doc);
+    std::vector<cad::ObjectId> ids;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cad::AdsName ss = {0, 0};
+        cad::ssGet(u"X", nullptr, nullptr, nullptr, nullptr, ss);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ss_ids_visibles(ss, ids, 7));
+    }
+    state.counters["ids"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_SsIdsVisibles)->Unit(benchmark::kMillisecond);
+
+// The same ids, the same layer test through a hash map, a stable sort on
+// the draw-order rank, reversed.
+void BM_BouclePlate(benchmark::State& state)
+{
+    Dessin& d = dessin();
+    cad::setCurDocument(d.doc);
+    std::vector<cad::ObjectId> ids;
+    for (auto _ : state) {
+        std::unordered_map<const void*, bool> calques;
+        ids.clear();
+        for (cad::ObjectId id : d.ids) {
+            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+            if (!e) continue;
+            if (e->visibility() != cad::Visibility::Visible) continue;
+            const cad::ObjectId c = e->layerId();
+            auto it = calques.find(c.stub());
+            if (it == calques.end()) {
+                cad::ObjectPtr<cad::LayerTableRecord> l(c, cad::OpenMode::Read);
+                it = calques.emplace(c.stub(), l && !l->isOff() && !l->isFrozen()).first;
+            }
+            if (it->second) ids.push_back(id);
+        }
+        std::vector<std::pair<uint64_t, cad::ObjectId>> rang;
+        rang.reserve(ids.size());
+        for (cad::ObjectId id : ids) rang.emplace_back(d.ordre.at(id.stub()), id);
+        std::stable_sort(rang.begin(), rang.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = 0; k < rang.size(); ++k) ids[k] = rang[k].second;
+        std::reverse(ids.begin(), ids.end());
+        benchmark::DoNotOptimize(ids.data());
+    }
+    state.counters["ids"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_BouclePlate)->Unit(benchmark::kMillisecond);
+
+// --- Rounding to a step: 10,000,000 values.
+
+constexpr size_t kValeurs = 10000000;
+
+const std::vector<double>& valeurs()
+{
+    static std::vector<double> v = [] {
+        std::vector<double> r(kValeurs);
+        std::mt19937_64 g(5);
+        std::uniform_real_distribution<double> x(-1e6, 1e6);
+        for (double& a : r) a = x(g);
+        return r;
+    }();
+    return v;
+}
+
+void BM_ArrondiPas(benchmark::State& state)
+{
+    const std::vector<double>& v = valeurs();
+    std::vector<double> r(v.size()), t(v.size());
+    const double pas = 0.005;
+    for (auto _ : state) {
+        for (size_t i = 0; i < v.size(); ++i) r[i] = arrondi_pas(v[i], pas);
+        benchmark::DoNotOptimize(r.data());
+    }
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double q = (v[i] >= 0 ? v[i] + pas / 2 : v[i] - pas / 2) / pas;
+        t[i] = std::trunc(q) * pas;
+    }
+    if (std::memcmp(r.data(), t.data(), r.size() * sizeof(double)) != 0) state.SkipWithError("résultats différents");
+}
+BENCHMARK(BM_ArrondiPas)->Unit(benchmark::kMillisecond);
+
+void BM_TruncQuotient(benchmark::State& state)
+{
+    const std::vector<double>& v = valeurs();
+    std::vector<double> r(v.size());
+    const double pas = 0.005;
+    for (auto _ : state) {
+        for (size_t i = 0; i < v.size(); ++i) {
+            const double q = (v[i] >= 0 ? v[i] + pas / 2 : v[i] - pas / 2) / pas;
+            r[i] = std::trunc(q) * pas;
+        }
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+BENCHMARK(BM_TruncQuotient)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

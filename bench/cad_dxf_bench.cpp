@@ -4,7 +4,8 @@
 //                               (lines, circles, arcs, points, polylines,
 //                               texts; with simple, lines, circles, points)
 //   cad_dxf_bench read FILE     reads it, then writes it back to FILE.out
-// Each prints its times in seconds and the process's peak memory.
+// Each prints its times in seconds and the memory the drawing holds after
+// the reading and at the reading's peak, above what the process held before.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,17 +26,22 @@ double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-long peakKb()
+// A figure of /proc/self/status in kB: VmHWM (peak) or VmRSS (held now).
+long statusKb(const char* key)
 {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return -1;
     char line[256];
     long kb = -1;
+    const size_t n = std::strlen(key);
     while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n);
     std::fclose(f);
     return kb;
 }
+
+long peakKb() { return statusKb("VmHWM:"); }
+long heldKb() { return statusKb("VmRSS:"); }
 
 std::string winPath(const char* host)
 {
@@ -93,7 +99,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "read") {
-        const long before = peakKb();
+        const long before = heldKb();
         const double t0 = now();
         Database db(false);
         std::string msg;
@@ -102,11 +108,12 @@ int main(int argc, char** argv)
             return 1;
         }
         const double t1 = now();
-        const long afterRead = peakKb();
+        const long afterRead = peakKb(), held = heldKb();
         ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::Read);
         const size_t n = ms->entityCount();
-        std::printf("read %.3f s  %zu entities  peak %ld kB (%.0f bytes per entity above the start)\n", t1 - t0, n,
-                    afterRead, (afterRead - before) * 1024.0 / static_cast<double>(n ? n : 1));
+        const double each = 1024.0 / static_cast<double>(n ? n : 1);
+        std::printf("read %.3f s  %zu entities  held %ld kB (%.0f bytes per entity)  peak %ld kB (%.0f bytes per entity)\n",
+                    t1 - t0, n, held - before, (held - before) * each, afterRead - before, (afterRead - before) * each);
         const double t2 = now();
         if (db.saveAs(winPath((std::string(argv[2]) + ".out").c_str()), {}, &msg) != eOk) {
             std::fprintf(stderr, "%s\n", msg.c_str());

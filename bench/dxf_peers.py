@@ -1,6 +1,7 @@
 # /usr/bin/python3 bench/dxf_peers.py BUILD_DIR [N] : times and peak memory of reading one DXF of N entities by the CAD host, GDAL/OGR (ogrinfo -so) and ezdxf
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,10 +29,24 @@ def run(cmd):
     return dt, int(peak[-1].split()[1]) if peak else -1, r.stdout, r.stderr
 
 
-dt, peak, out, err = run([bench, "make", n, path])
-print("make:", out.strip().splitlines()[0] if out.strip() else err, "file %.0f MB" % (os.path.getsize(path) / 1e6))
-for name, cmd in [("cadhost read+write", [bench, "read", path]),
-                  ("ogrinfo -so", ["ogrinfo", "-so", path, "entities"]),
-                  ("ezdxf readfile", ["/usr/bin/python3", "-c", "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace()))", path])]:
-    dt, peak, out, err = run(cmd)
-    print("%-20s %7.2f s  peak %8d kB  %s" % (name, dt, peak, " | ".join(l for l in out.splitlines() if not l.startswith("PEAK"))[:200]))
+try:
+    dt, peak, out, err = run([bench, "make", n, path])
+    print("make:", out.strip().splitlines()[0] if out.strip() else err, "file %.0f MB" % (os.path.getsize(path) / 1e6))
+    times = {}
+    for name, cmd in [("cadhost read+write", [bench, "read", path]),
+                      ("ogrinfo -so", ["ogrinfo", "-so", path, "entities"]),
+                      ("ezdxf readfile", ["/usr/bin/python3", "-c", "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace()))", path])]:
+        dt, peak, out, err = run(cmd)
+        lines = [l for l in out.splitlines() if not l.startswith("PEAK")]
+        times[name] = dt
+        if name.startswith("cadhost"):
+            # The reading alone, as the bench program timed it.
+            for l in lines:
+                if l.startswith("read "):
+                    times["cadhost read"] = float(l.split()[1])
+        print("%-20s %7.2f s  peak %8d kB  %s" % (name, dt, peak, " | ".join(lines)[:300]))
+    if "cadhost read" in times:
+        print("read time: %.2f s, %.2f x OGR's, %.3f x ezdxf's" % (times["cadhost read"], times["cadhost read"] / times["ogrinfo -so"],
+                                                                 times["cadhost read"] / times["ezdxf readfile"]))
+finally:
+    shutil.rmtree(work, ignore_errors=True)

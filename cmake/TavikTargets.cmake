@@ -11,10 +11,12 @@ function(tavik_library target)
   endif()
 endfunction()
 
-# tavik_test(<target> SOURCES <files>... LIBS <libs>...): a GoogleTest binary
-# whose cases CTest runs one process each, each under its own $TAVIK_ROOT.
+# tavik_test(<target> [ONE_PROCESS] SOURCES <files>... LIBS <libs>...): a
+# GoogleTest binary whose cases CTest runs one process each, each under its
+# own $TAVIK_ROOT; with ONE_PROCESS, all its cases in one process under one
+# root, for tests that share something costly to start (a browser).
 function(tavik_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE tavik_testmain ${T_LIBS}
                         GTest::gtest GTest::gmock)
@@ -25,6 +27,11 @@ function(tavik_test target)
   if(TAVIK_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS ${target})
+  if(T_ONE_PROCESS)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS ${target})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 LABELS ${target})
+  endif()
 endfunction()

@@ -15,7 +15,8 @@
 
 // 1. The process's state; its constructor maps and checks both blocks and
 //    reads the screen metrics (InitFundal, before the module is known).
-fVar vfVar(0);
+//    Aligned so that its 32-bit counters can be used atomically.
+alignas(8) fVar vfVar(0);
 
 // 2. The process's own text-window client.
 alignas(8) Tavipad Spadl(0);

@@ -11,76 +11,12 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
+#include "platform/web/Help.h"
 
 char* DOS::chemins_aide = nullptr;
 char* DOS::chemins_aideQuorz = nullptr;
 
-namespace {
-
-// A page of a help file (a folder of pages); a topic written with '/'.
-std::string page(const std::string& aide, const char* sujet)
-{
-    std::string p = sujet ? sujet : "";
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    const size_t debut = p.find_first_not_of('\\');
-    return aide + "\\" + (debut == std::string::npos ? std::string() : p.substr(debut));
-}
-
-// The help's first page, "index.htm" or "index.html"; empty when none.
-std::string accueil(const std::string& aide)
-{
-    for (const char* nom : {"index.htm", "index.html"})
-        if (sys::fileExists(aide + "\\" + nom)) return aide + "\\" + nom;
-    return {};
-}
-
-// A help file "X.chm" is the folder "X" of its pages on this platform.
-std::string dossierAide(std::string fichier)
-{
-    const size_t n = fichier.size();
-    if (n > 4 && sys::equalsNoCase(std::string_view(fichier).substr(n - 4), ".chm") &&
-        sys::isDirectory(fichier.substr(0, n - 4)))
-        fichier.resize(n - 4);
-    return fichier;
-}
-
-int ouvre(const std::string& document)
-{
-    return !document.empty() && sys::openDocument(document) ? 1 : 0;
-}
-
-// The help engine of this platform: the pages of the help are opened in
-// the system browser (sys::openDocument). Text pop-ups are the dialog
-// layer's: none shows here.
-int aideParDefaut(const char* file, unsigned command, const char* data)
-{
-    if (!file) return 0;
-    const std::string aide = dossierAide(file);
-    if (!sys::isDirectory(aide)) return 0;
-    const bool sujet = data && *data;
-    switch (command) {
-    case kHelpDisplayTopic:
-        return sujet ? ouvre(page(aide, data)) : 0;
-    case kHelpDisplayToc:
-    case kHelpDisplaySearch:
-        if (sujet && sys::fileExists(page(aide, data))) return ouvre(page(aide, data));
-        return ouvre(accueil(aide));
-    case kHelpDisplayIndex:
-        // No index of its own: the keyword look-up that follows shows the page.
-        return 1;
-    case kHelpKeywordLookup: {
-        const std::string mot = page(aide, data) + ".htm";
-        return ouvre(sujet && sys::fileExists(mot) ? mot : accueil(aide));
-    }
-    default:
-        return 0;
-    }
-}
-
-}  // namespace
-
-int (*g_HtmlHelp)(const char*, unsigned, const char*) = aideParDefaut;
+int (*g_HtmlHelp)(const char*, unsigned, const char*) = web::htmlHelp;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/geometry/CPoint3dArray.h"
+#include "fundal/geometry/CPoint3dVariant.h"
 
 namespace {
 
@@ -196,6 +197,35 @@ TEST(CPoint3dArray, AjoutsRetraitsRecherches)
     t.removeAll();
     EXPECT_TRUE(t.isEmpty());
     EXPECT_GT(t.physicalLength(), 0);
+}
+
+// The variant carries its point in place; a copy or an assignment owns an
+// array of its own, so both can be changed and freed (ASan checks the frees).
+TEST(CPoint3dVariant, CopiesOwnTheirArray)
+{
+    CPoint3dVariant a;
+    EXPECT_EQ(a.vt(), 8197);
+    ASSERT_EQ(a.array()->bounds().size(), 1u);
+    EXPECT_EQ(a.array()->bounds()[0].count, 3u);
+    EXPECT_EQ(a.array()->bounds()[0].lower, 0);
+    a.asCPoint3d() = CPoint3d(1, 2, 3);
+    EXPECT_EQ(a[1], 2);
+    EXPECT_EQ(static_cast<double*>(a)[2], 3);
+    {
+        CPoint3dVariant b;
+        b = a;
+        CPoint3dVariant c(a);
+        EXPECT_NE(static_cast<double*>(b), static_cast<double*>(a));
+        EXPECT_NE(static_cast<double*>(c), static_cast<double*>(a));
+        b[0] = 10;
+        c[0] = 20;
+        b = b;
+        EXPECT_EQ(b.asCPoint3d(), CPoint3d(10, 2, 3));
+    }
+    EXPECT_EQ(a.asCPoint3d(), CPoint3d(1, 2, 3));
+    com::Variant v;
+    EXPECT_EQ(a.array()->get(0, v), com::S_OK);
+    EXPECT_EQ(v.real(), 1);
 }
 
 }  // namespace

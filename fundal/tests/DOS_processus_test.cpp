@@ -24,6 +24,8 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
+#include "platform/ui/dump.h"
+#include "platform/web/Help.h"
 #include "testsupport/child.h"
 
 using tavik::test::PlatformIni;
@@ -365,7 +367,10 @@ TEST_F(Navigateur, HelpPagesOpenInTheBrowserOrAreRecorded)
     // Without a browser: the page the platform would have shown.
     EXPECT_EQ(DOS::Aide(nullptr, "intro", 0), 1);
     EXPECT_EQ(DOS::Aide(nullptr, "absent", 0), 0);
-    EXPECT_EQ(DOS::AideHtml(nullptr, "Titre", 128), 0);  // text pop-ups are the dialog layer's
+    EXPECT_EQ(DOS::AideHtml("Ligne 2", "Titre", 128), 1);  // a text pop-up shows in the dialog layer
+    ASSERT_NE(web::helpPopup(), 0u);
+    EXPECT_NE(ui::dump(web::helpPopup()).find("\"Titre\r\nLigne 2\""), std::string::npos) << ui::dump(web::helpPopup());
+    web::closeHelpPopup();
     EXPECT_EQ(enregistres(), "C:\\TAVIK_32\\DLL\\VEK\\INTRO.HTM\n");
 
     // With one: each request opens one page, by its host path.

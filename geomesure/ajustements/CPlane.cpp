@@ -74,9 +74,9 @@ namespace geomesure::ajustement {
 
 // The largest triangle of the points (plane fit rules); 0 with the printed
 // message when there is none.
-int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3)
+template <class P>
+int triangleMaxDe(int n, P&& pt, int& i1, int& i2, int& i3)
 {
-    const int n = t.GetSize();
     if (n < 3) {
         mprintf("Arret : il y a moins de 3 points pour le Calcul d'un triangle max");
         return 0;
@@ -84,7 +84,7 @@ int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3)
     double max = -1;
     i1 = 0;
     for (int i = 1; i < n; ++i) {
-        const double d = point(t, 0)->m_Pt.dist3dTo(point(t, i)->m_Pt);
+        const double d = pt(0).dist3dTo(pt(i));
         if (d > max) {
             max = d;
             i1 = i;
@@ -98,7 +98,7 @@ int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3)
     max = -1;
     for (int i = 0; i < n; ++i) {
         if (i == i1) continue;
-        const double d = point(t, i1)->m_Pt.dist3dTo(point(t, i)->m_Pt);
+        const double d = pt(i1).dist3dTo(pt(i));
         if (d > max) {
             max = d;
             i2 = i;
@@ -108,7 +108,7 @@ int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3)
     i3 = -1;
     for (int i = 0; i < n; ++i) {
         if (i == i1 || i == i2) continue;
-        const double s = point(t, i1)->m_Pt.surf3dTo(point(t, i2)->m_Pt, point(t, i)->m_Pt);
+        const double s = pt(i1).surf3dTo(pt(i2), pt(i));
         if (s > max) {
             max = s;
             i3 = i;
@@ -119,6 +119,17 @@ int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3)
         return 0;
     }
     return 1;
+}
+
+
+int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3)
+{
+    return triangleMaxDe(t.GetSize(), [&t](int i) -> const CPoint3d& { return point(t, i)->m_Pt; }, i1, i2, i3);
+}
+
+int triangleMax(const std::vector<CPoint3d>& p, int& i1, int& i2, int& i3)
+{
+    return triangleMaxDe(static_cast<int>(p.size()), [&p](int i) -> const CPoint3d& { return p[static_cast<std::size_t>(i)]; }, i1, i2, i3);
 }
 
 }  // namespace geomesure::ajustement

@@ -1,5 +1,6 @@
 // The cylinder fit from a given direction of its central line.
 #include <cmath>
+#include <vector>
 
 #include "fundal/numerics/Matrice.h"
 #include "fundal/strings/NumText.h"
@@ -29,11 +30,15 @@ void entete(int n, double ax, double ay, double az)
     mprintf("\nVecteur directeur de l'axe : ( %f , %f , %f )", ax, ay, az);
 }
 
-// Distance to the central line minus the radius, on the seven unknowns.
-double residu(const double* x, const CPoint3d& p)
+// |v|, as CPoint3d::dist3d computes it.
+inline double longueur(const CPoint3d& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Distance to the central line minus the radius, on the seven unknowns
+// (|A| given: it depends on no point).
+inline double residu(const double* x, double longueurA, const CPoint3d& p)
 {
     const CPoint3d C(x[0], x[1], x[2]), A(x[3], x[4], x[5]);
-    return A.crossProduct(p - C).dist3d() / A.dist3d() - x[6];
+    return longueur(A.crossProduct(p - C)) / longueurA - x[6];
 }
 
 }  // namespace
@@ -54,11 +59,15 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
     for (int i = 0; i < n; ++i) {
         const CLinePoint* r = aj::point(*points, i);
         if (trace) set->m_pDxf->AjouteInsert(r->m_Pt, r->m_Nom, r->m_Pt.z);
-        somme += r->m_Pt.dist3dTo(G);
+        somme += coords.origine()[static_cast<std::size_t>(i)].dist3dTo(G);
     }
     mprintf("\nrayon moyen : %.4f", somme / n);
     mprintf("\ntranslation des coordonnées dans le repère centré sur le barycentre");
-    coords.centre(G);
+    // The fit runs on the copy of the coordinates, centred as it reads
+    // them, and on a copy of the RMS (the records are not read during it).
+    const std::vector<CPoint3d>& O = coords.origine();
+    std::vector<CPoint3d> E(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) E[static_cast<std::size_t>(i)] = aj::point(*points, i)->m_Emq;
     CCircle cyl(0, 0, 0, ax, ay, az, somme / n);
     double* x = cyl.m_Param + 9;
     aj::section("\n4)Equations/Inconnues", 21);
@@ -84,13 +93,26 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
         aj::Normales eq(7);
         aj::imprimeInconnues("\nMatrice des inconnues :", cyl);
         double g[7];
+        // |A| and |A| with each of its steps, for every point.
+        double lA[7];
+        lA[0] = longueur(CPoint3d(x[3], x[4], x[5]));
+        for (int j = 3; j < 6; ++j) {
+            const double garde = x[j];
+            x[j] += kPas;
+            lA[j - 2] = longueur(CPoint3d(x[3], x[4], x[5]));
+            x[j] = garde;
+        }
         for (int i = 0; i < n; ++i) {
-            const CLinePoint* rec = aj::point(*points, i);
-            const CPoint3d P = rec->m_Pt;
-            const double w = aj::inverseEmq(P - cyl.GetCentre(), rec->m_Emq);
+            const CPoint3d Q = O[static_cast<std::size_t>(i)] - G;
+            const double w = aj::inverseEmq(Q - cyl.GetCentre(), E[static_cast<std::size_t>(i)]);
             if (w > wmax) wmax = w;
-            const double r = residu(x, P);
-            aj::derive(x, 7, kPas, r, [&] { return residu(x, P); }, g);
+            const double r = residu(x, lA[0], Q);
+            for (int j = 0; j < 7; ++j) {
+                const double garde = x[j];
+                x[j] += kPas;
+                g[j] = (residu(x, j >= 3 && j < 6 ? lA[j - 2] : lA[0], Q) - r) / kPas;
+                x[j] = garde;
+            }
             eq.ajoute(w, -r, g);
         }
         const double W = 1000 * wmax;
@@ -138,7 +160,7 @@ int C_MCarreCylindre(sObjetsGeom* set, CLinesPoints* points, double ax, double a
     coords.restaure();
     double s = 0;
     for (int i = 0; i < n; ++i) {
-        const double e = residu(x, aj::point(*points, i)->m_Pt);
+        const double e = residu(x, longueur(CPoint3d(x[3], x[4], x[5])), aj::point(*points, i)->m_Pt);
         s += e * e;
     }
     cyl.m_Emq[0] = cyl.m_Emq[1] = 0;

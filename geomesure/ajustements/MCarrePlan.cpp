@@ -1,6 +1,7 @@
 // The plane fit: start from the largest triangle, unit normal by a
 // heavily weighted constraint.
 #include <cmath>
+#include <vector>
 
 #include "fundal/numerics/Matrice.h"
 #include "fundal/strings/NumText.h"
@@ -47,25 +48,34 @@ int C_MCarrePlan(sObjetsGeom* set, CLinesPoints* points)
     aj::Coordonnees coords(*points);
     const CPoint3d G = points->Barycentre();
     mprintf("barycentre ( %.4f , %.4f , %.4f ) \n", G.x, G.y, G.z);
-    coords.centre(G);
+    // The fit runs on the copy of the coordinates, centred as it reads
+    // them, and on a copy of the RMS; the records are centred too only for
+    // the listing and the drawing, which read them.
+    const bool trace = set->m_pDxf && set->m_bDessin && set->m_TypeCalcul == 1;
+    const bool liste = aj::listage();
+    const std::vector<CPoint3d>& O = coords.origine();
+    std::vector<CPoint3d> P(static_cast<std::size_t>(np));
+    for (int i = 0; i < np; ++i) P[static_cast<std::size_t>(i)] = O[static_cast<std::size_t>(i)] - G;
+    if (liste || trace) coords.centre(G);
     double e = 0;
-    for (int i = 0; i < np; ++i)
-        for (unsigned j = 0; j < 3; ++j) e = std::max(e, std::fabs(aj::point(*points, i)->m_Pt[j]));
+    for (const CPoint3d& q : P)
+        for (unsigned j = 0; j < 3; ++j) e = std::max(e, std::fabs(q[j]));
     mprintf("Translation des coordonnées dans le repère centré sur le barycentre + facteur "
             "d'échelle = %.4f \n",
             e < 1 && e != 0 ? 1 / e : 1.0);
     listeTable(*points);
 
     int i1, i2, i3;
-    if (!aj::triangleMax(*points, i1, i2, i3)) {
+    if (!aj::triangleMax(P, i1, i2, i3)) {
         plan.Reinitialise();
         return 0;
     }
     CPlane p;
-    p.Par3Points(aj::point(*points, i1)->m_Pt, aj::point(*points, i2)->m_Pt,
-                 aj::point(*points, i3)->m_Pt);
+    p.Par3Points(P[static_cast<std::size_t>(i1)], P[static_cast<std::size_t>(i2)], P[static_cast<std::size_t>(i3)]);
     p.Normalise();
-    const bool trace = set->m_pDxf && set->m_bDessin && set->m_TypeCalcul == 1;
+    std::vector<CPoint3d>().swap(P);
+    std::vector<CPoint3d> E(static_cast<std::size_t>(np));
+    for (int i = 0; i < np; ++i) E[static_cast<std::size_t>(i)] = aj::point(*points, i)->m_Emq;
     if (trace)
         for (int i = 0; i < np; ++i) {
             const CLinePoint* r = aj::point(*points, i);
@@ -89,7 +99,6 @@ int C_MCarrePlan(sObjetsGeom* set, CLinesPoints* points)
             set->m_pDxf->AjouteInsert(A, formatC("%d", k - 1).c_str(), precedente);
         }
         aj::Normales eq(4);
-        const bool liste = aj::listage();
         if (liste) {
             mprintf("%10s %10s %10s %10s \n", "a", "b", "c", "d");
             mprintf("%10f %10f %10f %10f \n", x[0], x[1], x[2], x[3]);
@@ -98,15 +107,26 @@ int C_MCarrePlan(sObjetsGeom* set, CLinesPoints* points)
                 mprintf("%10s %10f \n", aj::point(*points, i)->m_Nom,
                         p.DistanceSignee(aj::point(*points, i)->m_Pt));
         }
+        // The signed distance (n.P + d) / |n| and its numeric derivatives:
+        // the lengths of n and of n with each step depend on no point.
+        const double a0 = x[0], b0 = x[1], c0 = x[2], d0 = x[3];
+        const double pa = a0 + kPas, pb = b0 + kPas, pc = c0 + kPas, pd = d0 + kPas;
+        const double n0 = CPoint3d(a0, b0, c0).dist3d();
+        const double na = CPoint3d(pa, b0, c0).dist3d();
+        const double nb = CPoint3d(a0, pb, c0).dist3d();
+        const double nc = CPoint3d(a0, b0, pc).dist3d();
         double wmax = 0, g[4];
         for (int i = 0; i < np; ++i) {
-            const CLinePoint* rec = aj::point(*points, i);
-            const CPoint3d P = rec->m_Pt;
-            const double l = (rec->m_Emq * CPoint3d(x[0], x[1], x[2])).dist3d();
+            const CPoint3d Q = O[static_cast<std::size_t>(i)] - G;
+            const CPoint3d& s2 = E[static_cast<std::size_t>(i)];
+            const double l = (s2 * CPoint3d(a0, b0, c0)).dist3d();
             const double w = l == 0 ? 100000 : 1 / (l * l);
             wmax = std::max(wmax, w);
-            const double r = p.DistanceSignee(P);
-            aj::derive(x, 4, kPas, r, [&] { return p.DistanceSignee(P); }, g);
+            const double r = (a0 * Q.x + b0 * Q.y + c0 * Q.z + d0) / n0;
+            g[0] = ((pa * Q.x + b0 * Q.y + c0 * Q.z + d0) / na - r) / kPas;
+            g[1] = ((a0 * Q.x + pb * Q.y + c0 * Q.z + d0) / nb - r) / kPas;
+            g[2] = ((a0 * Q.x + b0 * Q.y + pc * Q.z + d0) / nc - r) / kPas;
+            g[3] = ((a0 * Q.x + b0 * Q.y + c0 * Q.z + pd) / n0 - r) / kPas;
             eq.ajoute(w, -r, g);
         }
         const double r = p.Equation(5, CPoint3d());

@@ -89,11 +89,13 @@ Coordonnees::~Coordonnees() { restaure(); }
 
 void Coordonnees::centre(const CPoint3d& g)
 {
+    m_Deplaces = true;
     for (int i = 0; i < m_Points.GetSize(); ++i) point(m_Points, i)->m_Pt -= g;
 }
 
 void Coordonnees::restaure()
 {
+    if (!m_Deplaces) return;
     const int n = std::min(m_Points.GetSize(), static_cast<int>(m_Origine.size()));
     for (int i = 0; i < n; ++i) point(m_Points, i)->m_Pt = m_Origine[static_cast<std::size_t>(i)];
 }

@@ -43,7 +43,8 @@ inline bool fini(const CPoint3d& p)
 bool finis(const double* v, int n);
 
 // Keeps the coordinates of every record and puts them back, bit for bit,
-// when it goes (so a fit leaves the caller's table as it found it).
+// when it goes (so a fit leaves the caller's table as it found it); a
+// table centre never moved is left alone.
 class Coordonnees {
 public:
     explicit Coordonnees(CLinesPoints& points);
@@ -54,10 +55,13 @@ public:
     void centre(const CPoint3d& g);
     // The original coordinates back now.
     void restaure();
+    // The coordinates kept, in table order.
+    const std::vector<CPoint3d>& origine() const { return m_Origine; }
 
 private:
     CLinesPoints& m_Points;
     std::vector<CPoint3d> m_Origine;
+    bool m_Deplaces = false;  // centre moved the records
 };
 
 inline CLinePoint* point(CLinesPoints& t, int i) { return t.At(static_cast<unsigned>(i)); }
@@ -72,6 +76,8 @@ namespace geomesure::ajustement {
 // The largest triangle of the points (plane fit rules); 0 with the printed
 // message when there is none.
 int triangleMax(CLinesPoints& t, int& i1, int& i2, int& i3);
+// The same over coordinates in an array.
+int triangleMax(const std::vector<CPoint3d>& p, int& i1, int& i2, int& i3);
 }  // namespace geomesure::ajustement
 
 namespace geomesure::ajustement {

@@ -1,4 +1,5 @@
 #include "geomesure/calculs/CDataStation.h"
+#include "geomesure/calculs/CacheLignes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,30 +100,63 @@ int CDataStation::ReadLine(CLineCarnet* line, int what)
     return 0;
 }
 
+CLinePoint* CDataStation::PointDe(const CLineCarnet* line)
+{
+    if (m_pCache) return m_pCache->point(line, pPoints);
+    return pPoints ? pPoints->Find(line->m_Nom) : nullptr;
+}
+
 int CDataStation::litStation(CLineCarnet* line, int what)
 {
-    Appareil = line->GetValuePtr(CODE("APP"));
+    const CacheLignes::Station* lue = m_pCache ? m_pCache->trouveStation(line) : nullptr;
+    Appareil = lue ? lue->Appareil : std::string(line->GetValuePtr(CODE("APP")));
     if (what & 1) {
         Init(-1);
         pLigneSt = line;
-        pPtSt = pPoints ? pPoints->Find(line->m_Nom) : nullptr;
+        pPtSt = lue ? lue->pPtSt : PointDe(line);
         if (pPtSt) {
             pXYZSt = &pPtSt->m_Pt.x;
             const CPoint3d& e = pPtSt->m_Emq;
             pEmqSt = (connu(e.x) || connu(e.y) || connu(e.z)) ? &pPtSt->m_Emq.x : nullptr;
         }
-        for (const char* e = line->GetNextElement(nullptr); e; e = line->GetNextElement(e)) {
-            const char* v = CLineBuf::ValeurElement(e);
-            switch (__Code(e)) {
-            case CODE("13"): G0 = VAdudParams::Gisement(v); break;
-            case CODE("mG"): EmqG0 = emqAngle(v); pRefG0 = kRefG0Emq; break;
-            case CODE("Z0"): Z0 = *v ? reel(v) : V; break;
-            case CODE("03"): Hi = reel(v); break;
-            case CODE("04"): CodeSt = v; break;
-            case CODE("28"): EchelleDi = reel(v) + 1; break;
-            case CODE("25"): ConstDi = reel(v); break;
-            case CODE("22"): CorrAV = angle(v); if (!connu(CorrAV)) CorrAV = 0; break;
-            default: break;
+        if (lue) {
+            G0 = lue->G0;
+            EmqG0 = lue->EmqG0;
+            if (lue->mG) pRefG0 = kRefG0Emq;
+            Z0 = lue->Z0;
+            Hi = lue->Hi;
+            CodeSt = lue->CodeSt;
+            EchelleDi = lue->EchelleDi;
+            ConstDi = lue->ConstDi;
+            CorrAV = lue->CorrAV;
+        } else {
+            for (const char* e = line->GetNextElement(nullptr); e; e = line->GetNextElement(e)) {
+                const char* v = CLineBuf::ValeurElement(e);
+                switch (__Code(e)) {
+                case CODE("13"): G0 = VAdudParams::Gisement(v); break;
+                case CODE("mG"): EmqG0 = emqAngle(v); pRefG0 = kRefG0Emq; break;
+                case CODE("Z0"): Z0 = *v ? reel(v) : V; break;
+                case CODE("03"): Hi = reel(v); break;
+                case CODE("04"): CodeSt = v; break;
+                case CODE("28"): EchelleDi = reel(v) + 1; break;
+                case CODE("25"): ConstDi = reel(v); break;
+                case CODE("22"): CorrAV = angle(v); if (!connu(CorrAV)) CorrAV = 0; break;
+                default: break;
+                }
+            }
+            if (m_pCache) {
+                CacheLignes::Station& c = m_pCache->gardeStation(line);
+                c.pPtSt = pPtSt;
+                c.Appareil = Appareil;
+                c.CodeSt = CodeSt;
+                c.mG = pRefG0 != nullptr;
+                c.G0 = G0;
+                c.EmqG0 = EmqG0;
+                c.Z0 = Z0;
+                c.Hi = Hi;
+                c.EchelleDi = EchelleDi;
+                c.ConstDi = ConstDi;
+                c.CorrAV = CorrAV;
             }
         }
         if (!connu(Hi)) Hi = 0;
@@ -143,12 +177,38 @@ int CDataStation::litStation(CLineCarnet* line, int what)
 
 int CDataStation::litVisee(CLineCarnet* line, int what)
 {
-    const std::string prisme = line->GetValuePtr(CODE("PRIS"));
+    CacheLignes::Visee* lue = m_pCache ? m_pCache->trouve(line) : nullptr;
+    CacheLignes::Visee* entree = lue;  // this line's entry, once read
+    std::string prismeLu;
+    if (!lue) prismeLu = line->GetValuePtr(CODE("PRIS"));
+    const std::string& prisme = lue ? lue->prisme : prismeLu;
     double DiLu = V;
-    if (what & 1) {
+    if ((what & 1) && lue) {
         Init(1);
         pLigneVi = line;
-        pPtVi = pPoints ? pPoints->Find(line->m_Nom) : nullptr;
+        pPtVi = lue->pPtVi;
+        AH = lue->AH;
+        EmqAH = lue->EmqAH;
+        AV = lue->AV;
+        EmqAV = lue->EmqAV;
+        Di = lue->Di;
+        EmqDi = lue->EmqDi;
+        Hp = lue->Hp;
+        EmqDZ = lue->EmqDZ;
+        CodeVi = lue->CodeVi;
+        DZ = lue->DZ;
+        Remarque = lue->Remarque;
+        DecalDi = lue->DecalDi;
+        DcXp = lue->DcXp;
+        DcYp = lue->DcYp;
+        DcZp = lue->DcZp;
+        DcXm = lue->DcXm;
+        DcYm = lue->DcYm;
+        DcZm = lue->DcZm;
+    } else if (what & 1) {
+        Init(1);
+        pLigneVi = line;
+        pPtVi = PointDe(line);
         const VAdudParams& prm = g_VAdudParams;
         for (const char* e = line->GetNextElement(nullptr); e; e = line->GetNextElement(e)) {
             const char* v = CLineBuf::ValeurElement(e);
@@ -182,6 +242,31 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
             default: break;
             }
         }
+        if (m_pCache) {
+            CacheLignes::Visee& c = m_pCache->garde(line);
+            entree = &c;
+            c.pPtVi = pPtVi;
+            c.prisme = prisme;
+            c.CodeVi = CodeVi;
+            c.Remarque = Remarque;
+            c.corD = line->TrouveElement(CODE("CorD")) != nullptr;
+            c.AH = AH;
+            c.EmqAH = EmqAH;
+            c.AV = AV;
+            c.EmqAV = EmqAV;
+            c.Di = Di;
+            c.EmqDi = EmqDi;
+            c.Hp = Hp;
+            c.EmqDZ = EmqDZ;
+            c.DZ = DZ;
+            c.DecalDi = DecalDi;
+            c.DcXp = DcXp;
+            c.DcYp = DcYp;
+            c.DcZp = DcZp;
+            c.DcXm = DcXm;
+            c.DcYm = DcYm;
+            c.DcZm = DcZm;
+        }
     }
     DiLu = Di;
     if (!(what & 2)) {
@@ -193,28 +278,58 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
         if (what & 4) SauvePoint("R?");
         return 1;
     }
-    AVr = connu(AV) ? AV + CorrAV : V;
-    AHr = AH;
-    if (connu(AVr) && std::cos(AVr) < 0) {
-        AVr = _200rd - AVr;
-        if (AVr <= 0) AVr += _400rd;
-        if (connu(AH)) {
-            AHr = AH + _200rd;
-            if (AHr >= _400rd) AHr -= _400rd;
+    // The reduction of a line read before with the same station values is
+    // taken back as it was made (when the sight's values were just read).
+    CacheLignes::Visee* r = (what & 1) ? entree : nullptr;
+    double tanAVr = V;
+    if (r && r->reduite && r->CorrAV == CorrAV && r->EchelleDi == EchelleDi && r->ConstDi == ConstDi &&
+        r->Appareil == Appareil) {
+        AVr = r->AVr;
+        AHr = r->AHr;
+        Di = r->DiR;
+        Dh = r->Dh;
+        DiMes = r->DiMes;
+        tanAVr = r->tanAVr;
+    } else {
+        AVr = connu(AV) ? AV + CorrAV : V;
+        AHr = AH;
+        if (connu(AVr) && std::cos(AVr) < 0) {
+            AVr = _200rd - AVr;
+            if (AVr <= 0) AVr += _400rd;
+            if (connu(AH)) {
+                AHr = AH + _200rd;
+                if (AHr >= _400rd) AHr -= _400rd;
+            }
         }
-    }
-    if (connu(DcXp) || connu(DcYp) || connu(DcZp) || connu(DcXm) || connu(DcYm) || connu(DcZm))
-        excentrements();
-    if (connu(Di)) {
-        Dh = DiMes = Di;
-        if (!line->TrouveElement(CODE("CorD")) && !Appareil.empty() && !prisme.empty())
-            etalonne(prisme, DiLu);
-        const double d = EchelleDi * Di + ConstDi;
-        Dh = d;
-        if (connu(AVr)) Dh = std::fabs(std::cos(AVr + std::cos(AVr) * d * 1e-5 * g_UnGrade) * d);
-        if (DecalDi != 0 && connu(DecalDi)) {
-            Dh += DecalDi;
-            DiMes += connu(AVr) ? DecalDi / std::fabs(std::cos(AVr)) : DecalDi;
+        if (connu(DcXp) || connu(DcYp) || connu(DcZp) || connu(DcXm) || connu(DcYm) || connu(DcZm))
+            excentrements();
+        if (connu(Di)) {
+            Dh = DiMes = Di;
+            const bool corD = lue ? lue->corD : line->TrouveElement(CODE("CorD")) != nullptr;
+            if (!corD && !Appareil.empty() && !prisme.empty())
+                etalonne(prisme, DiLu);
+            const double d = EchelleDi * Di + ConstDi;
+            Dh = d;
+            if (connu(AVr)) Dh = std::fabs(std::cos(AVr + std::cos(AVr) * d * 1e-5 * g_UnGrade) * d);
+            if (DecalDi != 0 && connu(DecalDi)) {
+                Dh += DecalDi;
+                DiMes += connu(AVr) ? DecalDi / std::fabs(std::cos(AVr)) : DecalDi;
+            }
+        }
+        // Stored when the line is still the one read (a calibration may
+        // have rewritten it).
+        if (r && m_pCache->trouve(line) == r) {
+            r->reduite = true;
+            r->CorrAV = CorrAV;
+            r->EchelleDi = EchelleDi;
+            r->ConstDi = ConstDi;
+            r->Appareil = Appareil;
+            r->AVr = AVr;
+            r->AHr = AHr;
+            r->DiR = Di;
+            r->Dh = Dh;
+            r->DiMes = DiMes;
+            r->tanAVr = tanAVr = connu(AVr) ? std::tan(AVr) : V;
         }
     }
     const double* xyzVi = pPtVi ? &pPtVi->m_Pt.x : nullptr;
@@ -227,7 +342,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
             d = std::hypot(xyzVi[0] - pXYZSt[0], xyzVi[1] - pXYZSt[1]) / KProj;
         if (connu(d) && connu(AVr)) {
             DZinstr = d * d / 15000000.0 + (Hi - Hp);
-            DZ = std::tan(AVr) * (d - DecalDi - ConstDi) + DZinstr;
+            DZ = (connu(tanAVr) ? tanAVr : std::tan(AVr)) * (d - DecalDi - ConstDi) + DZinstr;
         }
     }
     if ((Flags & 2) && connu(DZ) && connu(pXYZSt[2])) XYZVi[2] = pXYZSt[2] + DZ;

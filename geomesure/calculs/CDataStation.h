@@ -32,6 +32,7 @@
 class CLinesPoints;
 class CLinePoint;
 class CLineCarnet;
+class CacheLignes;
 
 class GEOMESURE_API CDataStation {
 public:
@@ -105,7 +106,14 @@ public:
     // pRefG0 of a station whose orientation has its own RMS.
     static const void* const kRefG0Emq;
 
+    // Lines already read (owned by the caller; null: none): a line whose
+    // text has not changed is not parsed again.
+    void SetCache(CacheLignes* cache) { m_pCache = cache; }
+    // The point named by line (through the cache when there is one).
+    CLinePoint* PointDe(const CLineCarnet* line);
+
 private:
+    CacheLignes* m_pCache = nullptr;
     int litStation(CLineCarnet* line, int what);
     int litVisee(CLineCarnet* line, int what);
     void excentrements();

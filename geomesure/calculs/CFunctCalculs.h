@@ -23,6 +23,7 @@
 #include "fundal/numerics/Matrice.h"
 #include "fundal/numerics/MatriceSym.h"
 #include "geomesure/api.h"
+#include "geomesure/calculs/MatriceCreuse.h"
 #include "geomesure/rapports/CRapportHtml.h"
 
 class CLinesPoints;
@@ -87,7 +88,9 @@ public:
     VAdudParams* pParams;
     double EmqXY, EmqX, EmqY, EmqZ;
     int NbIncStations = 0, NbIncPoints = 0;
-    Matrice NormN11, NormB;
+    // The first block by its non-zero elements (Q11 after convergence).
+    MatriceCreuse NormN11;
+    Matrice NormB;
     MatriceSym NormN12, NormN22, NormT;
     double Coef[7] = {};
     int IdxInc[7] = {-1, -1, -1, -1, -1, -1, -1};

@@ -148,9 +148,10 @@ struct Recueil {
 bool fixeOuCalcule(const CLinePoint* p) { return p->m_Type[0] == 'F' || p->m_Type[0] == 'C'; }
 
 void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoints* points,
-               CLinePoint* p, Recueil& c)
+               CLinePoint* p, Recueil& c, CacheLignes* cache)
 {
     CDataStation st(points);
+    st.SetCache(cache);
     bool blocLibre = false;
     double t = 0.01;
     bool avecStation = true;
@@ -236,12 +237,13 @@ int CFunctCalculs::C_PointApproche(CLinePoint* p, int options)
         if (connu(ref.x) && connu(ref.y)) options &= ~1;
     }
     CDataStation st(pPoints);
+    st.SetCache(IndexCarnet::cache(m_pIndex));
     int resultat = 0;
     if (options & 1) {
         double x = _RVIDE, y = _RVIDE, x2 = _RVIDE, y2 = _RVIDE;
         if (!(options & 4)) {
             Recueil c;
-            recueille(pCarnet, IndexCarnet::de(m_pIndex, p), pPoints, p, c);
+            recueille(pCarnet, IndexCarnet::de(m_pIndex, p), pPoints, p, c, IndexCarnet::cache(m_pIndex));
             if (c.dhMin < 100000) {
                 x = c.xRay;
                 y = c.yRay;

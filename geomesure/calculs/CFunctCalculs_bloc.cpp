@@ -56,8 +56,7 @@ void CFunctCalculs::MatCumul(double p, double l, int n)
             const int lo = std::min(IdxInc[i], IdxInc[j]), hi = std::max(IdxInc[i], IdxInc[j]);
             const double v = p * Coef[i] * Coef[j];
             if (hi < n1) {
-                NormN11[static_cast<unsigned>(lo)][hi] += v;
-                NormN11[static_cast<unsigned>(hi)][lo] = NormN11[static_cast<unsigned>(lo)][hi];
+                *NormN11.pAt(static_cast<unsigned>(lo), static_cast<unsigned>(hi)) += v;
             } else if (lo < n1) {
                 *NormN12.pAt(static_cast<unsigned>(lo), static_cast<unsigned>(hi - n1)) += v;
             } else {
@@ -259,7 +258,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
         NormT.SetNul(0, 0);
         for (Classe& c : classes) c = Classe();
         auto diagonale = [&](int i) -> double& {
-            return i < n1 ? NormN11[static_cast<unsigned>(i)][i]
+            return i < n1 ? *NormN11.pAt(static_cast<unsigned>(i), static_cast<unsigned>(i))
                           : *NormN22.pAt(static_cast<unsigned>(i - n1), static_cast<unsigned>(i - n1));
         };
         // Fixed points as weighted constraints.
@@ -487,9 +486,9 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
 
     // Cofactors: Q11 in full, the second block's diagonal and first
     // off-diagonal.
-    calcul.solveur.inverse(NormN11);
+    calcul.solveur.cofacteurs(NormN11);
     if (n2 > 0) {
-        calcul.solveur.completeQ22(NormN22, NormN11);
+        calcul.solveur.completeQ22(NormN22);
         NormN12.SetNul(0, 0);
         NormT.SetNul(0, 0);
     }
@@ -536,13 +535,11 @@ int CFunctCalculs::blocResoudre(std::vector<unsigned char>& marques, int& statut
             marques[static_cast<std::size_t>(n1 + r)] = 1;
             ++zeros;
         }
-    if (n2 > 0) {
-        st2 = sb.inversePoints(NormN22);
-        if (st2 == 0 && n1 > 0) sb.reduit(NormN11, NormN12, b, b + n1);
-    }
+    if (n2 > 0) st2 = sb.inversePoints(NormN22);
+    sb.reduit(NormN11, st2 == 0 && n2 > 0 ? &NormN12 : nullptr, b, b + n1);
     double trace = 0;
     for (int k = 0; k < n1; ++k) {
-        const double d = NormN11[static_cast<unsigned>(k)][k];
+        const double d = sb.diagonale(k);
         trace += d;
         if (d == 0) {
             marques[static_cast<std::size_t>(k)] = 1;
@@ -550,7 +547,6 @@ int CFunctCalculs::blocResoudre(std::vector<unsigned char>& marques, int& statut
         }
     }
     const double s = n1 / trace;
-    if (n1 > 0) NormN11 *= s;
     NormB.Mprint();
     mprintf("\n\n");
     st1 = sb.factorise(NormN11, s);

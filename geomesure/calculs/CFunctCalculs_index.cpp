@@ -14,7 +14,9 @@
 namespace {
 
 bool connu(double v) { return v != _RVIDE; }
-bool dans(const char* lettres, char c) { return c && std::strchr(lettres, c); }
+// The letters of the counts, without a string search.
+bool fca(char c) { return c == 'F' || c == 'C' || c == 'A'; }
+bool fcai(char c) { return fca(c) || c == 'I'; }
 
 std::string texte(const CLineCarnet* l) { return std::string(l->m_Buf, static_cast<std::size_t>(l->m_Long)); }
 
@@ -34,6 +36,7 @@ bool CFunctCalculs::IndexCarnet::construit(CFunctCalculs& calcul)
     for (int i = 0; i < calcul.pPoints->GetSize(); ++i)
         if (!noms.insert(calcul.point(i)->m_Nom).second) return false;
     CDataStation st(calcul.pPoints);
+    st.SetCache(&lignes_lues);
     int s = -1;
     const CLinePoint* station = nullptr;
     std::vector<int> remarques;
@@ -89,8 +92,10 @@ bool CFunctCalculs::IndexCarnet::construit(CFunctCalculs& calcul)
         v.groupe = static_cast<int>(groupes.size()) - 1;
         if (v.st && v.vi) {
             const int k = static_cast<int>(visees.size());
-            points[static_cast<std::size_t>(numeros[v.st])].visees.push_back(k);
-            if (v.vi != v.st) points[static_cast<std::size_t>(numeros[v.vi])].visees.push_back(k);
+            v.nst = numeros[v.st];
+            v.nvi = numeros[v.vi];
+            points[static_cast<std::size_t>(v.nst)].visees.push_back(k);
+            if (v.vi != v.st) points[static_cast<std::size_t>(v.nvi)].visees.push_back(k);
         }
         visees.push_back(v);
         if (!st.Remarque.empty()) remarques.push_back(i);
@@ -126,6 +131,7 @@ void CFunctCalculs::IndexCarnet::orientations(CFunctCalculs& calcul)
     const std::string types = "FCA";
     TopoTrace("\nRecalcul des Gisements Origines (G0) sur '%s'", types.c_str());
     CDataStation st(calcul.pPoints);
+    st.SetCache(&lignes_lues);
     st.TypesXY = types;
     passes(calcul, &Groupe::g0, &Groupe::nG0,
            [&](const std::vector<int>& l) { return calcul.g0Lignes(st, types, 0, &l); });
@@ -139,6 +145,7 @@ void CFunctCalculs::IndexCarnet::altitudesLibres(CFunctCalculs& calcul)
     const std::string types = "FCA";
     TopoTrace("\nRecalcul des Altitudes Libres (Z0) sur '%s'", types.c_str());
     CDataStation st(calcul.pPoints);
+    st.SetCache(&lignes_lues);
     passes(calcul, &Groupe::z0, &Groupe::nZ0,
            [&](const std::vector<int>& l) { return calcul.z0Lignes(st, types, 0, &l); });
     int n = 0;
@@ -162,6 +169,7 @@ void CFunctCalculs::IndexCarnet::change(const CLinePoint* p)
 void CFunctCalculs::IndexCarnet::relit(CFunctCalculs& calcul, Groupe& g)
 {
     CDataStation st(calcul.pPoints);
+    st.SetCache(&lignes_lues);
     int k = g.premiere;
     for (int i : g.lignes) {
         CLineCarnet* l = calcul.ligne(i);
@@ -188,14 +196,23 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
 {
     CLinePoint* const p = q.p;
     int nG0 = 0, nAH = 0, nDist = 0, nDZ = 0;
-    std::vector<std::pair<const CLinePoint*, std::uint8_t>> liens;
-    auto lien = [&liens](const CLinePoint* autre) -> std::uint8_t& {
-        for (auto& l : liens)
-            if (l.first == autre) return l.second;
-        liens.emplace_back(autre, 0);
-        return liens.back().second;
+    if (marque.size() != points.size()) {
+        marque.assign(points.size(), 0);
+        liens.assign(points.size(), 0);
+        tour = 0;
+    }
+    if (++tour == 0) {
+        std::fill(marque.begin(), marque.end(), 0);
+        tour = 1;
+    }
+    auto lien = [this](int autre) -> std::uint8_t& {
+        const std::size_t a = static_cast<std::size_t>(autre);
+        if (marque[a] != tour) {
+            marque[a] = tour;
+            liens[a] = 0;
+        }
+        return liens[a];
     };
-    const char* const types = "FCA";
     int groupe = -1;
     const void* ref = nullptr;
     for (int k : q.visees) {
@@ -205,13 +222,12 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
             groupe = v.groupe;
             ref = groupes[static_cast<std::size_t>(groupe)].refEmq ? CDataStation::kRefG0Emq : nullptr;
         }
-        const char* const t = "FCAI";
-        if (!dans(t, v.vi->m_Type[0]) && !dans(t, v.vi->m_Type[1]) && !dans(t, v.st->m_Type[0]) &&
-            !dans(t, v.st->m_Type[1]))
+        if (!fcai(v.vi->m_Type[0]) && !fcai(v.vi->m_Type[1]) && !fcai(v.st->m_Type[0]) &&
+            !fcai(v.st->m_Type[1]))
             continue;
         const auto f = [&v](std::uint8_t bit) { return (v.faits & bit) != 0; };
         if (v.vi == p) {
-            std::uint8_t& l = lien(v.st);
+            std::uint8_t& l = lien(v.nst);
             if (f(kPlan)) {
                 if (f(kG0) && f(kAH) && !(l & 8)) {
                     l |= 8;
@@ -228,8 +244,8 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
             }
         }
         if (v.st == p) {
-            std::uint8_t& l = lien(v.vi);
-            if (dans(types, v.vi->m_Type[0])) {
+            std::uint8_t& l = lien(v.nvi);
+            if (fca(v.vi->m_Type[0])) {
                 if (f(kAH) && !(l & 1)) {
                     l |= 1;
                     if (ref && ref != v.vi)
@@ -242,7 +258,7 @@ void CFunctCalculs::IndexCarnet::compte(Point& q) const
                     ++nDist;
                 }
             }
-            if (dans(types, v.vi->m_Type[1]) && f(kDZ) && !(l & 4)) {
+            if (fca(v.vi->m_Type[1]) && f(kDZ) && !(l & 4)) {
                 l |= 4;
                 ++nDZ;
             }

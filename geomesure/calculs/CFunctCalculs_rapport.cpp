@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
@@ -10,6 +11,7 @@
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
 #include "geomesure/calculs/sPtBloc.h"
+#include "geomesure/commun/fichiers.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
@@ -54,6 +56,11 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt)
     static_cast<CRapportHtml&>(*this) = CRapportHtml(
         (base + "_BLOC.HTM").c_str(),
         fundal::formatC("Compensation %s selon les moindres carrés", kind).c_str());
+    // Room for the whole body (pages are only touched as it is written):
+    // a large report is not copied again while it grows.
+    m_Corps.reserve(static_cast<std::size_t>(pCarnet->GetSize()) * 720 +
+                    static_cast<std::size_t>(pPoints->GetSize()) * 480 + 65536);
+    geomesure::pagesLarges(m_Corps.data(), m_Corps.capacity());
     Paragraphe(("Fichier Points : " + pPoints->m_NomFichier + "\nFichier Carnet : " +
                 pCarnet->m_NomFichier)
                    .c_str());
@@ -85,44 +92,48 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt)
     auto sigma = [&](int i) { return i < 0 ? _RVIDE : std::sqrt(std::fabs(q(i, i))) * s0; };
     const int nc = std::clamp(prm.m_NbDecXYZ, 0, 9);
     const std::string f = "." + std::to_string(nc) + "f";
+    // The final coordinates' standard deviations and ellipses first: their
+    // maxima come before their table.
+    struct Ligne {
+        CLinePoint* pt;
+        double e[3], g;
+    };
+    std::vector<Ligne> lignes;
     double maxi[4] = {0, 0, 0, 0};
-    const std::string corps = m_Corps;
-    {
-        const char* tetes[] = {"Point", "X Pt Calcul", "Y Pt Calcul", "Z Pt Calcul", "Emq X",
-                               "Emq Y", "Emq Z", "G.Elli.", "A.Elli.", "B.Elli."};
-        DebutTable(10, tetes, "Coordonnées finales des Points Calculés");
-        const std::string format = "s" + f + f + f + ".5f.5f.5f.2f.5f.5f";
-        for (int i = 0; i < pPoints->GetSize(); ++i) {
-            CLinePoint* pt = point(i);
-            const sPtBloc* b = bloc(pt);
-            if (!b) continue;
-            const double e[3] = {sigma(b->iX), sigma(b->iY), sigma(b->iZ)};
-            double g = _RVIDE;
-            if (b->iX >= 0 && b->iY >= 0) {
-                const double qxx = q(b->iX, b->iX), qyy = q(b->iY, b->iY), qxy = q(b->iX, b->iY);
-                const double d = qyy - qxx, w = std::sqrt(d * d / 4 + qxy * qxy), m = (qxx + qyy) / 2;
-                const double phi = 0.5 * std::atan2(2 * qxy, qxx - qyy);
-                pt->m_Ellipse = CPoint3d(phi, std::sqrt(std::max(m + w, 0.0)) * s0,
-                                         std::sqrt(std::max(m - w, 0.0)) * s0);
-                g = VAdudParams::GisGrades(phi);
-                maxi[3] = std::max(maxi[3], pt->m_Ellipse.y);
-            }
-            for (int c = 0; c < 3; ++c)
-                if (connu(e[c])) maxi[c] = std::max(maxi[c], e[c]);
-            AjouteLigne(1, format.c_str(), pt->m_Nom, pt->m_Pt.x, pt->m_Pt.y, pt->m_Pt.z, e[0], e[1],
-                        e[2], g, pt->m_Ellipse.y, pt->m_Ellipse.z);
+    for (int i = 0; i < pPoints->GetSize(); ++i) {
+        CLinePoint* pt = point(i);
+        const sPtBloc* b = bloc(pt);
+        if (!b) continue;
+        Ligne l{pt, {sigma(b->iX), sigma(b->iY), sigma(b->iZ)}, _RVIDE};
+        if (b->iX >= 0 && b->iY >= 0) {
+            const double qxx = q(b->iX, b->iX), qyy = q(b->iY, b->iY), qxy = q(b->iX, b->iY);
+            const double d = qyy - qxx, w = std::sqrt(d * d / 4 + qxy * qxy), m = (qxx + qyy) / 2;
+            const double phi = 0.5 * std::atan2(2 * qxy, qxx - qyy);
+            pt->m_Ellipse = CPoint3d(phi, std::sqrt(std::max(m + w, 0.0)) * s0,
+                                     std::sqrt(std::max(m - w, 0.0)) * s0);
+            l.g = VAdudParams::GisGrades(phi);
+            maxi[3] = std::max(maxi[3], pt->m_Ellipse.y);
         }
-        FinTable();
+        for (int c = 0; c < 3; ++c)
+            if (connu(l.e[c])) maxi[c] = std::max(maxi[c], l.e[c]);
+        lignes.push_back(l);
     }
-    const std::string tableFinale = m_Corps.substr(corps.size());
-    m_Corps = corps;
     {
         const char* tetes[] = {"Emq X (mm)", "Emq Y (mm)", "Emq Z (mm)", "A (mm)"};
         DebutTable(4, tetes, "Emq Maximums");
         AjouteLigne(1, ".2f.2f.2f.2f", maxi[0] * 1000, maxi[1] * 1000, maxi[2] * 1000, maxi[3] * 1000);
         FinTable();
     }
-    Ajoute(tableFinale.c_str());
+    {
+        const char* tetes[] = {"Point", "X Pt Calcul", "Y Pt Calcul", "Z Pt Calcul", "Emq X",
+                               "Emq Y", "Emq Z", "G.Elli.", "A.Elli.", "B.Elli."};
+        DebutTable(10, tetes, "Coordonnées finales des Points Calculés");
+        const std::string format = "s" + f + f + f + ".5f.5f.5f.2f.5f.5f";
+        for (const Ligne& l : lignes)
+            AjouteLigne(1, format.c_str(), l.pt->m_Nom, l.pt->m_Pt.x, l.pt->m_Pt.y, l.pt->m_Pt.z, l.e[0],
+                        l.e[1], l.e[2], l.g, l.pt->m_Ellipse.y, l.pt->m_Ellipse.z);
+        FinTable();
+    }
 
     {
         const char* tetes[] = {"Point",     "X Point (m)", "Y Point (m)", "Z Point (m)",

@@ -101,7 +101,7 @@ int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
     return moyennesParStation(
         pCarnet, lignes,
         [&](CLineCarnet* l) {
-            if (!planConnu(pPoints->Find(l->m_Nom)) || st.ReadLine(l, 3) <= 0 ||
+            if (!planConnu(st.PointDe(l)) || st.ReadLine(l, 3) <= 0 ||
                 l->TrouveElement(CODE("mG")))
                 return false;
             st.G0 = connu(st.G0) ? intervalle_2pi(st.G0) : 0.0;
@@ -109,7 +109,7 @@ int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
             return true;
         },
         [&](CLineCarnet* l, Moyenne& m) {
-            CLinePoint* p = pPoints->Find(l->m_Nom);
+            CLinePoint* p = st.PointDe(l);
             if (!planConnu(p) || st.ReadLine(l, 3) <= 0 || !connu(st.GisMes)) return;
             const double beta = st.pPtSt->m_Pt.gisTo(p->m_Pt);
             if (!(st.UpdateEmq(1) & 1)) return;
@@ -151,14 +151,14 @@ int CFunctCalculs::z0Lignes(CDataStation& st, const std::string& t, int flags,
     return moyennesParStation(
         pCarnet, lignes,
         [&](CLineCarnet* l) {
-            CLinePoint* p = pPoints->Find(l->m_Nom);
+            CLinePoint* p = st.PointDe(l);
             if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3) <= 0) return false;
             st.Z0 = 0;
             st.Flags |= 8;
             return true;
         },
         [&](CLineCarnet* l, Moyenne& m) {
-            CLinePoint* p = pPoints->Find(l->m_Nom);
+            CLinePoint* p = st.PointDe(l);
             if (!p || !connu(p->m_Pt.z) || !dans(t, p->m_Type[1])) return;
             if (st.ReadLine(l, 3) <= 0 || !connu(st.DZ)) return;
             // A sight without horizontal angle counts too, with weight 1.

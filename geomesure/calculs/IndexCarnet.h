@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/CacheLignes.h"
 #include "geomesure/tables/CLinesCarnet.h"
 
 // Visits the lines of liste in order, every line of the book when null.
@@ -36,6 +37,13 @@ struct __attribute__((visibility("hidden"))) CFunctCalculs::IndexCarnet {
     // (they feed the hidden-point targets of their station).
     std::unordered_map<const CLinePoint*, std::vector<int>> lignes;
     std::vector<int> aucune;
+    // The sights read during the run.
+    mutable CacheLignes lignes_lues;
+
+    static CacheLignes* cache(const IndexCarnet* index)
+    {
+        return index ? &index->lignes_lues : nullptr;
+    }
 
     // The lines (in book order) a computation of p must visit: its entry,
     // or null (every line) without an index.
@@ -75,6 +83,7 @@ private:
     struct Visee {
         CLinePoint* st = nullptr;
         CLinePoint* vi = nullptr;
+        int nst = -1, nvi = -1;         // their numbers
         int groupe = 0;
         std::uint8_t faits = 0;
     };
@@ -97,4 +106,9 @@ private:
     std::vector<Point> points;
     std::unordered_map<const CLinePoint*, int> numeros;
     bool compteurs = false;             // the counters were cleared once
+    // compte's kinds already counted for each other point (by number),
+    // valid where marque holds the current tour.
+    mutable std::vector<std::uint8_t> liens;
+    mutable std::vector<unsigned> marque;
+    mutable unsigned tour = 0;
 };

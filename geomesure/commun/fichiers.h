@@ -2,7 +2,9 @@
 // original platform, over the system layer.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace geomesure {
 
@@ -10,6 +12,12 @@ namespace geomesure {
 // rename; with creeDossier, the file's folder is made first (one level).
 // false leaves the old file whole.
 bool ecritTexte(const std::string& path, const std::string& text, int creeDossier);
+// The same for a text given in pieces, written one after the other.
+bool ecritTextes(const std::string& path, std::initializer_list<std::string_view> morceaux, int creeDossier);
+
+// Asks for huge pages under the whole 2 MiB pages of a large buffer just
+// reserved (far fewer page faults while it fills); nothing else changes.
+void pagesLarges(void* debut, std::size_t taille);
 
 // Reads a text file: CR LF as line feeds, ended at a byte 26. false when
 // it cannot be read.

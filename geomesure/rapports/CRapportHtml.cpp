@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <charconv>
 
 #include "fundal/geometry/angles.h"
 #include "fundal/state/fVar.h"
@@ -25,12 +26,7 @@ void remplace(CString& texte, const char* cle, const CString& valeur)
         texte.replace(p, n, valeur);
 }
 
-// The value shown for a double.
-CString reel(double v, const char* format)
-{
-    if (v == _RVIDE || !std::isfinite(v)) return "/";
-    return fundal::formatC(format, v);
-}
+void ajouteEchappe(CString& t, const char* text);
 
 }  // namespace
 
@@ -80,16 +76,7 @@ CRapportHtml& CRapportHtml::operator=(const CRapportHtml& other)
 CString CRapportHtml::Echappe(const char* text)
 {
     CString s;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        switch (*p) {
-        case '&': s += "&amp;"; break;
-        case '<': s += "&lt;"; break;
-        case '>': s += "&gt;"; break;
-        case '"': s += "&quot;"; break;
-        case '\'': s += "&#39;"; break;
-        default: s += *p;
-        }
-    }
+    ajouteEchappe(s, text);
     return s;
 }
 
@@ -142,20 +129,55 @@ const CString& CRapportHtml::FinTable() { return ajouteCorps("\n</TABLE></p>\n")
 
 namespace {
 
-// The format of the cell at f ("%.Nf", "%f", "%d", "%s") and its length
-// in the format text; 0 for an unknown letter.
-int formatCellule(const char* f, char (&format)[6])
+// A cell's format at f: its kind ('r' a double with *decimales decimals,
+// 'd', 's') and its length in the format text; 0 for an unknown letter.
+int formatCellule(const char* f, char& genre, int& decimales)
 {
     switch (f[0]) {
     case '.':
         if (!f[1] || !f[2]) return 0;
-        std::snprintf(format, sizeof format, "%%.%df",
-                      chiffreDecimales(f[1] >= '0' && f[1] <= '9' ? f[1] - '0' : 0));
+        genre = 'r';
+        decimales = chiffreDecimales(f[1] >= '0' && f[1] <= '9' ? f[1] - '0' : 0);
         return 3;
-    case 'f': std::strcpy(format, "%f"); return 1;
-    case 'd': std::strcpy(format, "%d"); return 1;
-    case 's': std::strcpy(format, "%s"); return 1;
+    case 'f': genre = 'r'; decimales = 6; return 1;
+    case 'd': genre = 'd'; return 1;
+    case 's': genre = 's'; return 1;
     default: return 0;
+    }
+}
+
+// The value texts of the cells, appended to t: as "%.*f" and "%d" write
+// them (to_chars gives the same digits, with no locale and no format
+// parsing), "/" for an empty or non-finite double, texts escaped.
+void ajouteReel(CString& t, double v, int decimales)
+{
+    if (v == _RVIDE || !std::isfinite(v)) {
+        t += '/';
+        return;
+    }
+    char buf[400];  // the longest double in fixed form with 9 decimals fits
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
+    t.append(buf, r.ptr);
+}
+
+void ajouteEntier(CString& t, int v)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    t.append(buf, r.ptr);
+}
+
+void ajouteEchappe(CString& t, const char* text)
+{
+    for (const char* p = text ? text : ""; *p; ++p) {
+        switch (*p) {
+        case '&': t += "&amp;"; break;
+        case '<': t += "&lt;"; break;
+        case '>': t += "&gt;"; break;
+        case '"': t += "&quot;"; break;
+        case '\'': t += "&#39;"; break;
+        default: t += *p;
+        }
     }
 }
 
@@ -163,37 +185,49 @@ int formatCellule(const char* f, char (&format)[6])
 
 const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
 {
-    CString t = (flags & 1) ? "\n<TR>" : "";
+    // Written straight into the body; the appended text is kept as the
+    // answer.
+    const std::size_t debut = m_Corps.size();
+    if (flags & 1) m_Corps += "\n<TR>";
     va_list args;
     va_start(args, format);
     for (const char* f = format ? format : ""; *f;) {
-        char fmt[6];
-        const int n = formatCellule(f, fmt);
+        char genre = 0;
+        int decimales = 0;
+        const int n = formatCellule(f, genre, decimales);
         if (!n) break;
-        CString valeur;
-        if (fmt[1] == 'd') valeur = fundal::formatC("%d", va_arg(args, int));
-        else if (fmt[1] == 's') valeur = Echappe(va_arg(args, const char*));
-        else valeur = reel(va_arg(args, double), fmt);
-        t += "\n<TD ALIGN=CENTER > " + valeur + " </TD>";
+        m_Corps += "\n<TD ALIGN=CENTER > ";
+        if (genre == 'd') ajouteEntier(m_Corps, va_arg(args, int));
+        else if (genre == 's') ajouteEchappe(m_Corps, va_arg(args, const char*));
+        else ajouteReel(m_Corps, va_arg(args, double), decimales);
+        m_Corps += " </TD>";
         f += n;
     }
     va_end(args);
-    if (flags & 1) t += "\n</TR>";
-    return ajouteCorps(std::move(t));
+    if (flags & 1) m_Corps += "\n</TR>";
+    m_Dernier.assign(m_Corps, debut, CString::npos);
+    return m_Dernier;
 }
 
 const CString& CRapportHtml::AjouteCelluleCouleur(const char* format, const void* value,
                                                   const char* colour)
 {
-    char fmt[6] = "%s";
+    char genre = 's';
+    int decimales = 0;
     CString valeur;
-    if (format && formatCellule(format, fmt) && value) {
-        if (fmt[1] == 'd') valeur = fundal::formatC("%d", *static_cast<const int*>(value));
-        else if (fmt[1] == 's') valeur = Echappe(static_cast<const char*>(value));
-        else valeur = reel(*static_cast<const double*>(value), fmt);
+    if (format && formatCellule(format, genre, decimales) && value) {
+        if (genre == 'd') ajouteEntier(valeur, *static_cast<const int*>(value));
+        else if (genre == 's') ajouteEchappe(valeur, static_cast<const char*>(value));
+        else ajouteReel(valeur, *static_cast<const double*>(value), decimales);
     }
-    const CString couleur = valeur == "/" ? CString() : Echappe(colour);
-    return ajouteCorps("\n<TD ALIGN=CENTER BGCOLOR=" + couleur + "> " + valeur + " </TD>");
+    const std::size_t debut = m_Corps.size();
+    m_Corps += "\n<TD ALIGN=CENTER BGCOLOR=";
+    if (valeur != "/") ajouteEchappe(m_Corps, colour);
+    m_Corps += "> ";
+    m_Corps += valeur;
+    m_Corps += " </TD>";
+    m_Dernier.assign(m_Corps, debut, CString::npos);
+    return m_Dernier;
 }
 
 int CRapportHtml::Vider()
@@ -209,7 +243,7 @@ int CRapportHtml::Ecrire()
 {
     CString page = m_EnTetePage;
     remplace(page, "#PAGE#", "1");
-    return ecritTexte(m_Chemin, m_Entete + page + m_Corps + m_Pied, 1) ? 1 : 0;
+    return ecritTextes(m_Chemin, {m_Entete, page, m_Corps, m_Pied}, 1) ? 1 : 0;
 }
 
 int CRapportHtml::Afficher()

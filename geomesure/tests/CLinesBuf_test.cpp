@@ -231,34 +231,37 @@ std::vector<std::string> arbre(const std::string& dossier, const std::string& pr
 // Killed at each step of a save in turn, with or without its backup, the
 // table is whole under its name (and its backup whole too); the next save
 // leaves none of the killed writers' temporaries behind.
-TEST_F(Table, AKilledSaveLeavesTheFileWholeUnderItsName)
+class TableTuee : public Table, public testing::WithParamInterface<int> {};
+
+TEST_P(TableTuee, AKilledSaveLeavesTheFileWholeUnderItsName)
 {
-    for (const int flags : {0, 2, 4}) {
-        SCOPED_TRACE(flags);
-        const std::string nom = "k" + std::to_string(flags) + ".Points";
-        ASSERT_EQ(grandeTable().SaveToFile(P(nom).c_str(), flags), kLignes);
-        int temporaires = 0, n = 1;
-        for (;; ++n) {
-            int rc = -1;
-            const std::string out = tavik::test::runChild("sauveTuee", {P(nom), std::to_string(flags), std::to_string(n)}, &rc);
-            CLinesBuf lue;
-            EXPECT_EQ(lue.LoadFromFile(P(nom).c_str(), 1), kLignes) << "killed at call " << n;
-            const std::string copie = lit(P(nom + ".BAK"));
-            if (copie != "(absent)") {
-                EXPECT_TRUE(sansDate(copie) == sansDate(lit(P(nom)))) << "backup cut, killed at call " << n;
-            }
-            for (const std::string& f : arbre(host)) temporaires += f.find(".~") != std::string::npos;
-            if (rc == 0) break;
-            ASSERT_EQ(rc, 128 + SIGKILL) << out;
-            ASSERT_LT(n, 200);
+    const int flags = GetParam();
+    const std::string nom = "k" + std::to_string(flags) + ".Points";
+    ASSERT_EQ(grandeTable().SaveToFile(P(nom).c_str(), flags), kLignes);
+    int temporaires = 0, n = 1;
+    for (;; ++n) {
+        int rc = -1;
+        const std::string out = tavik::test::runChild("sauveTuee", {P(nom), std::to_string(flags), std::to_string(n)}, &rc);
+        CLinesBuf lue;
+        EXPECT_EQ(lue.LoadFromFile(P(nom).c_str(), 1), kLignes) << "killed at call " << n;
+        const std::string copie = lit(P(nom + ".BAK"));
+        if (copie != "(absent)") {
+            EXPECT_TRUE(sansDate(copie) == sansDate(lit(P(nom)))) << "backup cut, killed at call " << n;
         }
-        EXPECT_GT(temporaires, 0);  // the kills did leave some
-        ASSERT_EQ(grandeTable().SaveToFile(P(nom).c_str(), flags), kLignes);
-        for (const std::string& f : arbre(host)) EXPECT_EQ(f.find(".~"), std::string::npos) << f;
-        std::printf("backup flags %d: killed at each of %d calls, %d temporaries seen, none after the next save\n",
-                    flags, n - 1, temporaires);
+        for (const std::string& f : arbre(host)) temporaires += f.find(".~") != std::string::npos;
+        if (rc == 0) break;
+        ASSERT_EQ(rc, 128 + SIGKILL) << out;
+        ASSERT_LT(n, 200);
     }
+    EXPECT_GT(temporaires, 0);  // the kills did leave some
+    ASSERT_EQ(grandeTable().SaveToFile(P(nom).c_str(), flags), kLignes);
+    for (const std::string& f : arbre(host)) EXPECT_EQ(f.find(".~"), std::string::npos) << f;
+    std::printf("backup flags %d: killed at each of %d calls, %d temporaries seen, none after the next save\n",
+                flags, n - 1, temporaires);
 }
+
+// Each backup flag alone: the kill loops are long under the sanitizers.
+INSTANTIATE_TEST_SUITE_P(Drapeaux, TableTuee, testing::Values(0, 2, 4));
 
 TEST_F(Table, FailureIsReportedWithFlagOne)
 {

@@ -205,6 +205,80 @@ TEST_F(Bloc, NoisyNetworkEqualsADenseSolve)
         EXPECT_NEAR(g0Final[kk], VAdudParams::Gisement(fundal::formatC("%.12f", VAdudParams::GisGrades(g0Final[kk])).c_str()), 1e-9);
 }
 
+// A grid of stations, each sighting its neighbours and the points around
+// it and the next station, readings noisy: Q11 in full (most of its
+// elements lie off the factors' pattern) and Q22's diagonal and first
+// off-diagonal equal the dense inverse of the same normal equations.
+TEST_F(Bloc, GridNetworkCofactorsEqualADenseInverse)
+{
+    const int cote = 4, stations = cote * cote, parSt = 5;
+    auto nomSt = [](int k) { return fundal::formatC("S%02d", k); };
+    auto nomPt = [](int i) { return fundal::formatC("P%03d", i); };
+    for (int k = 0; k < stations; ++k)
+        r.point(nomSt(k).c_str(), 1000 + 200.0 * (k % cote), 1000 + 200.0 * (k / cote), 100 + (k % 7),
+                k < 3 ? "FF" : "AA", k < 3 ? 0 : 0.05, k < 3 ? 0 : -2);
+    for (int i = 0; i < stations * parSt; ++i) {
+        const CPoint3d c = r.vrai[nomSt(i / parSt)];
+        const double a = 0.37 * i, d = 30 + (i * 7919 % 90);
+        r.point(nomPt(i).c_str(), c.x + d * std::cos(a), c.y + d * std::sin(a), 95 + (i % 11), "AA", 0.03);
+    }
+    for (int k = 0; k < stations; ++k) {
+        r.station(nomSt(k).c_str(), 1.5, 23.0 * k);
+        auto vise = [&](const std::string& nom) {
+            r.visee(nom.c_str(), 1.3, 7, false, "", 0.0008 * r.bruit(), 0.0008 * r.bruit(), 0.003 * r.bruit());
+        };
+        for (int v : {-1, 1, -cote, cote})
+            if (k + v >= 0 && k + v < stations) vise(nomSt(k + v));
+        for (int kk : {k, k > 0 ? k - 1 : 1})
+            for (int i = kk * parSt; i < (kk + 1) * parSt; ++i) vise(nomPt(i));
+    }
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_CalculBlock(3, false), 1);
+    // Numbering: the orientations in book order, the unknown stations,
+    // then the points, X Y Z each.
+    std::map<std::string, int> premier;
+    int n1 = stations;
+    for (int k = 3; k < stations; ++k, n1 += 3) premier[nomSt(k)] = n1;
+    int n2 = 0;
+    for (int i = 0; i < stations * parSt; ++i, n2 += 3) premier[nomPt(i)] = n1 + n2;
+    ASSERT_EQ(c.NbIncStations, n1);
+    ASSERT_EQ(c.NbIncPoints, n2);
+    const int N = n1 + n2;
+    // Back to the point of the last linearisation.
+    const double* dx = c.NormB.m_pVecteur;
+    for (const auto& [nom, i] : premier) {
+        CLinePoint* p = r.pts.Find(nom.c_str());
+        p->m_Pt = p->m_Pt - CPoint3d(dx[i], dx[i + 1], dx[i + 2]);
+    }
+    for (int i = 0, k = 0; i < r.carnet.GetSize(); ++i) {
+        CLineCarnet* l = r.carnet.At(i);
+        if (l->m_Type[0] != 'S') continue;
+        const double g = VAdudParams::Gisement(l->GetValuePtr(CODE("13")));
+        l->SetValue(CODE("13"), fundal::formatC("%.12f", VAdudParams::GisGrades(g - dx[k++])).c_str());
+    }
+    Eigen::MatrixXd Nm = Eigen::MatrixXd::Zero(N, N);
+    rangeesBloc(r.pts, r.carnet,
+                [&](const std::string& nom, int composante) {
+                    auto it = premier.find(nom);
+                    return it == premier.end() ? -1 : it->second + composante;
+                },
+                [&](const double* coef, const int* idx, int nb, double p, double) {
+                    for (int a = 0; a < nb; ++a)
+                        for (int b = 0; b < nb; ++b)
+                            if (idx[a] >= 0 && idx[b] >= 0) Nm(idx[a], idx[b]) += p * coef[a] * coef[b];
+                });
+    const Eigen::MatrixXd Q = Nm.inverse();
+    for (int i = 0; i < n1; ++i)
+        for (int j = 0; j < n1; ++j)
+            ASSERT_NEAR(c.NormN11[static_cast<unsigned>(i)][j], Q(i, j), 1e-8 * std::max(1.0, std::fabs(Q(i, j))))
+                << i << ' ' << j;
+    for (int i = 0; i < n2; ++i)
+        for (int j = i; j <= i + 1 && j < n2; ++j)
+            ASSERT_NEAR(c.NormN22[static_cast<unsigned>(i)][static_cast<unsigned>(j)], Q(n1 + i, n1 + j),
+                        1e-8 * std::max(1.0, std::fabs(Q(n1 + i, n1 + j))))
+                << i << ' ' << j;
+}
+
 TEST_F(Bloc, DatumDefectsStopWithTheirMessage)
 {
     // One point held in XY, no orientation with its own RMS.

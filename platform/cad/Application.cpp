@@ -8,6 +8,7 @@
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/HostState.h"
+#include "platform/cad/HostThread.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Reactors.h"
@@ -17,6 +18,7 @@
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
+#include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/registry.h"
 
@@ -135,14 +137,32 @@ Document* addDocument(Document* d)
     return d;
 }
 
+// The character a key pressed in the view types (the view translates its
+// own keys): letters, digits, Enter, Escape, Tab, Backspace and the space.
+char16_t keyCharacter(sys::WParam vk)
+{
+    const bool shift = sys::getKeyState(sys::VK_SHIFT) < 0;
+    if (vk >= 'A' && vk <= 'Z') return static_cast<char16_t>(shift ? vk : vk - 'A' + 'a');
+    if ((vk >= '0' && vk <= '9') || vk == 0x0D || vk == 0x1B || vk == 0x09 || vk == 0x08 || vk == 0x20)
+        return static_cast<char16_t>(vk);
+    return 0;
+}
+
 sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
 {
     if (msg == sys::WM_CHAR) {
         typeCharacter(static_cast<char16_t>(wp));
         return 0;
     }
-    if (msg == sys::WM_KEYDOWN && wp == 0x1B) {
-        typeCharacter(0x1B);
+    if (msg == sys::WM_KEYDOWN) {
+        if (const char16_t c = keyCharacter(wp)) typeCharacter(c);
+        return 0;
+    }
+    const int x = static_cast<std::int16_t>(lp & 0xFFFF), y = static_cast<std::int16_t>((lp >> 16) & 0xFFFF);
+    // The wheels give screen coordinates; the other mouse messages the view's.
+    if (msg >= sys::WM_MOUSEFIRST && msg <= sys::WM_MOUSELAST && msg != 0x020A && msg != 0x020E) viewMouseMoved(x, y);
+    if (msg == sys::WM_RBUTTONUP) {
+        viewRightClick(x, y);
         return 0;
     }
     return sys::defWindowProc(w, msg, wp, lp);
@@ -408,7 +428,7 @@ Document* newDocument()
     return addDocument(d);
 }
 
-Document* openDocument(std::string_view path)
+Document* openDocument(std::string_view path, std::string* reason)
 {
     registerBuiltinCommands();
     installInteractiveSelector();
@@ -422,12 +442,14 @@ Document* openDocument(std::string_view path)
     if (dxf) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
     std::string why;
     if (db->readDxf(path, &why) != eOk) {
-        printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
+        if (reason) *reason = why;
+        else printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
         raiseDocManager([&](DocManagerReactor* r) { r->documentCreateCanceled(d); });
         delete db;
         DocumentAccess::destroy(d);
         return nullptr;
     }
+    if (!why.empty()) printOut("\n%s\n", why.c_str());
     if (dxf) raiseEditor([&](EditorReactor* r) { r->dxfInComplete(db); });
     raiseEditor([&](EditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
     raiseEditor([&](EditorReactor* r) { r->dwgFileOpened(db, name.c_str()); });
@@ -467,6 +489,7 @@ int saveDocumentAs(Document* doc, std::string_view path, int format)
         raiseEditor([&](EditorReactor* r) { r->abortSave(db); });
         return RTERROR;
     }
+    if (!why.empty()) printOut("\n%s\n", why.c_str());  // what an R12 file could not hold
     raiseEditor([&](EditorReactor* r) { r->saveComplete(db, name.c_str()); });
     DocumentAccess::file(doc) = p;
     if (doc == H().current) updateMainWindowTitle();
@@ -561,6 +584,11 @@ int sendStringToExecute(Document* doc, std::u16string_view text, bool activate, 
 {
     if (!doc) return RTERROR;
     if (activate) activateDocument(doc);
+    // From another thread's call, as typed into the current document.
+    if (inApplicationContext() && doc == H().current) {
+        typeText(text);
+        return RTNORM;
+    }
     doc->impl()->state.pending.emplace_back(text);
     return RTNORM;
 }
@@ -570,6 +598,7 @@ int defaultSaveFormat() { return H().saveFormat; }
 
 void shutdownHost()
 {
+    setHostThread(false, 0);
     raiseEditor([](EditorReactor* r) { r->beginQuit(); });
     broadcastMessage(kQuitMsg, nullptr);
     while (!H().docs.empty()) closeDocument(H().docs.back());
@@ -603,6 +632,7 @@ void createHostWindows()
     H().statusWnd = sys::createWindow("msctls_statusbar32", "", sys::WS_CHILD | sys::WS_VISIBLE,
                                       {0, 870, 1600, 900}, H().mainWnd, 0xE801);
     updateMainWindowTitle();
+    setHostThread(true, H().mainWnd);
 }
 
 std::uintptr_t mainWindow() { return H().mainWnd; }
@@ -619,6 +649,7 @@ void updateMainWindowTitle()
 
 void pumpMessages()
 {
+    runHostCalls();
     if (!H().mainWnd) return;
     sys::Msg m;
     while (sys::peekMessage(m))

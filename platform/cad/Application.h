@@ -116,8 +116,10 @@ private:
 };
 
 CAD_API Document* newDocument();
-// Opens a DXF drawing (a Windows path); null with a line when it does not read.
-CAD_API Document* openDocument(std::string_view path);
+// Opens a DXF drawing (a Windows path). A drawing that cannot be read gives null; its reason (the file, the line
+// or byte, and why) goes to why when given, else is printed. What a reading
+// had to leave out is printed.
+CAD_API Document* openDocument(std::string_view path, std::string* why = nullptr);
 // Saves under its name, or under path in a format (a version of DXF).
 CAD_API int saveDocument(Document* doc);
 CAD_API int saveDocumentAs(Document* doc, std::string_view path, int format = kNative);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/cad/Dxf.h"
@@ -35,24 +36,64 @@ struct UndoRecord {
     std::unique_ptr<DwgFiler> filer;
 };
 
-// Stubs by handle: open addressing over the stubs themselves (the key is
-// the stub's handle), three quarters full at most; stubs are never removed.
+// The stubs of a database, in blocks that never move (a stub's address is
+// its object's identity). A block and its allocation header fill 32 pages.
+class StubStore {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ObjectStub& operator[](size_t k) { return blocks_[k / kBlock][k % kBlock]; }
+    const ObjectStub& operator[](size_t k) const { return blocks_[k / kBlock][k % kBlock]; }
+    ObjectStub& back() { return (*this)[size_ - 1]; }
+    void emplace_back()
+    {
+        if (size_ / kBlock == blocks_.size()) blocks_.push_back(std::make_unique<ObjectStub[]>(kBlock));
+        (*this)[size_] = ObjectStub();
+        ++size_;
+    }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+    template <class Fn>
+    void forEach(Fn fn)
+    {
+        for (size_t k = 0; k < size_; ++k) fn((*this)[k]);
+    }
+
+private:
+    static constexpr size_t kBlock = (128 * 1024 - 64) / sizeof(ObjectStub);
+    std::vector<std::unique_ptr<ObjectStub[]>> blocks_;
+    size_t size_ = 0;
+};
+
+// Stubs by handle: open addressing, four bytes a slot (a drawing holds
+// millions): the stub's position + 1 in the low 28 bits (0: an empty slot)
+// and 4 bits of the handle's hash, so that most probes of other handles
+// never read a stub; 96 % full at most. Stubs are never removed.
 class HandleIndex {
 public:
+    explicit HandleIndex(const StubStore& stubs) : stubs_(stubs) {}
     ObjectStub* find(uint64_t h) const
     {
         if (slots_.empty()) return nullptr;
         const size_t mask = slots_.size() - 1;
-        for (size_t i = mix(h) & mask;; i = (i + 1) & mask) {
-            ObjectStub* s = slots_[i];
-            if (!s) return nullptr;
-            if (s->handle == h) return s;
+        const size_t m = mix(h);
+        const uint32_t tag = tagOf(m);
+        for (size_t i = m & mask;; i = (i + 1) & mask) {
+            const uint32_t v = slots_[i];
+            if (!v) return nullptr;
+            if ((v & kTagMask) != tag) continue;
+            const ObjectStub& s = stubs_[(v & kPosMask) - 1];
+            if (s.handle == h) return const_cast<ObjectStub*>(&s);
         }
     }
-    void insert(ObjectStub* s)
+    void insert(size_t position)
     {
-        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-        place(s);
+        if (position + 1 > kPosMask) throw std::length_error("trop d'objets dans le dessin");
+        if ((count_ + 1) * 25 > slots_.size() * 24) grow();
+        place(static_cast<uint32_t>(position + 1));
         ++count_;
     }
     void clear()
@@ -63,6 +104,7 @@ public:
     }
 
 private:
+    static constexpr uint32_t kPosMask = (1u << 28) - 1, kTagMask = ~kPosMask;
     static size_t mix(uint64_t h)
     {
         h ^= h >> 33;
@@ -70,31 +112,35 @@ private:
         h ^= h >> 33;
         return static_cast<size_t>(h);
     }
-    void place(ObjectStub* s)
+    static uint32_t tagOf(size_t m) { return static_cast<uint32_t>(m >> 60) << 28; }
+    void place(uint32_t at)
     {
         const size_t mask = slots_.size() - 1;
-        size_t i = mix(s->handle) & mask;
+        const size_t m = mix(stubs_[at - 1].handle);
+        size_t i = m & mask;
         while (slots_[i]) i = (i + 1) & mask;
-        slots_[i] = s;
+        slots_[i] = at | tagOf(m);
     }
     void grow()
     {
-        std::vector<ObjectStub*> old(std::max<size_t>(slots_.size() * 2, 1024), nullptr);
+        std::vector<uint32_t> old(std::max<size_t>(slots_.size() * 2, 1024), 0);
         old.swap(slots_);
-        for (ObjectStub* s : old)
-            if (s) place(s);
+        for (uint32_t v : old)
+            if (v) place(v & kPosMask);
     }
-    std::vector<ObjectStub*> slots_;
+    const StubStore& stubs_;
+    std::vector<uint32_t> slots_;
     size_t count_ = 0;
 };
 
 struct Database::Impl {
-    std::deque<ObjectStub> stubs;
-    HandleIndex byHandle;
+    StubStore stubs;
+    HandleIndex byHandle{stubs};
     std::vector<std::pair<std::string, GroupList>> header;
     std::unordered_map<std::string, size_t> headerIndex;
     std::vector<DatabaseReactor*> reactors;
     std::vector<std::vector<UndoRecord>> undo;
+    std::vector<RawSection> sections;
     bool undoing = false;
 };
 
@@ -125,15 +171,16 @@ Database::~Database()
 void Database::clearAll()
 {
     std::vector<ObjectStub*> all;
-    for (ObjectStub& s : impl_->stubs) all.push_back(&s);
+    impl_->stubs.forEach([&](ObjectStub& s) { all.push_back(&s); });
     forgetNames(all);
-    for (ObjectStub& s : impl_->stubs) {
+    impl_->stubs.forEach([](ObjectStub& s) {
         delete s.object;
         s.object = nullptr;
-    }
+    });
     impl_->stubs.clear();
     impl_->byHandle.clear();
     impl_->undo.clear();
+    impl_->sections.clear();
     for (auto& t : tables_) t = ObjectId();
     nod_ = ObjectId();
     lastEntity_ = ObjectId();
@@ -148,18 +195,38 @@ ObjectStub* Database::newStub(uint64_t handle)
     s->db = this;
     s->handle = handle;
     if (handle) {
-        impl_->byHandle.insert(s);
+        impl_->byHandle.insert(impl_->stubs.size() - 1);
         if (handle >= handseed_) handseed_ = handle + 1;
     }
     return s;
+}
+
+size_t Database::stubCount() const { return impl_->stubs.size(); }
+
+void Database::setStubHandle(size_t position, uint64_t handle)
+{
+    impl_->stubs[position].handle = handle;
+    impl_->byHandle.insert(position);
+    if (handle >= handseed_) handseed_ = handle + 1;
+}
+
+std::vector<RawSection>& Database::extraSections() { return impl_->sections; }
+const std::vector<RawSection>& Database::extraSections() const { return impl_->sections; }
+
+void Database::forEachStub(const std::function<void(ObjectStub*)>& fn) const
+{
+    // By position: fn may add stubs (they are visited too).
+    for (size_t k = 0; k < impl_->stubs.size(); ++k)
+        if (ObjectStub* s = &impl_->stubs[k]; s->object) fn(s);
 }
 
 std::vector<ObjectStub*> Database::allStubs() const
 {
     std::vector<ObjectStub*> r;
     r.reserve(impl_->stubs.size());
-    for (ObjectStub& s : impl_->stubs)
+    impl_->stubs.forEach([&](ObjectStub& s) {
         if (s.object) r.push_back(&s);
+    });
     return r;
 }
 
@@ -642,7 +709,8 @@ ErrorStatus Database::purge(std::vector<ObjectId>& ids) const
     // References: every object's groups that point at a record.
     std::unordered_map<ObjectStub*, int> refs;
     for (ObjectId id : ids) refs[id.stub()] = 0;
-    for (ObjectStub& s : impl_->stubs) {
+    for (size_t k = 0; k < impl_->stubs.size(); ++k) {
+        ObjectStub& s = impl_->stubs[k];
         if (!s.object || (s.flags & ObjectStub::kErased)) continue;
         DxfFiler f(FilerType::Copy, const_cast<Database*>(this));
         s.object->writeAllGroups(&f);
@@ -739,7 +807,8 @@ ErrorStatus Database::readDxf(std::string_view path, std::string* message)
         if (message) *message = "lecture interrompue : " + std::string(path);
     }
     if (es == eOk) fileName_ = path;
-    else if (message && !message->empty()) *message = std::string(path) + " : " + *message;
+    // Failures, and what a reading dropped, name the file.
+    if (message && !message->empty()) *message = std::string(path) + " : " + *message;
     return es;
 }
 

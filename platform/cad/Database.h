@@ -15,6 +15,8 @@
 //   Threads: one thread at a time.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +61,13 @@ struct ClassRecord {
     int proxyFlags = 0;
     int wasProxy = 0;
     bool isEntity = false;
+};
+
+// A section of a file that the host does not use (THUMBNAILIMAGE, ACDSDATA
+// or one it does not know), kept as read for the next save.
+struct RawSection {
+    std::string name;
+    GroupList groups;  // every group between the name and ENDSEC
 };
 
 struct SaveOptions {
@@ -185,7 +194,19 @@ public:
     void setFileName(std::string name) { fileName_ = std::move(name); }
     void buildDefaults();   // adds the standard objects that are missing
     ObjectStub* newStub(uint64_t handle);
+    // Stubs made so far; the next one made takes this position.
+    size_t stubCount() const;
+    // Gives the stub made without a handle at a position its own; the seed
+    // stays above it.
+    void setStubHandle(size_t position, uint64_t handle);
+    // New handles start at seed or above.
+    void reserveHandles(uint64_t seed) { handseed_ = std::max(handseed_, seed); }
+    std::vector<RawSection>& extraSections();
+    const std::vector<RawSection>& extraSections() const;
     std::vector<ObjectStub*> allStubs() const;
+    // Each stub that holds an object, without a list of them (a drawing
+    // may hold millions); those fn adds are visited too.
+    void forEachStub(const std::function<void(ObjectStub*)>& fn) const;
     void clearAll();
     std::vector<ClassRecord>& classRecords() { return classes_; }
     const std::vector<ClassRecord>& classRecords() const { return classes_; }

@@ -17,32 +17,6 @@ namespace {
 
 using Pts = std::vector<Point3>;
 
-int steps(double sweep) { return std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 36)))); }
-
-// Chords of a 2D path (OCS) of bulged segments, each point with its
-// parameter along the segments (segment index + fraction).
-void chordsOf(const Path& p, Pts& out, std::vector<double>* params = nullptr)
-{
-    const int n = static_cast<int>(p.pts.size());
-    const int segs = p.segments();
-    for (int i = 0; i < n; ++i) {
-        out.push_back(p.pts[static_cast<size_t>(i)]);
-        if (params) params->push_back(i);
-        if (i >= segs) continue;
-        Point3 c;
-        double r, s, sw;
-        const Point3 a = p.pts[static_cast<size_t>(i)], b = p.pts[static_cast<size_t>((i + 1) % n)];
-        const double bulge = static_cast<size_t>(i) < p.bulges.size() ? p.bulges[static_cast<size_t>(i)] : 0;
-        if (!bulgeArc(a, b, bulge, c, r, s, sw)) continue;
-        const int k = steps(sw);
-        for (int j = 1; j < k; ++j) {
-            const double t = static_cast<double>(j) / k;
-            out.push_back({c.x + r * std::cos(s + sw * t), c.y + r * std::sin(s + sw * t), a.z + (b.z - a.z) * t});
-            if (params) params->push_back(i + t);
-        }
-    }
-}
-
 Pts toWorld(const Pts& ocs, const Vector3& n)
 {
     Pts w;
@@ -70,7 +44,7 @@ void drawPolyline(DrawContext* ctx, const Pts& ocs, const std::vector<double>& b
             p.bulges = bulges;
             p.closed = closed;
             Pts pts;
-            chordsOf(p, pts);
+            pathChords(p, pts);
             const Pts w = toWorld(pts, n);
             if (closed) {
                 std::vector<Point3> loop = w;
@@ -100,7 +74,7 @@ void drawPolyline(DrawContext* ctx, const Pts& ocs, const std::vector<double>& b
         seg.bulges = {i < bulges.size() ? bulges[i] : 0, 0};
         Pts line;
         std::vector<double> par;
-        chordsOf(seg, line, &par);
+        pathChords(seg, line, &par);
         Pts left, right;
         for (size_t k = 0; k < line.size(); ++k) {
             const Point3 prev = line[k == 0 ? 0 : k - 1], next = line[k + 1 < line.size() ? k + 1 : k];
@@ -128,85 +102,13 @@ void drawPolyline(DrawContext* ctx, const Pts& ocs, const std::vector<double>& b
 // The line families of a hatch, cut by its loops (OCS), as dashes.
 void drawPattern(DrawContext* ctx, const Hatch* h, const std::vector<Pts>& loops)
 {
-    std::vector<Hatch::PatternLine> lines = h->patternLines();
-    if (lines.empty() && h->patternType() == 0) {
-        const double sp = h->patternSpace() > 0 ? h->patternSpace() : 1, a = h->patternAngle();
-        for (int k = 0; k < (h->patternDouble() ? 2 : 1); ++k) {
-            const double ang = a + k * kPi / 2;
-            Hatch::PatternLine l;
-            l.angle = ang;
-            l.offset = {-std::sin(ang) * sp, std::cos(ang) * sp, 0};
-            lines.push_back(l);
-        }
-    }
-    Extents3d box;
-    for (const Pts& l : loops)
-        for (const Point3& p : l) box.add(p);
-    if (box.isEmpty()) return;
     const Vector3 n = h->normal();
     const double z = h->elevation();
     WorldGeometry& g = ctx->geometry();
-    size_t budget = 200000;  // dashes at most: a pattern far too fine for its area is not drawn
-    for (const Hatch::PatternLine& pl : lines) {
-        const Vector3 d{std::cos(pl.angle), std::sin(pl.angle), 0}, perp{-d.y, d.x, 0};
-        const double spacing = pl.offset.x * perp.x + pl.offset.y * perp.y;
-        if (std::fabs(spacing) < 1e-9) continue;
-        const double shift = pl.offset.x * d.x + pl.offset.y * d.y;  // along the line, per line
-        double lo = 1e300, hi = -1e300;
-        for (const Point3& c : {box.min, Point3{box.max.x, box.min.y, 0}, box.max, Point3{box.min.x, box.max.y, 0}}) {
-            const double v = (c.x - pl.base.x) * perp.x + (c.y - pl.base.y) * perp.y;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        long k0 = static_cast<long>(std::floor(lo / spacing)), k1 = static_cast<long>(std::ceil(hi / spacing));
-        if (k0 > k1) std::swap(k0, k1);
-        if (static_cast<size_t>(k1 - k0) > budget) return;
-        double period = 0;
-        for (double dash : pl.dashes) period += std::fabs(dash);
-        for (long k = k0; k <= k1; ++k) {
-            const Point3 o{pl.base.x + pl.offset.x * k, pl.base.y + pl.offset.y * k, 0};
-            // Where the line crosses the loops, along d from o.
-            std::vector<double> cuts;
-            for (const Pts& l : loops)
-                for (size_t i = 0; i < l.size(); ++i) {
-                    const Point3 a = l[i], b = l[(i + 1) % l.size()];
-                    const double sa = (a.x - o.x) * perp.x + (a.y - o.y) * perp.y;
-                    const double sb = (b.x - o.x) * perp.x + (b.y - o.y) * perp.y;
-                    if ((sa > 0) == (sb > 0)) continue;
-                    const double t = sa / (sa - sb);
-                    cuts.push_back((a.x + (b.x - a.x) * t - o.x) * d.x + (a.y + (b.y - a.y) * t - o.y) * d.y);
-                }
-            std::sort(cuts.begin(), cuts.end());
-            for (size_t i = 0; i + 1 < cuts.size(); i += 2) {
-                const double t0 = cuts[i], t1 = cuts[i + 1];
-                auto dash = [&](double u0, double u1) {
-                    if (u1 - u0 < 1e-12 || budget == 0) return;
-                    --budget;
-                    const Point3 q[2] = {ocsToWorld({o.x + d.x * u0, o.y + d.y * u0, z}, n),
-                                         ocsToWorld({o.x + d.x * u1, o.y + d.y * u1, z}, n)};
-                    g.polyline(2, q, &n);
-                };
-                if (pl.dashes.empty() || period <= 0) {
-                    dash(t0, t1);
-                    continue;
-                }
-                // The pattern starts at the line's own origin (shifted by k).
-                const double phase = shift * k;
-                double u = phase + std::floor((t0 - phase) / period) * period;
-                for (size_t j = 0; u < t1 && budget; j = (j + 1) % pl.dashes.size()) {
-                    const double len = pl.dashes[j];
-                    const double end = u + std::fabs(len);
-                    if (len >= 0) {
-                        const double a = std::max(u, t0), b = std::min(len == 0 ? u : end, t1);
-                        if (len == 0 && u >= t0 && u <= t1) dash(u, u + 1e-9 + period * 1e-3);
-                        else if (a < b) dash(a, b);
-                    }
-                    u = end;
-                    if (len == 0 && pl.dashes.size() == 1) break;
-                }
-            }
-        }
-    }
+    hatchDashes(h, loops, [&](const Point3& a, const Point3& b, bool) {
+        const Point3 q[2] = {ocsToWorld({a.x, a.y, z}, n), ocsToWorld({b.x, b.y, z}, n)};
+        g.polyline(2, q, &n);
+    });
 }
 
 void drawHatch(const Hatch* h, DrawContext* ctx)
@@ -214,7 +116,7 @@ void drawHatch(const Hatch* h, DrawContext* ctx)
     std::vector<Pts> loops;
     for (const Hatch::Loop& l : h->loops()) {
         Pts pts;
-        chordsOf(hatchLoopPath(l, h), pts);
+        pathChords(hatchLoopPath(l, h), pts);
         if (pts.size() >= 3) loops.push_back(std::move(pts));
     }
     if (loops.empty()) return;

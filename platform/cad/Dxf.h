@@ -2,10 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cad/Database.h"
+#include "platform/cad/Entity.h"
 
 namespace cad {
 
@@ -15,6 +18,26 @@ namespace cad {
 ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message);
 ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message);
 ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message);
+
+// What an entity that R12 lacks becomes in an R12 file.
+struct R12Polyline {
+    std::vector<Point3> pts;     // OCS of normal (2D), else world (3D)
+    std::vector<double> bulges;  // one per vertex
+    bool closed = false, is3d = false;
+    Vector3 normal{0, 0, 1};
+    double elevation = 0;
+};
+struct R12Shapes {
+    std::vector<R12Polyline> polylines;
+    std::vector<std::unique_ptr<Entity>> entities;  // TEXT, LINE, POINT, INSERT, with the properties of the entity
+};
+// The shapes of e that R12 shows (MTEXT as TEXT lines, ELLIPSE, SPLINE,
+// LEADER, MLINE and HELIX as polylines within r12ChordTolerance, HATCH as
+// its boundary and pattern lines, DIMENSION as its block ...) and what they
+// are, for messages ("POLYLINE"); "" when R12 cannot show e.
+std::string r12Shapes(const Entity* e, Database* db, R12Shapes& out);
+// The largest distance between a curve and its polyline in an R12 file.
+double r12ChordTolerance(double size);
 
 // UTF-16 text of UTF-8 bytes (malformed bytes become U+FFFD) and back.
 std::u16string utf8ToUtf16(std::string_view s);

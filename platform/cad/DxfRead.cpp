@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -432,7 +433,8 @@ public:
         pushBack(r);
         if (tok_.binary()) codec_.utf8 = tok_.binaryVersion() >= "AC1021";
         while (true) {
-            if (!nextRaw(r)) throw DxfError("fin de fichier sans EOF (ligne " + std::to_string(lastWhere_) + ")");
+            // A file that ends after a whole section without its EOF lacks nothing.
+            if (!nextRaw(r)) break;
             if (r.code == 999) continue;
             if (r.code != 0) tok_.fail("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", r.where);
             const std::string_view what = trim(r.text);
@@ -446,7 +448,7 @@ public:
             else if (name == "BLOCKS") blocks();
             else if (name == "ENTITIES") entities(nullptr);
             else if (name == "OBJECTS") objects();
-            else skipSection();
+            else otherSection(name);
         }
         finish();
     }
@@ -531,9 +533,15 @@ private:
         case ValueKind::ObjectId: {
             const std::string_view t = trim(r.text);
             const Handle h = Handle::fromText(t);
+            g.s.clear();
             if (h.isNull()) {
-                if (!t.empty() && t != "0" && !std::all_of(t.begin(), t.end(), [](char c) { return c == '0'; }))
-                    tok_.fail("référence invalide \"" + std::string(t.substr(0, 40)) + "\" (code " + std::to_string(r.code) + ")", r.where);
+                // Some writers give a name where a handle belongs (340
+                // "Standard" in a dimension style): kept for the record's
+                // reading to look it up.
+                if (!t.empty() && !std::all_of(t.begin(), t.end(), [](char c) { return c == '0'; })) {
+                    codec_.decode(t, g.s);
+                    namedRefs_ = true;
+                }
                 g.id = nullptr;
             } else {
                 ObjectId id;
@@ -548,11 +556,41 @@ private:
         }
     }
 
+    // The value of a coordinate group (y or z of a point).
+    double coordinate(const RawGroup& r)
+    {
+        if (r.isBinaryValue) return r.real;
+        double v = 0;
+        if (!parseReal(r.text, v))
+            tok_.fail("nombre réel invalide \"" + std::string(r.text.substr(0, 40)) + "\" (code " + std::to_string(r.code) + ")", r.where);
+        return v;
+    }
+
+    // Where the y (dy 10) or z (dy 20) of code goes among the last groups
+    // of a record: the point of code - dy still waiting for it. Most files
+    // give x, y and z in a row; some give 10, 11, 20, 21.
+    static Group* pointFor(GroupList& out, size_t count, int code, int dy)
+    {
+        const int x = code - dy;
+        const bool ok = (x >= 10 && x <= 18) || (x >= 110 && x <= 112) || (x >= 1010 && x <= 1013);
+        const int want = dy == 10 ? 1 : 2;
+        if (code == 220 || code == 230) {
+            if (count && out[count - 1].code == 210 && out[count - 1].dim == (code == 220 ? 1 : 2)) return &out[count - 1];
+            return nullptr;
+        }
+        if (!ok || !count) return nullptr;
+        if (out[count - 1].code == x) return out[count - 1].dim == want ? &out[count - 1] : nullptr;
+        if (x == 18) return nullptr;  // 38 is an elevation wherever 18 is not right before it
+        for (size_t k = count, seen = 0; k-- > 0 && seen < 16; ++seen)
+            if (out[k].code == x) return out[k].dim == want ? &out[k] : nullptr;
+        return nullptr;
+    }
+
     // The groups of one record (up to the next group 0), points joined.
-    // Returns false when the section ended at this 0 (ENDSEC) or file ended.
     void record(GroupList& out, size_t& count)
     {
         count = 0;
+        size_t waiting = 0;  // points still without their y
         RawGroup r;
         while (nextRaw(r)) {
             if (r.code == 0) {
@@ -560,38 +598,32 @@ private:
                 break;
             }
             if (r.code == 999) continue;
+            if ((r.code >= 20 && r.code <= 38) || (r.code >= 120 && r.code <= 132) || r.code == 220 || r.code == 230 ||
+                (r.code >= 1020 && r.code <= 1033)) {
+                const bool z = (r.code >= 30 && r.code <= 38) || (r.code >= 130 && r.code <= 132) || r.code == 230 ||
+                               r.code >= 1030;
+                const int dy = z ? 20 : 10;
+                if (Group* p = pointFor(out, count, r.code, dy)) {
+                    p->d[dy / 10] = coordinate(r);
+                    p->dim = static_cast<uint8_t>(dy / 10 + 1);
+                    if (dy == 10) --waiting;
+                    continue;
+                }
+            }
             if (count >= out.size()) out.emplace_back();
             Group& g = out[count];
             typed(r, g);
-            // Point: x, then y at code + 10, then z at code + 20.
             if (g.kind == ValueKind::Point && isPointCode(r.code)) {
-                const int yc = r.code == 210 ? 220 : r.code + 10, zc = r.code == 210 ? 230 : r.code + 20;
-                RawGroup q;
-                if (nextRaw(q)) {
-                    if (q.code == yc) {
-                        Group y;
-                        typed(q, y);
-                        g.d[1] = y.d[0];
-                        g.dim = 2;
-                        if (nextRaw(q)) {
-                            if (q.code == zc) {
-                                Group z;
-                                typed(q, z);
-                                g.d[2] = z.d[0];
-                                g.dim = 3;
-                            } else {
-                                pushBack(q);
-                            }
-                        }
-                    } else {
-                        pushBack(q);
-                    }
-                }
-                if (g.dim == 1) g.dim = 2;
+                g.dim = 1;
+                ++waiting;
             }
             ++count;
             if (count > 50'000'000) tok_.fail("objet trop grand", r.where);
         }
+        // A point given without its y.
+        if (waiting)
+            for (size_t k = 0; k < count; ++k)
+                if (out[k].dim == 1 && out[k].kind == ValueKind::Point) out[k].dim = 2;
     }
 
     // The next record: its type name, and its groups in buf (size count).
@@ -609,15 +641,72 @@ private:
         record(buf_, count_);
         groups_.assign(std::make_move_iterator(buf_.begin()), std::make_move_iterator(buf_.begin() + static_cast<long>(count_)));
         buf_.resize(count_);
+        laterNames_ = false;
+        if (namedRefs_) namedReferences(type);
         return true;
     }
 
-    void skipSection()
+    // The table a reference by name points into, by the record and code.
+    static int tableOfName(const std::string& type, int code)
     {
-        std::string type;
-        size_t where;
-        while (nextRecord(type, where)) {
+        if (type == "DIMSTYLE") {
+            if (code == 340) return kTextStyleTable;
+            if (code >= 341 && code <= 344) return kBlockTable;
+            if (code >= 345 && code <= 347) return kLinetypeTable;
         }
+        if (type == "LTYPE" && code == 340) return kTextStyleTable;
+        return -1;
+    }
+
+    // References given by name: found in the tables read so far, else (a
+    // dimension style's blocks come later in the file) looked up once the
+    // file is read; any other is dropped and counted.
+    void namedReferences(const std::string& type)
+    {
+        namedRefs_ = false;
+        bool later = false;
+        for (size_t k = 0; k < groups_.size();) {
+            Group& g = groups_[k];
+            if (g.kind != ValueKind::ObjectId || g.id || g.s.empty()) {
+                ++k;
+                continue;
+            }
+            const int table = tableOfName(type, g.code);
+            if (ObjectStub* s = findRecord(db_, table, g.s)) {
+                g.id = s;
+                g.s.clear();
+            } else if (type == "DIMSTYLE") {
+                later = true;
+            } else {
+                ++dropped_["référence(s) par nom sans objet"];
+                groups_.erase(groups_.begin() + static_cast<long>(k));
+                continue;
+            }
+            ++k;
+        }
+        laterNames_ = later;
+    }
+
+    // A section the host does not use: its groups kept as read.
+    void otherSection(const std::string& name)
+    {
+        RawSection sec;
+        sec.name = name;
+        size_t where = lastWhere_;
+        while (true) {
+            size_t count = 0;
+            record(buf_, count);
+            for (size_t k = 0; k < count; ++k) sec.groups.push_back(std::move(buf_[k]));
+            RawGroup r;
+            if (!nextRaw(r)) throw DxfError("fin de fichier dans la section " + name + " (ligne " + std::to_string(where) + ")");
+            const std::string_view what = trim(r.text);
+            if (what == "ENDSEC") break;
+            if (what == "EOF") tok_.fail("EOF avant la fin de la section " + name, r.where);
+            Group g;
+            typed(r, g);
+            sec.groups.push_back(std::move(g));
+        }
+        db_->extraSections().push_back(std::move(sec));
     }
 
     void header()
@@ -692,7 +781,10 @@ private:
         std::string type;
         size_t where;
         while (nextRecord(type, where)) {
-            if (type != "CLASS") continue;
+            if (type != "CLASS") {
+                ++dropped_["enregistrement(s) " + type + " dans la section CLASSES"];
+                continue;
+            }
             ClassRecord c;
             for (const Group& g : groups_) {
                 switch (g.code) {
@@ -725,9 +817,8 @@ private:
             if (!s->object) return s;
         }
         // No handle, or one taken twice: one of its own after the reading.
-        ObjectStub* s = db_->newStub(0);
-        unhandled_.push_back(s);
-        return s;
+        unhandled_.push_back(static_cast<uint32_t>(db_->stubCount()));
+        return db_->newStub(0);
     }
 
     const ClassInfo* classFor(const std::string& type, bool entity)
@@ -797,7 +888,8 @@ private:
                     }
                 const int kind = tableKindOf(name);
                 table = nullptr;
-                if (kind < 0) continue;  // unknown table: its records are skipped
+                unknownTable_ = kind < 0 ? (name.empty() ? std::string("?") : name) : std::string();
+                if (kind < 0) continue;
                 static const char* const kTableClasses[] = {"AcDbBlockTable", "AcDbLayerTable", "AcDbLinetypeTable",
                                                             "AcDbTextStyleTable", "AcDbViewTable", "AcDbUCSTable",
                                                             "AcDbViewportTable", "AcDbDimStyleTable", "AcDbRegAppTable"};
@@ -823,52 +915,89 @@ private:
             }
             if (type == "ENDTAB") {
                 table = nullptr;
+                unknownTable_.clear();
                 continue;
             }
-            if (!table) continue;
+            if (!table) {
+                if (!unknownTable_.empty()) ++dropped_["enregistrement(s) " + type + " de la table inconnue " + unknownTable_];
+                else ++dropped_[type + " hors d'une table"];
+                continue;
+            }
             const int kind = tableKindOf(type);
             if (kind != table->kind()) tok_.fail("enregistrement " + type + " dans la table " + tableName(table->kind()), where);
             const ClassInfo* c = findClassByDxfName(type);
-            if (!c || !c->create) continue;
+            if (!c || !c->create) {
+                ++dropped_["enregistrement(s) " + type];
+                continue;
+            }
+            std::u16string name;
+            for (const Group& g : groups_)
+                if (g.code == 2) name = g.s;
+            // A text style without a name names a shape file (complex
+            // linetypes); a block record may take its name from its BLOCK.
+            if (name.empty() && kind != kTextStyleTable && kind != kBlockTable) {
+                ++dropped_["enregistrement(s) " + type + " sans nom"];
+                continue;
+            }
             Object* o = make(type, c, false);
-            auto* rec = static_cast<SymbolTableRecord*>(o);
             o->setOwnerStub(table->stub());
-            if (rec->name().empty()) tok_.fail("enregistrement " + type + " sans nom", where);
             table->attach(o->stub());
+            if (laterNames_) {
+                laterNames_ = false;
+                laterNamed_.push_back(o->stub());
+            }
             ++objects_;
         }
     }
 
+    // An object the reading makes: its handle comes with those of the
+    // objects the file gave without one, above every handle of the file.
+    ObjectStub* place(Object* o, ObjectStub* owner)
+    {
+        unhandled_.push_back(static_cast<uint32_t>(db_->stubCount()));
+        ObjectStub* s = db_->newStub(0);
+        s->object = o;
+        o->setStub(s);
+        o->setOwnerStub(owner);
+        return s;
+    }
+
+    BlockTableRecord* newBlockRecord(const std::u16string& name)
+    {
+        if (!db_->blockTableId().isValid()) db_->setTables(kBlockTable, ObjectId(place(new BlockTable(), nullptr)));
+        auto* table = static_cast<SymbolTable*>(peek(db_->blockTableId()));
+        auto* rec = new BlockTableRecord();
+        rec->setNameDirect(name);
+        table->attach(place(rec, table->stub()));
+        return rec;
+    }
+
+    // The record of a block: its owner, else the record of its name (R12
+    // files have no BLOCK_RECORD table: the record is made here). A block
+    // without any name gets an anonymous one once the file is read.
     BlockTableRecord* blockRecord(const GroupList& g, ObjectStub* owner)
     {
         std::u16string name;
         for (const Group& x : g)
-            if (x.code == 2) {
+            if (x.code == 2 || (x.code == 3 && name.empty())) {
                 name = x.s;
-                break;
+                if (x.code == 2 && !name.empty()) break;
             }
-        if (auto* b = objectCast<BlockTableRecord>(peek(owner))) return b;
-        if (name.empty()) return nullptr;
-        // R12 files have no BLOCK_RECORD table: the record is made here.
+        if (auto* b = objectCast<BlockTableRecord>(peek(owner))) {
+            if (b->name().empty() && !name.empty()) b->setNameDirect(name);
+            return b;
+        }
+        if (name.empty()) {
+            BlockTableRecord* b = newBlockRecord(name);
+            unnamed_.push_back(b->stub());
+            return b;
+        }
         std::u16string n = name;
         const std::u16string f = foldName(n);
         if (f == u"$MODEL_SPACE") n = u"*Model_Space";
         if (f == u"$PAPER_SPACE") n = u"*Paper_Space";
-        ObjectStub* s = findRecord(db_, kBlockTable, n);
-        if (s) return static_cast<BlockTableRecord*>(s->object);
-        if (!db_->blockTableId().isValid()) {
-            auto* t = new BlockTable();
-            ObjectId id;
-            db_->addObject(id, t);
-            db_->setTables(kBlockTable, id);
-        }
-        auto* table = static_cast<SymbolTable*>(peek(db_->blockTableId()));
-        auto* rec = new BlockTableRecord();
-        rec->setNameDirect(n);
-        ObjectId id;
-        db_->addObject(id, rec, table->objectId());
-        table->attach(id.stub());
-        return rec;
+        if (ObjectStub* s = findRecord(db_, kBlockTable, n)) return static_cast<BlockTableRecord*>(s->object);
+        return newBlockRecord(n);
     }
 
     void blocks()
@@ -881,7 +1010,6 @@ private:
             for (const Group& g : groups_)
                 if (g.code == 330) owner = g.id;
             BlockTableRecord* b = blockRecord(groups_, owner);
-            if (!b) tok_.fail("bloc sans nom", where);
             // The block's own values go to its record.
             for (const Group& g : groups_) {
                 switch (g.code) {
@@ -907,6 +1035,7 @@ private:
         size_t where;
         PolylineBase* poly = nullptr;
         BlockReference* insert = nullptr;
+        BlockReference* lastInsert = nullptr;
         const bool inBlock = block != nullptr;
         while (nextRecord(type, where)) {
             if (inBlock && type == "ENDBLK") {
@@ -923,6 +1052,9 @@ private:
                 ++objects_;
                 continue;
             }
+            // Some writers leave out the 66 of an INSERT whose ATTRIBs follow.
+            if (type == "ATTRIB" && !insert && lastInsert) insert = lastInsert;
+            lastInsert = nullptr;
             if (type == "ATTRIB" && insert) {
                 Object* a = make(type, Attribute::desc(), true);
                 a->setOwnerStub(insert->stub());
@@ -931,15 +1063,18 @@ private:
                 continue;
             }
             if (type == "SEQEND") {
+                if (!poly && !insert) {
+                    // Nothing to close: the SEQEND goes.
+                    ++dropped_["SEQEND sans entité complexe"];
+                    continue;
+                }
                 Object* s = make(type, SequenceEnd::desc(), true);
                 if (poly) {
                     s->setOwnerStub(poly->stub());
                     poly->setSeqend(s->stub());
-                } else if (insert) {
+                } else {
                     s->setOwnerStub(insert->stub());
                     insert->setSeqend(s->stub());
-                } else {
-                    tok_.fail("SEQEND sans entité complexe", where);
                 }
                 poly = nullptr;
                 insert = nullptr;
@@ -972,6 +1107,7 @@ private:
             target->attachEntity(o->stub());
             if (type == "POLYLINE") poly = static_cast<PolylineBase*>(o);
             else if (type == "INSERT" && follows) insert = static_cast<BlockReference*>(o);
+            else if (type == "INSERT") lastInsert = static_cast<BlockReference*>(o);
         }
         if (inBlock) throw DxfError("ligne " + std::to_string(lastWhere_) + " : bloc sans ENDBLK");
         return nullptr;
@@ -1013,38 +1149,50 @@ private:
 
     void finish()
     {
-        // Handles for the objects that had none.
-        for (ObjectStub* s : unhandled_) {
-            ObjectId id;
-            uint64_t h = std::max<uint64_t>(db_->handseed().value(), handseed_);
-            while (db_->getObjectId(id, Handle(h)) == eOk || (id.stub() && id.stub()->object)) ++h;
-            s->handle = h;
-            ObjectId tmp;
-            db_->getObjectId(tmp, Handle(h), true);
-            // The stub made by getObjectId stands for s: swap them.
-            if (tmp.stub() != s) {
-                ObjectStub* t = tmp.stub();
-                t->object = s->object;
-                if (t->object) t->object->setStub(t);
-                fixups_.emplace_back(s, t);
-                s->object = nullptr;
-            }
-        }
-        // References to a stub replaced above.
-        if (!fixups_.empty()) replaceStubs();
-        // Names of blocks and styles read before their records.
-        for (ObjectStub* s : db_->allStubs())
-            if (auto* e = objectCast<Entity>(s->object)) e->resolveReferences(db_);
+        // Handles for the objects that had none (every object of a genuine
+        // R12 file), then for the layers and standard objects made below:
+        // all above the file's $HANDSEED and every handle the file holds,
+        // so that none takes the handle of an object or a reference of the
+        // file.
+        db_->reserveHandles(handseed_);
+        for (uint32_t at : unhandled_) db_->setStubHandle(at, db_->handseed().value());
+        unhandled_ = {};
+        nameBlocks();
         for (int k = 0; k < 9; ++k)
             if (auto* t = objectCast<SymbolTable>(peek(db_->symbolTableId(k)))) t->reindex();
-        // Model space: its layout, entities appended last, and the rest of
-        // what a drawing holds.
         db_->buildDefaults();
-        for (ObjectStub* s : db_->allStubs())
-            if (auto* b = objectCast<BlockTableRecord>(s->object)) {
-                b->shrinkEntities();
-                b->reindexEntities();
+        laterReferences();
+        // Names of blocks and styles read before their records, and the
+        // layers that entities use but the LAYER table lacks.
+        auto* layers = objectCast<SymbolTable>(peek(db_->layerTableId()));
+        db_->forEachStub([&](ObjectStub* s) {
+            auto* e = objectCast<Entity>(s->object);
+            if (auto* l = objectCast<LayerTableRecord>(s->object); l && l->extras() && !l->extras()->pendingLinetype.empty()) {
+                // A linetype named before its table (or a file without one).
+                if (ObjectStub* lt = findRecord(db_, kLinetypeTable, l->extras()->pendingLinetype)) {
+                    l->setLinetypeObjectId(ObjectId(lt));
+                    l->extras()->pendingLinetype.clear();
+                }
             }
+            if (!e) return;
+            e->resolveReferences(db_);
+            if (e->layerId().isNull()) {
+                const std::u16string name = e->extras() && !e->extras()->pendingLayer.empty() ? e->extras()->pendingLayer : u"0";
+                if (!findRecord(db_, kLayerTable, name) && layers) {
+                    // The file's name as it is, as for the records of its table.
+                    auto* rec = new LayerTableRecord();
+                    rec->setNameDirect(name);
+                    rec->setLinetypeObjectId(db_->continuousLinetype());
+                    ObjectId id;
+                    db_->addObject(id, rec, layers->objectId());
+                    layers->attach(id.stub());
+                }
+                e->resolvePendingNames(db_);
+            }
+            // Entities' lists are left as they grew: shrinking one holds
+            // it twice for a moment, at the reading's peak.
+            if (auto* b = objectCast<BlockTableRecord>(s->object)) b->reindexEntities();
+        });
         std::vector<ClassRecord>& keep = db_->classRecords();
         keep = classRecords_;
         if (version_.empty() && tok_.binary()) version_ = tok_.binaryVersion();
@@ -1057,37 +1205,61 @@ private:
         db_->setOriginalVersion(v);
     }
 
-    void replaceStubs()
+    // Blocks that the file gives without any name become anonymous ones.
+    void nameBlocks()
     {
-        auto map = [&](ObjectStub* s) {
-            for (auto& f : fixups_)
-                if (f.first == s) return f.second;
-            return s;
-        };
-        for (ObjectStub* s : db_->allStubs()) {
-            Object* o = s->object;
-            if (!o) continue;
-            o->setOwnerStub(map(o->ownerId().stub()));
-            if (auto* b = objectCast<BlockTableRecord>(o)) {
-                for (auto& e : const_cast<std::vector<ObjectStub*>&>(b->entityStubs())) e = map(e);
-                b->setBeginEnd(map(b->blockBeginId().stub()), map(b->blockEndId().stub()));
-            }
-            if (auto* p = objectCast<PolylineBase>(o)) {
-                for (auto& e : p->subStubs()) e = map(e);
-                p->setSeqend(map(p->seqendId().stub()));
-            }
-            if (auto* p = objectCast<BlockReference>(o)) {
-                for (auto& e : p->subStubs()) e = map(e);
-                p->setSeqend(map(p->seqendId().stub()));
-            }
+        if (unnamed_.empty()) return;
+        auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
+        int n = 0;
+        for (ObjectStub* s : unnamed_) {
+            auto* b = static_cast<BlockTableRecord*>(s->object);
+            if (!b->name().empty()) continue;
+            std::u16string name;
+            do {
+                name = u"*U" + widen(std::to_string(++n));
+            } while (table && table->has(name));
+            b->setNameDirect(name);
+            b->setBlockFlags(b->blockFlags() | 1);
+            if (table) table->reindex();
         }
-        for (int k = 0; k < 9; ++k) {
-            ObjectStub* t = map(db_->symbolTableId(k).stub());
-            db_->setTables(k, ObjectId(t));
-        }
-        db_->setNamedObjectsDictionary(ObjectId(map(db_->namedObjectsDictionaryId().stub())));
     }
 
+    // Dimension styles naming blocks (or other records) read after them.
+    void laterReferences()
+    {
+        for (ObjectStub* s : laterNamed_) {
+            Object* o = s->object;
+            DxfFiler f(FilerType::File, db_);
+            o->writeAllGroups(&f);
+            GroupList& g = f.groups();
+            for (size_t k = 0; k < g.size();) {
+                if (g[k].kind == ValueKind::ObjectId && !g[k].id && !g[k].s.empty()) {
+                    if (ObjectStub* r = findRecord(db_, tableOfName("DIMSTYLE", g[k].code), g[k].s)) {
+                        g[k].id = r;
+                        g[k].s.clear();
+                    } else {
+                        ++dropped_["référence(s) par nom sans objet"];
+                        g.erase(g.begin() + static_cast<long>(k));
+                        continue;
+                    }
+                }
+                ++k;
+            }
+            o->readAllGroups(&f);
+        }
+        laterNamed_ = {};
+    }
+
+public:
+    // What the reading dropped, in one line; empty when nothing.
+    std::string droppedText() const
+    {
+        std::string r;
+        for (const auto& [what, n] : dropped_) r += (r.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+        return r.empty() ? r : "lu sans : " + r;
+    }
+
+private:
     Database* db_;
     Tokenizer tok_;
     TextCodec codec_;
@@ -1100,8 +1272,12 @@ private:
     DxfFiler filer_{FilerType::File, nullptr};
     std::unordered_map<std::string, const ClassInfo*> classCache_;
     std::vector<ClassRecord> classRecords_;
-    std::vector<ObjectStub*> unhandled_;
-    std::vector<std::pair<ObjectStub*, ObjectStub*>> fixups_;
+    std::vector<uint32_t> unhandled_;    // positions of the stubs made without a handle
+    std::vector<ObjectStub*> unnamed_;     // block records without a name
+    std::vector<ObjectStub*> laterNamed_;  // records with names to look up at the end
+    std::map<std::string, size_t> dropped_;
+    std::string unknownTable_;             // the table being skipped
+    bool namedRefs_ = false, laterNames_ = false;
     std::string version_, codepage_;
     uint64_t handseed_ = 0;
     size_t objects_ = 0;
@@ -1117,7 +1293,9 @@ ErrorStatus readWith(Database* db, std::string* message, MakeReader make)
     const bool off = !db->undoRecording();
     db->disableUndoRecording(true);
     try {
-        make().run();
+        auto reader = make();
+        reader.run();
+        if (message) *message = reader.droppedText();
         db->disableUndoRecording(off);
         return eOk;
     } catch (const DxfError& e) {

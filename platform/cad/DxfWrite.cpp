@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/cad/Dxf.h"
@@ -61,9 +62,10 @@ const BuiltinClass kClasses[] = {
 
 bool r12Entity(const std::string& n)
 {
+    // A DIMENSION goes as its block: the readers of R12 files show that.
     static const std::set<std::string> k = {"LINE", "POINT", "CIRCLE", "ARC", "TRACE", "SOLID", "TEXT", "SHAPE",
                                             "INSERT", "ATTDEF", "ATTRIB", "POLYLINE", "VERTEX", "SEQEND", "3DFACE",
-                                            "DIMENSION", "BLOCK", "ENDBLK"};
+                                            "BLOCK", "ENDBLK"};
     return k.count(n) != 0;
 }
 
@@ -83,16 +85,46 @@ public:
     void run()
     {
         if (opt_.binary) out_.append("AutoCAD Binary DXF\r\n\x1a", 22);
+        if (r12_) {
+            // The shapes of converted entities take handles after those
+            // written: the header, with the seed, is written once they are.
+            nextHandle_ = 1;
+            for (const ObjectStub* s : db_->allStubs())
+                if (live(s) && written(s->object)) nextHandle_ = std::max(nextHandle_, s->handle + 1);
+            const size_t at = out_.size();
+            tables();
+            blocks();
+            entities();
+            otherSections();
+            str(0, "EOF");
+            std::string body = out_.substr(at);
+            out_.resize(at);
+            header();
+            out_ += body;
+            return;
+        }
         header();
-        if (!r12_) classes();
+        classes();
         tables();
         blocks();
         entities();
-        if (!r12_) objects();
+        objects();
+        otherSections();
         str(0, "EOF");
     }
 
-    int dropped() const { return dropped_; }
+    // What an R12 file could not hold as it was: "converties : 2 MTEXT en
+    // TEXT, ... ; non écrites : 1 XLINE"; empty when nothing.
+    std::string r12Report() const
+    {
+        std::string c, d;
+        for (const auto& [what, n] : converted_) c += (c.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+        for (const auto& [what, n] : dropped_) d += (d.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+        std::string r;
+        if (!c.empty()) r = "converties : " + c;
+        if (!d.empty()) r += (r.empty() ? "" : " ; ") + std::string("non écrites (sans équivalent en R12) : ") + d;
+        return r.empty() ? r : "DXF R12 : " + r;
+    }
 
 private:
     // --- Low level ---------------------------------------------------------
@@ -280,6 +312,7 @@ private:
         filer_.reset(FilerType::File);
         o->writeAllGroups(&filer_);
         str(0, name);
+        if (r12_ && !o->stub()) newHandle();  // a shape made for the file
         int inApp = 0;
         for (const Group& g : filer_.groups()) {
             if (r12_) {
@@ -311,9 +344,18 @@ private:
         if (r12_ && !r12Entity(name)) {
             if (auto* lw = objectCast<LwPolyline>(o)) {
                 lwAsPolyline(lw);
+                ++converted_["LWPOLYLINE en POLYLINE"];
                 return;
             }
-            ++dropped_;
+            R12Shapes shapes;
+            const std::string to = r12Shapes(static_cast<const Entity*>(o), const_cast<Database*>(db_), shapes);
+            if (to.empty()) {
+                ++dropped_[name];
+                return;
+            }
+            ++converted_[name + " en " + to];
+            for (const R12Polyline& pl : shapes.polylines) polyline(static_cast<const Entity*>(o), pl);
+            for (const auto& e : shapes.entities) object(e.get());
             return;
         }
         if (objectCast<ProxyEntity>(o) && name.empty()) name = "ACAD_PROXY_ENTITY";
@@ -334,39 +376,70 @@ private:
         if (!subs) return;
         for (const ObjectStub* x : *subs)
             if (live(x)) object(x->object);
-        if (live(seqend)) object(seqend->object);
-        else str(0, "SEQEND");
+        if (live(seqend)) {
+            object(seqend->object);
+        } else {
+            str(0, "SEQEND");
+            if (r12_) newHandle();
+        }
     }
 
     // An LWPOLYLINE as the 2D POLYLINE of R12.
     void lwAsPolyline(const LwPolyline* lw)
     {
-        auto* p = new Polyline2d();
-        p->setPropertiesFrom(lw);
-        p->setNormal(lw->normal());
-        p->setElevation(lw->elevation());
-        p->setThickness(lw->thickness());
-        p->setClosed(lw->isClosed());
-        if (lw->constantWidth() != 0) p->setDefaultWidths(lw->constantWidth(), lw->constantWidth());
+        R12Polyline pl;
+        pl.normal = lw->normal();
+        pl.elevation = lw->elevation();
+        pl.closed = lw->isClosed();
+        for (const auto& v : lw->vertices()) {
+            pl.pts.push_back({v.x, v.y, 0});
+            pl.bulges.push_back(v.bulge);
+        }
+        polyline(lw, pl, lw);
+    }
+
+    // A POLYLINE of R12 with the properties of an entity.
+    void polyline(const Entity* props, const R12Polyline& pl, const LwPolyline* lw = nullptr)
+    {
+        std::unique_ptr<PolylineBase> p;
+        if (pl.is3d) p = std::make_unique<Polyline3d>();
+        else p = std::make_unique<Polyline2d>();
+        p->setPropertiesFrom(props);
+        if (pl.is3d) {
+            p->setPolylineFlags(8);
+        } else {
+            p->setNormal(pl.normal);
+            p->setElevation(pl.elevation);
+        }
+        p->setClosed(pl.closed);
+        if (lw) {
+            p->setThickness(lw->thickness());
+            if (lw->constantWidth() != 0) p->setDefaultWidths(lw->constantWidth(), lw->constantWidth());
+        }
         filer_.reset(FilerType::File);
         p->writeAllGroups(&filer_);
         str(0, "POLYLINE");
+        newHandle();
         for (const Group& g : filer_.groups())
             if (r12Code(g.code) && g.code != 100 && g.code != 5) group(g);
-        for (const auto& v : lw->vertices()) {
-            Vertex vx({v.x, v.y, 0}, v.bulge);
-            vx.setPropertiesFrom(lw);
-            vx.setWidths(v.startWidth, v.endWidth);
+        for (size_t k = 0; k < pl.pts.size(); ++k) {
+            Vertex vx(pl.is3d ? pl.pts[k] : Point3(pl.pts[k].x, pl.pts[k].y, 0), k < pl.bulges.size() ? pl.bulges[k] : 0);
+            vx.setPropertiesFrom(props);
+            if (pl.is3d) vx.setVertexFlags(32);
+            if (lw) vx.setWidths(lw->vertices()[k].startWidth, lw->vertices()[k].endWidth);
             filer_.reset(FilerType::File);
             vx.writeAllGroups(&filer_);
             str(0, "VERTEX");
+            newHandle();
             for (const Group& g : filer_.groups())
                 if (r12Code(g.code) && g.code != 100) group(g);
         }
         str(0, "SEQEND");
-        str(8, encode(lw->layer()));
-        delete p;
+        newHandle();
+        str(8, encode(props->layer()));
     }
+
+    void newHandle() { str(5, Handle(nextHandle_++).text()); }
 
     // --- Sections ----------------------------------------------------------
     void section(const char* name)
@@ -385,16 +458,10 @@ private:
             str(3, "ANSI_1252");
         }
         str(9, "$HANDSEED");
-        uint64_t seed = db_->handseed().value();
-        if (r12_) {
-            // R12 holds fewer objects than the database (no dictionaries,
-            // no layouts): the seed follows those written, so that a file
-            // read and written again keeps it.
-            seed = 1;
-            for (const ObjectStub* s : db_->allStubs())
-                if (live(s) && written(s->object)) seed = std::max(seed, s->handle + 1);
-        }
-        str(5, Handle(seed).text());
+        // R12 holds fewer objects than the database (no dictionaries, no
+        // layouts): the seed follows those written, so that a file read and
+        // written again keeps it.
+        str(5, Handle(r12_ ? nextHandle_ : db_->handseed().value()).text());
         if (r12_) {
             str(9, "$HANDLING");
             integer(70, 1, ValueKind::Int16);
@@ -577,12 +644,30 @@ private:
         str(0, "ENDSEC");
     }
 
+    // The sections of the file read that the host does not use, where the
+    // version written has them: a preview from 2000 on, the ACDSDATA of
+    // 3D solids from 2013 on, any other in its own version or a later one.
+    void otherSections()
+    {
+        for (const RawSection& sec : db_->extraSections()) {
+            const DxfVersion since = sec.name == "THUMBNAILIMAGE" ? DxfVersion::R2000
+                                     : sec.name == "ACDSDATA"      ? DxfVersion::R2013
+                                                                   : db_->originalVersion();
+            if (opt_.version < since) continue;
+            str(0, "SECTION");
+            str(2, sec.name);
+            for (const Group& g : sec.groups) group(g);
+            str(0, "ENDSEC");
+        }
+    }
+
     const Database* db_;
     SaveOptions opt_;
     std::string& out_;
     bool r12_, utf8_;
     DxfFiler filer_;
-    int dropped_ = 0;
+    std::map<std::string, int> converted_, dropped_;
+    uint64_t nextHandle_ = 1;  // R12: the next handle for a shape made for the file
 };
 
 }  // namespace
@@ -593,11 +678,7 @@ ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& 
     out.clear();
     Writer w(db, opt, out);
     w.run();
-    if (message) {
-        message->clear();
-        if (w.dropped())
-            *message = std::to_string(w.dropped()) + " entité(s) sans équivalent en DXF R12 non écrite(s)";
-    }
+    if (message) *message = w.r12Report();
     return eOk;
 }
 

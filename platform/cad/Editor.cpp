@@ -37,6 +37,7 @@ struct Frame {
     TextSource src;
     std::deque<InputItem> queue;
     bool fallThrough = false;
+    bool typed = false;  // text typed ahead (typeText)
 };
 
 struct EditorState {
@@ -175,6 +176,8 @@ InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
         e.inputEnded = true;
         return {InputItem::Cancel};
     }
+    // Woken without a line: input came from elsewhere meanwhile.
+    if (line == kNoLine) return nextInput(spaces, promptText);
     Frame f;
     f.src.text = line + u"\n";
     f.src.script = false;
@@ -483,6 +486,42 @@ std::deque<InputItem> textItems(std::u16string_view text)
 }
 
 void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
+
+void typeText(std::u16string_view text)
+{
+    std::u16string t;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') continue;
+            t += u'\n';
+        } else {
+            t += text[i];
+        }
+    }
+    if (t.empty()) return;
+    // After what was typed before and is not read yet.
+    auto& stack = E().stack;
+    if (!stack.empty() && stack.back().typed) {
+        stack.back().src.text += t;
+        return;
+    }
+    Frame f;
+    f.typed = true;
+    f.src.text = std::move(t);
+    stack.push_back(std::move(f));
+}
+
+void setInputText(std::u16string_view text) { E().lastKeyword = text; }
+
+int menuPause()
+{
+    InputItem it = nextInput(false, u"");
+    int rc = RTNORM;
+    if (it.kind == InputItem::Cancel) rc = RTCAN;
+    else if (it.kind == InputItem::Enter) rc = RTNONE;
+    unreadInput(std::move(it));
+    return rc;
+}
 const InputOrigin& lastOrigin() { return E().origin; }
 
 void skipRestOfLine()
@@ -618,7 +657,11 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
         }
         if (it.kind == InputItem::Text && !it.text.empty() && (it.text[0] == u'(' || it.text[0] == u'!') &&
             kind != Kind::String) {
+            const size_t before = e.unread.size();
             if (!lispAnswer(it.text, it)) return RTERROR;
+            // nil from an expression that gave its answer as input (a
+            // menu pause): that input answers.
+            if (it.kind == InputItem::Enter && e.unread.size() > before) continue;
         }
         std::u16string reason;
         if (it.kind == InputItem::Value) {
@@ -666,6 +709,12 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
         if (reason.empty() && it.kind == InputItem::Text) {
             const std::u16string& t = it.text;
             CommandInfo ci;
+            if (t == u"'?" && kind != Kind::String) {
+                // The help of the function or command running.
+                if (showFunHelp() != RTNORM) printText(u"\nAucune aide pour cette fonction.");
+                printText(promptText);
+                continue;
+            }
             if (t.size() > 1 && t[0] == u'\'' && kind != Kind::String && lookupCommand(t, ci)) {
                 // A transparent command within the prompt.
                 if (runCommandText(t + u"\n") == RTERROR && lastOrigin().script) return RTERROR;

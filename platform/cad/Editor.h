@@ -60,6 +60,10 @@ CAD_API void pushText(std::u16string_view text, std::u16string_view name = u"",
 // returns false) when no script is left.
 using LineReader = std::function<bool(std::u16string& line, std::u16string_view prompt)>;
 CAD_API void setLineReader(LineReader reader);
+// A reader woken by input from elsewhere (typed into the view, or sent by
+// another thread) answers true with this line: nothing was read, and the
+// editor looks at its sources again.
+inline constexpr std::u16string_view kNoLine = u"\uFFFF";
 // Characters typed into the document view (Escape and Ctrl+C cancel).
 CAD_API void typeCharacter(char16_t c);
 CAD_API bool isInputPending();
@@ -84,6 +88,12 @@ CAD_API int getString(bool spaces, std::u16string_view prompt, std::u16string& r
 CAD_API int getKword(std::u16string_view prompt, std::u16string& result);
 // The keyword (or arbitrary text) of the last RTKWORD.
 CAD_API int getInput(std::u16string& result);
+// A menu macro's pause within a LISP expression: waits for the user's next
+// answer and puts it back to be read next, so that it answers the prompt
+// whose answer the expression is (a nil value then reads it) or, at the
+// command prompt, runs as the next command. RTNORM, RTNONE for Enter,
+// RTCAN for a cancel.
+CAD_API int menuPause();
 // Picks an entity at a point (answered with a point); pt in the UCS.
 CAD_API int entSel(std::u16string_view prompt, AdsName ent, Point3& pt);
 // Nested pick: the innermost entity, the transformation from its block to

@@ -397,12 +397,12 @@ protected:
     bool readTextGroup(const Group& g);
     void writeTextGroups(DxfFiler* f, bool withValign) const;
     Point3 ocsPos_, ocsAlign_;
-    bool hasAlign_ = false;
     double height_ = 0, width_ = 1, rotation_ = 0, oblique_ = 0;
     std::u16string text_;
     ObjectStub* style_ = nullptr;
-    int16_t halign_ = 0, valign_ = 0, gen_ = 0;
     Extrusion ext_;
+    int16_t halign_ = 0, valign_ = 0, gen_ = 0;
+    bool hasAlign_ = false;
 };
 
 // ATTDEF: a text with a tag, a prompt and flags (1 invisible, 2 constant,
@@ -750,10 +750,10 @@ public:
     void setElevation(double z) { assertWriteEnabled(); elevation_ = z; }
     double constantWidth() const { return constWidth_; }
     void setConstantWidth(double w) { assertWriteEnabled(); constWidth_ = w; hasConst_ = true; }
-    double thickness() const override { return thickness_; }
-    void setThickness(double t) { assertWriteEnabled(); thickness_ = t; }
-    Vector3 normal() const override { return normal_; }
-    void setNormal(const Vector3& n) { assertWriteEnabled(); normal_ = n; }
+    double thickness() const override { return ext_.thickness(); }
+    void setThickness(double t) { assertWriteEnabled(); ext_.setThickness(t); }
+    Vector3 normal() const override { return ext_.normal(); }
+    void setNormal(const Vector3& n) { assertWriteEnabled(); ext_.setNormal(n); }
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;
     ErrorStatus dxfOutFields(DxfFiler* filer) const override;
@@ -781,8 +781,8 @@ public:
 
 private:
     std::vector<Vtx> v_;
-    double elevation_ = 0, constWidth_ = 0, thickness_ = 0;
-    Vector3 normal_{0, 0, 1};
+    double elevation_ = 0, constWidth_ = 0;
+    Extrusion ext_;  // thickness and normal: most have none
     int16_t flags_ = 0;
     bool hasConst_ = false;
 };

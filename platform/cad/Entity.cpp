@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
@@ -76,7 +79,7 @@ ErrorStatus Entity::setLayer(std::u16string_view name, bool create)
 
 std::u16string Entity::linetype() const
 {
-    if (linetype_) return recordName(linetype_);
+    if (linetypeStub()) return recordName(linetypeStub());
     if (extras() && !extras()->pendingLinetype.empty()) return extras()->pendingLinetype;
     return u"ByLayer";
 }
@@ -86,7 +89,7 @@ ErrorStatus Entity::setLinetype(ObjectId id)
     if (!objectCast<LinetypeTableRecord>(peek(id))) return eUndefinedLineType;
     assertWriteEnabled();
     auto* r = static_cast<LinetypeTableRecord*>(peek(id));
-    linetype_ = foldName(r->name()) == u"BYLAYER" ? nullptr : id.stub();
+    setLineStyle(foldName(r->name()) == u"BYLAYER" ? nullptr : id.stub(), linetypeScale());
     if (extras()) extras()->pendingLinetype.clear();
     return eOk;
 }
@@ -95,7 +98,7 @@ ErrorStatus Entity::setLinetype(std::u16string_view name)
 {
     if (foldName(name) == u"BYLAYER") {
         assertWriteEnabled();
-        linetype_ = nullptr;
+        setLineStyle(nullptr, linetypeScale());
         if (extras()) extras()->pendingLinetype.clear();
         return eOk;
     }
@@ -108,7 +111,7 @@ ErrorStatus Entity::setLinetype(std::u16string_view name)
     ObjectStub* s = findRecord(db, kLinetypeTable, name);
     if (!s) return eUndefinedLineType;
     assertWriteEnabled();
-    linetype_ = s;
+    setLineStyle(s, linetypeScale());
     return eOk;
 }
 
@@ -124,7 +127,7 @@ ErrorStatus Entity::setLinetypeScale(double s)
 {
     if (!(s > 0)) return eInvalidInput;
     assertWriteEnabled();
-    ltscale_ = s;
+    setLineStyle(linetypeStub(), s);
     return eOk;
 }
 
@@ -149,7 +152,7 @@ void Entity::setPropertiesFrom(const Entity* o)
     assertWriteEnabled();
     if (database() == o->database() || !database()) {
         layer_ = o->layer_;
-        linetype_ = o->linetype_;
+        setLineStyle(o->linetypeStub(), linetypeScale());
     } else {
         setLayer(o->layer(), true);
         setLinetype(o->linetype());
@@ -159,7 +162,7 @@ void Entity::setPropertiesFrom(const Entity* o)
         extras()->pendingLinetype = o->extras()->pendingLinetype;
     }
     color_ = o->color_;
-    ltscale_ = o->ltscale_;
+    setLineStyle(linetypeStub(), o->linetypeScale());
     lineweight_ = o->lineweight_;
     eflags_ = o->eflags_;
 }
@@ -187,8 +190,9 @@ void Entity::resolvePendingNames(Database* db)
         if (!layer_) layer_ = db->layerZero().stub();
     }
     if (extras() && !extras()->pendingLinetype.empty()) {
-        linetype_ = findRecord(db, kLinetypeTable, extras()->pendingLinetype);
-        if (foldName(extras()->pendingLinetype) == u"BYLAYER") linetype_ = nullptr;
+        ObjectStub* lt = findRecord(db, kLinetypeTable, extras()->pendingLinetype);
+        if (foldName(extras()->pendingLinetype) == u"BYLAYER") lt = nullptr;
+        setLineStyle(lt, linetypeScale());
     }
     if (extras()) {
         extras()->pendingLayer.clear();
@@ -197,6 +201,23 @@ void Entity::resolvePendingNames(Database* db)
 }
 
 void Entity::resolveReferences(Database*) {}
+
+const Entity::LineStyle* Entity::lineStyle(ObjectStub* linetype, double scale)
+{
+    if (!linetype && scale == 1.0) return nullptr;
+    // Few distinct pairs in a run: kept for the run, never freed.
+    struct Less {
+        bool operator()(const LineStyle& a, const LineStyle& b) const
+        {
+            if (a.linetype != b.linetype) return std::less<ObjectStub*>()(a.linetype, b.linetype);
+            return std::memcmp(&a.scale, &b.scale, sizeof a.scale) < 0;
+        }
+    };
+    static std::mutex lock;
+    static std::set<LineStyle, Less> styles;
+    std::lock_guard<std::mutex> g(lock);
+    return &*styles.insert({linetype, scale}).first;
+}
 
 ErrorStatus Entity::dxfOutFields(DxfFiler* f) const
 {
@@ -209,10 +230,10 @@ ErrorStatus Entity::dxfOutFields(DxfFiler* f) const
         if (l) f->writeString(410, l->getLayoutName());
     }
     f->writeString(8, layer());
-    if (linetype_ || (extras() && !extras()->pendingLinetype.empty())) f->writeString(6, linetype());
+    if (linetypeStub() || (extras() && !extras()->pendingLinetype.empty())) f->writeString(6, linetype());
     if (color_ != 256) f->writeInt16(62, color_);
     if (lineweight_ != -1) f->writeInt16(370, lineweight_);
-    if (ltscale_ != 1.0) f->writeDouble(48, ltscale_);
+    if (linetypeScale() != 1.0) f->writeDouble(48, linetypeScale());
     if (eflags_ & 1) f->writeInt16(60, 1);
     return eOk;
 }
@@ -223,10 +244,10 @@ ErrorStatus Entity::dxfInFields(DxfFiler* f)
     f->enterSubclass(u"AcDbEntity");
     Database* db = f->database() ? f->database() : database();
     layer_ = nullptr;
-    linetype_ = nullptr;
+    ObjectStub* lt = nullptr;
+    double ltscale = 1;
     color_ = 256;
     lineweight_ = -1;
-    ltscale_ = 1;
     eflags_ = 0;
     if (extras()) {
         extras()->pendingLayer.clear();
@@ -238,17 +259,19 @@ ErrorStatus Entity::dxfInFields(DxfFiler* f)
         switch (g.code) {
         case 8:
             sawLayer = true;
-            if (db) layer_ = layerByName(db, g.s.empty() ? u"0" : g.s, true);
-            if (!layer_) extrasMake().pendingLayer = g.s;
+            // A file's reader makes the layers a file lacks once every
+            // handle of the file is known.
+            if (db) layer_ = layerByName(db, g.s.empty() ? u"0" : g.s, f->filerType() != FilerType::File);
+            if (!layer_) extrasMake().pendingLayer = g.s.empty() ? u"0" : g.s;
             break;
         case 6:
             if (foldName(g.s) == u"BYLAYER") break;
-            if (db) linetype_ = findRecord(db, kLinetypeTable, g.s);
-            if (!linetype_) extrasMake().pendingLinetype = g.s;
+            if (db) lt = findRecord(db, kLinetypeTable, g.s);
+            if (!lt) extrasMake().pendingLinetype = g.s;
             break;
         case 62: color_ = static_cast<int16_t>(g.i); break;
         case 370: lineweight_ = static_cast<int16_t>(g.i); break;
-        case 48: ltscale_ = g.d[0]; break;
+        case 48: ltscale = g.d[0]; break;
         case 60: eflags_ = static_cast<uint8_t>(g.i ? 1 : 0); break;
         case 67:
         case 410: break;
@@ -256,6 +279,7 @@ ErrorStatus Entity::dxfInFields(DxfFiler* f)
         }
     }
     if (!sawLayer && db && !layer_) layer_ = db->layerZero().stub();
+    setLineStyle(lt, ltscale);
     return eOk;
 }
 

@@ -64,13 +64,13 @@ public:
     // (eKeyNotFound otherwise). Outside a database only the name is kept
     // until the entity is appended.
     ErrorStatus setLayer(std::u16string_view name, bool create = false);
-    ObjectId linetypeId() const { return ObjectId(linetype_); }
+    ObjectId linetypeId() const { return ObjectId(style_ ? style_->linetype : nullptr); }
     std::u16string linetype() const;  // "BYLAYER" when none is set
     ErrorStatus setLinetype(ObjectId id);
     ErrorStatus setLinetype(std::u16string_view name);
     int colorIndex() const { return color_; }
     ErrorStatus setColorIndex(int c);
-    double linetypeScale() const { return ltscale_; }
+    double linetypeScale() const { return style_ ? style_->scale : 1.0; }
     ErrorStatus setLinetypeScale(double s);
     int lineWeight() const { return lineweight_; }
     ErrorStatus setLineWeight(int lw);
@@ -130,9 +130,19 @@ public:
     virtual void pieces(std::vector<Piece>& out) const;
 
 private:
+    // The linetype (null: BYLAYER) and its scale, one record shared by the
+    // entities that have the same; null for BYLAYER at scale 1 (most of
+    // them): a drawing holds millions of entities.
+    struct LineStyle {
+        ObjectStub* linetype;
+        double scale;
+    };
+    static const LineStyle* lineStyle(ObjectStub* linetype, double scale);
+    ObjectStub* linetypeStub() const { return style_ ? style_->linetype : nullptr; }
+    void setLineStyle(ObjectStub* linetype, double scale) { style_ = lineStyle(linetype, scale); }
+
     ObjectStub* layer_ = nullptr;
-    ObjectStub* linetype_ = nullptr;  // null: BYLAYER
-    double ltscale_ = 1.0;
+    const LineStyle* style_ = nullptr;
     int16_t color_ = 256;
     int16_t lineweight_ = -1;
     uint8_t eflags_ = 0;  // 1 invisible

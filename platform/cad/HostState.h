@@ -150,4 +150,18 @@ Point3 filterInputPoint(const Point3& world, int history);
 bool filterWinMsg(sys::Msg& m);
 void forgetModuleHooks(void* module);
 
+// Calls of other threads (HostThread.cpp): the host's thread and its main
+// window, set by createHostWindows and cleared by shutdownHost (the calls
+// still waiting are dropped).
+void setHostThread(bool on, std::uintptr_t mainWindow);
+// Text typed ahead of every source (a string sent from the application
+// context): read first, a carriage return being Enter.
+void typeText(std::u16string_view text);
+// The text getInput gives next (a DIESEL result).
+void setInputText(std::u16string_view text);
+// The document view's mouse (ViewInput.cpp): a move, and a right click at
+// a client point.
+void viewMouseMoved(int x, int y);
+void viewRightClick(int x, int y);
+
 }  // namespace cad

@@ -2,6 +2,11 @@
 // the reader and the printer are LispCore's.
 #include "platform/cad/Lisp.h"
 
+#include "platform/cad/Profiles.h"
+#include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/web/Help.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +43,9 @@ struct LispState {
     bool resultSet = false;
     struct Ext { void* module; int code; };
     std::map<std::u16string, Ext> externals;
+    std::vector<std::u16string> calling;  // external functions running, innermost last
+    struct Help { std::u16string file, topic; int command; };
+    std::map<std::u16string, Help> help;
 };
 LispState& L()
 {
@@ -1318,7 +1326,9 @@ bool callExternal(const std::u16string& name, const ResBuf* args, ResBuf** resul
     st.result = nullptr;
     void* before = currentModule();
     setCurrentModule(it->second.module);
+    st.calling.push_back(name);
     bool ok = sendToModule(it->second.module, kInvkSubrMsg, curDocument());
+    st.calling.pop_back();
     setCurrentModule(before);
     relRb(st.args);
     *result = st.result;
@@ -1331,7 +1341,57 @@ bool callExternal(const std::u16string& name, const ResBuf* args, ResBuf** resul
 int getFunCode() { return L().funCode; }
 ResBuf* getArgs() { return L().args; }
 
-int setFunHelp(std::u16string_view, std::u16string_view, std::u16string_view, int) { return RTNORM; }
+int setFunHelp(std::u16string_view name, std::u16string_view helpFile, std::u16string_view topic, int command)
+{
+    if (name.empty()) return RTERROR;
+    L().help[upper(name)] = {std::u16string(helpFile), std::u16string(topic), command};
+    return RTNORM;
+}
+
+bool funHelp(std::u16string_view name, std::u16string& file, std::u16string& topic, int& command)
+{
+    std::u16string n = upper(name);
+    if (n.empty()) {
+        if (!L().calling.empty()) {
+            n = L().calling.back();
+        } else {
+            n = upper(cmdNamesText());
+            n = n.substr(0, n.find(u'\''));
+        }
+    }
+    if (!n.empty() && n[0] == u'C' && n.size() > 2 && n[1] == u':' && !L().help.count(n)) n = n.substr(2);
+    auto it = L().help.find(n);
+    if (it == L().help.end()) return false;
+    file = it->second.file;
+    topic = it->second.topic;
+    command = it->second.command;
+    return true;
+}
+
+int showFunHelp(std::u16string_view name)
+{
+    std::u16string file, topic;
+    int command = 0;
+    if (!funHelp(name, file, topic, command)) return RTERROR;
+    // The help file as given, else along the support folders.
+    std::string path = sys::fromUtf16(file);
+    const auto found = [](const std::string& p) {
+        if (sys::fileExists(p) || sys::isDirectory(p)) return true;
+        return p.size() > 4 && sys::equalsNoCase(std::string_view(p).substr(p.size() - 4), ".chm") &&
+               sys::isDirectory(p.substr(0, p.size() - 4));
+    };
+    if (!found(path))
+        for (const std::string& folder : supportFolders()) {
+            const std::string candidate = folder + (folder.empty() || folder.back() == '\\' ? "" : "\\") + path;
+            if (found(candidate)) {
+                path = candidate;
+                break;
+            }
+        }
+    std::string t = sys::fromUtf16(topic);
+    if ((command & 0xFF) == 0 && !t.empty() && t.find('.') == std::string::npos) t += ".htm";
+    return web::htmlHelp(path.c_str(), static_cast<unsigned>(command & 0xFF), t.c_str()) ? RTNORM : RTERROR;
+}
 
 namespace {
 int setResult(ResBuf* r)

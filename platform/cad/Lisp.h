@@ -33,9 +33,17 @@ CAD_API int undef(std::u16string_view name, int funcCode);
 // its arguments (owned by the host; null when none).
 CAD_API int getFunCode();
 CAD_API ResBuf* getArgs();
-// Help of a function (kept; shown by nothing here).
+// Help of a LISP function or command: its help file (found as given or
+// along the support folders; "X.chm" may be the folder X/ of pages), its
+// topic (".htm" added to a page name without a dot when the command is 0)
+// and the help command. The user gets it by typing "'?" at a prompt inside
+// that function or command; showFunHelp opens it on request (the name
+// empty: the function or command running). RTERROR when none is kept or it
+// cannot be shown.
 CAD_API int setFunHelp(std::u16string_view name, std::u16string_view helpFile,
                        std::u16string_view topic, int command);
+CAD_API int showFunHelp(std::u16string_view name = {});
+CAD_API bool funHelp(std::u16string_view name, std::u16string& file, std::u16string& topic, int& command);
 
 // Results of an external function (the last call wins).
 CAD_API int retInt(int v);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/cad/Diesel.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Profiles.h"
@@ -405,6 +406,11 @@ PopupMenu* menuBarItem(int index)
 
 int menuCommand(std::u16string_view command)
 {
+    // "M=": a DIESEL expression, its result read with getInput.
+    if (command.size() >= 2 && (command[0] == u'M' || command[0] == u'm') && command[1] == u'=') {
+        setInputText(evalDiesel(command.substr(2)));
+        return RTKWORD;
+    }
     const size_t eq = command.find(u'=');
     if (eq == std::u16string_view::npos || eq < 2) return RTERROR;
     const std::u16string area = upper(command.substr(0, eq));

@@ -140,6 +140,8 @@ CAD_API PopupMenu* menuBarItem(int index);
 // on the bar at pop-up position n (from 1), "Pn=-" removes the menu there;
 // "P0=group.alias" makes a menu the shortcut menu; "An=" and "Bn=" set the
 // auxiliary and button areas (kept, see menuArea). RTNORM or RTERROR.
+// "M=expression" evaluates a DIESEL expression (Diesel.h) and answers
+// RTKWORD, getInput then giving its result.
 CAD_API int menuCommand(std::u16string_view command);
 CAD_API std::u16string menuArea(std::u16string_view area);  // "A1", "B1", "P0"
 

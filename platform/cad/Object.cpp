@@ -451,14 +451,20 @@ void DxfFiler::beginRead()
 {
     taken_.assign(groups_.size(), 0);
     markers_ = false;
-    regionEnd_ = groups_.size();
+    limit_ = groups_.size();
     for (size_t k = 0; k < groups_.size(); ++k)
+        if (groups_[k].code == 101) {
+            limit_ = k;
+            break;
+        }
+    regionEnd_ = limit_;
+    for (size_t k = 0; k < limit_; ++k)
         if (groups_[k].code == 100) {
             markers_ = true;
             regionEnd_ = k;
             break;
         }
-    cursor_ = 0;
+    cursor_ = regionStart_ = 0;
     last_ = 0;
 }
 
@@ -490,16 +496,16 @@ void DxfFiler::leaveUnread()
 bool DxfFiler::atSubclassData(std::u16string_view marker)
 {
     if (!markers_) {
-        cursor_ = 0;
-        regionEnd_ = groups_.size();
+        cursor_ = regionStart_ = 0;
+        regionEnd_ = limit_;
         return true;
     }
-    for (size_t k = cursor_; k < groups_.size(); ++k) {
+    for (size_t k = cursor_; k < limit_; ++k) {
         if (groups_[k].code == 100 && !taken_[k] && groups_[k].s == marker) {
             taken_[k] = 1;
-            cursor_ = k + 1;
-            regionEnd_ = groups_.size();
-            for (size_t j = k + 1; j < groups_.size(); ++j)
+            cursor_ = regionStart_ = k + 1;
+            regionEnd_ = limit_;
+            for (size_t j = k + 1; j < limit_; ++j)
                 if (groups_[j].code == 100) {
                     regionEnd_ = j;
                     break;
@@ -513,13 +519,16 @@ bool DxfFiler::atSubclassData(std::u16string_view marker)
 void DxfFiler::enterSubclass(std::u16string_view marker)
 {
     if (atSubclassData(marker)) return;
-    // A marker missing from the list: read the current region on.
-    regionEnd_ = groups_.size();
-    for (size_t j = cursor_; j < groups_.size(); ++j)
-        if (groups_[j].code == 100 && !taken_[j] && j > cursor_) {
+    // A marker missing from the list (some writers leave it out): its
+    // groups are among those the region before left, or follow them up to
+    // the next marker not taken.
+    regionEnd_ = limit_;
+    for (size_t j = cursor_; j < limit_; ++j)
+        if (groups_[j].code == 100 && !taken_[j]) {
             regionEnd_ = j;
             break;
         }
+    cursor_ = regionStart_;
 }
 
 void DxfFiler::takeRest(GroupList& out)
@@ -763,7 +772,8 @@ constexpr bool kPools = false;
 #else
 constexpr bool kPools = true;
 #endif
-constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 256 * 1024;
+// A chunk and its allocation header fill 64 pages.
+constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 256 * 1024 - 64;
 
 struct Pools {
     std::mutex mutex;

@@ -201,8 +201,9 @@ struct StashedGroup {
 //   Reading: readItem gives the groups of the current subclass region in
 //   order; atSubclassData moves to the region of a subclass marker (100);
 //   a list without any marker is one region (R12 files and entity lists
-//   made by hand). Groups a reader does not take are kept for the round
-//   trip.
+//   made by hand). A subclass whose marker is missing reads what the
+//   regions before it left. Groups a reader does not take are kept for the
+//   round trip, and so is an embedded object (101 to the end of the list).
 class CAD_API DxfFiler {
 public:
     DxfFiler(FilerType type, Database* db, DxfVersion version = DxfVersion::R2013);
@@ -255,6 +256,8 @@ private:
     GroupList groups_;
     std::vector<char> taken_;
     size_t cursor_ = 0, regionEnd_ = 0, last_ = 0;
+    size_t regionStart_ = 0;  // first group of the region last entered
+    size_t limit_ = 0;        // an embedded object (101) starts here: no region reaches it
     bool markers_ = false;
     const std::vector<StashedGroup>* stash_ = nullptr;
     std::vector<char> stashDone_;

@@ -235,10 +235,22 @@ ErrorStatus Xrecord::dxfInFields(DxfFiler* f)
 
 // --- SORTENTSTABLE ---------------------------------------------------------
 
+const std::unordered_map<const ObjectStub*, uint64_t>& DrawOrderTable::index() const
+{
+    if (!indexed_) {
+        index_.clear();
+        index_.reserve(entries_.size());
+        for (const auto& e : entries_) index_.emplace(e.first, e.second);  // the first entry holds
+        indexed_ = true;
+    }
+    return index_;
+}
+
 uint64_t DrawOrderTable::sortHandle(ObjectId entity) const
 {
-    for (const auto& e : entries_)
-        if (e.first == entity.stub()) return e.second;
+    const auto& i = index();
+    const auto it = i.find(entity.stub());
+    if (it != i.end()) return it->second;
     return entity.stub() ? entity.stub()->handle : 0;
 }
 
@@ -263,15 +275,19 @@ ErrorStatus DrawOrderTable::setFullDrawOrder(const std::vector<ObjectId>& ids)
     for (ObjectId id : ids) handles.push_back(sortHandle(id));
     std::sort(handles.begin(), handles.end());
     assertWriteEnabled();
+    std::unordered_map<const ObjectStub*, std::vector<size_t>> where;
+    where.reserve(entries_.size());
+    for (size_t k = 0; k < entries_.size(); ++k) where[entries_[k].first].push_back(k);
     for (size_t k = 0; k < ids.size(); ++k) {
-        bool found = false;
-        for (auto& e : entries_)
-            if (e.first == ids[k].stub()) {
-                e.second = handles[k];
-                found = true;
-            }
-        if (!found) entries_.emplace_back(ids[k].stub(), handles[k]);
+        const auto it = where.find(ids[k].stub());
+        if (it != where.end()) {
+            for (size_t e : it->second) entries_[e].second = handles[k];
+        } else {
+            where[ids[k].stub()].push_back(entries_.size());
+            entries_.emplace_back(ids[k].stub(), handles[k]);
+        }
     }
+    indexed_ = false;
     // Entries that sort as their own handle are not needed.
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [](const auto& e) { return !e.first || e.first->handle == e.second; }),
@@ -358,6 +374,7 @@ ErrorStatus DrawOrderTable::dxfInFields(DxfFiler* f)
     Object::dxfInFields(f);
     f->enterSubclass(u"AcDbSortentsTable");
     entries_.clear();
+    indexed_ = false;
     block_ = nullptr;
     ObjectStub* pending = nullptr;
     Group g;

@@ -104,8 +104,14 @@ public:
     CAD_DWG_VIA_DXF
 
 private:
+    // The sort handle of each entity listed, built when first needed and
+    // dropped whenever the entries change.
+    const std::unordered_map<const ObjectStub*, uint64_t>& index() const;
+
     ObjectStub* block_ = nullptr;
     std::vector<std::pair<ObjectStub*, uint64_t>> entries_;
+    mutable std::unordered_map<const ObjectStub*, uint64_t> index_;
+    mutable bool indexed_ = false;
 };
 
 // The draw-order table of a block, made when missing with create (the block

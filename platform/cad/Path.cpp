@@ -399,4 +399,105 @@ bool Path::offset(double d, Path& out) const
     return true;
 }
 
+void pathChords(const Path& p, std::vector<Point3>& out, std::vector<double>* params)
+{
+    const int n = static_cast<int>(p.pts.size());
+    const int segs = p.segments();
+    for (int i = 0; i < n; ++i) {
+        out.push_back(p.pts[static_cast<size_t>(i)]);
+        if (params) params->push_back(i);
+        if (i >= segs) continue;
+        Point3 c;
+        double r, s, sw;
+        const Point3 a = p.pts[static_cast<size_t>(i)], b = p.pts[static_cast<size_t>((i + 1) % n)];
+        const double bulge = static_cast<size_t>(i) < p.bulges.size() ? p.bulges[static_cast<size_t>(i)] : 0;
+        if (!bulgeArc(a, b, bulge, c, r, s, sw)) continue;
+        const int k = std::max(2, static_cast<int>(std::ceil(std::fabs(sw) / (kPi / 36))));
+        for (int j = 1; j < k; ++j) {
+            const double t = static_cast<double>(j) / k;
+            out.push_back({c.x + r * std::cos(s + sw * t), c.y + r * std::sin(s + sw * t), a.z + (b.z - a.z) * t});
+            if (params) params->push_back(i + t);
+        }
+    }
+}
+
+void hatchDashes(const Hatch* h, const std::vector<std::vector<Point3>>& loops,
+                 const std::function<void(const Point3& a, const Point3& b, bool dot)>& emit)
+{
+    std::vector<Hatch::PatternLine> lines = h->patternLines();
+    if (lines.empty() && h->patternType() == 0) {
+        const double sp = h->patternSpace() > 0 ? h->patternSpace() : 1, a = h->patternAngle();
+        for (int k = 0; k < (h->patternDouble() ? 2 : 1); ++k) {
+            const double ang = a + k * kPi / 2;
+            Hatch::PatternLine l;
+            l.angle = ang;
+            l.offset = {-std::sin(ang) * sp, std::cos(ang) * sp, 0};
+            lines.push_back(l);
+        }
+    }
+    Extents3d box;
+    for (const auto& l : loops)
+        for (const Point3& p : l) box.add(p);
+    if (box.isEmpty()) return;
+    size_t budget = 200000;  // dashes at most: a pattern far too fine for its area gives none
+    for (const Hatch::PatternLine& pl : lines) {
+        const Vector3 d{std::cos(pl.angle), std::sin(pl.angle), 0}, perp{-d.y, d.x, 0};
+        const double spacing = pl.offset.x * perp.x + pl.offset.y * perp.y;
+        if (std::fabs(spacing) < 1e-9) continue;
+        const double shift = pl.offset.x * d.x + pl.offset.y * d.y;  // along the line, per line
+        double lo = 1e300, hi = -1e300;
+        for (const Point3& c : {box.min, Point3{box.max.x, box.min.y, 0}, box.max, Point3{box.min.x, box.max.y, 0}}) {
+            const double v = (c.x - pl.base.x) * perp.x + (c.y - pl.base.y) * perp.y;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        long k0 = static_cast<long>(std::floor(lo / spacing)), k1 = static_cast<long>(std::ceil(hi / spacing));
+        if (k0 > k1) std::swap(k0, k1);
+        if (static_cast<size_t>(k1 - k0) > budget) return;
+        double period = 0;
+        for (double dash : pl.dashes) period += std::fabs(dash);
+        for (long k = k0; k <= k1; ++k) {
+            const Point3 o{pl.base.x + pl.offset.x * k, pl.base.y + pl.offset.y * k, 0};
+            // Where the line crosses the loops, along d from o.
+            std::vector<double> cuts;
+            for (const auto& l : loops)
+                for (size_t i = 0; i < l.size(); ++i) {
+                    const Point3 a = l[i], b = l[(i + 1) % l.size()];
+                    const double sa = (a.x - o.x) * perp.x + (a.y - o.y) * perp.y;
+                    const double sb = (b.x - o.x) * perp.x + (b.y - o.y) * perp.y;
+                    if ((sa > 0) == (sb > 0)) continue;
+                    const double t = sa / (sa - sb);
+                    cuts.push_back((a.x + (b.x - a.x) * t - o.x) * d.x + (a.y + (b.y - a.y) * t - o.y) * d.y);
+                }
+            std::sort(cuts.begin(), cuts.end());
+            for (size_t i = 0; i + 1 < cuts.size(); i += 2) {
+                const double t0 = cuts[i], t1 = cuts[i + 1];
+                auto dash = [&](double u0, double u1, bool dot) {
+                    if (u1 - u0 < 1e-12 || budget == 0) return;
+                    --budget;
+                    emit({o.x + d.x * u0, o.y + d.y * u0, 0}, {o.x + d.x * u1, o.y + d.y * u1, 0}, dot);
+                };
+                if (pl.dashes.empty() || period <= 0) {
+                    dash(t0, t1, false);
+                    continue;
+                }
+                // The pattern starts at the line's own origin (shifted by k).
+                const double phase = shift * k;
+                double u = phase + std::floor((t0 - phase) / period) * period;
+                for (size_t j = 0; u < t1 && budget; j = (j + 1) % pl.dashes.size()) {
+                    const double len = pl.dashes[j];
+                    const double end = u + std::fabs(len);
+                    if (len >= 0) {
+                        const double a = std::max(u, t0), b = std::min(len == 0 ? u : end, t1);
+                        if (len == 0 && u >= t0 && u <= t1) dash(u, u + 1e-9 + period * 1e-3, true);
+                        else if (a < b) dash(a, b, false);
+                    }
+                    u = end;
+                    if (len == 0 && pl.dashes.size() == 1) break;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace cad

@@ -2,6 +2,7 @@
 // segments (bulges) in a plane (OCS of a normal) or in 3D.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/cad/Entities.h"
@@ -47,5 +48,16 @@ bool bulgeArc(const Point3& a, const Point3& b, double bulge, Point3& center, do
 // A loop of a hatch as a closed path in the hatch's plane (OCS): lines
 // and arcs as bulged segments, elliptic arcs and splines as chords.
 Path hatchLoopPath(const Hatch::Loop& l, const Hatch* h);
+
+// A path as chords (arcs in steps of 5 degrees), each point with its
+// parameter along the path (segment index + fraction) when params is given.
+void pathChords(const Path& p, std::vector<Point3>& out, std::vector<double>* params = nullptr);
+
+// The dashes of a hatch's pattern inside its loops (chords in the OCS):
+// each dash by its ends in the OCS; a dot (a dash of length 0) comes as a
+// short dash with dot set. Nothing when the pattern is far too fine for its
+// area (over 200,000 dashes).
+void hatchDashes(const Hatch* h, const std::vector<std::vector<Point3>>& loops,
+                 const std::function<void(const Point3& a, const Point3& b, bool dot)>& dash);
 
 }  // namespace cad

@@ -628,7 +628,7 @@ ErrorStatus LwPolyline::removeVertexAt(int index)
 
 Point3 LwPolyline::pointAt(int i) const
 {
-    return ocsToWorld({v_[static_cast<size_t>(i)].x, v_[static_cast<size_t>(i)].y, elevation_}, normal_);
+    return ocsToWorld({v_[static_cast<size_t>(i)].x, v_[static_cast<size_t>(i)].y, elevation_}, ext_.normal());
 }
 
 ErrorStatus LwPolyline::setBulgeAt(int i, double b)
@@ -656,7 +656,7 @@ ErrorStatus LwPolyline::dxfOutFields(DxfFiler* f) const
     f->writeInt16(70, flags_);
     if (hasConst_) f->writeDouble(43, constWidth_);
     if (elevation_ != 0) f->writeDouble(38, elevation_);
-    if (thickness_ != 0) f->writeDouble(39, thickness_);
+    if (ext_.thickness() != 0) f->writeDouble(39, ext_.thickness());
     for (const Vtx& v : v_) {
         f->writePoint2d(10, {v.x, v.y, 0});
         if (!hasConst_ && (v.startWidth != 0 || v.endWidth != 0)) {
@@ -665,7 +665,7 @@ ErrorStatus LwPolyline::dxfOutFields(DxfFiler* f) const
         }
         if (v.bulge != 0) f->writeDouble(42, v.bulge);
     }
-    writeNormal(f, normal_);
+    writeNormal(f, ext_.normal());
     return eOk;
 }
 
@@ -674,8 +674,8 @@ ErrorStatus LwPolyline::dxfInFields(DxfFiler* f)
     Entity::dxfInFields(f);
     f->enterSubclass(u"AcDbPolyline");
     v_.clear();
-    elevation_ = constWidth_ = thickness_ = 0;
-    normal_ = kZAxis;
+    elevation_ = constWidth_ = 0;
+    ext_ = Extrusion();
     flags_ = 0;
     hasConst_ = false;
     Group g;
@@ -685,7 +685,7 @@ ErrorStatus LwPolyline::dxfInFields(DxfFiler* f)
         case 70: flags_ = static_cast<int16_t>(g.i); break;
         case 43: constWidth_ = g.d[0]; hasConst_ = true; break;
         case 38: elevation_ = g.d[0]; break;
-        case 39: thickness_ = g.d[0]; break;
+        case 39: ext_.setThickness(g.d[0]); break;
         case 10: {
             Vtx v;
             v.x = g.d[0];
@@ -697,7 +697,7 @@ ErrorStatus LwPolyline::dxfInFields(DxfFiler* f)
         case 41: if (!v_.empty()) v_.back().endWidth = g.d[0]; break;
         case 42: if (!v_.empty()) v_.back().bulge = g.d[0]; break;
         case 91: break;  // vertex identifiers are not kept
-        case 210: normal_ = g.point(); break;
+        case 210: ext_.setNormal(g.point()); break;
         default: f->leaveUnread(); break;
         }
     }
@@ -716,17 +716,17 @@ ErrorStatus LwPolyline::getGeomExtents(Extents3d& e) const
 
 ErrorStatus LwPolyline::transformBy(const Matrix3d& m)
 {
-    const Vector3 ax = ocsXAxis(normal_), ay = normal_.cross(ax);
+    const Vector3 ax = ocsXAxis(ext_.normal()), ay = ext_.normal().cross(ax);
     const Vector3 a = m.applyVector(ax), b = m.applyVector(ay);
     if (std::fabs(a.length() - b.length()) > 1e-10 * a.length() || std::fabs(a.dot(b)) > 1e-10 * a.length() * b.length())
         return eNotApplicable;  // arcs stay arcs only under a uniform scale
     assertWriteEnabled();
-    const bool mirrored = a.cross(b).dot(m.applyVector(normal_)) < 0;
-    const Vector3 nn = m.applyVector(normal_).normal();
+    const bool mirrored = a.cross(b).dot(m.applyVector(ext_.normal())) < 0;
+    const Vector3 nn = m.applyVector(ext_.normal()).normal();
     const double s = a.length();
     double elev = elevation_;
     for (size_t k = 0; k < v_.size(); ++k) {
-        const Point3 w = m.apply(ocsToWorld({v_[k].x, v_[k].y, elevation_}, normal_));
+        const Point3 w = m.apply(ocsToWorld({v_[k].x, v_[k].y, elevation_}, ext_.normal()));
         const Point3 l = worldToOcs(w, nn);
         v_[k].x = l.x;
         v_[k].y = l.y;
@@ -735,11 +735,10 @@ ErrorStatus LwPolyline::transformBy(const Matrix3d& m)
         v_[k].endWidth *= s;
         if (mirrored) v_[k].bulge = -v_[k].bulge;
     }
-    if (v_.empty()) elev = worldToOcs(m.apply(ocsToWorld({0, 0, elevation_}, normal_)), nn).z;
-    normal_ = nn;
+    if (v_.empty()) elev = worldToOcs(m.apply(ocsToWorld({0, 0, elevation_}, ext_.normal())), nn).z;
+    ext_.setNormal(nn);
     elevation_ = elev;
     constWidth_ *= s;
-    thickness_ *= m.applyVector(normal_).length() > 0 ? 1 : 1;
     return eOk;
 }
 
@@ -767,7 +766,7 @@ ErrorStatus LwPolyline::getGripPoints(std::vector<Point3>& pts) const
 ErrorStatus LwPolyline::moveGripPointsAt(const std::vector<int>& idx, const Vector3& off)
 {
     assertWriteEnabled();
-    const Vector3 lo = worldToOcsVector(off, normal_);
+    const Vector3 lo = worldToOcsVector(off, ext_.normal());
     for (int i : idx)
         if (i >= 0 && i < numVerts()) {
             v_[static_cast<size_t>(i)].x += lo.x;
@@ -840,7 +839,7 @@ ErrorStatus LwPolyline::getOffsetCurves(double d, std::vector<Entity*>& curves) 
     Path out;
     if (!pathOf(this).offset(d, out)) return eInvalidInput;
     auto* lw = lwFromPath(out, this);
-    lw->thickness_ = thickness_;
+    lw->ext_.setThickness(ext_.thickness());
     curves.push_back(lw);
     return eOk;
 }
@@ -854,7 +853,7 @@ ErrorStatus LwPolyline::extend(bool atStart, const Point3& p)
 {
     const int n = numVerts();
     if (n < 2 || isClosed()) return eInvalidInput;
-    const Point3 q = worldToOcs(p, normal_);
+    const Point3 q = worldToOcs(p, ext_.normal());
     const int i0 = atStart ? 0 : n - 2;  // the end segment
     const Vtx& a = v_[static_cast<size_t>(i0)];
     const Vtx& b = v_[static_cast<size_t>(i0 + 1)];

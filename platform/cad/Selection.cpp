@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
@@ -528,11 +529,11 @@ try {
     while (!m.empty() && (m[0] == u'_' || m[0] == u'.')) m.erase(0, 1);
     Sets& S = sets();
     std::vector<Member> picked;
+    std::unordered_set<const ObjectStub*> seen;  // each entity once, in linear time
     bool bad = false;
     auto add = [&](ObjectStub* s, int method, std::vector<Point3> pts = {}) {
         if (!alive(s) || !passes(s, f, bad)) return;
-        for (const Member& x : picked)
-            if (x.s == s) return;
+        if (!seen.insert(s).second) return;
         picked.push_back({s, method, std::move(pts)});
     };
     auto spaceStubs = [&](ObjectId space) {
@@ -650,6 +651,17 @@ int ssName(const AdsName ss, int32_t index, AdsName ent)
         st = s->members[static_cast<size_t>(index)].s;
     }
     return getAdsName(ent, ObjectId(st)) == eOk ? RTNORM : RTERROR;
+}
+
+int ssIds(const AdsName ss, std::vector<ObjectId>& ids)
+{
+    ids.clear();
+    std::lock_guard<std::mutex> lock(sets().mutex);
+    SelSet* s = setOf(ss);
+    if (!s) return RTERROR;
+    ids.reserve(s->members.size());
+    for (const Member& m : s->members) ids.emplace_back(m.s);
+    return RTNORM;
 }
 
 int ssAdd(const AdsName ent, const AdsName ss, AdsName result)

@@ -32,6 +32,9 @@ CAD_API int ssGet(std::u16string_view mode, const Point3* pt1, const Point3* pt2
                   const std::vector<Point3>* points, const ResBuf* filter, AdsName ss);
 CAD_API int ssLength(const AdsName ss, int32_t& length);
 CAD_API int ssName(const AdsName ss, int32_t index, AdsName ent);
+// Every entity of a set as ids, in the set's order (one call for a large
+// set); RTERROR for a name that is no set.
+CAD_API int ssIds(const AdsName ss, std::vector<ObjectId>& ids);
 // Adds ent to ss (a new set when ss is null or zero); result names the set.
 CAD_API int ssAdd(const AdsName ent, const AdsName ss, AdsName result);
 CAD_API int ssDel(const AdsName ent, const AdsName ss);

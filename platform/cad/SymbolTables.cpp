@@ -111,7 +111,10 @@ ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
 void SymbolTable::attach(ObjectStub* record)
 {
     records_.push_back(record);
-    if (auto* r = objectCast<SymbolTableRecord>(peek(record))) byName_[foldName(r->name())] = record;
+    // A record without a name (a text style naming a shape file) is kept
+    // but cannot be found by name.
+    if (auto* r = objectCast<SymbolTableRecord>(peek(record)); r && !r->name().empty())
+        byName_[foldName(r->name())] = record;
 }
 
 void SymbolTable::detachName(std::u16string_view folded)
@@ -123,7 +126,7 @@ void SymbolTable::reindex()
 {
     byName_.clear();
     for (ObjectStub* s : records_)
-        if (auto* r = objectCast<SymbolTableRecord>(peek(s))) {
+        if (auto* r = objectCast<SymbolTableRecord>(peek(s)); r && !r->name().empty()) {
             auto key = foldName(r->name());
             auto it = byName_.find(key);
             // A live record wins over an erased one of the same name.
@@ -485,6 +488,7 @@ bool ViewTableRecord::readGroup(const Group& g)
     case 50: twist_ = g.d[0]; return true;
     case 71: mode_ = static_cast<int16_t>(g.i); return true;
     case 281: render_ = static_cast<int16_t>(g.i); return true;
+    case 72: ucsAssociated_ = static_cast<int16_t>(g.i); return true;
     default: return false;
     }
 }
@@ -503,7 +507,7 @@ void ViewTableRecord::writeGroups(DxfFiler* f) const
     f->writeInt16(71, mode_);
     if (f->dxfVersion() > DxfVersion::R12) {
         f->writeInt16(281, render_);
-        f->writeInt16(72, 0);
+        f->writeInt16(72, ucsAssociated_);
     }
 }
 

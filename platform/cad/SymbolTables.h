@@ -336,7 +336,7 @@ private:
     Point3 center_, target_;
     Vector3 direction_{0, 0, 1};
     double height_ = 1, width_ = 1, lens_ = 50, front_ = 0, back_ = 0, twist_ = 0;
-    int16_t mode_ = 0, render_ = 0;
+    int16_t mode_ = 0, render_ = 0, ucsAssociated_ = 0;
 };
 
 class CAD_API UcsTableRecord : public SymbolTableRecord {

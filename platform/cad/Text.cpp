@@ -428,7 +428,8 @@ std::u16string MText::text() const
         }
         const char16_t n = s[++k];
         switch (n) {
-        case u'P': r.push_back(u'\n'); break;
+        case u'P':
+        case u'N': r.push_back(u'\n'); break;  // a new paragraph, a new column
         case u'~': r.push_back(u' '); break;
         case u'\\':
         case u'{':

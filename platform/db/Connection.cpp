@@ -8,6 +8,7 @@
 
 #include "platform/db/Internal.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/workbook/Book.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -48,18 +49,29 @@ std::map<std::string, std::string> parseItems(std::string_view text)
     return items;
 }
 
+// The words of a list ("Read|Write", "Excel 8.0;HDR=NO"), upper case,
+// blanks taken out.
+std::vector<std::string> listWords(std::string_view text, char separator)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i <= text.size()) {
+        const size_t end = std::min(text.find(separator, i), text.size());
+        std::string word;
+        for (char c : text.substr(i, end - i))
+            if (c != ' ') word += c;
+        words.push_back(upperName(word));
+        i = end + 1;
+    }
+    return words;
+}
+
 int parseMode(const std::string& text)
 {
     if (text.empty()) return adModeUnknown;
     if (std::isdigit(static_cast<unsigned char>(text[0]))) return std::atoi(text.c_str());
     int mode = 0;
-    size_t i = 0;
-    while (i <= text.size()) {
-        const size_t bar = std::min(text.find('|', i), text.size());
-        std::string item;
-        for (char c : text.substr(i, bar - i))
-            if (c != ' ') item += c;
-        item = upperName(item);
+    for (const std::string& item : listWords(text, '|')) {
         if (item == "READ" || item == "READONLY") mode |= adModeRead;
         else if (item == "WRITE") mode |= adModeWrite;
         else if (item == "READWRITE") mode |= adModeReadWrite;
@@ -67,7 +79,6 @@ int parseMode(const std::string& text)
         else if (item == "SHAREDENYWRITE") mode |= adModeShareDenyWrite;
         else if (item == "SHAREDENYREAD") mode |= adModeShareDenyRead;
         else if (item == "SHAREEXCLUSIVE") mode |= adModeShareExclusive;
-        i = bar + 1;
     }
     return mode;
 }
@@ -101,10 +112,6 @@ std::string readUdl(const std::string& path)
 
 void refuseForeign(const std::string& path)
 {
-    const std::string u = upperName(path);
-    if (u.ends_with(".XLS") || u.ends_with(".XLSX"))
-        throw Error(kErrFail, "'" + path + "' est un classeur : les classeurs ne s'ouvrent pas comme base de données ici ; "
-                              "enregistrez la feuille en CSV et importez-la (sqlite3 " + path + " \".import --csv\").");
     char head[20] = {};
     if (std::FILE* f = sys::openFile(path, "rb")) {
         const size_t n = std::fread(head, 1, sizeof head, f);
@@ -126,10 +133,27 @@ void exec(sqlite3* db, const std::string& sql)
 
 }  // namespace
 
-ConnImpl::~ConnImpl() { close(); }
+ConnImpl::~ConnImpl()
+{
+    try {
+        close();
+    } catch (const Error& e) {
+        // Nobody is left to tell but the user.
+        std::fputs((sys::toUtf8(e.description()) + "\n").c_str(), stderr);
+    }
+    book.reset();
+    db = nullptr;
+}
 
 void ConnImpl::close()
 {
+    if (book) {
+        // The last connection to a workbook writes it; a failed write keeps
+        // this one open, its changes with it.
+        if (book.use_count() == 1) book->flush();
+        book.reset();
+        db = nullptr;
+    }
     if (db) sqlite3_close_v2(db);
     db = nullptr;
     dataSource.clear();
@@ -145,6 +169,11 @@ sqlite3* ConnImpl::handle() const
 
 std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
 {
+    if (book) {
+        auto statements = dialect::translate(sql);
+        for (auto& st : statements) st.sql = book->resolveStatement(st.sql);
+        return statements;
+    }
     return dialect::translate(sql, [this](const std::string& path) {
         const std::string key = upperName(sys::fullPath(path));
         auto it = attached.find(key);
@@ -152,6 +181,8 @@ std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
         const std::string host = sys::hostPath(path);
         if (host.empty() || !sys::fileExists(path)) throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
         refuseForeign(path);
+        if (xl::Book::isWorkbook(path))
+            throw Error(kErrFail, "'" + path + "' est un classeur : il s'ouvre par sa propre connexion, pas comme base jointe.");
         const std::string schema = "tavik_db" + std::to_string(attached.size() + 1);
         Stmt s(handle(), "ATTACH DATABASE ? AS " + schema);
         s.bind({Value(sys::fromUtf8(host))});
@@ -177,7 +208,8 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
                 s.bind(params);
                 while (s.step()) {
                 }
-                changed += sqlite3_total_changes(h) - before;
+                // Rows of the statement itself, not those of triggers.
+                if (sqlite3_total_changes(h) != before) changed += sqlite3_changes(h);
                 break;
             }
             case dialect::Statement::SelectInto: {
@@ -234,6 +266,7 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
         throw;
     }
     if (atomic) exec(h, "RELEASE tavik_run");
+    if (book) book->afterStatement();
     return changed;
 }
 
@@ -288,8 +321,26 @@ void Connection::open(std::string_view connectionString)
     if ((mode & adModeReadWrite) == 0) mode |= adModeReadWrite;  // sharing bits alone
     const std::string host = sys::hostPath(path);
     sys::FileInfo info;
-    if (host.empty() || !sys::fileInfo(path, info) || info.isDirectory)
-        throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
+    const bool exists = !host.empty() && sys::fileInfo(path, info) && !info.isDirectory;
+    if (!host.empty() && !(exists && info.isDirectory) && xl::Book::isWorkbook(path)) {
+        // Extended Properties="Excel 12.0 Xml;HDR=NO;ReadOnly=1;IMEX=1"
+        xl::OpenOptions o;
+        o.readOnly = (mode & adModeWrite) == 0;
+        o.timeoutSeconds = c.timeout;
+        for (const std::string& item : listWords(items["EXTENDEDPROPERTIES"], ';')) {
+            if (item == "HDR=NO" || item == "HDR=FALSE" || item == "HDR=0") o.header = false;
+            if (item == "READONLY=1" || item == "READONLY=TRUE" || item == "READONLY=YES") o.readOnly = true;
+        }
+        if (!exists && o.readOnly) throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
+        c.book = xl::Book::open(path, o);
+        c.db = c.book->handle();
+        c.readOnly = o.readOnly || c.book->readOnly();
+        if (c.readOnly) mode &= ~adModeWrite;
+        c.mode = mode;
+        c.dataSource = sys::fullPath(path);
+        return;
+    }
+    if (!exists) throw Error(kErrFail, "Fichier introuvable : '" + path + "'");
     refuseForeign(path);
     const bool readOnly = (mode & adModeWrite) == 0;
     sqlite3* h = nullptr;
@@ -436,7 +487,13 @@ Recordset Connection::openSchema(SchemaKind kind)
             s.bind({Value(t.name)});
             long ordinal = 0;
             while (s.step()) {
-                const auto ct = dialect::columnType(s.column(1).text());
+                auto ct = dialect::columnType(s.column(1).text());
+                if (impl_->book) {
+                    DataType type = ct.type;
+                    long size = ct.size;
+                    if (impl_->book->columnType(sys::toUtf8(t.name), sys::toUtf8(s.column(0).text()), type, size))
+                        ct.type = type, ct.size = size;
+                }
                 const bool text = ct.type == adVarWChar || ct.type == adLongVarWChar;
                 rows.push_back({Value(t.name), s.column(0), Value(++ordinal), Value(s.column(2).integer() ? 0 : -1),
                                 Value(text ? static_cast<int>(adWChar) : static_cast<int>(ct.type)),

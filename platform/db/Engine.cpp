@@ -241,6 +241,10 @@ void engineError(sqlite3* db, int rc, const std::string& what)
         throw Error(kErrFail, "Format de base de données non reconnu : " + what + " (" + msg + ")");
     case SQLITE_CANTOPEN:
         throw Error(kErrFail, "Fichier introuvable ou illisible : " + what);
+    case SQLITE_AUTH:
+        throw Error(kErrFeatureNotAvailable,
+                    "Opération refusée sur un classeur : ses lignes ne se suppriment pas et ses feuilles ne se "
+                    "suppriment ni ne se modifient (DELETE, DROP, ALTER) : " + what);
     case SQLITE_CONSTRAINT:
         throw Error(kErrFail, "Les modifications n'ont pas été effectuées : " + msg);
     case SQLITE_ERROR:
@@ -265,24 +269,31 @@ void Stmt::bind(const std::vector<Value>& values)
     if (static_cast<size_t>(n) != values.size())
         throw Error(kErrInvalidArgument, "Nombre de paramètres incorrect : " + std::to_string(values.size()) +
                                              " donnés, " + std::to_string(n) + " attendus.");
-    for (int i = 0; i < n; ++i) {
-        const Value& v = values[static_cast<size_t>(i)];
-        int rc = SQLITE_OK;
-        switch (v.kind()) {
-        case Value::Kind::Integer: rc = sqlite3_bind_int64(s_, i + 1, v.integer()); break;
-        case Value::Kind::Double: rc = sqlite3_bind_double(s_, i + 1, v.real()); break;
-        case Value::Kind::Text: {
-            const std::string u = toEngine(v.text());
-            rc = sqlite3_bind_text(s_, i + 1, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-            break;
+    for (int i = 0; i < n; ++i) bindOne(i + 1, values[static_cast<size_t>(i)]);
+}
+
+void Stmt::bindOne(int index, const Value& v)
+{
+    int rc = SQLITE_OK;
+    switch (v.kind()) {
+    case Value::Kind::Integer: rc = sqlite3_bind_int64(s_, index, v.integer()); break;
+    case Value::Kind::Double: rc = sqlite3_bind_double(s_, index, v.real()); break;
+    case Value::Kind::Text: {
+        const std::string& t = v.text();
+        if (isAscii(t.data(), t.size())) {
+            rc = sqlite3_bind_text(s_, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        } else {
+            const std::string u = sys::toUtf8(t);
+            rc = sqlite3_bind_text(s_, index, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
         }
-        case Value::Kind::Binary:
-            rc = sqlite3_bind_blob(s_, i + 1, v.text().data(), static_cast<int>(v.text().size()), SQLITE_TRANSIENT);
-            break;
-        default: rc = sqlite3_bind_null(s_, i + 1);
-        }
-        if (rc != SQLITE_OK) engineError(db_, rc, "paramètre");
+        break;
     }
+    case Value::Kind::Binary:
+        rc = sqlite3_bind_blob(s_, index, v.text().data(), static_cast<int>(v.text().size()), SQLITE_TRANSIENT);
+        break;
+    default: rc = sqlite3_bind_null(s_, index);
+    }
+    if (rc != SQLITE_OK) engineError(db_, rc, "paramètre");
 }
 
 bool Stmt::step()

@@ -19,6 +19,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace db::xl {
+class Book;
+}
+
 namespace db {
 
 // A prepared statement, finalized on destruction.
@@ -30,6 +34,7 @@ public:
     Stmt& operator=(const Stmt&) = delete;
     sqlite3_stmt* get() const { return s_; }
     void bind(const std::vector<Value>& values);
+    void bindOne(int index, const Value& v);  // index from 1
     bool step();  // true while a row is there
     void reset();  // to run again, with the same values bound
     Value column(int i) const;
@@ -53,6 +58,7 @@ struct ConnImpl {
     bool readOnly = false;
     int transactions = 0;
     std::map<std::string, std::string> attached;  // upper-case path -> schema
+    std::shared_ptr<xl::Book> book;  // a workbook's: it owns db
 
     ~ConnImpl();
     sqlite3* handle() const;  // Error kErrObjectClosed when closed
@@ -108,6 +114,7 @@ struct Row {
     Originals original;  // batch mode: values before the pending change
     Status status = Unmodified;
     bool removed = false;  // deleted from the database or cancelled
+    long long key = 0;     // keyed rows: the row's rowid
 };
 
 // The rows' states, in blocks that never move: no copy as the rows grow.
@@ -183,11 +190,27 @@ struct RowSet {
     Cells cells;  // rows[i]'s values: cells.row(i)
     std::string baseTable;  // quoted, schema included; empty: read-only
     bool keyComplete = false;  // every key column is in the recordset
+    bool keyed = false;        // rows found again by their rowid (workbooks)
     std::string source;        // the engine statement, for requery
     std::vector<Value> parameters;
     // A forward-only read-only cursor on the server reads from the engine
     // as it goes: one row in cells, the statement kept here.
     std::unique_ptr<Stmt> live;
+    // Statements of the writes, prepared once for rows of the same shape:
+    // key names the shape, sql() makes the statement the first time.
+    std::map<std::string, std::unique_ptr<Stmt>> writes;
+    template <class Sql>
+    Stmt& prepared(const std::string& key, Sql&& sql)
+    {
+        auto& s = writes[key];
+        if (!s) s = std::make_unique<Stmt>(conn->handle(), sql());
+        else s->reset();
+        return *s;
+    }
+    Stmt& prepared(const std::string& sql)
+    {
+        return prepared(sql, [&] { return sql; });
+    }
 };
 
 struct RecordsetImpl {

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/db/Internal.h"
+#include "platform/db/workbook/Book.h"
 #include "platform/sys/encoding.h"
 
 namespace db {
@@ -63,9 +65,13 @@ void exec(sqlite3* db, const char* sql)
 }
 
 // "col1 IS ? AND col2 IS ?" over the columns that find a row again, with
-// their values appended to params.
-std::string locate(const RowSet& rs, const std::vector<Value>& values, std::vector<Value>& params)
+// their values appended to params; "rowid = ?" for keyed rows.
+std::string locate(const RowSet& rs, const std::vector<Value>& values, std::vector<Value>& params, long long key)
 {
+    if (rs.keyed) {
+        params.push_back(Value(key));
+        return "rowid = ?";
+    }
     std::string where;
     for (size_t i = 0; i < rs.fields.size(); ++i) {
         const FieldInfo& f = rs.fields[i];
@@ -80,7 +86,7 @@ std::string locate(const RowSet& rs, const std::vector<Value>& values, std::vect
 }
 
 void updateRow(RowSet& rs, const std::vector<Value>& before, const std::vector<Value>& after,
-               const std::vector<bool>* touched)
+               const std::vector<bool>* touched, long long key)
 {
     std::string set;
     std::vector<Value> params;
@@ -92,20 +98,21 @@ void updateRow(RowSet& rs, const std::vector<Value>& before, const std::vector<V
         params.push_back(after[i]);
     }
     if (set.empty()) return;
-    const std::string where = locate(rs, before, params);
+    const std::string where = locate(rs, before, params, key);
     sqlite3* h = rs.conn->handle();
-    Stmt s(h, "UPDATE " + rs.baseTable + " SET " + set + " WHERE " + where);
+    Stmt& s = rs.prepared("UPDATE " + rs.baseTable + " SET " + set + " WHERE " + where);
     s.bind(params);
     s.step();
+    s.reset();
     if (sqlite3_changes(h) == 0)
         throw Error(kErrRowNotFound, "Impossible de trouver la ligne pour la mise à jour. "
                                      "Certaines valeurs ont pu être modifiées depuis la dernière lecture.");
 }
 
-void deleteRow(RowSet& rs, const std::vector<Value>& values)
+void deleteRow(RowSet& rs, const std::vector<Value>& values, long long key)
 {
     std::vector<Value> params;
-    const std::string where = locate(rs, values, params);
+    const std::string where = locate(rs, values, params, key);
     sqlite3* h = rs.conn->handle();
     Stmt s(h, "DELETE FROM " + rs.baseTable + " WHERE " + where);
     s.bind(params);
@@ -115,36 +122,62 @@ void deleteRow(RowSet& rs, const std::vector<Value>& values)
                                      "Certaines valeurs ont pu être modifiées depuis la dernière lecture.");
 }
 
-// Inserts the row and reads it back (defaults, counters).
-std::vector<Value> insertRow(RowSet& rs, const std::vector<Value>& values, const std::vector<bool>* touched)
+// Inserts the row and reads it back (defaults, counters); key: its rowid.
+std::vector<Value> insertRow(RowSet& rs, const std::vector<Value>& values, const std::vector<bool>* touched,
+                             long long& key)
 {
-    std::string cols, marks, back;
-    std::vector<Value> params;
+    // The fields the row sets name its statement, made once for that shape.
+    std::string shape(rs.fields.size() + 1, '-');
+    shape[0] = 'I';
+    // A workbook's tables have no defaults, counters or column types: the
+    // row reads back as it was given, but for a NaN, which the engine keeps
+    // as Null.
+    bool asGiven = rs.keyed;
     for (size_t i = 0; i < rs.fields.size(); ++i) {
-        const FieldInfo& f = rs.fields[i];
-        if (f.column.empty()) continue;
-        back += (back.empty() ? "" : ", ") + dialect::quoteName(f.column);
+        if (rs.fields[i].column.empty()) continue;
         const bool set = touched ? (*touched)[i] : !values[i].isNull();
         if (!set) continue;
-        cols += (cols.empty() ? "" : ", ") + dialect::quoteName(f.column);
-        marks += marks.empty() ? "?" : ", ?";
-        params.push_back(values[i]);
+        shape[i + 1] = 'x';
+        if (values[i].kind() == Value::Kind::Double && std::isnan(values[i].real())) asGiven = false;
     }
     sqlite3* h = rs.conn->handle();
     {
-        Stmt s(h, "INSERT INTO " + rs.baseTable +
-                      (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")"));
-        s.bind(params);
+        Stmt& s = rs.prepared(shape, [&] {
+            std::string cols, marks;
+            for (size_t i = 0; i < rs.fields.size(); ++i) {
+                if (shape[i + 1] != 'x') continue;
+                cols += (cols.empty() ? "" : ", ") + dialect::quoteName(rs.fields[i].column);
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            return "INSERT INTO " + rs.baseTable +
+                   (cols.empty() ? std::string(" DEFAULT VALUES") : " (" + cols + ") VALUES (" + marks + ")");
+        });
+        int k = 0;
+        for (size_t i = 0; i < rs.fields.size(); ++i)
+            if (shape[i + 1] == 'x') s.bindOne(++k, values[i]);
         s.step();
+        s.reset();
     }
+    key = static_cast<long long>(sqlite3_last_insert_rowid(h));
     std::vector<Value> out(rs.fields.size(), Value::null());
-    Stmt r(h, "SELECT " + back + " FROM " + rs.baseTable + " WHERE rowid = ?");
-    r.bind({Value(static_cast<long long>(sqlite3_last_insert_rowid(h)))});
+    if (asGiven) {
+        for (size_t i = 0; i < rs.fields.size(); ++i)
+            if (shape[i + 1] == 'x' && !values[i].isNull() && values[i].kind() != Value::Kind::Empty) out[i] = values[i];
+        return out;
+    }
+    Stmt& r = rs.prepared("B", [&] {
+        std::string back;
+        for (const FieldInfo& f : rs.fields)
+            if (!f.column.empty()) back += (back.empty() ? "" : ", ") + dialect::quoteName(f.column);
+        return "SELECT " + back + " FROM " + rs.baseTable + " WHERE rowid = ?";
+    });
+    r.bindOne(1, Value(key));
     if (r.step()) {
         int k = 0;
         for (size_t i = 0; i < rs.fields.size(); ++i)
             if (!rs.fields[i].column.empty()) out[i] = r.column(k++);
     }
+    r.reset();
     return out;
 }
 
@@ -246,6 +279,35 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             f.attributes |= adFldFixed;
         if (f.type == adLongVarWChar || f.type == adLongVarBinary) f.attributes |= adFldLong;
     }
+    if (conn->book) {
+        // A workbook's columns carry their types beside the engine's tables.
+        for (int i = 0; i < n; ++i) {
+            FieldInfo& f = data->fields[static_cast<size_t>(i)];
+            const char* t = sqlite3_column_table_name(s.get(), i);
+            const char* origin = sqlite3_column_origin_name(s.get(), i);
+            if (!t || !origin || !conn->book->columnType(t, origin, f.type, f.size)) continue;
+            f.precision = f.type == adDouble ? 15 : 255;
+            f.attributes |= adFldIsNullable | adFldMayBeNull;
+            f.attributes &= ~(adFldFixed | adFldLong);
+        }
+        // Each row keeps its key, so that a change reaches that very row.
+        if (!data->baseTable.empty() && !stream) {
+            const std::string keyed = xl::Book::withRowKey(sql);
+            if (!keyed.empty()) {
+                try {
+                    auto k = std::make_unique<Stmt>(h, keyed);
+                    if (k->columns() == n + 1) {
+                        k->bind(parameters);
+                        statement = std::move(k);
+                        data->keyed = true;
+                    }
+                } catch (const Error&) {
+                    // Two tables behind one name: rows are found by their values.
+                }
+            }
+        }
+    }
+    Stmt& rowsOf = *statement;
     data->cells.setWidth(static_cast<size_t>(n));
     if (stream) {
         data->baseTable.clear();
@@ -254,10 +316,11 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
         data->rows.emplace_back();
         data->live = std::move(statement);
     }
-    while (!stream && s.step()) {
+    while (!stream && rowsOf.step()) {
         Value* cells = data->cells.append();
-        for (int i = 0; i < n; ++i) cells[i] = s.column(i);
+        for (int i = 0; i < n; ++i) cells[i] = rowsOf.column(i);
         data->rows.emplace_back();
+        if (data->keyed) data->rows.back().key = rowsOf.column(n).integer();
     }
     // A computed column takes the type of its first value.
     for (size_t i = 0; i < data->fields.size(); ++i) {
@@ -420,7 +483,12 @@ void Recordset::open(std::string_view source, const Connection& connection, Curs
     const bool byName = kind == adCmdTable || kind == adCmdTableDirect || kind == adCmdStoredProc ||
                         (kind == adCmdUnknown && isName(source));
     if (byName) {
-        sql = "SELECT * FROM " + dialect::quoteName(stripBrackets(source));
+        std::string name = stripBrackets(source);
+        if (conn->book) {
+            const std::string resolved = conn->book->resolve(sys::toUtf8(name));
+            if (!resolved.empty()) name = sys::fromUtf8(resolved);
+        }
+        sql = "SELECT * FROM " + dialect::quoteName(name);
     } else {
         const auto statements = conn->translate(source);
         bool rows = false;
@@ -866,7 +934,9 @@ void Recordset::update()
             setValues(rows, index, r.buffer);
             row.status = Row::New;
         } else {
-            setValues(rows, index, insertRow(rows, r.buffer, &r.touched));
+            long long key = 0;
+            setValues(rows, index, insertRow(rows, r.buffer, &r.touched, key));
+            row.key = key;
             row.status = Row::Unmodified;
         }
     } else if (batch) {
@@ -876,7 +946,7 @@ void Recordset::update()
         }
         setValues(rows, index, r.buffer);
     } else {
-        updateRow(rows, valuesOf(rows, index), r.buffer, &r.touched);
+        updateRow(rows, valuesOf(rows, index), r.buffer, &r.touched, row.key);
         setValues(rows, index, r.buffer);
     }
     r.edit = adEditNone;
@@ -914,7 +984,7 @@ void Recordset::remove(Affect affect)
                 row.status = Row::Deleted;
             }
         } else {
-            deleteRow(rows, valuesOf(rows, index));
+            deleteRow(rows, valuesOf(rows, index), row.key);
             row.removed = true;
         }
     };
@@ -967,9 +1037,9 @@ void RecordsetImpl::writeRow(unsigned index, Row::Status status)
     Row& row = r.rows[index];
     if (row.removed) return;
     switch (status) {
-    case Row::New: setValues(r, index, insertRow(r, valuesOf(r, index), nullptr)); break;
-    case Row::Modified: updateRow(r, row.original, valuesOf(r, index), nullptr); break;
-    case Row::Deleted: deleteRow(r, row.original); break;
+    case Row::New: setValues(r, index, insertRow(r, valuesOf(r, index), nullptr, row.key)); break;
+    case Row::Modified: updateRow(r, row.original, valuesOf(r, index), nullptr, row.key); break;
+    case Row::Deleted: deleteRow(r, row.original, row.key); break;
     default: break;
     }
 }
@@ -1040,9 +1110,16 @@ void Field::setValue(const Value& v)
     const FieldInfo& f = rows.fields[static_cast<size_t>(index_)];
     if (!r.updatable() || f.column.empty()) readOnlyError();
     Value converted;
-    if (!convertTo(v, f.type, converted))
-        throw Error(kErrDataConversion, "Une opération en plusieurs étapes a généré des erreurs. "
-                                        "Vérifiez chaque valeur d'état.");
+    const bool workbook = rows.conn->book != nullptr;
+    const bool number = v.kind() == Value::Kind::Integer || v.kind() == Value::Kind::Double;
+    if (workbook && number && (f.type == adVarWChar || f.type == adLongVarWChar)) {
+        converted = v;  // a cell keeps the kind of what is written in it
+    } else if (!convertTo(v, f.type, converted)) {
+        if (!workbook || v.kind() != Value::Kind::Text)
+            throw Error(kErrDataConversion, "Une opération en plusieurs étapes a généré des erreurs. "
+                                            "Vérifiez chaque valeur d'état.");
+        converted = v.text().empty() ? Value::null() : v;
+    }
     if (f.type == adVarWChar && converted.kind() == Value::Kind::Text &&
         static_cast<long>(converted.text().size()) > f.size)
         throw Error(kErrDataConversion, "Le texte est trop long pour le champ " + f.name + " (" +

@@ -152,6 +152,18 @@ SYS_API bool callMsgFilter(Msg& msg, int code);
 // 0 when no key types it.
 SYS_API unsigned scanCodeOf(char c);
 
+// Synthetic key input (the platform's keybd_event), sent to a given
+// window rather than to whatever has the focus: the key goes down, or up
+// with KEYEVENTF_KEYUP, as input of the window's thread, that is a
+// WM_KEYDOWN or WM_KEYUP (their WM_SYS forms while Alt is held) posted to
+// the window, lParam holding the repeat count 1, the scan code in bits
+// 16-23, the extended bit 24 and, for a release, bits 30 and 31. When the
+// thread takes it from its queue, the low-level keyboard hooks, its thread
+// hooks and the asynchronous key state see it as any key. false when the
+// window is not one (getLastError 1400) or the post fails.
+constexpr unsigned KEYEVENTF_EXTENDEDKEY = 0x1, KEYEVENTF_KEYUP = 0x2;
+SYS_API bool keybdEvent(Hwnd target, unsigned char vk, unsigned char scan, unsigned flags);
+
 // Process messages: messages addressed to a process rather than a window,
 // handled by the handler that process registered for the number, on the
 // process's bus thread (so they are answered while every thread of it is

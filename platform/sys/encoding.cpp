@@ -12,6 +12,14 @@ constexpr char16_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+char toByte(char32_t u)
+{
+    const int b = unicodeToCp1252(u);
+    return static_cast<char>(b < 0 ? '?' : b);
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t u)
 {
     if (u < 0x80) {
@@ -30,14 +38,6 @@ void appendUtf8(std::string& out, char32_t u)
         out += static_cast<char>(0x80 | (u & 0x3F));
     }
 }
-
-char toByte(char32_t u)
-{
-    const int b = unicodeToCp1252(u);
-    return static_cast<char>(b < 0 ? '?' : b);
-}
-
-}  // namespace
 
 char32_t cp1252ToUnicode(unsigned char c)
 {

@@ -24,6 +24,9 @@ SYS_API std::string fromUtf8(std::string_view utf8);
 SYS_API std::u16string toUtf16(std::string_view cp1252);
 SYS_API std::string fromUtf16(std::u16string_view utf16);
 
+// The UTF-8 bytes of a code point, appended to out.
+SYS_API void appendUtf8(std::string& out, char32_t u);
+
 // Unicode code point of a Windows-1252 byte, and back (-1 when none).
 SYS_API char32_t cp1252ToUnicode(unsigned char c);
 SYS_API int unicodeToCp1252(char32_t u);

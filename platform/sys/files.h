@@ -83,6 +83,8 @@ SYS_API void reclaimTemporaries(std::string_view path);
 class SYS_API WriteLock {
 public:
     explicit WriteLock(std::string_view path);
+    // Gives up after timeoutMs milliseconds (locked() false).
+    WriteLock(std::string_view path, int timeoutMs);
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;

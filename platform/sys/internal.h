@@ -63,7 +63,7 @@ std::string rootFile(std::string_view relative);
 // after the host path it guards, so that no lock file appears beside the
 // guarded file. Waits without time-out; released by the destructor.
 // The descriptor of such a lock (closing it releases the lock), or -1.
-int openLock(const std::string& guardedHostPath);
+int openLock(const std::string& guardedHostPath, int timeoutMs);
 class FileLock {
 public:
     explicit FileLock(const std::string& guardedHostPath);

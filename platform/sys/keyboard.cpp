@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/sys/bus.h"
+#include "platform/sys/keystate.h"
 
 namespace sys {
 
@@ -52,6 +53,22 @@ unsigned scanCodeOf(char c)
 {
     static const std::array<unsigned char, 256> table = buildTable();
     return table[static_cast<unsigned char>(c)];
+}
+
+bool keybdEvent(Hwnd target, unsigned char vk, unsigned char scan, unsigned flags)
+{
+    const bool up = (flags & KEYEVENTF_KEYUP) != 0;
+    const bool alt = getKeyState(VK_MENU) < 0 && vk != VK_MENU;
+    const unsigned message = up ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    std::uint32_t bits = 1u | (static_cast<std::uint32_t>(scan) << 16);
+    if (flags & KEYEVENTF_EXTENDEDKEY) bits |= 1u << 24;
+    if (alt) bits |= 1u << 29;
+    if (up) bits |= (1u << 30) | (1u << 31);
+    if (!isWindow(target)) {
+        setLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    return postMessage(target, message, vk, static_cast<LParam>(static_cast<std::int32_t>(bits)));
 }
 
 }  // namespace sys

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -423,23 +425,27 @@ void trace(const char* format, ...)
     ::close(fd);
 }
 
-// Descriptor holding the exclusive lock that guards a host path, or -1.
-int openLock(const std::string& guardedHostPath)
+// Descriptor holding the exclusive lock that guards a host path, or -1;
+// a negative timeout waits as long as it takes.
+int openLock(const std::string& guardedHostPath, int timeoutMs)
 {
     const std::string lockFile =
         rootFile("locks/" + sha1Hex(lexicalHost(guardedHostPath)).substr(0, 16) + ".lock");
     int fd = sc::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
     if (fd < 0) return -1;
-    while (sc::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (sc::flock(fd, timeoutMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until;
+        if (errno != EINTR && !busy) {
             ::close(fd);
             return -1;
         }
+        if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return fd;
 }
 
-FileLock::FileLock(const std::string& guardedHostPath) : fd_(openLock(guardedHostPath)) {}
+FileLock::FileLock(const std::string& guardedHostPath) : fd_(openLock(guardedHostPath, -1)) {}
 
 FileLock::~FileLock()
 {
@@ -451,7 +457,13 @@ FileLock::~FileLock()
 WriteLock::WriteLock(std::string_view path)
 {
     const std::string host = hostPath(path);
-    if (!host.empty()) fd_ = detail::openLock(host);
+    if (!host.empty()) fd_ = detail::openLock(host, -1);
+}
+
+WriteLock::WriteLock(std::string_view path, int timeoutMs)
+{
+    const std::string host = hostPath(path);
+    if (!host.empty()) fd_ = detail::openLock(host, timeoutMs);
 }
 
 WriteLock::~WriteLock()

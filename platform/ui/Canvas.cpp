@@ -347,6 +347,17 @@ int Canvas::drawText(std::string_view text, const Rect& r, unsigned format)
     return drawText(text, copy, format & ~DT_CALCRECT);
 }
 
+void Canvas::drawImage(const Rect& r, std::string png)
+{
+    Rect d = toDevice(r);
+    if (!cut(d)) return;
+    Op op;
+    op.kind = Kind::Image;
+    op.rect = d;
+    op.text = std::move(png);
+    ops_.push_back(std::move(op));
+}
+
 void Canvas::drawFrameControl(const Rect& r, unsigned type, unsigned state)
 {
     Op op;
@@ -400,6 +411,22 @@ std::string xmlEscaped(std::string_view cp1252)
     return out;
 }
 
+std::string base64(std::string_view bytes)
+{
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+        out += a[v >> 18];
+        out += a[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? a[v & 63] : '=';
+    }
+    return out;
+}
+
 std::string svgColor(Color c)
 {
     return colorText(c);
@@ -439,6 +466,9 @@ std::string Canvas::text() const
             break;
         case Kind::FrameControl:
             out += "control " + rectText(op.rect) + " " + controlText(op.flags);
+            break;
+        case Kind::Image:
+            out += "image " + rectText(op.rect) + " png " + std::to_string(op.text.size()) + " octets";
             break;
         }
         out += '\n';
@@ -520,6 +550,10 @@ std::string Canvas::svg() const
             }
             break;
         }
+        case Kind::Image:
+            out += "<image " + box(op.rect) + " preserveAspectRatio=\"none\" href=\"data:image/png;base64," +
+                   base64(op.text) + "\"/>\n";
+            break;
         }
     }
     out += "</svg>\n";

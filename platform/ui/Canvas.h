@@ -47,12 +47,12 @@ struct Brush {
 
 class UI_API Canvas {
 public:
-    enum class Kind { Fill, Frame, Rectangle, Line, Polygon, Text, FrameControl };
+    enum class Kind { Fill, Frame, Rectangle, Line, Polygon, Text, FrameControl, Image };
     struct Op {
         Kind kind = Kind::Fill;
         Rect rect;                  // Fill, Frame, Rectangle, Text (its line), FrameControl
         std::vector<Point> points;  // Line (two), Polygon
-        std::string text;           // Text: the line as shown
+        std::string text;           // Text: the line as shown; Image: the PNG bytes
         Color color = 0;            // fill, frame, pen or text colour
         Color fill = 0;             // Rectangle and Polygon: the brush; Text: the background
         bool filled = false;        // Rectangle, Polygon: a brush; Text: opaque background
@@ -101,6 +101,8 @@ public:
     int drawText(std::string_view text, Rect& r, unsigned format);
     int drawText(std::string_view text, const Rect& r, unsigned format);
     void drawFrameControl(const Rect& r, unsigned type, unsigned state);
+    // A picture (PNG bytes) scaled into r.
+    void drawImage(const Rect& r, std::string png);
     // The text's extent in the current font.
     Size textExtent(std::string_view text) const;
     FontInfo fontMetrics() const;

@@ -1258,8 +1258,14 @@ void sliderMove(Hwnd h, SliderState& s, int pos, unsigned code)
 
 struct PaneState : ControlState {
     std::string address, content;
+    PageView* view = nullptr;
     void dump(Hwnd, std::string& out, const std::string& indent) const override
     {
+        if (view) {
+            out += indent + "page " + quoted(view->address()) + " titre " + quoted(view->title()) + " état " +
+                   std::to_string(view->readyState()) + "\n";
+            return;
+        }
         out += indent + "page " + quoted(address) + " (" + std::to_string(content.size()) + " octets)\n";
     }
 };
@@ -1431,8 +1437,17 @@ LResult pagePaneProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     if (message == WM_PAINT) {
         Canvas& c = beginPaint(h);
         paintFrame(c, h);
-        if (auto* s = stateOf<PaneState>(h)) c.drawText(s->address, clientRect(h), DT_SINGLELINE | DT_NOPREFIX);
+        if (auto* s = stateOf<PaneState>(h)) {
+            if (s->view) c.drawImage(clientRect(h), s->view->picture());
+            else c.drawText(s->address, clientRect(h), DT_SINGLELINE | DT_NOPREFIX);
+        }
         return 0;
+    }
+    if (message == WM_SIZE) {
+        if (auto* s = stateOf<PaneState>(h); s && s->view) {
+            const Rect r = clientRect(h);
+            s->view->resize(r.right - r.left, r.bottom - r.top);
+        }
     }
     return sys::defWindowProc(h, message, wParam, lParam);
 }
@@ -1719,6 +1734,24 @@ int Slider::setPageSize(int size) const
 void Slider::setTicFreq(int freq) const
 {
     if (auto* s = stateOf<SliderState>(hwnd_)) s->tic = freq;
+}
+
+void PagePane::setView(PageView* view) const
+{
+    if (auto* s = stateOf<PaneState>(hwnd_)) {
+        s->view = view;
+        if (view) {
+            const Rect r = ui::clientRect(hwnd_);
+            view->resize(r.right - r.left, r.bottom - r.top);
+        }
+        invalidate();
+    }
+}
+
+PageView* PagePane::view() const
+{
+    const auto* s = stateOf<PaneState>(hwnd_);
+    return s ? s->view : nullptr;
 }
 
 void PagePane::setAddress(std::string_view address) const

@@ -30,8 +30,12 @@
 //   UDS_HORZ) SB_THUMBPOSITION to the parent.
 //   Slider (track bar): a range (0-100), a position, line and page sizes;
 //   changes are told with WM_HSCROLL (WM_VSCROLL with TBS_VERT).
-//   PagePane: the window a page of the web layer fills: its address and
-//   content are kept here, the layer that renders pages reads them.
+//   PagePane: the window a page of the web layer fills. Without a page it
+//   keeps an address and content; with one (setView, the web layer's
+//   web::showInPane) it shows the page: its viewport is the pane's client
+//   area, its address, title and ready state are in ui::dump, its picture
+//   is painted into the canvas, and a Driver's element steps are real input
+//   in the page.
 #pragma once
 
 #include <cstdint>
@@ -174,9 +178,28 @@ public:
     std::string_view typeName() const override { return "Slider"; }
 };
 
+// What a page pane shows, given by the web layer.
+class UI_API PageView {
+public:
+    virtual ~PageView() = default;
+    virtual std::string address() = 0;
+    virtual std::string title() = 0;
+    virtual int readyState() = 0;  // 0 .. 4, 4 complete
+    virtual void resize(int width, int height) = 0;
+    virtual std::string picture() = 0;  // PNG bytes of the viewport; empty when none
+    // Input at an element by id: clicks 0 moves the mouse there, 1 clicks, 2
+    // double-clicks; button 0 left, 2 right; modifiers kCtrl, kShift, kAlt
+    // (Driver.h). false when the element or the page is missing.
+    virtual bool mouse(std::string_view element, int clicks, int button, unsigned modifiers) = 0;
+    virtual bool type(std::string_view element, std::string_view text) = 0;
+};
+
 class UI_API PagePane : public Window {
 public:
     using Window::Window;
+    // The page shown (null: none); the caller keeps it alive while shown.
+    void setView(PageView* view) const;
+    PageView* view() const;
     void setAddress(std::string_view address) const;
     std::string address() const;
     void setContent(std::string_view html) const;

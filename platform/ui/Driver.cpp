@@ -222,6 +222,38 @@ Driver& Driver::pickDate(int id, const SystemTime& date)
     return add(std::move(s));
 }
 
+Driver& Driver::element(int paneId, std::string_view element, int clicks, unsigned modifiers, std::string_view text)
+{
+    Step s;
+    s.kind = Kind::Element;
+    s.id = paneId;
+    s.element.assign(element);
+    s.index = clicks;
+    s.modifiers = modifiers;
+    s.text.assign(text);
+    return add(std::move(s));
+}
+
+Driver& Driver::clickElement(int paneId, std::string_view element, unsigned modifiers)
+{
+    return this->element(paneId, element, 1, modifiers, {});
+}
+
+Driver& Driver::doubleClickElement(int paneId, std::string_view element, unsigned modifiers)
+{
+    return this->element(paneId, element, 2, modifiers, {});
+}
+
+Driver& Driver::hoverElement(int paneId, std::string_view element)
+{
+    return this->element(paneId, element, 0, 0, {});
+}
+
+Driver& Driver::typeElement(int paneId, std::string_view element, std::string_view text)
+{
+    return this->element(paneId, element, -1, 0, text);  // -1: typing
+}
+
 Driver& Driver::check(int id, bool on)
 {
     Step s;
@@ -508,6 +540,14 @@ void Driver::execute(const Step& s, Hwnd tgt)
     case Kind::Command:
         sys::postMessage(tgt, WM_COMMAND, static_cast<WParam>(s.id), 0);
         break;
+    case Kind::Element: {
+        PageView* view = PagePane(c).view();
+        const bool done = !view ? false
+                          : s.index < 0 ? view->type(s.element, s.text)
+                                        : view->mouse(s.element, s.index, 0, s.modifiers);
+        if (!done) note("élément \"" + s.element + "\" introuvable dans la page " + std::to_string(s.id));
+        break;
+    }
     case Kind::Resize: {
         Rect r;
         sys::getWindowRect(tgt, r);

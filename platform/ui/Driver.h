@@ -70,6 +70,12 @@ public:
     Driver& select(int id, std::string_view text);
     Driver& pickDate(int id, const SystemTime& date);
     Driver& check(int id, bool on);
+    // Real input in the page a page pane shows, at the element of that id:
+    // a click, a double click, the mouse moved over it, text typed into it.
+    Driver& clickElement(int paneId, std::string_view element, unsigned modifiers = 0);
+    Driver& doubleClickElement(int paneId, std::string_view element, unsigned modifiers = 0);
+    Driver& hoverElement(int paneId, std::string_view element);
+    Driver& typeElement(int paneId, std::string_view element, std::string_view text);
     // The next message box's answer (IDYES ...), the next pop-up menu's
     // command (0: nothing chosen).
     Driver& answer(int button);
@@ -115,7 +121,7 @@ public:
 private:
     enum class Kind {
         Type, Key, Mouse, Cell, Header, Select, SelectText, Date, Check, Answer, Menu, Wait, Call, Close,
-        Command, Resize
+        Command, Resize, Element
     };
     struct Step {
         Kind kind = Kind::Call;
@@ -128,6 +134,7 @@ private:
         Point point{-1, -1};
         int toX = 0;
         std::string text;
+        std::string element;  // Element: the page element's id
         SystemTime date;
         std::function<void()> fn;
     };
@@ -140,6 +147,7 @@ private:
     };
     Hwnd target() const;
     Driver& add(Step s);
+    Driver& element(int paneId, std::string_view element, int clicks, unsigned modifiers, std::string_view text);
     void execute(const Step& s, Hwnd target);
     void queueKey(unsigned vk, bool down);
     void queueModifiers(unsigned modifiers, bool down);

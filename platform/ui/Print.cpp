@@ -3,6 +3,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cstring>
+
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -103,6 +105,33 @@ void render(cairo_t* cr, const Canvas& page)
                 cairo_line_to(cr, r.right - 3, r.top + 3);
                 cairo_stroke(cr);
             }
+            break;
+        }
+        case Canvas::Kind::Image: {
+            struct Reader {
+                const std::string* bytes;
+                std::size_t at;
+            } reader{&op.text, 0};
+            cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+                [](void* closure, unsigned char* data, unsigned int length) {
+                    auto* rd = static_cast<Reader*>(closure);
+                    if (rd->at + length > rd->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+                    std::memcpy(data, rd->bytes->data() + rd->at, length);
+                    rd->at += length;
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &reader);
+            if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) > 0 &&
+                cairo_image_surface_get_height(image) > 0) {
+                cairo_save(cr);
+                cairo_translate(cr, op.rect.left, op.rect.top);
+                cairo_scale(cr, double(op.rect.right - op.rect.left) / cairo_image_surface_get_width(image),
+                            double(op.rect.bottom - op.rect.top) / cairo_image_surface_get_height(image));
+                cairo_set_source_surface(cr, image, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+            cairo_surface_destroy(image);
             break;
         }
         }

@@ -11,7 +11,9 @@
 #include "fundal/state/fVar.h"
 #include "fundal/strings/STR.h"
 #include "fundal/system/DOS.h"
+#include "platform/com/Classes.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/msgbox.h"
 #include "platform/sys/files.h"
 #include "platform/sys/ipc.h"
 #include "widgal/chantier/Cchantier.h"
@@ -169,4 +171,16 @@ int MyWinhelp(sys::Hwnd window, const char* helpFile, unsigned command, std::uin
     }
     if (DOS::Debug) mprintf("\nLance AideHtml sur fich=%s ; commande=%s ", fichier.c_str(), sujet.c_str());
     return DOS::AideHtml(fichier.c_str(), sujet.c_str(), 0);
+}
+
+int regocx(const char* file)
+{
+    const std::string nom = file ? file : "";
+    if (nom.empty() || com::failed(com::loadServer(nom))) {
+        sys::messageBox(0, "Probleme de chargement du fichier : " + nom, "", sys::MB_OK);
+        return 32;
+    }
+    com::HResult resultat = com::S_OK;
+    if (com::failed(com::runServerEntry(nom, "DllRegisterServer", &resultat))) return -100;
+    return 0;
 }

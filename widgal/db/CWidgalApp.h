@@ -39,5 +39,11 @@ WIDGAL_C int WinHelpA(sys::Hwnd window, const char* helpFile, unsigned command, 
 // the macro, 0 when the macro has no comma or quotes; anything else goes to
 // the classic help.
 WIDGAL_C int MyWinhelp(sys::Hwnd window, const char* helpFile, unsigned command, std::uintptr_t data);
+// Registers the COM server in file (a library of the suite's program
+// folders, com/Classes.h): 0 done, 32 when it cannot be loaded (it is
+// missing, outside those folders or no library; the message box
+// "Probleme de chargement du fichier : " and the name is shown), -100 when
+// it has no registration entry. The library stays loaded.
+WIDGAL_C int regocx(const char* file);
 // The count of processes that have the library loaded.
 WIDGAL_C int WidgalAttachCount();

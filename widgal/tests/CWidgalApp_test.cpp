@@ -8,7 +8,11 @@
 #include "fundal/state/fVar.h"
 #include "fundal/system/DOS.h"
 #include "fundal/tests/fenetre_texte.h"
+#include "platform/com/Classes.h"
 #include "platform/sys/files.h"
+#include "platform/sys/msgbox.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/registry.h"
 #include "testsupport/child.h"
 #include "widgal/db/CWidgalApp.h"
 #include "widgal/db/Database.h"
@@ -68,4 +72,48 @@ TEST(CWidgalApp, HelpDispatcher)
                        "\nLance AideHtml sur fich=C:\\AIDE\\aide.chm ; commande=topic1 "),
               std::string::npos)
         << out;  // the file named in the macro, its doubled backslashes reduced
+}
+
+namespace {
+
+std::vector<std::string> g_boites;
+
+int noteBoite(sys::Hwnd, std::string_view text, std::string_view, unsigned)
+{
+    g_boites.emplace_back(text);
+    return sys::IDOK;
+}
+
+}  // namespace
+
+TEST(CWidgalApp, RegocxRegistersASuiteServerOnly)
+{
+    const sys::MessageBoxHandler avant = sys::setMessageBoxHandler(noteBoite);
+    const std::string serveur = sys::windowsPath(COMTEST_SERVER);
+    ASSERT_TRUE(sys::createDirectories("C:\\Ailleurs"));
+    ASSERT_TRUE(sys::copyFile(serveur, "C:\\Ailleurs\\serveur.so", false));
+    const struct {
+        std::string file;
+        int result;
+    } kCas[] = {
+        {"C:\\Ailleurs\\absent.so", 32},
+        {"C:\\Ailleurs\\serveur.so", 32},  // outside the suite's program folders
+        {sys::windowsPath(COMTEST_NOREG), -100},
+        {serveur, 0},
+    };
+    for (const auto& c : kCas) {
+        g_boites.clear();
+        EXPECT_EQ(regocx(c.file.c_str()), c.result) << c.file;
+        if (c.result == 32) {
+            ASSERT_EQ(g_boites.size(), 1u);
+            EXPECT_EQ(g_boites[0], "Probleme de chargement du fichier : " + c.file);
+        } else {
+            EXPECT_TRUE(g_boites.empty());
+        }
+    }
+    sys::RegKey k;
+    EXPECT_EQ(sys::RegKey::open(sys::RegRoot::LocalMachine, "SOFTWARE\\Classes\\Tavik.TestObjet\\CurVer", k), 0);
+    com::Ptr<com::Dispatch> o = com::create("Tavik.TestObjet");
+    EXPECT_EQ(com::call(o.get(), u"Add", {com::Variant(5)}).whole(), 15);
+    sys::setMessageBoxHandler(avant);
 }

@@ -6,8 +6,10 @@
 #include "fundal/state/fVar.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
+#include "platform/cad/ViewInput.h"
 #include "platform/sys/registry.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Reacteurs.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/ThreadEsc.h"
 #include "wyn/host/Wyn.h"
@@ -30,7 +32,8 @@ void commandes_enregistre()
     // The custom classes belong to the polyline and channel subsystems;
     // they register them when they come.
     for (int i = 0; arx_cmdes[i].nom[0]; ++i)
-        cad::addCommand(groupe_wynarx, arx_cmdes[i].nom, arx_cmdes[i].nom, arx_cmdes[i].flags, arx_cmdes[i].fonction);
+        cad::addCommand(groupe_wynarx, arx_cmdes[i].nom, arx_cmdes[i].nom, arx_cmdes[i].flags, arx_cmdes[i].fonction,
+                        &contexte_ui());
 }
 
 void commandes_demande_chargement()

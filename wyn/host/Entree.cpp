@@ -26,6 +26,7 @@
 #include "platform/sys/paths.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Commandes.h"
+#include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
@@ -266,7 +267,7 @@ void wyn_charge_dessin()
     } catch (...) {
         _print(" Error en LoadAppMsg ");
     }
-    if (static_cast<uint32_t>(vfVar.NbEnvois) > 0xFF000000u) vfVar.NbEnvois = 1;
+    if (static_cast<uint32_t>(serie_commande().load()) > 0xFF000000u) serie_commande().store(1);
     gesulme_rappel_cree();
     etape_chargement = 15;
     if (g_pSQuorzTAVIK) {
@@ -290,7 +291,7 @@ void wyn_decharge_dessin()
     if (db_reacteur_existe() && cad::documents().size() <= 1) db_reacteur_supprime();
     filtre_points_supprime(true);
     etape_chargement = 7;
-    vfVar.NbEnvois = static_cast<int>(0xFF020000u);
+    serie_commande().store(static_cast<int>(kSerieDechargement));
     palettes_pages_libere();
     palettes_ferme();
     wyn_trace.trace("\nAcRx::kUnloadDwgMsg:");
@@ -323,6 +324,7 @@ void wyn_decharge_app()
     etape_chargement = 1;
     wyn_trace.trace("\nAcRx::kUnloadAppMsg");
     palettes_ferme();
+    fil_commandes_arrete();  // never left running in an unloaded module
     sd_remove();
     b2c_fin();
     filtre_points_supprime(false);

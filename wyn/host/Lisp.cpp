@@ -5,13 +5,13 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Erreurs.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 
 const char16_t* fonction_courante = u"";
 int code_courant = -1;
 int trace_lisp = 0;
-int arret_demande = 0;
 
 void arret_verifie()
 {
@@ -48,7 +48,7 @@ int lisp_dispatch_table(const lisp_fonc* table, int nombre, int premier)
         res_pendante_libere();
         ed_init_taille();
         arg_nb = 0;
-        arret_demande = 0;
+        arret_traitement = 0;
         arg_debut(cad::getArgs());
         const int code = cad::getFunCode() - premier;
         if (code < 0 || code >= nombre) {  // the host sends only the codes it was given

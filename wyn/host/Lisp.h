@@ -30,8 +30,8 @@ extern const lisp_fonc lisp_foncs[];
 extern const char16_t* fonction_courante;  // kept after the call
 extern int code_courant;
 extern int trace_lisp;                       // copy of TRA for the call
-// Stop flag of long treatments, cleared at each call.
-extern int arret_demande;
+// The stop flag of long treatments (arret_traitement, Geometrie.h) is
+// cleared at each call.
 
 // acedDefun / acedUndef of every row: RTNORM, RTERROR when one fails.
 int lisp_definit();

@@ -16,11 +16,13 @@
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 
@@ -281,9 +283,12 @@ void myeditreact::commandEnded(const char16_t* name)
 void myeditreact::commandCancelled(const char16_t* name)
 {
     if (trace_console()) _print("\n commandCancelled:%s", nomEtroit(name).c_str());
-    ++vfVar.NbCmdes;  // nb_annulations
+    nb_annulations().fetch_add(1);
     vfVar.EtatVue = 0;
     traceCommande(u" >cc:%s ", name);
+    int actif = 0;
+    cad::getVarInt(u"CMDACTIVE", actif);
+    if (actif < 4) menu_contexte(boutons_wyn, nullptr, "1", 3);
     commande_en_cours = 0;
     profondeur_commandes = std::max(0, profondeur_commandes - 1);
 }
@@ -512,4 +517,29 @@ void db_reacteur_supprime()
     g_dbSurveillees.clear();
     delete g_dbReacteur;
     g_dbReacteur = nullptr;
+}
+
+const ui::Menu* MyAcEdUIContext::getMenuContext()
+{
+    if (menu_.empty()) {
+        CTemporaryResourceOverride ressources(wyn_module);
+        sousMenu_ = ui::Menu();
+        sousMenu_.appendItem(ui::MF_STRING, 1, "C'est le Bon Menu");
+        sousMenu_.appendItem(ui::MF_STRING, 1, "C'est le Bon Menu FIN");
+        menu_.appendPopup("Menu PPALE Pluvon", sousMenu_);
+    }
+    return &menu_;
+}
+
+void MyAcEdUIContext::onCommand(unsigned commande)
+{
+    char texte[40];
+    snprintf_c(texte, sizeof texte, "Conmmand %u ", commande);
+    sys::messageBox(0, texte, "Wyn", sys::MB_OK);
+}
+
+MyAcEdUIContext& contexte_ui()
+{
+    static MyAcEdUIContext contexte;
+    return contexte;
 }

@@ -19,6 +19,8 @@
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Reactors.h"
+#include "platform/cad/ViewInput.h"
+#include "platform/ui/Menu.h"
 
 class myeditreact : public cad::EditorReactor {
 public:
@@ -66,6 +68,21 @@ public:
 private:
     bool reentree_ = false;
 };
+
+// The UI context of every command of the plug-in: its shortcut menu holds
+// "Menu PPALE Pluvon", a sub-menu of "C'est le Bon Menu" and "C'est le Bon
+// Menu FIN" (both command 1), built on first use; a choice shows
+// "Conmmand %d " in a message box.
+class MyAcEdUIContext : public cad::UIContext {
+public:
+    const ui::Menu* getMenuContext() override;
+    void onCommand(unsigned commande) override;
+
+private:
+    ui::Menu menu_, sousMenu_;
+};
+// The one context, living with the module.
+MyAcEdUIContext& contexte_ui();
 
 // The editor reactor while the plug-in is loaded, else null.
 extern myeditreact* editeur_reacteur;

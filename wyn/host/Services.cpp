@@ -9,6 +9,7 @@
 #include "platform/sys/encoding.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
+#include "wyn/host/EnvoiMenus.h"
 
 VariablesGenerales variables_generales;
 
@@ -108,7 +109,8 @@ bool rappelGesulme = false;
 void contexte_saisie_cree() {}
 void contexte_saisie_supprime() {}
 void filtre_points_supprime(bool) {}
-void palettes_ferme() {}
+// Closing the palettes stops the command feeder.
+void palettes_ferme() { fil_commandes_arrete(); }
 void palettes_sauve_etat() {}
 void palettes_pages_libere() {}
 int SLP_restaure() { return 1; }
@@ -123,3 +125,15 @@ bool gesulme_rappel_cree()
 }
 void gesulme_dialogues_supprime() {}
 void dialogues_document_supprime() {}
+
+// ===== Services of the prompts, geometry helpers and menus.
+
+_UENT* AutoCAD_lit_e_s(int, const cad::AdsName, int) { return nullptr; }
+int e_repere_tran(_UENT*, rappel_valeur, int, void*) { return 0; }
+int e_pour_points(_UENT*, rappel_valeur, int, void*) { return 0; }
+int e_make(_UENT*) { return cad::RTERROR; }
+int e_mod(_UENT*) { return cad::RTERROR; }
+int e_smod(_UENT*) { return cad::RTERROR; }
+int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
+
+bool filtre_points_dernier(double*) { return false; }

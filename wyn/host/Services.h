@@ -115,3 +115,33 @@ void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
 void dialogues_document_supprime();
+
+// ===== Services of the prompts, geometry helpers and menus (Invites.cpp,
+// Geometrie.cpp, EnvoiMenus.cpp).
+
+// --- Entity records read, walked and written by the frame helpers
+// (Geometrie.cpp). Stand-ins until the record operations and the CAD
+// bridge are built: a name
+// reads as no record, and a walker finds no value.
+// A walker's function: group code, the value's address and its type
+// (RTREAL 5001 a double, RTPOINT 5002 three doubles, RTORINT 5008 an
+// orientation angle), and the caller's context.
+using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
+// An entity and its sub-entities read into a new record; null when none.
+_UENT* AutoCAD_lit_e_s(int mode, const cad::AdsName nom, int drapeaux);
+// The function called for each coordinate value of the record (with its
+// sub-records for e_repere_tran with flag 1); the number of calls.
+int e_repere_tran(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
+int e_pour_points(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
+// The drawing entity of a record made anew, updated, or updated with its
+// sub-entities; RTNORM, else the host's status.
+int e_make(_UENT* entite);
+int e_mod(_UENT* entite);
+int e_smod(_UENT* entite);
+// A raster image record's insertion point and its two edge vectors, read
+// (ecrire 0) or written; 0 for a record of another kind.
+int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3], int ecrire);
+
+// --- The input point filter: the last point it computed (world), false
+// when there is no filter.
+bool filtre_points_dernier(double point[3]);

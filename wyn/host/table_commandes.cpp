@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
@@ -59,7 +60,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SATTCOPY", cmde_non_disponible, M, ""},  // drafting
     {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
-    {u"CMDSTR", cmde_non_disponible, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
+    {u"CMDSTR", CMDSTR, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
     {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
     {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
     {u"SMENU", cmde_non_disponible, M, ""},  // host

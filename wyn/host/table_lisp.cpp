@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
@@ -47,9 +48,9 @@ const lisp_fonc lisp_foncs[] = {
     {u"C:S_LIMITES", lisp_non_disponible, nullptr, ""},  // script
     {u"S_SSTRACE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_WZV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PAUSE", lisp_non_disponible, nullptr, "Simule une (pause Menu) pour creer des commandes avec pauses"},  // host
-    {u"S_FiltreMenu", lisp_non_disponible, nullptr, "Charge un Nouveau menu Filtré"},  // host
-    {u"s_BMenu", lisp_non_disponible, nullptr, "Change de menu Bouttons"},  // host
+    {u"S_PAUSE", S_PAUSE, nullptr, "Simule une (pause Menu) pour creer des commandes avec pauses"},  // host
+    {u"S_FiltreMenu", S_FiltreMenu, nullptr, "Charge un Nouveau menu Filtré"},  // host
+    {u"s_BMenu", s_BMenu, nullptr, "Change de menu Bouttons"},  // host
     {u"S_B2C", lisp_non_disponible, nullptr, "lancement et appel du Basic2 de Niakwa"},  // script
     {u"C:B", lisp_non_disponible, nullptr, ""},  // script
     {u"C:S_B", lisp_non_disponible, nullptr, ""},  // script

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "wyn/tests/Imprime.h"
 #include "wyn/host/Basic.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
@@ -21,18 +22,6 @@ std::string octets(std::initializer_list<int> v)
     std::string s;
     for (int c : v) s += static_cast<char>(c);
     return s;
-}
-
-std::string g_imprime;
-int imprimeTest(const char* format, ...)
-{
-    char texte[512];
-    va_list ap;
-    va_start(ap, format);
-    const int n = std::vsnprintf(texte, sizeof texte, format, ap);
-    va_end(ap);
-    g_imprime += texte;
-    return n;
 }
 
 // The context of a call into caller buffers, in BASIC order.

@@ -11,15 +11,21 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
+#include "platform/cad/ViewInput.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/SysVars.h"
 #include "fundal/strings/NumText.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/keystate.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
+#include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"
+#include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
+#include "wyn/host/Reacteurs.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 
@@ -219,6 +225,68 @@ int tstEntite()
     return 1;
 }
 
+// The macro sender: (tstenvoi "macro" flag) prints its result.
+int tstEnvoi()
+{
+    void* v = nullptr;
+    std::string macro;
+    if (arg_suivant(&v) == cad::RTSTR) macro = static_cast<char*>(v);
+    int drapeau = 0;
+    if (arg_suivant(&v) == cad::RTSHORT) drapeau = *static_cast<int16_t*>(v);
+    _print("\nENVOI %d", SendMenuCommand(macro.c_str(), drapeau));
+    return 1;
+}
+
+// (tstentier "keywords"), (tstreel "keywords"), (tstouinon default).
+int tstEntier()
+{
+    void* v = nullptr;
+    std::u16string mots;
+    if (arg_suivant(&v) == cad::RTSTR) mots = large(static_cast<char*>(v));
+    _print("\nENTIER %d", get_int_mot(5, u"\nNombre", mots.c_str()));
+    return 1;
+}
+
+int tstReel()
+{
+    void* v = nullptr;
+    std::u16string mots;
+    if (arg_suivant(&v) == cad::RTSTR) mots = large(static_cast<char*>(v));
+    double x = 2.5;
+    const int r = get_real_mot(x, u"\nValeur", mots.c_str());
+    _print("\nREEL %d %s", r, fundal::gcvt(x, 15).c_str());
+    return 1;
+}
+
+int tstOuiNon()
+{
+    void* v = nullptr;
+    int defaut = 0;
+    if (arg_suivant(&v) == cad::RTSHORT) defaut = *static_cast<int16_t*>(v);
+    _print("\nOUINON %d", demande_oui_non("\nOn continue", defaut));
+    return 1;
+}
+
+// (tstespace space): a line appended; where it went.
+int tstEspace()
+{
+    void* v = nullptr;
+    int espace = -1;
+    if (arg_suivant(&v) == cad::RTSHORT) espace = *static_cast<int16_t*>(v);
+    auto* l = new cad::Line({0, 0, 0}, {1, 1, 0});
+    cad::ObjectId id;
+    const int r = espace_ajoute(id, l, espace, nullptr);
+    std::string ou = "aucun";
+    if (!id.isNull()) {
+        ou = l->isPaperSpace() ? "papier" : "objet";
+        l->close();
+    } else {
+        delete l;
+    }
+    _print("\nESPACE %d %s", r, ou.c_str());
+    return 1;
+}
+
 const lisp_fonc tests[] = {
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
@@ -227,11 +295,47 @@ const lisp_fonc tests[] = {
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
     {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
     {u"TSTB2C", tstB2c, nullptr, ""},           {u"TSTLISTE", tstListe, nullptr, ""},
-    {u"TSTENTITE", tstEntite, nullptr, ""},     {u"", nullptr, nullptr, ""},
+    {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTENVOI", tstEnvoi, nullptr, ""},
+    {u"TSTENTIER", tstEntier, nullptr, ""},     {u"TSTREEL", tstReel, nullptr, ""},
+    {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
+    {u"", nullptr, nullptr, ""},
 };
+
+// A command that asks a point; another whose user right-clicks in the
+// view first. Both have the plug-in's UI context.
+void tstPoint()
+{
+    cad::Point3 p;
+    const int r = cad::getPoint(nullptr, u"\nPoint : ", p);
+    char texte[100];
+    snprintf_c(texte, sizeof texte, "%.10g,%.10g", p.x, p.y);
+    _print("\nPOINT %d %s", r, texte);
+}
+
+void tstContexte()
+{
+    const auto vue = static_cast<sys::Hwnd>(cad::documentWindow());
+    sys::postMessage(vue, sys::WM_RBUTTONDOWN, 0, (40 << 16) | 30);
+    sys::postMessage(vue, sys::WM_RBUTTONUP, 0, (40 << 16) | 30);
+    tstPoint();
+}
 constexpr int kPremier = 1000;
 
 }  // namespace
+
+// What the tests read of the plug-in's own copy of the feeder.
+#define TST_C extern "C" __attribute__((visibility("default")))
+TST_C int tst_fil_etat() { return fil_commandes_etat(); }
+TST_C int tst_etat_pause() { return etat_pause; }
+TST_C int tst_serie() { return serie_commande().load(); }
+TST_C void tst_serie_fixe(int v) { serie_commande().store(v); }
+TST_C int tst_annulations() { return nb_annulations().load(); }
+TST_C int tst_envoi(const char* macro, int pause) { return SendMenuCommand(macro, pause); }
+TST_C void tst_observe(void (*f)(int, const char*))
+{
+    if (f) fil_commandes_observe([f](int genre, const std::string& t) { f(genre, t.c_str()); });
+    else fil_commandes_observe(nullptr);
+}
 
 extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message, void* packet)
 {
@@ -241,6 +345,10 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         return 0;
     }
     wyn_entree(message, packet);
+    if (message == cad::kInitAppMsg) {
+        cad::addCommand(u"WYNTEST", u"TSTPOINT", u"TSTPOINT", cad::kCmdModal, tstPoint, &contexte_ui());
+        cad::addCommand(u"WYNTEST", u"TSTCONTEXTE", u"TSTCONTEXTE", cad::kCmdModal, tstContexte, &contexte_ui());
+    }
     if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
     if (message == cad::kUnloadAppMsg) lisp_undefinit_table(tests, kPremier);
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);

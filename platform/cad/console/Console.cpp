@@ -16,6 +16,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/HostThread.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/files.h"
@@ -106,19 +107,33 @@ void drainWake()
     while (g_wake[0] >= 0 && ::read(g_wake[0], b, sizeof b) > 0) {}
 }
 
-// The line editor's reads: a Ctrl+C ends the line as an end of file.
+// Input that came from elsewhere while the line editor waited (another
+// thread's call typed it): the read ends without a line.
+bool g_interrupted = false;
+
+// The line editor's reads: a Ctrl+C ends the line as an end of file; the
+// calls of other threads run meanwhile.
 int readKey(FILE* f)
 {
     for (;;) {
-        pollfd p[2] = {{::fileno(f), POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-        if (::poll(p, g_wake[0] >= 0 ? 2 : 1, -1) < 0) {
+        pollfd p[3] = {{g_wake[0], POLLIN, 0}, {hostCallWakeFd(), POLLIN, 0}, {::fileno(f), POLLIN, 0}};
+        if (::poll(p, 3, -1) < 0) {
             if (errno == EINTR) continue;
             return EOF;
         }
-        if (p[1].revents) {
+        if (p[0].revents) {
             drainWake();
             return EOF;
         }
+        if (p[1].revents) {
+            runHostCalls();
+            if (isInputPending()) {
+                g_interrupted = true;
+                return EOF;
+            }
+            continue;
+        }
+        if (!p[2].revents) continue;
         unsigned char c;
         const ssize_t n = ::read(::fileno(f), &c, 1);
         if (n == 1) return c;
@@ -190,11 +205,15 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
             shutdownHost();
             return 2;
         }
-    Document* doc = input.empty() ? newDocument() : openDocument(argPath(input));
+    std::string why;
+    Document* doc = input.empty() ? newDocument() : openDocument(argPath(input), &why);
     if (!doc) {
-        err << "cadconsole: dessin illisible : " << input << "\n";
+        // One line: the file as given, the line or byte, and why.
+        const std::string prefix = argPath(input) + " : ";
+        if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+        err << "cadconsole: " << input << " : " << sys::toUtf8(why.empty() ? "dessin illisible" : why) << "\n";
         shutdownHost();
-        return 2;
+        return 1;
     }
     if (!script.empty()) {
         std::string bytes;
@@ -212,9 +231,14 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         rl_getc_function = readKey;
         setLineReader([](std::u16string& line, std::u16string_view) {
             drainWake();  // what woke the editor before was seen by its key state
+            g_interrupted = false;
             bool cancel = pendingInterrupt();
             char* l = cancel ? nullptr : readline("");
             if (!l && !cancel) cancel = pendingInterrupt();
+            if (!l && g_interrupted && !cancel) {
+                line = kNoLine;
+                return true;
+            }
             if (!l) {
                 if (!cancel) return false;  // the end of the input
                 line = u"\x03";

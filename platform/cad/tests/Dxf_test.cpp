@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <map>
 
 #include "platform/cad/Database.h"
@@ -256,4 +257,164 @@ TEST(Dxf, DrawingsWrittenByEzdxfReadWithTheirProperties)
         hatches[0]->getArea(area);
         EXPECT_NEAR(area, 400 - kPi * 9, 1e-9);
     }
+}
+
+namespace {
+
+std::string corpusFile(const char* name)
+{
+    return std::string("Z:") + TAVIK_SOURCE_DIR + "/platform/cad/tests/data/corpus/" + name;
+}
+
+uint64_t largestHandle(Database* db, ObjectId except)
+{
+    uint64_t h = 0;
+    for (ObjectStub* s : db->allStubs())
+        if (ObjectId(s) != except) h = std::max(h, ObjectId(s).handle().value());
+    return h;
+}
+
+}  // namespace
+
+// A layer that entities use but the table lacks is made with a handle
+// above every other: the named-object dictionary still finds its entries.
+TEST(Dxf, LayersMadeByAReadTakeNoHandleOfTheFile)
+{
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxf(corpusFile("fragments_2000.dxf"), &msg), eOk) << msg;
+    EXPECT_EQ(msg, "");
+    ObjectId absent = db.recordId(kLayerTable, u"ABSENT");
+    ASSERT_TRUE(absent.isValid());
+    EXPECT_GT(absent.handle().value(), 0x58u);  // the file's ACAD_GROUP
+    EXPECT_GT(absent.handle().value(), 0x30u);  // its $HANDSEED
+    // Only what the reading made after it (standard records) lies above.
+    EXPECT_LT(absent.handle().value(), db.handseed().value());
+    ObjectPtr<Dictionary> nod(db.namedObjectsDictionaryId(), OpenMode::Read);
+    ASSERT_TRUE(nod);
+    ObjectId group, layouts;
+    ASSERT_EQ(nod->getAt(u"ACAD_GROUP", group), eOk);
+    EXPECT_EQ(group.handle().value(), 0x58u);
+    EXPECT_TRUE(ObjectPtr<Dictionary>(group, OpenMode::Read));
+    ASSERT_EQ(nod->getAt(u"ACAD_LAYOUT", layouts), eOk);
+    EXPECT_TRUE(ObjectPtr<Dictionary>(layouts, OpenMode::Read));
+    ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::Read);
+    ObjectPtr<Layout> model(ms->getLayoutId(), OpenMode::Read);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->getBlockTableRecordId(), db.modelSpaceId());
+    // Every handle once.
+    std::set<uint64_t> seen;
+    for (ObjectStub* s : db.allStubs()) {
+        const uint64_t h = ObjectId(s).handle().value();
+        EXPECT_NE(h, 0u);
+        EXPECT_TRUE(seen.insert(h).second) << Handle(h).text();
+    }
+    EXPECT_LT(largestHandle(&db, ObjectId()), db.handseed().value());
+}
+
+TEST(Dxf, FragmentsOfOtherWritersReadAsMeant)
+{
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxf(corpusFile("fragments_2000.dxf"), &msg), eOk) << msg;
+    std::deque<ObjectPtr<Entity>> keep;
+    // 10, 11, 20, 21, 30, 31.
+    auto lines = all<Line>(&db, keep);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->startPoint(), Point3(1.5, 2.25, 0));
+    EXPECT_EQ(lines[0]->endPoint(), Point3(11.5, 7.25, 0));
+    // No subclass marker: still an ellipse of ratio 0.5.
+    auto ellipses = all<Ellipse>(&db, keep);
+    ASSERT_EQ(ellipses.size(), 1u);
+    EXPECT_EQ(ellipses[0]->center(), Point3(30, 5, 0));
+    EXPECT_EQ(ellipses[0]->majorAxis(), Vector3(4, 0, 0));
+    EXPECT_EQ(ellipses[0]->radiusRatio(), 0.5);
+    EXPECT_EQ(ellipses[0]->layer(), u"MURS");
+    // 340 "Standard": the text style of that name.
+    ObjectPtr<DimStyleTableRecord> dim(db.recordId(kDimStyleTable, u"Standard"), OpenMode::Read);
+    ASSERT_TRUE(dim);
+    ASSERT_TRUE(dim->variable(340));
+    EXPECT_EQ(ObjectId(dim->variable(340)->id), db.recordId(kTextStyleTable, u"Standard"));
+    // The text style without a name (a shape file) is kept.
+    ObjectPtr<SymbolTable> styles(db.textStyleTableId(), OpenMode::Read);
+    std::vector<std::u16string> names;
+    for (ObjectId id : styles->recordIds()) {
+        ObjectPtr<TextStyleTableRecord> st(id, OpenMode::Read);
+        names.push_back(st->name());
+        if (st->name().empty()) {
+            EXPECT_EQ(st->fileName(), u"ltypeshp.shx");
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Standard", u""}));
+    // Sections the host does not use go back where the version has them.
+    const struct {
+        DxfVersion v;
+        bool thumbnail, acds, other;
+    } kCases[] = {{DxfVersion::R2013, true, true, true},
+                  {DxfVersion::R2000, true, false, true},
+                  {DxfVersion::R12, false, false, false}};
+    for (const auto& c : kCases) {
+        SaveOptions o;
+        o.version = c.v;
+        std::string out;
+        ASSERT_EQ(db.writeDxfBytes(out, o), eOk);
+        EXPECT_EQ(out.find("\r\nTHUMBNAILIMAGE\r\n 90\r\n8\r\n310\r\n424D000000000000\r\n") != std::string::npos,
+                  c.thumbnail);
+        EXPECT_EQ(out.find("\r\nACDSDATA\r\n") != std::string::npos, c.acds);
+        EXPECT_EQ(out.find("\r\nTAVIKDATA\r\n  1\r\ndonnees d'une autre application\r\n") != std::string::npos, c.other);
+        EXPECT_EQ(out.find("\r\nltypeshp.shx\r\n") != std::string::npos, true);
+    }
+}
+
+TEST(Dxf, GenuineR12FilesKeepTheirTablesAndBlocksWithoutNames)
+{
+    {
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxf(corpusFile("r12_no_handles.dxf"), &msg), eOk) << msg;
+        ObjectPtr<LayerTableRecord> murs(db.recordId(kLayerTable, u"MURS"), OpenMode::Read);
+        ASSERT_TRUE(murs);
+        EXPECT_EQ(murs->colorIndex(), 1);
+        EXPECT_EQ(murs->linetypeObjectId(), db.recordId(kLinetypeTable, u"DASHED"));
+        EXPECT_TRUE(db.recordId(kDimStyleTable, u"STANDARD").isValid());
+        EXPECT_TRUE(db.recordId(kLayerTable, u"ABSENT").isValid());
+        std::deque<ObjectPtr<Entity>> keep;
+        auto lines = all<Line>(&db, keep);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->layer(), u"MURS");
+        auto texts = all<Text>(&db, keep);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->textStyle(), db.recordId(kTextStyleTable, u"STANDARD"));
+        auto refs = all<BlockReference>(&db, keep);
+        ASSERT_EQ(refs.size(), 1u);
+        EXPECT_EQ(refs[0]->blockName(), u"BORNE");
+    }
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxf(corpusFile("block_without_name.dxf"), &msg), eOk) << msg;
+    ObjectPtr<BlockTableRecord> b(db.recordId(kBlockTable, u"*U1"), OpenMode::Read);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->isAnonymous());
+    ASSERT_EQ(b->entityCount(), 1u);
+    ASSERT_TRUE(sys::createDirectories("C:\\T"));
+    ASSERT_EQ(db.saveAs(winPath("sans_nom.dxf"), {}, &msg), eOk);
+    int status = 0;
+    const std::string out = python("ezdxf_audit.py", {hostPath("sans_nom.dxf")}, &status);
+    EXPECT_NE(out.find("errors=0 "), std::string::npos) << out;
+    EXPECT_NE(out.find("POINT|0|256|(1.0,2.0,0.0)"), std::string::npos) << out;
+}
+
+// The column objects of an R2018 MTEXT stay apart from its own values.
+TEST(Dxf, MTextColumnsOf2018KeepTheTextsPlace)
+{
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxf(corpusFile("ezdxf_2018_mixed.dxf"), &msg), eOk) << msg;
+    std::deque<ObjectPtr<Entity>> keep;
+    auto mtexts = all<MText>(&db, keep);
+    ASSERT_EQ(mtexts.size(), 2u);
+    EXPECT_EQ(mtexts[1]->location(), Point3(100, 40, 0));
+    EXPECT_EQ(mtexts[1]->textHeight(), 1.5);
+    EXPECT_EQ(mtexts[1]->width(), 20);
+    EXPECT_EQ(mtexts[1]->text(), u"Colonne un\nColonne deux");
 }

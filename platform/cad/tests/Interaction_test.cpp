@@ -13,6 +13,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Jig.h"
+#include "platform/cad/Lisp.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Profiles.h"
 #include "platform/cad/SysVars.h"
@@ -21,6 +22,8 @@
 #include "platform/cad/tests/Fixture.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/env.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/files.h"
 #include "platform/sys/registry.h"
 #include "platform/sys/window.h"
@@ -536,3 +539,23 @@ TEST(CadProfiles, CopyRenameMakeCurrentAndTheSupportPath)
 }
 
 }  // namespace
+
+// The help registered for a command opens at "'?" typed inside it; the page
+// goes to the system browser, recorded here where there is none.
+TEST(CadHelp, FunctionPageOpenedAtQuestionMark)
+{
+    start();
+    addTestCommands();
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\aide"));
+    ASSERT_TRUE(sys::replaceFile("C:\\TAVIK_32\\aide\\cercle.htm", "<html>cercle</html>"));
+    sys::setEnv("PATH", "/nonexistent");  // no xdg-open: the opening is recorded
+    EXPECT_EQ(cad::setFunHelp(u"TCERCLE", u"C:\\TAVIK_32\\aide.chm", u"cercle", 0), cad::RTNORM);
+    ASSERT_EQ(cad::runCommandText(u"TCERCLE '? 10,20 5\n"), cad::RTNORM) << said;
+    std::string log;
+    ASSERT_TRUE(sys::readFile(sys::windowsPath(tavik::test::rootPath() + "/trace/documents.log"), log));
+    EXPECT_EQ(log, "C:\\TAVIK_32\\aide\\cercle.htm\n");
+    EXPECT_EQ(cad::showFunHelp(u"TCERCLE"), cad::RTNORM);
+    EXPECT_EQ(cad::showFunHelp(u"TJIGCERCLE"), cad::RTERROR);
+    ASSERT_EQ(cad::runCommandText(u"TJIGCERCLE '? 10,20 5\n"), cad::RTNORM) << said;
+    EXPECT_NE(said.find("Aucune aide pour cette fonction."), std::string::npos) << said;
+}

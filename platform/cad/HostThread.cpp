@@ -1,0 +1,150 @@
+// Calls of other threads run on the host's thread (HostThread.h).
+#include "platform/cad/HostThread.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/cad/Editor.h"
+#include "platform/cad/HostState.h"
+#include "platform/sys/bus.h"
+
+namespace cad {
+namespace {
+
+struct Call {
+    std::function<void()> fn;
+    bool done = false;
+    bool ok = false;
+};
+
+struct Calls {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<Call>> queue;
+    pid_t hostTid = 0;
+    sys::Hwnd window = 0;
+    bool accepting = false;
+    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+};
+
+// Never destroyed: a thread may still wait on it while the process ends.
+Calls& K()
+{
+    static Calls* k = new Calls;
+    return *k;
+}
+
+thread_local int t_context = 0;
+
+void drainWake(int fd)
+{
+    std::uint64_t n;
+    while (fd >= 0 && ::read(fd, &n, sizeof n) > 0) {}
+}
+
+bool runOne(const std::function<void()>& fn)
+{
+    ++t_context;
+    bool ok = true;
+    try {
+        fn();
+    } catch (...) {
+        ok = false;
+        printOut("\nErreur : un appel d'un autre fil d'exécution a échoué.\n");
+    }
+    --t_context;
+    return ok;
+}
+
+}  // namespace
+
+void setHostThread(bool on, std::uintptr_t window)
+{
+    Calls& k = K();
+    std::lock_guard<std::mutex> g(k.m);
+    if (on) {
+        k.hostTid = ::gettid();
+        k.window = static_cast<sys::Hwnd>(window);
+        k.accepting = true;
+        return;
+    }
+    k.accepting = false;
+    k.hostTid = 0;
+    k.window = 0;
+    for (auto& c : k.queue) c->done = true;  // dropped, not run
+    k.queue.clear();
+    drainWake(k.wakeFd);
+    k.cv.notify_all();
+}
+
+bool isHostThread()
+{
+    Calls& k = K();
+    std::lock_guard<std::mutex> g(k.m);
+    return k.hostTid != 0 && k.hostTid == ::gettid();
+}
+
+bool inApplicationContext() { return t_context > 0; }
+
+bool runOnHostThread(const std::function<void()>& fn)
+{
+    if (!fn) return false;
+    if (isHostThread()) return runOne(fn);
+    Calls& k = K();
+    auto call = std::make_shared<Call>();
+    call->fn = fn;
+    sys::Hwnd window = 0;
+    {
+        std::lock_guard<std::mutex> g(k.m);
+        if (!k.accepting) return false;
+        k.queue.push_back(call);
+        const std::uint64_t one = 1;
+        if (k.wakeFd >= 0) {
+            [[maybe_unused]] ssize_t n = ::write(k.wakeFd, &one, sizeof one);
+        }
+        window = k.window;
+    }
+    // Wakes a host thread that waits for messages.
+    if (window) sys::postMessage(window, sys::WM_NULL, 0, 0);
+    std::unique_lock<std::mutex> l(k.m);
+    k.cv.wait(l, [&] { return call->done; });
+    return call->ok;
+}
+
+int runHostCalls()
+{
+    if (!isHostThread()) return 0;
+    Calls& k = K();
+    int n = 0;
+    for (;;) {
+        std::shared_ptr<Call> call;
+        {
+            std::lock_guard<std::mutex> g(k.m);
+            if (k.queue.empty()) {
+                drainWake(k.wakeFd);
+                break;
+            }
+            call = k.queue.front();
+            k.queue.pop_front();
+        }
+        const bool ok = runOne(call->fn);
+        {
+            std::lock_guard<std::mutex> g(k.m);
+            call->ok = ok;
+            call->done = true;
+        }
+        k.cv.notify_all();
+        ++n;
+    }
+    return n;
+}
+
+int hostCallWakeFd() { return K().wakeFd; }
+
+}  // namespace cad

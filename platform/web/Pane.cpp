@@ -1,0 +1,50 @@
+#include "platform/sys/window.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Driver.h"
+#include "platform/web/Internal.h"
+
+namespace web {
+
+// The page as a page pane sees it.
+struct PaneView : ui::PageView {
+    Page& page;
+    explicit PaneView(Page& p) : page(p) {}
+    std::string address() override { return page.address(); }
+    std::string title() override { return page.title(); }
+    int readyState() override { return page.readyState(); }
+    void resize(int width, int height) override
+    {
+        if (width > 0 && height > 0) page.setViewport(width, height);
+    }
+    std::string picture() override
+    {
+        std::string png;
+        page.screenshot(png);
+        return png;
+    }
+    bool mouse(std::string_view element, int clicks, int button, unsigned modifiers) override
+    {
+        const unsigned m = ((modifiers & ui::kCtrl) ? kCtrl : 0) | ((modifiers & ui::kShift) ? kShift : 0) |
+                           ((modifiers & ui::kAlt) ? kAlt : 0);
+        return com::succeeded(page.mouseAt(element, clicks, button, m));
+    }
+    bool type(std::string_view element, std::string_view text) override
+    {
+        return com::succeeded(page.typeInto(element, text));
+    }
+};
+
+void Page::showIn(std::uint32_t pane)
+{
+    if (s_->pane && sys::isWindow(s_->pane) && ui::PagePane(s_->pane).view() == s_->view.get())
+        ui::PagePane(s_->pane).setView(nullptr);
+    s_->pane = pane;
+    if (!pane) {
+        s_->view.reset();
+        return;
+    }
+    if (!s_->view) s_->view = std::make_shared<PaneView>(*this);
+    ui::PagePane(pane).setView(s_->view.get());
+}
+
+}  // namespace web
