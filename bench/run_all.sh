@@ -1,26 +1,34 @@
 #!/bin/sh
 # Builds the benchmarks (Release, in their own build directory) and prints,
 # from one run, the table of where the suite stands against its peers: our
-# time, the peer's, the ratio, and memory where it is compared. Each figure
-# is the median of REPS repetitions (5 unless set), the two sides of a row
-# interleaved at random within one program.
+# time, the peer's, the ratio, and memory where it is compared. Pairs that
+# share a program run as REPS repetitions (5 unless set) with the two sides
+# interleaved at random; the survey computations' benchmarks (block
+# adjustment, approximate coordinates, fits) run each alone in its process,
+# RUNS times (3 unless set), so that the peak memory is their own. Every
+# figure is a median of real time.
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
-#   REPS=3 bench/run_all.sh             fewer repetitions
-# Needs what build.sh installs, plus Eigen (libeigen3-dev), PROJ
-# (libproj-dev) and GDAL's ogrinfo (gdal-bin) for the DXF row.
+#   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
+# Needs what build.sh installs, plus Eigen (libeigen3-dev), CHOLMOD
+# (libsuitesparse-dev), PROJ (libproj-dev), GDAL's ogrinfo (gdal-bin) for
+# the DXF row and perf (linux-perf) for the report's share of a run.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 reps=${REPS:-5}
+runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench >/dev/null
 
-exec /usr/bin/python3 - "$build/bench" "$reps" <<'EOF'
+exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
 
-bench, reps = sys.argv[1], int(sys.argv[2])
+bench, reps, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 work = tempfile.mkdtemp(prefix="tavik-bench-")
+# The programs' files (reports, archives, databases) go under a root of their own.
+os.environ["TAVIK_ROOT"] = os.path.join(work, "root")
+os.makedirs(os.environ["TAVIK_ROOT"])
 rows = []  # (work, ours, peer, ratio, memory)
 
 
@@ -39,7 +47,7 @@ def gbench(program, pattern, interleave=True, times=None):
         for b in json.load(open(out)).get("benchmarks", []):
             wanted = b.get("aggregate_name") == "median" if times > 1 else b.get("run_type") == "iteration"
             if wanted and not b.get("error_occurred"):
-                name = b["run_name"].replace("/real_time", "")
+                name = re.sub(r"/(real_time|iterations:\d+)", "", b["run_name"])
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
                 b["ms"] = b["real_time"] * scale
                 found[name] = b
@@ -48,8 +56,43 @@ def gbench(program, pattern, interleave=True, times=None):
 
 
 def alone(program, name):
-    """The benchmark name run once in a process of its own (its peak memory)."""
-    return gbench(program, "^" + re.escape(name) + "$", times=1).get(name)
+    """name run alone in a process, runs times: the medians of its real time
+    (key ms) and of each of its counters."""
+    seen = []
+    for _ in range(runs):
+        b = gbench(program, "^" + re.escape(name) + r"(/iterations:\d+)?(/real_time)?$", times=1).get(name)
+        if b:
+            seen.append(b)
+    if not seen:
+        return None
+    keys = [k for k, v in seen[0].items() if isinstance(v, (int, float)) and all(k in x for x in seen)]
+    return {k: statistics.median(x[k] for x in seen) for k in keys}
+
+
+def share(program, name, caller, callee):
+    """The share, in per cent, of callee's samples in caller's in one run of
+    name under perf; None without perf."""
+    if not shutil.which("perf"):
+        return None
+    data = os.path.join(work, "perf.data")
+    r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "200", "-o", data,
+                        os.path.join(bench, program), "--benchmark_filter=^" + re.escape(name) + "(/iterations:\\d+)?$"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if r.returncode != 0:
+        return None
+    rep = subprocess.run(["perf", "report", "-i", data, "--children", "--sort", "symbol", "--stdio"],
+                         capture_output=True, text=True).stdout
+    os.remove(data)
+    found = {}
+    for line in rep.splitlines():
+        for k in (caller, callee):
+            if re.search(r"\] " + re.escape(k) + r"\b", line) and k not in found:
+                found[k] = float(line.split("%")[0])
+    return 100 * found[callee] / found[caller] if found.get(caller) and callee in found else None
+
+
+def mib(a, b):
+    return "%.0f / %.0f MiB: %s" % (a, b, ratio(a, b))
 
 
 def ms(v):
@@ -77,49 +120,42 @@ try:
             row("TCP request/reply, default time-out, %d connection%s (2,000 round trips each)" % (n, "s" if n > 1 else ""),
                 ms(a["ms"]), ms(b["ms"]) + " raw TCP", ratio(a["ms"], b["ms"]))
 
-    # Block adjustment: the solve against Eigen's SimplicialLDLT and CHOLMOD,
-    # at every size the program has; memory at the largest, each alone.
-    t = gbench("bench_calculs", "BM_(SolveurBloc|EigenLDLT|Cholmod)/")
-    sizes = sorted({k.split("/", 1)[1] for k in t if k.startswith("BM_SolveurBloc/")},
-                   key=lambda s: int(s.split("/")[1]))
-    for s in sizes:
-        a, e, c = t.get("BM_SolveurBloc/" + s), t.get("BM_EigenLDLT/" + s), t.get("BM_Cholmod/" + s)
-        if not e:
+    # Block adjustment: the solve against CHOLMOD's supernodal factorisation
+    # and Eigen's SimplicialLDLT at each size; each alone in its process.
+    for s, u in (("50/2000", "6 k"), ("500/20000", "62 k"), ("1000/40000", "124 k"), ("2000/80000", "248 k")):
+        a, c, e = (alone("bench_calculs", "%s/%s" % (n, s)) for n in ("BM_SolveurBloc", "BM_Cholmod", "BM_EigenLDLT"))
+        if not a:
+            missing("block adjustment solve, %s unknowns" % u, "bench_calculs gave nothing")
             continue
-        label = "block adjustment solve, %d unknowns (%s stations/points)" % (int(a.get("unknowns", 0)), s)
-        mem = "—"
-        if s == sizes[-1]:
-            ma, me = alone("bench_calculs", "BM_SolveurBloc/" + s), alone("bench_calculs", "BM_EigenLDLT/" + s)
-            if ma and me:
-                mem = "peak %.0f / %.0f MiB Eigen: %s" % (ma["peak_MiB"], me["peak_MiB"], ratio(ma["peak_MiB"], me["peak_MiB"]))
-        row(label, ms(a["ms"]), ms(e["ms"]) + " Eigen" + ("; " + ms(c["ms"]) + " CHOLMOD" if c else ""),
-            ratio(a["ms"], e["ms"]) + " Eigen; " + (ratio(a["ms"], c["ms"]) + " CHOLMOD" if c else
-                                                     "CHOLMOD n/a (issue-55-bloc adds BM_Cholmod)"), mem)
-    if not sizes:
-        missing("block adjustment solve", "bench_calculs gave nothing")
-    if not any(s.startswith("2000/") for s in sizes):
-        missing("block adjustment solve at 248 k unknowns", "the size 2,000 stations / 80,000 points: issue-55-bloc adds it")
-    missing("the adjustment's HTML report, share of a whole run",
-            "the report is not timed alone on main: issue-55-bloc (report) adds it")
+        for peer, name in ((c, "CHOLMOD"), (e, "Eigen SimplicialLDLT")):
+            if peer:
+                row("block adjustment solve, %s unknowns (%s stations/points), vs %s" % (u, s, name),
+                    ms(a["ms"]), ms(peer["ms"]), ratio(a["ms"], peer["ms"]), mib(a["peak_MiB"], peer["peak_MiB"]))
+    for s, u in (("1000/40000", "124 k"), ("2000/80000", "248 k")):
+        a = alone("bench_calculs", "BM_CalculBloc/" + s)
+        if a:
+            row("whole block adjustment with its report, %s unknowns" % u, ms(a["ms"]), "—", "—",
+                "peak %.0f MiB" % a["peak_MiB"])
+    p = share("bench_calculs", "BM_CalculBloc/1000/40000", "CFunctCalculs::C_CalculBlock", "CFunctCalculs::rapportBloc")
+    if p is None:
+        missing("the adjustment's HTML report, share of a whole run at 124 k unknowns", "needs perf")
+    else:
+        row("the adjustment's HTML report, share of a whole run at 124 k unknowns (profile samples)",
+            "%.0f %%" % p, "goal 10 %", "—")
 
-    # Approximate coordinates by the field book's index: ms a point.
-    t = gbench("bench_calculs", "BM_Approches/5000/1$", interleave=False)
-    a = t.get("BM_Approches/5000/1")
+    # Approximate coordinates by the field book's index.
+    a = alone("bench_calculs", "BM_Approches/5000/1")
     if a:
-        row("approximate coordinates, 5,000 points", "%.2f ms a point" % (a["ms"] / 5000), "goal 0.5 ms a point", "—")
+        row("approximate coordinates, 5,000 points", "%s (%.2f ms a point)" % (ms(a["ms"]), a["ms"] / 5000),
+            "goal 0.5 ms a point", "—")
 
-    # Fits against the same least squares with Eigen; memory: each alone.
-    t = gbench("bench_ajustements", "BM_")
-    for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points"),
-                              ("BM_CylindreTavik", "BM_CylindreEigen", "cylinder fit, 1 M points")):
-        a, b = t.get(ours), t.get(peer)
-        ma, mb = alone("bench_ajustements", ours), alone("bench_ajustements", peer)
-        mem = "—"
-        if ma and mb:
-            k = "RSS max (Mo)"
-            mem = "peak %.0f / %.0f MB Eigen: %s" % (ma[k], mb[k], ratio(ma[k], mb[k]))
+    # Fits against the same least squares with Eigen; each alone.
+    for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen"),
+                              ("BM_CylindreTavik", "BM_CylindreEigen", "cylinder fit, 1 M points, vs Eigen")):
+        a, b = alone("bench_ajustements", ours), alone("bench_ajustements", peer)
         if a and b:
-            row(label, ms(a["ms"]), ms(b["ms"]) + " Eigen", ratio(a["ms"], b["ms"]), mem)
+            k = "RSS max (Mo)"
+            row(label, ms(a["ms"]), ms(b["ms"]), ratio(a["ms"], b["ms"]), "peak " + mib(a[k], b[k]))
 
     # The sort engine against std::multimap.
     t = gbench("bench_tri", "BM_(CTri|Multimap)$")
@@ -170,7 +206,8 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-print("Medians of %d repetitions; ratio = ours / peer (below 1: faster than the peer)." % reps)
+print("Medians of %d interleaved repetitions, or of %d runs each alone in its process (survey computations);"
+      " ratio = ours / peer (below 1: faster than the peer)." % (reps, runs))
 print()
 head = ("work", "ours", "peer", "ratio", "memory")
 print("| " + " | ".join(head) + " |")
