@@ -1,13 +1,32 @@
-// The reference walk of the recordset benchmarks: every field of every row
-// of a query read by its type on the raw sqlite3 C API (whole numbers,
-// doubles, texts copied out).
+// The recordset benchmarks' table, made afresh, and their reference walk:
+// every field of every row of a query read by its type on the raw sqlite3
+// C API (whole numbers, doubles, texts copied out).
 #pragma once
 
 #include <sqlite3.h>
 
 #include <string>
 
+#include "platform/db/Connection.h"
+#include "platform/sys/files.h"
+
 namespace bench {
+
+// A new database base holding the table that create makes, filled by
+// fill in one transaction.
+template <class Fill>
+void freshTable(const char* base, const char* create, Fill fill)
+{
+    sys::createDirectories("C:\\BENCH");
+    sys::deleteFile(base);
+    db::createDatabase(base);
+    db::Connection c;
+    c.open(std::string("Data Source=") + base);
+    c.execute(create);
+    c.beginTrans();
+    fill(c);
+    c.commitTrans();
+}
 
 // A sum over what was read, so that nothing is left out.
 inline long long rawWalk(sqlite3* h, const char* query)

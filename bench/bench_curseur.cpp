@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/RawWalk.h"
-#include "bench/TemporaryRoot.h"
+#include "bench/BenchMain.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -31,25 +31,25 @@ constexpr const char* kQuery = "SELECT ID, NOM, CODE, X, Y, Z, PREC, NB, DLEVE, 
 
 void makeTable()
 {
-    sys::createDirectories("C:\\BENCH");
-    sys::deleteFile(kBase);
-    db::createDatabase(kBase);
-    db::Connection c;
-    c.open(std::string("Data Source=") + kBase);
-    c.execute("CREATE TABLE PTS (ID COUNTER, NOM TEXT(20), CODE TEXT(10), X DOUBLE, Y DOUBLE, Z DOUBLE, "
-              "PREC DOUBLE, NB LONG, DLEVE DATETIME, REMARQUE TEXT(50))");
-    const char* const codes[] = {"BORNE", "MUR", "ARBRE", "REGARD", "AXE"};
-    std::mt19937 g(10);
-    c.beginTrans();
-    for (int i = 0; i < kRows; ++i)
-        c.execute("INSERT INTO PTS (NOM, CODE, X, Y, Z, PREC, NB, DLEVE, REMARQUE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  nullptr, db::adCmdText,
-                  {db::Value("P" + std::to_string(i + 1)), db::Value(codes[g() % 5]),
-                   db::Value(600000 + (g() % 100000000) / 1000.0), db::Value(6800000 + (g() % 100000000) / 1000.0),
-                   db::Value((g() % 500000) / 1000.0), db::Value(0.005 + (g() % 10) / 1000.0),
-                   db::Value(static_cast<int>(g() % 97)), db::Value(45000 + i / 1000 + (g() % 86400) / 86400.0),
-                   i % 10 ? db::Value::null() : db::Value("vu sur place, point " + std::to_string(i))});
-    c.commitTrans();
+    bench::freshTable(kBase,
+                      "CREATE TABLE PTS (ID COUNTER, NOM TEXT(20), CODE TEXT(10), X DOUBLE, Y DOUBLE, Z DOUBLE, "
+                      "PREC DOUBLE, NB LONG, DLEVE DATETIME, REMARQUE TEXT(50))",
+                      [](db::Connection& c) {
+                          const char* const codes[] = {"BORNE", "MUR", "ARBRE", "REGARD", "AXE"};
+                          std::mt19937 g(10);
+                          for (int i = 0; i < kRows; ++i)
+                              c.execute(
+                                  "INSERT INTO PTS (NOM, CODE, X, Y, Z, PREC, NB, DLEVE, REMARQUE) VALUES (?, ?, ?, ?, "
+                                  "?, ?, ?, ?, ?)",
+                                  nullptr, db::adCmdText,
+                                  {db::Value(std::string("P").append(std::to_string(i + 1))), db::Value(codes[g() % 5]),
+                                   db::Value(600000 + (g() % 100000000) / 1000.0),
+                                   db::Value(6800000 + (g() % 100000000) / 1000.0),
+                                   db::Value((g() % 500000) / 1000.0), db::Value(0.005 + (g() % 10) / 1000.0),
+                                   db::Value(static_cast<int>(g() % 97)),
+                                   db::Value(45000 + i / 1000 + (g() % 86400) / 86400.0),
+                                   i % 10 ? db::Value::null() : db::Value("vu sur place, point " + std::to_string(i))});
+                      });
 }
 
 std::size_t alloue()
@@ -136,10 +136,5 @@ BENCHMARK(BM_ClientCursor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
-    makeTable();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::mainUnderTemporaryRoot(argc, argv, makeTable);
 }

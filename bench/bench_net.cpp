@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/TemporaryRoot.h"
+#include "bench/BenchMain.h"
 #include "platform/net/sockets.h"
 #include "platform/sys/paths.h"
 
@@ -148,15 +148,9 @@ void BM_NetDefaultTimeout(benchmark::State& state)
     });
 }
 
-}  // namespace
-
-BENCHMARK(BM_RawTcp)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetDefaultTimeout)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
+// The settings a workstation's platform.ini holds.
+void writeIni()
 {
-    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
-    // The settings a workstation's platform.ini holds.
     const std::string ini = sys::rootHostPath() + "/platform.ini";
     if (FILE* f = std::fopen(ini.c_str(), "wb")) {
         std::fputs("[SCREEN]\r\nMonitors=1\r\nMonitor1=0,0,1920,1080\r\nWorkArea1=0,0,1920,1040\r\n"
@@ -165,8 +159,14 @@ int main(int argc, char** argv)
                    f);
         std::fclose(f);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawTcp)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetDefaultTimeout)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench::mainUnderTemporaryRoot(argc, argv, writeIni);
 }

@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/TemporaryRoot.h"
+#include "bench/BenchMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/sys/files.h"
@@ -29,18 +29,13 @@ constexpr const char* kQuery = "SELECT ID, NOM, X, Y, N FROM T";
 
 void makeTable()
 {
-    sys::createDirectories("C:\\BENCH");
-    sys::deleteFile(kBase);
-    db::createDatabase(kBase);
-    db::Connection c;
-    c.open(std::string("Data Source=") + kBase);
-    c.execute("CREATE TABLE T (ID COUNTER, NOM TEXT(30), X DOUBLE, Y DOUBLE, N LONG)");
-    c.beginTrans();
-    for (int i = 0; i < kRows; ++i)
-        c.execute("INSERT INTO T (NOM, X, Y, N) VALUES (?, ?, ?, ?)", nullptr, db::adCmdText,
-                  {db::Value("Parcelle " + std::to_string(i)), db::Value(600000.0 + i * 0.125),
-                   db::Value(6800000.0 - i * 0.5), db::Value(i % 97)});
-    c.commitTrans();
+    bench::freshTable(kBase, "CREATE TABLE T (ID COUNTER, NOM TEXT(30), X DOUBLE, Y DOUBLE, N LONG)",
+                      [](db::Connection& c) {
+                          for (int i = 0; i < kRows; ++i)
+                              c.execute("INSERT INTO T (NOM, X, Y, N) VALUES (?, ?, ?, ?)", nullptr, db::adCmdText,
+                                        {db::Value("Parcelle " + std::to_string(i)), db::Value(600000.0 + i * 0.125),
+                                         db::Value(6800000.0 - i * 0.5), db::Value(i % 97)});
+                      });
 }
 
 void BM_RawSqlite(benchmark::State& state)
@@ -114,10 +109,5 @@ BENCHMARK(BM_MyRecordsetPtr)->Arg(db::adUseServer)->Arg(db::adUseClient)->Unit(b
 
 int main(int argc, char** argv)
 {
-    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
-    makeTable();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::mainUnderTemporaryRoot(argc, argv, makeTable);
 }

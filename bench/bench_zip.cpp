@@ -16,7 +16,7 @@
 #include <unzip.h>
 #include <zip.h>
 
-#include "bench/TemporaryRoot.h"
+#include "bench/BenchMain.h"
 #include "fundal/zip/CUnzipper.h"
 #include "platform/sys/paths.h"
 
@@ -131,10 +131,5 @@ BENCHMARK(BM_Minizip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
-    faitArchive();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::mainUnderTemporaryRoot(argc, argv, faitArchive);
 }

@@ -43,15 +43,20 @@ def gbench(program, pattern, interleave=True, times=None):
         cmd.append("--benchmark_enable_random_interleaving=true")
     subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     found = {}
+    try:
+        results = json.load(open(out)).get("benchmarks", [])
+    except (OSError, ValueError):
+        results = []  # the program failed before writing its results
     if os.path.exists(out):
-        for b in json.load(open(out)).get("benchmarks", []):
+        os.remove(out)
+    if results:
+        for b in results:
             wanted = b.get("aggregate_name") == "median" if times > 1 else b.get("run_type") == "iteration"
             if wanted and not b.get("error_occurred"):
                 name = re.sub(r"/(real_time|iterations:\d+)", "", b["run_name"])
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
                 b["ms"] = b["real_time"] * scale
                 found[name] = b
-        os.remove(out)
     return found
 
 
@@ -60,7 +65,7 @@ def alone(program, name):
     (key ms) and of each of its counters."""
     seen = []
     for _ in range(runs):
-        b = gbench(program, "^" + re.escape(name) + r"(/iterations:\d+)?(/real_time)?$", times=1).get(name)
+        b = gbench(program, "^" + re.escape(name) + "(/iterations:[0-9]+)?(/real_time)?$", times=1).get(name)
         if b:
             seen.append(b)
     if not seen:
@@ -76,7 +81,7 @@ def share(program, name, caller, callee):
         return None
     data = os.path.join(work, "perf.data")
     r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "200", "-o", data,
-                        os.path.join(bench, program), "--benchmark_filter=^" + re.escape(name) + "(/iterations:\\d+)?$"],
+                        os.path.join(bench, program), "--benchmark_filter=^" + re.escape(name) + "(/iterations:[0-9]+)?$"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if r.returncode != 0:
         return None

@@ -2,6 +2,7 @@
 // end, bounded waits and the platform's error codes.
 #include "platform/net/sockets.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -172,16 +173,21 @@ TEST(Sockets, TheWaitsSeeAChangedSettingWithinASecond)
 
 TEST(Sockets, ASendToAPeerThatDoesNotReadStopsAtItsBound)
 {
-    // Takes the connection and reads nothing.
-    LoopbackServer silent([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
-    const net::Socket s = connectTo(silent);
+    // Takes the connection and reads nothing, keeping it open until the
+    // send is over (at most 10 s).
     const std::string big(64 << 20, 'x');
+    std::atomic<bool> fini{false};
+    LoopbackServer silent([&fini](int) {
+        for (int i = 0; i < 1000 && !fini; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const net::Socket s = connectTo(silent);
     const auto start = std::chrono::steady_clock::now();
     const int n = net::send(s, big.data(), static_cast<int>(big.size()), 300);
     EXPECT_GT(n, 0) << "what the buffers took";
     EXPECT_LT(n, static_cast<int>(big.size()));
     EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    fini = true;
     net::close(s);
 }
 
