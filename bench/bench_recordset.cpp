@@ -6,13 +6,15 @@
 // (whole numbers, doubles, texts) and closes.
 #include <sqlite3.h>
 
+#include "bench/RawWalk.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/TemporaryRoot.h"
+#include "bench/BenchMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/sys/files.h"
@@ -27,48 +29,20 @@ constexpr const char* kQuery = "SELECT ID, NOM, X, Y, N FROM T";
 
 void makeTable()
 {
-    sys::createDirectories("C:\\BENCH");
-    sys::deleteFile(kBase);
-    db::createDatabase(kBase);
-    db::Connection c;
-    c.open(std::string("Data Source=") + kBase);
-    c.execute("CREATE TABLE T (ID COUNTER, NOM TEXT(30), X DOUBLE, Y DOUBLE, N LONG)");
-    c.beginTrans();
-    for (int i = 0; i < kRows; ++i)
-        c.execute("INSERT INTO T (NOM, X, Y, N) VALUES (?, ?, ?, ?)", nullptr, db::adCmdText,
-                  {db::Value("Parcelle " + std::to_string(i)), db::Value(600000.0 + i * 0.125),
-                   db::Value(6800000.0 - i * 0.5), db::Value(i % 97)});
-    c.commitTrans();
+    bench::freshTable(kBase, "CREATE TABLE T (ID COUNTER, NOM TEXT(30), X DOUBLE, Y DOUBLE, N LONG)",
+                      [](db::Connection& c) {
+                          for (int i = 0; i < kRows; ++i)
+                              c.execute("INSERT INTO T (NOM, X, Y, N) VALUES (?, ?, ?, ?)", nullptr, db::adCmdText,
+                                        {db::Value("Parcelle " + std::to_string(i)), db::Value(600000.0 + i * 0.125),
+                                         db::Value(6800000.0 - i * 0.5), db::Value(i % 97)});
+                      });
 }
 
 void BM_RawSqlite(benchmark::State& state)
 {
     sqlite3* h = nullptr;
     sqlite3_open_v2(sys::hostPath(kBase).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h, kQuery, -1, &s, nullptr);
-        long long sum = 0;
-        double d = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int i = 0; i < 5; ++i) {
-                switch (sqlite3_column_type(s, i)) {
-                case SQLITE_INTEGER: sum += sqlite3_column_int64(s, i); break;
-                case SQLITE_FLOAT: d += sqlite3_column_double(s, i); break;
-                case SQLITE_TEXT: {
-                    const std::string t(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                        static_cast<size_t>(sqlite3_column_bytes(s, i)));
-                    sum += static_cast<long long>(t.size());
-                    break;
-                }
-                default: break;
-                }
-            }
-        }
-        sqlite3_finalize(s);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(d);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::rawWalk(h, kQuery));
     sqlite3_close(h);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -135,10 +109,5 @@ BENCHMARK(BM_MyRecordsetPtr)->Arg(db::adUseServer)->Arg(db::adUseClient)->Unit(b
 
 int main(int argc, char** argv)
 {
-    if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
-    makeTable();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::mainUnderTemporaryRoot(argc, argv, makeTable);
 }

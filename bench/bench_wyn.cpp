@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <unordered_map>
 #include <string>
@@ -262,10 +264,20 @@ int main(int argc, char** argv)
         std::fputs("bench_wyn <libwyn_bench_plugin.so> [options]\n", stderr);
         return 2;
     }
-    plugin = argv[1];
+    // The host takes a Windows path: Z: and the host's absolute path.
+    std::error_code ec;
+    const std::filesystem::path chemin = std::filesystem::absolute(argv[1], ec).lexically_normal();
+    if (ec || !std::filesystem::is_regular_file(chemin, ec)) {
+        std::fprintf(stderr, "bench_wyn: no plug-in at %s\n", argv[1]);
+        return 2;
+    }
+    plugin = chemin.string();
     cad::setOutputSink([](std::u16string_view) {});
     cad::newDocument();
-    if (cad::loadModule("Z:" + plugin) != cad::RTNORM) return 2;
+    if (cad::loadModule("Z:" + plugin) != cad::RTNORM) {
+        std::fprintf(stderr, "bench_wyn: the host could not load %s\n", plugin.c_str());
+        return 2;
+    }
     argv[1] = argv[0];
     --argc;
     ++argv;

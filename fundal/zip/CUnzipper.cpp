@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,19 +151,74 @@ bool metDate(const std::string& chemin, unsigned long dos)
     return dateDos(dos, t) && sys::setFileTime(chemin, t);
 }
 
-// Extracts the current entry to relatif below dossier. Every level below
-// dossier is opened without following symbolic links, so that a link
-// already in the tree never takes the entry elsewhere; a file is written
+// The folders an extraction writes into below its target, each opened once
+// (every level without following a symbolic link) and kept while it runs,
+// by their names in upper case without trailing dots and blanks, as the
+// system resolves them.
+class Extraction {
+public:
+    explicit Extraction(const std::string& dossier) : dossier_(dossier) {}
+
+    // The folder relatif ('\\' between levels; empty: the target), made
+    // when missing; null on failure.
+    sys::Folder* dossier(const std::string& relatif)
+    {
+        if (!racine_.isOpen() && !racine_.open(dossier_)) return nullptr;
+        if (ouverts_.size() > 256) ouverts_.clear();
+        sys::Folder* f = &racine_;
+        std::string cle;
+        for (size_t de = 0; de <= relatif.size();) {
+            size_t a = relatif.find('\\', de);
+            if (a == std::string::npos) a = relatif.size();
+            const std::string niveau = relatif.substr(de, a - de);
+            de = a + 1;
+            std::string forme = niveau;
+            while (!forme.empty() && (forme.back() == '.' || forme.back() == ' ')) forme.pop_back();
+            if (forme.empty() && niveau != "..") continue;  // the same folder, as the system takes it
+            for (char& c : forme) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
+            cle += '\\' + forme;
+            auto it = ouverts_.find(cle);
+            if (it == ouverts_.end()) {
+                sys::Folder n;
+                if (!n.open(*f, niveau, true)) return nullptr;
+                it = ouverts_.emplace(cle, std::move(n)).first;
+            }
+            f = &it->second;
+        }
+        return f;
+    }
+
+    // Seconds since 1970 of a DOS date and time in local time, the last
+    // one kept (an archive's entries often share it).
+    bool date(unsigned long dos, std::int64_t& secondes)
+    {
+        if (!dateLue_ || dos != dos_) {
+            dateOk_ = dateDos(dos, date_);
+            dos_ = dos;
+            dateLue_ = true;
+        }
+        secondes = date_;
+        return dateOk_;
+    }
+
+private:
+    std::string dossier_;
+    sys::Folder racine_;
+    std::map<std::string, sys::Folder> ouverts_;
+    bool dateLue_ = false, dateOk_ = false;
+    unsigned long dos_ = 0;
+    std::int64_t date_ = 0;
+};
+
+// Extracts the current entry to relatif below the target. A file is written
 // beside its name and takes it only when the whole entry was read and its
 // CRC matched.
-bool extrait(ArchiveLue& a, const Entree& e, const std::string& dossier, const std::string& relatif)
+bool extrait(ArchiveLue& a, const Entree& e, Extraction& x, const std::string& relatif)
 {
-    sys::Folder racine, parent;
-    if (!racine.open(dossier)) return false;
-    if (e.dossier) return parent.open(racine, relatif, true);
+    if (e.dossier) return x.dossier(relatif) != nullptr;
     const size_t sep = relatif.find_last_of('\\');
-    const std::string haut = sep == std::string::npos ? std::string() : relatif.substr(0, sep);
-    if (!parent.open(racine, haut, true)) return false;
+    sys::Folder* parent = x.dossier(sep == std::string::npos ? std::string() : relatif.substr(0, sep));
+    if (!parent) return false;
     if (unzOpenCurrentFile(a.uf) != UNZ_OK) return false;
     bool ouvert = true;
     const auto lecture = [&](char* bloc, std::size_t n) -> long long {
@@ -172,8 +228,8 @@ bool extrait(ArchiveLue& a, const Entree& e, const std::string& dossier, const s
         return unzCloseCurrentFile(a.uf) == UNZ_OK ? 0 : -1;  // the CRC is checked here
     };
     std::int64_t date = 0;
-    const bool datee = dateDos(e.fi.dosDate, date);
-    const bool ok = parent.writeFile(relatif.substr(sep + 1), lecture, datee ? &date : nullptr);
+    const bool datee = x.date(e.fi.dosDate, date);
+    const bool ok = parent->writeFile(relatif.substr(sep + 1), lecture, datee ? &date : nullptr);
     if (ouvert) unzCloseCurrentFile(a.uf);
     return ok;
 }
@@ -411,7 +467,8 @@ bool CUnzipper::UnzipFile(const char* folder, bool ignorePath)
     const std::string dossier = folder && *folder ? folder : m_szOutputFolder;
     std::string cible;
     if (!verifieNom(e, dossier, ignorePath, cible) || !creeDossier(dossier)) return false;
-    return extrait(*a, e, dossier, nomCible(e, ignorePath));
+    Extraction x(dossier);
+    return extrait(*a, e, x, nomCible(e, ignorePath));
 }
 
 bool CUnzipper::UnzipFile(int index, const char* folder, bool ignorePath)
@@ -431,11 +488,12 @@ bool CUnzipper::UnzipTo(const char* folder, bool ignorePath)
         if (!entreeCourante(a->uf, e) || !verifieNom(e, dossier, ignorePath, cible)) return false;
     }
     if (!creeDossier(dossier)) return false;
+    Extraction x(dossier);
     int rc = unzGoToFirstFile(a->uf);
     for (; rc == UNZ_OK; rc = unzGoToNextFile(a->uf)) {
         Entree e;
         if (!entreeCourante(a->uf, e) || !verifieNom(e, dossier, ignorePath, cible) ||
-            !extrait(*a, e, dossier, nomCible(e, ignorePath)))
+            !extrait(*a, e, x, nomCible(e, ignorePath)))
             return false;
     }
     return rc == UNZ_END_OF_LIST_OF_FILE;

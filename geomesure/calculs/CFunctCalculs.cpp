@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "fundal/console/console.h"
 #include "fundal/geometry/angles.h"
@@ -144,25 +145,24 @@ int CFunctCalculs::C_PrepareCalculs(int options)
             point(i)->m_Marque = 0;
             point(i)->m_pTraite = nullptr;
         }
-        auto compteur = [](CLinePoint* p) -> std::uintptr_t& {
-            return reinterpret_cast<std::uintptr_t&>(p->m_pTraite);
-        };
+        // Per point: stations in the high bits, sights with a height in the low ones.
+        std::unordered_map<const CLinePoint*, std::size_t> compteurs;
         avecStation = true;
         for (int i = 0; i < pCarnet->GetSize(); ++i) {
             CLineCarnet* l = ligne(i);
             if (!CDataStation::Retenue(l, avecStation) || (l->m_Type[0] != 'S' && l->m_Type[0] != 'V')) continue;
             CLinePoint* p = pPoints->Find(l->m_Nom);
             if (!p) continue;
-            if (l->m_Type[0] == 'S') compteur(p) += 0x10000;
+            if (l->m_Type[0] == 'S') compteurs[p] += 0x10000;
             else if (l->TrouveElement(CODE("07")) || l->TrouveElement(CODE("08")) ||
                      l->TrouveElement(CODE("09")))
-                compteur(p) += 1;
+                compteurs[p] += 1;
         }
         for (int i = 0; i < pPoints->GetSize(); ++i) {
             CLinePoint* p = point(i);
-            const std::uintptr_t n = compteur(p);
-            p->m_pTraite = nullptr;
-            if (n == 0) continue;
+            const auto it = compteurs.find(p);
+            if (it == compteurs.end() || it->second == 0) continue;
+            const std::size_t n = it->second;
             const char lettre = n > 1 ? 'I' : 'R';
             for (int k = 0; k < 2; ++k)
                 if (p->m_Type[k] == '?') p->m_Type[k] = lettre;

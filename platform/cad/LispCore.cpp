@@ -313,7 +313,7 @@ V Reader::atom()
     if (ascii && !a.empty() && a.find_first_not_of("0123456789+-.eE") == std::string::npos) {
         const char* b = a.data() + (a[0] == '+' ? 1 : 0);
         const char* e = a.data() + a.size();
-        long long iv;
+        long long iv = 0;
         auto ri = std::from_chars(b, e, iv);
         if (ri.ec == std::errc() && ri.ptr == e && iv >= INT32_MIN && iv <= INT32_MAX) return Int(static_cast<int32_t>(iv));
         double dv;

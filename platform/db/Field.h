@@ -1,6 +1,7 @@
 // One field of a recordset's current record: a light handle, valid while
 // the recordset is open. value() and setValue() need a current record
-// (Error kErrNoCurrentRecord otherwise).
+// (Error kErrNoCurrentRecord otherwise); the value they give holds until
+// the recordset moves or the record changes.
 //   type: the platform's field type (Types.h) from the declared column type
 //   (TEXT(n) 202 of size n, MEMO 203, LONG 3, SHORT 2, BYTE 17, DOUBLE 5,
 //   CURRENCY 6, BIT 11, DATETIME 7 ...); a computed column takes the type of

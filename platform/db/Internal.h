@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,40 +80,106 @@ struct FieldInfo {
     bool counter = false;  // an auto-number column (COUNTER) of the base table
 };
 
+// Batch mode: the values of a row before its pending change, held apart,
+// since most rows never have any.
+class Originals {
+public:
+    Originals() = default;
+    Originals(const Originals& o) { *this = o; }
+    Originals(Originals&&) noexcept = default;
+    Originals& operator=(const Originals& o)
+    {
+        if (this != &o) v_ = o.v_ ? std::make_unique<std::vector<Value>>(*o.v_) : nullptr;
+        return *this;
+    }
+    Originals& operator=(Originals&&) noexcept = default;
+    Originals& operator=(std::vector<Value> values)
+    {
+        v_ = std::make_unique<std::vector<Value>>(std::move(values));
+        return *this;
+    }
+    void clear() { v_.reset(); }
+    const Value& operator[](size_t i) const { return (*v_)[i]; }
+    operator const std::vector<Value>&() const
+    {
+        static const std::vector<Value> none;
+        return v_ ? *v_ : none;
+    }
+
+private:
+    std::unique_ptr<std::vector<Value>> v_;
+};
+
 struct Row {
     enum Status : unsigned char { Unmodified, Modified, New, Deleted };
-    std::vector<Value> original;  // batch mode: values before the pending change
+    Originals original;  // batch mode: values before the pending change
     Status status = Unmodified;
     bool removed = false;  // deleted from the database or cancelled
     long long key = 0;     // keyed rows: the row's rowid
 };
 
-// The values of every row, width by width, in blocks of rows: no
-// allocation per row, and a row's values stay where they are.
-class Cells {
+// The rows' states, in blocks that never move: no copy as the rows grow.
+class RowList {
 public:
-    // Blocks stay below the allocator's threshold for mapping pages of
-    // their own, so that a recordset read again reuses the same memory.
-    void setWidth(size_t width)
+    size_t size() const { return size_; }
+    Row& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const Row& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    Row& back() { return (*this)[size_ - 1]; }
+    Row& emplace_back()
     {
-        width_ = width ? width : 1;
-        perBlock_ = std::max<size_t>(1, kBlockBytes / (width_ * sizeof(Value)));
+        if (size_ % kBlock == 0) blocks_.emplace_back(new Row[kBlock]);
+        return (*this)[size_++];
     }
-    Value* row(size_t i) { return blocks_[i / perBlock_].get() + (i % perBlock_) * width_; }
-    const Value* row(size_t i) const { return blocks_[i / perBlock_].get() + (i % perBlock_) * width_; }
-    Value* append()
-    {
-        if (count_ % perBlock_ == 0) blocks_.emplace_back(new Value[perBlock_ * width_]);
-        return row(count_++);
-    }
-    size_t size() const { return count_; }
+    void push_back(Row&& row) { emplace_back() = std::move(row); }
 
 private:
-    static constexpr size_t kBlockBytes = 32 * 1024;
+    static constexpr size_t kBlock = 2048;
+    std::vector<std::unique_ptr<Row[]>> blocks_;
+    size_t size_ = 0;
+};
+
+// The values of every row, each row packed into a few bytes a value (its
+// kind, then the number or the text's bytes) in blocks of rows: no
+// allocation per row or value. One row at a time is open as values: what
+// is written there (row, append) is packed when another row is opened.
+class Cells {
+public:
+    void setWidth(size_t width);
+    // Row i's values; the open row until another is opened (row or append).
+    Value* row(size_t i);  // to write
+    const Value* row(size_t i) const;
+    // A new last row of Empty values, to write.
+    Value* append();
+    size_t size() const { return rows_; }
+    // Row i's values copied into out (width values).
+    void read(size_t i, Value* out) const;
+    // A number no other state of any rows has had, new at each row opened
+    // to write.
+    std::uint64_t version() const { return version_; }
+
+private:
+    // A row's place: its block in the high 16 bits, its offset there in the
+    // low 16; kNowhere before it is first packed.
+    static constexpr std::uint32_t kNowhere = 0xFFFFFFFF;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    static constexpr size_t kRows = 16384;  // row places a block
+
+    void open(size_t i) const;
+    void pack() const;
+    std::uint32_t room(size_t bytes) const;
+    std::uint32_t& where(size_t i) const { return where_[i / kRows][i % kRows]; }
+    char* at(std::uint32_t place) const { return blocks_[place >> 16].get() + (place & 0xFFFF); }
+
     size_t width_ = 1;
-    size_t perBlock_ = 1;
-    size_t count_ = 0;
-    std::vector<std::unique_ptr<Value[]>> blocks_;
+    size_t rows_ = 0;
+    std::uint64_t version_ = 0;
+    mutable std::vector<Value> open_;  // the open row's values
+    mutable size_t opened_ = kNone;
+    mutable bool written_ = false;  // open_ differs from its packed bytes
+    mutable std::vector<std::unique_ptr<std::uint32_t[]>> where_;
+    mutable std::vector<std::unique_ptr<char[]>> blocks_;
+    mutable size_t filling_ = kNone;  // the block rows are packed into
+    mutable size_t used_ = 0;         // its bytes used
 };
 
 // The rows of a recordset, shared by its clones.
@@ -120,7 +187,7 @@ struct RowSet {
     std::shared_ptr<ConnImpl> conn;
     std::vector<FieldInfo> fields;
     std::unordered_map<std::string, int> byName;  // upper-case name
-    std::vector<Row> rows;
+    RowList rows;
     Cells cells;  // rows[i]'s values: cells.row(i)
     std::string baseTable;  // quoted, schema included; empty: read-only
     std::string table, schema;  // the base table's names as the engine has them (UTF-8)
@@ -163,6 +230,11 @@ struct RecordsetImpl {
     EditMode edit = adEditNone;
     std::vector<Value> buffer;  // the record being edited
     std::vector<bool> touched;
+    // The values of the record last read through a field, as of the rows'
+    // version then.
+    std::vector<Value> shown;
+    size_t shownRow = 0;
+    std::uint64_t shownVersion = 0;
 
     RowSet& rows() const;  // Error kErrObjectClosed when closed
     bool updatable() const;
@@ -172,6 +244,7 @@ struct RecordsetImpl {
     void writeRow(unsigned index, Row::Status status);
     bool streaming() const { return data && data->live; }
     void fetch();  // streaming: the next row of the engine, or the end
+    const Value* values(unsigned row);  // a row's values, as fields show them
 };
 
 // Criteria of find and filter, parsed once.

@@ -433,14 +433,26 @@ void RecordsetImpl::rebuild()
         order.push_back(static_cast<unsigned>(i));
     }
     if (!sort.empty()) {
+        // The keys of each record seen, read once, then sorted by place.
         const auto keys = parseSort(sort, r);
-        std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-            for (const auto& [f, desc] : keys) {
-                const int c = compareValues(r.cells.row(a)[f], r.cells.row(b)[f]);
-                if (c) return desc ? c > 0 : c < 0;
+        const size_t nk = keys.size();
+        std::vector<Value> cles(order.size() * nk);
+        for (size_t p = 0; p < order.size(); ++p) {
+            const Value* v = r.cells.row(order[p]);
+            for (size_t k = 0; k < nk; ++k) cles[p * nk + k] = v[keys[k].first];
+        }
+        std::vector<unsigned> places(order.size());
+        for (size_t p = 0; p < places.size(); ++p) places[p] = static_cast<unsigned>(p);
+        std::stable_sort(places.begin(), places.end(), [&](unsigned a, unsigned b) {
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = compareValues(cles[a * nk + k], cles[b * nk + k]);
+                if (c) return keys[k].second ? c > 0 : c < 0;
             }
             return false;
         });
+        std::vector<unsigned> trie(order.size());
+        for (size_t p = 0; p < places.size(); ++p) trie[p] = order[places[p]];
+        order = std::move(trie);
     }
     pos = 0;
     currentRemoved = false;
@@ -1096,18 +1108,32 @@ long Field::attributes() const
     return a;
 }
 
+const Value* RecordsetImpl::values(unsigned row)
+{
+    const Cells& cells = data->cells;
+    // A forward-only walk has no clone: the row the engine gave, as is.
+    if (streaming()) return cells.row(static_cast<size_t>(row));
+    if (shown.size() != data->fields.size() || shownRow != row || shownVersion != cells.version()) {
+        shown.resize(data->fields.size());
+        cells.read(row, shown.data());
+        shownRow = row;
+        shownVersion = cells.version();
+    }
+    return shown.data();
+}
+
 const Value& Field::value() const
 {
     rs_->current();
     if (rs_->edit != adEditNone) return rs_->buffer[static_cast<size_t>(index_)];
-    return rs_->data->cells.row(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
+    return rs_->values(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
 }
 
 const Value& Field::originalValue() const
 {
     Row& row = rs_->current();
     if (row.status == Row::Modified) return row.original[static_cast<size_t>(index_)];
-    return rs_->data->cells.row(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
+    return rs_->values(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
 }
 
 void Field::setValue(const Value& v)

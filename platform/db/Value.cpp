@@ -1,10 +1,14 @@
 #include "platform/db/Value.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 #include "platform/db/Error.h"
+#include "platform/db/Internal.h"
 #include "platform/sys/frfr.h"
 
 namespace db {
@@ -327,6 +331,254 @@ bool convertTo(const Value& v, DataType type, Value& out)
         return true;
     }
     }
+}
+
+// ---------------------------------------------------------------- rows
+
+namespace {
+
+// A value's first byte: its kind in the high three bits; the byte count of
+// a whole number (its bytes follow, lowest first), or the length of a text
+// up to 30 (31: the length follows in 7-bit groups), in the low five.
+enum : unsigned char {
+    kEmpty = 0x00,
+    kNull = 0x20,
+    kInteger = 0x40,
+    kDouble = 0x60,
+    kText = 0x80,
+    kBinary = 0xA0,
+    kSmall = 0xC0,  // a whole number from 0 to 31, in the low five bits
+};
+
+std::atomic<std::uint64_t> g_versions{0};
+
+int integerBytes(long long v)
+{
+    int n = 1;
+    while (n < 8 && (v < -(1LL << (8 * n - 1)) || v >= (1LL << (8 * n - 1)))) ++n;
+    return n;
+}
+
+size_t lengthBytes(size_t n)
+{
+    if (n < 31) return 0;
+    size_t k = 1;
+    while (n >>= 7) ++k;
+    return k;
+}
+
+size_t packedSize(const Value* v, size_t width)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < width; ++i) {
+        switch (v[i].kind()) {
+        case Value::Kind::Integer: {
+            const long long x = v[i].integer();
+            n += x >= 0 && x < 32 ? 1 : 1 + static_cast<size_t>(integerBytes(x));
+            break;
+        }
+        case Value::Kind::Double: n += 9; break;
+        case Value::Kind::Text:
+        case Value::Kind::Binary: n += 1 + lengthBytes(v[i].text().size()) + v[i].text().size(); break;
+        default: n += 1; break;
+        }
+    }
+    return n;
+}
+
+void packRow(const Value* v, size_t width, char* p)
+{
+    for (size_t i = 0; i < width; ++i) {
+        switch (v[i].kind()) {
+        case Value::Kind::Empty: *p++ = static_cast<char>(kEmpty); break;
+        case Value::Kind::Null: *p++ = static_cast<char>(kNull); break;
+        case Value::Kind::Integer: {
+            const long long x = v[i].integer();
+            if (x >= 0 && x < 32) {
+                *p++ = static_cast<char>(kSmall | x);
+                break;
+            }
+            const int n = integerBytes(x);
+            *p++ = static_cast<char>(kInteger | n);
+            for (int k = 0; k < n; ++k) *p++ = static_cast<char>(static_cast<unsigned long long>(x) >> (8 * k));
+            break;
+        }
+        case Value::Kind::Double: {
+            const double d = v[i].real();
+            *p++ = static_cast<char>(kDouble);
+            std::memcpy(p, &d, 8);
+            p += 8;
+            break;
+        }
+        case Value::Kind::Text:
+        case Value::Kind::Binary: {
+            const std::string& t = v[i].text();
+            const unsigned char kind = v[i].kind() == Value::Kind::Text ? kText : kBinary;
+            size_t n = t.size();
+            if (n < 31) {
+                *p++ = static_cast<char>(kind | n);
+            } else {
+                *p++ = static_cast<char>(kind | 31);
+                for (; n >= 0x80; n >>= 7) *p++ = static_cast<char>(0x80 | (n & 0x7F));
+                *p++ = static_cast<char>(n);
+            }
+            if (!t.empty()) std::memcpy(p, t.data(), t.size());
+            p += t.size();
+            break;
+        }
+        }
+    }
+}
+
+// The text's length and where its bytes start.
+size_t lengthAt(const char*& p, unsigned char tag)
+{
+    size_t n = tag & 0x1F;
+    if (n < 31) return n;
+    n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        n |= static_cast<size_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return n;
+    }
+}
+
+// Decodes a packed row into out; the bytes it took.
+size_t unpackRow(const char* start, size_t width, Value* out)
+{
+    const char* p = start;
+    for (size_t i = 0; i < width; ++i) {
+        const auto tag = static_cast<unsigned char>(*p++);
+        switch (tag & 0xE0) {
+        case kNull: out[i] = Value::null(); break;
+        case kSmall: out[i] = Value(static_cast<long long>(tag & 0x1F)); break;
+        case kInteger: {
+            const int n = tag & 0x1F;
+            unsigned long long x = 0;
+            for (int k = 0; k < n; ++k) x |= static_cast<unsigned long long>(static_cast<unsigned char>(p[k])) << (8 * k);
+            p += n;
+            if (n < 8 && (x >> (8 * n - 1)) & 1) x |= ~0ULL << (8 * n);  // the sign, extended
+            out[i] = Value(static_cast<long long>(x));
+            break;
+        }
+        case kDouble: {
+            double d;
+            std::memcpy(&d, p, 8);
+            p += 8;
+            out[i] = Value(d);
+            break;
+        }
+        case kText:
+        case kBinary: {
+            const size_t n = lengthAt(p, tag);
+            if ((tag & 0xE0) == kText) out[i] = Value(std::string_view(p, n));
+            else out[i] = Value::binary(std::string(p, n));
+            p += n;
+            break;
+        }
+        default: out[i] = Value(); break;
+        }
+    }
+    return static_cast<size_t>(p - start);
+}
+
+// The bytes of a packed row.
+size_t packedBytes(const char* start, size_t width)
+{
+    const char* p = start;
+    for (size_t i = 0; i < width; ++i) {
+        const auto tag = static_cast<unsigned char>(*p++);
+        switch (tag & 0xE0) {
+        case kInteger: p += tag & 0x1F; break;
+        case kDouble: p += 8; break;
+        case kText:
+        case kBinary: p += lengthAt(p, tag); break;
+        default: break;
+        }
+    }
+    return static_cast<size_t>(p - start);
+}
+
+}  // namespace
+
+void Cells::setWidth(size_t width)
+{
+    width_ = width ? width : 1;
+    open_.assign(width_, Value());
+    opened_ = kNone;
+    written_ = false;
+}
+
+std::uint32_t Cells::room(size_t bytes) const
+{
+    constexpr size_t kBlock = 64 * 1024;
+    const auto block = [&](size_t n) {
+        if (blocks_.size() >= 0x10000) throw std::length_error("rows beyond 4 GB");
+        blocks_.emplace_back(new char[n]);
+        return blocks_.size() - 1;
+    };
+    // A large row has a block of its own; the one being filled stays so.
+    if (bytes > kBlock / 4) return static_cast<std::uint32_t>(block(bytes) << 16);
+    if (filling_ == kNone || used_ + bytes > kBlock) {
+        filling_ = block(kBlock);
+        used_ = 0;
+    }
+    const auto place = static_cast<std::uint32_t>(filling_ << 16 | used_);
+    used_ += bytes;
+    return place;
+}
+
+void Cells::pack() const
+{
+    if (!written_ || opened_ == kNone) return;
+    const size_t n = packedSize(open_.data(), width_);
+    std::uint32_t& place = where(opened_);
+    // In place when the row does not grow; else at the end.
+    if (place == kNowhere || packedBytes(at(place), width_) < n) place = room(n);
+    packRow(open_.data(), width_, at(place));
+    written_ = false;
+}
+
+void Cells::open(size_t i) const
+{
+    if (opened_ == i) return;
+    pack();
+    if (where(i) != kNowhere) unpackRow(at(where(i)), width_, open_.data());
+    else std::fill(open_.begin(), open_.end(), Value());
+    opened_ = i;
+}
+
+const Value* Cells::row(size_t i) const
+{
+    open(i);
+    return open_.data();
+}
+
+Value* Cells::row(size_t i)
+{
+    open(i);
+    written_ = true;
+    version_ = ++g_versions;
+    return open_.data();
+}
+
+Value* Cells::append()
+{
+    pack();
+    if (rows_ % kRows == 0) where_.emplace_back(new std::uint32_t[kRows]);
+    where(rows_) = kNowhere;
+    std::fill(open_.begin(), open_.end(), Value());
+    opened_ = rows_++;
+    written_ = true;
+    version_ = ++g_versions;
+    return open_.data();
+}
+
+void Cells::read(size_t i, Value* out) const
+{
+    if (opened_ == i) std::copy(open_.begin(), open_.end(), out);
+    else if (where(i) != kNowhere) unpackRow(at(where(i)), width_, out);
+    else std::fill(out, out + width_, Value());
 }
 
 }  // namespace db

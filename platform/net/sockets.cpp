@@ -1,9 +1,11 @@
 #include "platform/net/sockets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -14,9 +16,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/sys/ini.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/screen.h"
 
 namespace net {
@@ -28,9 +33,16 @@ thread_local int t_lastError = 0;
 using Clock = std::chrono::steady_clock;
 
 // Handles are numbers of our own, so that a stale one never reaches the
-// descriptor that the system may have given to another file since.
+// descriptor that the system may have given to another file since. Each
+// keeps the receive and send bounds last set on its socket (0: none), so
+// that a call with the same bound as the one before costs no system call.
+struct Entree {
+    int fd = -1;
+    int recoit = 0;
+    int envoie = 0;
+};
 std::mutex g_lock;
-std::unordered_map<Socket, int> g_sockets;
+std::unordered_map<Socket, Entree> g_sockets;
 Socket g_next = 0x1000;
 
 int platformCode(int e)
@@ -77,21 +89,143 @@ bool failErrno()
     return fail(platformCode(errno));
 }
 
-// The descriptor of a live handle, or -1 with WSAENOTSOCK.
-int descriptor(Socket s)
+// The entry of a live handle, copied; false with WSAENOTSOCK.
+bool entree(Socket s, Entree& e)
 {
     std::lock_guard<std::mutex> g(g_lock);
     const auto it = g_sockets.find(s);
     if (it == g_sockets.end()) {
         t_lastError = WSAENOTSOCK;
-        return -1;
+        return false;
     }
-    return it->second;
+    e = it->second;
+    return true;
+}
+
+// The descriptor of a live handle, or -1 with WSAENOTSOCK.
+int descriptor(Socket s)
+{
+    Entree e;
+    return entree(s, e) ? e.fd : -1;
+}
+
+// Bounds the socket's blocking receives (option SO_RCVTIMEO) or sends
+// (SO_SNDTIMEO) to ms, unless they already are.
+bool borne(Socket s, Entree& e, int option, int ms)
+{
+    int& deja = option == SO_RCVTIMEO ? e.recoit : e.envoie;
+    if (deja == ms) return true;
+    const timeval t{ms / 1000, (ms % 1000) * 1000};
+    if (::setsockopt(e.fd, SOL_SOCKET, option, &t, sizeof t) != 0) return failErrno();
+    deja = ms;
+    std::lock_guard<std::mutex> g(g_lock);
+    const auto it = g_sockets.find(s);
+    if (it != g_sockets.end() && it->second.fd == e.fd) it->second = e;
+    return true;
+}
+
+// The milliseconds left until end, at least 1, or 0 once it has passed.
+int reste(Clock::time_point end)
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 1 << 30));
+}
+
+// The [NET] Timeout setting of platform.ini. Asked through defaultTimeout,
+// the file is looked at each time (one status call) and read again only when
+// it changed; the waits take the value last found, and look at the file
+// again at most every 250 ms, so that a request costs no file access and a
+// change is seen within a second.
+class Reglage {
+public:
+    int actuel()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return regarde();
+    }
+    int recent()
+    {
+        const int ms = ms_.load(std::memory_order_acquire);
+        if (ms > 0 && Clock::now().time_since_epoch().count() < prochain_.load(std::memory_order_relaxed))
+            return ms;
+        // Another thread looking at the file: its value meanwhile.
+        std::unique_lock<std::mutex> g(lock_, std::try_to_lock);
+        if (!g.owns_lock() && ms > 0) return ms;
+        if (!g.owns_lock()) g.lock();
+        return regarde();
+    }
+
+private:
+    static constexpr int kDefaut = 120000;
+
+    struct Identite {
+        bool present = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t taille = 0;
+        timespec modifie{}, change{};
+        bool operator==(const Identite& o) const
+        {
+            const auto egal = [](const timespec& a, const timespec& b) {
+                return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+            };
+            return present == o.present && dev == o.dev && ino == o.ino && taille == o.taille &&
+                   egal(modifie, o.modifie) && egal(change, o.change);
+        }
+    };
+
+    // Under lock_.
+    int regarde()
+    try {
+        Identite id;
+        const std::string ini = sys::platformIni();
+        struct stat st;
+        if (::stat(sys::hostPath(ini).c_str(), &st) == 0)
+            id = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        // A file changed twice within one tick of the file system's clock
+        // may keep its identity: one written lately is read again anyway.
+        const bool neuf = id.present && std::time(nullptr) - std::max(id.modifie.tv_sec, id.change.tv_sec) < 3;
+        int ms = ms_.load(std::memory_order_relaxed);
+        if (ms <= 0 || neuf || !(id == id_)) {
+            ms = kDefaut;
+            if (id.present) {
+                const auto v = sys::profileValue(ini, "NET", "Timeout");
+                int lu = 0;
+                if (v && std::from_chars(v->data(), v->data() + v->size(), lu).ec == std::errc() && lu > 0)
+                    ms = lu;
+            }
+            id_ = id;
+            ms_.store(ms, std::memory_order_release);
+        }
+        prochain_.store((Clock::now() + std::chrono::milliseconds(250)).time_since_epoch().count(),
+                        std::memory_order_relaxed);
+        return ms;
+    } catch (...) {
+        const int ms = ms_.load(std::memory_order_relaxed);
+        return ms > 0 ? ms : kDefaut;  // no memory to read the setting
+    }
+
+    std::mutex lock_;
+    std::atomic<int> ms_{0};
+    std::atomic<Clock::rep> prochain_{0};
+    Identite id_;
+};
+
+Reglage& reglage()
+{
+    static Reglage r;
+    return r;
+}
+
+// A call's bound: its own, else the platform's.
+int borneDe(int timeoutMs)
+{
+    return timeoutMs > 0 ? timeoutMs : reglage().recent();
 }
 
 Clock::time_point deadline(int timeoutMs)
 {
-    return Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : defaultTimeout());
+    return Clock::now() + std::chrono::milliseconds(borneDe(timeoutMs));
 }
 
 // Waits until fd is ready for events or the deadline passes: true when
@@ -122,18 +256,14 @@ void setLastError(int code)
 }
 
 int defaultTimeout()
-try {
-    constexpr int kDefault = 120000;
-    const auto v = sys::profileValue(sys::platformIni(), "NET", "Timeout");
-    int ms = 0;
-    if (!v || std::from_chars(v->data(), v->data() + v->size(), ms).ec != std::errc() || ms < 1)
-        return kDefault;
-    return ms;
-} catch (...) {
-    return 120000;  // no memory to read the setting: the default
+{
+    return reglage().actuel();
 }
 
-Deadline::Deadline(int timeoutMs) : end_(deadline(timeoutMs)) {}
+Deadline::Deadline(int timeoutMs)
+    : end_(Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : defaultTimeout()))
+{
+}
 
 int Deadline::left() const
 {
@@ -179,7 +309,7 @@ Socket openStream()
     try {
         std::lock_guard<std::mutex> g(g_lock);
         const Socket s = g_next++;
-        g_sockets.emplace(s, fd);
+        g_sockets.emplace(s, Entree{fd});
         return s;
     } catch (...) {
         ::close(fd);
@@ -219,22 +349,29 @@ bool connect(Socket s, std::uint32_t address, int port, int timeoutMs)
 
 int send(Socket s, const void* data, int length, int timeoutMs)
 {
-    const int fd = descriptor(s);
-    if (fd < 0) return -1;
+    Entree e;
+    if (!entree(s, e)) return -1;
     if (length < 0 || (length > 0 && !data)) {
         fail(WSAEFAULT);
         return -1;
     }
-    const auto end = deadline(timeoutMs);
+    // A blocking send bounded by the socket's option: one system call when
+    // the bytes fit, as many as the peer's reading takes otherwise.
+    const int ms = borneDe(timeoutMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
     const char* p = static_cast<const char*>(data);
     int sent = 0;
-    while (sent < length) {
-        if (!waitFor(fd, POLLOUT, end)) break;
-        const ssize_t n = ::send(fd, p + sent, static_cast<size_t>(length - sent),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+    for (int attente = ms; sent < length; attente = reste(end)) {
+        if (attente == 0) {
+            fail(WSAETIMEDOUT);
+            break;
+        }
+        if (!borne(s, e, SO_SNDTIMEO, attente)) break;
+        const ssize_t n = ::send(e.fd, p + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) continue;
-            failErrno();
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) fail(WSAETIMEDOUT);
+            else failErrno();
             break;
         }
         sent += static_cast<int>(n);
@@ -244,21 +381,26 @@ int send(Socket s, const void* data, int length, int timeoutMs)
 
 int receive(Socket s, void* buffer, int size, int timeoutMs)
 {
-    const int fd = descriptor(s);
-    if (fd < 0) return -1;
+    Entree e;
+    if (!entree(s, e)) return -1;
     if (size < 1 || !buffer) {
         fail(WSAEFAULT);
         return -1;
     }
-    const auto end = deadline(timeoutMs);
-    for (;;) {
-        if (!waitFor(fd, POLLIN, end)) return -1;
-        const ssize_t n = ::recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno != EAGAIN && errno != EINTR) {
-            failErrno();
+    const int ms = borneDe(timeoutMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int attente = ms;; attente = reste(end)) {
+        if (attente == 0) {
+            fail(WSAETIMEDOUT);
             return -1;
         }
+        if (!borne(s, e, SO_RCVTIMEO, attente)) return -1;
+        const ssize_t n = ::recv(e.fd, buffer, static_cast<size_t>(size), 0);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) fail(WSAETIMEDOUT);
+        else failErrno();
+        return -1;
     }
 }
 
@@ -277,7 +419,7 @@ bool close(Socket s)
         std::lock_guard<std::mutex> g(g_lock);
         const auto it = g_sockets.find(s);
         if (it == g_sockets.end()) return fail(WSAENOTSOCK);
-        fd = it->second;
+        fd = it->second.fd;
         g_sockets.erase(it);
     }
     // The descriptor is released even when close reports an error.

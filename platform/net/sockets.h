@@ -8,7 +8,8 @@
 //   Every wait is bounded. A time-out is in milliseconds; 0 or below asks
 //   for the platform's bound on calls that have none of their own: the key
 //   Timeout of section [NET] in $TAVIK_ROOT/platform.ini, 120000 when
-//   absent or not a positive number.
+//   absent or not a positive number. The file is read again only when it
+//   changes; the waits see a change within a second.
 //   Failures return false or -1 and set the calling thread's last error to
 //   the platform's code (below); a wait that runs out gives WSAETIMEDOUT.
 //   Writing to a peer that has gone never raises a signal. Nothing throws.
@@ -59,7 +60,8 @@ enum : int {
 NET_API int lastError();
 NET_API void setLastError(int code);
 
-// The platform's bound on a wait without a time-out of its own, in ms.
+// The platform's bound on a wait without a time-out of its own, in ms, as
+// the file holds it now.
 NET_API int defaultTimeout();
 
 // A bound on a whole exchange of several calls: each call is given what

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,6 +140,27 @@ int openRegular(const std::string& host, int flags, mode_t mode, bool counted)
     return fd;
 }
 
+bool deadTemporary(std::string_view entry, const std::string& utf8Name)
+{
+    const size_t head = utf8Name.size() + 3;  // ".~" <name> "."
+    if (entry.size() <= head + 4 || entry.compare(0, 2, ".~") != 0 ||
+        entry.compare(2, utf8Name.size(), utf8Name) != 0 || entry[head - 1] != '.' ||
+        entry.substr(entry.size() - 4) != ".tmp")
+        return false;
+    // "<pid>" or "<pid>.<n>" between the two.
+    const std::string_view middle = entry.substr(head, entry.size() - head - 4);
+    const size_t dot = middle.find('.');
+    const std::string_view pid = middle.substr(0, dot);
+    const std::string_view count = dot == std::string_view::npos ? "0" : middle.substr(dot + 1);
+    const auto digits = [](std::string_view v) {
+        return !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(pid) || !digits(count)) return false;
+    const long p = std::stol(std::string(pid));
+    unsigned long long start = 0;
+    return p > 0 && p != ::getpid() && !processStart(p, start);  // its writer is gone
+}
+
 void reclaimTemporaries(int dirfd, const std::string& utf8Name)
 {
     const int e = errno;
@@ -148,26 +171,8 @@ void reclaimTemporaries(int dirfd, const std::string& utf8Name)
         errno = e;
         return;
     }
-    const std::string prefix = ".~" + utf8Name + ".";
-    while (dirent* entry = ::readdir(d)) {
-        const std::string_view n = entry->d_name;
-        if (n.size() <= prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0 ||
-            n.substr(n.size() - 4) != ".tmp")
-            continue;
-        // "<pid>" or "<pid>.<n>" between the two.
-        const std::string_view middle = n.substr(prefix.size(), n.size() - prefix.size() - 4);
-        const size_t dot = middle.find('.');
-        const std::string_view pid = middle.substr(0, dot);
-        const std::string_view count = dot == std::string_view::npos ? "0" : middle.substr(dot + 1);
-        const auto digits = [](std::string_view v) {
-            return !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string_view::npos;
-        };
-        if (!digits(pid) || !digits(count)) continue;
-        const long p = std::stol(std::string(pid));
-        unsigned long long start = 0;
-        if (p <= 0 || p == ::getpid() || processStart(p, start)) continue;  // its writer lives
-        ::unlinkat(::dirfd(d), entry->d_name, 0);
-    }
+    while (dirent* entry = ::readdir(d))
+        if (deadTemporary(entry->d_name, utf8Name)) ::unlinkat(::dirfd(d), entry->d_name, 0);
     ::closedir(d);
     errno = e;
 }
@@ -728,12 +733,51 @@ bool levelName(std::string_view raw, std::string& name)
 
 }  // namespace
 
+// The names of a folder by their upper-case form (Windows-1252): the
+// byte-smallest entry of each form, and the temporaries there were.
+struct Folder::Names {
+    std::unordered_map<std::string, std::string> byUpper;
+    std::vector<std::string> temporaries;
+
+    static std::string upper(std::string_view cp1252)
+    {
+        std::string u(cp1252);
+        for (char& c : u) c = static_cast<char>(upperCp1252(static_cast<unsigned char>(c)));
+        return u;
+    }
+    void add(const std::string& utf8)
+    {
+        const auto [it, fresh] = byUpper.emplace(upper(fromUtf8(utf8)), utf8);
+        if (!fresh && utf8 < it->second) it->second = utf8;
+    }
+    // The folder's entries; false when it cannot be read.
+    bool read(int dirfd)
+    {
+        const int copy = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!d) {
+            if (copy >= 0) ::close(copy);
+            return false;
+        }
+        while (dirent* e = ::readdir(d)) {
+            const std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            if (n.substr(0, 2) == ".~") temporaries.emplace_back(n);
+            add(e->d_name);
+        }
+        ::closedir(d);
+        return true;
+    }
+};
+
+Folder::Folder() = default;
+
 Folder::~Folder()
 {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Folder::Folder(Folder&& other) noexcept : fd_(other.fd_)
+Folder::Folder(Folder&& other) noexcept : fd_(other.fd_), names_(std::move(other.names_))
 {
     other.fd_ = -1;
 }
@@ -743,6 +787,7 @@ Folder& Folder::operator=(Folder&& other) noexcept
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
+        names_ = std::move(other.names_);
         other.fd_ = -1;
     }
     return *this;
@@ -752,6 +797,7 @@ bool Folder::open(std::string_view path)
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    names_.reset();
     const std::string host = mapped(path);
     if (host.empty()) return false;
     fd_ = detail::sc::open(host.c_str(), O_RDONLY | O_DIRECTORY);
@@ -771,6 +817,7 @@ bool Folder::open(const Folder& base, std::string_view relative, bool create)
     }
     int fd = ::fcntl(base.fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
+    bool first = true;
     size_t from = 0;
     while (from <= relative.size()) {
         size_t to = relative.find_first_of("\\/", from);
@@ -784,12 +831,17 @@ bool Folder::open(const Folder& base, std::string_view relative, bool create)
         from = to + 1;
         if (name.empty()) continue;
         std::string entry = resolveAt(fd, name);
-        if (create && detail::sc::mkdirat(fd, entry.c_str(), 0777) != 0 && errno != EEXIST) {
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return false;
+        if (create && detail::sc::mkdirat(fd, entry.c_str(), 0777) != 0) {
+            if (errno != EEXIST) {
+                const int e = errno;
+                ::close(fd);
+                errno = e;
+                return false;
+            }
+        } else if (create && first && base.names_) {
+            base.names_->add(entry);  // a name base's writes must see
         }
+        first = false;
         // A symbolic link fails here (ENOTDIR), as does anything but a folder.
         const int next = detail::sc::openat(fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         const int e = errno;
@@ -800,20 +852,45 @@ bool Folder::open(const Folder& base, std::string_view relative, bool create)
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    names_.reset();
     return true;
 }
 
 bool Folder::writeFile(std::string_view name, const std::function<long long(char*, std::size_t)>& source,
                        const std::int64_t* modified)
-{
+try {
     std::string level;
     if (fd_ < 0 || !levelName(name, level) || level.empty() ||
         level.find_first_of("\\/") != std::string::npos) {
         errno = fd_ < 0 ? EBADF : EINVAL;
         return false;
     }
-    const std::string entry = resolveAt(fd_, level);
-    detail::reclaimTemporaries(fd_, entry);
+    if (!names_) {
+        auto names = std::make_unique<Names>();
+        if (!names->read(fd_)) return false;
+        names_ = std::move(names);
+    }
+    // The exact name, else the byte-smallest that matches without regard
+    // to case, else the name as written.
+    std::string entry = toUtf8(level);
+    struct stat st;
+    bool replaces = ::fstatat(fd_, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!replaces) {
+        const auto it = names_->byUpper.find(Names::upper(level));
+        if (it != names_->byUpper.end() && ::fstatat(fd_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry = it->second;
+            replaces = true;
+        }
+    }
+    auto& temporaries = names_->temporaries;
+    for (size_t i = 0; i < temporaries.size();) {
+        if (detail::deadTemporary(temporaries[i], entry)) {
+            ::unlinkat(fd_, temporaries[i].c_str(), 0);
+            temporaries.erase(temporaries.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
     const std::string temp = temporaryName(entry);
     const int fd = detail::sc::openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) return false;
@@ -834,7 +911,8 @@ bool Folder::writeFile(std::string_view name, const std::function<long long(char
         const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified), 0}};
         ::futimens(fd, times);
     }
-    ok = ok && detail::sc::fsync(fd) == 0;
+    // A file that takes another's place is on the disk before it does.
+    ok = ok && (!replaces || detail::sc::fsync(fd) == 0);
     ok = detail::sc::close(fd) == 0 && ok;
     // The temporary takes the name; a link of that name is replaced, never followed.
     ok = ok && detail::sc::renameat(fd_, temp.c_str(), fd_, entry.c_str()) == 0;
@@ -844,8 +922,12 @@ bool Folder::writeFile(std::string_view name, const std::function<long long(char
         errno = e;
         return false;
     }
-    ::fsync(fd_);
+    if (replaces) ::fsync(fd_);
+    names_->add(entry);
     return true;
+} catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
 }
 
 }  // namespace sys

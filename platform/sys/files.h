@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -192,7 +193,7 @@ private:
 // dots and blanks.
 class SYS_API Folder {
 public:
-    Folder() = default;
+    Folder();
     ~Folder();
     Folder(Folder&& other) noexcept;
     Folder& operator=(Folder&& other) noexcept;
@@ -210,16 +211,23 @@ public:
 
     // Writes the file name (one level) of this folder, all or nothing: a
     // temporary beside it is filled from source (which puts at most n bytes
-    // into its buffer and returns how many, 0 at the end, -1 on failure),
-    // flushed, and renamed over the name (a link of that name is replaced,
-    // never followed); modified, when given, becomes its last-write time
-    // (seconds since 1970-01-01 UTC). Temporaries of the name left by
+    // into its buffer and returns how many, 0 at the end, -1 on failure)
+    // and renamed over the name (a link of that name is replaced, never
+    // followed); when it replaces a file, it is flushed before the rename
+    // and the folder after it. modified, when given, becomes its last-write
+    // time (seconds since 1970-01-01 UTC). Temporaries of the name left by
     // writers that died go first. false with errno leaves no temporary.
+    //   The names of the folder are listed once, at the first write through
+    // this object, and kept as it makes files: a name that matches only
+    // without regard to case and that another process made since is not
+    // seen (the exact name always is).
     bool writeFile(std::string_view name, const std::function<long long(char* buffer, std::size_t n)>& source,
                    const std::int64_t* modified = nullptr);
 
 private:
+    struct Names;
     int fd_ = -1;
+    mutable std::unique_ptr<Names> names_;
 };
 
 }  // namespace sys

@@ -44,6 +44,8 @@ int openRegular(const std::string& host, int flags, mode_t mode = 0, bool counte
 // writers which died left behind (".~<name>.<pid>[.<n>].tmp" whose process
 // is gone). Not counted by the fault table.
 void reclaimTemporaries(int dirfd, const std::string& utf8Name);
+// Whether the folder entry named entry is such a temporary of utf8Name.
+bool deadTemporary(std::string_view entry, const std::string& utf8Name);
 
 // Writes all bytes, retrying short writes; false on the first failure.
 bool writeAll(int fd, const char* data, size_t n);

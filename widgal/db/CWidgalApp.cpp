@@ -21,6 +21,15 @@
 
 namespace {
 
+// strncpy(to, from, n) with a bound the text may exceed: at most n bytes,
+// the rest of the n zeroed.
+void copieTronquee(char* to, const char* from, std::size_t n)
+{
+    const std::size_t k = ::strnlen(from, n);
+    std::memcpy(to, from, k);
+    std::memset(to + k, 0, n - k);
+}
+
 constexpr int kTailleFundalSeg = 4464;
 constexpr size_t kLongueurAide = 1071;  // help names and macros are read this far
 
@@ -88,7 +97,7 @@ int CWidgalApp::InitInstance()
         char code[251] = {};
         gets_ini("tavik", "general", "lr", "CODSOC", code, 250);
         if (std::strlen(code) < 2) gets_ini("QUORZ", "general", "Plr", "CODSOC", code, 250);
-        std::strncpy(vfVar.CodSoc, code, sizeof vfVar.CodSoc - 1);
+        copieTronquee(vfVar.CodSoc, code, sizeof vfVar.CodSoc - 1);
     }
     if (n) ++*n;
     if (pvg) {
@@ -96,7 +105,7 @@ int CWidgalApp::InitInstance()
         char proj[251] = {};
         if (gets_ini("tavik", "GESULME", "lr", "PROJECTION", proj, 250) <= 0)
             gets_ini("QUORZ", "GENERAL", "Plr", "PROJECTION", proj, 250);
-        std::strncpy(pvg->ProjDefaut, proj, sizeof pvg->ProjDefaut - 1);
+        copieTronquee(pvg->ProjDefaut, proj, sizeof pvg->ProjDefaut - 1);
         if (pvg->Taille != kTailleFundalSeg)
             mprintf("$G$******** Probleme de taille (WIDGAL) de 'FundalSeg' %d au lieu de %d ", pvg->Taille,
                     kTailleFundalSeg);

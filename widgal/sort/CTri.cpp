@@ -24,9 +24,22 @@ void ferme(NoeudTri* n)
     if (n->nb < kMax - 1) n->fin = TRI_FIN;
 }
 
+inline bool interne(const NoeudTri* n) { return n->type == 'V'; }
+inline NoeudTri* fils(const NoeudTri* n, int i) { return static_cast<NoeudTri*>(n->e[i]); }
+
+// An inner node's block goes on with the first and last record under each
+// of its entries, so that a search compares with them without walking down
+// to the leaves.
+struct Bornes {
+    const void* premier[kMax];
+    const void* dernier[kMax];
+};
+inline Bornes* bornes(NoeudTri* n) { return reinterpret_cast<Bornes*>(n + 1); }
+inline const Bornes* bornes(const NoeudTri* n) { return reinterpret_cast<const Bornes*>(n + 1); }
+
 NoeudTri* nouveau(std::uint8_t type)
 {
-    auto* n = static_cast<NoeudTri*>(std::calloc(1, sizeof(NoeudTri)));
+    auto* n = static_cast<NoeudTri*>(std::calloc(1, sizeof(NoeudTri) + (type == 'V' ? sizeof(Bornes) : 0)));
     if (!n) return nullptr;
     n->type = type;
     n->marque = 254;
@@ -36,32 +49,39 @@ NoeudTri* nouveau(std::uint8_t type)
     return n;
 }
 
-inline bool interne(const NoeudTri* n) { return n->type == 'V'; }
-inline NoeudTri* fils(const NoeudTri* n, int i) { return static_cast<NoeudTri*>(n->e[i]); }
-
-// First and last record below entry i of n.
-const void* premierSous(const NoeudTri* n, int i)
+// First and last record below entry i of n, and of the whole node.
+inline const void* premierSous(const NoeudTri* n, int i)
 {
-    while (interne(n)) {
-        n = fils(n, i);
-        i = 0;
-    }
-    return n->e[i];
+    return interne(n) ? bornes(n)->premier[i] : n->e[i];
 }
-const void* dernierSous(const NoeudTri* n, int i)
+inline const void* dernierSous(const NoeudTri* n, int i)
 {
-    while (interne(n)) {
-        n = fils(n, i);
-        i = n->nb - 1;
-    }
-    return n->e[i];
+    return interne(n) ? bornes(n)->dernier[i] : n->e[i];
 }
+inline const void* premierDe(const NoeudTri* n) { return premierSous(n, 0); }
+inline const void* dernierDe(const NoeudTri* n) { return dernierSous(n, n->nb - 1); }
 
 int indiceDans(const NoeudTri* pere, const NoeudTri* n)
 {
+    // Sorted input grows the last node of each level.
+    if (pere->nb > 0 && pere->e[pere->nb - 1] == n) return pere->nb - 1;
     for (int i = 0; i < pere->nb; ++i)
         if (pere->e[i] == n) return i;
     return -1;
+}
+
+// After a change of n's first or last record: the bounds of n in its
+// parent, and up the tree while n is its parent's first or last entry.
+void majBornes(NoeudTri* n)
+{
+    for (NoeudTri* p = n->pere; p && n->nb > 0; n = p, p = p->pere) {
+        const int k = indiceDans(p, n);
+        if (k < 0) return;
+        Bornes* b = bornes(p);
+        b->premier[k] = premierDe(n);
+        b->dernier[k] = dernierDe(n);
+        if (k != 0 && k != p->nb - 1) return;
+    }
 }
 
 template <class T>
@@ -151,20 +171,26 @@ int triPoint2D(const void* r, const void* c, const void*)
 }
 
 // Nodes taken before an insertion changes anything, so that a failed
-// allocation leaves the tree as it was.
+// allocation leaves the tree as it was: leaves and inner nodes.
 struct Reserve {
-    NoeudTri* n[40] = {};
-    int nb = 0;
+    NoeudTri* n[2][40] = {};
+    int nb[2] = {};
+    bool ajoute(std::uint8_t type)
+    {
+        const int k = type == 'V';
+        return (n[k][nb[k]] = nouveau(type)) ? (++nb[k], true) : false;
+    }
     NoeudTri* prend(std::uint8_t type)
     {
-        NoeudTri* x = n[--nb];
-        n[nb] = nullptr;
-        x->type = type;
+        const int k = type == 'V';
+        NoeudTri* x = n[k][--nb[k]];
+        n[k][nb[k]] = nullptr;
         return x;
     }
     ~Reserve()
     {
-        for (int i = 0; i < nb; ++i) std::free(n[i]);
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < nb[k]; ++i) std::free(n[k][i]);
     }
 };
 
@@ -419,8 +445,11 @@ bool CTri::insereApres(NoeudTri* n, int p, void* entree, NoeudTri** ou, int* ind
         NoeudTri* m = gReserve->prend(n->type);
         m->nb = static_cast<std::int16_t>(kMax - reste);
         std::memcpy(m->e, n->e + reste, sizeof(void*) * static_cast<size_t>(m->nb));
-        if (interne(m))
+        if (interne(m)) {
             for (int i = 0; i < m->nb; ++i) fils(m, i)->pere = m;
+            std::memcpy(bornes(m)->premier, bornes(n)->premier + reste, sizeof(void*) * static_cast<size_t>(m->nb));
+            std::memcpy(bornes(m)->dernier, bornes(n)->dernier + reste, sizeof(void*) * static_cast<size_t>(m->nb));
+        }
         n->nb = static_cast<std::int16_t>(reste);
         m->prec = n;
         m->suiv = n->suiv;
@@ -434,9 +463,15 @@ bool CTri::insereApres(NoeudTri* n, int p, void* entree, NoeudTri** ou, int* ind
             r->e[1] = m;
             r->nb = 2;
             ferme(r);
+            Bornes* b = bornes(r);
+            b->premier[0] = premierDe(n);
+            b->dernier[0] = dernierDe(n);
+            b->premier[1] = premierDe(m);
+            b->dernier[1] = dernierDe(m);
             n->pere = m->pere = r;
         } else {
             insereApres(n->pere, indiceDans(n->pere, n), m, nullptr, nullptr);
+            majBornes(n);  // its last record went to m
         }
         if (p >= reste) {
             n = m;
@@ -444,11 +479,21 @@ bool CTri::insereApres(NoeudTri* n, int p, void* entree, NoeudTri** ou, int* ind
         }
     }
     void** t = tab(n);
-    std::memmove(t + p + 2, t + p + 1, sizeof(void*) * static_cast<size_t>(n->nb - p - 1));
+    const size_t apres = static_cast<size_t>(n->nb - p - 1);
+    std::memmove(t + p + 2, t + p + 1, sizeof(void*) * apres);
     t[p + 1] = entree;
-    if (interne(n)) static_cast<NoeudTri*>(entree)->pere = n;
+    if (interne(n)) {
+        auto* f = static_cast<NoeudTri*>(entree);
+        f->pere = n;
+        Bornes* b = bornes(n);
+        std::memmove(b->premier + p + 2, b->premier + p + 1, sizeof(void*) * apres);
+        std::memmove(b->dernier + p + 2, b->dernier + p + 1, sizeof(void*) * apres);
+        b->premier[p + 1] = premierDe(f);
+        b->dernier[p + 1] = dernierDe(f);
+    }
     ++n->nb;
     ferme(n);
+    if (p + 1 == 0 || p + 1 == n->nb - 1) majBornes(n);
     if (ou) *ou = n;
     if (indice) *indice = p + 1;
     return true;
@@ -474,13 +519,12 @@ void* CTri::Insert(void* record, int unique, int placement)
     // Nodes needed: one per full node on the way up, one more for a new
     // root; a first leaf for an empty tree.
     Reserve reserve;
-    int besoin = 1;
-    if (racine) {
-        besoin = 0;
-        for (NoeudTri* n = noeud; n && n->nb == kMax; n = n->pere) besoin += n->pere ? 1 : 2;
+    if (!racine) {
+        if (!reserve.ajoute('Y')) return nullptr;
+    } else {
+        for (NoeudTri* n = noeud; n && n->nb == kMax; n = n->pere)
+            if (!reserve.ajoute(n->type) || (!n->pere && !reserve.ajoute('V'))) return nullptr;
     }
-    for (; reserve.nb < besoin; ++reserve.nb)
-        if (!(reserve.n[reserve.nb] = nouveau('Y'))) return nullptr;
     gReserve = &reserve;
 
     if (!racine) {
@@ -502,10 +546,17 @@ void* CTri::Insert(void* record, int unique, int placement)
 void CTri::retire(NoeudTri* n, int i)
 {
     void** t = tab(n);
-    std::memmove(t + i, t + i + 1, sizeof(void*) * static_cast<size_t>(n->nb - i - 1));
+    const size_t apres = static_cast<size_t>(n->nb - i - 1);
+    std::memmove(t + i, t + i + 1, sizeof(void*) * apres);
+    if (interne(n)) {
+        Bornes* b = bornes(n);
+        std::memmove(b->premier + i, b->premier + i + 1, sizeof(void*) * apres);
+        std::memmove(b->dernier + i, b->dernier + i + 1, sizeof(void*) * apres);
+    }
     --n->nb;
     if (n->nb > 0) {
         ferme(n);
+        if (i == 0 || i == n->nb) majBornes(n);
         return;
     }
     if (n->prec) {

@@ -60,6 +60,8 @@ WIDGAL_C int tri_CWauElement(const void* record, const void* cle, const void* pa
 // node ('V'). Behind the last used entry stand TRI_FIN and a copy of suiv,
 // so the array reads prec, TRI_DEBUT, entries, TRI_FIN, next node; in a
 // full node those two words are fin and suiv themselves.
+// An inner node's block goes on behind suiv with the first and the last
+// record under each of its entries, kept by the tree.
 struct NoeudTri {
     std::uint8_t type;
     std::uint8_t marque;  // 254

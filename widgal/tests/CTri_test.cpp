@@ -290,6 +290,55 @@ TEST(CTri, RandomAgainstStableSortAndMultimap)
     }
 }
 
+TEST(CTri, InsertsErasesAndFindsInterleaved)
+{
+    // Every placement, erasures that empty leaves at either end of runs,
+    // and look-ups between them, against a sorted list of the same records.
+    std::mt19937 g(2024);
+    for (const int plage : {40, 400000}) {
+        SCOPED_TRACE(plage);
+        std::vector<int> v(20000);
+        for (int& x : v) x = static_cast<int>(g() % static_cast<unsigned>(plage));
+        CTri t(triEntier);
+        std::vector<int*> ref;
+        const auto cle = [](const int* p) { return *p; };
+        size_t suivant = 0;
+        for (int tour = 0; tour < 60000; ++tour) {
+            const unsigned quoi = g() % 8;
+            if (quoi < 4 && suivant < v.size()) {
+                int* x = &v[suivant++];
+                const int placement = static_cast<int>(g() % 3) - 1;
+                auto lo = std::lower_bound(ref.begin(), ref.end(), *x, [&](int* a, int k) { return cle(a) < k; });
+                auto hi = std::upper_bound(ref.begin(), ref.end(), *x, [&](int k, int* a) { return k < cle(a); });
+                auto ou = placement > 0 ? hi : (placement < 0 || lo == hi ? lo : lo + 1);
+                ref.insert(ou, x);
+                ASSERT_EQ(t.Insert(x, 0, placement), x);
+            } else if (quoi < 6 && !ref.empty()) {
+                // The first or last of a run, or any record.
+                size_t i = g() % ref.size();
+                if (quoi == 4) {
+                    while (i > 0 && cle(ref[i - 1]) == cle(ref[i])) --i;
+                }
+                ASSERT_EQ(t.Erase(ref[i]), 1);
+                ref.erase(ref.begin() + static_cast<long>(i));
+            } else {
+                const int k = static_cast<int>(g() % static_cast<unsigned>(plage + 2)) - 1;
+                auto lo = std::lower_bound(ref.begin(), ref.end(), k, [&](int* a, int c) { return cle(a) < c; });
+                auto hi = std::upper_bound(ref.begin(), ref.end(), k, [&](int c, int* a) { return c < cle(a); });
+                int* m0 = lo != hi ? *lo : nullptr;
+                int* m1 = lo != hi ? *(hi - 1) : (hi != ref.end() ? *hi : nullptr);
+                int* mm1 = lo != hi ? *lo : (lo != ref.begin() ? *(lo - 1) : nullptr);
+                ASSERT_EQ(t.Find(&k, 0), m0) << k;
+                ASSERT_EQ(t.Find(&k, 1), m1) << k;
+                ASSERT_EQ(t.Find(&k, -1), mm1) << k;
+            }
+            ASSERT_EQ(t.nb, ref.size());
+        }
+        EXPECT_EQ(marche(t), ref);
+        verifie(t);
+    }
+}
+
 TEST(CTri, ClearKeepsRecords)
 {
     int v[] = {1, 2, 3};

@@ -2,6 +2,9 @@
 // clones, edits, batch writes, read-only recordsets and connections.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,109 @@ TEST(Recordset, SortAndFilter)
     EXPECT_EQ(rs.sort(), "NOM");  // a bad sort changes nothing
     EXPECT_EQ(errorOf([&] { rs.setFilter("NOM = "); }), db::kErrInvalidArgument);
     EXPECT_EQ(rs.recordCount(), 5);
+}
+
+TEST(Recordset, ClientRowsGiveBackEveryValueAsTheEngineGaveIt)
+{
+    // Whole numbers around every byte boundary, doubles to the bit, texts
+    // and bytes of every length class (one far larger than a block), Null;
+    // read on a client cursor against the same rows read as they come.
+    db::Connection c = makeFixture();
+    c.execute("CREATE TABLE V (ID COUNTER, I BIGINT, D DOUBLE, T MEMO, B LONGBINARY)");
+    const long long ints[] = {0, 31, 32, -1, 127, 128, -128, -129, 32767, -32769, 1LL << 31, -(1LL << 31) - 1,
+                              1LL << 55, std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()};
+    const double reels[] = {1.5, -2.25e-300, 4.9e-324, 1e308, -std::numeric_limits<double>::infinity(), 600000.125};
+    std::vector<std::string> textes = {"", "a", std::string(30, 'x'), std::string(31, 'y'), std::string(200, 'z'),
+                                       std::string(16383, 't'), std::string(70000, 'u'), "\xC9lise \x80"};
+    c.beginTrans();
+    for (int k = 0; k < 60; ++k) {
+        const db::Value octets = db::Value::binary(k % 3 ? std::string("\0\1\xFF", 3) : std::string(40000, '\0'));
+        c.execute("INSERT INTO V (I, D, T, B) VALUES (?, ?, ?, ?)", nullptr, db::adCmdText,
+                  {k % 7 == 6 ? db::Value::null() : db::Value(ints[k % std::size(ints)]),
+                   k % 5 == 4 ? db::Value::null() : db::Value(reels[k % std::size(reels)]),
+                   k % 9 == 8 ? db::Value::null() : db::Value(textes[k % textes.size()]),
+                   k % 4 == 3 ? db::Value::null() : octets});
+    }
+    c.commitTrans();
+    const auto lignes = [&](db::CursorLocation ou) {
+        db::Recordset rs;
+        rs.setCursorLocation(ou);
+        rs.open("SELECT * FROM V ORDER BY ID", c, db::adOpenForwardOnly, db::adLockReadOnly, db::adCmdText);
+        std::vector<std::vector<db::Value>> v;
+        for (; !rs.eof(); rs.moveNext()) {
+            v.emplace_back();
+            for (int i = 0; i < rs.fieldCount(); ++i) v.back().push_back(rs.field(i).value());
+        }
+        return v;
+    };
+    const auto identiques = [](const std::vector<std::vector<db::Value>>& a,
+                               const std::vector<std::vector<db::Value>>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t r = 0; r < a.size(); ++r)
+            for (size_t i = 0; i < a[r].size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "row " << r << " field " << i);
+                ASSERT_EQ(a[r][i].kind(), b[r][i].kind());
+                EXPECT_TRUE(a[r][i] == b[r][i]);
+                const double x = a[r][i].real(), y = b[r][i].real();
+                EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0);
+            }
+    };
+    auto attendu = lignes(db::adUseServer);
+    ASSERT_EQ(attendu.size(), 60u);
+    identiques(lignes(db::adUseClient), attendu);
+
+    // A record that grows, one that shrinks, one that takes Null, written
+    // at once and in a batch; a clone's values beside its original's.
+    for (const db::LockType verrou : {db::adLockOptimistic, db::adLockBatchOptimistic}) {
+        SCOPED_TRACE(verrou);
+        db::Recordset rs;
+        rs.setCursorLocation(db::adUseClient);
+        rs.open("SELECT * FROM V ORDER BY ID", c, db::adOpenStatic, verrou, db::adCmdText);
+        const struct {
+            int ligne;
+            db::Value texte;
+        } changes[] = {{1, db::Value(std::string(5000, 'g'))}, {6, db::Value("court")}, {2, db::Value::null()}};
+        for (const auto& ch : changes) {
+            rs.move(ch.ligne, db::adBookmarkFirst);
+            rs.field("T").setValue(ch.texte);
+            rs.update();
+            attendu[static_cast<size_t>(ch.ligne)][3] = ch.texte;
+        }
+        if (verrou == db::adLockBatchOptimistic) rs.updateBatch();
+        rs.moveFirst();
+        std::vector<std::vector<db::Value>> lu;
+        for (; !rs.eof(); rs.moveNext()) {
+            lu.emplace_back();
+            for (int i = 0; i < rs.fieldCount(); ++i) lu.back().push_back(rs.field(i).value());
+        }
+        identiques(lu, attendu);
+        identiques(lignes(db::adUseClient), attendu);
+
+        db::Recordset copie = rs.clone();
+        rs.moveFirst();
+        copie.move(6, db::adBookmarkFirst);
+        const db::Value& a = rs.field("T").value();
+        const db::Value& b = copie.field("T").value();
+        EXPECT_TRUE(a == attendu[0][3]);
+        EXPECT_TRUE(b == attendu[6][3]);
+    }
+
+    // A sort reads each key once: whole numbers, Null first.
+    db::Recordset rs;
+    rs.setCursorLocation(db::adUseClient);
+    rs.open("SELECT * FROM V ORDER BY ID", c, db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
+    rs.setSort("I DESC, ID");
+    std::vector<size_t> ordre(attendu.size());
+    for (size_t i = 0; i < ordre.size(); ++i) ordre[i] = i;
+    std::stable_sort(ordre.begin(), ordre.end(), [&](size_t x, size_t y) {
+        const db::Value &a = attendu[x][1], &b = attendu[y][1];
+        if (a.isNull() != b.isNull()) return b.isNull();  // Null first, so last going down
+        return !a.isNull() && a.integer() > b.integer();
+    });
+    for (size_t k = 0; k < ordre.size(); ++k, rs.moveNext()) {
+        ASSERT_FALSE(rs.eof());
+        EXPECT_TRUE(rs.field("ID").value() == attendu[ordre[k]][0]) << k;
+    }
 }
 
 TEST(Recordset, AddUpdateDelete)

@@ -2,6 +2,7 @@
 // end, bounded waits and the platform's error codes.
 #include "platform/net/sockets.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -148,6 +149,46 @@ TEST(Sockets, WaitsWithoutTimeOutAreBoundedByThePlatformsSetting)
     EXPECT_EQ(whole.left(), 0);
     EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
     EXPECT_GT(net::Deadline(60000).left(), 150);
+}
+
+TEST(Sockets, TheWaitsSeeAChangedSettingWithinASecond)
+{
+    PlatformIni ini("[NET]\r\nTimeout=5000\r\n");
+    LoopbackServer silent([](int fd) { tavik::test::receiveAll(fd, 30000); });
+    const net::Socket s = connectTo(silent);
+    // A wait with the platform's bound takes the setting in...
+    ASSERT_EQ(net::send(s, "x", 1, 0), 1);
+    // ...which is rewritten in place, at the same size, maybe within one
+    // tick of the file system's clock.
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/platform.ini", "[NET]\r\nTimeout=0100\r\n");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    char buf[10];
+    EXPECT_EQ(net::receive(s, buf, sizeof buf, 0), -1);
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500))
+        << "the bound of 100 ms, not the former one of 5 s";
+    net::close(s);
+}
+
+TEST(Sockets, ASendToAPeerThatDoesNotReadStopsAtItsBound)
+{
+    // Takes the connection and reads nothing, keeping it open until the
+    // send is over (at most 10 s).
+    const std::string big(64 << 20, 'x');
+    std::atomic<bool> fini{false};
+    LoopbackServer silent([&fini](int) {
+        for (int i = 0; i < 1000 && !fini; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const net::Socket s = connectTo(silent);
+    const auto start = std::chrono::steady_clock::now();
+    const int n = net::send(s, big.data(), static_cast<int>(big.size()), 300);
+    EXPECT_GT(n, 0) << "what the buffers took";
+    EXPECT_LT(n, static_cast<int>(big.size()));
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    fini = true;
+    net::close(s);
 }
 
 TEST(Sockets, ResolveNamesAndDottedAddresses)

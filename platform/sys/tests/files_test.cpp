@@ -446,6 +446,35 @@ TEST_F(Files, AFolderWalkNeverFollowsALink)
     EXPECT_FALSE(sys::Folder().writeFile("x", de("x")));
 }
 
+TEST_F(Files, AFolderKeepsItsNamesAcrossWrites)
+{
+    // Listed once: the temporaries of dead writers of each name written go,
+    // names match without regard to case, also those of folders made
+    // through it and of files it wrote.
+    ASSERT_TRUE(sys::createDirectories(P("liste")));
+    const std::string mort = std::to_string(processusFini());
+    writeHostFile(dir + "/liste/.~a.txt." + mort + ".1.tmp", "reste");
+    writeHostFile(dir + "/liste/.~b.txt." + mort + ".1.tmp", "reste");
+    writeHostFile(dir + "/liste/Existe.txt", "vieux");
+    sys::Folder f, d;
+    ASSERT_TRUE(f.open(P("liste")));
+    const auto un = [](char* buf, std::size_t) -> long long {
+        static bool fait = false;
+        if (fait) return fait = false, 0;
+        buf[0] = 'x';
+        return fait = true, 1;
+    };
+    ASSERT_TRUE(f.writeFile("a.txt", un));
+    ASSERT_TRUE(f.writeFile("EXISTE.TXT", un));  // the file there, replaced
+    ASSERT_TRUE(f.writeFile("A.TXT", un));       // the one just written
+    ASSERT_TRUE(d.open(f, "Dossier", true));
+    EXPECT_FALSE(f.writeFile("DOSSIER", un)) << "the folder just made";
+    std::vector<std::string> noms = listHostDir(dir + "/liste");
+    std::sort(noms.begin(), noms.end());
+    EXPECT_EQ(noms, (std::vector<std::string>{".~b.txt." + mort + ".1.tmp", "Dossier", "Existe.txt", "a.txt"}));
+    EXPECT_EQ(readHostFile(dir + "/liste/Existe.txt"), "x");
+}
+
 TEST_F(Files, AFolderWriteIsAllOrNothingWhateverCallFails)
 {
     ASSERT_TRUE(sys::createDirectories(P("cible")));
