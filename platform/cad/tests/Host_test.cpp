@@ -235,6 +235,20 @@ void waitRaw(int fd)
         ::usleep(5000);
 }
 
+// cadconsole with the test plug-in on a new terminal (an xterm's), without
+// a system browser (documents opened are recorded).
+pid_t startTerminal(int& fd)
+{
+    const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::setenv("PATH", "/nonexistent", 1);
+        ::setenv("TERM", "xterm", 1);
+        execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 // Ends the program as a user would, with Ctrl+D once the prompt is up; it
 // must end by itself with status 0.
 void endTerminal(int fd, pid_t pid, std::string& all)
@@ -272,12 +286,8 @@ void endTerminal(int fd, pid_t pid, std::string& all)
 TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
 {
     int fd = -1;
-    const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    const pid_t pid = startTerminal(fd);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::string all;
     EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
     waitRaw(fd);
@@ -320,14 +330,8 @@ TEST(CadConsole, F1InTheTerminalOpensTheHelpOfTheCommand)
     ::unlink((tavik::test::rootPath() + "/trace/documents.log").c_str());
     const std::string log = sys::windowsPath(tavik::test::rootPath() + "/trace/documents.log");
     int fd = -1;
-    const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    const pid_t pid = startTerminal(fd);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("PATH", "/nonexistent", 1);  // no xdg-open
-        ::setenv("TERM", "xterm", 1);
-        execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::string all;
     EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
     waitRaw(fd);
