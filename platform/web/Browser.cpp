@@ -280,7 +280,9 @@ void Browser::readerLoop()
             for (;;) {
                 if (dead_.load()) return;
                 if (leading_.load() || wanting_ > 0) {
+                    backgroundBlocked_ = true;
                     leadCv_.wait(lock);
+                    backgroundBlocked_ = false;
                     continue;
                 }
                 // Calls often follow one another: the pipe is left to the
@@ -349,14 +351,17 @@ bool Browser::tryLead()
 void Browser::unlead(const Sink* self)
 {
     std::vector<std::shared_ptr<Sink>> others;
+    bool background;
     {
         std::lock_guard<std::mutex> lock(leadM_);
         leading_ = false;
         backgroundLeads_ = false;
         for (const auto& s : waiters_)
             if (s.get() != self) others.push_back(s);
+        background = backgroundBlocked_ && wanting_ == 0;
     }
-    leadCv_.notify_all();
+    // The background reader is woken only when it may read.
+    if (background) leadCv_.notify_all();
     // The other calls waiting may read now.
     for (const auto& s : others) {
         { std::lock_guard<std::mutex> lock(s->m); }
@@ -377,6 +382,7 @@ void Browser::want(const std::shared_ptr<Sink>& sink)
 
 void Browser::unwant(const Sink* sink)
 {
+    bool background;
     {
         std::lock_guard<std::mutex> lock(leadM_);
         --wanting_;
@@ -385,8 +391,9 @@ void Browser::unwant(const Sink* sink)
                 waiters_.erase(it);
                 break;
             }
+        background = backgroundBlocked_ && wanting_ == 0 && !leading_.load();
     }
-    leadCv_.notify_all();
+    if (background) leadCv_.notify_all();
 }
 
 void Browser::die()
