@@ -277,19 +277,16 @@ void Browser::readerLoop()
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(leadM_);
+            // Calls often follow one another: the pipe is left to them until
+            // none has waited for a moment. Nothing wakes this thread but its
+            // own clock (and the end), so that a call's way stays short.
+            constexpr auto kLinger = std::chrono::milliseconds(5);
             for (;;) {
                 if (dead_.load()) return;
-                if (leading_.load() || wanting_ > 0) {
-                    backgroundBlocked_ = true;
-                    leadCv_.wait(lock);
-                    backgroundBlocked_ = false;
-                    continue;
-                }
-                // Calls often follow one another: the pipe is left to the
-                // next one a moment before the reader takes it back.
-                if (!leadCv_.wait_for(lock, std::chrono::milliseconds(5),
-                                      [&] { return dead_.load() || leading_.load() || wanting_ > 0; }))
-                    break;
+                const auto idle = Clock::now() - lastCall_;
+                if (!leading_.load() && wanting_ == 0 && idle >= kLinger) break;
+                const auto wait = leading_.load() || wanting_ > 0 ? kLinger : kLinger - idle;
+                leadCv_.wait_for(lock, std::max<Clock::duration>(wait, std::chrono::milliseconds(1)));
             }
             leading_ = true;
             backgroundLeads_ = true;
@@ -351,17 +348,13 @@ bool Browser::tryLead()
 void Browser::unlead(const Sink* self)
 {
     std::vector<std::shared_ptr<Sink>> others;
-    bool background;
     {
         std::lock_guard<std::mutex> lock(leadM_);
         leading_ = false;
         backgroundLeads_ = false;
         for (const auto& s : waiters_)
             if (s.get() != self) others.push_back(s);
-        background = backgroundBlocked_ && wanting_ == 0;
     }
-    // The background reader is woken only when it may read.
-    if (background) leadCv_.notify_all();
     // The other calls waiting may read now.
     for (const auto& s : others) {
         { std::lock_guard<std::mutex> lock(s->m); }
@@ -382,18 +375,14 @@ void Browser::want(const std::shared_ptr<Sink>& sink)
 
 void Browser::unwant(const Sink* sink)
 {
-    bool background;
-    {
-        std::lock_guard<std::mutex> lock(leadM_);
-        --wanting_;
-        for (auto it = waiters_.begin(); it != waiters_.end(); ++it)
-            if (it->get() == sink) {
-                waiters_.erase(it);
-                break;
-            }
-        background = backgroundBlocked_ && wanting_ == 0 && !leading_.load();
-    }
-    if (background) leadCv_.notify_all();
+    std::lock_guard<std::mutex> lock(leadM_);
+    --wanting_;
+    lastCall_ = Clock::now();
+    for (auto it = waiters_.begin(); it != waiters_.end(); ++it)
+        if (it->get() == sink) {
+            waiters_.erase(it);
+            break;
+        }
 }
 
 void Browser::die()

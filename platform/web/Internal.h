@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -114,7 +115,7 @@ private:
     std::condition_variable leadCv_;
     std::atomic<bool> leading_{false};
     bool backgroundLeads_ = false;
-    bool backgroundBlocked_ = false;  // waiting for the calls to end (not lingering)
+    std::chrono::steady_clock::time_point lastCall_;  // when the last call stopped waiting
     int wanting_ = 0;
     std::vector<std::shared_ptr<Sink>> waiters_;  // of the calls waiting (one entry per call)
     int yieldFd_ = -1;  // eventfd: the background reader leaves the pipe to a call
