@@ -236,8 +236,9 @@ void waitRaw(int fd)
 }
 
 // cadconsole with the test plug-in on a new terminal (an xterm's), without
-// a system browser (documents opened are recorded).
-pid_t startTerminal(int& fd)
+// a system browser (documents opened are recorded), up to its first prompt
+// read raw.
+pid_t startTerminal(int& fd, std::string& all)
 {
     const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
     if (pid == 0) {
@@ -246,6 +247,9 @@ pid_t startTerminal(int& fd)
         execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (pid < 0) return pid;
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
+    waitRaw(fd);
     return pid;
 }
 
@@ -286,11 +290,9 @@ void endTerminal(int fd, pid_t pid, std::string& all)
 TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
 {
     int fd = -1;
-    const pid_t pid = startTerminal(fd);
-    ASSERT_GE(pid, 0);
     std::string all;
-    EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
-    waitRaw(fd);
+    const pid_t pid = startTerminal(fd, all);
+    ASSERT_GE(pid, 0);
     type(fd, "(getint \"\\nEntier : \")\r");
     EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
     waitRaw(fd);
@@ -330,11 +332,9 @@ TEST(CadConsole, F1InTheTerminalOpensTheHelpOfTheCommand)
     ::unlink((tavik::test::rootPath() + "/trace/documents.log").c_str());
     const std::string log = sys::windowsPath(tavik::test::rootPath() + "/trace/documents.log");
     int fd = -1;
-    const pid_t pid = startTerminal(fd);
-    ASSERT_GE(pid, 0);
     std::string all;
-    EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
-    waitRaw(fd);
+    const pid_t pid = startTerminal(fd, all);
+    ASSERT_GE(pid, 0);
     type(fd, "\x1bOP");
     EXPECT_TRUE(readUntil(fd, all, "Aucune aide pour cette fonction.")) << all;
     EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("Aucune aide"))) << all;
