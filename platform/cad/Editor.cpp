@@ -142,6 +142,15 @@ bool typedToken(bool, InputItem&)
     return false;
 }
 
+// The help of the function or command running, then the prompt again on
+// its own line.
+void promptHelp(std::u16string_view promptText)
+{
+    if (showFunHelp() != RTNORM) printText(u"\nAucune aide pour cette fonction.");
+    if (!promptText.empty() && promptText[0] != u'\n') printText(u"\n");
+    printText(promptText);
+}
+
 InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
 {
     auto& e = E();
@@ -178,6 +187,10 @@ InputItem readFrom(size_t top, bool spaces, std::u16string_view promptText)
     }
     // Woken without a line: input came from elsewhere meanwhile.
     if (line == kNoLine) return nextInput(spaces, promptText);
+    if (line == kHelpLine) {
+        promptHelp(promptText);
+        return nextInput(spaces, promptText);
+    }
     Frame f;
     f.src.text = line + u"\n";
     f.src.script = false;
@@ -710,9 +723,7 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
             const std::u16string& t = it.text;
             CommandInfo ci;
             if (t == u"'?" && kind != Kind::String) {
-                // The help of the function or command running.
-                if (showFunHelp() != RTNORM) printText(u"\nAucune aide pour cette fonction.");
-                printText(promptText);
+                promptHelp(promptText);
                 continue;
             }
             if (t.size() > 1 && t[0] == u'\'' && kind != Kind::String && lookupCommand(t, ci)) {

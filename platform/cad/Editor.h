@@ -64,6 +64,10 @@ CAD_API void setLineReader(LineReader reader);
 // another thread) answers true with this line: nothing was read, and the
 // editor looks at its sources again.
 inline constexpr std::u16string_view kNoLine = u"\uFFFF";
+// A reader answers this line for the help key (F1): the help of the
+// function or command running opens, as at "'?", and the prompt is asked
+// again.
+inline constexpr std::u16string_view kHelpLine = u"\uFFFE";
 // Characters typed into the document view (Escape and Ctrl+C cancel).
 CAD_API void typeCharacter(char16_t c);
 CAD_API bool isInputPending();

@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +186,8 @@ bool Browser::start()
     }
     cmdFd_ = cmd[1];
     replyFd_ = reply[0];
+    yieldFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (yieldFd_ < 0) return false;
     // The browser is started by the reader thread, which lives as long as
     // it: the browser is told to end when the thread that made it goes.
     std::vector<std::string> args = {chromium,
@@ -239,7 +244,7 @@ bool Browser::start()
             started = pid > 0 ? 1 : -1;
         }
         cv.notify_all();
-        if (pid > 0) readerLoop(replyFd_);
+        if (pid > 0) readerLoop();
         else die();
     });
     std::unique_lock<std::mutex> lock(m);
@@ -262,31 +267,122 @@ Browser::~Browser()
     }
     if (pid_ > 0) ::kill(-pid_, SIGKILL);  // what is left of its group
     if (replyFd_ >= 0) ::close(replyFd_);
+    if (yieldFd_ >= 0) ::close(yieldFd_);
     std::error_code ec;
     if (!profile_.empty()) std::filesystem::remove_all(profile_, ec);
 }
 
-void Browser::readerLoop(int fd)
+void Browser::readerLoop()
 {
-    std::string buffer;
-    char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = buffer.find('\0', start);
-            if (end == std::string::npos) break;
-            json message = json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                                       buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
-            start = end + 1;
-            if (!message.is_discarded()) dispatch(std::move(message));
+        {
+            std::unique_lock<std::mutex> lock(leadM_);
+            // Calls often follow one another: the pipe is left to them until
+            // none has waited for a moment. Nothing wakes this thread but its
+            // own clock (and the end), so that a call's way stays short.
+            constexpr auto kLinger = std::chrono::milliseconds(5);
+            for (;;) {
+                if (dead_.load()) return;
+                const auto idle = Clock::now() - lastCall_;
+                if (!leading_.load() && wanting_ == 0 && idle >= kLinger) break;
+                const auto wait = leading_.load() || wanting_ > 0 ? kLinger : kLinger - idle;
+                leadCv_.wait_for(lock, std::max<Clock::duration>(wait, std::chrono::milliseconds(1)));
+            }
+            leading_ = true;
+            backgroundLeads_ = true;
+            std::uint64_t stale;
+            [[maybe_unused]] ssize_t n = ::read(yieldFd_, &stale, sizeof stale);
         }
-        buffer.erase(0, start);
+        bool end = false;
+        for (;;) {
+            pollfd p[2] = {{yieldFd_, POLLIN, 0}, {replyFd_, POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                end = true;
+                break;
+            }
+            if (p[0].revents) break;  // a call reads from now on
+            if (p[1].revents && !readSome()) {
+                end = true;
+                break;
+            }
+        }
+        unlead(nullptr);
+        if (end) {
+            die();
+            return;
+        }
     }
-    die();
+}
+
+bool Browser::readSome()
+{
+    char chunk[65536];
+    ssize_t n;
+    do n = ::read(replyFd_, chunk, sizeof chunk);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = buffer_.find('\0', start);
+        if (end == std::string::npos) break;
+        json message = json::parse(buffer_.begin() + static_cast<std::ptrdiff_t>(start),
+                                   buffer_.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+        start = end + 1;
+        if (!message.is_discarded()) dispatch(std::move(message));
+    }
+    buffer_.erase(0, start);
+    return true;
+}
+
+bool Browser::tryLead()
+{
+    std::lock_guard<std::mutex> lock(leadM_);
+    if (leading_.load()) return false;
+    leading_ = true;
+    backgroundLeads_ = false;
+    return true;
+}
+
+void Browser::unlead(const Sink* self)
+{
+    std::vector<std::shared_ptr<Sink>> others;
+    {
+        std::lock_guard<std::mutex> lock(leadM_);
+        leading_ = false;
+        backgroundLeads_ = false;
+        for (const auto& s : waiters_)
+            if (s.get() != self) others.push_back(s);
+    }
+    // The other calls waiting may read now.
+    for (const auto& s : others) {
+        { std::lock_guard<std::mutex> lock(s->m); }
+        s->cv.notify_all();
+    }
+}
+
+void Browser::want(const std::shared_ptr<Sink>& sink)
+{
+    std::lock_guard<std::mutex> lock(leadM_);
+    ++wanting_;
+    waiters_.push_back(sink);
+    if (backgroundLeads_) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(yieldFd_, &one, sizeof one);
+    }
+}
+
+void Browser::unwant(const Sink* sink)
+{
+    std::lock_guard<std::mutex> lock(leadM_);
+    --wanting_;
+    lastCall_ = Clock::now();
+    for (auto it = waiters_.begin(); it != waiters_.end(); ++it)
+        if (it->get() == sink) {
+            waiters_.erase(it);
+            break;
+        }
 }
 
 void Browser::die()
@@ -322,6 +418,8 @@ void Browser::die()
         routes_.clear();
     }
     for (auto& s : wakeUp) wake(*s);
+    { std::lock_guard<std::mutex> lock(leadM_); }
+    leadCv_.notify_all();
 }
 
 void Browser::dispatch(json&& message)
@@ -426,22 +524,17 @@ HResult Browser::call(const std::string& method, const json& params, const std::
     if (!alive()) return com::RPC_E_DISCONNECTED;
     auto slot = std::make_shared<Slot>();
     slot->sink = threadSink();
-    const int id = send(method, params, session, slot);
-    if (id < 0) {
-        std::lock_guard<std::mutex> lock(m_);
-        slots_.clear();
-        return com::RPC_E_DISCONNECTED;
-    }
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     Sink& sink = *slot->sink;
     {
         std::lock_guard<std::mutex> lock(sink.m);
         ++sink.waiting;
     }
     struct Unwait {
+        Browser& b;
         Sink& s;
         ~Unwait()
         {
+            b.unwant(&s);
             bool post = false;
             {
                 std::lock_guard<std::mutex> lock(s.m);
@@ -450,30 +543,58 @@ HResult Browser::call(const std::string& method, const json& params, const std::
             }
             if (post && s.hwnd) sys::postMessage(s.hwnd, kWakeMessage, 0, 0);
         }
-    } unwait{sink};
-    // A reply often comes within a few scheduler turns: look for it a little
-    // before sleeping on the condition.
-    for (int spin = 0; spin < 64 && !slot->done; ++spin) std::this_thread::yield();
+    } unwait{*this, sink};
+    want(slot->sink);
+    const int id = send(method, params, session, slot);
+    if (id < 0) {
+        std::lock_guard<std::mutex> lock(m_);
+        slots_.clear();
+        return com::RPC_E_DISCONNECTED;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Every 10 ms of waiting, the messages sent to this thread.
+    const auto sentMessages = [&] {
+        sys::Msg msg;
+        while (sys::peekMessage(msg, sink.hwnd, kWakeMessage, kWakeMessage, sys::PM_REMOVE)) {
+        }
+    };
     for (;;) {
         drainSink();
         if (slot->done) break;
-        if (Clock::now() >= end) {
+        if (!alive()) {
+            // Ended before the answer: the slot may have come too late for
+            // the end to fail it.
+            std::lock_guard<std::mutex> lock(m_);
+            if (!slot->done) {
+                slots_.erase(id);
+                slot->error = "disconnected";
+                slot->done = true;
+            }
+            continue;
+        }
+        const auto now = Clock::now();
+        if (now >= end) {
             std::lock_guard<std::mutex> lock(m_);
             slots_.erase(id);
             return com::E_TIMEOUT;
+        }
+        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+        if (tryLead()) {
+            pollfd p{replyFd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, std::clamp(left, 1, 10));
+            const bool ended = r > 0 && !readSome();
+            unlead(&sink);
+            if (ended) die();
+            if (r == 0) sentMessages();
+            continue;
         }
         bool woken;
         {
             std::unique_lock<std::mutex> lock(sink.m);
             woken = sink.cv.wait_for(lock, std::chrono::milliseconds(10),
-                                     [&] { return !sink.queue.empty() || slot->done; });
+                                     [&] { return !sink.queue.empty() || slot->done || !leading_.load(); });
         }
-        if (!woken) {
-            // Every 10 ms of waiting, the messages sent to this thread.
-            sys::Msg msg;
-            while (sys::peekMessage(msg, sink.hwnd, kWakeMessage, kWakeMessage, sys::PM_REMOVE)) {
-            }
-        }
+        if (!woken) sentMessages();
     }
     if (!slot->error.empty()) {
         if (error) *error = slot->error;

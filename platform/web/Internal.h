@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -84,7 +85,15 @@ public:
 private:
     Browser() = default;
     bool start();
-    void readerLoop(int startFd);
+    // The pipe is read by one thread at a time: a call waiting for its
+    // answer reads it itself (no hand-over from another thread on the way
+    // back); the background reader takes it when no call waits.
+    void readerLoop();
+    bool readSome();  // what the pipe holds, dispatched; false at its end
+    bool tryLead();
+    void unlead(const Sink* self);
+    void want(const std::shared_ptr<Sink>& sink);
+    void unwant(const Sink* sink);
     void dispatch(json&& message);
     void die();
     int send(const std::string& method, const json& params, const std::string& session,
@@ -102,6 +111,15 @@ private:
     std::map<std::string, std::string> attached_;  // target -> session the browser attached
     std::map<std::string, std::string> targets_;   // target -> session of a routed page
     std::thread reader_;
+    std::mutex leadM_;  // what follows, to buffer_
+    std::condition_variable leadCv_;
+    std::atomic<bool> leading_{false};
+    bool backgroundLeads_ = false;
+    std::chrono::steady_clock::time_point lastCall_;  // when the last call stopped waiting
+    int wanting_ = 0;
+    std::vector<std::shared_ptr<Sink>> waiters_;  // of the calls waiting (one entry per call)
+    int yieldFd_ = -1;  // eventfd: the background reader leaves the pipe to a call
+    std::string buffer_;  // the part of a message read so far (its reader's)
 };
 
 // The bridge's script, run in every document before its own scripts.

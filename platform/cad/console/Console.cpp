@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <editline/readline.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -111,16 +112,24 @@ void drainWake()
 // thread's call typed it): the read ends without a line.
 bool g_interrupted = false;
 
-// The line editor's reads: a Ctrl+C ends the line as an end of file; the
-// calls of other threads run meanwhile.
-int readKey(FILE* f)
+// The help key (F1) ends the read as a request for help; what was typed so
+// far is given back to the next read, as keys.
+bool g_help = false;
+std::string g_keys;
+
+// A byte of the terminal within timeoutMs (-1: no limit): the byte, EOF at
+// the end, -2 when the time passed; the calls of other threads run
+// meanwhile. A Ctrl+C ends the wait as an end of file.
+int readByte(FILE* f, int timeoutMs)
 {
     for (;;) {
         pollfd p[3] = {{g_wake[0], POLLIN, 0}, {hostCallWakeFd(), POLLIN, 0}, {::fileno(f), POLLIN, 0}};
-        if (::poll(p, 3, -1) < 0) {
+        const int r = ::poll(p, 3, timeoutMs);
+        if (r < 0) {
             if (errno == EINTR) continue;
             return EOF;
         }
+        if (r == 0) return -2;
         if (p[0].revents) {
             drainWake();
             return EOF;
@@ -140,6 +149,41 @@ int readKey(FILE* f)
         if (n < 0 && errno == EINTR) continue;
         return EOF;
     }
+}
+
+// What terminals send for F1 (xterm and VT100, rxvt and VT220, the Linux
+// console).
+constexpr std::string_view kF1Keys[] = {"\x1bOP", "\x1b[11~", "\x1b[[A"};
+
+// The line editor's reads. An escape sequence is read whole (its bytes come
+// together) to see the help key; any other goes on to the editor as it came.
+int readKey(FILE* f)
+{
+    if (!g_keys.empty()) {
+        const unsigned char c = static_cast<unsigned char>(g_keys.front());
+        g_keys.erase(0, 1);
+        return c;
+    }
+    const int c = readByte(f, -1);
+    if (c != 0x1B) return c;
+    std::string seq(1, '\x1b');
+    for (;;) {
+        bool prefix = false;
+        for (std::string_view k : kF1Keys) {
+            if (k == seq) {
+                g_help = true;
+                return '\r';
+            }
+            prefix |= k.substr(0, seq.size()) == seq;
+        }
+        if (!prefix) break;
+        const int d = readByte(f, 50);
+        if (d == EOF) return EOF;
+        if (d < 0) break;
+        seq.push_back(static_cast<char>(d));
+    }
+    g_keys.insert(0, seq.substr(1));
+    return 0x1B;
 }
 
 // A Ctrl+C the editor has not taken yet: this read cancels.
@@ -232,8 +276,15 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         setLineReader([](std::u16string& line, std::u16string_view) {
             drainWake();  // what woke the editor before was seen by its key state
             g_interrupted = false;
+            g_help = false;
             bool cancel = pendingInterrupt();
             char* l = cancel ? nullptr : readline("");
+            if (l && g_help) {
+                g_keys.insert(0, l);
+                std::free(l);
+                line = kHelpLine;
+                return true;
+            }
             if (!l && !cancel) cancel = pendingInterrupt();
             if (!l && g_interrupted && !cancel) {
                 line = kNoLine;
@@ -241,6 +292,7 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
             }
             if (!l) {
                 if (!cancel) return false;  // the end of the input
+                g_keys.clear();
                 line = u"\x03";
                 return true;
             }

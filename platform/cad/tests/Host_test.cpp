@@ -1,5 +1,6 @@
 // The console host: plug-ins, scripts answering prompts, LISP, trans and
 // system variables.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -26,6 +27,8 @@
 #include "platform/cad/tests/ConsoleRun.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "testsupport/child.h"
 
 namespace {
@@ -232,34 +235,28 @@ void waitRaw(int fd)
         ::usleep(5000);
 }
 
-// On a terminal, Ctrl+C cancels the prompt and the program goes on; the
-// quit key (Ctrl+backslash) presses the abort keys that a plug-in's worker thread watches.
-TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
+// cadconsole with the test plug-in on a new terminal (an xterm's), without
+// a system browser (documents opened are recorded), up to its first prompt
+// read raw.
+pid_t startTerminal(int& fd, std::string& all)
 {
-    int fd = -1;
     const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::setenv("PATH", "/nonexistent", 1);
+        ::setenv("TERM", "xterm", 1);
         execl(CADCONSOLE, "cadconsole", "-l", TEST_PLUGIN, static_cast<char*>(nullptr));
         _exit(127);
     }
-    std::string all;
+    if (pid < 0) return pid;
     EXPECT_TRUE(readUntil(fd, all, "Commande : ")) << all;
     waitRaw(fd);
-    type(fd, "(getint \"\\nEntier : \")\r");
-    EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
-    waitRaw(fd);
-    type(fd, "\x03");
-    EXPECT_TRUE(readUntil(fd, all, "*Annuler*")) << all;
-    waitRaw(fd);
-    type(fd, "(strcat \"viv\" \"ant\")\r");
-    EXPECT_TRUE(readUntil(fd, all, "\"vivant\"")) << all;
-    waitRaw(fd);
-    type(fd, "\x1c");
-    type(fd, "(strcat \"abandon-\" (if (tstabort) \"oui\" \"non\"))\r");
-    EXPECT_TRUE(readUntil(fd, all, "\"abandon-oui\"")) << all;
-    // End of input once the next prompt is up, as a user would type it.
-    EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("\"abandon-oui\""))) << all;
+    return pid;
+}
+
+// Ends the program as a user would, with Ctrl+D once the prompt is up; it
+// must end by itself with status 0.
+void endTerminal(int fd, pid_t pid, std::string& all)
+{
     waitRaw(fd);
     // A Ctrl+D typed before the line editor has put the terminal in raw
     // mode reaches the editor as a stray character: the line is killed
@@ -286,7 +283,89 @@ TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
     }
     ASSERT_EQ(done, pid) << all;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all;
+}
+
+// On a terminal, Ctrl+C cancels the prompt and the program goes on; the
+// quit key (Ctrl+backslash) presses the abort keys that a plug-in's worker thread watches.
+TEST(CadConsole, CtrlCInTheTerminalCancelsTheCommand)
+{
+    int fd = -1;
+    std::string all;
+    const pid_t pid = startTerminal(fd, all);
+    ASSERT_GE(pid, 0);
+    type(fd, "(getint \"\\nEntier : \")\r");
+    EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
+    waitRaw(fd);
+    type(fd, "\x03");
+    EXPECT_TRUE(readUntil(fd, all, "*Annuler*")) << all;
+    waitRaw(fd);
+    type(fd, "(strcat \"viv\" \"ant\")\r");
+    EXPECT_TRUE(readUntil(fd, all, "\"vivant\"")) << all;
+    waitRaw(fd);
+    type(fd, "\x1c");
+    type(fd, "(strcat \"abandon-\" (if (tstabort) \"oui\" \"non\"))\r");
+    EXPECT_TRUE(readUntil(fd, all, "\"abandon-oui\"")) << all;
+    // End of input once the next prompt is up, as a user would type it.
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("\"abandon-oui\""))) << all;
+    endTerminal(fd, pid, all);
     EXPECT_EQ(all.find("*Annuler*", all.find("*Annuler*") + 1), std::string::npos) << "one cancel: " << all;
+    ::close(fd);
+}
+
+// The lines of the log of documents opened (none when it is missing).
+size_t documentsOpened(const std::string& log)
+{
+    std::string text;
+    if (!sys::readFile(log, text)) return 0;
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// F1 on a terminal opens the help registered for the command running (the
+// page goes to the system browser, recorded where there is none), whichever
+// of the terminals' sequences it comes as, and what was typed stays; other
+// escape sequences still edit the line. With nothing running there is no
+// help to open.
+TEST(CadConsole, F1InTheTerminalOpensTheHelpOfTheCommand)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\aide"));
+    ASSERT_TRUE(sys::replaceFile("C:\\TAVIK_32\\aide\\tstcmd.htm", "<html>tstcmd</html>"));
+    ::unlink((tavik::test::rootPath() + "/trace/documents.log").c_str());
+    const std::string log = sys::windowsPath(tavik::test::rootPath() + "/trace/documents.log");
+    int fd = -1;
+    std::string all;
+    const pid_t pid = startTerminal(fd, all);
+    ASSERT_GE(pid, 0);
+    type(fd, "\x1bOP");
+    EXPECT_TRUE(readUntil(fd, all, "Aucune aide pour cette fonction.")) << all;
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("Aucune aide"))) << all;
+    waitRaw(fd);
+    type(fd, "TSTCMD\r");
+    EXPECT_TRUE(readUntil(fd, all, "\nEntier : ")) << all;
+    const std::string kF1[] = {"\x1bOP", "\x1b[11~", "\x1b[[A"};
+    for (size_t k = 0; k < std::size(kF1); ++k) {
+        SCOPED_TRACE(k);
+        waitRaw(fd);
+        const size_t from = all.size();
+        type(fd, (k == 0 ? "4" : "") + kF1[k]);
+        EXPECT_TRUE(readUntil(fd, all, "Entier : ", from)) << all;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (documentsOpened(log) < k + 1 && std::chrono::steady_clock::now() < end) ::usleep(10000);
+        EXPECT_EQ(documentsOpened(log), k + 1);
+    }
+    waitRaw(fd);
+    type(fd, "2\r");
+    EXPECT_TRUE(readUntil(fd, all, "\nPoint : ")) << all;
+    waitRaw(fd);
+    type(fd, "1,5\x1b[D2\r");  // the cursor one to the left: 1,25
+    EXPECT_TRUE(readUntil(fd, all, "\nOui/Non : ")) << all;
+    waitRaw(fd);
+    type(fd, "O\r");
+    EXPECT_TRUE(readUntil(fd, all, "TSTCMD 42 1.0,25.0 Yes")) << all;
+    EXPECT_TRUE(readUntil(fd, all, "Commande : ", all.find("TSTCMD 42"))) << all;
+    std::string text;
+    ASSERT_TRUE(sys::readFile(log, text));
+    EXPECT_EQ(text, "C:\\TAVIK_32\\aide\\tstcmd.htm\nC:\\TAVIK_32\\aide\\tstcmd.htm\nC:\\TAVIK_32\\aide\\tstcmd.htm\n");
+    endTerminal(fd, pid, all);
     ::close(fd);
 }
 

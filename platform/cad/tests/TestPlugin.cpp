@@ -93,6 +93,7 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int msg, vo
         cad::addCommand(u"TSTGRP", u"TSTCMD", u"TSTCMD", cad::kCmdModal, tstCmd);
         cad::addCommand(u"TSTGRP", u"TSTSEND", u"TSTSEND", cad::kCmdModal, tstSend);
         cad::addCommand(u"TSTGRP", u"TSTBAD", u"TSTBAD", cad::kCmdModal, tstBad);
+        cad::setFunHelp(u"TSTCMD", u"C:\\TAVIK_32\\aide.chm", u"tstcmd", 0);
         break;
     case cad::kLoadDwgMsg:
         cad::defun(u"TSTECHO", 0);
