@@ -22,8 +22,8 @@ std::string trim(std::string_view s)
     return std::string(s.substr(a, b - a));
 }
 
-// A specification value: decimal, or hexadecimal after a leading 0.
-bool specValue(const std::string& t, int& v)
+// A shape definition byte: decimal, or hexadecimal after a leading 0.
+bool octetForme(const std::string& t, int& v)
 {
     if (t.empty()) return false;
     size_t p = 0;
@@ -267,7 +267,7 @@ ErrorStatus compileShapes(std::string_view text, std::vector<ShapeDef>& out, std
         for (const std::string& f : fields) {
             if (f.empty()) continue;
             int v = 0;
-            if (!specValue(f, v)) return fail("octet attendu : \"" + f + "\"");
+            if (!octetForme(f, v)) return fail("octet attendu : \"" + f + "\"");
             if (left <= 0) return fail("plus d'octets que l'en-tête n'en annonce");
             out.back().bytes.push_back(static_cast<uint8_t>(v & 0xFF));
             --left;

@@ -2,7 +2,7 @@
 // their lines.
 //   A shape file is read in its text form (.shp, Windows-1252) and
 //   compiled here: "*number,bytes,NAME" starts a shape, whose given number
-//   of specification bytes follow, separated by commas, on one or more
+//   of definition bytes follow, separated by commas, on one or more
 //   lines (a value beginning with 0 is hexadecimal, parentheses group,
 //   ';' starts a comment). A byte from 0x10 up is a vector: its high
 //   digit the length, its low digit one of 16 directions (0 east, 4
