@@ -6,12 +6,25 @@
 # interleaved at random; the survey computations' benchmarks (block
 # adjustment, approximate coordinates, fits) run each alone in its process,
 # RUNS times (3 unless set), so that the peak memory is their own. Every
-# figure is a median of real time.
+# figure is a median of real time, except where a program keeps its own
+# (the hatch: the best of 5 against shapely's best of 3; the channels and
+# the office database: one run each, each side in its own process; the
+# web layer: its own medians; the vector base: the median of 3 grid walks,
+# one scan).
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
+#   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
+#       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
+#       hatch, canaux, gesulme, web
+# The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
+# queries, not its own default of 10,000: its brute-force scans, which grow
+# with the queries, would take about 12 minutes (the ratios are per query).
+# The channels run CANAUX (1000000 unless set) entities, ASCII and binary.
 # Needs what build.sh installs, plus Eigen (libeigen3-dev), CHOLMOD
 # (libsuitesparse-dev), PROJ (libproj-dev), GDAL's ogrinfo (gdal-bin) for
-# the DXF row and perf (linux-perf) for the report's share of a run.
+# the DXF row, perf (linux-perf) for the report's share of a run, shapely
+# and ezdxf (python3-shapely, python3-ezdxf) for the hatch and the channels,
+# Chromium for the web layer; a row whose peer is missing says so.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
@@ -19,12 +32,20 @@ reps=${REPS:-5}
 runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
-ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench >/dev/null
+ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
+  bench_poly bench_vectorbase cad_hatch_bench bench_canaux bench_gesulme bench_web >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
 
 bench, reps, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+only = [x for x in os.environ.get("ONLY", "").split(",") if x]
+queries = int(os.environ.get("QUERIES", "1000"))
+canaux = os.environ.get("CANAUX", "1000000")
+
+
+def want(section):
+    return not only or section in only
 work = tempfile.mkdtemp(prefix="tavik-bench-")
 # The programs' files (reports, archives, databases) go under a root of their own.
 os.environ["TAVIK_ROOT"] = os.path.join(work, "root")
@@ -117,102 +138,219 @@ def missing(work, why):
 
 
 try:
-    # TCP request/reply with the platform's bound (0), against raw sockets.
-    t = gbench("bench_net", "BM_")
-    for n in (1, 8):
-        a, b = t.get("BM_NetDefaultTimeout/%d" % n), t.get("BM_RawTcp/%d" % n)
-        if a and b:
-            row("TCP request/reply, default time-out, %d connection%s (2,000 round trips each)" % (n, "s" if n > 1 else ""),
-                ms(a["ms"]), ms(b["ms"]) + " raw TCP", ratio(a["ms"], b["ms"]))
+    if want("net"):
+        # TCP request/reply with the platform's bound (0), against raw sockets.
+        t = gbench("bench_net", "BM_")
+        for n in (1, 8):
+            a, b = t.get("BM_NetDefaultTimeout/%d" % n), t.get("BM_RawTcp/%d" % n)
+            if a and b:
+                row("TCP request/reply, default time-out, %d connection%s (2,000 round trips each)" % (n, "s" if n > 1 else ""),
+                    ms(a["ms"]), ms(b["ms"]) + " raw TCP", ratio(a["ms"], b["ms"]))
 
-    # Block adjustment: the solve against CHOLMOD's supernodal factorisation
-    # and Eigen's SimplicialLDLT at each size; each alone in its process.
-    for s, u in (("50/2000", "6 k"), ("500/20000", "62 k"), ("1000/40000", "124 k"), ("2000/80000", "248 k")):
-        a, c, e = (alone("bench_calculs", "%s/%s" % (n, s)) for n in ("BM_SolveurBloc", "BM_Cholmod", "BM_EigenLDLT"))
-        if not a:
-            missing("block adjustment solve, %s unknowns" % u, "bench_calculs gave nothing")
-            continue
-        for peer, name in ((c, "CHOLMOD"), (e, "Eigen SimplicialLDLT")):
-            if peer:
-                row("block adjustment solve, %s unknowns (%s stations/points), vs %s" % (u, s, name),
-                    ms(a["ms"]), ms(peer["ms"]), ratio(a["ms"], peer["ms"]), mib(a["peak_MiB"], peer["peak_MiB"]))
-    for s, u in (("1000/40000", "124 k"), ("2000/80000", "248 k")):
-        a = alone("bench_calculs", "BM_CalculBloc/" + s)
+    if want("solve"):
+        # Block adjustment: the solve against CHOLMOD's supernodal factorisation
+        # and Eigen's SimplicialLDLT at each size; each alone in its process.
+        for s, u in (("50/2000", "6 k"), ("500/20000", "62 k"), ("1000/40000", "124 k"), ("2000/80000", "248 k")):
+            a, c, e = (alone("bench_calculs", "%s/%s" % (n, s)) for n in ("BM_SolveurBloc", "BM_Cholmod", "BM_EigenLDLT"))
+            if not a:
+                missing("block adjustment solve, %s unknowns" % u, "bench_calculs gave nothing")
+                continue
+            for peer, name in ((c, "CHOLMOD"), (e, "Eigen SimplicialLDLT")):
+                if peer:
+                    row("block adjustment solve, %s unknowns (%s stations/points), vs %s" % (u, s, name),
+                        ms(a["ms"]), ms(peer["ms"]), ratio(a["ms"], peer["ms"]), mib(a["peak_MiB"], peer["peak_MiB"]))
+        for s, u in (("1000/40000", "124 k"), ("2000/80000", "248 k")):
+            a = alone("bench_calculs", "BM_CalculBloc/" + s)
+            if a:
+                row("whole block adjustment with its report, %s unknowns" % u, ms(a["ms"]), "—", "—",
+                    "peak %.0f MiB" % a["peak_MiB"])
+
+    if want("report"):
+        p = share("bench_calculs", "BM_CalculBloc/1000/40000", "CFunctCalculs::C_CalculBlock", "CFunctCalculs::rapportBloc")
+        if p is None:
+            missing("the adjustment's HTML report, share of a whole run at 124 k unknowns", "needs perf")
+        else:
+            row("the adjustment's HTML report, share of a whole run at 124 k unknowns (profile samples)",
+                "%.0f %%" % p, "goal 10 %", "—")
+
+    if want("approches"):
+        # Approximate coordinates by the field book's index.
+        a = alone("bench_calculs", "BM_Approches/5000/1")
         if a:
-            row("whole block adjustment with its report, %s unknowns" % u, ms(a["ms"]), "—", "—",
-                "peak %.0f MiB" % a["peak_MiB"])
-    p = share("bench_calculs", "BM_CalculBloc/1000/40000", "CFunctCalculs::C_CalculBlock", "CFunctCalculs::rapportBloc")
-    if p is None:
-        missing("the adjustment's HTML report, share of a whole run at 124 k unknowns", "needs perf")
-    else:
-        row("the adjustment's HTML report, share of a whole run at 124 k unknowns (profile samples)",
-            "%.0f %%" % p, "goal 10 %", "—")
+            row("approximate coordinates, 5,000 points", "%s (%.2f ms a point)" % (ms(a["ms"]), a["ms"] / 5000),
+                "goal 0.5 ms a point", "—")
 
-    # Approximate coordinates by the field book's index.
-    a = alone("bench_calculs", "BM_Approches/5000/1")
-    if a:
-        row("approximate coordinates, 5,000 points", "%s (%.2f ms a point)" % (ms(a["ms"]), a["ms"] / 5000),
-            "goal 0.5 ms a point", "—")
+    if want("fits"):
+        # Fits against the same least squares with Eigen; each alone.
+        for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen"),
+                                  ("BM_CylindreTavik", "BM_CylindreEigen", "cylinder fit, 1 M points, vs Eigen")):
+            a, b = alone("bench_ajustements", ours), alone("bench_ajustements", peer)
+            if a and b:
+                k = "RSS max (Mo)"
+                row(label, ms(a["ms"]), ms(b["ms"]), ratio(a["ms"], b["ms"]), "peak " + mib(a[k], b[k]))
 
-    # Fits against the same least squares with Eigen; each alone.
-    for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen"),
-                              ("BM_CylindreTavik", "BM_CylindreEigen", "cylinder fit, 1 M points, vs Eigen")):
-        a, b = alone("bench_ajustements", ours), alone("bench_ajustements", peer)
+    if want("tri"):
+        # The sort engine against std::multimap.
+        t = gbench("bench_tri", "BM_(CTri|Multimap)$")
+        a, b = t.get("BM_CTri"), t.get("BM_Multimap")
         if a and b:
-            k = "RSS max (Mo)"
-            row(label, ms(a["ms"]), ms(b["ms"]), ratio(a["ms"], b["ms"]), "peak " + mib(a[k], b[k]))
+            row("sort engine CTri, 1 M records inserted then walked", ms(a["ms"]), ms(b["ms"]) + " std::multimap",
+                ratio(a["ms"], b["ms"]))
 
-    # The sort engine against std::multimap.
-    t = gbench("bench_tri", "BM_(CTri|Multimap)$")
-    a, b = t.get("BM_CTri"), t.get("BM_Multimap")
-    if a and b:
-        row("sort engine CTri, 1 M records inserted then walked", ms(a["ms"]), ms(b["ms"]) + " std::multimap",
-            ratio(a["ms"], b["ms"]))
+    if want("zip"):
+        # Extraction against minizip's own loop.
+        t = gbench("bench_zip", "BM_")
+        a, b = t.get("BM_CUnzipper"), t.get("BM_Minizip")
+        if a and b:
+            row("unzip 200 MB / 1,000 files", ms(a["ms"]), ms(b["ms"]) + " minizip", ratio(a["ms"], b["ms"]))
 
-    # Extraction against minizip's own loop.
-    t = gbench("bench_zip", "BM_")
-    a, b = t.get("BM_CUnzipper"), t.get("BM_Minizip")
-    if a and b:
-        row("unzip 200 MB / 1,000 files", ms(a["ms"]), ms(b["ms"]) + " minizip", ratio(a["ms"], b["ms"]))
+    if want("dxf"):
+        # DXF read against GDAL/OGR: medians of reps runs, in turn.
+        dxf = os.path.join(work, "mixed.dxf")
+        env = dict(os.environ, TAVIK_ROOT=work)
+        subprocess.run([os.path.join(bench, "cad_dxf_bench"), "make", "1100000", dxf], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        ours, ogr, each = [], [], []
+        for _ in range(reps if shutil.which("ogrinfo") and os.path.exists(dxf) else 0):
+            r = subprocess.run([os.path.join(bench, "cad_dxf_bench"), "read", dxf], env=env, capture_output=True, text=True)
+            m = re.search(r"read ([0-9.]+) s", r.stdout)
+            h = re.search(r"held -?\d+ kB \((-?\d+) bytes per entity\)", r.stdout) or \
+                re.search(r"\((-?\d+) bytes per entity above the start\)", r.stdout)
+            if m:
+                ours.append(float(m.group(1)) * 1000)
+            if h:
+                each.append(int(h.group(1)))
+            t0 = time.time()
+            subprocess.run(["ogrinfo", "-so", dxf, "entities"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ogr.append((time.time() - t0) * 1000)
+        if ours and ogr:
+            held = "held" if "held" in r.stdout else "peak above the start"
+            row("DXF read, 1.1 M entities", ms(statistics.median(ours)), ms(statistics.median(ogr)) + " ogrinfo -so",
+                ratio(statistics.median(ours), statistics.median(ogr)),
+                "%d bytes an entity (%s); goal 200" % (statistics.median(each), held) if each else "—")
+        else:
+            missing("DXF read, 1.1 M entities", "needs ogrinfo (gdal-bin)")
 
-    # DXF read against GDAL/OGR: medians of reps runs, in turn.
-    dxf = os.path.join(work, "mixed.dxf")
-    env = dict(os.environ, TAVIK_ROOT=work)
-    subprocess.run([os.path.join(bench, "cad_dxf_bench"), "make", "1100000", dxf], env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    ours, ogr, each = [], [], []
-    for _ in range(reps if shutil.which("ogrinfo") and os.path.exists(dxf) else 0):
-        r = subprocess.run([os.path.join(bench, "cad_dxf_bench"), "read", dxf], env=env, capture_output=True, text=True)
-        m = re.search(r"read ([0-9.]+) s", r.stdout)
-        h = re.search(r"held -?\d+ kB \((-?\d+) bytes per entity\)", r.stdout) or \
-            re.search(r"\((-?\d+) bytes per entity above the start\)", r.stdout)
+    if want("curseur"):
+        # The client cursor against the raw sqlite3 C API; memory: the bytes held.
+        t = gbench("bench_curseur", "BM_")
+        a, b = t.get("BM_ClientCursor"), t.get("BM_RawSqlite")
+        if a and b:
+            row("client-cursor recordset, 100 k records × 10 fields", ms(a["ms"]), ms(b["ms"]) + " raw SQLite",
+                ratio(a["ms"], b["ms"]),
+                "%.1f / %.1f MB SQLite: %s" % (a["held_MB"], b["held_MB"], ratio(a["held_MB"], b["held_MB"])))
+    # The rows of other benchmarks, each against the peer its program or
+    # script runs beside it.
+    if want("poly"):
+        # The plug-in's polyline against plain code doing the same work.
+        t = gbench("bench_poly", "BM_")
+        for ours, peer, label, name in (
+                ("BM_AireLongueur", "BM_AireLongueurTableaux", "polyline area and length, 100,000 vertices", "plain arrays"),
+                ("BM_SommetsPool", "BM_SommetsAllocator", "polyline vertices from the pool, 10^6", "std::allocator"),
+                ("BM_ClassementDwg", "BM_ClassementFwrite", "polyline binary filing, 10^6 vertices", "fwrite")):
+            a, b = t.get(ours), t.get(peer)
+            if a and b:
+                row(label, ms(a["ms"]), ms(b["ms"]) + " " + name, ratio(a["ms"], b["ms"]))
+        for name, label in (("BM_PtAtdist", "polyline ptAtdist, 100,000 vertices"),
+                            ("BM_PtAtpoint", "polyline ptAtpoint, 100,000 vertices")):
+            a = t.get(name)
+            if a:
+                row(label, ms(a["ms"]), "—", "—")
+
+    if want("vectorbase"):
+        # Walks of the vector base against brute-force scans of the same slots.
+        r = subprocess.run([os.path.join(bench, "bench_vectorbase"), str(queries)], capture_output=True, text=True)
+        before = len(rows)
+        for m in re.finditer(r"^(windows, [a-z ]+?)\s+walk\s+([0-9.]+) ms\s+scan\s+([0-9.]+) ms.*?(identical|DIFFERENT)$",
+                             r.stdout, re.M):
+            row("vector base %s, %d windows of 10 x 10 m (%s)" % (m.group(1), queries, m.group(4)),
+                ms(float(m.group(2))), ms(float(m.group(3))) + " scan", ratio(float(m.group(2)), float(m.group(3))))
+        m = re.search(r"nearest\s+([0-9.]+) ms\s+scan\s+([0-9.]+) ms.*?(identical|DIFFERENT)$", r.stdout, re.M)
         if m:
-            ours.append(float(m.group(1)) * 1000)
-        if h:
-            each.append(int(h.group(1)))
-        t0 = time.time()
-        subprocess.run(["ogrinfo", "-so", dxf, "entities"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ogr.append((time.time() - t0) * 1000)
-    if ours and ogr:
-        held = "held" if "held" in r.stdout else "peak above the start"
-        row("DXF read, 1.1 M entities", ms(statistics.median(ours)), ms(statistics.median(ogr)) + " ogrinfo -so",
-            ratio(statistics.median(ours), statistics.median(ogr)),
-            "%d bytes an entity (%s); goal 200" % (statistics.median(each), held) if each else "—")
-    else:
-        missing("DXF read, 1.1 M entities", "needs ogrinfo (gdal-bin)")
+            row("vector base nearest vector, %d queries (%s)" % (queries, m.group(3)), ms(float(m.group(1))),
+                ms(float(m.group(2))) + " scan", ratio(float(m.group(1)), float(m.group(2))))
+        m = re.search(r"resident size of 10\^6 lines: ([0-9.]+) bytes a line \(arithmetic ([0-9.]+)", r.stdout)
+        if m:
+            row("vector base, resident size of 10^6 lines", "—", "—", "—",
+                "%s bytes a line (records' arithmetic %s)" % (m.group(1), m.group(2)))
+        if len(rows) == before:
+            missing("vector base walks", "bench_vectorbase gave nothing")
 
-    # The client cursor against the raw sqlite3 C API; memory: the bytes held.
-    t = gbench("bench_curseur", "BM_")
-    a, b = t.get("BM_ClientCursor"), t.get("BM_RawSqlite")
-    if a and b:
-        row("client-cursor recordset, 100 k records × 10 fields", ms(a["ms"]), ms(b["ms"]) + " raw SQLite",
-            ratio(a["ms"], b["ms"]),
-            "%.1f / %.1f MB SQLite: %s" % (a["held_MB"], b["held_MB"], ratio(a["held_MB"], b["held_MB"])))
+    if want("hatch"):
+        # Hatching against shapely's intersection of the same lines and polygon.
+        r = subprocess.run([sys.executable, os.path.join("bench", "hatch_peer.py"), os.path.dirname(bench)],
+                           capture_output=True, text=True)
+        a = re.search(r"^tavik\s+([0-9.]+) s\s+(\d+) strokes", r.stdout, re.M)
+        b = re.search(r"^shapely\s+([0-9.]+) s\s+(\d+) segments", r.stdout, re.M)
+        if a and b:
+            row("hatch, 10,000-vertex contour with 100 islands (%s strokes, %s segments)" % (a.group(2), b.group(2)),
+                ms(float(a.group(1)) * 1000), ms(float(b.group(1)) * 1000) + " shapely",
+                ratio(float(a.group(1)), float(b.group(1))))
+        else:
+            missing("hatch against shapely", "needs python3-shapely")
+
+    if want("canaux"):
+        # Channel files against the CAD host's DXF reader and writer and ezdxf.
+        r = subprocess.run([sys.executable, os.path.join("bench", "canaux_peers.py"), os.path.dirname(bench), canaux],
+                           capture_output=True, text=True)
+        seen = {}
+        kind = None
+        for line in r.stdout.splitlines():
+            m = re.match(r"^(\d+) entities, (ASCII|binary)", line)
+            if m:
+                kind = "%s entities, %s" % (format(int(m.group(1)), ","), m.group(2))
+                continue
+            m = re.match(r"^\s+(channel write|channel read|host read|host saveAs|ezdxf readfile)\s+([0-9.]+) s.*peak\s+(-?\d+) kB",
+                         line)
+            if m and kind:
+                seen[(kind, m.group(1))] = (float(m.group(2)) * 1000, int(m.group(3)) / 1024)
+        for k in dict.fromkeys(k for k, _ in seen):
+            for ours, peer in (("channel read", "host read"), ("channel read", "ezdxf readfile"),
+                               ("channel write", "host saveAs")):
+                a, b = seen.get((k, ours)), seen.get((k, peer))
+                if a and b:
+                    row("%s, %s" % (ours, k), ms(a[0]), ms(b[0]) + " " + peer, ratio(a[0], b[0]),
+                        "peak " + mib(a[1], b[1]) if peer != "host saveAs" else "—")
+        if not seen:
+            missing("channel files", "canaux_peers.py gave nothing (needs python3-ezdxf)")
+
+    if want("gesulme"):
+        # The office database's upgrade and record numbers against SQLite.
+        sample = os.path.abspath("samples/TAVIK_32/GESULME/datas.mdb")
+        for mode in ("upgrade", "index"):
+            r = subprocess.run([os.path.join(bench, "bench_gesulme"), mode, sample], capture_output=True, text=True)
+            for m in re.finditer(r"^(.+?): ours ([0-9.]+) ms, (sqlite3 shell|raw SQLite) ([0-9.]+) ms, ratio [0-9.]+(.*)$",
+                                 r.stdout, re.M):
+                peak = re.search(r"peak ours (\d+) KiB.*process (\d+) KiB", m.group(5))
+                row("office database " + m.group(1), ms(float(m.group(2))), ms(float(m.group(4))) + " " + m.group(3),
+                    ratio(float(m.group(2)), float(m.group(4))),
+                    "peak " + mib(int(peak.group(1)) / 1024, int(peak.group(2)) / 1024) if peak else "—")
+            if r.returncode != 0:
+                missing("office database " + mode, "bench_gesulme failed")
+
+    if want("web"):
+        # The web layer against a plain DevTools client over the same pipe.
+        root = os.path.join(work, "web")
+        os.makedirs(root, exist_ok=True)
+        r = subprocess.run([os.path.join(bench, "bench_web")], capture_output=True, text=True,
+                           env=dict(os.environ, TAVIK_ROOT=root))
+        found = False
+        for m in re.finditer(r"^(\S.*?)\s+([0-9.]+) ms\s+([0-9.]+) ms\s+[0-9.]+x$", r.stdout, re.M):
+            found = True
+            row("web layer: " + m.group(1), ms(float(m.group(2))), ms(float(m.group(3))) + " plain DevTools client",
+                ratio(float(m.group(2)), float(m.group(3))))
+        m = re.search(r"browsers at the end: suite (\d+) KiB, plain (\d+) KiB", r.stdout)
+        if m:
+            row("web layer: the browsers' memory at the end", "—", "—", "—",
+                mib(int(m.group(1)) / 1024, int(m.group(2)) / 1024))
+        if not found:
+            missing("web layer", "bench_web gave nothing (needs Chromium)")
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-print("Medians of %d interleaved repetitions, or of %d runs each alone in its process (survey computations);"
-      " ratio = ours / peer (below 1: faster than the peer)." % (reps, runs))
+print("Medians of %d interleaved repetitions, or of %d runs each alone in its process (survey computations),"
+      " or the programs' own figures (see the script's header); ratio = ours / peer (below 1: faster than the peer)."
+      % (reps, runs))
 print()
 head = ("work", "ours", "peer", "ratio", "memory")
 print("| " + " | ".join(head) + " |")

@@ -11,7 +11,6 @@
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
 #include "geomesure/calculs/sPtBloc.h"
-#include "geomesure/commun/fichiers.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
@@ -56,11 +55,8 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt)
     static_cast<CRapportHtml&>(*this) = CRapportHtml(
         (base + "_BLOC.HTM").c_str(),
         fundal::formatC("Compensation %s selon les moindres carrés", kind).c_str());
-    // Room for the whole body (pages are only touched as it is written):
-    // a large report is not copied again while it grows.
-    m_Corps.reserve(static_cast<std::size_t>(pCarnet->GetSize()) * 720 +
-                    static_cast<std::size_t>(pPoints->GetSize()) * 480 + 65536);
-    geomesure::pagesLarges(m_Corps.data(), m_Corps.capacity());
+    // A large network's report is tens of megabytes: written as it is made.
+    EcrireAuFil();
     Paragraphe(("Fichier Points : " + pPoints->m_NomFichier + "\nFichier Carnet : " +
                 pCarnet->m_NomFichier)
                    .c_str());

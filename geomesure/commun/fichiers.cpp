@@ -1,48 +1,12 @@
 #include "geomesure/commun/fichiers.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
 
 #include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
 
 namespace geomesure {
-
-namespace {
-
-// A write buffer of n bytes: from the heap when small, else its own
-// mapping asking for huge pages.
-class Tampon {
-public:
-    explicit Tampon(std::size_t n) : taille(n)
-    {
-        if (n >= (std::size_t{8} << 20)) {
-            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                ::madvise(p, n, MADV_HUGEPAGE);
-                carte = static_cast<char*>(p);
-                return;
-            }
-        }
-        tas.resize(n);
-    }
-    ~Tampon()
-    {
-        if (carte) ::munmap(carte, taille);
-    }
-    Tampon(const Tampon&) = delete;
-    Tampon& operator=(const Tampon&) = delete;
-    char* data() { return carte ? carte : tas.data(); }
-
-private:
-    std::size_t taille;
-    char* carte = nullptr;
-    std::string tas;
-};
-
-}  // namespace
 
 std::string texteDeFichier(const std::string& octets)
 {
@@ -68,12 +32,36 @@ std::string octetsDeTexte(const std::string& texte)
     return octets;
 }
 
-void pagesLarges(void* debut, std::size_t taille)
+bool ecritTexteAuFil(sys::AtomicWriter& w, std::string_view texte)
 {
-    constexpr std::uintptr_t page = std::uintptr_t{2} << 20;
-    const std::uintptr_t d = (reinterpret_cast<std::uintptr_t>(debut) + page - 1) & ~(page - 1);
-    const std::uintptr_t f = (reinterpret_cast<std::uintptr_t>(debut) + taille) & ~(page - 1);
-    if (f > d) ::madvise(reinterpret_cast<void*>(d), f - d, MADV_HUGEPAGE);
+    // Converted in pieces that stay in the cache, each line's run copied whole.
+    char tampon[1 << 16];
+    std::size_t n = 0;
+    const char* p = texte.data();
+    const char* const fin = p + texte.size();
+    while (p < fin) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(fin - p));
+        const char* bout = lf ? static_cast<const char*>(lf) : fin;
+        while (p < bout) {
+            if (n == sizeof tampon) {
+                if (!w.write({tampon, n})) return false;
+                n = 0;
+            }
+            const std::size_t k = std::min(static_cast<std::size_t>(bout - p), sizeof tampon - n);
+            std::memcpy(tampon + n, p, k);
+            n += k;
+            p += k;
+        }
+        if (!lf) break;
+        if (sizeof tampon - n < 2) {
+            if (!w.write({tampon, n})) return false;
+            n = 0;
+        }
+        tampon[n++] = '\r';
+        tampon[n++] = '\n';
+        ++p;
+    }
+    return n == 0 || w.write({tampon, n});
 }
 
 bool ecritTexte(const std::string& path, const std::string& text, int creeDossier)
@@ -85,18 +73,11 @@ bool ecritTextes(const std::string& path, std::initializer_list<std::string_view
 {
     if (path.empty()) return false;
     if (creeDossier) DOS::CreateDir(DOS::GetPName(path.c_str(), "UR"), 1);
-    // One buffer of the bytes, sized first; a large one in huge pages
-    // where the system has them (far fewer page faults).
-    std::size_t taille = 0;
-    for (std::string_view m : morceaux) taille += m.size() + static_cast<std::size_t>(std::count(m.begin(), m.end(), '\n'));
-    Tampon octets(taille);
-    char* o = octets.data();
+    sys::AtomicWriter w;
+    if (!w.open(path)) return false;
     for (std::string_view m : morceaux)
-        for (char c : m) {
-            if (c == '\n') *o++ = '\r';
-            *o++ = c;
-        }
-    return sys::replaceFile(path, std::string_view(octets.data(), taille));
+        if (!ecritTexteAuFil(w, m)) return false;
+    return w.commit();
 }
 
 bool litTexte(const std::string& path, std::string& text)

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace sys {
+class AtomicWriter;
+}
+
 namespace geomesure {
 
 // Writes text whole (line feeds as CR LF) through a temporary file and a
@@ -15,9 +19,9 @@ bool ecritTexte(const std::string& path, const std::string& text, int creeDossie
 // The same for a text given in pieces, written one after the other.
 bool ecritTextes(const std::string& path, std::initializer_list<std::string_view> morceaux, int creeDossier);
 
-// Asks for huge pages under the whole 2 MiB pages of a large buffer just
-// reserved (far fewer page faults while it fills); nothing else changes.
-void pagesLarges(void* debut, std::size_t taille);
+// Writes text to w, its line feeds as CR LF; false with errno when a write
+// failed (the writer has then dropped its temporary).
+bool ecritTexteAuFil(sys::AtomicWriter& w, std::string_view texte);
 
 // Reads a text file: CR LF as line feeds, ended at a byte 26. false when
 // it cannot be read.

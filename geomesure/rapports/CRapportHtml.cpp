@@ -12,6 +12,7 @@
 #include "geomesure/commun/fichiers.h"
 #include "geomesure/commun/nombres.h"
 #include "geomesure/params/VAdudParams.h"
+#include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "widgal/chantier/Cchantier.h"
 
@@ -33,6 +34,17 @@ void ajouteEchappe(CString& t, const char* text);
 CRapportHtml::CRapportHtml() = default;
 
 CRapportHtml::~CRapportHtml() = default;
+
+CRapportHtml::CRapportHtml(const CRapportHtml& other)
+    : m_Entete(other.m_Entete),
+      m_EnTetePage(other.m_EnTetePage),
+      m_Corps(other.m_Corps),
+      m_Pied(other.m_Pied),
+      m_Chemin(other.m_Chemin),
+      m_NbColonnes(other.m_NbColonnes),
+      m_Dernier(other.m_Dernier)
+{
+}
 
 CRapportHtml::CRapportHtml(const char* path, const char* title) : m_Chemin(path ? path : "")
 {
@@ -69,6 +81,8 @@ CRapportHtml& CRapportHtml::operator=(const CRapportHtml& other)
         m_Pied = other.m_Pied;
         m_Chemin = other.m_Chemin;
         m_NbColonnes = other.m_NbColonnes;
+        m_Flux.reset();
+        m_FluxEnEchec = false;
     }
     return *this;
 }
@@ -80,16 +94,30 @@ CString CRapportHtml::Echappe(const char* text)
     return s;
 }
 
+namespace {
+// The body written out at about this size (kept in the cache while it fills).
+constexpr std::size_t kDeverse = std::size_t{1} << 18;
+}  // namespace
+
+void CRapportHtml::deverse(bool tout)
+{
+    if (!m_Flux || (!tout && m_Corps.size() < kDeverse)) return;
+    if (!m_FluxEnEchec && !ecritTexteAuFil(*m_Flux, m_Corps)) m_FluxEnEchec = true;
+    m_Corps.clear();
+}
+
 const CString& CRapportHtml::ajouteCorps(CString texte)
 {
     m_Corps += texte;
     m_Dernier = std::move(texte);
+    deverse(false);
     return m_Dernier;
 }
 
 int CRapportHtml::Ajoute(const char* text)
 {
     if (text) m_Corps += text;
+    deverse(false);
     return 1;
 }
 
@@ -206,6 +234,7 @@ const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
     va_end(args);
     if (flags & 1) m_Corps += "\n</TR>";
     m_Dernier.assign(m_Corps, debut, CString::npos);
+    deverse(false);
     return m_Dernier;
 }
 
@@ -227,6 +256,7 @@ const CString& CRapportHtml::AjouteCelluleCouleur(const char* format, const void
     m_Corps += valeur;
     m_Corps += " </TD>";
     m_Dernier.assign(m_Corps, debut, CString::npos);
+    deverse(false);
     return m_Dernier;
 }
 
@@ -236,14 +266,43 @@ int CRapportHtml::Vider()
     m_EnTetePage.clear();
     m_Corps.clear();
     m_Pied.clear();
+    m_Flux.reset();
+    m_FluxEnEchec = false;
+    return 1;
+}
+
+namespace {
+CString pageUne(const CString& enTete)
+{
+    CString page = enTete;
+    remplace(page, "#PAGE#", "1");
+    return page;
+}
+}  // namespace
+
+int CRapportHtml::EcrireAuFil()
+{
+    if (m_Flux || m_Chemin.empty()) return m_Flux ? 1 : 0;
+    DOS::CreateDir(DOS::GetPName(m_Chemin.c_str(), "UR"), 1);
+    auto flux = std::make_unique<sys::AtomicWriter>();
+    if (!flux->open(m_Chemin) || !ecritTexteAuFil(*flux, m_Entete) || !ecritTexteAuFil(*flux, pageUne(m_EnTetePage)))
+        return 0;
+    m_Flux = std::move(flux);
+    m_FluxEnEchec = false;
+    deverse(true);
     return 1;
 }
 
 int CRapportHtml::Ecrire()
 {
-    CString page = m_EnTetePage;
-    remplace(page, "#PAGE#", "1");
-    return ecritTextes(m_Chemin, {m_Entete, page, m_Corps, m_Pied}, 1) ? 1 : 0;
+    if (!m_Flux) return ecritTextes(m_Chemin, {m_Entete, pageUne(m_EnTetePage), m_Corps, m_Pied}, 1) ? 1 : 0;
+    // Written as it was made: the rest, then the file in place. The old
+    // file stays whole when any write failed.
+    deverse(true);
+    const bool ok = !m_FluxEnEchec && ecritTexteAuFil(*m_Flux, m_Pied) && m_Flux->commit();
+    m_Flux.reset();
+    m_FluxEnEchec = false;
+    return ok ? 1 : 0;
 }
 
 int CRapportHtml::Afficher()

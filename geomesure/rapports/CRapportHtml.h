@@ -14,12 +14,20 @@
 //   The append operations answer the text they appended (a reference to a
 //   text of the object, valid until the next append).
 //   Files: Windows-1252, CR LF line ends, written whole through a
-//   temporary file.
+//   temporary file. A large page may be written as it is made
+//   (EcrireAuFil): the same bytes, the body then holding only what is not
+//   written yet.
 //   Threads: one thread.
 #pragma once
 
+#include <memory>
+
 #include "geomesure/api.h"
 #include "widgal/mfc/afxtypes.h"
+
+namespace sys {
+class AtomicWriter;
+}
 
 class GEOMESURE_API CRapportHtml {
 public:
@@ -29,7 +37,8 @@ public:
     // Five empty texts.
     CRapportHtml();
     ~CRapportHtml();
-    CRapportHtml(const CRapportHtml&) = default;
+    // A copy is not written as it is made.
+    CRapportHtml(const CRapportHtml& other);
     CRapportHtml& operator=(const CRapportHtml& other);
 
     // The text as it is (markup); 1.
@@ -51,8 +60,17 @@ public:
                                         const char* colour);
     const CString& FinLigne();
     const CString& FinTable();
-    // Empties everything but the path; 1.
+    // Empties everything but the path; 1. A page written as it is made and
+    // not ended by Ecrire is dropped (the old file stays).
     int Vider();
+    // From now on the page goes to its file as it is made: the folder (one
+    // level) and the temporary are made, the header and page number 1
+    // written, then the body each time it has grown past a few hundred
+    // kilobytes; Ecrire writes the rest and puts the file in place. The
+    // header and the body's earlier text must no longer change. 1, or 0 when
+    // the file cannot be started (the page is then made in memory as
+    // before).
+    int EcrireAuFil();
     // Creates the file's folder (one level) and writes the page with page
     // number 1: 1, or 0 when the file cannot be written (the old one then
     // stays whole).
@@ -72,5 +90,9 @@ public:
 
 private:
     const CString& ajouteCorps(CString texte);
+    // Writes the body out once it is large enough (written as it is made).
+    void deverse(bool tout);
     CString m_Dernier;
+    std::unique_ptr<sys::AtomicWriter> m_Flux;
+    bool m_FluxEnEchec = false;
 };

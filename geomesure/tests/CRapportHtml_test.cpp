@@ -123,6 +123,79 @@ TEST_F(Rapport, AFailedWriteLeavesTheOldReport)
     }
 }
 
+// A page of many rows (several times what is written out at once).
+void remplit(CRapportHtml& r, int lignes)
+{
+    r.Paragraphe("Fichier Points : a\nFichier Carnet : b");
+    const char* tetes[] = {"Point", "X", "Y", "n"};
+    r.DebutTable(4, tetes, "Points <calculés>");
+    for (int i = 0; i < lignes; ++i) {
+        const std::string nom = "P" + std::to_string(i) + (i % 7 ? "" : "&");
+        r.AjouteLigne(1, "s.3f.3fd", nom.c_str(), i * 1.25, i % 5 ? -i / 3.0 : _RVIDE, i);
+        r.DebutLigne();
+        const double v = i / 8.0;
+        r.AjouteCelluleCouleur(".2f", &v, i % 3 ? "" : "MistyRose");
+        r.Ajoute("\n<TD>\n</TD>");
+        r.FinLigne();
+    }
+    r.FinTable();
+}
+
+TEST_F(Rapport, APageWrittenAsItIsMadeHasTheSameBytes)
+{
+    for (int lignes : {0, 3, 20000}) {
+        CRapportHtml entier(P("entier.html").c_str(), "Titre");
+        remplit(entier, lignes);
+        ASSERT_EQ(entier.Ecrire(), 1);
+        CRapportHtml auFil(P("aufil.html").c_str(), "Titre");
+        // The same file name in the header as the whole page's.
+        auFil.m_EnTetePage = entier.m_EnTetePage;
+        ASSERT_EQ(auFil.EcrireAuFil(), 1);
+        remplit(auFil, lignes);
+        EXPECT_LT(auFil.m_Corps.size(), std::size_t{1} << 19) << "the body is written out as it grows";
+        ASSERT_EQ(auFil.Ecrire(), 1);
+        const std::string page = lit(P("aufil.html"));
+        EXPECT_EQ(page, lit(P("entier.html"))) << lignes << " rows";
+        EXPECT_GE(page.size(), static_cast<std::size_t>(lignes) * 100);
+    }
+}
+
+TEST_F(Rapport, APageWrittenAsItIsMadeIsAllOrNothing)
+{
+    int echecs = 0;
+    for (int n = 1;; ++n) {
+        ecrit(P("f.html"), "ancien");
+        int ok;
+        {
+            CRapportHtml r(P("f.html").c_str(), "Titre");
+            sys::fault::failCall(n, ENOSPC);
+            r.EcrireAuFil();  // when it fails, the page is made in memory
+            remplit(r, 5000);
+            ok = r.Ecrire();
+        }
+        const bool tire = sys::fault::clear();
+        const std::string contenu = lit(P("f.html"));
+        if (ok) EXPECT_NE(contenu.find("P4999"), std::string::npos) << n;
+        else EXPECT_EQ(contenu, "ancien") << n;
+        if (!tire) {
+            EXPECT_EQ(ok, 1) << n;
+        }
+        echecs += ok == 0;
+        EXPECT_EQ(tavik::test::listHostDir(host).size(), 1u) << "temporary left at call " << n;
+        if (!tire) break;
+        ASSERT_LT(n, 100);
+    }
+    EXPECT_GT(echecs, 10) << "the writes that fail";
+    // Emptied before its end: the old page stays, no temporary left.
+    ecrit(P("f.html"), "ancien");
+    CRapportHtml r(P("f.html").c_str(), "Titre");
+    ASSERT_EQ(r.EcrireAuFil(), 1);
+    remplit(r, 5000);
+    r.Vider();
+    EXPECT_EQ(lit(P("f.html")), "ancien");
+    EXPECT_EQ(tavik::test::listHostDir(host).size(), 1u);
+}
+
 TEST_F(Rapport, TidyAcceptsTheReport)
 {
     CRapportHtml r(P("tidy.html").c_str(), "Compensation & contrôle <1>");

@@ -64,22 +64,23 @@ void reclaimBeside(const std::string& host)
     ::close(dir);
 }
 
-// Writes bytes to host through a temporary beside it. attrFrom, when open,
-// gives the mode bits and user attributes; else the old file does.
-bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
-                 const timespec* mtime)
+// A new temporary beside host (dead writers' temporaries of host removed
+// first), given the mode bits and user attributes of attrFrom when open,
+// else of the old file: its descriptor and name, or -1 with errno and
+// nothing left behind.
+int openTemporary(const std::string& host, int attrFrom, std::string& temp)
 {
     reclaimBeside(host);
     const size_t slash = host.rfind('/');
-    const std::string temp = host.substr(0, slash + 1) + temporaryName(host.substr(slash + 1));
+    temp = host.substr(0, slash + 1) + temporaryName(host.substr(slash + 1));
     const int fd = detail::sc::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     int old = attrFrom;
     if (old < 0) {
         old = detail::openRegular(host, O_RDONLY);
         if (old < 0 && errno != ENOENT) {
             discard(fd, temp);
-            return false;
+            return -1;
         }
     }
     bool ok = true;
@@ -91,13 +92,23 @@ bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
             errno = e;
         }
     }
-    ok = ok && detail::writeAll(fd, bytes.data(), bytes.size());
-    if (ok && mtime) {
+    if (!ok) {
+        discard(fd, temp);
+        return -1;
+    }
+    return fd;
+}
+
+// Flushes the temporary fd and renames it over host; false with errno and
+// the temporary removed, the old file as it was. mtime, when given, becomes
+// its last-write time.
+bool commitTemporary(int fd, const std::string& temp, const std::string& host, const timespec* mtime)
+{
+    if (mtime) {
         const timespec times[2] = {{0, UTIME_OMIT}, *mtime};
         ::futimens(fd, times);
     }
-    ok = ok && detail::sc::fsync(fd) == 0;
-    if (!ok) {
+    if (detail::sc::fsync(fd) != 0) {
         discard(fd, temp);
         return false;
     }
@@ -112,6 +123,21 @@ bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
         ::close(dir);
     }
     return true;
+}
+
+// Writes bytes to host through a temporary beside it. attrFrom, when open,
+// gives the mode bits and user attributes; else the old file does.
+bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
+                 const timespec* mtime)
+{
+    std::string temp;
+    const int fd = openTemporary(host, attrFrom, temp);
+    if (fd < 0) return false;
+    if (!detail::writeAll(fd, bytes.data(), bytes.size())) {
+        discard(fd, temp);
+        return false;
+    }
+    return commitTemporary(fd, temp, host, mtime);
 }
 
 bool statHost(const std::string& host, struct stat& st)
@@ -400,6 +426,75 @@ void reclaimTemporaries(std::string_view path)
 {
     const std::string host = hostPath(path);
     if (!host.empty()) reclaimBeside(host);
+}
+
+AtomicWriter::AtomicWriter() = default;
+
+AtomicWriter::~AtomicWriter() { abandon(); }
+
+bool AtomicWriter::open(std::string_view path)
+{
+    abandon();
+    host_ = mapped(path);
+    if (host_.empty()) return false;
+    fd_ = openTemporary(host_, -1, temp_);
+    if (fd_ < 0) return false;
+    if (!buffer_) buffer_.reset(new char[kBuffer]);
+    used_ = 0;
+    return true;
+}
+
+bool AtomicWriter::flush()
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (used_ && !detail::writeAll(fd_, buffer_.get(), used_)) {
+        discard(fd_, temp_);
+        fd_ = -1;
+        return false;
+    }
+    used_ = 0;
+    return true;
+}
+
+bool AtomicWriter::write(std::string_view bytes)
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (bytes.empty()) return true;
+    if (bytes.size() > kBuffer - used_ && !flush()) return false;
+    if (bytes.size() < kBuffer) {
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+        return true;
+    }
+    if (!detail::writeAll(fd_, bytes.data(), bytes.size())) {
+        discard(fd_, temp_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicWriter::commit()
+{
+    if (!flush()) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    return commitTemporary(fd, temp_, host_, nullptr);
+}
+
+void AtomicWriter::abandon()
+{
+    if (fd_ >= 0) {
+        discard(fd_, temp_);
+        fd_ = -1;
+    }
+    used_ = 0;
 }
 
 bool appendFile(std::string_view path, std::string_view bytes)

@@ -70,6 +70,38 @@ SYS_API bool readFile(std::string_view path, std::string& bytes);
 // file left by writers that died (their process is gone).
 SYS_API bool replaceFile(std::string_view path, std::string_view bytes);
 
+// replaceFile for bytes produced a piece at a time (a file too large to
+// hold whole): open starts the temporary beside the target, write appends
+// to it (gathered in a buffer of the object's, written in large pieces),
+// commit flushes it and renames it over the target, with the old file's
+// mode bits and user extended attributes. Until commit the old file stays
+// as it was. A failed write or commit, abandon, a new open and the
+// destructor remove the temporary; after a failure every call but open
+// fails (EBADF).
+class SYS_API AtomicWriter {
+public:
+    AtomicWriter();
+    ~AtomicWriter();
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+    // false with errno (the path does not map, the folder cannot be written …).
+    bool open(std::string_view path);
+    bool isOpen() const { return fd_ >= 0; }
+    bool write(std::string_view bytes);
+    // true when the target is the new file.
+    bool commit();
+    void abandon();
+
+private:
+    static constexpr std::size_t kBuffer = std::size_t{1} << 16;
+    bool flush();
+    int fd_ = -1;
+    std::size_t used_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    std::string host_, temp_;
+};
+
 // Removes the temporaries of the file path left beside it by writers that
 // died (".~<name>.<pid>.tmp" or ".~<name>.<pid>.<n>.tmp" whose process is
 // gone), for writers that make their own; replaceFile does it itself.

@@ -64,6 +64,108 @@ TEST_F(Files, ReplaceIsAllOrNothingWhateverCallFails)
     }
 }
 
+// Pieces smaller and larger than the writer's buffer, so that calls fail
+// in its own writes, in the flush of what it gathered and in the commit.
+std::vector<std::string> piecesEcrites()
+{
+    std::vector<std::string> pieces;
+    for (std::size_t n : {10u, 300000u, 7u, 200000u, 600000u, 1u})
+        pieces.push_back(std::string(n, static_cast<char>('a' + pieces.size())));
+    return pieces;
+}
+
+TEST_F(Files, AStreamedWriteIsAllOrNothingWhateverCallFails)
+{
+    const std::vector<std::string> pieces = piecesEcrites();
+    std::string tout;
+    for (const std::string& p : pieces) tout += p;
+    for (bool persistent : {false, true}) {
+        for (int n = 1;; ++n) {
+            writeHostFile(dir + "/R.htm", "ancien");
+            ::chmod((dir + "/R.htm").c_str(), 0640);
+            persistent ? sys::fault::failFrom(n, ENOSPC) : sys::fault::failCall(n, ENOSPC);
+            bool ok;
+            {
+                sys::AtomicWriter w;
+                ok = w.open(P("r.htm"));
+                for (const std::string& p : pieces) ok = ok && w.write(p);
+                ok = ok && w.commit();
+                EXPECT_FALSE(w.isOpen());
+            }
+            const bool fired = sys::fault::clear();
+            SCOPED_TRACE(testing::Message() << "call " << n << (persistent ? " onwards" : ""));
+            EXPECT_EQ(readHostFile(dir + "/R.htm"), ok ? tout : "ancien");
+            EXPECT_EQ(listHostDir(dir).size(), 1u) << "temporary left";
+            EXPECT_EQ(ok, !fired);
+            if (ok) {
+                struct stat st;
+                ASSERT_EQ(::stat((dir + "/R.htm").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0640u);
+            }
+            if (!fired) break;
+            ASSERT_LT(n, 60);
+        }
+    }
+}
+
+TEST_F(Files, AStreamedWriteNotCommittedLeavesTheOldFile)
+{
+    writeHostFile(dir + "/R.htm", "ancien");
+    {
+        sys::AtomicWriter w;
+        ASSERT_TRUE(w.open(P("R.htm")));
+        ASSERT_TRUE(w.write(std::string(400000, 'x')));
+        EXPECT_EQ(listHostDir(dir).size(), 2u) << "the temporary, beside the file";
+        w.abandon();
+        EXPECT_EQ(listHostDir(dir).size(), 1u);
+        EXPECT_FALSE(w.write("y"));
+        EXPECT_EQ(errno, EBADF);
+        EXPECT_FALSE(w.commit());
+        ASSERT_TRUE(w.open(P("R.htm")));
+        ASSERT_TRUE(w.write("z"));
+    }  // dropped uncommitted
+    EXPECT_EQ(readHostFile(dir + "/R.htm"), "ancien");
+    EXPECT_EQ(listHostDir(dir).size(), 1u);
+    sys::AtomicWriter w;
+    EXPECT_FALSE(w.open("Q:\\absent\\r.htm"));
+    EXPECT_FALSE(w.open(P("absent\\r.htm")));
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_TRUE(w.open(P("neuf.htm")));
+    ASSERT_TRUE(w.commit());
+    EXPECT_EQ(readHostFile(dir + "/neuf.htm"), "");
+}
+
+TAVIK_CHILD(streamedWriteKilled)
+{
+    sys::AtomicWriter w;
+    if (!w.open(args.at(0))) return 1;
+    sys::fault::killAt(std::stoi(args.at(1)));
+    for (const std::string& p : piecesEcrites())
+        if (!w.write(p)) return 2;
+    return w.commit() ? 0 : 3;
+}
+
+TEST_F(Files, AStreamedWriterKilledLeavesTheOldFileAndATemporaryTheNextWriterRemoves)
+{
+    std::string tout;
+    for (const std::string& p : piecesEcrites()) tout += p;
+    for (int n = 1;; ++n) {
+        writeHostFile(dir + "/R.htm", "ancien");
+        int rc = -1;
+        const std::string out = tavik::test::runChild("streamedWriteKilled", {P("R.htm"), std::to_string(n)}, &rc);
+        SCOPED_TRACE(testing::Message() << "call " << n << ": " << out);
+        if (rc == 0) {
+            EXPECT_EQ(readHostFile(dir + "/R.htm"), tout);
+            break;
+        }
+        ASSERT_EQ(rc, 128 + SIGKILL);
+        EXPECT_EQ(readHostFile(dir + "/R.htm"), "ancien");
+        ASSERT_TRUE(sys::replaceFile(P("R.htm"), "suivant"));
+        EXPECT_EQ(listHostDir(dir), std::vector<std::string>{"R.htm"}) << "temporary of the dead writer left";
+        ASSERT_LT(n, 20);
+    }
+}
+
 TEST_F(Files, ReplaceCarriesExtendedAttributes)
 {
     writeHostFile(dir + "/doc.txt", "v1");
