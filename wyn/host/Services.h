@@ -70,14 +70,11 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // found, 0 the line missing or without width, -1 no style tables loaded.
 int carto_largeur_ligne(const char* nom, double& largeur);
 
-// ===== Stand-in until the record operations land (issue 37): remove this
-// block with them. The width of a POLYLINE record: its group 42, else its
-// first vertex's width, else the width coded by its first segment (no
-// longer than |maxi|, the ratio of its length to the width at most
-// max(ratio, 1.001)); with stocke, mode 0 stores it as 42 and frees the
-// first vertex, mode 1 frees the first vertex. 0 when none.
-double e_rlarg(_UENT* polyligne, int type_p, int mode, double maxi, double ratio, int stocke);
-// ===== End of the stand-in.
+// --- Custom polyline entity.
+// The polyline of a POLYLINE or VERTEX record reversed: its vertex count.
+// Until the polyline records' reversal comes, nothing is done and 0 is
+// answered.
+int ent_poly_inverse(_UENT* record);
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();

@@ -1,0 +1,90 @@
+// Signed areas of contour layers: squares both ways, a half-disc, and
+// random outlines of lines and arcs against python3-shapely's area of the
+// densified outline.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "wyn/channels/Contours.h"
+#include "wyn/tests/Base_aides.h"
+#include "wyn/tests/PolyAides.h"
+#include "wyn/vectorbase/Couches.h"
+
+using namespace wyntest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class Contours : public BaseDeTest {};
+
+TEST_F(Contours, SquaresAndHalfDisc)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    ASSERT_NE(c, nullptr);
+    const int32_t h[] = {0, 0, 0, 10000, 10000, 10000, 10000, 0};
+    for (int i = 0; i < 4; ++i)
+        ligne(c, h[2 * i], h[2 * i + 1], 0, h[(2 * i + 2) % 8], h[(2 * i + 3) % 8], 0);
+    double aire = 0;
+    EXPECT_EQ(vc_surface(c), 1);
+    EXPECT_EQ(vc_sens(c, &aire), 1);
+    EXPECT_EQ(aire, 1);
+
+    Couche* d = vc_init("D", "*", "*", nullptr, 0);
+    for (int i = 4; i > 0; --i)
+        ligne(d, h[(2 * i) % 8], h[(2 * i + 1) % 8], 0, h[2 * i - 2], h[2 * i - 1], 0);
+    EXPECT_EQ(vc_surface(d), -1);
+    EXPECT_EQ(vc_sens(d, nullptr), 0);
+
+    Couche* m = vc_init("M", "*", "*", nullptr, 0);
+    arc(m, -10000, 0, 10000, 0, -kPi);
+    ligne(m, 10000, 0, 0, -10000, 0, 0);
+    EXPECT_NEAR(vc_surface(m), kPi / 2, 1e-15);
+
+    Couche* vide = vc_init("V", "*", "*", nullptr, 0);
+    EXPECT_EQ(vc_surface(vide), 0);
+}
+
+TEST_F(Contours, RandomOutlinesAgainstShapely)
+{
+    std::mt19937 g(37162);
+    std::uniform_real_distribution<double> r(50, 80), b(-0.4, 0.4), pas(0.3, 1.2);
+    std::string lignes;
+    std::vector<Couche*> couches;
+    for (int k = 0; k < 40; ++k) {
+        // A star-shaped outline run clockwise (or not), gently curved edges.
+        std::vector<std::array<int32_t, 2>> p;
+        for (double a = 0; a < 2 * kPi - 0.3; a += pas(g)) {
+            const double ra = r(g);
+            p.push_back({static_cast<int32_t>(std::lround(ra * std::cos(-a) * 10000)),
+                         static_cast<int32_t>(std::lround(ra * std::sin(-a) * 10000))});
+        }
+        if (k % 2) std::reverse(p.begin(), p.end());
+        Couche* c = vc_init(("R" + std::to_string(k)).c_str(), "*", "*", nullptr, 0);
+        ASSERT_NE(c, nullptr);
+        lignes += "AIRE";
+        for (size_t i = 0; i < p.size(); ++i) {
+            const auto& q = p[(i + 1) % p.size()];
+            const double s = (i % 3 == 2) ? 0 : b(g);
+            if (s == 0) ligne(c, p[i][0], p[i][1], 0, q[0], q[1], 0);
+            else arc(c, p[i][0], p[i][1], q[0], q[1], s);
+            lignes += " " + texte(p[i][0] * 1e-4) + " " + texte(p[i][1] * 1e-4) + " " + texte(s);
+        }
+        lignes += "\n";
+        couches.push_back(c);
+    }
+    const std::vector<double> ref = nombres(oracle("elements_oracle.py", lignes));
+    ASSERT_EQ(ref.size(), couches.size());
+    for (size_t k = 0; k < couches.size(); ++k) {
+        // Chords of 2^-16 of a turn leave a relative error below 1e-8.
+        EXPECT_NEAR(vc_surface(couches[k]), ref[k], 1e-8 * std::fabs(ref[k])) << k;
+        EXPECT_EQ(vc_sens(couches[k], nullptr), k % 2 ? 0 : 1) << k;
+    }
+}
+
+}  // namespace
