@@ -412,7 +412,7 @@ std::string texte_nombre_formate(double v, const char* modele)
     auto chiffre = [](char c) { return c != 0 && std::strchr("+-0123456789", c) != nullptr; };
     char imp[64];
     if (!modele || !*modele) {
-        std::snprintf(imp, sizeof imp, "S = %.0f", arrondi(v, 0));
+        snprintf_c(imp, sizeof imp, "S = %.0f", arrondi(v, 0));
         return imp;
     }
     const std::string m = modele;
@@ -421,7 +421,7 @@ std::string texte_nombre_formate(double v, const char* modele)
     if (point != std::string::npos) {
         size_t n = 0;
         while (point + 1 + n < m.size() && std::isdigit(static_cast<unsigned char>(m[point + 1 + n]))) ++n;
-        std::snprintf(imp, sizeof imp, "%.4f", arrondi(v, static_cast<double>(n)));
+        snprintf_c(imp, sizeof imp, "%.4f", arrondi(v, static_cast<double>(n)));
         const std::string s = imp;
         const size_t p = s.find('.');
         nombre = s.substr(0, p);
@@ -432,7 +432,7 @@ std::string texte_nombre_formate(double v, const char* modele)
         prefixe = avant.substr(0, i);
         numerique = avant.substr(i);
     } else {
-        std::snprintf(imp, sizeof imp, "%.0f", arrondi(v, 0));
+        snprintf_c(imp, sizeof imp, "%.0f", arrondi(v, 0));
         nombre = imp;
         size_t i = 0;
         while (i < m.size() && !chiffre(m[i])) ++i;

@@ -56,6 +56,7 @@ TEST_F(Contours, RandomOutlinesAgainstShapely)
     std::uniform_real_distribution<double> r(50, 80), b(-0.4, 0.4), pas(0.3, 1.2);
     std::string lignes;
     std::vector<Couche*> couches;
+    std::vector<double> ecarts;
     for (int k = 0; k < 40; ++k) {
         // A star-shaped outline run clockwise (or not), gently curved edges.
         std::vector<std::array<int32_t, 2>> p;
@@ -68,21 +69,30 @@ TEST_F(Contours, RandomOutlinesAgainstShapely)
         Couche* c = vc_init(("R" + std::to_string(k)).c_str(), "*", "*", nullptr, 0);
         ASSERT_NE(c, nullptr);
         lignes += "AIRE";
+        // What the chords of 2^-16 of a turn leave out of each arc's
+        // segment: R^2 |s| dtheta^2 / 12, with a margin.
+        const double dtheta = 2 * kPi / 65536;
+        double ecart = 1e-9;
         for (size_t i = 0; i < p.size(); ++i) {
             const auto& q = p[(i + 1) % p.size()];
             const double s = (i % 3 == 2) ? 0 : b(g);
             if (s == 0) ligne(c, p[i][0], p[i][1], 0, q[0], q[1], 0);
             else arc(c, p[i][0], p[i][1], q[0], q[1], s);
+            if (s != 0) {
+                const double corde = std::hypot(double(q[0]) - p[i][0], double(q[1]) - p[i][1]) * 1e-4;
+                const double R = corde / 2 / std::sin(std::fabs(s) / 2);
+                ecart += 1.5 * R * R * std::fabs(s) * dtheta * dtheta / 12;
+            }
             lignes += " " + texte(p[i][0] * 1e-4) + " " + texte(p[i][1] * 1e-4) + " " + texte(s);
         }
         lignes += "\n";
         couches.push_back(c);
+        ecarts.push_back(ecart);
     }
     const std::vector<double> ref = nombres(oracle("elements_oracle.py", lignes));
     ASSERT_EQ(ref.size(), couches.size());
     for (size_t k = 0; k < couches.size(); ++k) {
-        // Chords of 2^-16 of a turn leave a relative error below 1e-8.
-        EXPECT_NEAR(vc_surface(couches[k]), ref[k], 1e-8 * std::fabs(ref[k])) << k;
+        EXPECT_NEAR(vc_surface(couches[k]), ref[k], ecarts[k]) << k;
         EXPECT_EQ(vc_sens(couches[k], nullptr), k % 2 ? 0 : 1) << k;
     }
 }

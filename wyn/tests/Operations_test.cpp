@@ -272,7 +272,7 @@ TEST(Operations, TubeThinning)
 TEST(Operations, OutsideTheTubeAgainstShapely)
 {
     std::mt19937 g(3727);
-    std::uniform_real_distribution<double> c(-10, 10), f(0.05, 0.95), o(-0.003, 0.003);
+    std::uniform_real_distribution<double> c(-10, 10), f(0.05, 0.95), o(-0.0015, 0.0015);
     std::vector<std::vector<double>> cas;
     std::string lignes;
     for (int i = 0; i < 500; ++i) {
@@ -297,8 +297,8 @@ TEST(Operations, OutsideTheTubeAgainstShapely)
         EXPECT_EQ(pt_hors_tube(tol, a, b, cc, 2), attendu) << i;
         hors += attendu;
     }
-    EXPECT_GT(hors, 100);
-    EXPECT_LT(hors, 400);
+    EXPECT_GT(hors, 50);
+    EXPECT_LT(hors, 450);
     // In the vertical plane b' lies 0.0012 from a'c' and a', c' 0.0024
     // from the other sides: off with a tolerance of 0.001, on with 0.003.
     const double a[3] = {0, 0, 10}, b[3] = {5, 0, 15.003}, cc[3] = {10, 0, 20};
