@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "fundal/geometry/Mat3D.h"
 #include "fundal/geometry/angles.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
@@ -460,4 +462,127 @@ std::string texte_nombre_formate(double v, const char* modele)
         gauche = k;
     }
     return prefixe + zone.substr(gauche) + queue;
+}
+
+int e_pour_points(_UENT* r, rappel_valeur rappel, int, void* contexte)
+{
+    if (!vivant(r) || !rappel) return 0;
+    int n = 0;
+    char* b = reinterpret_cast<char*>(r);
+    // The value goes through an aligned copy written back after the call.
+    auto passe = [&](int code, size_t decalage, int type, int taille) {
+        double v[3];
+        std::memcpy(v, b + decalage, static_cast<size_t>(taille) * 8);
+        rappel(code, v, type, contexte);
+        std::memcpy(b + decalage, v, static_cast<size_t>(taille) * 8);
+        ++n;
+    };
+    auto pose_reel = [&](size_t decalage) { return lu(b + decalage) != _RVIDE; };
+    if (r->genre == 1 && r->type > 0) {
+        for (int i = 0; i < 4; ++i) {
+            const size_t d = offsetof(_UENT, e.pts) + 24 * static_cast<size_t>(i);
+            if (pose_reel(d)) passe(10 + i, d, 5002, 3);
+        }
+        const size_t d50 = offsetof(_UENT, e.angles);
+        const bool texte = r->type == T_TEXT || r->type == T_INSERT || r->type == T_ATTRIB || r->type == T_ATTDEF ||
+                           r->type == T_MTEXT;
+        if (!pose_reel(d50) && texte) pose(b + d50, 0.0);
+        if (pose_reel(d50)) passe(50, d50, 5008, 1);
+        const size_t d40 = offsetof(_UENT, e.reels) + 16;
+        if (pose_reel(d40)) passe(40, d40, 5001, 1);
+        if (r->type == T_INSERT || r->type == T_SHAPE)
+            for (int c = 41; c <= 43; ++c)
+                if (pose_reel(d40 + 8 * static_cast<size_t>(c - 40))) passe(c, d40 + 8 * static_cast<size_t>(c - 40), 5001, 1);
+    } else if (r->genre == 2 && r->type > 0 && r->type != T_SEQEND) {
+        if (pose_reel(offsetof(_UENT, v.pt))) passe(10, offsetof(_UENT, v.pt), 5002, 3);
+    } else if (r->genre == 4) {
+        for (int i = 0; i < 4; ++i) {
+            if (i == 0 && r->type == T_POLYLINE) continue;
+            const size_t d = offsetof(_UENT, c.pts) + 24 * static_cast<size_t>(i);
+            if (pose_reel(d)) passe(10 + i, d, 5002, 3);
+        }
+        const size_t d50 = offsetof(_UENT, c.angles);
+        if (lu(b + d50) != 0) passe(50, d50, 5008, 1);
+    }
+    return n;
+}
+
+void e_texte_libere(_UENT* m)
+{
+    if (!vivant(m) || m->genre != 1) return;
+    std::free(m->e.texte);
+    m->e.texte = nullptr;
+    delete m->e.repere;
+    m->e.repere = nullptr;
+}
+
+_UENT* e_vertex_purge(_UENT* p, _UENT* v, int continuer)
+{
+    if (!v) v = ent_poly_dernier_vertex(p);
+    _UENT* vu = nullptr;
+    auto sommet = [](const _UENT* x) { return est(x, T_VERTEX) && x->genre == 2; };
+    while (sommet(v)) {
+        _UENT* avant = sommet(v->precedent) ? v->precedent : nullptr;
+        _UENT* apres = sommet(v->suivant) ? v->suivant : nullptr;
+        vu = avant ? avant : apres;
+        e_libere(&v);
+        if (!continuer) break;
+        if (avant && (avant->v.drapeaux & 1)) v = avant;
+        else if (apres && (apres->v.drapeaux & 1)) v = apres;
+        else break;
+    }
+    return vu;
+}
+
+int e_repere_tran(_UENT* record, rappel_valeur rappel, int mode, void* contexte)
+{
+    repere_plan* rep = (mode == 1 && contexte) ? static_cast<repere_plan*>(contexte) : nullptr;
+    if (rep && (rep->genre != 1 || rep->marque != MARQUE_VIVANT)) rep = nullptr;
+    const int base = rep ? rep->drapeaux : 0;
+    int n = 0;
+    for (_UENT* r = record; vivant(r) && r->genre != 0; r = r->suivant) {
+        if (!rep) {
+            n += e_pour_points(r, rappel, mode, contexte);
+            continue;
+        }
+        int f = base;
+        const bool insert = r->genre == 1 && r->type == T_INSERT;
+        if (r->genre == 1 && r->type == T_CIRCLE && (base & 1)) f |= 4;
+        if (insert && (base & 16)) {
+            const double rotation = lu(reinterpret_cast<char*>(r) + offsetof(_UENT, e.angles));
+            if ((base & 2) || ((base & 8) && rotation != 0 && rotation != _RVIDE)) f |= 3;
+            else f &= ~7;
+        }
+        rep->drapeaux = f;
+        double avant[3];
+        lit(r, 0, avant);
+        n += e_pour_points(r, rappel, mode, contexte);
+        rep->drapeaux = base;
+        if (!insert || !(base & 16)) continue;
+        // The attributes keep their places relative to the insertion point.
+        double apres[3];
+        lit(r, 0, apres);
+        double sx = 1, sy = 1;
+        if (base & 1) {
+            sx = rep->echelle_x != 0 ? rep->echelle_x : 1;
+            sy = rep->echelle_y != 0 ? rep->echelle_y : sx;
+            if (base & 256) {
+                sx = 1 / sx;
+                sy = 1 / sy;
+            }
+        }
+        while (vivant(r->suivant) && r->suivant->genre == 1 && r->suivant->type == T_ATTRIB) {
+            r = r->suivant;
+            for (int i = 0; i < 2; ++i) {
+                double p[3];
+                lit(r, i, p);
+                if (p[0] == _RVIDE) continue;
+                p[0] = apres[0] + (p[0] - avant[0]) * sx;
+                p[1] = apres[1] + (p[1] - avant[1]) * sy;
+                p[2] = apres[2] + (p[2] - avant[2]);
+                ecrit(r, i, p);
+            }
+        }
+    }
+    return n;
 }

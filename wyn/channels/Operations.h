@@ -67,3 +67,27 @@ int e_tube(_UENT* polyligne, double dmin, double smax, double tube, int en_3d, i
 // right (blanks keep their places), the decimals after a '.' giving the
 // rounding (4 printed at most), and the text around kept.
 std::string texte_nombre_formate(double valeur, const char* modele);
+
+// The callback of the point walks: (code, value, result type: 5001 a
+// double, 5002 three doubles, 5008 an orientation angle, context); the
+// value may be changed in place.
+using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
+// Every coordinate-like value of one record through the callback: kind 1
+// points 10-13 when set, 50 (an empty one of a TEXT, INSERT, ATTRIB,
+// ATTDEF or MTEXT first set to 0), 40, and 41-43 of INSERT and SHAPE;
+// kind 2 its point; kind 4 its points when set and 50 when not 0. The
+// number of calls.
+int e_pour_points(_UENT* record, rappel_valeur rappel, int mode, void* contexte);
+// e_pour_points over the chain from the record (to a null next or a spare):
+// the sum. Mode 1 with a frame (repere_plan) as context sets the frame's
+// flags per record: a CIRCLE under a scaling frame (bit 0) adds bit 2;
+// with bit 4 an INSERT adds bits 0 and 1 when bit 1 is set, or bit 3 is
+// set and it is rotated, else drops bits 0-2, and its attributes keep
+// their offsets from its point (scaled with bit 0, inverted with 256).
+int e_repere_tran(_UENT* record, rappel_valeur rappel, int mode, void* contexte);
+// The record's text and frame released, both pointers cleared.
+void e_texte_libere(_UENT* principal);
+// Frees the vertex (null: the last one); with continuer, goes on with the
+// neighbouring soft vertex (70 bit 0; the previous first) while there is
+// one. The last neighbour seen (previous, else next), or null.
+_UENT* e_vertex_purge(_UENT* polyligne, _UENT* vertex, int continuer);

@@ -161,8 +161,6 @@ void dialogues_document_supprime() {}
 // ===== Services of the prompts, geometry helpers and menus.
 
 _UENT* AutoCAD_lit_e_s(_UENT*, const cad::AdsName, int) { return nullptr; }
-int e_repere_tran(_UENT*, rappel_valeur, int, void*) { return 0; }
-int e_pour_points(_UENT*, rappel_valeur, int, void*) { return 0; }
 int e_make(_UENT*, cad::Database*, cad::IdMapping*) { return 0; }
 int e_mod(_UENT*, int, cad::Database*) { return 0; }
 int e_smod(_UENT*, cad::Database*) { return 0; }

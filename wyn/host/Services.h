@@ -11,6 +11,7 @@
 #include "wyn/channels/CachesTables.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Operations.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -154,10 +155,7 @@ using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
 // A drawing entity read into the record (made when null), with its
 // sub-entities when avec_sous; the record, null when it cannot be read.
 _UENT* AutoCAD_lit_e_s(_UENT* record, const cad::AdsName nom, int avec_sous);
-// The function called for each coordinate value of the record (with its
-// sub-records for e_repere_tran with flag 1); the number of calls.
-int e_repere_tran(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
-int e_pour_points(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
+// e_repere_tran and e_pour_points: wyn/channels/Operations.h.
 // The drawing entity of a record made anew in a database (null: the
 // plug-in's), updated, or updated with its sub-entities; RTNORM (5100),
 // else 0.

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "wyn/channels/Contours.h"
+#include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/vectorbase/Couches.h"
@@ -95,6 +99,59 @@ TEST_F(Contours, RandomOutlinesAgainstShapely)
         EXPECT_NEAR(vc_surface(couches[k]), ref[k], ecarts[k]) << k;
         EXPECT_EQ(vc_sens(couches[k], nullptr), k % 2 ? 0 : 1) << k;
     }
+}
+
+// A copy's ring number in its turn-back word.
+void anneau(Vecteur* v, uint16_t n)
+{
+    std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, dg_sauve), &n, sizeof n);
+}
+
+void rectangle(Couche* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool horaire, uint16_t n)
+{
+    const int32_t h[] = {x0, y0, x0, y1, x1, y1, x1, y0};
+    for (int k = 0; k < 4; ++k) {
+        const int i = horaire ? k : 3 - k, j = horaire ? (k + 1) % 4 : (6 - k) % 4;
+        anneau(ligne(c, h[2 * i], h[2 * i + 1], 0, h[2 * j], h[2 * j + 1], 0), n);
+    }
+}
+
+TEST_F(Contours, SurfacesListing)
+{
+    Couche* c = vc_init("H", "*", "*", nullptr, 0);
+    rectangle(c, 0, 0, 10000, 123456789, true, 1);
+    Sortie sortie;
+    double p = 0;
+    etat_contour.alerte = 1;
+    EXPECT_NEAR(vc_liste_surfaces(c, 0, &p), 12345.6789, 1e-9);
+    EXPECT_NEAR(p, 24693.3578, 1e-9);
+    const std::string ligne1 = std::string(" : ") + "     12345.6789" + "   " + "     24693.3578" + "      " + "   1" +
+                               "  " + "23  " + "46";
+    EXPECT_EQ(texte(), "\ncontour          superficie         périmètre        ha   a  ca"
+                       "\nintérieur" + ligne1 + "\nTOTAL     :" + ligne1.substr(2) + "\n");
+
+    // An island reached by a link segment: one inside and one outside ring,
+    // a total below one hectare.
+    Couche* d = vc_init("I", "*", "*", nullptr, 0);
+    rectangle(d, 0, 0, 1000000, 1000000, true, 1);
+    rectangle(d, 100000, 100000, 200000, 200000, false, 2);
+    uint8_t pile[12] = {1, 9, 9, 9};
+    etat_contour.pile_liaisons = pile;
+    etat_contour.taille_pile = 12;
+    texte().clear();
+    EXPECT_NEAR(vc_liste_surfaces(d, 1, nullptr), 9900, 1e-9);
+    EXPECT_EQ(pile[1], 1);
+    EXPECT_EQ(pile[2], 0);
+    EXPECT_EQ(texte(), "\ncontour          superficie         périmètre        ha   a  ca"
+                       "\nintérieur :      10000.0000          400.0000         1  00  00"
+                       "\nextérieur :        100.0000           40.0000            01  00"
+                       "\nTOTAL     :       9900.0000          440.0000            99  00\n");
+    etat_contour.pile_liaisons = nullptr;
+    etat_contour.taille_pile = 0;
+    etat_contour.alerte = 0;
+    texte().clear();
+    EXPECT_NEAR(vc_liste_surfaces(d, 1, nullptr), 9900, 1e-9);
+    EXPECT_EQ(texte(), "");
 }
 
 }  // namespace

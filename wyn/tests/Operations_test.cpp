@@ -13,6 +13,7 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Operations.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/PolyAides.h"
@@ -221,6 +222,76 @@ TEST(Operations, ToCalculationRecords)
     Rec t("TEXT");
     EXPECT_EQ(e_vers_calcul(c, t, 0.0005), -2);
     e_libere(&c);
+}
+
+int plus_un(int, void* valeur, int, void* compte)
+{
+    double x;
+    std::memcpy(&x, valeur, sizeof x);
+    x += 1;
+    std::memcpy(valeur, &x, sizeof x);
+    ++*static_cast<int*>(compte);
+    return 1;
+}
+
+TEST(Operations, PointWalksAndVertexPurge)
+{
+    Rec t("TEXT");
+    pt(t, 10, 1, 2);
+    int n = 0;
+    EXPECT_EQ(e_pour_points(t, plus_un, 0, &n), 2);  // 10, then 50 set to 0
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(lpt(t, 10)[0], 2);
+    EXPECT_EQ(lit(t, 50), 1);
+    Rec l("LINE");
+    pt(l, 10, 0, 0);
+    pt(l, 11, 1, 1);
+    EXPECT_EQ(e_pour_points(l, plus_un, 0, &n), 2);
+
+    Rec p("POLYLINE");
+    _UENT* v[4];
+    for (int i = 0; i < 4; ++i) v[i] = vertex(p, i, 0);
+    const uint16_t doux = 1;
+    e_write(v[1], 70, &doux);
+    e_write(v[2], 70, &doux);
+    EXPECT_EQ(e_vertex_purge(p, v[2], 1), v[0]);
+    EXPECT_EQ(v[0]->suivant, v[3]);
+    EXPECT_EQ(e_vertex_purge(p, nullptr, 0), v[0]);
+    EXPECT_EQ(ent_poly_dernier_vertex(p), v[0]);
+}
+
+int decale_x(int code, void* valeur, int, void*)
+{
+    if (code < 10 || code > 13) return 1;
+    double x;
+    std::memcpy(&x, valeur, sizeof x);
+    x += 1;
+    std::memcpy(valeur, &x, sizeof x);
+    return 1;
+}
+
+TEST(Operations, FrameWalkCarriesAttributes)
+{
+    const double o[3] = {0, 0, 0};
+    repere_plan* rep = repere_cree(nullptr, 1, o, 0, 1, 1);
+    ASSERT_NE(rep, nullptr);
+    rep->drapeaux = 16 | 2;
+    Rec i("INSERT");
+    pt(i, 10, 0, 0);
+    _UENT* a = e_alloc(1, nullptr);
+    type(a, "ATTRIB");
+    pt(a, 10, 5, 5);
+    i.r->suivant = a;
+    a->precedent = i.r;
+    EXPECT_EQ(e_repere_tran(i, decale_x, 1, rep), 2);  // the insert's 10 and 50
+    EXPECT_EQ(lpt(i, 10)[0], 1);
+    EXPECT_EQ(lpt(a, 10), (std::vector<double>{6, 5, 0}));
+    EXPECT_EQ(lpt(a, 11)[0], _RVIDE);
+    EXPECT_EQ(rep->drapeaux, 18);
+    i.r->suivant = nullptr;
+    a->precedent = nullptr;
+    e_libere(&a);
+    repere_libere(rep);
 }
 
 TEST(Operations, NumberIntoTemplate)
