@@ -33,18 +33,8 @@ struct Chaine {
         if (!tete) return tete = e_alloc(4, nullptr);
         return e_ajoute(4, tete);
     }
-    _UENT* ligne(double x1, double y1, double x2, double y2)
-    {
-        _UENT* r = ajoute();
-        const double p[3] = {x1, y1, 0}, q[3] = {x2, y2, 0};
-        e_write(r, 10, p);
-        e_write(r, 11, q);
-        const int8_t un = 1;
-        e_write(r, 813, &un);
-        EXPECT_GE(elem_calcule(r, 0, kTol), 2);
-        return r;
-    }
-    _UENT* arc(double x1, double y1, double x2, double y2, double s)
+    // A new element from its two ends (and its sweep), computed.
+    _UENT* deux_points(double x1, double y1, double x2, double y2, double s, int mode)
     {
         _UENT* r = ajoute();
         const double p[3] = {x1, y1, 0}, q[3] = {x2, y2, 0};
@@ -53,9 +43,11 @@ struct Chaine {
         e_write(r, 42, &s);
         const int8_t un = 1;
         e_write(r, 813, &un);
-        EXPECT_GE(elem_calcule(r, 2, kTol), 2);
+        EXPECT_GE(elem_calcule(r, mode, kTol), 2);
         return r;
     }
+    _UENT* ligne(double x1, double y1, double x2, double y2) { return deux_points(x1, y1, x2, y2, 0, 0); }
+    _UENT* arc(double x1, double y1, double x2, double y2, double s) { return deux_points(x1, y1, x2, y2, s, 2); }
     _UENT* cercle(double x, double y, double rayon)
     {
         _UENT* r = ajoute();
