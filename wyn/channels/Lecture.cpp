@@ -17,6 +17,7 @@
 #include "platform/cad/Selection.h"
 #include "wyn/channels/CanauxInternes.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Operations.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"

@@ -97,31 +97,10 @@ int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 
 int carto_largeur_ligne(const char*, double&) { return -1; }
 
-// ===== Stand-in until the record operations land (issue 37).
-double e_rlarg(_UENT* p, int type_p, int mode, double maxi, double ratio, int stocke)
+int ent_poly_inverse(_UENT*)
 {
-    if (!p || p->marque != MARQUE_VIVANT || p->genre != 1 || p->type != T_POLYLINE) return 0;
-    if (p->e.reels[4] != _RVIDE) return p->e.reels[4];
-    if (type_p && p->e.ltype[0] != 'P' && p->e.ltype[0] != 'p') return 0;
-    _UENT* v1 = ent_poly_premier_vertex(p);
-    if (!v1) return 0;
-    if (v1->v.largeur) return e_lit_larg(v1);
-    if (maxi == 0) return 0;
-    _UENT* v2 = v1->suivant;
-    _UENT* v3 = v2 ? v2->suivant : nullptr;
-    auto sommet = [](const _UENT* v) { return v && v->marque == MARQUE_VIVANT && v->genre == 2 && v->type == T_VERTEX; };
-    if (!sommet(v2) || !sommet(v3)) return 0;
-    double d = 0, d2 = 0;
-    const double a1 = angle_2pts(v1->v.pt, v2->v.pt, &d);
-    const double a2 = angle_2pts(v2->v.pt, v3->v.pt, &d2);
-    if (d <= 0 || d > std::fabs(maxi) || d2 <= 0) return 0;
-    const double w = std::sin(a1 - (a2 - 2 * std::atan(v2->v.renflement))) * d;
-    if (w == 0 || d / std::fabs(w) > std::max(ratio, 1.001)) return 0;
-    if (stocke && mode == 0) p->e.reels[4] = w;
-    if (stocke && (mode == 0 || mode == 1)) e_libere(&v1);
-    return w;
+    return 0;
 }
-// ===== End of the stand-in.
 
 void b2c_fichiers_ferme() {}
 
@@ -182,8 +161,6 @@ void dialogues_document_supprime() {}
 // ===== Services of the prompts, geometry helpers and menus.
 
 _UENT* AutoCAD_lit_e_s(_UENT*, const cad::AdsName, int) { return nullptr; }
-int e_repere_tran(_UENT*, rappel_valeur, int, void*) { return 0; }
-int e_pour_points(_UENT*, rappel_valeur, int, void*) { return 0; }
 int e_make(_UENT*, cad::Database*, cad::IdMapping*) { return 0; }
 int e_mod(_UENT*, int, cad::Database*) { return 0; }
 int e_smod(_UENT*, cad::Database*) { return 0; }

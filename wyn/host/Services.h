@@ -11,6 +11,7 @@
 #include "wyn/channels/CachesTables.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Operations.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -70,14 +71,11 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // found, 0 the line missing or without width, -1 no style tables loaded.
 int carto_largeur_ligne(const char* nom, double& largeur);
 
-// ===== Stand-in until the record operations land (issue 37): remove this
-// block with them. The width of a POLYLINE record: its group 42, else its
-// first vertex's width, else the width coded by its first segment (no
-// longer than |maxi|, the ratio of its length to the width at most
-// max(ratio, 1.001)); with stocke, mode 0 stores it as 42 and frees the
-// first vertex, mode 1 frees the first vertex. 0 when none.
-double e_rlarg(_UENT* polyligne, int type_p, int mode, double maxi, double ratio, int stocke);
-// ===== End of the stand-in.
+// --- Custom polyline entity.
+// The polyline of a POLYLINE or VERTEX record reversed: its vertex count.
+// Until the polyline records' reversal comes, nothing is done and 0 is
+// answered.
+int ent_poly_inverse(_UENT* record);
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();
@@ -157,10 +155,7 @@ using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
 // A drawing entity read into the record (made when null), with its
 // sub-entities when avec_sous; the record, null when it cannot be read.
 _UENT* AutoCAD_lit_e_s(_UENT* record, const cad::AdsName nom, int avec_sous);
-// The function called for each coordinate value of the record (with its
-// sub-records for e_repere_tran with flag 1); the number of calls.
-int e_repere_tran(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
-int e_pour_points(_UENT* entite, rappel_valeur fonction, int drapeau, void* contexte);
+// e_repere_tran and e_pour_points: wyn/channels/Operations.h.
 // The drawing entity of a record made anew in a database (null: the
 // plug-in's), updated, or updated with its sub-entities; RTNORM (5100),
 // else 0.
