@@ -8,6 +8,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/LinkTemplates.h"
+#include "platform/cad/tests/ComCalls.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/com/Variant.h"
 #include "platform/sys/encoding.h"
@@ -17,23 +18,8 @@ namespace {
 
 using com::Variant;
 using cadtest::winPath;
-
-com::Dispatch* obj(const Variant& v)
-{
-    EXPECT_EQ(v.vt(), com::VT_DISPATCH);
-    return v.object();
-}
-
-template <class Fn>
-com::HResult statusOf(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const com::Error& e) {
-        return e.code();
-    }
-    return com::S_OK;
-}
+using cadtest::obj;
+using cadtest::statusOf;
 
 // A template made as a plug-in makes it: key descriptions asked of the
 // application, then added to the drawing's collection.
