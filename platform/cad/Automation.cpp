@@ -2,10 +2,12 @@
 // menus and profiles of the host.
 #include "platform/cad/Automation.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/cad/Application.h"
+#include "platform/cad/LinkTemplates.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Plot.h"
@@ -13,6 +15,7 @@
 #include "platform/cad/SysVars.h"
 #include "platform/com/Classes.h"
 #include "platform/com/Variant.h"
+#include "platform/sys/files.h"
 #include "platform/sys/encoding.h"
 
 namespace cad {
@@ -406,6 +409,8 @@ public:
         });
     }
 
+    Document* document() { return d(); }
+
 private:
     Document* d() { return liveDocument(doc_); }
     Document* doc_;
@@ -415,6 +420,188 @@ Variant documentVariant(Document* d)
 {
     if (!d) throw com::Error(com::E_FAIL, "aucun dessin");
     return make<DocumentObject>(d);
+}
+
+// dbConnect: key descriptions (a list of their own until a template takes
+// a copy), link templates of a document.
+using KeyList = std::shared_ptr<std::vector<KeyDescription>>;
+
+class KeyDescriptionObject : public Object {
+public:
+    KeyDescriptionObject(KeyList keys, size_t i) : Object(u"IAcadKeyDescription"), keys_(std::move(keys)), i_(i)
+    {
+        property(u"FieldName", 1, [this](Call&) { return Variant(k().column); });
+        property(u"DataType", 2, [this](Call&) { return Variant(k().dataType); });
+        property(u"ColumnSize", 3, [this](Call&) { return Variant(k().size); });
+        property(u"Flags", 4, [this](Call&) { return Variant(k().flags); });
+    }
+
+private:
+    KeyDescription& k() { return (*keys_)[i_]; }
+    KeyList keys_;
+    size_t i_;
+};
+
+class KeyDescriptionsObject : public Object {
+public:
+    explicit KeyDescriptionsObject(KeyList keys = std::make_shared<std::vector<KeyDescription>>())
+        : Object(u"IAcadKeyDescriptions"), keys_(std::move(keys))
+    {
+        property(u"Count", 1, [this](Call&) { return Variant(static_cast<int>(keys_->size())); });
+        method(u"Item", com::DISPID_VALUE, 1, 0, [this](Call& c) {
+            std::u16string name;
+            const int i = itemIndex(c, static_cast<int>(keys_->size()), name);
+            if (i >= 0) return make<KeyDescriptionObject>(keys_, static_cast<size_t>(i));
+            for (size_t k = 0; k < keys_->size(); ++k)
+                if (sameName((*keys_)[k].column, name)) return make<KeyDescriptionObject>(keys_, k);
+            badIndex();
+        });
+        method(u"Add", 2, 4, 2, [this](Call& c) {
+            KeyDescription k;
+            k.column = c.wide(0);
+            if (k.column.empty()) throw com::Error(com::E_INVALIDARG, "colonne sans nom");
+            k.dataType = c.int32(1, 0);
+            k.size = c.int32(2, 0);
+            k.flags = c.int32(3, 0);
+            keys_->push_back(k);
+            return make<KeyDescriptionObject>(keys_, keys_->size() - 1);
+        });
+    }
+    const std::vector<KeyDescription>& keys() const { return *keys_; }
+
+private:
+    KeyList keys_;
+};
+
+Database* documentDatabase(Document* d)
+{
+    if (!d->database()) throw com::Error(com::E_FAIL, "aucun dessin");
+    return d->database();
+}
+
+class LinkTemplateObject : public Object {
+public:
+    LinkTemplateObject(Document* doc, std::u16string name) : Object(u"IAcadLinkTemplate"), doc_(doc), name_(std::move(name))
+    {
+        property(u"Name", 1, [this](Call&) { return Variant(t().name); });
+        property(u"DataSource", 2, [this](Call&) { return Variant(t().dataSource); });
+        property(u"Catalog", 3, [this](Call&) { return Variant(t().catalog); });
+        property(u"Schema", 4, [this](Call&) { return Variant(t().schema); });
+        property(u"Table", 5, [this](Call&) { return Variant(t().table); });
+        property(u"KeyDescriptions", 6, [this](Call&) {
+            return make<KeyDescriptionsObject>(std::make_shared<std::vector<KeyDescription>>(t().keys));
+        });
+        property(u"LinkCount", 7, [this](Call&) {
+            t();
+            return Variant(linkCount(documentDatabase(doc_), name_));
+        });
+    }
+
+private:
+    LinkTemplate t()
+    {
+        LinkTemplate lt;
+        if (getLinkTemplate(documentDatabase(liveDocument(doc_)), name_, lt) != eOk) gone();
+        return lt;
+    }
+    Document* doc_;
+    std::u16string name_;
+};
+
+class LinkTemplatesObject : public Object {
+public:
+    explicit LinkTemplatesObject(Document* doc) : Object(u"IAcadLinkTemplates"), doc_(doc)
+    {
+        property(u"Count", 1, [this](Call&) { return Variant(static_cast<int>(linkTemplateNames(db()).size())); });
+        method(u"Item", com::DISPID_VALUE, 1, 0, [this](Call& c) {
+            const std::vector<std::u16string> names = linkTemplateNames(db());
+            std::u16string name;
+            const int i = itemIndex(c, static_cast<int>(names.size()), name);
+            if (i >= 0) return make<LinkTemplateObject>(doc_, names[static_cast<size_t>(i)]);
+            LinkTemplate t;
+            if (getLinkTemplate(db(), name, t) != eOk) badIndex();
+            return make<LinkTemplateObject>(doc_, t.name);
+        });
+        method(u"Add", 2, 6, 0, [this](Call& c) {
+            LinkTemplate t;
+            t.dataSource = c.wide(0);
+            t.catalog = c.wide(1);
+            t.schema = c.wide(2);
+            t.table = c.wide(3);
+            t.name = c.wide(4);
+            auto* keys = dynamic_cast<KeyDescriptionsObject*>(c.arg(5).deref().object());
+            if (!keys) throw com::Error(com::DISP_E_TYPEMISMATCH);
+            t.keys = keys->keys();
+            const ErrorStatus es = addLinkTemplate(db(), t);
+            if (es == eDuplicateKey) throw com::Error(com::E_FAIL, "modèle de lien existant : " + c.text(4));
+            if (es != eOk) throw com::Error(com::E_INVALIDARG, "modèle de lien incomplet : " + c.text(4));
+            return make<LinkTemplateObject>(doc_, t.name);
+        });
+        method(u"Remove", 3, 1, 0, [this](Call& c) {
+            const ErrorStatus es = removeLinkTemplate(db(), c.wide(0));
+            if (es == eKeyNotFound) badIndex();
+            if (es != eOk) throw com::Error(com::E_FAIL, "modèle de lien utilisé : " + c.text(0));
+            return Variant();
+        });
+    }
+
+private:
+    Database* db() { return documentDatabase(liveDocument(doc_)); }
+    Document* doc_;
+};
+
+std::u16string& dataLinkFolder()
+{
+    static std::u16string folder = u"C:\\TAVIK_32\\Data Links";
+    return folder;
+}
+
+class DbConnectObject : public Object {
+public:
+    DbConnectObject() : Object(u"IAcadDbConnect")
+    {
+        property(u"DataLinkFolder", 1,
+                 [](Call&) {
+                     sys::createDirectories(sys::fromUtf16(dataLinkFolder()));
+                     return Variant(dataLinkFolder());
+                 },
+                 [](Call&, const Variant& v) { dataLinkFolder() = wideOf(v); });
+        method(u"GetLinkTemplates", 2, 1, 1, [](Call& c) {
+            Document* doc = nullptr;
+            const Variant& v = c.given(0) ? c.arg(0).deref() : Variant();
+            if (v.vt() == com::VT_DISPATCH && v.object()) {
+                auto* o = dynamic_cast<DocumentObject*>(v.object());
+                if (!o) throw com::Error(com::DISP_E_TYPEMISMATCH);
+                doc = o->document();
+            } else {
+                doc = curDocument();
+            }
+            if (!doc) throw com::Error(com::E_FAIL, "aucun dessin");
+            return make<LinkTemplatesObject>(doc);
+        });
+    }
+};
+
+// The dbConnect classes, entered in the registry at the first request.
+void registerDbConnect()
+{
+    static const bool done = [] {
+        com::ClassInfo c;
+        c.clsid = "{6D1C2A40-5B7E-4C31-9E0A-2F4B8C7D1E01}";
+        c.progId = "CAO.DBConnect.16";
+        c.versionIndependentProgId = "CAO.DBConnect";
+        c.typeName = "DBConnect Class";
+        c.factory = [] { return Ptr<com::Dispatch>::adopt(new DbConnectObject()); };
+        com::registerClass(c);
+        c.clsid = "{6D1C2A40-5B7E-4C31-9E0A-2F4B8C7D1E02}";
+        c.progId = "CAO.KeyDescriptions.16";
+        c.versionIndependentProgId = "CAO.KeyDescriptions";
+        c.typeName = "KeyDescriptions Class";
+        c.factory = [] { return Ptr<com::Dispatch>::adopt(new KeyDescriptionsObject()); };
+        com::registerClass(c);
+        return true;
+    }();
+    (void)done;
 }
 
 class DocumentsObject : public Object {
@@ -520,6 +707,7 @@ public:
             return Variant(v);
         });
         method(u"GetInterfaceObject", 10, 1, 0, [](Call& c) {
+            registerDbConnect();
             com::Ptr<com::Dispatch> o;
             const com::HResult h = com::createObject(c.text(0), o);
             if (com::failed(h)) throw com::Error(h, "classe inconnue : " + c.text(0));

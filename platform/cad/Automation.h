@@ -24,6 +24,7 @@
 //     left, 3 right, 4 floating), Dock(side), Float, Count.
 //   Preferences: Files (SupportPath), Profiles (ActiveProfile, put
 //     switches; GetAllProfileNames(&names)).
+//   GetInterfaceObject also gives the dbConnect objects of LinkTemplates.h.
 // Indexes count from 0; names ignore case. Objects look their element up
 // at each call: one whose element is gone (a menu group unloaded, a
 // document closed) answers E_FAIL "objet supprimé". A failure of the host

@@ -8,6 +8,7 @@
 #include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
+#include "platform/cad/FeatureLine.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Internal.h"
@@ -321,6 +322,60 @@ void cmdExplode()
         e->erase();
     }
     (void)d;
+}
+
+// Feature lines from curves: vertices and arcs (bulges, in plan) from the
+// curve's segments; the curves stay.
+bool featureLineOf(const Curve* c, FeatureLine& fl)
+{
+    std::vector<Entity::Piece> ps;
+    c->pieces(ps);
+    if (ps.empty()) return false;
+    for (const Entity::Piece& p : ps) {
+        if (!p.arc) {
+            fl.addVertex(p.a, 0);
+            continue;
+        }
+        const Matrix3d toWorld = Matrix3d::planeToWorld(p.normal);
+        auto at = [&](double a) {
+            return toWorld.apply(Point3(p.center.x + p.radius * std::cos(a), p.center.y + p.radius * std::sin(a), p.center.z));
+        };
+        // Pieces keep their arcs counter-clockwise about their normal and
+        // their ends in the curve's direction: the bulge's sign follows.
+        const double up = p.normal.z < 0 ? -1 : 1;
+        if (p.full) {
+            fl.addVertex(at(p.start), up);
+            fl.addVertex(at(p.start + kPi), up);
+            fl.setClosed(true);
+            return true;
+        }
+        const bool ccw = at(p.start).distanceTo(p.a) <= at(p.end).distanceTo(p.a);
+        fl.addVertex(p.a, (ccw ? up : -up) * std::tan((p.end - p.start) / 4));
+    }
+    if (c->isClosed()) fl.setClosed(true);
+    else fl.addVertex(ps.back().b, 0);
+    return true;
+}
+
+void cmdCreateFeatureLines()
+{
+    int made = 0;
+    for (ObjectId id : selectObjects()) {
+        auto* c = objectCast<Curve>(peek(id));
+        auto* fl = new FeatureLine();
+        if (!c || !featureLineOf(c, *fl)) {
+            delete fl;
+            continue;
+        }
+        fl->setPropertiesFrom(c);
+        ObjectPtr<BlockTableRecord> space(c->blockId(), OpenMode::Write);
+        if (!space || space->appendEntity(fl) != eOk) {
+            delete fl;
+            continue;
+        }
+        ++made;
+    }
+    printText(u"\n" + widen(std::to_string(made)) + u" ligne(s) caractéristique(s) créée(s).");
 }
 
 // The values of the attributes of one block reference, asked one by one
@@ -856,6 +911,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"COPY", kCmdUsePickSet, cmdCopy);
     addBuiltinCommand(u"INSERT", 0, cmdInsert);
     addBuiltinCommand(u"EXPLODE", kCmdUsePickSet, cmdExplode);
+    addBuiltinCommand(u"AECCCREATEFEATURELINES", kCmdUsePickSet, cmdCreateFeatureLines);
     addBuiltinCommand(u"EXTEND", 0, cmdExtend);
     addBuiltinCommand(u"ATTEDIT", 0, cmdAttedit);
     addBuiltinCommand(u"PURGE", 0, cmdPurge);

@@ -1,5 +1,6 @@
 // Run-time classes of the built-in objects.
 #include "platform/cad/Entities.h"
+#include "platform/cad/FeatureLine.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
@@ -116,7 +117,7 @@ void registerBuiltinClasses()
         ViewportTable::desc(), DimStyleTable::desc(), RegAppTable::desc(), SymbolTableRecord::desc(),
         LayerTableRecord::desc(), LinetypeTableRecord::desc(), TextStyleTableRecord::desc(),
         BlockTableRecord::desc(), ViewTableRecord::desc(), UcsTableRecord::desc(), ViewportTableRecord::desc(),
-        DimStyleTableRecord::desc(), RegAppTableRecord::desc()};
+        DimStyleTableRecord::desc(), RegAppTableRecord::desc(), FeatureLine::desc()};
     for (const ClassInfo* c : all) addBuiltinClass(c);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
+#include "platform/cad/FeatureLine.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Path.h"
@@ -443,6 +444,19 @@ bool drawBuiltin(const Entity* e, DrawContext* ctx)
             g.polyline(static_cast<int>(pts.size()), pts.data());
         } else {
             drawPolyline(ctx, pts, bulges, w0, w1, pl->isClosed(), pl->normal());
+        }
+    } else if (objectCast<FeatureLine>(e)) {
+        std::vector<Entity::Piece> ps;
+        e->pieces(ps);
+        for (const Entity::Piece& pc : ps) {
+            if (!pc.arc) {
+                const Point3 q[2] = {pc.a, pc.b};
+                g.polyline(2, q);
+                continue;
+            }
+            const Vector3 x = ocsXAxis(pc.normal), y = pc.normal.cross(x);
+            g.circularArc(Matrix3d::planeToWorld(pc.normal).apply(pc.center), pc.radius, pc.normal,
+                          x * std::cos(pc.start) + y * std::sin(pc.start), pc.full ? 2 * kPi : pc.end - pc.start);
         }
     } else if (auto* h = objectCast<Hatch>(e)) {
         drawHatch(h, ctx);

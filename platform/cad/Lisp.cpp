@@ -345,7 +345,7 @@ struct RbHolder {
 };
 
 // The built-ins.
-using Table = std::vector<std::pair<const char16_t*, Subr>>;
+using Table = BuiltinTable;
 
 V a1(const V& args) { return car(args); }
 V a2(const V& args) { return car(cdr(args)); }
@@ -1178,6 +1178,9 @@ constexpr Arity kArity[] = {
     {u"POLAR", 3, 3}, {u"DISTANCE", 2, 2}, {u"ANGLE", 2, 2}, {u"INTERS", 4, 5}, {u"OSNAP", 2, 2},
     {u"ARXLOAD", 1, 2}, {u"ARXUNLOAD", 1, 2}, {u"ARX", 0, 0}, {u"GRREAD", 0, 4}, {u"GRDRAW", 3, 4},
     {u"GRVECS", 1, 2}, {u"REDRAW", 0, 2}, {u"GRTEXT", 0, 4}, {u"TEXTBOX", 1, 1}, {u"ACAD_COLORDLG", 1, 2},
+    {u"ADE_ODDEFINETAB", 1, 1}, {u"ADE_ODTABLEDEFN", 1, 1}, {u"ADE_ODTABLELIST", 0, 0}, {u"ADE_ODDELETETAB", 1, 1},
+    {u"ADE_ODGETTABLES", 1, 1}, {u"ADE_ODRECORDQTY", 2, 2}, {u"ADE_ODADDRECORD", 2, 2}, {u"ADE_ODGETFIELD", 4, 4},
+    {u"ADE_ODSETFIELD", 5, 5}, {u"ADE_ODDELRECORD", 3, 3},
 };
 
 // The counts of a built-in are kept in its cell: i the least, name[0] the
@@ -1192,17 +1195,18 @@ void checkArity(const V& f, const V& args)
 void installBuiltins()
 {
     if (symbols().count(u"CAR")) return;
-    for (auto& [name, fn] : builtins()) {
-        V f = mk(T::Builtin);
-        f->fn = fn;
-        f->name[0] = -1;
-        for (const Arity& k : kArity)
-            if (std::u16string_view(k.name) == name) {
-                f->i = k.least;
-                f->name[0] = k.most;
-            }
-        sym(name)->val = f;
-    }
+    for (const Table* table : {&builtins(), &objectDataBuiltins()})
+        for (auto& [name, fn] : *table) {
+            V f = mk(T::Builtin);
+            f->fn = fn;
+            f->name[0] = -1;
+            for (const Arity& k : kArity)
+                if (std::u16string_view(k.name) == name) {
+                    f->i = k.least;
+                    f->name[0] = k.most;
+                }
+            sym(name)->val = f;
+        }
     sym(u"PAUSE")->val = Str(u"\\");
     sym(u"PI")->val = Real(kPi);
     tSym();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cad::lisp {
 
@@ -19,6 +21,9 @@ struct Cell;
 using V = std::shared_ptr<Cell>;
 using Subr = V (*)(V args);
 enum class T { Int, Real, Str, Sym, Cons, EName, PickSet, File, Builtin, Usubr, Ext };
+using BuiltinTable = std::vector<std::pair<const char16_t*, Subr>>;
+// Built-ins defined beside the services they reach (ObjectDataLisp.cpp).
+const BuiltinTable& objectDataBuiltins();
 
 struct Cell {
     T t;

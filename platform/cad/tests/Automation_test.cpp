@@ -12,6 +12,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/SysVars.h"
+#include "platform/cad/tests/ComCalls.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/com/Variant.h"
 #include "platform/sys/encoding.h"
@@ -24,24 +25,8 @@ namespace {
 using com::Variant;
 using cadtest::hostPath;
 using cadtest::winPath;
-
-com::Dispatch* obj(const Variant& v)
-{
-    EXPECT_EQ(v.vt(), com::VT_DISPATCH);
-    return v.object();
-}
-
-// The status a member answers.
-template <class Fn>
-com::HResult statusOf(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const com::Error& e) {
-        return e.code();
-    }
-    return com::S_OK;
-}
+using cadtest::obj;
+using cadtest::statusOf;
 
 const char* kMenu =
     "***MENUGROUP=ESSAI\r\n***POP1\r\n**FICHIER\r\n[&Fichier]\r\n[&Ligne]_line \r\n"

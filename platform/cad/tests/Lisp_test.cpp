@@ -41,20 +41,27 @@ struct Session {
     }
 };
 
-// The names of the built-ins, as the interpreter's table lists them.
+// The names of the built-ins, as the interpreter's tables list them.
 std::vector<std::string> builtinNames()
 {
-    std::ifstream in(TAVIK_SOURCE_DIR "/platform/cad/Lisp.cpp");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string src = text.str();
-    const size_t from = src.find("const Table& builtins()");
-    const size_t to = src.find("return kTable;", from);
     std::vector<std::string> names;
-    const std::regex entry(R"re(\{u"([^"]+)", (\[\]\(|[a-z][A-Za-z]*\}))re");
-    const std::string table = src.substr(from, to - from);
-    for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it)
-        names.push_back((*it)[1]);
+    const std::pair<const char*, const char*> tables[] = {
+        {TAVIK_SOURCE_DIR "/platform/cad/Lisp.cpp", "const Table& builtins()"},
+        {TAVIK_SOURCE_DIR "/platform/cad/ObjectDataLisp.cpp", "const BuiltinTable& objectDataBuiltins()"}};
+    for (const auto& [file, head] : tables) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string src = text.str();
+        const size_t from = src.find(head);
+        EXPECT_NE(from, std::string::npos) << file;
+        if (from == std::string::npos) continue;
+        const size_t to = src.find("return kTable;", from);
+        const std::regex entry(R"re(\{u"([^"]+)", (\[\]\(|[a-z][A-Za-z]*\}))re");
+        const std::string table = src.substr(from, to - from);
+        for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it)
+            names.push_back((*it)[1]);
+    }
     return names;
 }
 
