@@ -28,6 +28,7 @@
 #include "wyn/host/Commandes.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Lisp.h"
+#include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 

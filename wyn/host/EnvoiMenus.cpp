@@ -32,6 +32,7 @@
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Reacteurs.h"
+#include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 
@@ -826,7 +827,7 @@ int S_FiltreMenu()
     }
     char sortie[261] = "";
     const int n = menu_filtre_charge(sortie, textes[0], textes[1], textes[2]);
-    if (n > 10) acad_config(6, (std::string(sortie) + ".MNS").c_str());
+    if (n > 10) acad_config(6, sortie);  // sortie already ends with ".MNS"
     cad::retInt(n);
     return 1;
 }

@@ -23,6 +23,7 @@
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 
@@ -34,6 +35,14 @@ int commande_en_cours = 0;
 int mode_extend = 0;
 
 namespace {
+
+// The SRETOK command's keyboard hook removed.
+void sretok_libere()
+{
+    if (!hook_sretok) return;
+    hook_clavier_libere(hook_sretok);
+    hook_sretok = nullptr;
+}
 
 MyAcDbReactor* g_dbReacteur = nullptr;
 // The databases it watches: each document's, from its load to its end.
@@ -125,6 +134,7 @@ void traceCommande(const char16_t* format, const char16_t* nom)
 myeditreact::~myeditreact()
 {
     if (trace_console()) _print("\nmyeditreact::~myeditreact");
+    sretok_libere();
     if (trace_console()) _print("\nmyeditreact::~myeditreact FIN");
 }
 
@@ -267,6 +277,7 @@ void myeditreact::commandWillStart(const char16_t* name)
         mode_extend = 2;
     }
     commande_en_cours = 1;
+    if (filtre_points && filtre_points->mode_elevation == 1) filtre_points->mode_elevation = 2;
 }
 
 void myeditreact::commandEnded(const char16_t* name)
@@ -276,7 +287,13 @@ void myeditreact::commandEnded(const char16_t* name)
     vfVar.EtatVue &= ~4;
     if (vfVar.EtatVue && n.compare(0, 4, "3DOR") == 0) vfVar.EtatVue = 0;
     traceCommande(u" >ec:%s ", name);
+    if (hook_sretok && n != "SRETOK") sretok_libere();
     commande_en_cours = 0;
+    if (filtre_points && filtre_points->mode_elevation >= 2) {
+        std::u16string noms;
+        cad::getVarString(u"CMDNAMES", noms);
+        if (noms.empty()) filtre_points->mode_elevation = 0;
+    }
     profondeur_commandes = std::max(0, profondeur_commandes - 1);
 }
 
@@ -289,7 +306,9 @@ void myeditreact::commandCancelled(const char16_t* name)
     int actif = 0;
     cad::getVarInt(u"CMDACTIVE", actif);
     if (actif < 4) menu_contexte(boutons_wyn, nullptr, "1", 3);
+    sretok_libere();
     commande_en_cours = 0;
+    if (filtre_points && filtre_points->mode_elevation >= 2 && actif < 2) filtre_points->mode_elevation = 0;
     profondeur_commandes = std::max(0, profondeur_commandes - 1);
 }
 
@@ -298,7 +317,9 @@ void myeditreact::commandFailed(const char16_t* name)
     if (trace_console()) _print("\n commandFailed:%s", nomEtroit(name).c_str());
     vfVar.EtatVue = 0;
     traceCommande(u" >fc:%s ", name);
+    sretok_libere();
     commande_en_cours = 0;
+    if (filtre_points) filtre_points->mode_elevation = 0;
     profondeur_commandes = std::max(0, profondeur_commandes - 1);
 }
 

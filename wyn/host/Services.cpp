@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "fundal/geometry/angles.h"
 #include "platform/cad/Application.h"
@@ -14,6 +16,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/host/EtatPalettes.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -128,6 +131,20 @@ const char* ut_pluriel(int n, const char* un, const char* plusieurs) { return n 
 void topo_decharge() {}
 void codif_decharge() {}
 
+bool zones_couches_gardees(cad::Database* db)
+{
+    cad::ObjectPtr<cad::Xrecord> x(variableDessin(db, "VAR_ZONES", false), cad::OpenMode::Read);
+    if (!x) return false;
+    const cad::GroupList& g = x->data();
+    return g.size() >= 5 && !g[4].s.empty() && g[4].s[0] == u'1';
+}
+
+void zones_liste_vide(cad::Database* db)
+{
+    cad::ObjectPtr<cad::Xrecord> x(variableDessin(db, "ACADZONES", false), cad::OpenMode::Write);
+    if (x) x->setData({});
+}
+
 GestionZone::GestionZone(void*, void*) {}
 void GestionZone::MajEtat(int) {}
 
@@ -137,17 +154,47 @@ namespace {
 bool rappelGesulme = false;
 }  // namespace
 
-void contexte_saisie_cree() {}
-void contexte_saisie_supprime() {}
-void filtre_points_supprime(bool) {}
 void palettes_notifie() {}
-// Closing the palettes stops the command feeder.
-void palettes_ferme() { fil_commandes_arrete(); }
-void palettes_sauve_etat() {}
 void palettes_pages_libere() {}
-int SLP_restaure() { return 1; }
-void pages_wau_noms() {}
-int acad_config(int, const char*) { return 0; }
+void palette_vek_ouvre(const char* nom, const char* page)
+{
+    palettes_ouvertes().push_back({nom ? nom : "", page ? page : ""});
+}
+void palettes_detruit() { palettes_ouvertes().clear(); }
+int palettes_ecran(const char*) { return 0; }
+
+namespace {
+std::unique_ptr<TabletteWau> tablettes[4];
+}  // namespace
+
+TabletteWau* wau_tablette(int slot) { return slot >= 0 && slot < 4 ? tablettes[slot].get() : nullptr; }
+int wau_tablette_ouvre(int slot)
+{
+    if (slot < 0 || slot >= 4) return 0;
+    if (!tablettes[slot]) {
+        tablettes[slot] = std::make_unique<TabletteWau>();
+        tablettes[slot]->page = slot;
+    }
+    tablettes[slot]->visible = true;
+    return 1;
+}
+void wau_tablette_detruit(int slot)
+{
+    if (slot >= 0 && slot < 4) tablettes[slot].reset();
+}
+std::string wau_tablette_etat(const TabletteWau& t)
+{
+    char texte[200];
+    std::snprintf(texte, sizeof texte, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", t.fenetre.bottom, t.fenetre.left,
+                  t.fenetre.right, t.fenetre.top, t.fenetre2.bottom, t.fenetre2.left, t.fenetre2.right,
+                  t.fenetre2.top, t.entiers[0], t.entiers[1], t.visible ? 1 : 0, t.commun);
+    return texte;
+}
+int wau_option_commune() { return 1; }
+std::string projet_autocad_champ(const char*, int) { return {}; }
+void SZOOMC() {}
+void* hook_sretok = nullptr;
+void hook_clavier_libere(void*) {}
 void brosses_couleurs() {}
 bool gesulme_rappel_cree()
 {
@@ -166,5 +213,4 @@ int e_mod(_UENT*, int, cad::Database*) { return 0; }
 int e_smod(_UENT*, cad::Database*) { return 0; }
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
-bool filtre_points_dernier(double*) { return false; }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cad/ResBuf.h"
+#include "platform/sys/screen.h"
 #include "wyn/channels/CachesTables.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
@@ -88,7 +89,39 @@ void carto_charge();
 // The name of a loaded set of style tables (null: no set loaded).
 const char* wau_jeu_nom(const void* jeu);
 
+// --- The four WAU tablets (slots 0-3). Stand-ins until the style tables'
+// tablet dialog comes: a tablet is its state alone (shown at once), the
+// state text "CasesPage" of the dialog is written from it.
+struct TabletteWau {
+    bool visible = true;
+    int page = 0;                 // its page number (0 the first)
+    sys::Rect fenetre, fenetre2;  // its window and second rectangles
+    int entiers[2] = {0, 0};
+    int commun = 1;               // the option common to all tablets
+    std::string nom_page;
+};
+// The tablet of a slot, null when empty.
+TabletteWau* wau_tablette(int slot);
+// Creates or shows the tablet of a slot: nonzero when one was opened.
+int wau_tablette_ouvre(int slot);
+void wau_tablette_detruit(int slot);
+// "bottom,left,right,top" of both rectangles, the two integers, the
+// visible flag and the common value.
+std::string wau_tablette_etat(const TabletteWau& t);
+// The tablets' common option (the mouse filter acts only while it is on).
+int wau_option_commune();
+
+// --- Data and project services: a field (1 the first) of a key of the
+// current project's variable "$autocad"; "" when none.
+std::string projet_autocad_champ(const char* cle, int champ);
+
 // --- Drafting.
+// Zooms centred on a point read with the graphic cursor (a plain middle
+// click).
+void SZOOMC();
+// The keyboard hook of the command SRETOK (null: none), and its removal.
+extern void* hook_sretok;
+void hook_clavier_libere(void* hook);
 // Saves a database to a file in the format of a version class: 1 (or -1)
 // DXF R12 with 4 decimals, 2 DXF 2000, 0 a drawing (binary DXF; a
 // drawing with a document is saved as its document). RTNORM, else the
@@ -106,6 +139,11 @@ void codif_decharge();
 void RemembrExploite(const sys::Msg* message);
 
 // --- Zones.
+// Whether a drawing keeps its zone layers when emptied: its variable
+// "VAR_ZONES" holds five values or more and the fifth begins with "1".
+bool zones_couches_gardees(cad::Database* db);
+// The drawing's zone list (the variable "ACADZONES") emptied.
+void zones_liste_vide(cad::Database* db);
 class GestionZone {
 public:
     GestionZone(void* memoire, void* parent);
@@ -124,18 +162,26 @@ bool editeur_ouverture_faite();
 void editeur_dessin_ouvert();
 bool editeur_fin_ouverture_faite();
 void editeur_fin_ouverture();
+// The input-context reactor and the input point filter (Saisie.cpp).
 void contexte_saisie_cree();
 void contexte_saisie_supprime();
 void filtre_points_supprime(bool seulement_document_courant);
 bool db_reacteur_existe();
 void db_reacteur_cree();
 void db_reacteur_supprime();
+// The palettes' and tablets' state (EtatPalettes.cpp).
 void palettes_ferme();
 void palettes_sauve_etat();
-void palettes_pages_libere();
 int SLP_restaure();
 void pages_wau_noms();
-int acad_config(int mode, const char* menu);
+// ===== Stand-ins until the HTML palettes come: the palettes' pages
+// released; a Vek palette reopened (listed as open); every palette
+// destroyed (the list emptied); the palettes moved to another monitor (0).
+void palettes_pages_libere();
+void palette_vek_ouvre(const char* nom, const char* page);
+void palettes_detruit();
+int palettes_ecran(const char* lettre);
+// ===== End of the stand-ins.
 void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
@@ -166,7 +212,7 @@ int e_smod(_UENT* entite, cad::Database* db = nullptr);
 // (ecrire 0) or written; 0 for a record of another kind.
 int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3], int ecrire);
 
-// --- The input point filter: the last point it computed (world), false
-// when there is no filter.
+// --- The input point filter (Saisie.cpp): the last point it computed
+// (world), false when there is no filter.
 bool filtre_points_dernier(double point[3]);
 

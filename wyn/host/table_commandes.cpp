@@ -3,7 +3,9 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/host/AcadConfig.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/host/EtatPalettes.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
@@ -64,13 +66,13 @@ const arx_cmde arx_cmdes[] = {
     {u"CMDSTR", CMDSTR, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
     {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
     {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
-    {u"SMENU", cmde_non_disponible, M, ""},  // host
+    {u"SMENU", SMENU, M, ""},  // host
     {u"SDTRACE", cmde_non_disponible, M, ""},  // drafting
     {u"sPtsZoom", cmde_non_disponible, T, "Interne (Pour sortir d'access)"},  // cadastre
-    {u"SCW", cmde_non_disponible, M, ""},  // host
+    {u"SCW", SCW, M, ""},  // host
     {u"SCDP", cmde_non_disponible, M, ""},  // host
-    {u"SLP", cmde_non_disponible, M, "Initialise et recharge le dernier état des palettes"},  // host
-    {u"SPSCREEN", cmde_non_disponible, M, "Met les Palettes sur le Bon Ecran ('A' pour Acad;'S') pour Swap"},  // host
+    {u"SLP", SLP, M, "Initialise et recharge le dernier état des palettes"},  // host
+    {u"SPSCREEN", SPSCREEN, M, "Met les Palettes sur le Bon Ecran ('A' pour Acad;'S') pour Swap"},  // host
     {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting
     {u"STRON", STRON, M, "active la trace des fonctions ADS"},  // host
     {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
@@ -87,9 +89,9 @@ const arx_cmde arx_cmdes[] = {
     {u"SCARTO", cmde_non_disponible, M, ""},  // styles
     {u"SCARTOS", cmde_non_disponible, M, ""},  // styles
     {u"SCARTOS0", cmde_non_disponible, M, ""},  // styles
-    {u"VEK", cmde_non_disponible, M, ""},  // host
-    {u"VEKLITE", cmde_non_disponible, M, ""},  // host
-    {u"TAVIK", cmde_non_disponible, M, ""},  // host
+    {u"VEK", VEK, M, ""},  // host
+    {u"VEKLITE", VEKLITE, M, ""},  // host
+    {u"TAVIK", VEK, M, ""},  // host
     {u"SEXPORT", cmde_non_disponible, M, ""},  // zones
     {u"SEXPELYX", cmde_non_disponible, M, ""},  // zones
     {u"SIMAGE", cmde_non_disponible, M, ""},  // cadastre

@@ -1,0 +1,69 @@
+// The palettes' and WAU tablets' layout kept in the current profile's
+// registry key, and the window-message filter that adds the mouse and key
+// behaviour of the drawing view: accelerated wheel zoom, middle-button
+// zooms, button menus on Shift and Control clicks and on the extra
+// buttons, function-key menus after Alt.
+//   Registry (under the profile's key): "Vek DialMenus" ("EtatOnLoad",
+//   "CasesPage", "CasesPage%d"), "Vek DialPalettes" (one value a palette),
+//   "Vek DialPalettesIni" (one value an open palette: name -> page path).
+//   Values of 2,000 characters or more are ignored.
+//   Threads: the host's thread (the filter inside its message loop).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/sys/registry.h"
+#include "platform/sys/screen.h"
+#include "platform/sys/window.h"
+
+namespace sys {
+struct Msg;
+}
+
+// Bit 1 palettes restored, bit 2 tablets restored.
+extern int etat_palettes;
+extern std::string noms_pages[4];
+
+// The profile's registry key (CPROFILE), with a sub-key appended when
+// given (deleted first with supprime); created when missing. false without
+// a profile key.
+bool profil_cle(const char* sous_cle, bool supprime, sys::RegKey& cle);
+// A text value of a key; false when absent or of 2,000 characters or more.
+bool profil_lit(const sys::RegKey& cle, const char* nom, std::string& valeur);
+
+// An open palette as the registry lists it.
+struct palette_ouverte {
+    std::string nom, page;
+};
+// The open palettes (in their order of opening).
+std::vector<palette_ouverte>& palettes_ouvertes();
+
+int SLP_restaure();
+void SLP();
+void SCW();
+void SPSCREEN();
+int palette_ecran_choisi(char lettre);
+int palettes_restaure();
+void palettes_sauve_liste();
+void palettes_sauve_etat();
+void palettes_ferme();
+void pages_wau_noms();
+
+// The window-message filter: true to swallow the message.
+bool filtre_messages(sys::Msg* message);
+// Zooms the current view by facteur about the drawing point under the
+// cursor (or under the screen point given): 1 when zoomed.
+int zoom_curseur(sys::Hwnd fenetre, double facteur, const sys::Point* ecran = nullptr);
+// The filter's time of last wheel zoom and accumulated factor forgotten
+// (tests).
+void filtre_messages_raz();
+
+// Keeps a window rectangle on a monitor's work area (the monitor holding
+// its centre when the index is out of range; the index used is written
+// back): 0 nothing moved, 1 the rectangle, 2 only the second, 3 both; -1
+// for a null rectangle.
+int rect_place_moniteur(sys::Rect* rect, int* moniteur, sys::Rect* second = nullptr);
+// Moves the rectangles onto a monitor (-1: the CAD host's) keeping their
+// distances to the nearest edges: the monitor index, -1 when nothing moved.
+int fen_acad_moniteur(int moniteur, sys::Rect* rect, sys::Rect* second = nullptr);
