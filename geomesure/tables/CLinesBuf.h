@@ -41,7 +41,10 @@
 class CCodeArray;
 class CDialExportTopo;
 class EnteteGeom;
-class CWnd;
+namespace ui {
+class Window;
+}
+using CWnd = ui::Window;  // the widget library's window
 class VAdudListCtrl;
 
 class GEOMESURE_API CLinesBuf : public CMyPtrArray {
