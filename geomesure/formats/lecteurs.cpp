@@ -21,6 +21,7 @@
 #include "geomesure/tables/CCodeArray.h"
 #include "geomesure/tables/CLinesBuf.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "geomesure/windows/VAdudListCtrl.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 
@@ -286,7 +287,16 @@ int lisOpl(CLinesBuf& table, const std::string& path, const std::string& octets,
     return table.GetSize();
 }
 
-bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, int& lignes)
+std::vector<CLineBuf*> lignesAEcrire(CLinesBuf& table, VAdudListCtrl* list)
+{
+    if (list) return list->Rows();
+    std::vector<CLineBuf*> rows;
+    for (int i = 0; i < table.GetSize(); ++i) rows.push_back(table[i]);
+    return rows;
+}
+
+bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, int& lignes,
+              VAdudListCtrl* list)
 {
     octets = opl::entete();
     std::vector<std::string> textes;
@@ -294,8 +304,7 @@ bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, in
     const std::string& titre = g_VAdudParams.m_Titre;
     textes.push_back(titre.compare(0, 6, "titre=") == 0 ? titre : "titre=" + titre);
     lignes = 0;
-    for (int i = 0; i < table.GetSize(); ++i) {
-        CLineBuf* r = table[i];
+    for (CLineBuf* r : lignesAEcrire(table, list)) {
         const std::string nom = valeur(r, "No"), x = valeur(r, "_X"), y = valeur(r, "_Y");
         if (valeur(r, "OK") == "0" || nom.empty() || x.empty() || y.empty()) continue;
         std::string t = "n" + nom + "x" + x + "y" + y;
@@ -377,24 +386,45 @@ int lisCsv(CLinesBuf& table, const std::string& path, const std::string& texte, 
     return table.GetSize();
 }
 
-std::string ecritCsv(CLinesBuf& table, int& lignes)
+std::string ecritCsv(CLinesBuf& table, int& lignes, VAdudListCtrl* list)
 {
-    CCodeArray codes;
-    table.AddListCodes(codes);
-    codes.Remove("LI");
-    codes.Sort();
-    const CString types = codes.GetTypeData();
-    std::string t = codes.GetHead(3) + "\n";
+    // Per column: its codes, its data type.
+    std::vector<std::vector<int>> colonnes;
+    std::string types, t;
+    if (list) {
+        for (int c = 0; c < list->ColumnCount(); ++c) {
+            const int* codes = list->ColumnCodes(c);
+            if (!codes) continue;
+            std::vector<int> v;
+            std::string noms;
+            for (; *codes; ++codes) {
+                v.push_back(*codes);
+                noms += (noms.empty() ? "" : ",") + std::string(__CodeStr(*codes));
+            }
+            colonnes.push_back(v);
+            types += list->ColumnType(c) ? list->ColumnType(c) : 'R';
+            t += (t.empty() ? "" : ";") + champCsv(noms + ":(" + list->columnTitle(c) + ")", true);
+        }
+        t += "\n";
+    } else {
+        CCodeArray codes;
+        table.AddListCodes(codes);
+        codes.Remove("LI");
+        codes.Sort();
+        types = codes.GetTypeData();
+        t = codes.GetHead(3) + "\n";
+        for (int k = 0; k < codes.GetSize(); ++k) colonnes.push_back({__Code(codes.GetStr(k))});
+    }
     lignes = 0;
-    for (int i = 0; i < table.GetSize(); ++i) {
-        CLineBuf* r = table[i];
+    for (CLineBuf* r : lignesAEcrire(table, list)) {
         if (!r->m_Type[0]) continue;
         std::string ligne;
-        for (int k = 0; k < codes.GetSize(); ++k) {
+        for (std::size_t k = 0; k < colonnes.size(); ++k) {
             CString v;
-            r->GetValue(__Code(codes.GetStr(k)), v);
+            for (int code : colonnes[k])
+                if (r->GetValue(code, v) > 0 && !v.empty()) break;
             if (k) ligne += ';';
-            ligne += champCsv(v, types[static_cast<std::size_t>(k)] == 'T');
+            ligne += champCsv(v, types[k] == 'T');
         }
         t += ligne + "\n";
         ++lignes;
@@ -404,13 +434,13 @@ std::string ecritCsv(CLinesBuf& table, int& lignes)
 
 // ---------------------------------------------------------------- ASCII
 
-bool ecritAscii(CLinesBuf& table, CDialExportTopo* definition, std::string& texte, int& lignes)
+bool ecritAscii(CLinesBuf& table, CDialExportTopo* definition, std::string& texte, int& lignes,
+                VAdudListCtrl* list)
 {
     CDialExportTopo* def = definition ? definition : &g_DialExportTopo;
     bool confirme = false;
     lignes = 0;
-    for (int i = 0; i < table.GetSize(); ++i) {
-        CLineBuf* r = table[i];
+    for (CLineBuf* r : lignesAEcrire(table, list)) {
         if (valeur(r, "OK") == "0" || valeur(r, "No").empty()) continue;
         if (!confirme) {
             if (!def->ConfirmeExport()) return false;

@@ -12,6 +12,7 @@
 class CDialExportTopo;
 class CLineBuf;
 class CLinesBuf;
+class VAdudListCtrl;
 
 namespace geomesure {
 
@@ -21,13 +22,18 @@ int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, 
 int lisOpl(CLinesBuf& table, const std::string& path, const std::string& octets, int flags);
 // Semicolon-separated values with a head line.
 int lisCsv(CLinesBuf& table, const std::string& path, const std::string& texte, int flags);
-std::string ecritCsv(CLinesBuf& table, int& lignes);
+// The records to write: the table's, or the rows of the list in its order.
+std::vector<CLineBuf*> lignesAEcrire(CLinesBuf& table, VAdudListCtrl* list);
+// Through a list, its columns with codes, their titles and data types.
+std::string ecritCsv(CLinesBuf& table, int& lignes, VAdudListCtrl* list = nullptr);
 // The points as OPL records; false (with a message box) when a line does
 // not fit one record.
-bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, int& lignes);
+bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, int& lignes,
+              VAdudListCtrl* list = nullptr);
 // One line per valid row with a name through the export definition (the
 // shared one when null); false when the definition is not confirmed.
-bool ecritAscii(CLinesBuf& table, CDialExportTopo* definition, std::string& texte, int& lignes);
+bool ecritAscii(CLinesBuf& table, CDialExportTopo* definition, std::string& texte, int& lignes,
+                VAdudListCtrl* list = nullptr);
 
 // Whether a field of code holds a number: coordinates, RMS, "10" to "12",
 // and the code table's types R, A, D, C, I.

@@ -1,23 +1,13 @@
 // What the survey readers' fuzz targets use of the libraries they do not
-// compile: no geometry objects, no projections, no help pages.
-#include "fundal/geodesy/CtesProj.h"
+// compile: no geometry objects, no help pages, no
+// database (the file dialog installs its file chooser there).
 #include "geomesure/ajustements/FenetreGeom.h"
 #include "platform/web/Help.h"
-#include "widgal/chantier/Cchantier.h"
+#include "widgal/db/Database.h"
 
 void ColonneGeom(CObjetGeom&, CLinePoint&, int, CString& value)
 {
     value.clear();
-}
-
-double Cchantier::LambertScale(double*, CtesProj*)
-{
-    return 1;
-}
-
-CtesProj* CtesProj::GetProjection(const char*)
-{
-    return nullptr;
 }
 
 namespace web {
@@ -26,3 +16,6 @@ int htmlHelp(const char*, unsigned, const char*)
     return 0;
 }
 }  // namespace web
+
+
+int (*Database::s_ChoixFichier)(CString&, const char*, const char*) = nullptr;

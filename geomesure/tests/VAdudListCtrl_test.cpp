@@ -14,6 +14,8 @@
 #include "geomesure/tables/CodeChamp.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
 
 namespace {
 
@@ -121,6 +123,40 @@ TEST_F(ListeTable, CellsCarryTheirResultBitsAndGoStaleWhenTheTableChanges)
     EXPECT_FALSE(p.list.isModifyAddDelete());
     EXPECT_EQ(p.list.GetValue(3, 0, v), 1);
     EXPECT_EQ(v, "P2");
+}
+
+TEST_F(ListeTable, SavingThroughAListWritesItsRowsAndColumns)
+{
+    CLinesPoints t;
+    t.m_Separ = ';';
+    for (int i = 1; i <= 10; ++i)
+        t.Add(("TY=RR;No=P" + std::to_string(i) + ";_X=" + std::to_string(i) + ".5;_Y=7;04=c<" +
+               std::to_string(i) + ">;60=x")
+                  .c_str(),
+              1);
+    Page p({{{CODE("No")}, 'N'}, {{CODE("04"), CODE("60")}, 'T'}, {{CODE("_X")}, 'C'}, {{CODE("LI")}, 'T'}});
+    p.list.Fill(&t);
+    // A filtered view: three rows, in the list's order.
+    p.list.DeleteStoreAllItems(1);
+    for (int i : {7, 2, 4}) p.list.InsertItem(p.list.m_nItems, reinterpret_cast<DWORD_PTR>(t.At(i)));
+    ASSERT_EQ(t.SaveToFile(P("l.Points").c_str(), 0, &p.list), 3);
+    std::string texte = lit(P("l.Points"));
+    for (const char* ligne : {"\nNo=P8;04=c<8>;_X=8.5000\r\nNo=P3;04=c<3>;_X=3.5000\r\n"
+                              "No=P5;04=c<5>;_X=5.5000\r\n"})
+        EXPECT_NE(texte.find(ligne), std::string::npos) << ligne << texte;
+    EXPECT_EQ(texte.find("P1;"), std::string::npos);
+
+    ASSERT_EQ(t.SaveToFile(P("l.csv").c_str(), 0, &p.list), 3);
+    const std::string script =
+        "import csv,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),delimiter=';'))\n"
+        "for r in rows: print('|'.join(r[:3]))\n";
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/lit.py", script);
+    int code = -1;
+    const std::string sortie = tavik::test::runProgram(
+        {"/usr/bin/python3", tavik::test::rootPath() + "/lit.py", sys::hostPath(P("l.csv"))}, &code);
+    ASSERT_EQ(code, 0) << sortie;
+    EXPECT_EQ(sortie, "No:(No)|04,60:(04)|_X:(_X)\nP8|c<8>|8.5000\nP3|c<3>|3.5000\nP5|c<5>|5.5000\n");
 }
 
 }  // namespace

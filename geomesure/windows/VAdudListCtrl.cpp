@@ -66,6 +66,14 @@ CLineBuf* VAdudListCtrl::Record(int row) const
     return static_cast<CLineBuf*>(m_Array.GetAt(row));
 }
 
+std::vector<CLineBuf*> VAdudListCtrl::Rows() const
+{
+    std::vector<CLineBuf*> rows;
+    for (int i = 0; i < m_Array.GetSize(); ++i)
+        if (CLineBuf* r = Record(i)) rows.push_back(r);
+    return rows;
+}
+
 int VAdudListCtrl::UpdateItemCount()
 {
     const int n = m_pLinesBuf ? std::min(m_pLinesBuf->GetSize(), itemCount()) : 0;

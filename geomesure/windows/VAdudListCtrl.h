@@ -41,6 +41,9 @@ public:
     char ColumnType(int col);
     // The record of a row; null outside.
     CLineBuf* Record(int row) const;
+    // The records of the rows, in the list's order.
+    std::vector<CLineBuf*> Rows() const;
+    int ColumnCount() { return m_HeaderCtrl.itemCount(); }
 
     int UpdateItemCount() override;
     int SortColum(int code) override;
