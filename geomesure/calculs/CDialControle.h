@@ -10,7 +10,10 @@
 
 #include "geomesure/api.h"
 
-class CWnd;
+namespace ui {
+class Window;
+}
+using CWnd = ui::Window;  // the widget library's window
 
 class GEOMESURE_API CDialControle {
 public:

@@ -22,6 +22,15 @@ bool litReel(const char* text, double& v);
 // an empty text).
 std::vector<std::string> decoupe(const std::string& text, char sep);
 
+// The lines of text: CR, LF and CR LF all end a line; a last empty line
+// after the final line end is not one.
+std::vector<std::string> lignesDe(const std::string& text);
+
+// Reads a whole field as a number: blanks around it allowed, a decimal
+// comma too when virgule; the C form of the number ("652123.45") in
+// propre. false when anything else is in the field or it is not finite.
+bool nombreEntier(const std::string& champ, bool virgule, std::string& propre);
+
 // Reads separated fields one after the other; a missing field leaves the
 // value alone.
 class ChampsTexte {

@@ -24,7 +24,10 @@
 
 class CComboBox;
 class CDialGeomesure;
-class CWnd;
+namespace ui {
+class Window;
+}
+using CWnd = ui::Window;  // the widget library's window
 
 class GEOMESURE_API CDialExportTopo {
 public:

@@ -15,7 +15,7 @@
 
 class GEOMESURE_API GsiReader {
 public:
-    // Takes the file's text (CR LF or LF line ends). Decides the word
+    // Takes the file's text (CR, LF or CR LF line ends). Decides the word
     // width from the first usable line: its 16th character a blank gives
     // 16, else its 24th a blank 24. 1, or 0 with the message box "Ce
     // fichier n'est pas conforme au Format GSI" when neither is, or when no
@@ -29,6 +29,14 @@ public:
     bool NextWord();
     // The current word's number as text (see above).
     const std::string& Value();
+    // The current word's number in the table's units: grads for the angle
+    // words 21 and 22 (unit 2 as read; 3 degrees; 4 DDD.MMSSs; 5 mils), metres
+    // for the length words 31 and 81 to 88 (0, 6, 8 as read; 1 and 7 the
+    // international foot, 0.3048 m), with the decimals that keep the word's
+    // last digit; any other word as Value(). false, with the reason, for a
+    // unit the format does not define or that does not fit the word's kind,
+    // and for minutes or seconds of 60 or more.
+    bool Converted(std::string& value, std::string& reason);
 
     int m_Largeur = 16;     // word width, blank included
     std::string m_Ligne;    // rest of the current line
@@ -37,9 +45,12 @@ public:
     std::string m_Data;     // characters from the eighth on, leading zeros removed
     std::string m_Valeur;   // text of Value()
     bool m_Client = false;  // the client firm's variant
+    int m_NumLigne = 0;     // file line of the current line, from 1
+    int m_NumMot = 0;       // rank of the current word in its line, from 1
 
 private:
     std::string m_Texte;
     std::size_t m_Pos = 0;
+    int m_LignesLues = 0;
     bool ligneSuivante(std::string& ligne);
 };

@@ -1,5 +1,6 @@
 #include "geomesure/formats/lecteurs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,12 @@
 #include "geomesure/formats/GsiReader.h"
 #include "geomesure/formats/Opl.h"
 #include "geomesure/formats/TopoTrace.h"
+#include "geomesure/params/VAdudCodes.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CCodeArray.h"
 #include "geomesure/tables/CLinesBuf.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "geomesure/windows/VAdudListCtrl.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 
@@ -43,10 +46,99 @@ std::string valeur(CLineBuf* r, const char* code)
 
 }  // namespace
 
+bool codeNumerique(int code)
+{
+    switch (code) {
+    case CODE("_X"): case CODE("_Y"): case CODE("_Z"):
+    case CODE("mX"): case CODE("mY"): case CODE("mZ"):
+    case CODE("10"): case CODE("11"): case CODE("12"):
+        return true;
+    default: break;
+    }
+    g_VAdudCodes.Load();
+    const int k = g_VAdudCodes.Find(code);
+    const char t = k >= 0 ? g_VAdudCodes.GetType(k) : 0;
+    return t && std::strchr("RADCI", t);
+}
+
+void ChampsRefuses::Note(int ligne, int code, const std::string& texte)
+{
+    ++m_Nombre;
+    mprintf("\nLigne %d, code %s : \"%s\" n'est pas un nombre, valeur non reprise", ligne,
+            __CodeStr(code), texte.c_str());
+}
+
+void ChampsRefuses::Fin(const std::string& path)
+{
+    if (m_Nombre)
+        mMessageBox(0, "", "%d valeur(s) non numérique(s) non reprise(s) dans '%s' (voir le listing)",
+                    m_Nombre, path.c_str());
+}
+
+Homonymes::Homonymes(CLinesBuf& table) : m_Actif(table.GetTypeLinesBuf() == 2) {}
+
+void Homonymes::Note(CLineBuf* record, int ligne)
+{
+    if (!m_Actif || !record) return;
+    const std::string nom = valeur(record, "No");
+    if (nom.empty()) return;
+    auto [it, nouveau] = m_Lus.emplace(nom, ligne);
+    if (nouveau) return;
+    ++m_Nombre;
+    mprintf("\nPoint %s de la ligne %d remplacé par celui de la ligne %d", nom.c_str(), it->second,
+            ligne);
+    it->second = ligne;
+}
+
+void Homonymes::Fin(const std::string& path)
+{
+    if (m_Nombre)
+        mMessageBox(0, "", "%d point(s) de '%s' remplacé(s) par un homonyme lu plus loin (voir le listing)",
+                    m_Nombre, path.c_str());
+}
+
+void aucunEnregistrement(const std::string& path, const char* pourquoi)
+{
+    mMessageBox(0, "", "Aucun enregistrement lu dans le fichier '%s' : %s", path.c_str(), pourquoi);
+}
+
 // ---------------------------------------------------------------- GSI
+
+namespace {
+
+bool brevaneCoupeLigne(const std::string& d)
+{
+    for (const char* k : {"10", "30", "40", "50", "51", "52", "53", "60", "20", "61"})
+        if (d == k) return true;
+    return false;
+}
+
+// Every measure word's unit, before the table is touched: false, with a
+// message box naming line, word and unit, for the first one refused.
+bool unitesGsi(const std::string& texte)
+{
+    GsiReader g;
+    if (!g.Open(texte)) return false;
+    while (g.NextLine()) {
+        while (g.NextWord()) {
+            if (g.m_Index == 41 && g.m_Client && brevaneCoupeLigne(g.m_Data)) break;
+            std::string v, motif;
+            if (!g.Converted(v, motif)) {
+                mMessageBox(0, "", "Fichier GSI refusé : ligne %d, mot %d (index %d), unité '%c' : %s",
+                            g.m_NumLigne, g.m_NumMot, g.m_Index, g.m_Mot.size() > 5 ? g.m_Mot[5] : ' ',
+                            motif.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, int flags)
 {
+    if (!unitesGsi(texte)) return 0;
     GsiReader g;
     if (!g.Open(texte)) return 0;
     TopoTrace("\nLis GSI%d :%s", g.m_Largeur - 8, path.c_str());
@@ -56,6 +148,7 @@ int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, 
     const bool points = genre == 2, carnet = genre == 3;
     std::string remarque, codes, hauteur;  // carried from line to line
     CLineBuf* derniereVisee = nullptr;
+    Homonymes homonymes(table);
     while (g.NextLine()) {
         CLineBuf* r = table.NewLineBuf(0);
         std::string commentaire, nonLus;
@@ -99,6 +192,8 @@ int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, 
                 }
                 continue;
             }
+            std::string v, motif;
+            g.Converted(v, motif);  // every unit checked before
             switch (i) {
             case 1: commentaire += "com:" + g.m_Data + "/"; break;
             case 11:
@@ -112,9 +207,9 @@ int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, 
                 stocke("17", t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2));
                 break;
             }
-            case 21: stocke("07", g.Value()); type("V"); break;
-            case 22: stocke("08", g.Value()); type("V"); break;
-            case 31: stocke("09", g.Value()); break;
+            case 21: stocke("07", v); type("V"); break;
+            case 22: stocke("08", v); type("V"); break;
+            case 31: stocke("09", v); break;
             case 41: case 42: case 43: case 44: case 45: case 46: case 47:
                 codes += g.m_Data + "|";
                 break;
@@ -124,23 +219,22 @@ int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, 
                 break;
             case 81: case 82: case 83:
                 if (points) {
-                    stocke(i == 81 ? "_X" : i == 82 ? "_Y" : "_Z", g.Value());
+                    stocke(i == 81 ? "_X" : i == 82 ? "_Y" : "_Z", v);
                     type("RR");
                 } else {
                     nonLus += g.m_Mot + "/";
                 }
                 break;
             case 84: case 85: case 86:
-                stocke(i == 84 ? "10" : i == 85 ? "11" : "12", g.Value());
+                stocke(i == 84 ? "10" : i == 85 ? "11" : "12", v);
                 type(points ? "FF" : "S");
                 break;
-            case 87: {
-                const std::string v = g.Value();
-                if (fundal::atofC(v.c_str()) > -98) stocke("06", v);
+            case 87:
+                // -99 says "no height" in the word's own digits, whatever its unit.
+                if (fundal::atofC(g.Value().c_str()) > -98) stocke("06", v);
                 break;
-            }
             case 88:
-                stocke("03", g.Value());
+                stocke("03", v);
                 if (carnet && r->m_Type[0] != 'V') type("S");
                 break;
             default: nonLus += g.m_Mot + "/";
@@ -165,9 +259,11 @@ int lisGsi(CLinesBuf& table, const std::string& path, const std::string& texte, 
             codes.clear();
         }
         if (!nonLus.empty()) r->SetValue(CODE("ER"), nonLus.c_str());
+        homonymes.Note(r, g.m_NumLigne);
         CLineBuf* garde = ajoute(table, r, flags);
         if (visee && garde) derniereVisee = garde;
     }
+    homonymes.Fin(path);
     return table.GetSize();
 }
 
@@ -191,7 +287,16 @@ int lisOpl(CLinesBuf& table, const std::string& path, const std::string& octets,
     return table.GetSize();
 }
 
-bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, int& lignes)
+std::vector<CLineBuf*> lignesAEcrire(CLinesBuf& table, VAdudListCtrl* list)
+{
+    if (list) return list->Rows();
+    std::vector<CLineBuf*> rows;
+    for (int i = 0; i < table.GetSize(); ++i) rows.push_back(table[i]);
+    return rows;
+}
+
+bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, int& lignes,
+              VAdudListCtrl* list)
 {
     octets = opl::entete();
     std::vector<std::string> textes;
@@ -199,8 +304,7 @@ bool ecritOpl(CLinesBuf& table, const std::string& path, std::string& octets, in
     const std::string& titre = g_VAdudParams.m_Titre;
     textes.push_back(titre.compare(0, 6, "titre=") == 0 ? titre : "titre=" + titre);
     lignes = 0;
-    for (int i = 0; i < table.GetSize(); ++i) {
-        CLineBuf* r = table[i];
+    for (CLineBuf* r : lignesAEcrire(table, list)) {
         const std::string nom = valeur(r, "No"), x = valeur(r, "_X"), y = valeur(r, "_Y");
         if (valeur(r, "OK") == "0" || nom.empty() || x.empty() || y.empty()) continue;
         std::string t = "n" + nom + "x" + x + "y" + y;
@@ -231,48 +335,96 @@ int lisCsv(CLinesBuf& table, const std::string& path, const std::string& texte, 
         return 0;
     }
     std::vector<std::vector<int>> colonnes;
+    bool connu = false;
+    g_VAdudCodes.Load();
     for (std::string& champ : tete) {
         std::vector<int> codes;
         const std::string liste = champ.substr(0, champ.find(':'));
         for (const std::string& c : decoupe(liste, ','))
-            if (!c.empty()) codes.push_back(__Code(c.c_str()));
+            if (!c.empty()) {
+                codes.push_back(__Code(c.c_str()));
+                connu = connu || g_VAdudCodes.Find(codes.back()) >= 0 || codeNumerique(codes.back());
+            }
         colonnes.push_back(codes);
     }
     table.RemoveAll(1);
     table.m_Separ = ';';
     std::vector<std::string> champs;
-    while (lisEnregistrementCsv(texte, pos, champs)) {
+    ChampsRefuses refuses;
+    Homonymes homonymes(table);
+    // File line of each record (a quoted field may span lines).
+    int suivante = 1 + static_cast<int>(std::count(texte.begin(), texte.begin() + static_cast<long>(std::min(pos, texte.size())), '\n'));
+    for (std::size_t debut = pos; lisEnregistrementCsv(texte, pos, champs); debut = pos) {
+        const int ligne = suivante;
+        suivante += static_cast<int>(std::count(texte.begin() + static_cast<long>(debut),
+                                                  texte.begin() + static_cast<long>(std::min(pos, texte.size())), '\n'));
         CLineBuf* r = table.NewLineBuf(0);
         int recus = 0;
         for (std::size_t k = 0; k < champs.size() && k < colonnes.size(); ++k) {
             if (champs[k].empty()) continue;
-            for (int code : colonnes[k])
-                if (r->SetValue(code, champs[k].c_str())) ++recus;
+            for (int code : colonnes[k]) {
+                std::string v = champs[k];
+                if (codeNumerique(code) && !nombreEntier(champs[k], true, v)) {
+                    refuses.Note(ligne, code, champs[k]);
+                    continue;
+                }
+                if (r->SetValue(code, v.c_str())) ++recus;
+            }
         }
-        if (recus) ajoute(table, r, flags);
-        else delete r;
+        if (recus) {
+            homonymes.Note(r, ligne);
+            ajoute(table, r, flags);
+        } else {
+            delete r;
+        }
     }
+    refuses.Fin(path);
+    homonymes.Fin(path);
+    if (!table.GetSize())
+        aucunEnregistrement(path, connu ? "aucune ligne ne donne d'enregistrement"
+                                        : "aucun code connu dans la ligne d'en-tête");
     return table.GetSize();
 }
 
-std::string ecritCsv(CLinesBuf& table, int& lignes)
+std::string ecritCsv(CLinesBuf& table, int& lignes, VAdudListCtrl* list)
 {
-    CCodeArray codes;
-    table.AddListCodes(codes);
-    codes.Remove("LI");
-    codes.Sort();
-    const CString types = codes.GetTypeData();
-    std::string t = codes.GetHead(3) + "\n";
+    // Per column: its codes, its data type.
+    std::vector<std::vector<int>> colonnes;
+    std::string types, t;
+    if (list) {
+        for (int c = 0; c < list->ColumnCount(); ++c) {
+            const int* codes = list->ColumnCodes(c);
+            if (!codes) continue;
+            std::vector<int> v;
+            std::string noms;
+            for (; *codes; ++codes) {
+                v.push_back(*codes);
+                noms += (noms.empty() ? "" : ",") + std::string(__CodeStr(*codes));
+            }
+            colonnes.push_back(v);
+            types += list->ColumnType(c) ? list->ColumnType(c) : 'R';
+            t += (t.empty() ? "" : ";") + champCsv(noms + ":(" + list->columnTitle(c) + ")", true);
+        }
+        t += "\n";
+    } else {
+        CCodeArray codes;
+        table.AddListCodes(codes);
+        codes.Remove("LI");
+        codes.Sort();
+        types = codes.GetTypeData();
+        t = codes.GetHead(3) + "\n";
+        for (int k = 0; k < codes.GetSize(); ++k) colonnes.push_back({__Code(codes.GetStr(k))});
+    }
     lignes = 0;
-    for (int i = 0; i < table.GetSize(); ++i) {
-        CLineBuf* r = table[i];
+    for (CLineBuf* r : lignesAEcrire(table, list)) {
         if (!r->m_Type[0]) continue;
         std::string ligne;
-        for (int k = 0; k < codes.GetSize(); ++k) {
+        for (std::size_t k = 0; k < colonnes.size(); ++k) {
             CString v;
-            r->GetValue(__Code(codes.GetStr(k)), v);
+            for (int code : colonnes[k])
+                if (r->GetValue(code, v) > 0 && !v.empty()) break;
             if (k) ligne += ';';
-            ligne += champCsv(v, types[static_cast<std::size_t>(k)] == 'T');
+            ligne += champCsv(v, types[k] == 'T');
         }
         t += ligne + "\n";
         ++lignes;
@@ -282,13 +434,13 @@ std::string ecritCsv(CLinesBuf& table, int& lignes)
 
 // ---------------------------------------------------------------- ASCII
 
-bool ecritAscii(CLinesBuf& table, CDialExportTopo* definition, std::string& texte, int& lignes)
+bool ecritAscii(CLinesBuf& table, CDialExportTopo* definition, std::string& texte, int& lignes,
+                VAdudListCtrl* list)
 {
     CDialExportTopo* def = definition ? definition : &g_DialExportTopo;
     bool confirme = false;
     lignes = 0;
-    for (int i = 0; i < table.GetSize(); ++i) {
-        CLineBuf* r = table[i];
+    for (CLineBuf* r : lignesAEcrire(table, list)) {
         if (valeur(r, "OK") == "0" || valeur(r, "No").empty()) continue;
         if (!confirme) {
             if (!def->ConfirmeExport()) return false;

@@ -24,7 +24,10 @@
 #include "geomesure/api.h"
 #include "widgal/mfc/afxtypes.h"
 
-class CWnd;
+namespace ui {
+class Window;
+}
+using CWnd = ui::Window;  // the widget library's window
 
 // Default RMS of one kind of geometric fit: the kind's type number (-1
 // when the entry is empty) and three RMS in metres.

@@ -11,7 +11,9 @@
 #include "geomesure/formats/lecteurs.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CCodeArray.h"
+#include "geomesure/tables/CodeChamp.h"
 #include "geomesure/tables/EnteteGeom.h"
+#include "geomesure/windows/VAdudListCtrl.h"
 #include "platform/sys/files.h"
 
 using namespace geomesure;
@@ -235,7 +237,7 @@ int CLinesBuf::LoadFromFile(const char* path, int flags)
     return n;
 }
 
-std::string CLinesBuf::textePropre(const std::string& extension, int& lignes)
+std::string CLinesBuf::textePropre(const std::string& extension, int& lignes, VAdudListCtrl* list)
 {
     std::string t = "VERSION=100\n";
     if (m_LigneTitre.size() < 11) t += m_LigneTitre + "\n";
@@ -256,6 +258,28 @@ std::string CLinesBuf::textePropre(const std::string& extension, int& lignes)
         t += "\nRES_EMQ=" + m_pEnteteGeom->GetResEmq() + "\n\n";
     }
     lignes = 0;
+    if (list) {
+        // The list's rows in its order, from its columns: code=value of the
+        // first code of each column the record holds.
+        for (CLineBuf* r : list->Rows()) {
+            std::string ligne;
+            for (int c = 0; c < list->ColumnCount(); ++c) {
+                const int* codes = list->ColumnCodes(c);
+                if (!codes || codes[0] == CODE("LI")) continue;
+                for (; *codes; ++codes) {
+                    CString v;
+                    if (r->GetValue(*codes, v) > 0 && !v.empty()) {
+                        if (!ligne.empty()) ligne += m_Separ;
+                        ligne += std::string(__CodeStr(*codes)) + "=" + v;
+                        break;
+                    }
+                }
+            }
+            t += ligne + "\n";
+            ++lignes;
+        }
+        return t;
+    }
     for (int i = 0; i < GetSize(); ++i) {
         CString ligne;
         if (static_cast<CLineBuf*>(GetAt(i))->ToString(ligne, m_Separ) <= 0) continue;
@@ -265,7 +289,7 @@ std::string CLinesBuf::textePropre(const std::string& extension, int& lignes)
     return t;
 }
 
-int CLinesBuf::SaveToFile(const char* path, int flags, VAdudListCtrl*,
+int CLinesBuf::SaveToFile(const char* path, int flags, VAdudListCtrl* list,
                           CDialExportTopo* exportDefinition)
 {
     g_VAdudParams.UpdateTitle(m_LigneTitre);
@@ -275,13 +299,13 @@ int CLinesBuf::SaveToFile(const char* path, int flags, VAdudListCtrl*,
     int lignes = 0;
     std::string octets;
     if (ext == ".T" && !exportDefinition) {
-        if (!ecritOpl(*this, path, octets, lignes)) return 0;
+        if (!ecritOpl(*this, path, octets, lignes, list)) return 0;
     } else {
         std::string texte;
-        if (ext == ".CSV" && !exportDefinition) texte = ecritCsv(*this, lignes);
+        if (ext == ".CSV" && !exportDefinition) texte = ecritCsv(*this, lignes, list);
         else if (ext == ".TXT" || exportDefinition) {
-            if (!ecritAscii(*this, exportDefinition, texte, lignes)) return 0;
-        } else texte = textePropre(ext, lignes);
+            if (!ecritAscii(*this, exportDefinition, texte, lignes, list)) return 0;
+        } else texte = textePropre(ext, lignes, list);
         octets = octetsDeTexte(texte);
     }
     // The backups are copies: the file stays whole under its name until the

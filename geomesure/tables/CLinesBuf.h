@@ -41,7 +41,10 @@
 class CCodeArray;
 class CDialExportTopo;
 class EnteteGeom;
-class CWnd;
+namespace ui {
+class Window;
+}
+using CWnd = ui::Window;  // the widget library's window
 class VAdudListCtrl;
 
 class GEOMESURE_API CLinesBuf : public CMyPtrArray {
@@ -108,7 +111,7 @@ protected:
     // Reads the own format (lines of text); the number of records.
     int litPropre(const std::string& texte, const std::string& extension, int flags);
     // The own format's text of the table.
-    std::string textePropre(const std::string& extension, int& lignes);
+    std::string textePropre(const std::string& extension, int& lignes, VAdudListCtrl* list);
 };
 
 // The display line of a file without version: old four-character column

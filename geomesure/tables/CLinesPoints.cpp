@@ -15,6 +15,7 @@
 #include "geomesure/commun/fichiers.h"
 #include "geomesure/commun/nombres.h"
 #include "geomesure/formats/CDialExportTopo.h"
+#include "geomesure/formats/lecteurs.h"
 #include "geomesure/params/VAdudCodes.h"
 #include "geomesure/tables/CCodeArray.h"
 #include "geomesure/tables/CodeChamp.h"
@@ -483,21 +484,69 @@ int CLinesPoints::ImportPointsTxt(const char* file, const char* format, char sep
         const long long n = std::atoi(At(static_cast<unsigned>(i))->m_Nom);
         if (n > base) base = n;
     }
-    const std::vector<std::string> lignes = geomesure::decoupe(texte, '\n');
+    const std::vector<std::string> lignes = geomesure::lignesDe(texte);
     if (!separator) separator = choisitSeparateur(lignes);
+    const bool virgule = separator != ',';
+    std::vector<int> codes;
+    bool connu = false;
+    g_VAdudCodes.Load();
+    for (const std::string& c : colonnes) {
+        codes.push_back(c.empty() ? 0 : __Code(c.c_str()));
+        if (codes.back())
+            connu = connu || g_VAdudCodes.Find(codes.back()) >= 0 || geomesure::codeNumerique(codes.back());
+    }
 
+    if (!connu) {
+        geomesure::aucunEnregistrement(file, "aucun code connu dans le format des colonnes");
+        return 0;
+    }
+    geomesure::ChampsRefuses refuses;
+    geomesure::Homonymes homonymes(*this);
+    bool premiere = true;
     int gardes = 0;
-    for (const std::string& brute : lignes) {
-        const std::string ligne = reduitBlancs(sansBlancsAutour(brute));
+    for (std::size_t n = 0; n < lignes.size(); ++n) {
+        const int numero = static_cast<int>(n) + 1;
+        const std::string ligne = reduitBlancs(sansBlancsAutour(lignes[n]));
         if (ligne.empty()) continue;  // a blank line is no point
-        CLinePoint* r = static_cast<CLinePoint*>(NewLineBuf(static_cast<int>(ligne.size())));
         const std::vector<std::string> champs = geomesure::decoupe(ligne, separator);
-        for (std::size_t k = 0; k < champs.size() && k < colonnes.size(); ++k)
-            if (!colonnes[k].empty())
-                r->SetValue(__Code(colonnes[k].c_str()), sansBlancsAutour(champs[k]).c_str());
+        if (premiere) {
+            premiere = false;
+            // A head: numeric fields present and none of them a number.
+            int numeriques = 0, nombres = 0;
+            for (std::size_t k = 0; k < champs.size() && k < codes.size(); ++k) {
+                if (!codes[k] || !geomesure::codeNumerique(codes[k])) continue;
+                ++numeriques;
+                std::string v;
+                if (geomesure::nombreEntier(champs[k], virgule, v)) ++nombres;
+            }
+            if (numeriques && !nombres) {
+                mprintf("\nLigne %d : ligne d'en-tête non reprise : %s", numero, ligne.c_str());
+                continue;
+            }
+        }
+        CLinePoint* r = static_cast<CLinePoint*>(NewLineBuf(static_cast<int>(ligne.size())));
+        int recus = 0;
+        for (std::size_t k = 0; k < champs.size() && k < codes.size(); ++k) {
+            if (!codes[k]) continue;
+            std::string v = sansBlancsAutour(champs[k]);
+            if (geomesure::codeNumerique(codes[k]) && !geomesure::nombreEntier(v, virgule, v)) {
+                if (!v.empty()) refuses.Note(numero, codes[k], v);
+                continue;
+            }
+            if (r->SetValue(codes[k], v.c_str())) ++recus;
+        }
+        if (!recus) {  // nothing of a point on the line
+            delete r;
+            continue;
+        }
         if (!r->m_Nom[0]) r->SetNom(std::to_string(++base).c_str());
+        homonymes.Note(r, numero);
         if (Add(r, 3)) ++gardes;
         else delete r;
     }
+    refuses.Fin(file);
+    homonymes.Fin(file);
+    if (!gardes)
+        geomesure::aucunEnregistrement(file, "aucune ligne ne donne de point nommé");
     return gardes;
 }
