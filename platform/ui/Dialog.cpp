@@ -38,6 +38,19 @@ ControlSpec makeControl(const char* cls, int id, std::string_view text, int x, i
 
 }  // namespace
 
+DialogTemplate dialogTemplate(int id, std::string_view title, int cx, int cy, std::uint32_t style,
+                              std::vector<ControlSpec> controls)
+{
+    DialogTemplate t;
+    t.id = id;
+    t.title.assign(title);
+    t.cx = cx;
+    t.cy = cy;
+    t.style = style;
+    t.controls = std::move(controls);
+    return t;
+}
+
 ControlSpec pushButton(int id, std::string_view text, int x, int y, int cx, int cy, std::uint32_t extra)
 {
     return makeControl(kButtonClass, id, text, x, y, cx, cy, WS_TABSTOP | BS_PUSHBUTTON | extra);

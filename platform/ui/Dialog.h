@@ -78,6 +78,9 @@ UI_API ControlSpec editBox(int id, int x, int y, int cx, int cy, std::uint32_t e
 UI_API ControlSpec comboBox(int id, int x, int y, int cx, int cy, std::uint32_t extra = CBS_DROPDOWNLIST);
 UI_API ControlSpec listBox(int id, int x, int y, int cx, int cy, std::uint32_t extra = LBS_NOTIFY);
 UI_API ControlSpec listView(int id, int x, int y, int cx, int cy, std::uint32_t extra = LVS_REPORT);
+// A template in the default font (MS Shell Dlg, 8 points).
+UI_API DialogTemplate dialogTemplate(int id, std::string_view title, int cx, int cy, std::uint32_t style,
+                                     std::vector<ControlSpec> controls);
 UI_API ControlSpec treeView(int id, int x, int y, int cx, int cy, std::uint32_t extra = 0);
 UI_API ControlSpec tabControl(int id, int x, int y, int cx, int cy, std::uint32_t extra = 0);
 UI_API ControlSpec datePicker(int id, int x, int y, int cx, int cy, std::uint32_t extra = 0);

@@ -20,18 +20,6 @@ ControlSpec avecEntrees(ControlSpec c, std::vector<std::string> items)
     return c;
 }
 
-DialogTemplate modele(int id, const char* title, int cx, int cy, std::uint32_t style, std::vector<ControlSpec> controls)
-{
-    DialogTemplate t;
-    t.id = id;
-    t.title = title;
-    t.cx = cx;
-    t.cy = cy;
-    t.style = style;
-    t.controls = std::move(controls);
-    return t;
-}
-
 // ---- bitmaps: 16 x 16 masks, one character a pixel
 struct Masque {
     const char* nom;
@@ -122,39 +110,39 @@ bool tavikgenTemplate(int id, ui::DialogTemplate& out)
 {
     switch (id) {
     case IDD_CHANTIER:
-        out = modele(id, "", 330, 112, kChild | DS_CONTROL,
-                     {label(-1, "AFFAIRE", 6, 2, 120, 9),
-                      comboBox(IDC_AFFAIRE, 6, 12, 156, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
-                      label(-1, "CHANTIERS PROTOTYPES", 168, 2, 120, 9),
-                      avecEntrees(comboBox(IDC_DEFAUT, 168, 12, 156, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
-                                  {"01*", "02*", "03*"}),
-                      label(-1, "Titre :", 6, 30, 30, 9),
-                      editBox(IDC_TITRECHT, 38, 28, 186, 12, WS_BORDER | ES_AUTOHSCROLL),
-                      comboBox(IDC_PROJECTION, 228, 28, 96, 200, CBS_DROPDOWNLIST | WS_VSCROLL),
-                      checkBox(IDC_REINIT, "Réinit entète DWG", 6, 46, 90, 10),
-                      checkBox(IDC_ZONEDWG, "Zones en DWG", 100, 46, 70, 10),
-                      pushButton(IDC_COMPRESS, "COMPRESSER", 6, 60, 60, 14),
-                      pushButton(IDC_BTABLES, "TABLES,ENTETE\nFICHIERS Associés", 70, 60, 90, 20, BS_MULTILINE),
-                      pushButton(IDC_EXPLORER, "EXPLORER", 164, 60, 60, 14),
-                      pushButton(IDC_BGESULME, "GESULME", 228, 60, 60, 14),
-                      label(IDC_LGESULME, "AFFAIRE GESULME:", 6, 90, 70, 9),
-                      editBox(IDC_GREFARC, 78, 88, 110, 12, WS_BORDER | ES_AUTOHSCROLL),
-                      pushButton(IDC_BCREEGESULME, "Creer dans GESULME", 192, 87, 90, 14)});
+        out = dialogTemplate(id, "", 330, 112, kChild | DS_CONTROL,
+                             {label(-1, "AFFAIRE", 6, 2, 120, 9),
+                              comboBox(IDC_AFFAIRE, 6, 12, 156, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+                              label(-1, "CHANTIERS PROTOTYPES", 168, 2, 120, 9),
+                              avecEntrees(comboBox(IDC_DEFAUT, 168, 12, 156, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+                                          {"01*", "02*", "03*"}),
+                              label(-1, "Titre :", 6, 30, 30, 9),
+                              editBox(IDC_TITRECHT, 38, 28, 186, 12, WS_BORDER | ES_AUTOHSCROLL),
+                              comboBox(IDC_PROJECTION, 228, 28, 96, 200, CBS_DROPDOWNLIST | WS_VSCROLL),
+                              checkBox(IDC_REINIT, "Réinit entète DWG", 6, 46, 90, 10),
+                              checkBox(IDC_ZONEDWG, "Zones en DWG", 100, 46, 70, 10),
+                              pushButton(IDC_COMPRESS, "COMPRESSER", 6, 60, 60, 14),
+                              pushButton(IDC_BTABLES, "TABLES,ENTETE\nFICHIERS Associés", 70, 60, 90, 20, BS_MULTILINE),
+                              pushButton(IDC_EXPLORER, "EXPLORER", 164, 60, 60, 14),
+                              pushButton(IDC_BGESULME, "GESULME", 228, 60, 60, 14),
+                              label(IDC_LGESULME, "AFFAIRE GESULME:", 6, 90, 70, 9),
+                              editBox(IDC_GREFARC, 78, 88, 110, 12, WS_BORDER | ES_AUTOHSCROLL),
+                              pushButton(IDC_BCREEGESULME, "Creer dans GESULME", 192, 87, 90, 14)});
         return true;
     case IDD_TABLES:
-        out = modele(id, "Tables du chantier", 260, 112, kModal,
-                     {label(-1, "Table --.WAU", 6, 8, 60, 9),
-                      comboBox(IDC_WAU, 70, 6, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
-                      label(-1, "Table --.LGN", 6, 24, 60, 9),
-                      comboBox(IDC_LGN, 70, 22, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
-                      label(-1, "Table --.SYM", 6, 40, 60, 9),
-                      comboBox(IDC_SYM, 70, 38, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
-                      label(-1, "Entete --.DWG", 6, 56, 60, 9),
-                      comboBox(IDC_ENTETE, 70, 54, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
-                      label(-1, "REMEMBREMENT:", 6, 74, 60, 9),
-                      editBox(IDC_REMEMBREMENT, 70, 72, 150, 12, WS_BORDER | ES_AUTOHSCROLL),
-                      pushButton(IDC_CHOIX_MDB, ">>...", 224, 71, 30, 14),
-                      defPushButton(IDOK, "OK", 105, 92, 50, 14)});
+        out = dialogTemplate(id, "Tables du chantier", 260, 112, kModal,
+                             {label(-1, "Table --.WAU", 6, 8, 60, 9),
+                              comboBox(IDC_WAU, 70, 6, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+                              label(-1, "Table --.LGN", 6, 24, 60, 9),
+                              comboBox(IDC_LGN, 70, 22, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+                              label(-1, "Table --.SYM", 6, 40, 60, 9),
+                              comboBox(IDC_SYM, 70, 38, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+                              label(-1, "Entete --.DWG", 6, 56, 60, 9),
+                              comboBox(IDC_ENTETE, 70, 54, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+                              label(-1, "REMEMBREMENT:", 6, 74, 60, 9),
+                              editBox(IDC_REMEMBREMENT, 70, 72, 150, 12, WS_BORDER | ES_AUTOHSCROLL),
+                              pushButton(IDC_CHOIX_MDB, ">>...", 224, 71, 30, 14),
+                              defPushButton(IDOK, "OK", 105, 92, 50, 14)});
         return true;
     default:
         return false;

@@ -2,8 +2,7 @@
 // the build tree: a server of the class the library registers.
 #include <atomic>
 
-#include "platform/com/Classes.h"
-#include "platform/com/Dispatch.h"
+#include "platform/com/ServerModule.h"
 
 namespace {
 
@@ -22,26 +21,4 @@ public:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) com::HResult DllRegisterServer()
-{
-    return com::registerClass({kClsid, "TAVIK.TavikCtrl.1", "TAVIK.TavikCtrl", "TavikCtrl Control", "Apartment",
-                               com::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)), nullptr});
-}
-
-extern "C" __attribute__((visibility("default"))) com::HResult DllUnregisterServer()
-{
-    return com::unregisterClass(kClsid);
-}
-
-extern "C" __attribute__((visibility("default"))) com::HResult DllGetClassObject(const char* clsid,
-                                                                                 com::Dispatch** object)
-{
-    if (std::string_view(clsid) != kClsid) return com::CLASS_E_CLASSNOTAVAILABLE;
-    *object = new Controle;
-    return com::S_OK;
-}
-
-extern "C" __attribute__((visibility("default"))) com::HResult DllCanUnloadNow()
-{
-    return g_objects.load() == 0 ? com::S_OK : com::S_FALSE;
-}
+TAVIK_COM_SERVER_MODULE(Controle, g_objects, kClsid, "TAVIK.TavikCtrl.1", "TAVIK.TavikCtrl", "TavikCtrl Control")

@@ -4,21 +4,6 @@ namespace {
 
 using namespace ui;
 
-DialogTemplate modele(int id, const char* title, int cx, int cy, std::uint32_t style,
-                      std::vector<ControlSpec> controls, const char* font = "MS Shell Dlg", int points = 8)
-{
-    DialogTemplate t;
-    t.id = id;
-    t.title = title;
-    t.cx = cx;
-    t.cy = cy;
-    t.style = style;
-    t.font = font;
-    t.pointSize = points;
-    t.controls = std::move(controls);
-    return t;
-}
-
 constexpr std::uint32_t kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 }  // namespace
@@ -27,54 +12,57 @@ ui::DialogTemplate widgalTemplate(int id)
 {
     switch (id) {
     case IDD_DIALCOLONNES:
-        return modele(id, "Dialog", 108, 215, kModal,
-                      {listView(IDC_LISTE_COLONNES, 0, 4, 106, 194, LVS_REPORT | LVS_SHOWSELALWAYS),
-                       defPushButton(IDOK, "OK", 0, 200, 50, 14), pushButton(IDCANCEL, "Annuler", 52, 200, 50, 14)});
+        return dialogTemplate(id, "Dialog", 108, 215, kModal,
+                              {listView(IDC_LISTE_COLONNES, 0, 4, 106, 194, LVS_REPORT | LVS_SHOWSELALWAYS),
+                               defPushButton(IDOK, "OK", 0, 200, 50, 14), pushButton(IDCANCEL, "Annuler", 52, 200, 50, 14)});
     case IDD_DIALADOLIST:
-        return modele(id, "", 186, 94, WS_POPUP | WS_THICKFRAME,
-                      {listView(IDC_ADOLIST, 0, 0, 186, 94,
-                                LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | WS_TABSTOP)});
+        return dialogTemplate(id, "", 186, 94, WS_POPUP | WS_THICKFRAME,
+                              {listView(IDC_ADOLIST, 0, 0, 186, 94,
+                                        LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | WS_TABSTOP)});
     case IDD_DIALCOMBODATE:
-        return modele(id, "", 123, 99, WS_POPUP | DS_MODALFRAME,
-                      {monthCalendar(IDC_CALENDRIER, 0, 0, 123, 99, MCS_NOTODAYCIRCLE | MCS_NOTODAY)});
+        return dialogTemplate(id, "", 123, 99, WS_POPUP | DS_MODALFRAME,
+                              {monthCalendar(IDC_CALENDRIER, 0, 0, 123, 99, MCS_NOTODAYCIRCLE | MCS_NOTODAY)});
     case IDD_MESSAGEBOX:
-        return modele(id, "", 186, 95, kModal, {});
-    case IDD_DIALEDITBOX:
-        return modele(id, "Saisie de texte (RETURN si FIN)", 238, 40, WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
-                      {editBox(IDC_EDIT_LIGNE, 0, 7, 236, 12, WS_BORDER | ES_AUTOHSCROLL),
-                       editBox(IDC_EDIT_LIGNES, 0, 7, 231, 20,
-                               WS_BORDER | WS_VSCROLL | ES_AUTOVSCROLL | ES_MULTILINE | ES_WANTRETURN),
-                       defPushButton(IDOK, "O K", 1, 30, 31, 10), pushButton(IDC_AIDE, "A  I  D E", 35, 30, 59, 10, BS_MULTILINE)},
-                      "MS Sans Serif", 10);
+        return dialogTemplate(id, "", 186, 95, kModal, {});
+    case IDD_DIALEDITBOX: {
+        DialogTemplate t = dialogTemplate(id, "Saisie de texte (RETURN si FIN)", 238, 40, WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
+                              {editBox(IDC_EDIT_LIGNE, 0, 7, 236, 12, WS_BORDER | ES_AUTOHSCROLL),
+                               editBox(IDC_EDIT_LIGNES, 0, 7, 231, 20,
+                                       WS_BORDER | WS_VSCROLL | ES_AUTOVSCROLL | ES_MULTILINE | ES_WANTRETURN),
+                               defPushButton(IDOK, "O K", 1, 30, 31, 10), pushButton(IDC_AIDE, "A  I  D E", 35, 30, 59, 10, BS_MULTILINE)});
+        t.font = "MS Sans Serif";
+        t.pointSize = 10;
+        return t;
+    }
     case IDD_DIALPROJECTIONS:
-        return modele(id, "Choix des systemes de Projection", 330, 96, kModal,
-                      {label(-1, "Coordonnées XY:", 80, 6, 100, 9), label(-1, "Altitudes :", 186, 6, 100, 9),
-                       label(-1, "Projection Origine :", 6, 20, 72, 9),
-                       comboBox(IDC_PROJ_ORIGINE, 80, 18, 100, 120, CBS_DROPDOWN | WS_VSCROLL),
-                       comboBox(IDC_ALTI_ORIGINE, 186, 18, 110, 120, CBS_DROPDOWN | WS_VSCROLL),
-                       pushButton(IDC_CHEMIN_ORIGINE, "..\\....", 300, 18, 24, 13),
-                       label(-1, "Projection Finale :", 6, 40, 72, 9),
-                       comboBox(IDC_PROJ_FINALE, 80, 38, 100, 120, CBS_DROPDOWN | WS_VSCROLL),
-                       comboBox(IDC_ALTI_FINALE, 186, 38, 110, 120, CBS_DROPDOWN | WS_VSCROLL),
-                       pushButton(IDC_CHEMIN_FINALE, "..\\....", 300, 38, 24, 13),
-                       defPushButton(IDC_APPLIQUER, "OK / Appliquer", 6, 74, 70, 14),
-                       pushButton(IDCANCEL, "Annuler", 80, 74, 50, 14),
-                       label(-1, "Constante Z a Ajouter (m):", 150, 77, 100, 9),
-                       editBox(IDC_DELTAZ, 252, 74, 72, 13, WS_BORDER | ES_AUTOHSCROLL)});
+        return dialogTemplate(id, "Choix des systemes de Projection", 330, 96, kModal,
+                              {label(-1, "Coordonnées XY:", 80, 6, 100, 9), label(-1, "Altitudes :", 186, 6, 100, 9),
+                               label(-1, "Projection Origine :", 6, 20, 72, 9),
+                               comboBox(IDC_PROJ_ORIGINE, 80, 18, 100, 120, CBS_DROPDOWN | WS_VSCROLL),
+                               comboBox(IDC_ALTI_ORIGINE, 186, 18, 110, 120, CBS_DROPDOWN | WS_VSCROLL),
+                               pushButton(IDC_CHEMIN_ORIGINE, "..\\....", 300, 18, 24, 13),
+                               label(-1, "Projection Finale :", 6, 40, 72, 9),
+                               comboBox(IDC_PROJ_FINALE, 80, 38, 100, 120, CBS_DROPDOWN | WS_VSCROLL),
+                               comboBox(IDC_ALTI_FINALE, 186, 38, 110, 120, CBS_DROPDOWN | WS_VSCROLL),
+                               pushButton(IDC_CHEMIN_FINALE, "..\\....", 300, 38, 24, 13),
+                               defPushButton(IDC_APPLIQUER, "OK / Appliquer", 6, 74, 70, 14),
+                               pushButton(IDCANCEL, "Annuler", 80, 74, 50, 14),
+                               label(-1, "Constante Z a Ajouter (m):", 150, 77, 100, 9),
+                               editBox(IDC_DELTAZ, 252, 74, 72, 13, WS_BORDER | ES_AUTOHSCROLL)});
     case IDD_SELTABLE:
-        return modele(id, "Choix de Table", 179, 226, kModal,
-                      {label(IDC_SOURCE, "", 7, 7, 163, 16), checkBox(IDC_TABLES, "Tables", 7, 23, 54, 11, BS_AUTOCHECKBOX),
-                       checkBox(IDC_REQUETES, "Requêtes", 69, 23, 54, 11, BS_AUTOCHECKBOX),
-                       listBox(IDC_LISTE_TABLES, 7, 36, 163, 152, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
-                       defPushButton(IDC_OK_TABLE, "OK", 7, 205, 50, 14), pushButton(IDCANCEL, "Annuler", 59, 205, 50, 14)});
+        return dialogTemplate(id, "Choix de Table", 179, 226, kModal,
+                              {label(IDC_SOURCE, "", 7, 7, 163, 16), checkBox(IDC_TABLES, "Tables", 7, 23, 54, 11, BS_AUTOCHECKBOX),
+                               checkBox(IDC_REQUETES, "Requêtes", 69, 23, 54, 11, BS_AUTOCHECKBOX),
+                               listBox(IDC_LISTE_TABLES, 7, 36, 163, 152, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
+                               defPushButton(IDC_OK_TABLE, "OK", 7, 205, 50, 14), pushButton(IDCANCEL, "Annuler", 59, 205, 50, 14)});
     case IDD_FICHIER:
-        return modele(id, "Ouvrir", 280, 180, kModal | WS_THICKFRAME,
-                      {label(-1, "Regarder dans :", 6, 6, 60, 9), editBox(IDC_DOSSIER, 68, 4, 206, 12, WS_BORDER | ES_READONLY),
-                       listBox(IDC_FICHIERS, 6, 20, 268, 110, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
-                       label(-1, "Nom du fichier :", 6, 136, 60, 9),
-                       editBox(IDC_NOM_FICHIER, 68, 134, 150, 12, WS_BORDER | ES_AUTOHSCROLL),
-                       label(-1, "Type :", 6, 152, 60, 9), comboBox(IDC_TYPES, 68, 150, 150, 80, CBS_DROPDOWNLIST),
-                       defPushButton(IDOK, "&Ouvrir", 224, 134, 50, 14), pushButton(IDCANCEL, "Annuler", 224, 150, 50, 14)});
+        return dialogTemplate(id, "Ouvrir", 280, 180, kModal | WS_THICKFRAME,
+                              {label(-1, "Regarder dans :", 6, 6, 60, 9), editBox(IDC_DOSSIER, 68, 4, 206, 12, WS_BORDER | ES_READONLY),
+                               listBox(IDC_FICHIERS, 6, 20, 268, 110, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
+                               label(-1, "Nom du fichier :", 6, 136, 60, 9),
+                               editBox(IDC_NOM_FICHIER, 68, 134, 150, 12, WS_BORDER | ES_AUTOHSCROLL),
+                               label(-1, "Type :", 6, 152, 60, 9), comboBox(IDC_TYPES, 68, 150, 150, 80, CBS_DROPDOWNLIST),
+                               defPushButton(IDOK, "&Ouvrir", 224, 134, 50, 14), pushButton(IDCANCEL, "Annuler", 224, 150, 50, 14)});
     default:
         break;
     }

@@ -140,38 +140,6 @@ int arret_demande()
     return 0;
 }
 
-int texte_vers_masque(const char* texte, int)
-{
-    if (!texte) return 0;
-    if (texte[0] == '*') return 0x1FFFE;
-    int masque = 0;
-    for (const char* c = texte; *c; ++c)
-        if (*c >= '0' && *c <= '9') masque |= 1 << (*c - '0' + 1);
-    return masque;
-}
-
-char* masque_vers_texte(char* texte, int masque, int)
-{
-    char* p = texte;
-    for (int n = 1; n <= 15; ++n)
-        if (masque & (1 << n)) *p++ = static_cast<char>(48 + n - 1);
-    *p = 0;
-    return texte;
-}
-
-double arrondi(double v, double n)
-{
-    const double f = std::pow(10.0, n);
-    return std::floor(v * f + 0.5) / f;
-}
-
-uint32_t binaire_lit(const char* texte)
-{
-    uint32_t v = 0;
-    for (; texte && *texte; ++texte) v = (v << 1) | (*texte == '1' ? 1u : 0u);
-    return v;
-}
-
 const char* b2c_nom_courant = nullptr;
 b2c_etat_session b2c_session;
 

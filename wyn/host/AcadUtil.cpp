@@ -949,12 +949,6 @@ void CTemporaryResourceOverride::Active(void*) {}
 
 // --- Numbers.
 
-double arrondi(double valeur, double n)
-{
-    const double p = std::pow(10.0, n);
-    return std::floor(valeur * p + 0.5) / p;
-}
-
 bool bit_teste(uint32_t mot, int n) { return n >= 0 && n < 32 && (mot >> n) & 1u; }
 
 namespace {
@@ -992,13 +986,6 @@ char* binaire_ecrit(char* buffer, uint32_t valeur, int largeur)
     else if (largeur > 0) chiffres.erase(0, chiffres.size() - static_cast<size_t>(largeur));
     std::memcpy(buffer, chiffres.c_str(), chiffres.size() + 1);
     return buffer;
-}
-
-uint32_t binaire_lit(const char* texte)
-{
-    uint32_t v = 0;
-    for (; texte && *texte; ++texte) v = (v << 1) | (*texte == '1' ? 1u : 0u);
-    return v;
 }
 
 int rb_arrondi_points(cad::ResBuf* liste, int n, int flags)

@@ -247,48 +247,6 @@ int32_t iarrondi_pas(int32_t valeur, int32_t pas, int32_t tolerance)
                                                                               : valeur;
 }
 
-int indice_min(const double* valeurs, int n)
-{
-    int k = 0;
-    for (int i = 1; i < n; ++i)
-        if (valeurs[i] < valeurs[k]) k = i;
-    return k;
-}
-
-int indice_max(const double* valeurs, int n)
-{
-    int k = 0;
-    for (int i = 1; i < n; ++i)
-        if (valeurs[i] > valeurs[k]) k = i;
-    return k;
-}
-
-int texte_vers_masque(const char* texte, int)
-{
-    if (!texte) return 0;
-    if (texte[0] == '*') return 0x1FFFE;
-    int masque = 0;
-    for (const char* c = texte; *c; ++c)
-        if (*c >= '0' && *c <= '9') masque |= 1 << (*c - '0' + 1);
-    return masque;
-}
-
-char* masque_vers_texte(char* texte, int masque, int)
-{
-    char* p = texte;
-    for (int n = 1; n <= 15; ++n)
-        if (masque & (1 << n)) *p++ = static_cast<char>(48 + n - 1);
-    *p = 0;
-    return texte;
-}
-
-void octets_echange(void* a, void* b, size_t n)
-{
-    auto* x = static_cast<unsigned char*>(a);
-    auto* y = static_cast<unsigned char*>(b);
-    for (size_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
-}
-
 // --- Timing and user feedback.
 
 namespace {

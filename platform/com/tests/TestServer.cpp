@@ -2,8 +2,7 @@
 // class-object entry, registered by its registration entry.
 #include <atomic>
 
-#include "platform/com/Classes.h"
-#include "platform/com/Dispatch.h"
+#include "platform/com/ServerModule.h"
 
 namespace {
 
@@ -31,26 +30,4 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) com::HResult DllRegisterServer()
-{
-    return com::registerClass({kClsid, "Tavik.TestObjet.1", "Tavik.TestObjet", "TestObjet Class", "Apartment",
-                               com::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)), nullptr});
-}
-
-extern "C" __attribute__((visibility("default"))) com::HResult DllUnregisterServer()
-{
-    return com::unregisterClass(kClsid);
-}
-
-extern "C" __attribute__((visibility("default"))) com::HResult DllGetClassObject(const char* clsid,
-                                                                                 com::Dispatch** object)
-{
-    if (std::string_view(clsid) != kClsid) return com::CLASS_E_CLASSNOTAVAILABLE;
-    *object = new TestObjet;
-    return com::S_OK;
-}
-
-extern "C" __attribute__((visibility("default"))) com::HResult DllCanUnloadNow()
-{
-    return g_objects.load() == 0 ? com::S_OK : com::S_FALSE;
-}
+TAVIK_COM_SERVER_MODULE(TestObjet, g_objects, kClsid, "Tavik.TestObjet.1", "Tavik.TestObjet", "TestObjet Class")
