@@ -24,6 +24,8 @@ constexpr std::u16string_view kTextEvaluator = u"_text";
 constexpr std::u16string_view kValueKey = u"ACFD_FIELD_VALUE";
 constexpr std::u16string_view kFailed = u"####";
 constexpr size_t kChunk = 250;
+// Fields nest this deep at most (a file may make a loop of them).
+constexpr int kMaxDepth = 8;
 
 Object* makeField() { return new Field(); }
 
@@ -453,12 +455,12 @@ ErrorStatus setEntityText(ObjectId entity, std::u16string_view text)
     return eOk;
 }
 
-void eraseField(ObjectId id)
+void eraseField(ObjectId id, int depth = 0)
 {
     auto* f = objectCast<Field>(peek(id));
-    if (!f) return;
-    for (ObjectStub* c : f->childStubs()) eraseField(ObjectId(c));
+    if (!f || id.isErased() || depth > kMaxDepth) return;
     if (ObjectPtr<Object> o(id, OpenMode::Write); o) o->erase();
+    for (ObjectStub* c : f->childStubs()) eraseField(ObjectId(c), depth + 1);
 }
 
 }  // namespace
@@ -484,10 +486,17 @@ const ClassInfo* Field::isA() const { return desc(); }
 
 std::u16string Field::fieldCode() const
 {
+    int budget = 1024;
+    return codeAt(0, budget);
+}
+
+std::u16string Field::codeAt(int depth, int& budget) const
+{
     if (evaluator_ == kTextEvaluator)
-        return replaceIndexed(code_, u"_FldIdx", [this](int64_t n) -> std::u16string {
+        return replaceIndexed(code_, u"_FldIdx", [this, depth, &budget](int64_t n) -> std::u16string {
             auto* c = n >= 0 && static_cast<size_t>(n) < children_.size() ? objectCast<Field>(peek(children_[n])) : nullptr;
-            return c ? c->fieldCode() : std::u16string();
+            // A file's fields may loop or fan out: the walk is bounded.
+            return c && depth < kMaxDepth && --budget > 0 ? c->codeAt(depth + 1, budget) : std::u16string();
         });
     std::u16string body = replaceIndexed(code_, u"_ObjIdx", [this](int64_t n) -> std::u16string {
         ObjectStub* s = n >= 0 && static_cast<size_t>(n) < objects_.size() ? objects_[n] : nullptr;

@@ -94,6 +94,7 @@ public:
     const std::vector<ObjectStub*>& childStubs() const { return children_; }
 
 private:
+    std::u16string codeAt(int depth, int& budget) const;
     std::u16string evaluator_, code_, format_, text_, errorMessage_;
     std::vector<ObjectStub*> children_, objects_;
     int32_t evalOption_ = 63, filingOption_ = 0, state_ = 2, status_ = kNotEvaluated, errorCode_ = 0;

@@ -9,6 +9,7 @@
 #include "platform/cad/Field.h"
 #include "platform/cad/LinkTemplates.h"
 #include "platform/cad/ObjectData.h"
+#include "platform/cad/tests/ConsoleRun.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/sys/files.h"
 
@@ -102,7 +103,7 @@ ObjectId mtext(Database* db)
 
 // A block "LOT" with an attribute definition NUM, and a reference with its
 // attribute; the attribute's id.
-ObjectId attribute(Database* db)
+ObjectId attribute(Database* db, ObjectId* definition = nullptr)
 {
     auto* b = new BlockTableRecord();
     b->setName(u"LOT");
@@ -114,7 +115,8 @@ ObjectId attribute(Database* db)
     auto* def = new AttributeDefinition();
     def->setTag(u"NUM");
     def->setHeight(1);
-    append(db, def, blockId);
+    const ObjectId defId = append(db, def, blockId);
+    if (definition) *definition = defId;
     auto* ref = new BlockReference({50, 50, 0}, blockId);
     const ObjectId refId = append(db, ref);
     ObjectPtr<BlockReference> r(refId, OpenMode::Write);
@@ -235,6 +237,61 @@ TEST(CadField, CodesEvaluateIntoTheText)
         ObjectPtr<Field> c0(f->children()[0], OpenMode::Read);
         EXPECT_EQ(c0->evaluationStatus(), Field::kInvalidContext);
     }
+}
+
+TEST(CadField, UpdateFieldCommand)
+{
+    std::string file;
+    {
+        Database db;
+        const ObjectId rect = rectangle(&db);
+        const ObjectId t = text(&db, {0, 0, 0});
+        const ObjectId a = attribute(&db);
+        ASSERT_EQ(setTextWithFields(t, u"Couche " + objProp(rect, "Layer", u"%tc1")), eOk);
+        ASSERT_EQ(setTextWithFields(a, objProp(rect, "Layer", u"%tc2")), eOk);
+        // System variables and the file name, read on the host.
+        ASSERT_EQ(setTextWithFields(text(&db, {0, 5, 0}), u"%<\\AcVar luprec>%/%<\\AcVar Filename \\f \"%tc1\">%"), eOk);
+        file = saveIn(db, "upd.dxf");
+    }
+    // The rectangle changes layer: the texts follow once updated (the
+    // attribute through its block reference).
+    cadtest::ConsoleRun r = cadtest::console(
+        "(setq p (entnext) tx (entnext p) ref (entnext tx))\n"
+        "(entmod (subst '(8 . \"0\") (assoc 8 (entget p)) (entget p)))\n"
+        "(princ (list \"U0\" (cdr (assoc 1 (entget tx))) (cdr (assoc 1 (entget (entnext ref))))))\n"
+        "(command \"_.UPDATEFIELD\" tx ref (entlast) \"\")\n"
+        "(princ (list \"U1\" (cdr (assoc 1 (entget tx))) (cdr (assoc 1 (entget (entnext ref))))"
+        " (cdr (assoc 1 (entget (entlast))))))\n",
+        {"-i", file});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(U0 Couche PARCELLES parcelles)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 objet(s) "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(U1 Couche 0 0 4/UPD.DXF)"), std::string::npos) << r.out;
+}
+
+TEST(CadField, InsertGivesAttributesTheFieldsOfTheirDefinitions)
+{
+    std::string file;
+    {
+        Database db;
+        ObjectId def;
+        attribute(&db, &def);
+        ASSERT_EQ(setTextWithFields(def, u"N%<\\AcDiesel $(+,1,1)>%"), eOk);
+        file = saveIn(db, "ins.dxf");
+    }
+    const std::string out = cadtest::hostPath("ins2.dxf");
+    cadtest::ConsoleRun r = cadtest::console("(setvar \"ATTREQ\" 0)\n(command \"_.INSERT\" \"LOT\" '(10.0 10.0) 1 1 0)\n"
+                                             "(setvar \"ATTREQ\" 1)\n(command \"_.INSERT\" \"LOT\" '(20.0 10.0) 1 1 0 \"B7\")\n",
+                                             {"-i", file, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string seen = python("field_check.py", {out});
+    // The reference made with the default value has the field; the one
+    // given a value has its text only.
+    EXPECT_NE(seen.find("ATTRIB N2\n  TEXT\n  FIELD _text code=N%<\\_FldIdx 0>% objects= value=90=4 1=N2\n"
+                        "    FIELD AcDiesel code=\\AcDiesel $(+,1,1) objects= value=90=4 1=2\n"
+                        "ATTRIB B7\n"),
+              std::string::npos)
+        << seen;
 }
 
 TEST(CadField, BadCodesChangeNothing)
