@@ -164,7 +164,11 @@ void cmdZoom()
 }
 
 void cmdRedraw() { redraw(nullptr, 1); }
-void cmdRegen() { regen(); }
+void cmdRegen()
+{
+    updateFieldsOn(db(), kEvalOnRegen);
+    regen();
+}
 
 // The picture of the current view, as the user sees it, in an SVG file.
 void cmdSvgOut()

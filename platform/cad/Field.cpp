@@ -394,7 +394,7 @@ Result evalObjectProperty(const Database* db, const std::vector<ObjectStub*>& ob
 Result evaluateChild(const Database* db, const Field& f)
 {
     const CodeParts p = splitCode(f.storedCode());
-    const std::u16string ev = upper(p.evaluator.empty() ? f.evaluatorId() : p.evaluator);
+    const std::u16string ev = upper(f.evaluatorId().empty() ? p.evaluator : f.evaluatorId());
     if (ev == u"ACVAR") return evalVar(db, p.body, p.format);
     if (ev == u"ACOBJPROP") {
         std::vector<ObjectStub*> objects;
@@ -682,7 +682,7 @@ bool fieldCodes(ObjectId object, std::u16string& codes)
     return true;
 }
 
-ErrorStatus updateFields(ObjectId entity)
+ErrorStatus updateFields(ObjectId entity, int occasion)
 {
     const ObjectId top = textField(entity);
     auto* tf = objectCast<Field>(peek(top));
@@ -690,8 +690,18 @@ ErrorStatus updateFields(ObjectId entity)
     Database* db = entity.database();
     std::vector<std::u16string> texts;
     for (ObjectStub* c : tf->childStubs()) {
-        if (!objectCast<Field>(peek(c))) {
+        const auto* cur = objectCast<Field>(peek(c));
+        if (!cur || (c->flags & ObjectStub::kErased)) {
             texts.emplace_back(kFailed);
+            continue;
+        }
+        if (!(cur->evaluationOption() & occasion)) {
+            texts.push_back(cur->valueText());
+            continue;
+        }
+        Result r = evaluateChild(db, *cur);
+        if (r.status == Field::kEvaluatorNotFound && !cur->valueText().empty()) {
+            texts.push_back(cur->valueText());
             continue;
         }
         ObjectPtr<Field> child(ObjectId(c), OpenMode::Write);
@@ -699,14 +709,13 @@ ErrorStatus updateFields(ObjectId entity)
             texts.emplace_back(kFailed);
             continue;
         }
-        Result r = evaluateChild(db, *child.get());
         texts.push_back(r.text);
         child->setResult(std::move(r.value), std::move(r.text), r.status, std::move(r.error));
     }
     const std::u16string text = replaceIndexed(tf->storedCode(), u"_FldIdx", [&texts](int64_t n) {
         return n >= 0 && static_cast<size_t>(n) < texts.size() ? texts[n] : std::u16string(kFailed);
     });
-    {
+    if (tf->valueText() != text || tf->evaluationStatus() != Field::kSuccess) {
         ObjectPtr<Field> w(top, OpenMode::Write);
         if (!w) return w.openStatus();
         FieldValue v;
@@ -717,7 +726,18 @@ ErrorStatus updateFields(ObjectId entity)
     return setEntityText(entity, text);
 }
 
-int updateAllFields(Database* db)
+void updateFieldsOn(Database* db, int occasion)
+{
+    int fieldeval = 31;
+    getVarInt(u"FIELDEVAL", fieldeval);
+    if (!db || !(fieldeval & occasion)) return;
+    const bool off = !db->undoRecording();
+    db->disableUndoRecording(true);
+    updateAllFields(db, occasion);
+    db->disableUndoRecording(off);
+}
+
+int updateAllFields(Database* db, int occasion)
 {
     if (!db) return 0;
     std::vector<ObjectId> holders;
@@ -727,7 +747,7 @@ int updateAllFields(Database* db)
     });
     int n = 0;
     for (ObjectId id : holders)
-        if (updateFields(id) == eOk) ++n;
+        if (updateFields(id, occasion) == eOk) ++n;
     return n;
 }
 

@@ -79,6 +79,8 @@ public:
     const std::u16string& valueText() const { return text_; }
     const FieldValue& value() const { return value_; }
     int evaluationStatus() const { return status_; }
+    // The occasions it is evaluated on (FieldEvaluation bits).
+    int evaluationOption() const { return evalOption_; }
     const std::u16string& evaluationError() const { return errorMessage_; }
     // The format of \f, as stored in the field (301).
     const std::u16string& format() const { return format_; }
@@ -121,12 +123,26 @@ CAD_API ObjectId fieldDictionary(ObjectId object);
 // Field::fieldCode gives it, concatenated in the dictionary's order. false
 // (codes empty) when the object is null or has no field dictionary.
 CAD_API bool fieldCodes(ObjectId object, std::u16string& codes);
-// Evaluates the entity's fields again and sets its text to the result;
-// eKeyNotFound when it has none. A field that fails shows "####" (the
-// call still answers eOk).
-CAD_API ErrorStatus updateFields(ObjectId entity);
+// When fields are evaluated: each field says on which of these occasions
+// (group 91, all by default); the system variable FIELDEVAL (31: open,
+// save, plot and regeneration) says which occasions the host takes.
+enum FieldEvaluation {
+    kEvalOnOpen = 1,
+    kEvalOnSave = 2,
+    kEvalOnPlot = 4,
+    kEvalOnRegen = 16,
+    kEvalOnDemand = 32,  // setTextWithFields, UPDATEFIELD
+};
+// Evaluates again the entity's fields that take this occasion and sets its
+// text to the result; eKeyNotFound when it has none. A field that fails
+// shows "####" (the call still answers eOk); one of an evaluator the host
+// does not know keeps the value it had (read from the file).
+CAD_API ErrorStatus updateFields(ObjectId entity, int occasion = kEvalOnDemand);
 // updateFields on every entity of the drawing holding fields; the number
 // of entities updated.
-CAD_API int updateAllFields(Database* db);
+CAD_API int updateAllFields(Database* db, int occasion = kEvalOnDemand);
+// updateAllFields for the occasion when FIELDEVAL takes it, recording no
+// undo (the host's open, save, plot and REGEN call it).
+CAD_API void updateFieldsOn(Database* db, int occasion);
 
 }  // namespace cad

@@ -16,6 +16,7 @@ void printText(std::u16string_view) {}
 int printOut(const char*, ...) { return 0; }
 std::string findSupportFile(std::string_view) { return {}; }
 int getVar(std::u16string_view, ResBuf*) { return RTERROR; }
+bool getVarInt(std::u16string_view, int&) { return false; }
 void clearValue(ResBuf*) {}
 std::u16string evalDiesel(std::u16string_view expression) { return std::u16string(expression); }
 

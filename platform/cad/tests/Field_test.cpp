@@ -1,6 +1,7 @@
 // Fields in texts: codes, evaluation, their round trip through DXF (read by
 // ezdxf, and by the host again); what erased entities leave in a saved
 // file; what copies of entities carry (fields, object data, links).
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -267,6 +268,17 @@ TEST(CadField, UpdateFieldCommand)
     EXPECT_NE(r.out.find("(U0 Couche PARCELLES parcelles)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("3 objet(s) "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(U1 Couche 0 0 4/UPD.DXF)"), std::string::npos) << r.out;
+    // REGEN evaluates them when FIELDEVAL takes regenerations (16).
+    r = cadtest::console("(setq p (entnext) tx (entnext p))\n"
+                         "(entmod (subst '(8 . \"0\") (assoc 8 (entget p)) (entget p)))\n"
+                         "(setvar \"FIELDEVAL\" 15)\n(command \"_.REGEN\")\n"
+                         "(princ (list \"U2\" (cdr (assoc 1 (entget tx)))))\n"
+                         "(setvar \"FIELDEVAL\" 16)\n(command \"_.REGEN\")\n"
+                         "(princ (list \"U3\" (cdr (assoc 1 (entget tx)))))\n",
+                         {"-i", file});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(U2 Couche PARCELLES)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(U3 Couche 0)"), std::string::npos) << r.out;
 }
 
 TEST(CadField, InsertGivesAttributesTheFieldsOfTheirDefinitions)
@@ -437,6 +449,30 @@ TEST(CadField, FieldGroupsOfOtherProgramsAreKept)
     for (size_t k = out.find("\r\n"); k != std::string::npos; k = out.find("\r\n", k)) out.erase(k, 1);
     EXPECT_NE(out.find(" 93\n1\n  6\nACFD_FIELDTEXT_CHECKSUM\n 90\n2\n140\n12345"), std::string::npos) << out;
     EXPECT_NE(out.find("  7\nACFD_FIELD_VALUE\n 90\n8\n 92\n4\n310\n0A0B0C0D\n"), std::string::npos);
+
+    // A field of an evaluator the host does not know keeps the value the
+    // file gives, whenever it is updated.
+    {
+        Database db2;
+        ASSERT_EQ(setTextWithFields(text(&db2, {0, 0, 0}), u"v=%<\\AcDiesel $(+,40,2)>%"), eOk);
+        ASSERT_EQ(db2.writeDxfBytes(dxf), eOk);
+    }
+    for (const char* from : {"\nAcDiesel\r\n", "\\AcDiesel "}) {
+        const size_t k = dxf.find(from);
+        ASSERT_NE(k, std::string::npos) << from;
+        dxf.replace(k, std::strlen(from), std::string(from).replace(std::string(from).find("AcDiesel"), 8, "AcSmSheet"));
+    }
+    Database db3(false);
+    ASSERT_EQ(db3.readDxfBytes(dxf, &msg), eOk) << msg;
+    EXPECT_EQ(updateAllFields(&db3), 1);
+    ObjectId t3;
+    db3.forEachStub([&](ObjectStub* s) {
+        if (textField(ObjectId(s))) t3 = ObjectId(s);
+    });
+    EXPECT_EQ(n8(textOf(t3)), "v=42");
+    std::u16string codes;
+    ASSERT_TRUE(fieldCodes(t3, codes));
+    EXPECT_EQ(n8(codes), "v=%<\\AcSmSheet $(+,40,2)>%");
 }
 
 TEST(CadField, ErasedEntitiesLeaveNothingInTheFile)
