@@ -32,13 +32,6 @@ Object* makeField() { return new Field(); }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::u16string_view trim(std::u16string_view s)
-{
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::u16string upper(std::u16string_view s)
 {
     std::u16string r(s);
@@ -108,9 +101,9 @@ struct CodeParts {
 CodeParts splitCode(std::u16string_view code)
 {
     CodeParts p;
-    code = trim(code);
+    code = trimBlanks(code);
     if (code.size() >= 4 && code.substr(0, 2) == u"%<" && code.substr(code.size() - 2) == u">%")
-        code = trim(code.substr(2, code.size() - 4));
+        code = trimBlanks(code.substr(2, code.size() - 4));
     if (code.empty() || code.front() != u'\\') return p;
     size_t k = 1;
     while (k < code.size() && !isBlank(code[k])) ++k;
@@ -125,14 +118,14 @@ CodeParts splitCode(std::u16string_view code)
         else if (depth == 0 && rest[j] == u'\\' && rest[j + 1] == u'f') f = j;
     }
     if (f != std::u16string_view::npos) {
-        std::u16string_view fmt = trim(rest.substr(f + 2));
+        std::u16string_view fmt = trimBlanks(rest.substr(f + 2));
         if (fmt.size() >= 2 && fmt.front() == u'"') {
             const size_t close = fmt.find(u'"', 1);
             p.format = fmt.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1);
         }
         rest = rest.substr(0, f);
     }
-    p.body = trim(rest);
+    p.body = trimBlanks(rest);
     return p;
 }
 
@@ -190,7 +183,7 @@ std::u16string formatReal(double v, std::u16string_view fmt, int defaultPrecisio
 {
     std::u16string factor;
     if (formatArgument(fmt, u"%ct8", factor)) {
-        const std::string f = narrow(trim(factor));
+        const std::string f = narrow(trimBlanks(factor));
         double x = 0;
         const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), x);
         if (ec == std::errc() && end != f.data() && std::isfinite(x)) v *= x;
@@ -298,7 +291,7 @@ int precisionOf(const Database* db)
 
 Result evalVar(const Database* db, std::u16string_view name, std::u16string_view fmt)
 {
-    const std::u16string n = upper(trim(name));
+    const std::u16string n = upper(trimBlanks(name));
     if (n == u"DATE") {
         const std::time_t now = std::time(nullptr);
         std::tm t{};
@@ -353,7 +346,7 @@ Result evalObjectProperty(const Database* db, const std::vector<ObjectStub*>& ob
     const size_t digits = k;
     while (k < body.size() && isDigit(body[k]) && k - digits < 9) n = n * 10 + (body[k++] - u'0');
     if (k == digits || body.substr(k, 4) != u">%).") return failure(Field::kInvalidCode, u"code de champ incorrect");
-    const std::u16string prop = upper(trim(body.substr(k + 4)));
+    const std::u16string prop = upper(trimBlanks(body.substr(k + 4)));
     ObjectStub* s = n < objects.size() ? objects[n] : nullptr;
     if (!s || !s->object || (s->flags & ObjectStub::kErased))
         return failure(Field::kInvalidContext, u"objet absent");
@@ -414,7 +407,7 @@ std::u16string cachedText(const Database* db, const Field& f)
     switch (v.type) {
     case 1: return withPrefixSuffix(widen(std::to_string(v.i)), p.format);
     case 2: return formatReal(v.d, p.format, precisionOf(db));
-    case 4: return upper(p.evaluator) == u"ACVAR" && upper(trim(p.body)) == u"DATE" ? v.s : formatText(v.s, p.format);
+    case 4: return upper(p.evaluator) == u"ACVAR" && upper(trimBlanks(p.body)) == u"DATE" ? v.s : formatText(v.s, p.format);
     default: return {};
     }
 }
@@ -502,7 +495,7 @@ std::u16string Field::codeAt(int depth, int& budget) const
         ObjectStub* s = n >= 0 && static_cast<size_t>(n) < objects_.size() ? objects_[n] : nullptr;
         return u"%<\\_ObjId " + widen(std::to_string(nameOf(s))) + u">%";
     });
-    const std::u16string_view t = trim(body);
+    const std::u16string_view t = trimBlanks(body);
     if (t.size() >= 4 && t.substr(0, 2) == u"%<") return body;
     return u"%<" + body + u">%";
 }
@@ -772,7 +765,7 @@ ErrorStatus setTextWithFields(ObjectId entity, std::u16string_view code)
         const size_t end = fieldEnd(code, p);
         if (end == std::u16string_view::npos) return eInvalidInput;
         top.append(code.substr(k, p - k));
-        const std::u16string_view inner = trim(code.substr(p + 2, end - p - 4));
+        const std::u16string_view inner = trimBlanks(code.substr(p + 2, end - p - 4));
         const CodeParts parts = splitCode(inner);
         if (parts.evaluator.empty() || parts.evaluator.front() == u'_') return eInvalidInput;
         Child c;

@@ -130,6 +130,26 @@ ObjectId attribute(Database* db, ObjectId* definition = nullptr)
     return id;
 }
 
+// A record of the object data table "Parcelle" (one integer, Numero) and
+// a link of the template "Cadastre" on an entity; both made when missing.
+void withRecords(Database* db, ObjectId entity, int numero, std::u16string key)
+{
+    if (odTableNames(db).empty()) {
+        OdTable table;
+        table.name = u"Parcelle";
+        table.columns.push_back({u"Numero", u"", OdType::Integer, {OdType::Integer, 0, 0, u"", {}}});
+        ASSERT_EQ(odDefineTable(db, table), eOk);
+        LinkTemplate lt;
+        lt.name = u"Cadastre";
+        lt.table = u"PARCELLES";
+        lt.keys.push_back({u"ID", 3, 4, 0});
+        ASSERT_EQ(addLinkTemplate(db, lt), eOk);
+    }
+    ASSERT_EQ(odAddRecord(entity, u"Parcelle"), eOk);
+    ASSERT_EQ(odSetField(entity, u"Parcelle", u"Numero", 0, {OdType::Integer, numero, 0, u"", {}}), eOk);
+    ASSERT_EQ(addLink(entity, u"Cadastre", {std::move(key)}), eOk);
+}
+
 std::string saveIn(Database& db, const std::string& name)
 {
     sys::createDirectories(cadtest::winPath(""));
@@ -483,19 +503,8 @@ TEST(CadField, ErasedEntitiesLeaveNothingInTheFile)
     const ObjectId keep = rectangle(&db);
     const ObjectId t = text(&db, {0, 0, 0});
     ASSERT_EQ(setTextWithFields(t, u"S=" + objProp(rect, "Area", u"%pr0")), eOk);
-    OdTable table;
-    table.name = u"Parcelle";
-    table.columns.push_back({u"Numero", u"", OdType::Integer, {OdType::Integer, 0, 0, u"", {}}});
-    ASSERT_EQ(odDefineTable(&db, table), eOk);
-    ASSERT_EQ(odAddRecord(rect, u"Parcelle"), eOk);
-    ASSERT_EQ(odAddRecord(keep, u"Parcelle"), eOk);
-    LinkTemplate lt;
-    lt.name = u"Cadastre";
-    lt.table = u"PARCELLES";
-    lt.keys.push_back({u"ID", 3, 4, 0});
-    ASSERT_EQ(addLinkTemplate(&db, lt), eOk);
-    ASSERT_EQ(addLink(rect, u"Cadastre", {u"17"}), eOk);
-    ASSERT_EQ(addLink(keep, u"Cadastre", {u"18"}), eOk);
+    withRecords(&db, rect, 0, u"17");
+    withRecords(&db, keep, 0, u"18");
     db.undoMark();
     for (ObjectId id : {rect, t}) {
         ObjectPtr<Entity> e(id, OpenMode::Write);
@@ -524,18 +533,7 @@ TEST(CadField, CopiesCarryFieldsObjectDataAndLinks)
     const ObjectId rect = rectangle(&db);
     const ObjectId t = text(&db, {0, 0, 0});
     ASSERT_EQ(setTextWithFields(t, u"S=" + objProp(rect, "Area", u"%pr0")), eOk);
-    OdTable table;
-    table.name = u"Parcelle";
-    table.columns.push_back({u"Numero", u"", OdType::Integer, {OdType::Integer, 0, 0, u"", {}}});
-    ASSERT_EQ(odDefineTable(&db, table), eOk);
-    ASSERT_EQ(odAddRecord(rect, u"Parcelle"), eOk);
-    ASSERT_EQ(odSetField(rect, u"Parcelle", u"Numero", 0, {OdType::Integer, 17, 0, u"", {}}), eOk);
-    LinkTemplate lt;
-    lt.name = u"Cadastre";
-    lt.table = u"PARCELLES";
-    lt.keys.push_back({u"ID", 3, 4, 0});
-    ASSERT_EQ(addLinkTemplate(&db, lt), eOk);
-    ASSERT_EQ(addLink(rect, u"Cadastre", {u"17"}), eOk);
+    withRecords(&db, rect, 17, u"17");
 
     auto check = [&](Database* d, const IdMapping& map, double area, bool withRecords) {
         ObjectId crect, ct;
