@@ -430,6 +430,21 @@ TEST(CadField, DxfRoundTripReadByEzdxfAndTheHost)
         EXPECT_NE(got[1].find("<- L=%<\\AcObjProp Object(%<\\_ObjId " + nm + ">%).Length \\f \"%pr1\">%\\P"),
                   std::string::npos);
         EXPECT_EQ(got[2], "42 <- %<\\AcDiesel $(*,6,7)>%");
+        // A copy of the multiline text read has fields of its own, which
+        // still point at the rectangle (not copied).
+        {
+            IdMapping map;
+            ASSERT_EQ(db.deepCloneObjects({holders[1]}, db.modelSpaceId(), map), eOk);
+            ObjectId copy;
+            ASSERT_TRUE(map.compute(holders[1], copy));
+            std::u16string a, b;
+            ASSERT_TRUE(fieldCodes(copy, a));
+            ASSERT_TRUE(fieldCodes(holders[1], b));
+            EXPECT_EQ(a, b);
+            EXPECT_NE(textField(copy), textField(holders[1]));
+            ObjectPtr<Entity> e(copy, OpenMode::Write);
+            e->erase();
+        }
         // Evaluated again after reading: the same texts.
         EXPECT_EQ(updateAllFields(&db), 3);
         EXPECT_EQ(n8(textOf(holders[0])), "S=200.00 m2");
