@@ -7,6 +7,7 @@
 
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Field.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/HostThread.h"
 #include "platform/cad/Menus.h"
@@ -453,7 +454,9 @@ Document* openDocument(std::string_view path, std::string* reason)
     if (dxf) raiseEditor([&](EditorReactor* r) { r->dxfInComplete(db); });
     raiseEditor([&](EditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
     raiseEditor([&](EditorReactor* r) { r->dwgFileOpened(db, name.c_str()); });
-    return addDocument(d);
+    Document* added = addDocument(d);
+    updateFieldsOn(db, kEvalOnOpen);
+    return added;
 }
 
 int saveDocument(Document* doc)
@@ -481,6 +484,7 @@ int saveDocumentAs(Document* doc, std::string_view path, int format)
     o.binary = dot != std::string::npos && sys::equalsNoCase(p.substr(dot), ".dwg");
     Database* db = doc->database();
     const std::u16string name = sys::toUtf16(p);
+    updateFieldsOn(db, kEvalOnSave);
     raiseEditor([&](EditorReactor* r) { r->beginSave(db, name.c_str()); });
     broadcastMessage(kSaveMsg, doc);
     std::string why;

@@ -9,6 +9,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/FeatureLine.h"
+#include "platform/cad/Field.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Internal.h"
@@ -163,7 +164,11 @@ void cmdZoom()
 }
 
 void cmdRedraw() { redraw(nullptr, 1); }
-void cmdRegen() { regen(); }
+void cmdRegen()
+{
+    updateFieldsOn(db(), kEvalOnRegen);
+    regen();
+}
 
 // The picture of the current view, as the user sees it, in an SVG file.
 void cmdSvgOut()
@@ -291,15 +296,23 @@ void cmdInsert()
         auto* ad = objectCast<AttributeDefinition>(s->object);
         if (!ad || (s->flags & ObjectStub::kErased) || ad->isConstant()) continue;
         std::u16string value = ad->textString();
+        bool typed = false;
         if (attreq) {
             std::u16string answer;
             need(getString(true, u"\n" + ad->prompt() + u" <" + value + u"> : ", answer));
-            if (!answer.empty()) value = answer;
+            if (!answer.empty()) value = answer, typed = true;
         }
         auto* a = new Attribute();
         a->setAttributeFromBlock(ad, r->blockTransform());
         a->setTextString(value);
-        r->appendAttribute(a);
+        ObjectId attId;
+        if (r->appendAttribute(attId, a) != eOk) {
+            delete a;
+            continue;
+        }
+        // A default value holding fields gives the attribute those fields.
+        std::u16string codes;
+        if (!typed && fieldCodes(ObjectId(s), codes)) setTextWithFields(attId, codes);
     }
 }
 
@@ -376,6 +389,23 @@ void cmdCreateFeatureLines()
         ++made;
     }
     printText(u"\n" + widen(std::to_string(made)) + u" ligne(s) caractéristique(s) créée(s).");
+}
+
+// The fields of the selected texts evaluated again (those of the
+// attributes of selected block references too).
+void cmdUpdateField()
+{
+    int updated = 0;
+    for (ObjectId id : selectObjects()) {
+        std::vector<ObjectId> texts{id};
+        if (auto* b = objectCast<BlockReference>(peek(id))) {
+            const std::vector<ObjectId> atts = b->attributeIds();
+            texts.insert(texts.end(), atts.begin(), atts.end());
+        }
+        for (ObjectId t : texts)
+            if (updateFields(t) == eOk) ++updated;
+    }
+    printText(u"\n" + widen(std::to_string(updated)) + u" objet(s) à champs mis à jour.");
 }
 
 // The values of the attributes of one block reference, asked one by one
@@ -912,6 +942,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"INSERT", 0, cmdInsert);
     addBuiltinCommand(u"EXPLODE", kCmdUsePickSet, cmdExplode);
     addBuiltinCommand(u"AECCCREATEFEATURELINES", kCmdUsePickSet, cmdCreateFeatureLines);
+    addBuiltinCommand(u"UPDATEFIELD", kCmdUsePickSet, cmdUpdateField);
     addBuiltinCommand(u"EXTEND", 0, cmdExtend);
     addBuiltinCommand(u"ATTEDIT", 0, cmdAttedit);
     addBuiltinCommand(u"PURGE", 0, cmdPurge);

@@ -1,6 +1,7 @@
 // Run-time classes of the built-in objects.
 #include "platform/cad/Entities.h"
 #include "platform/cad/FeatureLine.h"
+#include "platform/cad/Field.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
@@ -117,7 +118,7 @@ void registerBuiltinClasses()
         ViewportTable::desc(), DimStyleTable::desc(), RegAppTable::desc(), SymbolTableRecord::desc(),
         LayerTableRecord::desc(), LinetypeTableRecord::desc(), TextStyleTableRecord::desc(),
         BlockTableRecord::desc(), ViewTableRecord::desc(), UcsTableRecord::desc(), ViewportTableRecord::desc(),
-        DimStyleTableRecord::desc(), RegAppTableRecord::desc(), FeatureLine::desc()};
+        DimStyleTableRecord::desc(), RegAppTableRecord::desc(), FeatureLine::desc(), Field::desc()};
     for (const ClassInfo* c : all) addBuiltinClass(c);
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
+#include "platform/cad/EntityRecords.h"
+#include "platform/cad/Field.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
@@ -65,8 +67,17 @@ public:
         if (ObjectStub* xd = o->extensionDictionary().stub(); xd && xd->object) {
             ObjectStub* cx = cloneUnder(xd, id.stub());
             c->extrasMake().extDict = cx;
-            if (auto* d = objectCast<Dictionary>(xd->object))
-                for (auto& [key, eid] : d->entries()) cloneUnder(eid.stub(), cx);
+        }
+        // What the object owns goes with it: a dictionary's entries (the
+        // fields of a text under its extension dictionary), a field's
+        // children.
+        if (auto* d = objectCast<Dictionary>(o)) {
+            for (auto& [key, eid] : d->entries())
+                if (Object* entry = peek(eid); entry && entry->ownerId() == ObjectId(src) && !eid.isErased())
+                    cloneUnder(eid.stub(), id.stub());
+        } else if (auto* f = objectCast<Field>(o)) {
+            for (ObjectStub* child : f->childStubs())
+                if (child && child->object && !(child->flags & ObjectStub::kErased)) cloneUnder(child, id.stub());
         }
         return id.stub();
     }
@@ -200,6 +211,7 @@ ErrorStatus Database::deepCloneObjects(const std::vector<ObjectId>& ids, ObjectI
     Cloner c(this, map, DuplicateRecordCloning::Ignore);
     for (ObjectId id : ids) c.cloneUnder(id.stub(), owner.stub());
     c.finish();
+    records::copyRecords(this, map);
     return eOk;
 }
 
@@ -214,6 +226,7 @@ ErrorStatus Database::wblockCloneObjects(const std::vector<ObjectId>& ids, Objec
     Cloner c(dest, map, drc);
     for (ObjectId id : ids) c.cloneUnder(id.stub(), owner.stub());
     c.finish();
+    records::copyRecords(this, map);
     dest->disableUndoRecording(off);
     return eOk;
 }

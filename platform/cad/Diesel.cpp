@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cad/Editor.h"
+#include "platform/cad/Internal.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
@@ -22,15 +23,6 @@ namespace {
 constexpr size_t kMaxOutput = 4096;
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxArguments = 9;
-
-bool blank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-std::u16string_view trim(std::u16string_view s)
-{
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 std::u16string lower(std::u16string_view s)
 {
@@ -64,7 +56,7 @@ std::u16string numberText(double v)
 
 std::optional<double> readNumber(std::u16string_view s)
 {
-    s = trim(s);
+    s = trimBlanks(s);
     std::string a;
     for (char16_t c : s) {
         if (c > 127) return std::nullopt;
@@ -297,7 +289,7 @@ private:
     {
         std::u16string v;
         std::swap(v, out_);
-        expand(trim(raw), true);
+        expand(trimBlanks(raw), true);
         std::swap(v, out_);
         return v;
     }
@@ -309,7 +301,7 @@ private:
             syntax();
             return;
         }
-        const std::u16string name(trim(parts[0]));
+        const std::u16string name(trimBlanks(parts[0]));
         const std::vector<std::u16string_view> args(parts.begin() + 1, parts.end());
         if (depth_ >= kMaxDepth || args.size() > kMaxArguments) {
             out_ += u"$(" + name + u",?\?)";
@@ -458,7 +450,7 @@ private:
             return emit(list.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
         }
         if (f == u"linelen") {
-            if (!a.empty() && !(a.size() == 1 && trim(a[0]).empty())) return 0;
+            if (!a.empty() && !(a.size() == 1 && trimBlanks(a[0]).empty())) return 0;
             double w, h;
             screenSize(w, h);
             return emit(ascii(std::to_string(static_cast<int>(w / 6))));

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "platform/cad/Dxf.h"
 #include "platform/cad/Entities.h"
+#include "platform/cad/EntityRecords.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
@@ -311,6 +313,7 @@ private:
         const std::string name = nameOverride.empty() ? dxfNameOf(o) : std::string(nameOverride);
         filer_.reset(FilerType::File);
         o->writeAllGroups(&filer_);
+        if (objectCast<Dictionary>(o)) dropEntries(filer_.groups());
         str(0, name);
         if (r12_ && !o->stub()) newHandle();  // a shape made for the file
         int inApp = 0;
@@ -328,6 +331,22 @@ private:
     }
 
     bool live(const ObjectStub* s) const { return s && s->object && !(s->flags & ObjectStub::kErased); }
+
+    // Objects of the OBJECTS section left out of the file although not
+    // erased: those under an erased owner (the extension dictionary and
+    // fields of an erased text) and records of an erased entity. They stay
+    // in the drawing, for undo.
+    bool dropped(const ObjectStub* s)
+    {
+        if (!live(s)) return true;
+        if (auto it = droppedMemo_.find(s); it != droppedMemo_.end()) return it->second;
+        droppedMemo_[s] = false;  // an ownership loop ends here
+        const Object* o = s->object;
+        const ObjectStub* owner = o->ownerId().stub();
+        const bool out = (owner && owner != s && (owner->db == s->db) && dropped(owner)) || records::orphanRecord(o);
+        droppedMemo_[s] = out;
+        return out;
+    }
 
     // Objects an R12 file holds.
     static bool written(const Object* o)
@@ -488,7 +507,7 @@ private:
         std::set<std::string> used;
         std::map<std::string, const ClassInfo*> custom;
         for (const ObjectStub* s : db_->allStubs()) {
-            if (!live(s)) continue;
+            if (dropped(s)) continue;
             const ClassInfo* c = s->object->isA();
             if (c->custom) custom[c->dxfName] = c;
             used.insert(dxfNameOf(s->object));
@@ -506,7 +525,7 @@ private:
             if (opt_.version >= DxfVersion::R2004) {
                 int64_t count = 0;
                 for (const ObjectStub* s : db_->allStubs())
-                    if (live(s) && dxfNameOf(s->object) == dxf) ++count;
+                    if (!dropped(s) && dxfNameOf(s->object) == dxf) ++count;
                 integer(91, count, ValueKind::Int32);
             }
             integer(280, wasProxy, ValueKind::Int16);
@@ -626,12 +645,30 @@ private:
         str(0, "ENDSEC");
     }
 
+    // A dictionary's entries whose objects are left out go too.
+    void dropEntries(GroupList& groups)
+    {
+        if (r12_) return;
+        GroupList kept;
+        kept.reserve(groups.size());
+        for (size_t k = 0; k < groups.size(); ++k) {
+            const Group& g = groups[k];
+            if (g.code == 3 && k + 1 < groups.size() && (groups[k + 1].code == 350 || groups[k + 1].code == 360) &&
+                groups[k + 1].id && dropped(groups[k + 1].id)) {
+                ++k;
+                continue;
+            }
+            kept.push_back(g);
+        }
+        groups.swap(kept);
+    }
+
     void objects()
     {
         section("OBJECTS");
         std::vector<const ObjectStub*> all;
         for (const ObjectStub* s : db_->allStubs()) {
-            if (!live(s)) continue;
+            if (dropped(s)) continue;
             const Object* o = s->object;
             if (objectCast<Entity>(o) || objectCast<SymbolTable>(o) || objectCast<SymbolTableRecord>(o)) continue;
             all.push_back(s);
@@ -668,6 +705,7 @@ private:
     DxfFiler filer_;
     std::map<std::string, int> converted_, dropped_;
     uint64_t nextHandle_ = 1;  // R12: the next handle for a shape made for the file
+    std::unordered_map<const ObjectStub*, bool> droppedMemo_;
 };
 
 }  // namespace

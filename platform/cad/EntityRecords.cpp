@@ -33,6 +33,12 @@ GroupList recordGroups(ObjectId entity, const GroupList& values)
     return g;
 }
 
+ObjectId peekRecordEntity(ObjectId record)
+{
+    auto* x = objectCast<Xrecord>(peek(record));
+    return x && !x->data().empty() ? x->data().front().objectId() : ObjectId();
+}
+
 }  // namespace
 
 bool sameName(std::u16string_view a, std::u16string_view b)
@@ -201,6 +207,49 @@ ErrorStatus eraseRecord(ObjectId s, ObjectId record)
     ObjectPtr<Object> x(record, OpenMode::Write);
     if (!x) return x.openStatus();
     return x->erase();
+}
+
+void copyRecords(Database* source, const IdMapping& map)
+{
+    Database* dest = map.destDb;
+    if (!source || !dest || map.pairs().empty()) return;
+    for (std::u16string_view store : {kObjectDataStore, kLinkStore}) {
+        for (const std::u16string& name : setNames(source, store)) {
+            const ObjectId from = set(source, store, name);
+            // Gathered first: within one drawing the copies join the same set.
+            std::vector<std::pair<ObjectId, GroupList>> copies;
+            for (ObjectId rec : recordsOf(from, {}, true)) {
+                ObjectId copy;
+                if (map.compute(peekRecordEntity(rec), copy) && liveEntity(copy) && copy.database() == dest)
+                    copies.emplace_back(copy, values(rec));
+            }
+            if (copies.empty()) continue;
+            const Xrecord* def = definition(from);
+            ObjectId to = set(dest, store, name);
+            if (!to) {
+                if (createSet(dest, store, name, def ? def->data() : GroupList{}) != eOk) continue;
+                to = set(dest, store, name);
+            } else if (dest != source) {
+                const Xrecord* theirs = definition(to);
+                if (!def || !theirs || !(def->data() == theirs->data())) continue;
+            }
+            for (const auto& [entity, vals] : copies) addRecord(to, entity, vals);
+        }
+    }
+}
+
+bool orphanRecord(const Object* o)
+{
+    auto* x = objectCast<Xrecord>(o);
+    if (!x || x->data().empty() || x->data().front().code != 330) return false;
+    const Object* setDict = peek(x->ownerId());
+    const Object* storeDict = setDict ? peek(setDict->ownerId()) : nullptr;
+    Database* db = o->database();
+    if (!objectCast<Dictionary>(setDict) || !storeDict || !db || storeDict->ownerId() != db->namedObjectsDictionaryId())
+        return false;
+    if (storeOf(db, kObjectDataStore) != storeDict->objectId() && storeOf(db, kLinkStore) != storeDict->objectId())
+        return false;
+    return !liveEntity(x->data().front().objectId());
 }
 
 }  // namespace cad::records

@@ -16,9 +16,13 @@
 namespace cad {
 
 class Database;
+class IdMapping;
 class Xrecord;
 
 namespace records {
+
+inline constexpr std::u16string_view kObjectDataStore = u"TAVIK_OBJECT_DATA";
+inline constexpr std::u16string_view kLinkStore = u"TAVIK_LINK_TEMPLATES";
 
 bool sameName(std::u16string_view a, std::u16string_view b);
 // Not null, in a database, not erased, an entity.
@@ -43,6 +47,14 @@ GroupList values(ObjectId record);
 ErrorStatus addRecord(ObjectId set, ObjectId entity, const GroupList& values);
 ErrorStatus setValues(ObjectId record, const GroupList& values);
 ErrorStatus eraseRecord(ObjectId set, ObjectId record);
+
+// After a copy (map: the sources' ids to their copies' in map.destDb): each
+// copied entity gets the records its source holds in every set of every
+// store. A set missing from the destination is made with the source's
+// definition; one of the same name but another definition takes none.
+void copyRecords(Database* source, const IdMapping& map);
+// A record of a set whose entity is erased or gone: files leave it out.
+bool orphanRecord(const Object* object);
 
 }  // namespace records
 }  // namespace cad

@@ -38,6 +38,13 @@ void forgetNames(const std::vector<ObjectStub*>& stubs);
 // Text of a u16 literal as narrow ASCII and back.
 std::string narrow(std::u16string_view s);
 std::u16string widen(std::string_view s);
+// Text without the blanks and tabs at its ends.
+inline std::u16string_view trimBlanks(std::u16string_view s)
+{
+    while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.remove_suffix(1);
+    return s;
+}
 
 // The stub of a record by name in a table of db (null when none).
 ObjectStub* findRecord(Database* db, int kind, std::u16string_view name);

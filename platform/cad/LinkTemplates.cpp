@@ -7,7 +7,7 @@
 namespace cad {
 namespace {
 
-constexpr std::u16string_view kStore = u"TAVIK_LINK_TEMPLATES";
+constexpr std::u16string_view kStore = records::kLinkStore;
 
 bool readTemplate(ObjectId s, LinkTemplate& t)
 {

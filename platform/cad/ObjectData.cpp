@@ -10,7 +10,7 @@
 namespace cad {
 namespace {
 
-constexpr std::u16string_view kStore = u"TAVIK_OBJECT_DATA";
+constexpr std::u16string_view kStore = records::kObjectDataStore;
 
 int valueCode(OdType t)
 {

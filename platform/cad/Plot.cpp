@@ -11,6 +11,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/Field.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
@@ -614,6 +615,7 @@ int plotToFile(Document* doc, std::string_view path, std::u16string_view config)
     if (!doc) doc = curDocument();
     Database* db = doc ? doc->database() : nullptr;
     if (!db) return plotFailure(u"aucun dessin");
+    updateFieldsOn(db, kEvalOnPlot);
     auto* layout = objectCast<Layout>(peek(activeLayoutId(db)));
     if (!layout) return plotFailure(u"aucune présentation active");
     PlotSettingsValues v = plotSettingsOf(layout);

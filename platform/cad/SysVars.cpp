@@ -81,6 +81,7 @@ const VarDef kVars[] = {
     {"EXPERT", RTSHORT, "0", 0, 0, 0, 5},
     {"EXTMAX", RT3DPOINT, "-1e20,-1e20,-1e20", kHeader | kReadOnly, 10, 0, 0},
     {"EXTMIN", RT3DPOINT, "1e20,1e20,1e20", kHeader | kReadOnly, 10, 0, 0},
+    {"FIELDEVAL", RTSHORT, "31", 0, 0, 0, 31},
     {"FILEDIA", RTSHORT, "1", 0, 0, 0, 1},
     {"FILLMODE", RTSHORT, "1", kHeader, 70, 0, 1},
     {"GRIDMODE", RTSHORT, "0", 0, 0, 0, 1},
