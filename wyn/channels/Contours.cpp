@@ -62,14 +62,38 @@ double surface_terme(const Vecteur* v, const Vecteur* w, double* perimetre)
     return t;
 }
 
+namespace {
+
+// surface_terme without the perimeter, each vector's points read once.
+double terme(const double A[2], const double B[2], double a, const double C[2])
+{
+    double t = (A[1] - C[1]) * B[0] / 2;
+    if (a != 0) {
+        const double dx = B[0] - A[0], dy = B[1] - A[1], s = std::sin(a / 2);
+        t -= (a - std::sin(a)) * (dx * dx + dy * dy) / (s * s) / 8;
+    }
+    return t;
+}
+
+}  // namespace
+
 double vc_surface(Couche* couche)
 {
     Vecteur* premier = vect_suivant(couche, nullptr);
     if (!premier) return 0;
-    double s = 0;
-    Vecteur* v = premier;
-    for (Vecteur* w = vect_suivant(couche, v); w; v = w, w = vect_suivant(couche, w)) s += surface_terme(v, w, nullptr);
-    return s + surface_terme(v, premier, nullptr);
+    double A[2], B[2], B1[2];
+    extremites(premier, A, B);
+    std::memcpy(B1, B, sizeof B1);
+    double a = angle_arc(premier), s = 0;
+    for (Vecteur* w = vect_suivant(couche, premier); w; w = vect_suivant(couche, w)) {
+        double W1[2], C[2];
+        extremites(w, W1, C);
+        s += terme(A, B, a, C);
+        std::memcpy(A, W1, sizeof A);
+        std::memcpy(B, C, sizeof B);
+        a = angle_arc(w);
+    }
+    return s + terme(A, B, a, B1);
 }
 
 int vc_sens(Couche* couche, double* aire)
@@ -233,7 +257,7 @@ void lie(_UENT* r, const void* vecteur, bool rafraichit = false)
 void ltype_courant(char* ltype, size_t taille)
 {
     std::string v;
-    if (mode_acad == 0 || mode_acad >= 2 || getvar_str(u"CELTYPE", v) != 1) return;
+    if (mode_acad == 0 || mode_acad >= 2 || getvar_str(u"CELTYPE", v) != cad::RTNORM) return;
     if (strcasecmp(v.c_str(), "DUCALQUE") == 0 || strcasecmp(v.c_str(), "BYLAYER") == 0) v.clear();
     std::snprintf(ltype, taille, "%s", v.c_str());
 }
@@ -241,7 +265,7 @@ void ltype_courant(char* ltype, size_t taille)
 void calque_courant(char* calque, size_t taille)
 {
     std::string v;
-    if (mode_acad == 0 || mode_acad >= 2 || getvar_str(u"CLAYER", v) != 1) return;
+    if (mode_acad == 0 || mode_acad >= 2 || getvar_str(u"CLAYER", v) != cad::RTNORM) return;
     std::snprintf(calque, taille, "%s", v.c_str());
 }
 
