@@ -245,6 +245,20 @@ double x_de(const _UENT* v)
     return x;
 }
 
+// A VERTEX appended at point i of the copy, with the copy's bulge; null
+// when out of memory.
+_UENT* vertex_de(_UENT* poly, const Vecteur* x, int i, int32_t* z_precedent)
+{
+    _UENT* v = e_ajoute(2, poly);
+    if (!v) return nullptr;
+    v->type = T_VERTEX;
+    double pt[3];
+    point_reel(x, i, pt, z_precedent);
+    pose_point(v, pt);
+    if (est_arc(x)) v->v.renflement = std::tan(angle_arc(x) / 4);
+    return v;
+}
+
 void lie(_UENT* r, const void* vecteur, bool rafraichit = false)
 {
     ent_handle h;
@@ -307,21 +321,12 @@ _UENT* vecteurs_vers_poly(Vecteur* const* copies, const char* calque, const char
     for (Vecteur* const* c = copies; c && *c; ++c) {
         Vecteur* x = *c;
         Vecteur* s = source_de(x);
-        _UENT* v = e_ajoute(2, poly);
+        _UENT* v = vertex_de(poly, x, 0, &z_precedent);
         if (!v) {
             e_libere(&poly);
             return nullptr;
         }
-        v->type = T_VERTEX;
-        double pt[3];
-        point_reel(x, 0, pt, &z_precedent);
-        pose_point(v, pt);
         v->genre_source = static_cast<uint8_t>(((s->dg[0] & 2) ? 1 : 0) + ((s->dg[1] & 2) ? 2 : 0));
-        double a = 0;
-        if (est_arc(x)) {
-            std::memcpy(&a, reinterpret_cast<const char*>(x) + offsetof(VecteurArc, angle), sizeof a);
-            v->v.renflement = std::tan(a / 4);
-        }
         uint8_t octets[2];
         uint16_t mot = 0;
         codes_ligne(s, octets, mot);
@@ -365,24 +370,15 @@ _UENT* vecteurs_vers_poly(Vecteur* const* copies, const char* calque, const char
         dernier = x;
     }
     if (dernier) {
-        _UENT* v = e_ajoute(2, poly);
+        _UENT* v = vertex_de(poly, dernier, 1, nullptr);
         if (!v) {
             e_libere(&poly);
             return nullptr;
         }
-        v->type = T_VERTEX;
-        double pt[3];
-        point_reel(dernier, 1, pt, nullptr);
-        pose_point(v, pt);
         v->genre_source = 0;
         e_ecrit_larg(v, largeur);
         v->v.drapeaux = reporte;
         if (d1) v->v.forme = static_cast<uint8_t>(d1);
-        if (est_arc(dernier)) {
-            double a;
-            std::memcpy(&a, reinterpret_cast<const char*>(dernier) + offsetof(VecteurArc, angle), sizeof a);
-            v->v.renflement = std::tan(a / 4);
-        }
         lie(v, source_de(dernier));
         // A start on a soft vertex moves round to the next hard one.
         for (int n = 0; n < kRotationsMax; ++n) {

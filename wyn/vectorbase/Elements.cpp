@@ -950,8 +950,11 @@ BoiteElem boite_elem(const _UENT* r, double marge)
     } else {
         ajoute(e.p[0][0], e.p[0][1]);
         ajoute(e.p[1][0], e.p[1][1]);
-        if (s != 0) {
-            const double R = std::fabs(e.r[0]);
+        const double R = std::fabs(e.r[0]);
+        if (s != 0 && std::fabs(s) <= PI) {
+            // Within half a turn the arc stays within its sagitta of the chord.
+            marge += R * (1 - std::cos(s / 2));
+        } else if (s != 0) {
             ajoute(e.p[2][0] - R, e.p[2][1] - R);
             ajoute(e.p[2][0] + R, e.p[2][1] + R);
         }
