@@ -617,3 +617,24 @@ int e_depuis_liste(_UENT* r, int mode, liste_codee*)
     }
     return n;
 }
+
+liste_codee* liste_en_attente = nullptr;
+
+int e_puits_imprime(int code, const void* valeur, int, void* position)
+{
+    liste_dump(code, position ? position : valeur, valeur);
+    return 1;
+}
+
+int e_puits_liste(int code, const void* valeur, int type, void*)
+{
+    if (!liste_en_attente) liste_en_attente = liste_new(3000);
+    if (liste_en_attente) liste_ajoute(liste_en_attente, code, valeur, type, 0);
+    return 1;
+}
+
+int e_puits_basic(int code, const void* valeur, int, void*)
+{
+    b2c_liste_ecrit(code, valeur);
+    return 1;
+}

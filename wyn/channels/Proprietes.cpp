@@ -16,10 +16,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
-#include "wyn/script/B2cListes.h"
 #include "wyn/vectorbase/XData.h"
-
-liste_codee* liste_en_attente = nullptr;
 
 namespace {
 
@@ -121,24 +118,5 @@ int mtexte_fond(cad::MText* m, const char* lettres, double largeur, double obliq
     if (!m->isWriteEnabled() && m->upgradeOpen() != cad::eOk) return 0;
     if (!devant.empty()) m->setContents(large(devant.c_str()) + m->contents());
     m->setBackground(drapeaux, couleur, echelle);
-    return 1;
-}
-
-int e_puits_imprime(int code, const void* valeur, int, void* position)
-{
-    liste_dump(code, position ? position : valeur, valeur);
-    return 1;
-}
-
-int e_puits_liste(int code, const void* valeur, int type, void*)
-{
-    if (!liste_en_attente) liste_en_attente = liste_new(3000);
-    if (liste_en_attente) liste_ajoute(liste_en_attente, code, valeur, type, 0);
-    return 1;
-}
-
-int e_puits_basic(int code, const void* valeur, int, void*)
-{
-    b2c_liste_ecrit(code, valeur);
     return 1;
 }

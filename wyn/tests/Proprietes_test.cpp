@@ -16,6 +16,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/vectorbase/XData.h"
 
 using namespace wyntest;
 
@@ -79,6 +80,25 @@ TEST(Proprietes, CommonPropertiesOfAnEntity)
     std::memcpy(&s, e_read(r, 48), sizeof s);
     EXPECT_EQ(s, 2.5);
     EXPECT_EQ(e_props_lit(nullptr, r), 0);
+    e_libere(&r);
+}
+
+TEST(Proprietes, ExtendedDataReplacesTheRecords)
+{
+    cad::Line l;
+    const std::u16string cle = u"NOM" + std::u16string(1, static_cast<char16_t>(variables_generales.XDS)) + u"Lot 7";
+    l.setXDataGroups({cad::Group(1001, u"WYN"), cad::Group(1000, cle), cad::Group(1001, u"AUTRE"),
+                      cad::Group(1070, int64_t(12))});
+    _UENT* r = e_alloc(1, nullptr);
+    xappli_initialise(r, "ANCIENNE");
+    EXPECT_EQ(e_xdata_lit(&l, r), 4);
+    EXPECT_EQ(xd_appli_cherche(r, "ANCIENNE"), nullptr);
+    XdAppli* wyn = xd_appli_cherche(r, "WYN");
+    ASSERT_NE(wyn, nullptr);
+    XdCle* nom = xd_cle_cherche(wyn, "NOM");
+    ASSERT_NE(nom, nullptr);
+    EXPECT_STREQ(nom->valeur, "Lot 7");
+    EXPECT_NE(xd_appli_cherche(r, "AUTRE"), nullptr);
     e_libere(&r);
 }
 
