@@ -10,6 +10,7 @@
 
 struct Couche;
 struct Vecteur;
+struct _UENT;
 
 // The area term of a vector followed by the next: the shoelace term of its
 // end point, less the circular segment of an arc (signed by its angle);
@@ -62,3 +63,19 @@ extern EtatContour etat_contour;
 // when the alert flag is set. The signed total area; the total perimeter
 // in *perimetre.
 double vc_liste_surfaces(Couche* couche, int paires, double* perimetre);
+
+// The contour copies (null-terminated; each pointing to its source vector
+// by attribute 855) as a POLYLINE record with one VERTEX a copy, a closing
+// vertex and a SEQEND: points in real coordinates, bulges of arcs, widths
+// (40, else 41, of the source, negated on a copy running on its left, else
+// carried on), flags words, side bits (871), digits (822: link halves 6 1,
+// rings outside 7, contour marks, the source's 822, or with flags bit 2
+// its code bytes), the source's linetype on each vertex with flags bit 4.
+// Layer and linetype: the given ones, else PLN and TLI, else the first
+// source's, else the style tables' or the drawing's current ones. A start
+// on a vertex of flags bit 1 is moved round (5 times at most). Null when
+// out of memory.
+_UENT* vecteurs_vers_poly(Vecteur* const* copies, const char* calque, const char* ltype, int drapeaux);
+// The live copies of the layer from the first one that is not a link half
+// round to those before it, through vecteurs_vers_poly.
+_UENT* vc_vers_poly(Couche* couche, int drapeaux);

@@ -382,6 +382,17 @@ int eh_maj(ent_handle h)
     return static_cast<const rec_marque*>(r)->type;
 }
 
+int eh_appli_resout(ent_handle h)
+{
+    if (!h) return 0;
+    if (h[1] < 1 || h[1] > 4) return 1;
+    const int quoi = static_cast<int>(h[1]);
+    if (!resoutRaccourci(h)) return 0;
+    if (eh_maj(h)) return 1;
+    _print(kRaccourcis[quoi - 1], etat_base.courant ? etat_base.courant->numero : 0);
+    return 0;
+}
+
 int eh_maj_courant(ent_handle h)
 {
     if (!h) return 0;

@@ -78,6 +78,11 @@ using ent_handle = int64_t[2];
 void eh_pose(ent_handle h, const void* record);
 int eh_maj(ent_handle h);
 int eh_maj_courant(ent_handle h);
+// A shortcut 1-4 in the handle's second word resolved against the current
+// project (its layers, current application, integration application,
+// layer "_FACES") and refreshed: 1, or 1 when there is nothing to resolve;
+// 0 with a message naming the project when there is nothing there.
+int eh_appli_resout(ent_handle h);
 int eh_est_vide(const ent_handle h);
 int eh_valide(ent_handle h);
 // 0 null / empty / plug-in not ready; -2 a vertex name (both words carry

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "fundal/geometry/Mat3D.h"
 #include "fundal/geometry/angles.h"
@@ -17,6 +18,7 @@
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Elements.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -585,4 +587,269 @@ int e_repere_tran(_UENT* record, rappel_valeur rappel, int mode, void* contexte)
         }
     }
     return n;
+}
+
+namespace {
+
+bool est_vertex(const _UENT* r)
+{
+    return vivant(r) && r->genre == 2 && r->type == T_VERTEX;
+}
+
+int marque_vertex(const _UENT* v)
+{
+    return v->v.forme + 256 * v->v.qualificatif;
+}
+
+double ecart2d(_UENT* a, _UENT* b)
+{
+    double p[3], q[3];
+    lit(a, 0, p);
+    lit(b, 0, q);
+    return dist2d(p, q);
+}
+
+int64_t mot(const _UENT* r)
+{
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(r));
+}
+
+// A piece: a numbered copy of the polyline with its fields and data,
+// pointing back to the vertex it hangs on.
+_UENT* piece_de(_UENT* p, _UENT* v, int genre_source)
+{
+    _UENT* q = e_copie(nullptr, p, 3);
+    if (!q) return nullptr;
+    q->genre_source = static_cast<uint8_t>(genre_source);
+    q->source[0] = mot(v);
+    q->source[1] = -1;
+    return q;
+}
+
+// A free-standing SEQEND record, linked by the caller.
+_UENT* seqend_libre()
+{
+    _UENT* s = e_calloc(e_taille(2), 0);
+    if (!s) return nullptr;
+    e_alloc(2, s);
+    s->type = T_SEQEND;
+    return s;
+}
+
+// A vertex's own fields (not its links) from another vertex.
+void vertex_prend(_UENT* cible, const _UENT* source)
+{
+    std::memcpy(&cible->v, &source->v, sizeof(UENT_vertex));
+}
+
+// The vertex copied into a new record after r; null when out of memory.
+_UENT* vertex_copie_apres(_UENT* r, const _UENT* modele)
+{
+    _UENT* n = e_insere(2, r, nullptr);
+    if (!n) return nullptr;
+    e_copie(n, modele, 0);
+    return n;
+}
+
+}  // namespace
+
+int e_poly_decoupe(_UENT* p, std::vector<_UENT*>& tableau)
+{
+    tableau.clear();
+    tableau.push_back(p);
+    if (!est(p, T_POLYLINE) || p->genre != 1) return 1;
+    p->genre_source = 0;
+    e_complete(p);
+    std::vector<char> parcouru{0};
+    bool coupe_en_dernier = false;
+    for (size_t i = 0; i < tableau.size(); ++i) {
+        if (parcouru[i]) continue;
+        parcouru[i] = 1;
+        _UENT* poly = tableau[i];
+        _UENT* x = poly->suivant;
+        while (est_vertex(x)) {
+            const int m = marque_vertex(x);
+            if ((m == 2 || m == 3) && est_vertex(x->suivant)) {
+                _UENT* q = piece_de(p, x, m);
+                _UENT* s = q ? seqend_libre() : nullptr;
+                if (!s) {
+                    e_libere(&q);
+                    break;
+                }
+                _UENT* suite = x->suivant;
+                x->suivant = s;
+                s->precedent = x;
+                q->suivant = suite;
+                suite->precedent = q;
+                x->v.forme = 0;
+                e_chaine_proprio(poly);
+                e_chaine_proprio(q);
+                tableau.push_back(q);
+                parcouru.push_back(1);
+                coupe_en_dernier = true;
+                poly = q;
+                x = suite;
+                continue;
+            }
+            if (m == 6) {
+                _UENT* retour = nullptr;
+                for (_UENT* y = x->suivant; est_vertex(y); y = y->suivant)
+                    if (ecart2d(x, y) <= 4 * _ecpt) {
+                        retour = y;
+                        break;
+                    }
+                // The walk stays on x, which now carries the returning
+                // vertex's fields and may open a cut or another loop.
+                if (retour && retour != x->suivant) {
+                    _UENT* q = piece_de(p, x, 6);
+                    if (!q) break;
+                    _UENT* premier = x->suivant;
+                    _UENT* suite = retour->suivant;
+                    x->suivant = suite;
+                    if (suite) suite->precedent = x;
+                    q->suivant = premier;
+                    premier->precedent = q;
+                    retour->suivant = nullptr;
+                    vertex_prend(x, retour);
+                    x->source[1] = -2;
+                    _UENT vide;
+                    e_alloc(-2, &vide);
+                    vertex_prend(retour, &vide);
+                    retour->type = T_SEQEND;
+                    e_chaine_proprio(poly);
+                    e_chaine_proprio(q);
+                    tableau.push_back(q);
+                    parcouru.push_back(0);
+                    coupe_en_dernier = false;
+                    continue;
+                }
+            }
+            x = x->suivant;
+        }
+    }
+    for (_UENT* q : tableau) e_chaine_proprio(q);
+    if (coupe_en_dernier) {
+        _UENT* fin = tableau.back();
+        _UENT* dernier = ent_poly_dernier_vertex(fin);
+        _UENT* premier = ent_poly_premier_vertex(p);
+        _UENT* tete = ent_poly_premier_vertex(fin);
+        if (dernier && premier && tete && dernier != tete && ecart2d(dernier, premier) <= _ecpt &&
+            est_vertex(dernier->precedent) && ecart2d(dernier->precedent, tete) <= _ecpt)
+            e_libere(&dernier);
+    }
+    return static_cast<int>(tableau.size());
+}
+
+namespace {
+
+// The live VERTEX or SEQEND at that address in the chains of the array
+// (other than entry i), with the entry holding it; addresses only are
+// compared, so a stale reference is never followed.
+_UENT* vertex_cherche(int64_t ref, const std::vector<_UENT*>& tableau, size_t i, size_t& ou)
+{
+    for (size_t j = 0; j < tableau.size(); ++j) {
+        if (j == i || !vivant(tableau[j])) continue;
+        for (_UENT* r = tableau[j]->suivant; vivant(r) && r->genre != 0; r = r->suivant)
+            if (mot(r) == ref && r->genre == 2 && (r->type == T_VERTEX || r->type == T_SEQEND)) {
+                ou = j;
+                return r;
+            }
+    }
+    return nullptr;
+}
+
+bool dans_chaine(int64_t ref, _UENT* m)
+{
+    for (_UENT* r = m->suivant; vivant(r) && r->genre != 0; r = r->suivant)
+        if (mot(r) == ref) return true;
+    return false;
+}
+
+bool en_attente(const _UENT* q)
+{
+    return est(q, T_POLYLINE) && q->genre == 1 && q->source[1] == -1;
+}
+
+// The piece's vertices put back behind v (before v when v is a SEQEND)
+// in v's polyline m; the piece and its SEQEND freed. The first and last
+// vertices put back, null when the piece had none.
+std::pair<_UENT*, _UENT*> remet(_UENT*& piece, _UENT* v, _UENT* m)
+{
+    _UENT* premier = est_vertex(piece->suivant) ? piece->suivant : nullptr;
+    _UENT* dernier = premier;
+    if (premier) {
+        while (est_vertex(dernier->suivant)) dernier = dernier->suivant;
+        piece->suivant = dernier->suivant;
+        if (piece->suivant) piece->suivant->precedent = piece;
+        _UENT* apres = v->type == T_SEQEND ? v->precedent : v;
+        _UENT* suite = apres->suivant;
+        apres->suivant = premier;
+        premier->precedent = apres;
+        dernier->suivant = suite;
+        if (suite) suite->precedent = dernier;
+        for (_UENT* r = premier;; r = r->suivant) {
+            r->proprio = m;
+            if (r == dernier) break;
+        }
+    }
+    e_libere(&piece);
+    e_chaine_proprio(m);
+    return {premier, dernier};
+}
+
+}  // namespace
+
+int e_poly_recolle(std::vector<_UENT*>& tableau)
+{
+    if (tableau.size() < 2) return static_cast<int>(tableau.size());
+    if (!est(tableau[0], T_POLYLINE) || tableau[0]->genre != 1) return 0;
+    const double tol = std::max(variables_generales.TOL, _ecpt);
+    // A piece goes back once the pieces hanging inside it are back, and
+    // after the earlier pieces hanging on the same vertex.
+    for (bool avance = true; avance;) {
+        avance = false;
+        for (size_t i = 1; i < tableau.size(); ++i) {
+            _UENT* q = tableau[i];
+            if (!en_attente(q)) continue;
+            const int64_t ref = q->source[0];
+            size_t ou = 0;
+            _UENT* v = vertex_cherche(ref, tableau, i, ou);
+            if (!v) continue;
+            bool attend = false;
+            for (size_t k = 1; k < tableau.size() && !attend; ++k)
+                attend = k != i && en_attente(tableau[k]) &&
+                         ((k < i && tableau[k]->source[0] == ref) || dans_chaine(tableau[k]->source[0], q));
+            if (attend) continue;
+            const int genre = q->genre_source;
+            _UENT* m = e_principal(v);
+            auto [premier, dernier] = remet(q, v, m);
+            tableau[i] = nullptr;
+            avance = true;
+            if (!premier) continue;
+            if (genre == 2 || genre == 3) {
+                if (v->type == T_VERTEX) {
+                    v->v.forme = static_cast<uint8_t>(genre);
+                    v->v.qualificatif = 1;
+                }
+            } else if (genre == 6) {
+                if (v->type != T_VERTEX) continue;
+                if (ecart2d(dernier, premier) > 4 * _ecpt) {
+                    if (_UENT* c = vertex_copie_apres(dernier, premier)) dernier = c;
+                }
+                if (_UENT* copie = vertex_copie_apres(dernier, v)) e_tab_remplace(copie, v, tableau);
+                for (_UENT* b : {v, dernier}) {
+                    b->v.forme = 6;
+                    b->v.qualificatif = 0;
+                }
+            } else if (v->type == T_VERTEX && ecart2d(v, premier) <= tol) {
+                e_tab_remplace(premier, v, tableau);
+                e_libere(&v);
+            }
+            e_chaine_proprio(m);
+        }
+    }
+    for (_UENT* q : tableau)
+        if (q) e_chaine_proprio(q);
+    tableau.erase(std::remove(tableau.begin(), tableau.end(), nullptr), tableau.end());
+    return 0;
 }

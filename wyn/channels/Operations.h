@@ -37,6 +37,25 @@ double e_rlarg(_UENT* polyligne, int type_p, int mode, double maxi, double ratio
 // Every live record behind the main record up to its SEQEND owned by the
 // main record, which names the last of them; their number.
 int e_chaine_proprio(_UENT* principal);
+// Splits a POLYLINE at its marked vertices into pieces, the polyline
+// first in the array (source kind 0, completed): a vertex of mark 2 or 3
+// (form + 256 x qualifier) ends its piece and the following vertices go
+// to a new numbered copy of the polyline (source kind the mark, source
+// reference the vertex and -1; the segment between is dropped; the
+// vertex's form becomes 0); a vertex of mark 6 opens a loop up to the
+// next vertex within 0.0004 of it: the vertices between go to a new copy
+// (source kind 6) closed by the returning vertex as its SEQEND, whose
+// fields the looping vertex takes. Loops are split in their turn. The
+// number of pieces; 1 with the record alone for anything else.
+int e_poly_decoupe(_UENT* polyligne, std::vector<_UENT*>& tableau);
+// Puts the pieces of e_poly_decoupe back into their polylines (inner
+// pieces first) and drops their entries: a cut vertex takes its mark back
+// with qualifier 1, a loop is closed on its first vertex (the looping
+// vertex and the loop's last vertex of form 6) and followed by a copy of
+// its looping vertex, another piece starting
+// within TOL of its vertex replaces that vertex. 0; the size of the array
+// when below 2; 0 without effect when the first entry is not a POLYLINE.
+int e_poly_recolle(std::vector<_UENT*>& tableau);
 // Records of the array whose source reference names the old record name
 // the new one.
 void e_tab_remplace(_UENT* nouveau, const _UENT* ancien, std::vector<_UENT*>& tableau);

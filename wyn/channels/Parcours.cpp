@@ -11,6 +11,7 @@
 #include "fundal/system/DOS.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Proprietes.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"
@@ -327,20 +328,12 @@ int e_sparcourt(_UENT* r, e_rappel rappel, int mode, int nombre, int avec_tags, 
 
 namespace {
 
-int imprime(int code, const void* valeur, int, void* position)
-{
-    liste_dump(code, position ? position : valeur, valeur);
-    return 1;
-}
-
 template <class F>
 int avecDpri(F&& f)
 {
-    print_routine avant = _print;
+    ImpressionSauvee garde;
     _print = dpri;
-    const int n = f();
-    _print = avant;
-    return n;
+    return f();
 }
 
 }  // namespace
@@ -348,13 +341,13 @@ int avecDpri(F&& f)
 int e_imp(_UENT* r)
 {
     if (!rec_type(r, 124)) return 0;
-    return avecDpri([&] { return e_parcourt(r, imprime, 1, 1, 0); });
+    return avecDpri([&] { return e_parcourt(r, e_puits_imprime, 1, 1, 0); });
 }
 
 int e_simp(_UENT* r)
 {
     if (!rec_type(r, 124)) return 0;
-    return avecDpri([&] { return e_sparcourt(r, imprime, 2, 5000, 1, 0); });
+    return avecDpri([&] { return e_sparcourt(r, e_puits_imprime, 2, 5000, 1, 0); });
 }
 
 namespace {
@@ -623,4 +616,25 @@ int e_depuis_liste(_UENT* r, int mode, liste_codee*)
         if (valeur && e_write(r, code, valeur)) ++n;
     }
     return n;
+}
+
+liste_codee* liste_en_attente = nullptr;
+
+int e_puits_imprime(int code, const void* valeur, int, void* position)
+{
+    liste_dump(code, position ? position : valeur, valeur);
+    return 1;
+}
+
+int e_puits_liste(int code, const void* valeur, int type, void*)
+{
+    if (!liste_en_attente) liste_en_attente = liste_new(3000);
+    if (liste_en_attente) liste_ajoute(liste_en_attente, code, valeur, type, 0);
+    return 1;
+}
+
+int e_puits_basic(int code, const void* valeur, int, void*)
+{
+    b2c_liste_ecrit(code, valeur);
+    return 1;
 }

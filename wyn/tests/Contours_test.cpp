@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "wyn/channels/Contours.h"
+#include "wyn/channels/Entites.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 
 using namespace wyntest;
@@ -152,6 +154,198 @@ TEST_F(Contours, SurfacesListing)
     texte().clear();
     EXPECT_NEAR(vc_liste_surfaces(d, 1, nullptr), 9900, 1e-9);
     EXPECT_EQ(texte(), "");
+}
+
+// Contour copies pointing to their sources by attribute 855.
+struct Copies {
+    Couche* contour = vc_init("#contour#", "*", "*", "855", 0);
+    Couche* s1 = vc_init("S1", "*", "*", "62,6,31,8,63,40,822", 0);
+    Couche* s2 = vc_init("S2", "*", "*", "62", 0);
+
+    static void codes(Vecteur* v, uint8_t forme, uint8_t qualificatif, uint16_t mot)
+    {
+        char* b = reinterpret_cast<char*>(v);
+        b[offsetof(VecteurLigne, forme)] = static_cast<char>(forme);
+        b[offsetof(VecteurLigne, qualificatif)] = static_cast<char>(qualificatif);
+        std::memcpy(b + offsetof(VecteurLigne, drapeaux), &mot, sizeof mot);
+    }
+    Vecteur* copie(Vecteur* x, Vecteur* source, uint8_t droite, uint16_t n)
+    {
+        EXPECT_EQ(vect_attribut_ecrit(x, 855, &source), 8);
+        x->dg[0] = droite;
+        anneau(x, n);
+        return x;
+    }
+};
+
+struct Sommet {
+    double x, y, z, largeur, bulge;
+    int forme, qualificatif, drapeaux, cotes;
+};
+
+std::vector<Sommet> sommets(_UENT* poly)
+{
+    std::vector<Sommet> r;
+    for (_UENT* v = poly->suivant; v && v->type == T_VERTEX; v = v->suivant) {
+        double p[3];
+        std::memcpy(p, reinterpret_cast<char*>(v) + offsetof(_UENT, v.pt), sizeof p);
+        r.push_back({p[0], p[1], p[2], e_lit_larg(v), v->v.renflement, v->v.forme, v->v.qualificatif,
+                     v->v.drapeaux, v->genre_source});
+    }
+    return r;
+}
+
+TEST_F(Contours, PolylineFromCopies)
+{
+    const double origine[3] = {1000, 2000, 100};
+    prj_origine_fixe(etat_base.courant, origine);
+    Copies k;
+    ASSERT_TRUE(k.contour && k.s1 && k.s2);
+    // Sources: a width of 0.5, none, -0.2 by the side, none; digits "35".
+    Vecteur* a = ligne(k.s1, 0, 0, 0, 0, 10000, 0);
+    Vecteur* b = ligne(k.s2, 0, 10000, 0, 10000, 10000, 0);
+    Vecteur* c = ligne(k.s1, 10000, 10000, 0, 10000, 0, 0);
+    Vecteur* d = ligne(k.s2, 10000, 0, 0, 0, 0, 0);
+    const int16_t couleur = 3;
+    const double l1 = 0.5, l2 = 0.2;
+    vect_attribut_ecrit(a, 62, &couleur);
+    vect_attribut_ecrit(a, 6, "CONT");
+    vect_attribut_ecrit(a, 8, "CADASTRE");
+    vect_attribut_ecrit(a, 40, &l1);
+    vect_attribut_ecrit(a, 822, "");
+    vect_attribut_ecrit(c, 40, &l2);
+    vect_attribut_ecrit(c, 822, "35");
+    Copies::codes(a, 4, 2, 0x100);
+    Copies::codes(b, 6, 2, 0);
+    Copies::codes(c, 1, 1, 0x10);
+    Copies::codes(d, 0, 0, 0x20);
+    a->dg[0] = a->dg[1] = 2;
+    b->dg[0] = 4;
+    std::vector<Vecteur*> x = {
+        k.copie(ligne(k.contour, 0, 0, 5000, 0, 10000, 7000), a, 0, 1),
+        k.copie(arc(k.contour, 0, 10000, 10000, 10000, -1.0), b, 0, 2),
+        k.copie(ligne(k.contour, 10000, 10000, 0, 10000, 0, 0), c, 1, 1),
+        k.copie(ligne(k.contour, 10000, 0, 0, 0, 0, 0), d, 1, 1),
+        nullptr};
+    x[3]->type = 62;  // a link half
+    uint8_t pile[4] = {1, 1, 0, 1};
+    etat_contour.pile_liaisons = pile;
+    etat_contour.taille_pile = 4;
+    std::strcpy(variables_generales.TLI, "TLX");
+    _UENT* p = vecteurs_vers_poly(x.data(), nullptr, nullptr, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, T_POLYLINE);
+    EXPECT_STREQ(p->e.ltype, "TLX");
+    EXPECT_STREQ(p->e.calque, "CADASTRE");
+    EXPECT_EQ(p->e.c62, 3);
+    EXPECT_EQ(p->e.c66, 1);
+    EXPECT_EQ(p->genre_source, 1);
+    const std::vector<Sommet> v = sommets(p);
+    ASSERT_EQ(v.size(), 5u);
+    const double t = std::tan(-0.25);
+    // x, y, z, width, bulge, 822, 70, 871
+    const Sommet attendus[5] = {{1000, 2000, 100.5, 0.5, 0, 0, 1, 0x100, 3},
+                                {1000, 2001, 100.7, 0.5, t, 7, 1, 0, 0},
+                                {1001, 2001, 100, -0.2, 0, 3, 5, 0, 0},
+                                {1001, 2000, 100, -0.2, 0, 6, 1, 0x10, 0},
+                                {1000, 2000, 100, -0.2, 0, 6, 0, 0x20, 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        const Sommet& e = attendus[i];
+        EXPECT_EQ(v[i].x, e.x) << i;
+        EXPECT_EQ(v[i].y, e.y) << i;
+        EXPECT_NEAR(v[i].z, e.z, 1e-9) << i;
+        EXPECT_EQ(v[i].largeur, e.largeur) << i;
+        EXPECT_DOUBLE_EQ(v[i].bulge, e.bulge) << i;
+        EXPECT_EQ(v[i].forme, e.forme) << i;
+        EXPECT_EQ(v[i].qualificatif, e.qualificatif) << i;
+        EXPECT_EQ(v[i].drapeaux, e.drapeaux) << i;
+        EXPECT_EQ(v[i].cotes, e.cotes) << i;
+    }
+    EXPECT_EQ(p->proprio->type, T_SEQEND);
+    e_libere(&p);
+
+    // Without TLI: the first source's linetype; a given layer; flags 2
+    // take the code bytes (not those starting with 6), 4 the linetypes.
+    variables_generales.TLI[0] = 0;
+    etat_contour.pile_liaisons = nullptr;
+    etat_contour.taille_pile = 0;
+    p = vecteurs_vers_poly(x.data(), "PLAN", nullptr, 1 | 2 | 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->e.ltype, "CONT");
+    EXPECT_STREQ(p->e.calque, "PLAN");
+    std::vector<int> chiffres;
+    std::vector<std::string> ltypes;
+    for (_UENT* s = p->suivant; s->type == T_VERTEX; s = s->suivant) {
+        chiffres.push_back(s->v.forme * 10 + s->v.qualificatif);
+        ltypes.push_back(s->v.ltype);
+    }
+    EXPECT_EQ(chiffres, (std::vector<int>{42, 0, 35, 0, 0}));
+    EXPECT_EQ(ltypes, (std::vector<std::string>{"CONT", "", "", "", ""}));
+    e_libere(&p);
+    std::strcpy(variables_generales.PLN, "PLX");
+    p = vecteurs_vers_poly(x.data(), nullptr, "L", 1);
+    EXPECT_STREQ(p->e.ltype, "L");
+    EXPECT_STREQ(p->e.calque, "PLX");
+    e_libere(&p);
+    variables_generales.PLN[0] = 0;
+
+    // vc_vers_poly starts after the link halves at the head of the layer.
+    Couche* m = vc_init("#c2#", "*", "*", "855", 0);
+    Vecteur* y[4] = {ligne(m, 10000, 0, 0, 0, 0, 0), ligne(m, 0, 0, 0, 0, 10000, 0),
+                     ligne(m, 0, 10000, 0, 10000, 10000, 0), ligne(m, 10000, 10000, 0, 10000, 0, 0)};
+    y[0]->type = 62;
+    for (Vecteur* z : y) k.copie(z, a, 0, 1);
+    p = vc_vers_poly(m, 1);
+    ASSERT_NE(p, nullptr);
+    std::vector<Sommet> w = sommets(p);
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[0].x, 1000);
+    EXPECT_EQ(w[0].y, 2000);
+    EXPECT_EQ(w[3].x, 1001);
+    EXPECT_EQ(w[3].y, 2000);
+    EXPECT_EQ(w[4].x, 1000);
+    EXPECT_EQ(w[4].y, 2000);
+    e_libere(&p);
+}
+
+TEST_F(Contours, PolylineStartRotation)
+{
+    Copies k;
+    // A closed square whose first vertex carries flag bit 1 (its source's
+    // word, the copy on its right): the start moves to the next vertex.
+    Vecteur* s[4];
+    const int32_t h[] = {0, 0, 0, 10000, 10000, 10000, 10000, 0};
+    std::vector<Vecteur*> x;
+    for (int i = 0; i < 4; ++i) {
+        s[i] = ligne(k.s1, h[2 * i], h[2 * i + 1], 0, h[(2 * i + 2) % 8], h[(2 * i + 3) % 8], 0);
+        Copies::codes(s[i], 0, 0, static_cast<uint16_t>(i == 0 ? 1 : 0x40));
+        x.push_back(k.copie(ligne(k.contour, h[2 * i], h[2 * i + 1], 0, h[(2 * i + 2) % 8], h[(2 * i + 3) % 8], 0),
+                            s[i], 0, 1));
+    }
+    x.push_back(nullptr);
+    _UENT* p = vecteurs_vers_poly(x.data(), nullptr, nullptr, 1);
+    ASSERT_NE(p, nullptr);
+    std::vector<Sommet> v = sommets(p);
+    ASSERT_EQ(v.size(), 5u);
+    const double xs[5] = {0, 1, 1, 0, 0}, ys[5] = {1, 1, 0, 0, 1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(v[i].x, xs[i]) << i;
+        EXPECT_EQ(v[i].y, ys[i]) << i;
+    }
+    EXPECT_EQ(v[3].drapeaux, 1);
+    EXPECT_EQ(v[0].drapeaux, 0x40);
+    EXPECT_EQ(v[4].drapeaux, 0x40);
+    e_libere(&p);
+
+    // Every vertex soft: five moves at most.
+    for (Vecteur* z : s) Copies::codes(z, 0, 0, 1);
+    p = vecteurs_vers_poly(x.data(), nullptr, nullptr, 1);
+    v = sommets(p);
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[0].x, 0);
+    EXPECT_EQ(v[0].y, 1);
+    EXPECT_EQ(v[4].y, 1);
+    e_libere(&p);
 }
 
 }  // namespace

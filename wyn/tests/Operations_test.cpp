@@ -1,5 +1,6 @@
 // Operations on entity records: reversal, moves, rounding, polyline widths
 // and the conversion into calculation records.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -376,6 +377,245 @@ TEST(Operations, OutsideTheTubeAgainstShapely)
     EXPECT_EQ(pt_hors_tube(0.001, a, b, cc, 2), 0);
     EXPECT_EQ(pt_hors_tube(0.001, a, b, cc, 3), 1);
     EXPECT_EQ(pt_hors_tube(0.003, a, b, cc, 3), 0);
+}
+
+int records_en_memoire()
+{
+    int n = 0;
+    for (_UENT* r = emem_premier(); r; r = emem_suivant(r)) ++n;
+    return n;
+}
+
+struct Sommet {
+    double x, y, z, bulge;
+    int forme, largeur, epaisseur;
+    int attendu;  // form + 256 x qualifier after the round trip
+};
+
+// Random open polylines with cuts (marks 2 and 3), loops (mark 6 on the
+// looping vertex and on the loop's last vertex, which closes it on its
+// first)
+// nested two deep, and several loops from one vertex.
+struct Generateur {
+    std::mt19937 rng;
+    std::vector<Sommet> sommets;
+    int boucles = 0, coupes = 0;
+
+    explicit Generateur(unsigned graine) : rng(graine) {}
+    double u(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
+    int n(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); }
+
+    Sommet point()
+    {
+        Sommet s{};
+        for (bool libre = false; !libre;) {
+            s.x = u(0, 100);
+            s.y = u(0, 100);
+            libre = true;
+            for (const Sommet& t : sommets) libre = libre && std::hypot(t.x - s.x, t.y - s.y) > 0.01;
+        }
+        s.z = n(0, 2) ? u(0, 50) : 0;
+        s.bulge = n(0, 2) ? u(-0.8, 0.8) : 0;
+        const int formes[4] = {0, 1, 4, 5};
+        s.forme = s.attendu = formes[n(0, 3)];
+        s.largeur = n(0, 1) * n(1, 90000);
+        s.epaisseur = n(0, 1) * n(1, 500);
+        return s;
+    }
+
+    // places: plain vertices or loop sites; the last one is followed by
+    // another vertex of its piece when suivi.
+    void suite(int places, int profondeur, bool suivi)
+    {
+        for (int i = 0; i < places; ++i) {
+            Sommet s = point();
+            if (profondeur < 2 && n(0, 3) == 0) {
+                for (int k = n(1, 2); k > 0; --k) {
+                    Sommet o = s;
+                    o.forme = o.attendu = 6;
+                    sommets.push_back(o);
+                    boucle(profondeur + 1);
+                }
+            }
+            if ((i + 1 < places || suivi) && n(0, 4) == 0) {
+                s.forme = n(2, 3);
+                s.attendu = s.forme + 256;
+                ++coupes;
+            }
+            sommets.push_back(s);
+        }
+    }
+
+    void boucle(int profondeur)
+    {
+        ++boucles;
+        const size_t debut = sommets.size();
+        suite(n(3, 5), profondeur, true);
+        Sommet fin = point();
+        fin.x = sommets[debut].x;
+        fin.y = sommets[debut].y;
+        fin.forme = fin.attendu = 6;
+        sommets.push_back(fin);
+    }
+};
+
+std::string lignes_de(_UENT* poly)
+{
+    std::string t;
+    for (_UENT* x = poly->suivant; x && x->genre == 2 && x->type == T_VERTEX; x = x->suivant) {
+        const std::vector<double> p = lpt(x, 10);
+        t += " " + texte(p[0]) + " " + texte(p[1]) + " " + texte(4 * std::atan(lit(x, 42) == _RVIDE ? 0 : lit(x, 42)));
+    }
+    return t;
+}
+
+TEST(Operations, SplitAtMarksAndJoinBack)
+{
+    const int avant = records_en_memoire();
+    std::string lignes;
+    std::vector<std::vector<int>> genres;
+    int essais = 0, avec_boucles = 0;
+    for (unsigned graine = 1; essais < 60; ++graine) {
+        Generateur g(graine);
+        g.suite(g.n(3, 12), 0, false);
+        if (g.boucles + g.coupes == 0) continue;
+        ++essais;
+        avec_boucles += g.boucles > 0;
+        _UENT* poly = e_alloc(1, nullptr);
+        type(poly, "POLYLINE");
+        std::string origine;
+        for (const Sommet& s : g.sommets) {
+            _UENT* v = vertex(poly, s.x, s.y, s.z, s.bulge);
+            v->v.forme = static_cast<uint8_t>(s.forme);
+            v->v.largeur = s.largeur;
+            v->v.epaisseur = s.epaisseur;
+            origine += " " + texte(s.x) + " " + texte(s.y) + " " + texte(4 * std::atan(s.bulge));
+        }
+        std::vector<_UENT*> pieces;
+        const int nb = e_poly_decoupe(poly, pieces);
+        ASSERT_EQ(nb, 1 + g.boucles + g.coupes) << graine;
+        ASSERT_EQ(pieces.size(), static_cast<size_t>(nb));
+        EXPECT_EQ(pieces[0], poly);
+        EXPECT_EQ(poly->genre_source, 0);
+        std::vector<int> gs;
+        lignes += "PIECES" + origine;
+        for (_UENT* q : pieces) {
+            lignes += " ;" + lignes_de(q);
+            gs.push_back(q->genre_source);
+            EXPECT_EQ(e_principal(q->proprio), q);
+            EXPECT_EQ(q->proprio->type, T_SEQEND);
+            if (q != poly) {
+                EXPECT_EQ(q->source[1], -1);
+                EXPECT_NE(q->numero, 0);
+            }
+        }
+        lignes += "\n";
+        genres.push_back(gs);
+
+        EXPECT_EQ(e_poly_recolle(pieces), 0);
+        ASSERT_EQ(pieces.size(), 1u) << graine;
+        EXPECT_EQ(pieces[0], poly);
+        size_t i = 0;
+        _UENT* x = poly->suivant;
+        for (; x && x->genre == 2 && x->type == T_VERTEX; x = x->suivant, ++i) {
+            ASSERT_LT(i, g.sommets.size()) << graine;
+            const Sommet& s = g.sommets[i];
+            const std::vector<double> p = lpt(x, 10);
+            EXPECT_EQ(p, (std::vector<double>{s.x, s.y, s.z})) << graine << " vertex " << i;
+            EXPECT_EQ(lit(x, 42) == _RVIDE ? 0 : lit(x, 42), s.bulge) << graine << " vertex " << i;
+            EXPECT_EQ(x->v.forme + 256 * x->v.qualificatif, s.attendu) << graine << " vertex " << i;
+            EXPECT_EQ(x->v.largeur, s.largeur);
+            EXPECT_EQ(x->v.epaisseur, s.epaisseur);
+            EXPECT_EQ(x->proprio, poly);
+        }
+        EXPECT_EQ(i, g.sommets.size()) << graine;
+        ASSERT_TRUE(x && x->type == T_SEQEND);
+        EXPECT_EQ(poly->proprio, x);
+        e_libere(&poly);
+        EXPECT_EQ(records_en_memoire(), avant) << graine;
+    }
+    EXPECT_GT(avec_boucles, 15);
+
+    // shapely: every piece lies on the polyline, the pieces do not
+    // overlap, only loops are closed, and the cut and connecting segments
+    // are gone.
+    const std::vector<double> ref = nombres(oracle("elements_oracle.py", lignes));
+    size_t k = 0;
+    for (const std::vector<int>& gs : genres) {
+        double somme = 0;
+        for (int genre : gs) {
+            ASSERT_LT(k + 2, ref.size());
+            EXPECT_EQ(ref[k], 1);
+            if (ref[k + 1] == 1) {
+                EXPECT_EQ(genre, 6);
+            }
+            somme += ref[k + 2];
+            k += 3;
+        }
+        EXPECT_NEAR(ref[k], somme, 1e-6 * somme);
+        EXPECT_LT(somme, ref[k + 1]);
+        k += 2;
+    }
+    EXPECT_EQ(k, ref.size());
+}
+
+TEST(Operations, SplitEdgeCases)
+{
+    // No marks: the polyline alone.
+    Rec p("POLYLINE");
+    vertex(p, 0, 0);
+    vertex(p, 10, 0);
+    vertex(p, 10, 10);
+    std::vector<_UENT*> pieces{nullptr, nullptr};
+    EXPECT_EQ(e_poly_decoupe(p, pieces), 1);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], p.r);
+    // Not a polyline: the record alone.
+    Rec t("TEXT");
+    EXPECT_EQ(e_poly_decoupe(t, pieces), 1);
+    EXPECT_EQ(pieces, std::vector<_UENT*>{t.r});
+    EXPECT_EQ(e_poly_recolle(pieces), 1);
+    pieces = {t.r, p.r};
+    EXPECT_EQ(e_poly_recolle(pieces), 0);
+    EXPECT_EQ(pieces.size(), 2u);
+
+    // An open loop (its last vertex away from its first) comes back
+    // closed on its first vertex, then returns to the looping vertex.
+    Rec q("POLYLINE");
+    vertex(q, 0, 0)->v.forme = 6;
+    vertex(q, 5, 0);
+    vertex(q, 5, 5);
+    vertex(q, 0, 5);
+    vertex(q, 0.0003, 0);
+    vertex(q, -5, 0);
+    EXPECT_EQ(e_poly_decoupe(q, pieces), 2);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[1]->genre_source, 6);
+    EXPECT_EQ(lignes_de(pieces[1]), " 5 0 0 5 5 0 0 5 0");
+    EXPECT_EQ(lignes_de(q), " 3e-04 0 0 -5 0 0");
+    EXPECT_EQ(q.r->suivant->source[1], -2);
+    EXPECT_EQ(e_poly_recolle(pieces), 0);
+    EXPECT_EQ(lignes_de(q), " 3e-04 0 0 5 0 0 5 5 0 0 5 0 5 0 0 3e-04 0 0 -5 0 0");
+    std::vector<int> formes;
+    for (_UENT* x = q.r->suivant; x->type == T_VERTEX; x = x->suivant) formes.push_back(x->v.forme);
+    EXPECT_EQ(formes, (std::vector<int>{6, 0, 0, 0, 6, 0, 0}));
+
+    // A piece of another kind starting within TOL of its vertex replaces it.
+    Rec r("POLYLINE");
+    _UENT* a = vertex(r, 0, 0);
+    vertex(r, 1, 0);
+    e_complete(r);
+    _UENT* s = e_copie(nullptr, r, 3);
+    vertex(s, 1.0004, 0);
+    vertex(s, 2, 0);
+    e_complete(s);
+    s->genre_source = 1;
+    s->source[0] = static_cast<int64_t>(reinterpret_cast<intptr_t>(a->suivant));
+    s->source[1] = -1;
+    pieces = {r.r, s};
+    EXPECT_EQ(e_poly_recolle(pieces), 0);
+    EXPECT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(lignes_de(r), " 0 0 0 1.0004 0 0 2 0 0");
 }
 
 }  // namespace

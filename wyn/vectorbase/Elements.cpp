@@ -917,10 +917,70 @@ int chaine_raccorde(_UENT* liste, double tolerance)
     return fait ? 1 : -1;
 }
 
+namespace {
+
+// A plan box holding the element, widened by the margin; not sure (no
+// box) for degenerate elements and vertical lines.
+struct BoiteElem {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool sure = false;
+};
+
+BoiteElem boite_elem(const _UENT* r, double marge)
+{
+    const Elem e = charge(r);
+    BoiteElem b;
+    auto ajoute = [&](double x, double y) {
+        if (!b.sure) {
+            b = {x, y, x, y, true};
+            return;
+        }
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+    };
+    const double s = e.r[2];
+    if (s == __500rd || s == _500rd || e.etat < 2) return b;
+    if (s == __400rd) {
+        ajoute(e.p[0][0], e.p[0][1]);
+    } else if (s == _400rd) {
+        ajoute(e.p[2][0] - e.r[0], e.p[2][1] - e.r[0]);
+        ajoute(e.p[2][0] + e.r[0], e.p[2][1] + e.r[0]);
+    } else {
+        ajoute(e.p[0][0], e.p[0][1]);
+        ajoute(e.p[1][0], e.p[1][1]);
+        const double R = std::fabs(e.r[0]);
+        if (s != 0 && std::fabs(s) <= PI) {
+            // Within half a turn the arc stays within its sagitta of the chord.
+            marge += R * (1 - std::cos(s / 2));
+        } else if (s != 0) {
+            ajoute(e.p[2][0] - R, e.p[2][1] - R);
+            ajoute(e.p[2][0] + R, e.p[2][1] + R);
+        }
+    }
+    if (!std::isfinite(b.x0 + b.y0 + b.x1 + b.y1)) return BoiteElem{};
+    b.x0 -= marge;
+    b.y0 -= marge;
+    b.x1 += marge;
+    b.y1 += marge;
+    return b;
+}
+
+// Elements whose widened boxes are apart can neither touch nor cross, nor
+// hold a point of the other within the tolerance.
+bool eloignes(const BoiteElem& a, const BoiteElem& b)
+{
+    return a.sure && b.sure && (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0);
+}
+
+}  // namespace
+
 int chaine_compare(_UENT* A, _UENT* B, double tolerance)
 {
     if (!chainon(A) || !chainon(B)) return -1;
     const double t = tol_de(tolerance);
+    const double marge = 10 * t;
     // 0. Arcs beyond a half turn are halved.
     if (!a_utile(A) || !a_utile(B)) return 1;
     coupe_arcs_longs(A, t);
@@ -932,6 +992,7 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
     avant(A, [&](_UENT* a) {
         const bool a_point = est_point(a);
         const Elem ea = charge(a);
+        const BoiteElem ba = boite_elem(a, marge);
         const int seuil = a_point ? 99 : est_arc(ea) ? 85 : 95;
         _UENT garde[2] = {};
         e_alloc(-4, &garde[0]);
@@ -942,6 +1003,7 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
             pose_point(q, 0, ea.p[bout]);
             avant(B, [&](_UENT* b) {
                 if (!a_point && est_point(b)) return;
+                if (eloignes(ba, boite_elem(b, 0))) return;
                 elem_references(&q, b, a);
                 const int code = elem_point_proche(&q, t);
                 const int rang = (code == 70 || code == 60) ? 96 : code == 80 ? 85 : code == 90 ? 95 : code;
@@ -965,8 +1027,10 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
         l.clear();
         const bool a_point = est_point(a);
         _UENT q = requete_locale(a, nullptr);
+        const BoiteElem ba = boite_elem(a, marge);
         avant(B, [&](_UENT* b) {
             if (!a_point && est_point(b)) return;
+            if (eloignes(ba, boite_elem(b, 0))) return;
             pose_point(q, 0, charge(b).p[0]);
             const int code = elem_point_proche(&q, t);
             if (code >= 21 && code <= 79) {
@@ -995,8 +1059,10 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
         const Elem ea = charge(a);
         _UENT q = requete_locale(nullptr, nullptr);
         double tl = t;
+        const BoiteElem ba = boite_elem(a, marge);
         avant(B, [&](_UENT* b) {
             if (est_cercle(b)) return;
+            if (eloignes(ba, boite_elem(b, 0))) return;
             tl = tol_long_de(b, t);
             elem_references(&q, b, nullptr);
             const int n = (a_point || est_point(b)) ? 1 : 2;
@@ -1047,7 +1113,9 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
         }
         l.push_back(requete_locale(nullptr, nullptr));
         const bool a_ligne = ea.r[2] == 0;
+        const BoiteElem ba = boite_elem(a, marge);
         avant(B, [&](_UENT* b) {
+            if (eloignes(ba, boite_elem(b, 0))) return;
             const Elem eb = charge(b);
             if (eb.r[2] == _400rd || eb.r[2] == _500rd) return;
             const bool b_point = eb.r[2] == __400rd;

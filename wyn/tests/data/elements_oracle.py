@@ -14,6 +14,12 @@
 #   AIRE x y s x y s ...      shapely: signed area (clockwise > 0) of the
 #                             closed outline, the edge from each vertex
 #                             an arc of sweep s (0 a line), densified
+#   PIECES x y s ... ; x y s ... ; ...   an open polyline (s the sweep
+#                             from each vertex) then its pieces, densified
+#                             (64 a turn): per piece 1 when its points lie
+#                             on the polyline, 1 when
+#                             it is closed, its length; then the length of
+#                             the pieces' union and of the polyline
 #   NOEUDS x y ... ; x y ...  shapely's noding (unary_union) of two lines:
 #                             the x y of every vertex of the pieces
 import math
@@ -23,10 +29,10 @@ from ezdxf.math import ConstructionArc, ConstructionCircle, ConstructionLine, Ve
 from shapely.geometry import LineString, Point
 
 
-def arc_points(x1, y1, x2, y2, sweep):
+def arc_points(x1, y1, x2, y2, sweep, par_tour=65536):
     c, a0, a1, r = bulge_to_arc(Vec2(x1, y1), Vec2(x2, y2), math.tan(sweep / 4))
     start = math.atan2(y1 - c.y, x1 - c.x)
-    n = max(8, int(abs(sweep) / (2 * math.pi) * 65536))
+    n = max(8, int(abs(sweep) / (2 * math.pi) * par_tour))
     return [(c.x + r * math.cos(start + sweep * i / n), c.y + r * math.sin(start + sweep * i / n))
             for i in range(n + 1)]
 
@@ -38,6 +44,27 @@ def out(vals):
 for ligne in open(sys.argv[1]):
     m = ligne.split()
     if not m:
+        continue
+    if m[0] == "PIECES":
+        from shapely.ops import unary_union
+
+        def ligne_de(v):
+            pts = []
+            for i in range(len(v) // 3 - 1):
+                x1, y1, b = v[3 * i:3 * i + 3]
+                x2, y2 = v[3 * i + 3], v[3 * i + 4]
+                pts += arc_points(x1, y1, x2, y2, b, 64)[:-1] if b != 0 else [(x1, y1)]
+            pts.append((v[-3], v[-2]))
+            return LineString(pts) if len(pts) > 1 else Point(pts[0])
+        groupes = " ".join(m[1:]).split(";")
+        lignes = [ligne_de([float(x) for x in g.split()]) for g in groupes]
+        orig, pieces = lignes[0], lignes[1:]
+        vals = []
+        for p in pieces:
+            ferme = p.geom_type == "LineString" and p.is_closed
+            loin = max(orig.distance(Point(c)) for c in p.coords)
+            vals += [1 if loin < 1e-9 else 0, 1 if ferme else 0, p.length]
+        out(vals + [unary_union(pieces).length, orig.length])
         continue
     if m[0] == "NOEUDS":
         from shapely.ops import unary_union
