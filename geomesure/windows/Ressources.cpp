@@ -59,6 +59,21 @@ ui::DialogTemplate geomesureTemplate(int id)
                        listView(IDC_CODES, 6, 22, 248, 180, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER),
                        defPushButton(IDC_INSERER, "INSERER", 140, 208, 54, 14),
                        pushButton(IDCANCEL, "Annuler", 200, 208, 54, 14)});
+    case IDD_EXPORTTOPO: {
+        constexpr std::uint32_t liste = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+        return modele(id, "Import/Export de Points et de carnet", 300, 170,
+                      {groupBox(-1, "Format d'EXPORT ASCII: %ID(taille). Taille < 0 si à droite", 4, 4, 292, 78),
+                       label(-1, "Points:", 10, 18, 40, 9), comboBox(IDC_EXPORT_POINT, 52, 16, 240, 100, liste),
+                       label(-1, "Station:", 10, 34, 40, 9), comboBox(IDC_EXPORT_STATION, 52, 32, 240, 100, liste),
+                       label(-1, "Visées:", 10, 50, 40, 9), comboBox(IDC_EXPORT_VISEE, 52, 48, 240, 100, liste),
+                       pushButton(IDC_BEXPORT_POINTS, "Exporter Points", 52, 64, 70, 14),
+                       pushButton(IDC_BEXPORT_CARNET, "Exporter Carnet", 128, 64, 70, 14),
+                       groupBox(-1, "Format d'IMPORT ASCII:Liste des Codes. Vide si colonne inutile", 4, 86, 292, 58),
+                       label(-1, "Points:", 10, 100, 40, 9), comboBox(IDC_IMPORT_POINT, 52, 98, 240, 100, liste),
+                       label(-1, "SEPARATEUR:", 10, 118, 46, 9), comboBox(IDC_SEPARATEUR, 58, 116, 60, 80, liste),
+                       pushButton(IDC_BIMPORT_POINTS, "IMPORTER Points", 128, 115, 70, 14),
+                       defPushButton(IDOK, "OK", 180, 150, 54, 14), pushButton(IDCANCEL, "Annuler", 240, 150, 54, 14)});
+    }
     default:
         break;
     }

@@ -28,4 +28,15 @@ constexpr int IDC_UTILISES = 1026;
 constexpr int IDC_GROUPES = 1027;
 constexpr int IDC_INSERER = 1028;
 
+// Template 135: the ASCII formats (CDialExportTopo).
+constexpr int IDD_EXPORTTOPO = 135;
+constexpr int IDC_BEXPORT_POINTS = 1047;
+constexpr int IDC_BEXPORT_CARNET = 1048;
+constexpr int IDC_IMPORT_POINT = 1049;
+constexpr int IDC_BIMPORT_POINTS = 1050;
+constexpr int IDC_EXPORT_POINT = 1051;
+constexpr int IDC_EXPORT_STATION = 1052;
+constexpr int IDC_EXPORT_VISEE = 1053;
+constexpr int IDC_SEPARATEUR = 1079;
+
 ui::DialogTemplate geomesureTemplate(int id);
