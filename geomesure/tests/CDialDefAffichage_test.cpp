@@ -167,14 +167,12 @@ TEST_F(Affichage, DialogButtonsSaveLoadDeleteAndHints)
         .call([&] { EXPECT_EQ(d.itemText(IDC_AFFICHAGE), "04!"); })
         .click(IDC_DEFAUT)  // no DEFAULT stored: the standard layout
         .call([&] { EXPECT_EQ(d.itemText(IDC_AFFICHAGE), "_X:0090!"); })
-        .call([&] {
-            d.send(ui::WM_SETCURSOR, d.item(IDC_NOMAX), 0);
-            EXPECT_EQ(d.text().substr(0, 27), "Filtrage des lignes de la t");
-            d.send(ui::WM_SETCURSOR, d.item(IDC_TYPES), 0);
-            EXPECT_EQ(d.text(), "Type de données à afficher.)");
-            d.send(ui::WM_SETCURSOR, d.item(ui::IDOK), 0);
-            EXPECT_EQ(d.text(), "Gestion d'Affichage de table");
-        })
+        .hover(IDC_NOMAX)
+        .call([&] { EXPECT_EQ(d.text().substr(0, 27), "Filtrage des lignes de la t"); })
+        .hover(IDC_TYPES)
+        .call([&] { EXPECT_EQ(d.text(), "Type de données à afficher.)"); })
+        .hover(ui::IDOK)
+        .call([&] { EXPECT_EQ(d.text(), "Gestion d'Affichage de table"); })
         .click(IDC_SUPPRIMER)
         .close(ui::IDOK);
     EXPECT_EQ(d.DoModal(), ui::IDOK);

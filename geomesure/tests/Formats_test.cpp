@@ -395,15 +395,17 @@ TEST_F(Formats, ExportDialogShowsTheFormatsAndReadsThemBack)
          EXPECT_EQ(sep.lbText(3), "espace");
          EXPECT_EQ(d.itemText(IDC_SEPARATEUR), "Auto");
          EXPECT_TRUE(CWnd(d.item(IDC_BEXPORT_POINTS)).isEnabled());
-         // Hints: each control names itself once in the title.
-         d.send(ui::WM_SETCURSOR, d.item(IDC_BIMPORT_POINTS), 0);
-         EXPECT_EQ(d.text(), "Import des points selon le format ci-dessus");
-         d.send(ui::WM_SETCURSOR, d.item(IDC_SEPARATEUR), 0);
-         EXPECT_EQ(d.text(), "séparateur de champs relatif au Fichier que vous allez importer.");
-         d.setText("x");
-         d.send(ui::WM_SETCURSOR, d.item(IDC_SEPARATEUR), 0);
-         EXPECT_EQ(d.text(), "x");  // the same window again: no new hint
      })
+        // Hints: each control names itself once in the title.
+        .hover(IDC_BIMPORT_POINTS)
+        .call([&] { EXPECT_EQ(d.text(), "Import des points selon le format ci-dessus"); })
+        .hover(IDC_SEPARATEUR)
+        .call([&] {
+            EXPECT_EQ(d.text(), "séparateur de champs relatif au Fichier que vous allez importer.");
+            d.setText("x");
+        })
+        .hover(IDC_SEPARATEUR)
+        .call([&] { EXPECT_EQ(d.text(), "x"); })  // the same window again: no new hint
         .select(IDC_EXPORT_POINT, 1)
         .type(IDC_EXPORT_STATION, "S %02(6)")
         .click(IDC_BEXPORT_POINTS)  // no owner: reads back, does nothing more
