@@ -1,5 +1,7 @@
 #include "geomesure/commun/nombres.h"
 
+#include <charconv>
+
 #include <cstdlib>
 
 #include "fundal/strings/NumText.h"
@@ -86,6 +88,13 @@ void ChampsTexte::entier(int& v)
 void ChampsTexte::reel(double& v)
 {
     if (m_Suivant < m_Champs.size()) litReel(m_Champs[m_Suivant++].c_str(), v);
+}
+
+std::string fixe(double v, int decimales)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 }  // namespace geomesure

@@ -14,6 +14,9 @@ inline int chiffreDecimales(int n) { return n < 0 ? 0 : n > 9 ? 9 : n; }
 // v, or 0 when it is not finite: what a writer puts in a file instead.
 inline double fini(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// v written with that many decimals, C rules ("21.0000").
+std::string fixe(double v, int decimales);
+
 // Reads a number with the C rules into v; false (v unchanged) when the
 // text is null, empty, or reads as a NaN or an infinity.
 bool litReel(const char* text, double& v);

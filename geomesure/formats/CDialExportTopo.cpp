@@ -2,19 +2,123 @@
 
 #include <strings.h>
 
+#include "fundal/system/DOS.h"
 #include "geomesure/commun/reglages.h"
-#include "widgal/mfc/CComboBox.h"
+#include "geomesure/windows/Ressources.h"
 
 CDialExportTopo g_DialExportTopo;
 
-CDialExportTopo::CDialExportTopo(CWnd*) {}
+namespace {
+
+// The window the last hint was chosen for (one for the process).
+HWND g_DernierSurvol = 0;
+
+}  // namespace
+
+CDialExportTopo::CDialExportTopo(CWnd* parent)
+    : Dialog(geomesureTemplate(IDD_EXPORTTOPO), parent ? parent->hwnd() : 0)
+{
+    handleCommand(IDC_BEXPORT_POINTS, ui::BN_CLICKED, [this] { OnBnClickedBexportPoints(); });
+    handleCommand(IDC_BEXPORT_CARNET, ui::BN_CLICKED, [this] { OnBnClickedBexportCarnet(); });
+    handleCommand(IDC_BIMPORT_POINTS, ui::BN_CLICKED, [this] { OnBnClickedBimportPoints(); });
+    handleCommand(ui::IDOK, ui::BN_CLICKED, [this] { OnBnClickedOk(); });
+}
 
 CDialExportTopo::~CDialExportTopo() = default;
 
 int CDialExportTopo::DoModal()
 {
-    m_Flags |= 1;  // OK reads the controls back
-    return 1;
+    return doModal() == ui::IDOK ? 1 : 2;
+}
+
+void CDialExportTopo::doDataExchange(ui::DataExchange& dx)
+{
+    const int ids[4] = {IDC_EXPORT_POINT, IDC_EXPORT_STATION, IDC_EXPORT_VISEE, IDC_IMPORT_POINT};
+    CString* textes[4] = {&m_ExportPoint, &m_ExportStation, &m_ExportVisee, &m_ImportPoint};
+    for (int i = 0; i < 4; ++i) {
+        ui::ddxControl(dx, ids[i], m_Listes[i]);
+        ui::ddxText(dx, ids[i], *textes[i]);
+    }
+    ui::ddxControl(dx, IDC_SEPARATEUR, m_Separateur);
+    if (dx.saving()) m_Flags |= 1;
+}
+
+bool CDialExportTopo::onInitDialog()
+{
+    Dialog::onInitDialog();
+    const char* sections[4] = {"EXPORT_POINT", "EXPORT_STATION", "EXPORT_VISEE", "IMPORT_POINT"};
+    for (int i = 0; i < 4; ++i) RemplirComboIni(&m_Listes[i], sections[i]);
+    m_Separateur.ResetContent();
+    for (const char* s : {"Auto", ";", ",", "espace", "!"}) m_Separateur.AddString(s);
+    m_Separateur.SetCurSel(0);
+    for (int id : {IDC_BEXPORT_POINTS, IDC_BEXPORT_CARNET, IDC_BIMPORT_POINTS}) CWnd(item(id)).enable(!(m_Flags & 2));
+    return true;
+}
+
+const char* CDialExportTopo::Aide(int id)
+{
+    switch (id) {
+    case IDC_EXPORT_POINT: case IDC_EXPORT_STATION: case IDC_EXPORT_VISEE:
+        return "Choix d'un format d'export pour les Points, les stations ou les visées du carnet";
+    case IDC_BEXPORT_POINTS: return "Exportation des Points selon le format ci-dessus";
+    case IDC_BEXPORT_CARNET: return "Exportation du carnet (stations et points) selon le format ci-dessus";
+    case IDC_IMPORT_POINT:
+        return "Format d'import des points de la forme: Nom=Code,Code,,,Code.... Pas de code >> on passe la colonne.";
+    case IDC_BIMPORT_POINTS: return "Import des points selon le format ci-dessus";
+    case IDC_SEPARATEUR: return "séparateur de champs relatif au Fichier que vous allez importer.";
+    default: return "Format d'exports:";
+    }
+}
+
+LRESULT CDialExportTopo::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND sous = static_cast<HWND>(wParam);
+    if (message == ui::WM_SETCURSOR && sous != hwnd_ && sous != g_DernierSurvol) {
+        const CWnd fenetre(sous);
+        int id = CWnd(fenetre.parent()).id();
+        if (id <= 0) id = fenetre.id();
+        if (id > 0) {
+            g_DernierSurvol = sous;
+            setText(Aide(id));
+        }
+    }
+    return Dialog::windowProc(message, wParam, lParam);
+}
+
+int CDialExportTopo::OnHelpInfo()
+{
+    return DOS::Aide("VEK", "DIAL_ExportTopo", 2) > 0 ? 1 : 0;
+}
+
+bool CDialExportTopo::preTranslateMessage(sys::Msg& msg)
+{
+    if (msg.message == ui::WM_KEYDOWN && msg.wParam == ui::VK_F1 && OnHelpInfo()) return true;
+    return Dialog::preTranslateMessage(msg);
+}
+
+// The actions work on the owner's pages: without an owner they do nothing.
+void CDialExportTopo::OnBnClickedBexportPoints()
+{
+    updateData(true);
+    if (!m_pOwner) return;
+}
+
+void CDialExportTopo::OnBnClickedBexportCarnet()
+{
+    updateData(true);
+    if (!m_pOwner) return;
+}
+
+void CDialExportTopo::OnBnClickedBimportPoints()
+{
+    updateData(true);
+    if (!m_pOwner) return;
+}
+
+void CDialExportTopo::OnBnClickedOk()
+{
+    if (!updateData(true)) return;
+    endDialog(ui::IDOK);
 }
 
 int CDialExportTopo::ConfirmeExport()

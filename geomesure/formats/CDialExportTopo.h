@@ -11,28 +11,27 @@
 //   (stores L then R); the chosen ones last as long as the instance.
 //   Flags: bit 1 the formats were read back from the dialog at least once,
 //   bit 2 the dialog is shown to confirm an export.
-//   The dialog itself (its controls, buttons, hints and help) comes with
-//   the windows; until then a showing takes its default button, OK, as
-//   batch runs do.
+//   The dialog (template 135): the four format lists (editable, filled
+//   from the settings), the separator list of the import, the action
+//   buttons (disabled while confirming an export), a hint per control in
+//   the title, F1 the help topic "DIAL_ExportTopo". The action buttons
+//   work on the owner's pages; without an owner they do nothing.
 //   Threads: one thread.
 #pragma once
 
 #include <cstdint>
 
 #include "geomesure/api.h"
+#include "widgal/mfc/CComboBox.h"
 #include "widgal/mfc/afxtypes.h"
+#include "widgal/widgets/uitypes.h"
 
-class CComboBox;
 class CDialGeomesure;
-namespace ui {
-class Window;
-}
-using CWnd = ui::Window;  // the widget library's window
 
-class GEOMESURE_API CDialExportTopo {
+class GEOMESURE_API CDialExportTopo : public ui::Dialog {
 public:
     explicit CDialExportTopo(CWnd* parent = nullptr);
-    virtual ~CDialExportTopo();
+    ~CDialExportTopo() override;
 
     // Shows the dialog modally: 1 (OK) or 2 (cancelled). Reading the
     // controls back sets flag bit 1.
@@ -52,12 +51,29 @@ public:
     int ToArray(CStringArray&) { return 1; }
     int FromArray(CStringArray&) { return 1; }
 
+    void doDataExchange(ui::DataExchange& dx) override;
+    bool onInitDialog() override;
+    LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
+    bool preTranslateMessage(sys::Msg& msg) override;
+    int OnHelpInfo();
+    void OnBnClickedBexportPoints();
+    void OnBnClickedBexportCarnet();
+    void OnBnClickedBimportPoints();
+    void OnBnClickedOk();
+    // The hint of a control.
+    static const char* Aide(int id);
+    std::string_view typeName() const override { return "CDialExportTopo"; }
+
     std::int32_t m_Flags = 0;
     CDialGeomesure* m_pOwner = nullptr;
     CString m_ExportPoint;
     CString m_ExportStation;
     CString m_ExportVisee;
     CString m_ImportPoint;
+
+private:
+    CComboBox m_Listes[4];
+    CComboBox m_Separateur;
 };
 
 extern GEOMESURE_API CDialExportTopo g_DialExportTopo;

@@ -392,7 +392,7 @@ std::string ecritCsv(CLinesBuf& table, int& lignes, VAdudListCtrl* list)
     std::vector<std::vector<int>> colonnes;
     std::string types, t;
     if (list) {
-        for (int c = 0; c < list->ColumnCount(); ++c) {
+        for (int c : list->DisplayColumns()) {
             const int* codes = list->ColumnCodes(c);
             if (!codes) continue;
             std::vector<int> v;

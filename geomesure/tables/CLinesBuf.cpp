@@ -263,7 +263,7 @@ std::string CLinesBuf::textePropre(const std::string& extension, int& lignes, VA
         // first code of each column the record holds.
         for (CLineBuf* r : list->Rows()) {
             std::string ligne;
-            for (int c = 0; c < list->ColumnCount(); ++c) {
+            for (int c : list->DisplayColumns()) {
                 const int* codes = list->ColumnCodes(c);
                 if (!codes || codes[0] == CODE("LI")) continue;
                 for (; *codes; ++codes) {

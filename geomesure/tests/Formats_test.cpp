@@ -17,6 +17,9 @@
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "geomesure/tests/ExportTopoVide.h"
+#include "geomesure/windows/Ressources.h"
+#include "platform/ui/Driver.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "widgal/mfc/CComboBox.h"
@@ -45,12 +48,12 @@ protected:
     {
         DossierDeTest::SetUp();
         g_VAdudParams.SetDefaultValues();
-        g_DialExportTopo = CDialExportTopo();
+        videExportTopo();
         g_VAdudCodes.Reset();
     }
     void TearDown() override
     {
-        g_DialExportTopo = CDialExportTopo();
+        videExportTopo();
         g_VAdudCodes.Reset();
     }
 };
@@ -369,6 +372,59 @@ TEST_F(Formats, JobFile)
     EXPECT_EQ(lit(P("a.JOB")), "2=ST1\r\n3=1.55\r\n4=S00012_2|L00003@0\r\n5=P1\r\n6=1.7\r\n7=100\r\n4=L00003@1\r\n");
     EXPECT_EQ(lit(P("a.JOB.BAK")), "ancien");
     EXPECT_EQ(EcritJobCovadis(c, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Formats, ExportDialogShowsTheFormatsAndReadsThemBack)
+{
+    ecrit("C:\\TAVIK_32\\INI\\TOPO.ini",
+          "[EXPORT_POINT]\r\nA=%No(10)\r\nB=%No(-10)\r\n[IMPORT_POINT]\r\nStd=No,_X,_Y\r\n");
+    CDialExportTopo d;
+    d.m_ExportVisee = "V %05(4)";
+    ui::Driver s;
+    s.call([&] {
+         EXPECT_EQ(d.text(), "Import/Export de Points et de carnet");
+         EXPECT_EQ(d.itemText(IDC_EXPORT_POINT), "A=%No(10)");  // the first entry of its section
+         EXPECT_EQ(d.itemText(IDC_EXPORT_VISEE), "V %05(4)");
+         EXPECT_EQ(ui::ComboBox(d.item(IDC_EXPORT_POINT)).count(), 2);
+         ui::ComboBox sep(d.item(IDC_SEPARATEUR));
+         EXPECT_EQ(sep.count(), 5);
+         EXPECT_EQ(sep.lbText(3), "espace");
+         EXPECT_EQ(d.itemText(IDC_SEPARATEUR), "Auto");
+         EXPECT_TRUE(CWnd(d.item(IDC_BEXPORT_POINTS)).isEnabled());
+     })
+        // Hints: each control names itself once in the title.
+        .hover(IDC_BIMPORT_POINTS)
+        .call([&] { EXPECT_EQ(d.text(), "Import des points selon le format ci-dessus"); })
+        .hover(IDC_SEPARATEUR)
+        .call([&] {
+            EXPECT_EQ(d.text(), "séparateur de champs relatif au Fichier que vous allez importer.");
+            d.setText("x");
+        })
+        .hover(IDC_SEPARATEUR)
+        .call([&] { EXPECT_EQ(d.text(), "x"); })  // the same window again: no new hint
+        .select(IDC_EXPORT_POINT, 1)
+        .type(IDC_EXPORT_STATION, "S %02(6)")
+        .click(IDC_BEXPORT_POINTS)  // no owner: reads back, does nothing more
+        .close(ui::IDOK);
+    EXPECT_EQ(d.DoModal(), 1);
+    EXPECT_EQ(d.m_ExportPoint, "B=%No(-10)");
+    EXPECT_EQ(d.m_ExportStation, "S %02(6)");
+    EXPECT_EQ(d.m_ImportPoint, "Std=No,_X,_Y");
+    EXPECT_EQ(d.m_Flags & 1, 1);
+    // Shown again: the last choice first; confirming an export greys the actions.
+    d.m_Flags = 2;
+    ui::Driver c;
+    c.call([&] {
+         EXPECT_EQ(ui::ComboBox(d.item(IDC_EXPORT_POINT)).lbText(0), "B=%No(-10)");
+         EXPECT_FALSE(CWnd(d.item(IDC_BEXPORT_POINTS)).isEnabled());
+         EXPECT_FALSE(CWnd(d.item(IDC_BIMPORT_POINTS)).isEnabled());
+     }).type(IDC_EXPORT_STATION, "rien").close(ui::IDCANCEL);
+    EXPECT_EQ(d.DoModal(), 2);
+    EXPECT_EQ(d.m_ExportStation, "S %02(6)");  // Cancel keeps what was read last
 }
 
 }  // namespace

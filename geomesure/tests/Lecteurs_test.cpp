@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/tests/DossierDeTest.h"
+#include "geomesure/tests/ExportTopoVide.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "geomesure/formats/CDialExportTopo.h"
 #include "geomesure/formats/GsiReader.h"
@@ -61,7 +62,7 @@ protected:
     {
         DossierDeTest::SetUp();
         g_VAdudParams.SetDefaultValues();
-        g_DialExportTopo = CDialExportTopo();
+        videExportTopo();
         g_VAdudCodes.Reset();
     }
     void TearDown() override { g_VAdudCodes.Reset(); }

@@ -13,9 +13,19 @@
 //   without the value first in ascending order; "N" natural name order,
 //   "R" "A" "D" "I" absolute values, "C" signed, others bytes; ties by the
 //   records' index, ascending in both directions.
+//   Display mode of the display definition: bit 0 a quality record ("Q")
+//   answers its whole line (result 17), bit 1 a station too (25).
+//   Menus: the line menu (validity, deletion, new line, the station's
+//   orientation, bulk edit of the clicked column over the selected rows:
+//   "+=", "-=", "*=", "/=" a number, or a plain value) and the column menu
+//   (sort, delete, insert, merge). A bulk operation whose operand is not a
+//   number or whose result is not finite changes nothing and says so.
+//   Prints: PrintToHtml (editable page) and PrintToPrettyHtml; every text
+//   from the tables, the chantier and the caller is escaped.
 //   Threads: the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geomesure/api.h"
@@ -24,6 +34,17 @@
 class CLineBuf;
 class CLinesBuf;
 class CDialDefAffichage;
+
+// Line menu commands.
+enum : int {
+    ID_DEVALIDER = 1, ID_VALIDER = 2, ID_SUPPRIMER = 3, ID_AJOUTER = 4, ID_INSERER = 5,
+    ID_V0_FIXE = 6, ID_V0_LIBRE = 7, ID_MODIFIER_COLONNE = 10,
+};
+// Column menu commands.
+enum : int {
+    ID_TRI_DECROISSANT = 9, ID_TRI_CROISSANT = 11, ID_SUPPRIMER_COLONNE = 20, ID_INSERER_COLONNES = 21,
+    ID_FUSIONNER_COLONNES = 22,
+};
 
 class GEOMESURE_API VAdudListCtrl : public CPtrListCtrl {
 public:
@@ -44,6 +65,10 @@ public:
     // The records of the rows, in the list's order.
     std::vector<CLineBuf*> Rows() const;
     int ColumnCount() { return m_HeaderCtrl.itemCount(); }
+    // The columns in display order.
+    std::vector<int> DisplayColumns() const { return columnOrder(); }
+    // The indexes of the selected rows.
+    std::vector<int> SelectedRows() const;
 
     int UpdateItemCount() override;
     int SortColum(int code) override;
@@ -55,6 +80,18 @@ public:
     // was filled.
     bool isModifyAddDelete() const;
 
+    void onSubItemChanged(int prevItem, int prevColumn) override;
+    int OnRClickMenu(CMenu& menu, int flags, NMITEMACTIVATE* item, const char* text, int command) override;
+    LRESULT OnNM_RCLICK(LVHITTESTINFO& hit, POINT& screen) override;
+    bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The tip of a row: its record written with ";".
+    virtual int GetListInfoTip(NMLVGETINFOTIP* tip, CLineBuf* record);
+    int PrintToHtml(const char* path, int rowsPerPage, CString& text, int flags) override;
+    virtual int PrintToPrettyHtml(const char* path, int rowsPerPage, CString& text, int flags);
+    // The bulk edit of column col over the selected rows with the text
+    // typed: the number of cells written, -1 when refused (message box).
+    int ModifieColonne(int col, CString saisie);
+
     // The sort comparison of two records for the list's sort column.
     static int Compare(void* a, void* b, void* list);
 
@@ -62,4 +99,14 @@ public:
     int m_Compteur = 0;                     // the table's change counter at the last fill
     unsigned char m_Options = 0;            // bit 0 no column menu; bit 1 zoom on row change
     CDialDefAffichage* m_pDefAffichage = nullptr;
+
+private:
+    int imprime(const char* path, int rowsPerPage, CString& text, int flags, bool jolie);
+    void ajouteLigne(int command, int row);
 };
+
+// The file's last write time (seconds since 1970); 0 when it does not exist.
+GEOMESURE_API int fGetDateFichier(const char* path, std::int64_t& time);
+// Whether to reload a file changed on disk since known (asked, Yes/No);
+// known becomes the file's time.
+GEOMESURE_API int fFichierModifie(const char* path, std::int64_t& known);

@@ -263,6 +263,14 @@ Driver& Driver::check(int id, bool on)
     return add(std::move(s));
 }
 
+Driver& Driver::hover(int id)
+{
+    Step s;
+    s.kind = Kind::Hover;
+    s.id = id;
+    return add(std::move(s));
+}
+
 Driver& Driver::answer(int button)
 {
     Step s;
@@ -517,6 +525,14 @@ void Driver::execute(const Step& s, Hwnd tgt)
     case Kind::Check:
         if ((Button(c).check() == BST_CHECKED) != (s.index != 0)) queueMouse(c, centre(clientRect(c)), WM_LBUTTONDOWN, 0);
         break;
+    case Kind::Hover: {
+        std::vector<Hwnd> chaine;
+        for (Hwnd w = c; w; w = (sys::getWindowStyle(w) & WS_CHILD) ? sys::getParent(w) : 0) chaine.push_back(w);
+        const LParam lp = static_cast<LParam>(1 | (WM_MOUSEMOVE << 16));  // HTCLIENT, the mouse moving
+        for (auto it = chaine.rbegin(); it != chaine.rend(); ++it)
+            if (sys::sendMessage(*it, WM_SETCURSOR, static_cast<WParam>(c), lp)) break;
+        break;
+    }
     case Kind::Answer:
         note("réponse " + std::to_string(s.index) + " sans boîte à qui la donner");
         break;

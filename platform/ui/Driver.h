@@ -70,6 +70,10 @@ public:
     Driver& select(int id, std::string_view text);
     Driver& pickDate(int id, const SystemTime& date);
     Driver& check(int id, bool on);
+    // The mouse come to rest over a control: the cursor-setting message
+    // (WM_SETCURSOR, wParam the control) from its top-level window down to
+    // the control, as the default handling passes it, until one takes it.
+    Driver& hover(int id);
     // Real input in the page a page pane shows, at the element of that id:
     // a click, a double click, the mouse moved over it, text typed into it.
     Driver& clickElement(int paneId, std::string_view element, unsigned modifiers = 0);
@@ -121,7 +125,7 @@ public:
 private:
     enum class Kind {
         Type, Key, Mouse, Cell, Header, Select, SelectText, Date, Check, Answer, Menu, Wait, Call, Close,
-        Command, Resize, Element
+        Command, Resize, Element, Hover
     };
     struct Step {
         Kind kind = Kind::Call;

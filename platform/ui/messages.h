@@ -272,7 +272,8 @@ constexpr unsigned LVN_ITEMCHANGING = static_cast<unsigned>(-100),
                    LVN_COLUMNCLICK = static_cast<unsigned>(-108),
                    LVN_ITEMACTIVATE = static_cast<unsigned>(-114),
                    LVN_GETDISPINFO = static_cast<unsigned>(-150),
-                   LVN_KEYDOWN = static_cast<unsigned>(-155);
+                   LVN_KEYDOWN = static_cast<unsigned>(-155),
+                   LVN_GETINFOTIP = static_cast<unsigned>(-157);
 // LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_COLUMNCLICK, LVN_INSERTITEM ...
 struct NmListView {
     NmHdr hdr;
@@ -305,6 +306,16 @@ struct NmLvDispInfo {
     int iItem = -1;
     int iSubItem = 0;
     std::string text;
+};
+// LVN_GETINFOTIP: the tip of a row (LVS_EX_INFOTIP); text holds the
+// row's text on entry, the tip on return.
+struct NmLvGetInfoTip {
+    NmHdr hdr;
+    unsigned dwFlags = 0;
+    std::string text;
+    int iItem = -1;
+    int iSubItem = 0;
+    LParam lParam = 0;
 };
 struct NmLvKeyDown {
     NmHdr hdr;

@@ -26,6 +26,7 @@ using UINT = unsigned;
 using COLORREF = ui::Color;
 using NMHDR = ui::NmHdr;
 using NMITEMACTIVATE = ui::NmItemActivate;
+using NMLVGETINFOTIP = ui::NmLvGetInfoTip;
 using LVHITTESTINFO = ui::LvHitTestInfo;
 using DRAWITEMSTRUCT = ui::DrawItemStruct;
 // An open registry key (SaveHeadToReg, LoadHeadFromReg).
