@@ -256,7 +256,7 @@ TEST(Matrice, ListingInOnePieceShowsWhatPrintsOneByOneShowed)
         const std::string un = tavik::test::consoleOutput([&] {
             const auto n = static_cast<std::uint32_t>(c.lignes);
             const auto p = static_cast<std::uint32_t>(c.colonnes);
-            if (p == 1) {
+            if (!m.m_ppLignes) {
                 mprintf("\n");
                 for (std::uint32_t i = 0; i < n; ++i) mprintf("%+6e  ", m.m_pVecteur[i]);
                 return;
