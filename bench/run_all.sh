@@ -51,6 +51,10 @@ work = tempfile.mkdtemp(prefix="tavik-bench-")
 # The programs' files (reports, archives, databases) go under a root of their own.
 os.environ["TAVIK_ROOT"] = os.path.join(work, "root")
 os.makedirs(os.environ["TAVIK_ROOT"])
+# An installed tree (C:\TAVIK_32\DLL): without it the start-up warns in the
+# global text window, which opens it, and every trace of a computation then
+# goes to that window, one round trip to the text window program a piece.
+os.makedirs(os.path.join(os.environ["TAVIK_ROOT"], "drives", "c", "TAVIK_32", "DLL"))
 rows = []  # (work, ours, peer, ratio, memory)
 
 
@@ -102,7 +106,7 @@ def share(program, name, caller, callee):
     if not shutil.which("perf"):
         return None
     data = os.path.join(work, "perf.data")
-    r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "200", "-o", data,
+    r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "1000", "-o", data,
                         os.path.join(bench, program), "--benchmark_filter=^" + re.escape(name) + "(/iterations:[0-9]+)?$"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if r.returncode != 0:

@@ -316,6 +316,15 @@ int s_len(const char* text)
     return static_cast<int>(std::strlen(text));
 }
 
+namespace fundal::console {
+
+bool sortieOuverte()
+{
+    return mprintEnabled > 0 && fenetreOuverte();
+}
+
+}  // namespace fundal::console
+
 int mprint(const char* text, int)
 {
     if (mprintEnabled < 1) return 0;

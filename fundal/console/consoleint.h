@@ -7,4 +7,8 @@ namespace fundal::console {
 // of value 1 of the shared segment).
 bool modeEnCours();
 
+// true when mprintf would print a text that does not begin with "$": output
+// on and a text window open.
+bool sortieOuverte();
+
 }  // namespace fundal::console

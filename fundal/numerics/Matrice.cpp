@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "fundal/console/console.h"
+#include "fundal/console/consoleint.h"
 #include "fundal/geometry/Mat3D.h"
+#include "fundal/strings/NumText.h"
 
 namespace {
 
@@ -112,24 +115,30 @@ const double* Matrice::operator[](unsigned i) const
     return const_cast<Matrice*>(this)->operator[](i);
 }
 
+// Gathered and printed in one piece: every print is a few messages to the
+// text window, far dearer than the formatting (a 100 k vector printed a
+// value at a time took minutes). Skipped as mprintf is when nothing shows it.
 void Matrice::Mprint() const
 {
+    if (!fundal::console::sortieOuverte()) return;
+    std::string t;
     if (m_ppLignes) {
-        const auto entete = [this] {
-            mprintf("\n[NoCol]:");
-            for (std::uint32_t j = 0; j < m_nColonnes; ++j) mprintf("        %06u ", j);
+        const auto entete = [&] {
+            t += "\n[NoCol]:";
+            for (std::uint32_t j = 0; j < m_nColonnes; ++j) t += fundal::formatC("        %06u ", j);
         };
         entete();
         for (std::uint32_t i = 0; i < m_nLignes; ++i) {
-            mprintf("\n[%05u]:", i);
+            t += fundal::formatC("\n[%05u]:", i);
             if (m_ppLignes[i])
-                for (std::uint32_t j = 0; j < m_nColonnes; ++j) mprintf("%+6e ", m_ppLignes[i][j]);
+                for (std::uint32_t j = 0; j < m_nColonnes; ++j) t += fundal::formatC("%+6e ", m_ppLignes[i][j]);
         }
         if (m_nLignes > 20) entete();
     } else if (m_pVecteur) {
-        mprintf("\n");
-        for (std::uint32_t i = 0; i < m_nLignes; ++i) mprintf("%+6e  ", m_pVecteur[i]);
+        t += "\n";
+        for (std::uint32_t i = 0; i < m_nLignes; ++i) t += fundal::formatC("%+6e  ", m_pVecteur[i]);
     }
+    mprint(t.c_str());
 }
 
 Matrice& Matrice::operator=(Matrice& a)

@@ -1,6 +1,8 @@
 #include "fundal/numerics/Matrice.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -228,6 +230,51 @@ TEST(Matrice, Listing)
     Matrice n(20, 1);
     texte = tavik::test::consoleOutput([&] { n.Mprint(); });
     EXPECT_EQ(texte.rfind("[NoCol]"), 1u);  // the header once
+}
+
+// The listing is sent in one piece; the window must show what printing it a
+// value at a time showed, across the window's 1,000-character pieces.
+TEST(Matrice, ListingInOnePieceShowsWhatPrintsOneByOneShowed)
+{
+    std::mt19937_64 alea(55);
+    std::uniform_real_distribution<double> mantisse(-10, 10);
+    std::uniform_int_distribution<int> exposant(-300, 300);
+    const auto valeur = [&] { return std::ldexp(mantisse(alea), exposant(alea) % 40) * std::pow(10.0, exposant(alea)); };
+    struct Cas {
+        int lignes, colonnes;
+    };
+    for (const Cas c : {Cas{700, 1}, Cas{25, 3}, Cas{20, 60}, Cas{1, 1}}) {
+        Matrice m(c.lignes, c.colonnes);
+        for (int i = 0; i < c.lignes; ++i)
+            for (int j = 0; j < c.colonnes; ++j) m[static_cast<unsigned>(i)][j] = valeur();
+        if (c.lignes > 3) {
+            m[0][0] = 0;
+            m[1][0] = -0.0;
+            m[2][0] = std::numeric_limits<double>::infinity();
+            m[3][0] = std::nan("");
+        }
+        const std::string un = tavik::test::consoleOutput([&] {
+            const auto n = static_cast<std::uint32_t>(c.lignes);
+            const auto p = static_cast<std::uint32_t>(c.colonnes);
+            if (!m.m_ppLignes) {
+                mprintf("\n");
+                for (std::uint32_t i = 0; i < n; ++i) mprintf("%+6e  ", m.m_pVecteur[i]);
+                return;
+            }
+            const auto entete = [&] {
+                mprintf("\n[NoCol]:");
+                for (std::uint32_t j = 0; j < p; ++j) mprintf("        %06u ", j);
+            };
+            entete();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                mprintf("\n[%05u]:", i);
+                for (std::uint32_t j = 0; j < p; ++j) mprintf("%+6e ", m[i][j]);
+            }
+            if (n > 20) entete();
+        });
+        EXPECT_GT(un.size(), 10u);
+        EXPECT_EQ(tavik::test::consoleOutput([&] { m.Mprint(); }), un) << c.lignes << "x" << c.colonnes;
+    }
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ struct Windows {
         closeTextWindow(*g_pSpadG);
         closeTextWindow(Spadl);
         *g_pSpadG = Tavipad(0);
+        g_pSpadG->m_Limite = 0;  // left by the constructor: a temporary's is garbage
         Spadl = Tavipad(0);
         mprintEnabled = 1;
     }

@@ -42,6 +42,7 @@ std::string consoleOutput(F&& f)
     std::string text = editText(g_pSpadG->m_hEdit);
     closeTextWindow(*g_pSpadG);
     *g_pSpadG = Tavipad(0);
+    g_pSpadG->m_Limite = 0;  // the constructor leaves it (a temporary's is garbage)
     std::string lf;
     for (std::size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];

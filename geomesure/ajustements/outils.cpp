@@ -39,8 +39,6 @@ void enteteMCarre(const char* objet, int iterAccroissement, int iterMax, const c
     section("\n3)Calcul de la solution approchée", 33);
 }
 
-// The layout of Matrice::Mprint, sent in one piece: a fit prints several
-// matrices an iteration.
 void imprimeInconnues(const char* titre, const CObjetGeom& objet)
 {
     mprintf("%s", titre);
@@ -51,25 +49,7 @@ void imprimeInconnues(const char* titre, const CObjetGeom& objet)
 
 void imprime(const Matrice& m)
 {
-    if (!listage()) return;
-    std::string t;
-    if (m.m_ppLignes) {
-        const auto entete = [&] {
-            t += "\n[NoCol]:";
-            for (std::uint32_t j = 0; j < m.m_nColonnes; ++j) t += fundal::formatC("        %06u ", j);
-        };
-        entete();
-        for (std::uint32_t i = 0; i < m.m_nLignes; ++i) {
-            t += fundal::formatC("\n[%05u]:", i);
-            if (m.m_ppLignes[i])
-                for (std::uint32_t j = 0; j < m.m_nColonnes; ++j) t += fundal::formatC("%+6e ", m.m_ppLignes[i][j]);
-        }
-        if (m.m_nLignes > 20) entete();
-    } else if (m.m_pVecteur) {
-        t += "\n";
-        for (std::uint32_t i = 0; i < m.m_nLignes; ++i) t += fundal::formatC("%+6e  ", m.m_pVecteur[i]);
-    }
-    mprint(t.c_str());
+    if (listage()) m.Mprint();
 }
 
 bool finis(const double* v, int n)

@@ -31,6 +31,7 @@ class CLinesCarnet;
 class CLinePoint;
 class CLineCarnet;
 class CDataStation;
+class CacheLignes;
 class CDialControle;
 class VAdudParams;
 struct sPtBloc;
@@ -120,8 +121,8 @@ private:
     // C:\TEMP\LastTopoFile\ (created).
     std::string baseRapport(const char* suffixe, bool carnet) const;
     // The report of a converged adjustment: rms of the six classes of
-    // observations, opt its options.
-    void rapportBloc(const double rms[6], int opt);
+    // observations, opt its options; lues the lines the run read.
+    void rapportBloc(const double rms[6], int opt, CacheLignes* lues);
     // The orientation (free height) pass of C_G0 (C_Z0) over the listed
     // lines, every line when null: the stations computed.
     int g0Lignes(CDataStation& st, const std::string& types, int flags, const std::vector<int>* lignes);

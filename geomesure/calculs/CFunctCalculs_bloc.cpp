@@ -10,6 +10,7 @@
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
 #include "geomesure/calculs/CDataStation.h"
+#include "geomesure/calculs/CacheLignes.h"
 #include "geomesure/calculs/CFunctCalculs.h"
 #include "geomesure/calculs/SolveurBloc.h"
 #include "geomesure/calculs/sPtBloc.h"
@@ -79,6 +80,9 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
     if (prm.m_TypeCalcul == 2) opt &= ~2;
     TopoTrace("\nCalcul en Block Option :%d", opt);
     CDataStation st(pPoints);
+    // Each pass reads every line again: each is parsed once.
+    CacheLignes lues;
+    st.SetCache(&lues);
     const int nL = pCarnet->GetSize(), nP = pPoints->GetSize();
     int n1 = 0, n2 = 0, resultat = 0;
     pCarnet->InitLastCalcul(pPoints);
@@ -518,7 +522,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
         if ((b->iX >= 0 || b->iY >= 0) && p->m_Type[0] == 'A') p->m_Type[0] = 'C';
         if (b->iZ >= 0 && p->m_Type[1] == 'A') p->m_Type[1] = 'C';
     }
-    rapportBloc(rms, opt);
+    rapportBloc(rms, opt, &lues);
     return fin();
 }
 

@@ -10,6 +10,7 @@
 #include "fundal/system/DOS.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/CacheLignes.h"
 #include "geomesure/calculs/sPtBloc.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinesCarnet.h"
@@ -35,7 +36,7 @@ const char* couleur(double e, double sigma)
 
 }  // namespace
 
-void CFunctCalculs::rapportBloc(const double rms[6], int opt)
+void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
 {
     VAdudParams& prm = *pParams;
     const double s0 = EmqXY;
@@ -171,6 +172,7 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt)
 
     Titre3("Ecarts sur toutes les visées");
     CDataStation st(pPoints);
+    st.SetCache(lues);
     bool ouverte = false, stationOk = false, ajuste = false;
     CPoint3d pos;
     const double ug = g_UnGrade;

@@ -25,9 +25,15 @@ std::string octetsDeTexte(const std::string& texte)
 {
     std::string octets;
     octets.reserve(texte.size() + texte.size() / 16);
-    for (char c : texte) {
-        if (c == '\n') octets += '\r';
-        octets += c;
+    const char* p = texte.data();
+    const char* const fin = p + texte.size();
+    while (p < fin) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(fin - p));
+        const char* bout = lf ? static_cast<const char*>(lf) : fin;
+        octets.append(p, bout);
+        if (!lf) break;
+        octets += "\r\n";
+        p = bout + 1;
     }
     return octets;
 }

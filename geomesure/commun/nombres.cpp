@@ -1,12 +1,57 @@
 #include "geomesure/commun/nombres.h"
 
 #include <charconv>
-
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "fundal/strings/NumText.h"
 
 namespace geomesure {
+
+void ajouteFixe(std::string& t, double v, int decimales)
+{
+    const int d = chiffreDecimales(decimales);
+    static constexpr std::uint64_t kPuissance[10] = {1,         10,         100,         1000,
+                                                     10000,     100000,     1000000,     10000000,
+                                                     100000000, 1000000000};
+    // v = m * 2^e exactly, so v * 10^d = m * 10^d * 2^e is an exact 128-bit
+    // product shifted: rounded to the nearest whole number, ties to even, as
+    // printf rounds the exact binary value. Values too large or too small
+    // for that (rare in a listing) go through to_chars.
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int exposant = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const int e = exposant - 1075;
+    if (exposant != 0 && exposant != 0x7FF && e <= 0 && e > -120) {
+        const unsigned __int128 n = static_cast<unsigned __int128>(fraction | (std::uint64_t{1} << 52)) * kPuissance[d];
+        const int s = -e;
+        unsigned __int128 q = n >> s;
+        if (s > 0) {
+            const unsigned __int128 reste = n - (q << s), moitie = static_cast<unsigned __int128>(1) << (s - 1);
+            if (reste > moitie || (reste == moitie && (q & 1))) ++q;
+        }
+        if (q >> 64 == 0) {
+            const std::uint64_t entier = static_cast<std::uint64_t>(q) / kPuissance[d];
+            std::uint64_t reste = static_cast<std::uint64_t>(q) % kPuissance[d];
+            char buf[48];
+            char* p = buf;
+            if (bits >> 63) *p++ = '-';
+            p = std::to_chars(p, buf + 24, entier).ptr;
+            if (d > 0) {
+                *p++ = '.';
+                for (int i = d - 1; i >= 0; --i, reste /= 10) p[i] = static_cast<char>('0' + reste % 10);
+                p += d;
+            }
+            t.append(buf, p);
+            return;
+        }
+    }
+    char buf[400];  // the longest double in fixed form with 9 decimals fits
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    t.append(buf, r.ptr);
+}
 
 bool litReel(const char* text, double& v)
 {

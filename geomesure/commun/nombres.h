@@ -11,6 +11,10 @@ namespace geomesure {
 // The decimals a one-digit format pattern can hold: 0 to 9.
 inline int chiffreDecimales(int n) { return n < 0 ? 0 : n > 9 ? 9 : n; }
 
+// Appends a finite v as "%.*f" writes it with decimales decimals (to_chars
+// gives the same digits, with no locale and no format parsing).
+void ajouteFixe(std::string& t, double v, int decimales);
+
 // v, or 0 when it is not finite: what a writer puts in a file instead.
 inline double fini(double v) { return std::isfinite(v) ? v : 0.0; }
 

@@ -183,9 +183,7 @@ void ajouteReel(CString& t, double v, int decimales)
         t += '/';
         return;
     }
-    char buf[400];  // the longest double in fixed form with 9 decimals fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
-    t.append(buf, r.ptr);
+    ajouteFixe(t, v, decimales);
 }
 
 void ajouteEntier(CString& t, int v)

@@ -189,7 +189,9 @@ int CLinePoint::ToString(CString& out, char separator)
         const double v = i < 3 ? m_Pt[i] : m_Emq[i - 3];
         if (v == _RVIDE || !std::isfinite(v)) continue;
         out += separator;
-        out += fundal::formatC("%s=%.4f", codes[i], v);
+        out += codes[i];
+        out += '=';
+        geomesure::ajouteFixe(out, v, 4);
         ++n;
     }
     return n + CLineBuf::ToString(out, separator);

@@ -280,10 +280,14 @@ std::string CLinesBuf::textePropre(const std::string& extension, int& lignes, VA
         }
         return t;
     }
+    CString ligne;
     for (int i = 0; i < GetSize(); ++i) {
-        CString ligne;
+        ligne.clear();
         if (static_cast<CLineBuf*>(GetAt(i))->ToString(ligne, m_Separ) <= 0) continue;
-        t += ligne + "\n";
+        if (t.capacity() < t.size() + ligne.size() + 1)
+            t.reserve(t.size() + static_cast<std::size_t>(GetSize() - i) * (ligne.size() + 16));
+        t += ligne;
+        t += '\n';
         ++lignes;
     }
     return t;
@@ -297,22 +301,23 @@ int CLinesBuf::SaveToFile(const char* path, int flags, VAdudListCtrl* list,
     std::string ext = DOS::GetPName(path, "E");
     STR::Majuscules(ext.data());
     int lignes = 0;
-    std::string octets;
-    if (ext == ".T" && !exportDefinition) {
+    // The bytes of a .T file; the text of the others, written with CR LF.
+    const bool opl = ext == ".T" && !exportDefinition;
+    std::string octets, texte;
+    if (opl) {
         if (!ecritOpl(*this, path, octets, lignes, list)) return 0;
+    } else if (ext == ".CSV" && !exportDefinition) {
+        texte = ecritCsv(*this, lignes, list);
+    } else if (ext == ".TXT" || exportDefinition) {
+        if (!ecritAscii(*this, exportDefinition, texte, lignes, list)) return 0;
     } else {
-        std::string texte;
-        if (ext == ".CSV" && !exportDefinition) texte = ecritCsv(*this, lignes, list);
-        else if (ext == ".TXT" || exportDefinition) {
-            if (!ecritAscii(*this, exportDefinition, texte, lignes, list)) return 0;
-        } else texte = textePropre(ext, lignes, list);
-        octets = octetsDeTexte(texte);
+        texte = textePropre(ext, lignes, list);
     }
     // The backups are copies: the file stays whole under its name until the
     // atomic replace, whenever the save is cut short.
     if (flags & 2) DOS::Archive(path, 'b', 5, 7, 1);
     else if (flags & 4) DOS::Archive(path, 'a', 5, 7, 1);
-    if (!sys::replaceFile(path, octets)) {
+    if (!(opl ? sys::replaceFile(path, octets) : ecritTexte(path, texte, 0))) {
         if (flags & 1)
             mMessageBox(0, "Probleme de sauvegarde", "Impossible d'ouvrir le fichier:\"%s\"", path);
         return 0;

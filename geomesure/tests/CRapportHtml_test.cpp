@@ -3,6 +3,9 @@
 #include "geomesure/rapports/CRapportHtml.h"
 
 #include <cerrno>
+#include <cmath>
+#include <random>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -10,6 +13,7 @@
 
 #include "fundal/geometry/angles.h"
 #include "fundal/state/fVar.h"
+#include "fundal/strings/NumText.h"
 #include "fundal/tests/DossierDeTest.h"
 #include "platform/sys/fault.h"
 #include "platform/sys/paths.h"
@@ -61,6 +65,32 @@ TEST_F(Rapport, RowsAndCells)
               "\n</b></CAPTION>\n<TH ALIGN=CENTER WIDTH=100> Point </TH>"
               "\n<TH ALIGN=CENTER WIDTH=100> dX (mm) </TH>\n</TR>");
     EXPECT_EQ(r.m_NbColonnes, 2);
+}
+
+// Numbers in cells carry printf's own digits: random values of every
+// magnitude, halves exactly between two results, negatives rounding to 0.
+TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
+{
+    CRapportHtml r(P("n.html").c_str(), "T");
+    std::mt19937_64 alea(55);
+    std::uniform_real_distribution<double> mantisse(-1, 1);
+    std::uniform_int_distribution<int> puissance(-14, 22), decimales(0, 9);
+    std::vector<double> valeurs = {0.125, 2.5, 0.5, 1.5, -2.5, 2.675, 1e15 + 0.5, 9007199254740993.0, -0.0004,
+                                   -0.0, 1e-300, 4.9e-324, 1.7976931348623157e308, 123456789.123456789};
+    for (int i = 0; i < 200000; ++i) valeurs.push_back(mantisse(alea) * std::pow(10.0, puissance(alea)));
+    for (int i = 0; i < 20000; ++i)  // exact ties at some number of decimals
+        valeurs.push_back(std::ldexp(static_cast<double>(alea() % 2000001) - 1000000, -static_cast<int>(alea() % 12)));
+    int differences = 0;
+    for (const double v : valeurs) {
+        if (v == _RVIDE) continue;  // shown "/"
+        const int d = decimales(alea);
+        const char format[] = {'.', static_cast<char>('0' + d), 'f', 0};
+        const std::string attendu = fundal::formatC("%.*f", d, v);  // the C library's printf
+        const std::string cellule = r.AjouteLigne(0, format, v);
+        if (cellule != std::string("\n<TD ALIGN=CENTER > ") + attendu + " </TD>" && ++differences < 10)
+            ADD_FAILURE() << v << " with " << d << " decimals: " << cellule << " instead of " << attendu;
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST_F(Rapport, EveryTextIsEscaped)

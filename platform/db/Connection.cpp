@@ -344,7 +344,10 @@ void Connection::open(std::string_view connectionString)
     refuseForeign(path);
     const bool readOnly = (mode & adModeWrite) == 0;
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(host.c_str(), &h, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    // A connection is used on one thread at a time: no lock around each
+    // engine call (a client cursor makes two calls a field).
+    const int rc = sqlite3_open_v2(host.c_str(), &h,
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         try {
             engineError(h, rc, path);

@@ -3,6 +3,7 @@
 // general variable ALI, no space to append to, the extend setting and no
 // co-product block.
 #include "fundal/console/console.h"
+#include "fundal/console/consoleint.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/cad/Object.h"
 #include "wyn/host/AcadUtil.h"
@@ -18,6 +19,18 @@ int mprintf(const char*, ...)
 {
     return 0;
 }
+
+int mprint(const char*, int)
+{
+    return 0;
+}
+
+namespace fundal::console {
+bool sortieOuverte()
+{
+    return false;
+}
+}  // namespace fundal::console
 
 VariablesGenerales variables_generales;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fundal/console/console.h"
+#include "fundal/console/consoleint.h"
 #include "fundal/system/DOS.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/channels/Codes.h"
@@ -68,6 +69,18 @@ int mprintf(const char*, ...)
 {
     return 0;
 }
+
+int mprint(const char*, int)
+{
+    return 0;
+}
+
+namespace fundal::console {
+bool sortieOuverte()
+{
+    return false;
+}
+}  // namespace fundal::console
 
 int dpri(const char*, ...)
 {
