@@ -110,6 +110,12 @@ void b2c_fichiers_ferme() {}
 void carto_charge() {}
 const char* wau_jeu_nom(const void*) { return nullptr; }
 
+int wau_style_calque(const void*, const char*, char*, int) { return 0; }
+
+Couche* vc_contour_cree(_UENT*, int, Projet*) { return nullptr; }
+
+int vc_polycent(Couche*, int32_t*, double) { return 0; }
+
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
 {
     if (!db || !chemin) return cad::RTERROR;

@@ -78,6 +78,15 @@ int carto_largeur_ligne(const char* nom, double& largeur);
 // answered.
 int ent_poly_inverse(_UENT* record);
 
+// --- Contours of the vector base. Until the integration of entities and
+// the inclusion in contours come: no contour layer is made from an entity
+// (null) and no inner point is found (0).
+// A contour layer made from one entity record (kind 1) in the project.
+Couche* vc_contour_cree(_UENT* entite, int signe, Projet* projet);
+// A point inside the contour of the layer (base units), found with that
+// distance in metres: 1, else 0.
+int vc_polycent(Couche* couche, int32_t point[3], double distance);
+
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();
 void b2c_fin();
@@ -88,6 +97,10 @@ void b2c_interrompt();
 void carto_charge();
 // The name of a loaded set of style tables (null: no set loaded).
 const char* wau_jeu_nom(const void* jeu);
+// The layer of the line style of that name in a loaded set: the layer
+// prefix and the name of the style's layer element, its length; 0 when
+// none. Until the style tables come, no set is loaded: 0.
+int wau_style_calque(const void* jeu, const char* ltype, char* calque, int taille);
 
 // --- The four WAU tablets (slots 0-3). Stand-ins until the style tables'
 // tablet dialog comes: a tablet is its state alone (shown at once), the

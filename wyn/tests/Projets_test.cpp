@@ -421,11 +421,21 @@ TEST_F(Runner, NestedRunsAndTheirDepth)
     Sortie s;
     EXPECT_EQ(cht_interprete(P("A.CHT").c_str()), -1);  // the absent file is an error of its line
     EXPECT_EQ(appels, (std::vector<std::string>{"1:[a]", "1:[b]", "1:[fin]"}));
-    // A file that loads itself stops at the depth limit.
+    // A file that loads itself is refused at once.
     ecrit(P("SOI.CHT"), "PRJ;x\r\nCHTLOAD;" + P("SOI") + "\r\n");
     appels.clear();
     g_sortie.clear();
-    EXPECT_LT(cht_interprete(P("SOI.CHT").c_str()), 0);
+    EXPECT_EQ(cht_interprete(P("SOI.CHT").c_str()), -1);
+    EXPECT_EQ(appels.size(), 1u);
+    EXPECT_NE(g_sortie.find("déjà en cours d'exécution"), std::string::npos);
+    // Seventeen files loading one another stop at the depth limit: the
+    // sixteenth file's load is an error of its line.
+    for (int i = 1; i <= 17; ++i)
+        ecrit(P("N" + std::to_string(i) + ".CHT"),
+              "PRJ;" + std::to_string(i) + "\r\n" + (i < 17 ? "CHTLOAD;" + P("N" + std::to_string(i + 1)) + "\r\n" : ""));
+    appels.clear();
+    g_sortie.clear();
+    EXPECT_EQ(cht_interprete(P("N1.CHT").c_str()), -1);
     EXPECT_EQ(appels.size(), 16u);
     EXPECT_NE(g_sortie.find("plus de 16 chantiers imbriqués"), std::string::npos);
     EXPECT_EQ(etat_base.drapeaux & 2, 0u);
