@@ -361,7 +361,15 @@ TEST_F(Valeurs, VectorsAsElements)
     EXPECT_EQ(pt3(e_read(s, 11)), (std::vector<double>{1, 0, 0}));
     EXPECT_EQ(s->c.tag1, '5');
     EXPECT_DOUBLE_EQ(*static_cast<double*>(e_read(s, 42)), -1.0);
-    // Faces are not computed; points are.
+    // Faces are not computed; points are. A record reused keeps nothing of
+    // its earlier element.
+    _UENT* r4 = nullptr;
+    ASSERT_EQ(vect_vers_entite(l, r4, 0), VC_LIGNE);
+    r4->c.tag2 = 0;
+    EXPECT_EQ(vect_vers_entite(face3(c, {0, 0, 0, 1, 0, 0, 0, 1, 0}), r4, 0), VC_FACE3);
+    EXPECT_EQ(*static_cast<double*>(e_read(r4, 13)), _RVIDE);
+    EXPECT_EQ(*static_cast<double*>(e_read(r4, 43)), 0.0);
+    e_libere(&r4);
     EXPECT_EQ(vect_vers_entite(face3(c, {0, 0, 0, 1, 0, 0, 0, 1, 0}), e, 0), VC_FACE3);
     EXPECT_EQ(vect_vers_entite(point(c, 1, 1, 1), e, 0), VC_POINT);
     e_libere(&e);

@@ -173,16 +173,8 @@ Couche* vc_prj_copie(Projet* cible, Couche* source, int filtre)
     if (c) vc_libere(c, 0);
     else c = vc_record_nouveau(source->nom, cible, source->taille_attributs);
     if (!c) return nullptr;
-    std::memcpy(c->calques, source->calques, sizeof c->calques);
-    std::memcpy(c->attributs, source->attributs, sizeof c->attributs);
-    c->taille_attributs = source->taille_attributs;
-    c->types_permis = source->types_permis;
+    vc_definition_copie(c, source);
     c->masque = source->masque;
-    c->taille_bloc = source->taille_bloc;
-    c->octets_libres = c->taille_bloc;
-    c->serie = source->serie;
-    c->signe_contour = source->signe_contour;
-    c->arcs_negatifs = source->arcs_negatifs;
     vc_copie(c, source, 0, filtre);
     return c;
 }

@@ -266,6 +266,9 @@ int vect_vers_entite(Vecteur* v, _UENT*& chaine, int sans_origine)
     }
     if (!e) return 0;
     const int base = vc_type_base(v->type);
+    // Nothing of an earlier element stays in a record reused.
+    std::memset(&e->c, 0, sizeof e->c);
+    for (int i = 0; i < 4; ++i) e->c.pts[i][0] = _RVIDE;
     e->c.tag2 = 1;
     e->type = static_cast<int8_t>(v->type);
     ent_handle h;
