@@ -513,7 +513,20 @@ int cht_interprete(const char* chemin, const ChtMotCle* table)
     }
     const auto& v = indexDe(table);
     chantiersEnCours.push_back(resolu);
-    const uint32_t enCours = etat_base.drapeaux & 2;
+    // Off the stack, and the running flag as it was, however the run ends
+    // (a handler's exception included).
+    struct Sortie {
+        uint32_t enCours = etat_base.drapeaux & 2;
+        bool faite = false;
+        void fin()
+        {
+            if (faite) return;
+            faite = true;
+            chantiersEnCours.pop_back();
+            etat_base.drapeaux = (etat_base.drapeaux & ~2u) | enCours;
+        }
+        ~Sortie() { fin(); }
+    } sortie;
     etat_base.drapeaux |= 2;
     int numeroLigne = 0, reussies = 0, erreurs = 0;
     char* brut = nullptr;
@@ -542,9 +555,8 @@ int cht_interprete(const char* chemin, const ChtMotCle* table)
         _print("** ERR L%d chantier %s : '%s'\n", numeroLigne, fichier.c_str(), garde.c_str());
     }
     cht.Close();
-    chantiersEnCours.pop_back();
+    sortie.fin();
     cht_dernier_ouvert = true;
-    etat_base.drapeaux = (etat_base.drapeaux & ~2u) | enCours;
     if (etat_base.drapeaux & 1) palettes_notifie();
     return erreurs ? -erreurs : reussies;
 }
