@@ -3,6 +3,7 @@
 // table of its own; the project choice box.
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -350,9 +351,15 @@ int charge(int n, char** champs)
     return r > 0 ? r : 0;
 }
 
+int jette(int, char**)
+{
+    throw std::runtime_error("jette");
+}
+
 const ChtMotCle kTable[] = {
     {"PRJ", note, 2, "un"},      {"NON", refuse, 2, "deux"},  {"DECL", note, 4, "trois"},
-    {"(PRJ", note, 2, "quatre"}, {"CHTLOAD", charge, 2, ""}, {"", nullptr, 0, ""},
+    {"(PRJ", note, 2, "quatre"}, {"CHTLOAD", charge, 2, ""}, {"JETTE", jette, 2, ""},
+    {"", nullptr, 0, ""},
 };
 
 class Runner : public DossierDeTest {
@@ -421,11 +428,27 @@ TEST_F(Runner, NestedRunsAndTheirDepth)
     Sortie s;
     EXPECT_EQ(cht_interprete(P("A.CHT").c_str()), -1);  // the absent file is an error of its line
     EXPECT_EQ(appels, (std::vector<std::string>{"1:[a]", "1:[b]", "1:[fin]"}));
-    // A file that loads itself stops at the depth limit.
+    // A file that loads itself is refused at once.
     ecrit(P("SOI.CHT"), "PRJ;x\r\nCHTLOAD;" + P("SOI") + "\r\n");
     appels.clear();
     g_sortie.clear();
-    EXPECT_LT(cht_interprete(P("SOI.CHT").c_str()), 0);
+    EXPECT_EQ(cht_interprete(P("SOI.CHT").c_str()), -1);
+    EXPECT_EQ(appels.size(), 1u);
+    EXPECT_NE(g_sortie.find("déjà en cours d'exécution"), std::string::npos);
+    // A run left by an exception is no longer on the stack: the file runs
+    // again.
+    ecrit(P("J.CHT"), "PRJ;j\r\nJETTE\r\n");
+    EXPECT_THROW(cht_interprete(P("J.CHT").c_str()), std::runtime_error);
+    ecrit(P("J.CHT"), "PRJ;j\r\n");
+    EXPECT_EQ(cht_interprete(P("J.CHT").c_str()), 1);
+    // Seventeen files loading one another stop at the depth limit: the
+    // sixteenth file's load is an error of its line.
+    for (int i = 1; i <= 17; ++i)
+        ecrit(P("N" + std::to_string(i) + ".CHT"),
+              "PRJ;" + std::to_string(i) + "\r\n" + (i < 17 ? "CHTLOAD;" + P("N" + std::to_string(i + 1)) + "\r\n" : ""));
+    appels.clear();
+    g_sortie.clear();
+    EXPECT_EQ(cht_interprete(P("N1.CHT").c_str()), -1);
     EXPECT_EQ(appels.size(), 16u);
     EXPECT_NE(g_sortie.find("plus de 16 chantiers imbriqués"), std::string::npos);
     EXPECT_EQ(etat_base.drapeaux & 2, 0u);

@@ -196,6 +196,19 @@ void zonageOublie(Projet* p, const Couche* c)
 
 }  // namespace
 
+void vc_definition_copie(Couche* t, const Couche* c)
+{
+    std::memcpy(t->calques, c->calques, sizeof t->calques);
+    std::memcpy(t->attributs, c->attributs, sizeof t->attributs);
+    t->taille_attributs = c->taille_attributs;
+    t->types_permis = c->types_permis;
+    t->serie = c->serie;
+    t->taille_bloc = c->taille_bloc;
+    t->octets_libres = c->taille_bloc;
+    t->signe_contour = c->signe_contour;
+    t->arcs_negatifs = c->arcs_negatifs;
+}
+
 long vc_libere(Couche* c, int drapeaux)
 {
     if (!c || c->marque != MARQUE_VIVANT || c->type != 'Q') return 0;

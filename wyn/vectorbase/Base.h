@@ -267,6 +267,10 @@ Projet* prj_record_nouveau(int numero, const char* titre = nullptr);
 // to the project's chain when one is given (its integration and current
 // items unchanged). Null when out of memory.
 Couche* vc_record_nouveau(const char* nom, Projet* projet, int taille_attributs = 0);
+// Gives a layer another's definition: AutoCAD layers, attribute table and
+// size, allowed types, block size (the current block's free bytes reset),
+// serial, contour sign and negative-arc mode. Its vectors are not touched.
+void vc_definition_copie(Couche* cible, const Couche* source);
 // Empties a live layer: groups and block buffers freed, box empty, no
 // current block; flags bit value 2 also unlinks and deletes it. The bytes
 // released (3672 a group, + 309 for a deleted record); 0 for anything but

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
@@ -160,4 +162,59 @@ int vc_copie(Couche* cible, void* source, int supprime, int filtre)
     const bool meme = !ps || !pt || prj_meme_origine(ps, pt);
     Copie c{cible, meme ? 1 : 3, supprime};
     return vc_boite_parametre(source, nullptr, -1, filtre, copieUn, &c, 1);
+}
+
+Couche* vc_prj_copie(Projet* cible, Couche* source, int filtre)
+{
+    if (!cible || rec_type(source, 81) == 0 || cible == source->projet) return nullptr;
+    // A layer of that name already there is emptied and takes the
+    // definition: the project never holds two layers of one name.
+    auto* c = reinterpret_cast<Couche*>(vc_cherche(source->nom, 'Q', cible));
+    if (c) vc_libere(c, 0);
+    else c = vc_record_nouveau(source->nom, cible, source->taille_attributs);
+    if (!c) return nullptr;
+    vc_definition_copie(c, source);
+    c->masque = source->masque;
+    vc_copie(c, source, 0, filtre);
+    return c;
+}
+
+int vect_inverse(Vecteur* v)
+{
+    if (!v) return 0;
+    const int base = vc_type_base(v->type);
+    if (base != VC_LIGNE && base != VC_ARC) return 1;
+    char* p = reinterpret_cast<char*>(v) + offsetof(Vecteur, pts);
+    char t[12];
+    std::memcpy(t, p, 12);
+    std::memcpy(p, p + 12, 12);
+    std::memcpy(p + 12, t, 12);
+    if (base == VC_ARC) {
+        double a;
+        char* pa = reinterpret_cast<char*>(v) + offsetof(VecteurArc, angle);
+        std::memcpy(&a, pa, 8);
+        a = -a;
+        std::memcpy(pa, &a, 8);
+    }
+    std::swap(v->dg[0], v->dg[1]);
+    return 2;
+}
+
+int vc_inverse_sens(Couche* c)
+{
+    if (rec_type(c, 81) == 0) return 0;
+    std::vector<Vecteur*> a;
+    for (Vecteur* v = vc_dernier(c); v; v = vect_precedent(c, v)) {
+        const int base = vc_type_base(v->type);
+        if (base == VC_LIGNE || base == VC_ARC) a.push_back(v);
+    }
+    int n = 0;
+    for (Vecteur* v : a) {
+        Vecteur* t = vect_copie_vc(v, c, 1);
+        if (!t) break;
+        vect_inverse(t);
+        vect_supprime(v);
+        ++n;
+    }
+    return n;
 }

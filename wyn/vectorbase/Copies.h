@@ -27,3 +27,17 @@ Vecteur* vect_copie_vc(Vecteur* v, Couche* couche, int flags);
 // application's own mask) copied into the layer, deleted once copied with
 // the flag. The number copied; a failed copy stops the walk (negative).
 int vc_copie(Couche* cible, void* source, int supprime, int filtre);
+// A new layer of the source's name in the target project with the source's
+// definition (AutoCAD layers, attribute table, allowed and present types,
+// block size, serial, contour sign, negative-arc mode), empty box, then
+// every vector copied as vc_copie does. Null when the target project is
+// null or the source's own, or the source is not a live layer.
+Couche* vc_prj_copie(Projet* cible, Couche* source, int filtre);
+// A line or an arc reversed: points 1 and 2 and the two mark bytes
+// swapped, an arc's angle negated; 2. Other vectors unchanged: 1.
+int vect_inverse(Vecteur* v);
+// Every line and arc of the layer, from the last to the first, copied
+// reversed into a new slot at the end of the layer, the original deleted;
+// points and faces stay. The number reversed (those copied before a
+// failure: the rest of the layer is left as it was).
+int vc_inverse_sens(Couche* couche);

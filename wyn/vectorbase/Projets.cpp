@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "fundal/strings/NumText.h"
 #include "fundal/strings/STR.h"
 #include "platform/cad/ResBuf.h"
+#include "platform/sys/paths.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
@@ -19,6 +21,7 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/MotsCles.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Variables.h"
@@ -434,8 +437,6 @@ int prj_liste(int numero, int avec_couches)
 
 namespace {
 
-const ChtMotCle kTableVide[] = {{"", nullptr, 0, ""}};
-
 // The sorted index of each table met.
 std::map<const ChtMotCle*, std::vector<const ChtMotCle*>> index;
 
@@ -450,12 +451,28 @@ const std::vector<const ChtMotCle*>& indexDe(const ChtMotCle* table)
     return index.emplace(table, std::move(v)).first->second;
 }
 
-int profondeur = 0;
-constexpr int kProfondeurMax = 16;
+// The resolved paths of the files being run, outermost first.
+std::vector<std::string> chantiersEnCours;
+constexpr size_t kProfondeurMax = 16;
+
+// The file's real path on the host (links resolved), so that two names of
+// one file are one; its located name when it cannot be resolved.
+std::string cheminResolu(const std::string& chemin)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::canonical(sys::hostPath(chemin), ec);
+    return ec ? chemin : p.string();
+}
 
 }  // namespace
 
-const ChtMotCle* cht_table = kTableVide;
+const ChtMotCle* cht_table = cht_motcles;
+bool cht_dernier_ouvert = false;
+
+int cht_motcle_trie(const ChtMotCle* table)
+{
+    return table ? static_cast<int>(indexDe(table).size()) : 0;
+}
 
 int cht_motcle_cherche(const char* champ, const ChtMotCle* table)
 {
@@ -479,18 +496,37 @@ int cht_motcle_cherche(const char* champ, const ChtMotCle* table)
 
 int cht_interprete(const char* chemin, const ChtMotCle* table)
 {
+    cht_dernier_ouvert = false;
     if (!chemin || !table) return 0;
-    if (profondeur >= kProfondeurMax) {
-        _print("\n** chantier %s : plus de %d chantiers imbriqués\n", chemin, kProfondeurMax);
+    if (chantiersEnCours.size() >= kProfondeurMax) {
+        _print("\n** chantier %s : plus de %d chantiers imbriqués\n", chemin, static_cast<int>(kProfondeurMax));
         return 0;
     }
     Cchantier cht;
     const char* ouvert = cht.Open(chemin);
     if (!ouvert) return 0;
     const std::string fichier = ouvert;
+    const std::string resolu = cheminResolu(fichier);
+    if (std::find(chantiersEnCours.begin(), chantiersEnCours.end(), resolu) != chantiersEnCours.end()) {
+        _print("\n** chantier %s : déjà en cours d'exécution\n", fichier.c_str());
+        return 0;
+    }
     const auto& v = indexDe(table);
-    ++profondeur;
-    const uint32_t enCours = etat_base.drapeaux & 2;
+    chantiersEnCours.push_back(resolu);
+    // Off the stack, and the running flag as it was, however the run ends
+    // (a handler's exception included).
+    struct Sortie {
+        uint32_t enCours = etat_base.drapeaux & 2;
+        bool faite = false;
+        void fin()
+        {
+            if (faite) return;
+            faite = true;
+            chantiersEnCours.pop_back();
+            etat_base.drapeaux = (etat_base.drapeaux & ~2u) | enCours;
+        }
+        ~Sortie() { fin(); }
+    } sortie;
     etat_base.drapeaux |= 2;
     int numeroLigne = 0, reussies = 0, erreurs = 0;
     char* brut = nullptr;
@@ -519,8 +555,8 @@ int cht_interprete(const char* chemin, const ChtMotCle* table)
         _print("** ERR L%d chantier %s : '%s'\n", numeroLigne, fichier.c_str(), garde.c_str());
     }
     cht.Close();
-    --profondeur;
-    etat_base.drapeaux = (etat_base.drapeaux & ~2u) | enCours;
+    sortie.fin();
+    cht_dernier_ouvert = true;
     if (etat_base.drapeaux & 1) palettes_notifie();
     return erreurs ? -erreurs : reussies;
 }

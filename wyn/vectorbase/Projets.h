@@ -58,14 +58,19 @@ struct ChtMotCle {
     int32_t mode;
     const char* description;
 };
-// The plug-in's table of chantier keywords.
+// The table the runner uses when none is given: the plug-in's keywords
+// (MotsCles.h).
 extern const ChtMotCle* cht_table;
+// Builds the sorted index of the table (once a table); its entries.
+int cht_motcle_trie(const ChtMotCle* table = cht_table);
 // The index of the keyword (case ignored) in the table sorted by byte
 // order, -1 when none (or for an empty field or one of 256 characters).
 int cht_motcle_cherche(const char* champ, const ChtMotCle* table);
 // Runs a chantier file: the lines run when there was no error, minus the
-// errors otherwise, 0 when the file cannot be opened (or the runs nest
-// deeper than 16).
+// errors otherwise; 0 when the file cannot be opened, is already being run
+// by an enclosing run (same resolved path), or the runs would nest deeper
+// than 16. cht_dernier_ouvert tells afterwards whether the file was run.
+extern bool cht_dernier_ouvert;
 int cht_interprete(const char* chemin, const ChtMotCle* table);
 int cht_interprete(const char* chemin);
 

@@ -473,14 +473,7 @@ long comprimeCouche(Couche* c)
     Couche* t = vc_record_nouveau(c->nom, nullptr, c->taille_attributs);
     if (!t) return -1;
     t->projet = c->projet;
-    std::memcpy(t->calques, c->calques, sizeof t->calques);
-    std::memcpy(t->attributs, c->attributs, sizeof t->attributs);
-    t->types_permis = c->types_permis;
-    t->serie = c->serie;
-    t->taille_bloc = c->taille_bloc;
-    t->octets_libres = c->taille_bloc;
-    t->signe_contour = c->signe_contour;
-    t->arcs_negatifs = c->arcs_negatifs;
+    vc_definition_copie(t, c);
     long copies = 0;
     bool echec = false;
     for (GroupeBlocs* g = c->premier_groupe; g && !echec; g = g->suivant) {
