@@ -108,7 +108,6 @@ int ent_poly_inverse(_UENT*)
 void b2c_fichiers_ferme() {}
 
 void carto_charge() {}
-const char* wau_jeu_nom(const void*) { return nullptr; }
 
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
 {
