@@ -24,6 +24,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
+#include "wyn/styles/wau_jeu.h"
 
 namespace {
 
@@ -120,6 +121,19 @@ void carto_charge()
     dialcarto_ecran->Normalise();
     cartolgn dessinateur(dialcarto_ecran);
     Wauload(&dessinateur);
+}
+
+void carto_decharge()
+{
+    delete dialcarto_ecran;
+    dialcarto_ecran = nullptr;
+    delete dialcarto_stereo;
+    dialcarto_stereo = nullptr;
+    while (wau_jeux) {
+        wau_jeu* j = wau_jeux;
+        wau_detache(j);
+        wau_libere(j);
+    }
 }
 
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)

@@ -108,6 +108,9 @@ void b2c_interrompt();
 // Loads the cartography: new screen parameters (defaults until they are
 // read from the drawing) and their carto line table.
 void carto_charge();
+// The cartography released at unload: the parameters and every loaded set
+// of style tables.
+void carto_decharge();
 // The name of a loaded set of style tables (null: no set loaded).
 const char* wau_jeu_nom(const void* jeu);
 
