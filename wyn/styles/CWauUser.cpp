@@ -76,11 +76,13 @@ int CWauUser::LitCle()
     }
     // p stands on '='.
     const char* de = p - debut > 4 ? p - 4 : debut;
-    int cle = 0;
-    for (const char* c = de; c < p; ++c) cle = cle * 256 + static_cast<signed char>(*c);
+    // Two's complement arithmetic: a negative byte borrows from the ones before.
+    std::uint32_t cle = 0;
+    for (const char* c = de; c < p; ++c)
+        cle = cle * 256u + static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>(*c)));
     position_ = p + 1;
     etat_ = 0;
-    return cle;
+    return static_cast<int>(cle);
 }
 
 int CWauUser::LitChaine(char* tampon)

@@ -43,7 +43,9 @@ TEST(CWauUser, ItemsKeysAndValues)
         {"!  k= \t v1 ,\tv2 \t", "107:v1|v2 \t;"},
         {"!=5", "0:5;"},
         {"!abc!d=4", "-1:;100:4;"},
-        {"!\xe9t=1", std::to_string(static_cast<int>((static_cast<signed char>('\xe9') * 256) + 't')) + ":1;"},
+        {"!\xe9t=1", std::to_string(-23 * 256 + 't') + ":1;"},
+        // Four negative bytes: the packing wraps as 32-bit arithmetic does.
+        {"!\x80\x80\x80\x80=1", std::to_string(static_cast<int32_t>(0x7F7F7F80u)) + ":1;"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
