@@ -5,7 +5,6 @@
 // and fields with std::string. Each side runs in its own process: its time
 // and its peak memory (VmHWM) are printed, then the ratio of the times.
 //   bench_styles [records]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/Mesure.h"
 #include "bench/TemporaryRoot.h"
 #include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
@@ -27,22 +27,8 @@
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peakKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
+using bench::now;
+using bench::peakKb;
 
 std::string genereWau(int n)
 {

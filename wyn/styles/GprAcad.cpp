@@ -349,14 +349,21 @@ cad::Entity* gpr_acad::anneau(const cad::Point3& c, double rayon, double l) cons
     return e;
 }
 
+bool gpr_acad::debutCercle(const cad::Point3* centre, double rayon, cad::Point3& c, double& w)
+{
+    if (rayon <= 0) return false;
+    trace_chemin();
+    c = centre ? *centre : cad::Point3{precedent.x, precedent.y, precedent.z};
+    applique(&courant);
+    w = (options & 1) ? largeurEffective(courant) : 0;
+    return true;
+}
+
 void gpr_acad::cercle(const cad::Point3* centre, double rayon)
 {
-    if (rayon <= 0) return;
-    trace_chemin();
-    const cad::Point3 c = centre ? *centre : cad::Point3{precedent.x, precedent.y, precedent.z};
-    applique(&courant);
-    if (!geometrie) return;
-    const double w = (options & 1) ? largeurEffective(courant) : 0;
+    cad::Point3 c;
+    double w = 0;
+    if (!debutCercle(centre, rayon, c, w) || !geometrie) return;
     if (w != 0) {
         const double f = carto ? carto->facteur : 0.1;
         const double pas = std::sqrt(8 * (f * 0.2) / rayon);

@@ -126,11 +126,9 @@ void gpr_acad_entity::sortie(const gpr_passage& r)
 
 void gpr_acad_entity::cercle(const cad::Point3* centre, double rayon)
 {
-    if (rayon <= 0) return;
-    trace_chemin();
-    const cad::Point3 c = centre ? *centre : cad::Point3{precedent.x, precedent.y, precedent.z};
-    applique(&courant);
-    const double w = (options & 1) ? largeurEffective(courant) : 0;
+    cad::Point3 c;
+    double w = 0;
+    if (!debutCercle(centre, rayon, c, w)) return;
     if (w != 0) {
         ajoute_entite(anneau(c, rayon, w));
         return;
@@ -244,12 +242,9 @@ void gpr_acad_V12::sortie(const gpr_passage& r)
 
 void gpr_acad_V12::cercle(const cad::Point3* centre, double rayon)
 {
-    if (rayon <= 0) return;
-    trace_chemin();
-    const cad::Point3 c = centre ? *centre : cad::Point3{precedent.x, precedent.y, precedent.z};
-    applique(&courant);
-    if (!geometrie) return;
-    const double w = (options & 1) ? largeurEffective(courant) : 0;
+    cad::Point3 c;
+    double w = 0;
+    if (!debutCercle(centre, rayon, c, w) || !geometrie) return;
     if (w != 0) {
         std::unique_ptr<cad::Entity> e(anneau(c, rayon, w));
         e->setColorIndex(traits ? traits->color() : courant.couleur);

@@ -128,6 +128,10 @@ protected:
     // A lightweight polyline of a one-row run (bulges; widths with option
     // bit 0, or the outline widths when largeurs is given).
     cad::Entity* lwpolyline(const gpr_passage& passage, const std::vector<double>* largeurs) const;
+    // What every circle does first: nothing for a radius not above 0;
+    // else the pending path drawn, the current state applied, the centre
+    // (null: the previous state's point) and the ring width (0: a circle).
+    bool debutCercle(const cad::Point3* centre, double rayon, cad::Point3& c, double& largeur);
     // A closed ring polyline (two vertices of bulge 1).
     cad::Entity* anneau(const cad::Point3& centre, double rayon, double largeur) const;
     void textePlace(const cad::Point3& point, const char* texte, const char* police, double hauteur,
