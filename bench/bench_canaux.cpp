@@ -6,7 +6,6 @@
 //   bench_canaux read FILE          reads them back through a read channel
 // FILE is a host path; each prints its time in seconds, the file's size
 // and the process's peak memory.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,28 +14,15 @@
 
 #include <sys/stat.h>
 
+#include "bench/Mesure.h"
 #include "bench/TemporaryRoot.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peakKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
+using bench::now;
+using bench::peakKb;
 
 std::string winPath(const char* host)
 {

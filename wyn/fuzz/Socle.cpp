@@ -201,10 +201,6 @@ int sd_mode(void*)
 {
     return 0;
 }
-const char* wau_jeu_nom(const void*)
-{
-    return nullptr;
-}
 
 const char* ut_pluriel(int n, const char* un, const char* plusieurs)
 {

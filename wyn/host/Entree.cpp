@@ -328,6 +328,7 @@ void wyn_decharge_app()
     fil_commandes_arrete();  // never left running in an unloaded module
     sd_remove();
     b2c_fin();
+    carto_decharge();
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();

@@ -277,6 +277,7 @@ void myeditreact::commandWillStart(const char16_t* name)
         mode_extend = 2;
     }
     commande_en_cours = 1;
+    tbl_calques_crees = 1;
     if (filtre_points && filtre_points->mode_elevation == 1) filtre_points->mode_elevation = 2;
 }
 

@@ -9,6 +9,8 @@
 #include "fundal/geometry/angles.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/SysVars.h"
 #include "platform/cad/Object.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
@@ -20,6 +22,9 @@
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
+#include "wyn/styles/cartolgn.h"
+#include "wyn/styles/dialcarto.h"
+#include "wyn/styles/wau_jeu.h"
 
 namespace {
 
@@ -107,8 +112,29 @@ int ent_poly_inverse(_UENT*)
 
 void b2c_fichiers_ferme() {}
 
-void carto_charge() {}
-const char* wau_jeu_nom(const void*) { return nullptr; }
+// Until the parameters are read from the drawing and the settings: new
+// default screen parameters with their carto line table.
+void carto_charge()
+{
+    delete dialcarto_ecran;
+    dialcarto_ecran = new dialcarto("dialcarto");
+    dialcarto_ecran->Normalise();
+    cartolgn dessinateur(dialcarto_ecran);
+    Wauload(&dessinateur);
+}
+
+void carto_decharge()
+{
+    delete dialcarto_ecran;
+    dialcarto_ecran = nullptr;
+    delete dialcarto_stereo;
+    dialcarto_stereo = nullptr;
+    while (wau_jeux) {
+        wau_jeu* j = wau_jeux;
+        wau_detache(j);
+        wau_libere(j);
+    }
+}
 
 int wau_style_calque(const void*, const char*, char*, int) { return 0; }
 
@@ -220,3 +246,95 @@ int e_smod(_UENT*, cad::Database*) { return 0; }
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
 
+
+// ===== Stand-ins until the CAD bridge comes.
+int tbl_calques_crees = 0;
+char ltype_defaut[40] = "BYLAYER";
+
+namespace {
+
+// The record of that name in a symbol table, made by fabrique when cree is
+// set and the name is valid.
+template <class Fabrique>
+int tbl_id(cad::ObjectId (cad::Database::*table)() const, const char* nom, cad::ObjectId* id, int cree,
+           cad::Database* db, Fabrique fabrique)
+{
+    if (!db) db = cad::workingDatabase();
+    if (!db || !nom) return -1;
+    const std::u16string n = sys::toUtf16(nom);
+    cad::ObjectId trouve;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t((db->*table)(), cad::OpenMode::Read);
+        if (t && t->getAt(n, trouve) == cad::eOk) {
+            if (id) *id = trouve;
+            return 0;
+        }
+    }
+    if (!cree || !cad::isValidSymbolName(n)) return -1;
+    cad::ObjectPtr<cad::SymbolTable> t((db->*table)(), cad::OpenMode::Write);
+    if (!t) return -1;
+    cad::SymbolTableRecord* r = fabrique();
+    r->setName(n);
+    if (t->add(trouve, r) != cad::eOk) {
+        delete r;
+        return -1;
+    }
+    r->close();
+    if (id) *id = trouve;
+    return 0;
+}
+
+}  // namespace
+
+int tbl_layer_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
+{
+    bool fait = false;
+    const int r = tbl_id(&cad::Database::layerTableId, nom, id, cree, db, [&] {
+        fait = true;
+        return new cad::LayerTableRecord;
+    });
+    if (r == 0 && fait && tbl_calques_crees) ++tbl_calques_crees;
+    return r;
+}
+
+int tbl_ltype_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
+{
+    if (!nom || !*nom || std::strcmp(nom, "DUCALQUE") == 0) nom = ltype_defaut;
+    return tbl_id(&cad::Database::linetypeTableId, nom, id, cree, db, [] { return new cad::LinetypeTableRecord; });
+}
+
+int tbl_block_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
+{
+    return tbl_id(&cad::Database::blockTableId, nom, id, cree, db, [] { return new cad::BlockTableRecord; });
+}
+
+int tbl_style_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
+{
+    return tbl_id(&cad::Database::textStyleTableId, nom, id, cree, db, [] {
+        auto* s = new cad::TextStyleTableRecord;
+        s->setFileName(u"txt");
+        return s;
+    });
+}
+
+cad::Entity* acad_texte_mtexte(cad::Entity* e, const char*)
+{
+    auto* t = dynamic_cast<cad::Text*>(e);
+    if (!t) return nullptr;
+    auto* m = new cad::MText;
+    m->setLocation(t->position());
+    m->setTextHeight(t->height());
+    m->setRotation(t->rotation());
+    m->setTextStyle(t->textStyle());
+    m->setContents(t->textString());
+    m->setAttachment(7);  // bottom left: the text's base line
+    m->setPropertiesFrom(t);
+    return m;
+}
+
+double ed_viewtwist()
+{
+    double v = 0;
+    return cad::getVarReal(u"VIEWTWIST", v) ? v : 0;
+}
+// ===== End of the stand-ins.

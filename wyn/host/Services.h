@@ -68,6 +68,27 @@ int dz_copy(int entree, int dedans, int dehors, const char* couche);
 // when read. A real DWG, or a file that cannot be read, is refused with
 // the host's message printed.
 int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
+// ===== Stand-ins until the CAD bridge comes: the symbol-table records of
+// a database (null: the working one) by name, found, or made when cree is
+// set: 0 found or made, -1 not found or not made. A linetype name that is
+// empty or "DUCALQUE" stands for the default linetype name; a block is made
+// empty (its drawing file is not looked for); a text style takes the font
+// "txt". Making a layer adds 1 to tbl_calques_crees when that count is not
+// 0 (the command start sets it to 1).
+int tbl_layer_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
+int tbl_ltype_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
+int tbl_block_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
+int tbl_style_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
+extern int tbl_calques_crees;
+// The default linetype name ("BYLAYER" at start-up).
+extern char ltype_defaut[40];
+// A multiline text replacing a text entity (same contents, style, height,
+// rotation and position; the second name is not used yet): the new entity
+// (not in a database), null for a null text.
+cad::Entity* acad_texte_mtexte(cad::Entity* texte, const char* second_nom);
+// The host's VIEWTWIST (radians); 0 without a drawing.
+double ed_viewtwist();
+// ===== End of the stand-ins.
 // The width of the carto line of that name in the loaded style tables: 1
 // found, 0 the line missing or without width, -1 no style tables loaded.
 int carto_largeur_ligne(const char* nom, double& largeur);
@@ -93,8 +114,12 @@ void b2c_fin();
 void b2c_interrompt();
 
 // --- Cartographic style tables.
-// Loads the cartography (the global cartographic parameters when absent).
+// Loads the cartography: new screen parameters (defaults until they are
+// read from the drawing) and their carto line table.
 void carto_charge();
+// The cartography released at unload: the parameters and every loaded set
+// of style tables.
+void carto_decharge();
 // The name of a loaded set of style tables (null: no set loaded).
 const char* wau_jeu_nom(const void* jeu);
 // The layer of the line style of that name in a loaded set: the layer

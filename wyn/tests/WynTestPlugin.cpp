@@ -4,6 +4,8 @@
 // 1000) show what the argument cursor delivers and what the dispatcher
 // makes of their results and faults.
 #include <chrono>
+#include <cmath>
+#include <vector>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,8 @@
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
+#include "fundal/geometry/angles.h"
+#include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
@@ -401,6 +405,74 @@ int tstEspace()
     return 1;
 }
 
+
+// Every output family of the entity renderer in model space: a wide
+// polyline with an arc, a 3D polyline, a band as a polygon mesh, a circle,
+// a ring, a block reference, a text and a multiline text.
+int tstGpr()
+{
+    cad::Database* db = cad::workingDatabase();
+    {
+        cad::ObjectPtr<cad::BlockTable> t(db->blockTableId(), cad::OpenMode::Write);
+        if (!t->has(u"ARBRE")) {
+            auto* b = new cad::BlockTableRecord;
+            b->setName(u"ARBRE");
+            cad::ObjectId id;
+            t->add(id, b);
+            b->appendEntity(new cad::Circle({0, 0, 0}, {0, 0, 1}, 1));
+            b->close();
+        }
+    }
+    std::vector<cad::Entity*> entites;
+    {
+        gpr_acad_entity r(db);
+        r.entites = &entites;
+        r.set_calque("CARTO", 0);
+        r.set_couleur(3, 0);
+        const auto point = [&](int plume, double x, double y, double z, double arc = 0) {
+            const cad::Point3 p{x, y, z};
+            r.ajoute_point(plume, &p, arc);
+        };
+        r.mode_rendu = 4;
+        r.options = 1;
+        r.largeur(0.5);
+        point(0, 0, 0, 0);
+        point(1, 10, 0, 0, 3.14159265358979323846 / 2);
+        point(1, 10, 10, 0);
+        r.trace_chemin();
+        r.mode_rendu = 1;
+        r.options = 0;
+        r.largeur(0);
+        point(0, 0, 20, 1);
+        point(1, 5, 20, 2);
+        point(1, 10, 25, 3);
+        r.trace_chemin();
+        r.options = 1;
+        r.largeur(1);
+        point(0, 0, 40, 0);
+        point(1, 10, 40, 0);
+        point(1, 20, 40, 0);
+        r.trace_chemin();
+        r.options = 0;
+        const cad::Point3 c1{50, 50, 0}, c2{60, 50, 0};
+        r.cercle(&c1, 2);
+        r.options = 1;
+        r.largeur(0.4);
+        r.cercle(&c2, 3);
+        r.symbole("ARBRE", {70, 50, 0}, 0.5, 2, 2, _RVIDE);
+        r.texte({80, 50, 0}, "BORNE", "STANDARD", nullptr, 2.5, 0, 0.8, 0, 0, 0);
+        r.texte({90, 50, 0}, "MULTI", "STANDARD", "M", 2, 0, 1, 0, 0, 0);
+    }
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+    for (cad::Entity* e : entites) {
+        cad::ObjectId id;
+        ms->appendEntity(id, e);
+        e->close();
+    }
+    _print("\nGPR %d", static_cast<int>(entites.size()));
+    return 1;
+}
+
 const lisp_fonc tests[] = {
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
@@ -412,7 +484,7 @@ const lisp_fonc tests[] = {
     {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTVARMOD", tstVarmod, nullptr, ""},
     {u"TSTBASE", tstBase, nullptr, ""},         {u"TSTBASEINFO", tstBaseInfo, nullptr, ""},
     {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTENVOI", tstEnvoi, nullptr, ""},
-    {u"TSTPOLYS", tstPolys, nullptr, ""},
+    {u"TSTPOLYS", tstPolys, nullptr, ""},       {u"TSTGPR", tstGpr, nullptr, ""},
     {u"TSTENTIER", tstEntier, nullptr, ""},     {u"TSTREEL", tstReel, nullptr, ""},
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"", nullptr, nullptr, ""},

@@ -1,0 +1,65 @@
+// dialcarto: the cartographic parameters as a record (the fifteen fields
+// of the stored text and their defaults), the carto factor and chord
+// tolerance derived from the scale, and the tables the carto line loader
+// builds for them (the WAU and LGN set, the carto line table).
+//   Two process-wide instances at most: the screen parameters and the
+//   stereo parameters. Reading and writing the record, the dialog and the
+//   commands come with the parameters' own commands.
+#pragma once
+
+#include <cstdint>
+
+class CTbl;
+struct wau_jeu;
+
+class dialcarto {
+public:
+    // The defaults; the key names the record in the drawing (unused until
+    // the record is read).
+    explicit dialcarto(const char* cle = nullptr);
+    virtual ~dialcarto();
+    dialcarto(const dialcarto&) = delete;
+    dialcarto& operator=(const dialcarto&) = delete;
+
+    // The carto factor and chord tolerance from the scale; the colour
+    // order and the users upper-cased.
+    void Normalise();
+    // The bottom-of-sheet bearing as a rotation in radians (the negative
+    // view twist for 400).
+    double Gisement() const;
+
+    // The record's fields.
+    char lgn[260] = {};
+    char lgn_users[81] = "CARTO";
+    char wau[260] = {};
+    char wau_users[81] = "CARTO";
+    char echelle[32] = "1000";
+    char ordre_couleurs[11] = "ZEIWCL";
+    std::int32_t couleur_depart = 256;
+    double epaisseur_zero = 0;
+    double epaisseur_ajout = 0;
+    // use WAU, use LGN, hatching, parallels, thicknesses, representation,
+    // proxy, entity order.
+    std::int32_t utilise_wau = 1, utilise_lgn = 1, hachures = 1, paralleles = 1, epaisseurs = 0,
+                 representation = 2, proxy = 0, ordre_entites = 2;
+    double gisement = 100;  // grads
+    char user_ordre[21] = "NIVEAU";
+    std::int32_t couleur_haute = 8;
+    std::int32_t couleur_masque = 8;
+    double dist_hachure = 0.4;  // millimetres
+
+    // Outside the record.
+    double facteur = 0.1;     // scale denominator / 10000
+    double tolerance = 0.1;   // chord tolerance, 0.2 x factor once normalised
+    std::int32_t lt_faits = 0;
+    std::int32_t prefixe_calque = 1;
+    std::int32_t affichage = 0, changements = 0;
+    wau_jeu* jeu = nullptr;          // the WAU and LGN set (owned, outside the list)
+    CTbl* table_lignes = nullptr;    // the carto line table (owned)
+    char* ptbas = nullptr;           // PTBAS of the line $TESTIGN (owned)
+    char cle[32] = {};
+};
+
+// The screen and stereo parameters (null until made).
+extern dialcarto* dialcarto_ecran;
+extern dialcarto* dialcarto_stereo;
