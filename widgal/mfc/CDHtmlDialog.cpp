@@ -297,12 +297,17 @@ HRESULT CDHtmlDialog::ExecScript(std::string_view script, com::Variant* result)
 
 ui::LResult CDHtmlDialog::windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam)
 {
-    if (message == sys::WM_DESTROY && m_pPage) {
-        m_pPage->onLoad(nullptr);
-        m_pPage->showIn(0);
-        m_pPage.reset();
-    }
+    if (message == sys::WM_DESTROY) ReleasePage();
     return ui::Dialog::windowProc(message, wParam, lParam);
+}
+
+void CDHtmlDialog::ReleasePage()
+{
+    if (!m_pPage) return;
+    m_pPage->onLoad(nullptr);
+    m_pPage->clearEvents();
+    m_pPage->showIn(0);
+    m_pPage.reset();
 }
 
 bool CDHtmlDialog::preTranslateMessage(sys::Msg& msg)

@@ -152,8 +152,10 @@ public:
     std::uint32_t GetHostFlags() const { return m_dwHostFlags; }
     void SetHostFlags(std::uint32_t flags) { m_dwHostFlags = flags; }
 
-    // The page (null before OnInitDialog and after the window goes).
+    // The page (null before OnInitDialog, after the window goes and once
+    // released).
     web::Page* GetPage() const { return m_pPage.get(); }
+    void ReleasePage();
     // The message being handled (null outside one).
     const sys::Msg* GetCurrentMessage() const { return m_pMsgCourant; }
 
