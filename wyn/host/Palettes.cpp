@@ -222,6 +222,7 @@ bool CMenuPalet::OnInitDialog()
     setItemText(IDC_PALETTE_TITRE, titre);
     etat_repli = 1;
     place(hwnd(), rect_plie);
+    placee = true;
     Disposition(true);
     return resultat;
 }
@@ -435,9 +436,9 @@ void CMenuPalet::Roule()
 
 void CMenuPalet::Disposition(bool complete)
 {
-    if (!hwnd()) return;
+    if (!hwnd() || !placee) return;
     const sys::Rect r = fenetre_ecran(hwnd());
-    const bool bouge = complete || r.left != rect_fenetre.left || r.top != rect_fenetre.top || differe(r, rect_fenetre);
+    const bool bouge = complete || differe(r, rect_fenetre);
     const bool taille = complete || r.right - r.left != rect_fenetre.right - rect_fenetre.left ||
                         r.bottom - r.top != rect_fenetre.bottom - rect_fenetre.top;
     rect_fenetre = r;

@@ -74,6 +74,7 @@ public:
         int compteur = -2;
     } minuterie;
     int largeur_cadre = 0, hauteur_titre = 0;
+    bool placee = false;  // the window is on its rectangle (layout follows it)
 
 protected:
     // Whether the page shown may send commands to the host; a trace line

@@ -190,6 +190,20 @@ TEST_F(Palettes, OpeningLoadedEventAndTableStateRestored)
     EXPECT_EQ(lit_etat("p1=1").substr(0, 14), "420,30,70,320,");
     EXPECT_NE(lit_etat("p1=1").find("|EtatTbl=T2"), std::string::npos);
     EXPECT_EQ(palettes_ouvertes().size(), 1u);
+    // Opened again, it takes the freed name and its saved state back.
+    CMenuPalet* p3 = ouvre("p1");
+    ASSERT_NE(p3, nullptr);
+    EXPECT_EQ(p3->nom, "p1=1");
+    EXPECT_EQ(p3->etat_tbl, "T2");
+    EXPECT_TRUE(attend([&] { return script(p3, "document.getElementById('etat').innerText") == "EtatTbl=T2"; }));
+    // A malformed state is ignored: the defaults stay.
+    ASSERT_EQ(cle.setString("p1=3", "420,30,x|EtatTbl=T9"), 0);
+    CMenuPalet* p4 = ouvre("p1");
+    ASSERT_NE(p4, nullptr);
+    EXPECT_EQ(p4->nom, "p1=3");
+    EXPECT_EQ(p4->etat_tbl, "");
+    EXPECT_EQ(p4->rect_plie.right, 21);
+    EXPECT_EQ(p4->rect_ouvert.bottom, 650);
     // An empty palette writes nothing.
     CMenuPalet* vide = palette_ouvre("page_null", nullptr);
     ASSERT_NE(vide, nullptr);
@@ -234,6 +248,38 @@ TEST_F(Palettes, ClicksTitlesAndPageCommandsQueueMacros)
     d.typeElement(AFX_IDC_BROWSER, "ECHELLE", "1\r");
     d.run(p->hwnd());
     EXPECT_TRUE(p->isWindow());
+    // HELP goes to the help of the suite (here a missing file's message).
+    const size_t boites = d.boxes().size();
+    script(p, "cmde('HELP=ESSAI;SUJET')");
+    ASSERT_TRUE(attend([&] { return d.boxes().size() > boites; }));
+    EXPECT_NE(d.boxes().back().text.find("ESSAI"), std::string::npos) << d.boxes().back().text;
+}
+
+TEST_F(Palettes, PaletteMenuAndCommandScdp)
+{
+    ui::Driver d;
+    CMenuPalet* p = ouvre("p1");
+    ASSERT_NE(p, nullptr);
+    // SCDP with a name typed ahead opens it in a new palette.
+    for (char16_t c : std::u16string(u"p1\n")) cad::typeCharacter(c);
+    SCDP();
+    ASSERT_EQ(palettes_ouvertes().size(), 2u);
+    CMenuPalet* q = palettes_ouvertes()[1];
+    ASSERT_TRUE(attend([&] { return q->titre == "Ma palette"; }));
+    EXPECT_EQ(q->nom, "p1=2");
+    // The palette menu: its items, then "Clore Cette Palette".
+    d.menu(10);
+    q->send(ui::WM_CONTEXTMENU, q->hwnd(), (300 << 16) | 100);
+    ASSERT_FALSE(d.menus().empty());
+    const std::string items = d.menus().back().items;
+    EXPECT_NE(items.find("5 Aide sur l'utilisation des Palette"), std::string::npos) << items;
+    EXPECT_NE(items.find("Recharger '" + web::addressOf(menus + "p1.htm") + "'"), std::string::npos) << items;
+    EXPECT_NE(items.find("10 Clore Cette Palette"), std::string::npos) << items;
+    ASSERT_TRUE(attend([&] { return palettes_ouvertes().size() == 1; }));
+    EXPECT_EQ(palettes_ouvertes()[0], p);
+    // Its button closes it too.
+    p->send(sys::WM_COMMAND, IDC_PALETTE_FERME, 0);
+    EXPECT_TRUE(attend([&] { return palettes_ouvertes().empty(); }));
 }
 
 TEST_F(Palettes, ARemotePagesCommandsAreIgnored)
