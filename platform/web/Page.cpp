@@ -853,6 +853,13 @@ void Page::onLoad(std::function<void(Page&)> handler)
     s_->loaded = std::move(handler);
 }
 
+void Page::setEvents(std::vector<EventBinding> bindings)
+{
+    s_->handlers.clear();
+    for (EventBinding& b : bindings) s_->handlers.push_back({std::move(b.id), std::move(b.name), std::move(b.handler)});
+    if (alive()) s_->updateEvents();
+}
+
 void Page::clearEvents()
 {
     s_->handlers.clear();

@@ -163,6 +163,12 @@ public:
     // with a registered id took reaches it with an empty id.
     void onEvent(std::string_view id, std::string_view name, EventHandler handler);
     void clearEvents();
+    // All the handlers replaced at once (one update of the page).
+    struct EventBinding {
+        std::string id, name;
+        EventHandler handler;
+    };
+    void setEvents(std::vector<EventBinding> bindings);
     // Told each time a document of the page has loaded (its load event),
     // whoever navigated: its own scripts, a link or the suite.
     void onLoad(std::function<void(Page&)> handler);

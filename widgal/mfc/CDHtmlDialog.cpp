@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 #include <utility>
 
 #include "platform/ui/Controls.h"
@@ -178,7 +179,7 @@ bool CDHtmlDialog::DHtmlEventHook(HRESULT*, DISPID, IHTMLElement*)
 void CDHtmlDialog::ConnectEvents()
 {
     if (!m_pPage) return;
-    m_pPage->clearEvents();
+    std::vector<web::Page::EventBinding> liens;
     std::set<std::pair<std::string, std::string>> faits;
     if (const DHtmlEventMapEntry* e = GetDHtmlEventMap()) {
         for (; e->szName; ++e) {
@@ -186,10 +187,11 @@ void CDHtmlDialog::ConnectEvents()
             if (nom.empty() || !faits.insert({e->szName, nom}).second) continue;
             const std::string id = e->szName;
             const DISPID d = e->dispId ? e->dispId : numero(nom);
-            m_pPage->onEvent(id, nom, [this, id, d](web::Page&, const web::Event& ev) { Evenement(id, d, ev); });
+            liens.push_back({id, nom, [this, id, d](web::Page&, const web::Event& ev) { Evenement(id, d, ev); }});
         }
     }
-    m_pPage->onEvent("", "keydown", [this](web::Page&, const web::Event& ev) { Touche(ev); });
+    liens.push_back({"", "keydown", [this](web::Page&, const web::Event& ev) { Touche(ev); }});
+    m_pPage->setEvents(std::move(liens));
 }
 
 void CDHtmlDialog::Evenement(const std::string& id, DISPID dispId, const web::Event& e)
