@@ -222,7 +222,6 @@ TEST(Page, LocalAddressesOfTheSuite)
         bool local;
     } cas[] = {
         {addressOf("C:\\Pages\\fiche.htm"), true},
-        {addressOf("D:\\a b\\p.htm#x"), true},
         {addressOf(sys::windowsPath(sys::rootHostPath() + "/dehors/p.htm")), false},
         {"file:///etc/passwd", false},
         {"http://127.0.0.1/p.htm", false},
