@@ -182,6 +182,7 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::shared_ptr<ui::PageView> view;
     std::vector<std::unique_ptr<Page>> opened;
     std::function<void(Page&)> newWindow;
+    std::function<void(Page&)> loaded;
 
     HResult call(const std::string& method, const json& params, json* result = nullptr, int timeoutMs = 30000,
                  std::string* error = nullptr);

@@ -99,6 +99,15 @@ bool localAddress(const std::string& url)
     return false;
 }
 
+}  // namespace
+
+bool isLocalAddress(std::string_view address)
+{
+    return localAddress(std::string(address));
+}
+
+namespace {
+
 ReadyState readyOf(const std::string& s)
 {
     if (s == "loading") return Loading;
@@ -244,7 +253,13 @@ void PageState::handle(const std::string& from, const json& message)
             mainFrame = id;
         }
     } else if (method == "Page.loadEventFired") {
-        if (from == session) ++loads;
+        if (from == session) {
+            ++loads;
+            if (loaded && owner) {
+                const std::function<void(Page&)> fn = loaded;  // it may replace itself
+                fn(*owner);
+            }
+        }
     } else if (method == "Page.javascriptDialogOpening") {
         const std::string type = params.value("type", std::string());
         const std::string text = cp(params.value("message", std::string()));
@@ -830,6 +845,18 @@ HResult Page::fire(std::string_view id, std::string_view event)
 void Page::onEvent(std::string_view id, std::string_view name, EventHandler handler)
 {
     s_->handlers.push_back({std::string(id), std::string(name), std::move(handler)});
+    if (alive()) s_->updateEvents();
+}
+
+void Page::onLoad(std::function<void(Page&)> handler)
+{
+    s_->loaded = std::move(handler);
+}
+
+void Page::setEvents(std::vector<EventBinding> bindings)
+{
+    s_->handlers.clear();
+    for (EventBinding& b : bindings) s_->handlers.push_back({std::move(b.id), std::move(b.name), std::move(b.handler)});
     if (alive()) s_->updateEvents();
 }
 

@@ -159,8 +159,19 @@ public:
 
     // Events by element id and name, delegated at the document: elements
     // added later count, and an event inside the element counts for it.
+    // The id "" stands for the whole document: an event that no element
+    // with a registered id took reaches it with an empty id.
     void onEvent(std::string_view id, std::string_view name, EventHandler handler);
     void clearEvents();
+    // All the handlers replaced at once (one update of the page).
+    struct EventBinding {
+        std::string id, name;
+        EventHandler handler;
+    };
+    void setEvents(std::vector<EventBinding> bindings);
+    // Told each time a document of the page has loaded (its load event),
+    // whoever navigated: its own scripts, a link or the suite.
+    void onLoad(std::function<void(Page&)> handler);
 
     // The document's HTML: its saved text up to the end of its head (at
     // most the first 60,000 characters), then the body's outer HTML.
@@ -217,6 +228,10 @@ WEB_API Page* pageOf(com::Dispatch* object, bool* isDocument = nullptr);
 // The address a page has for a Windows path (its "file:" URL, "#fragment"
 // kept) or a URL (itself).
 WEB_API std::string addressOf(std::string_view pathOrUrl);
+
+// Whether an address is a local page of the suite: a "file:" document of a
+// drive of $TAVIK_ROOT other than Z:, or a page the suite wrote for text.
+WEB_API bool isLocalAddress(std::string_view address);
 
 // The registry key (current user) of the page setup printing follows:
 // "header", "footer" (codes &w title, &u address, &d date, &t time, &p page,

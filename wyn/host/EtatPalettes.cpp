@@ -25,6 +25,7 @@
 #include "platform/sys/msgbox.h"
 #include "platform/ui/Window.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/host/Palettes.h"
 #include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
@@ -140,12 +141,6 @@ bool profil_lit(const sys::RegKey& cle, const char* nom, std::string& valeur)
     return true;
 }
 
-std::vector<palette_ouverte>& palettes_ouvertes()
-{
-    static std::vector<palette_ouverte> liste;
-    return liste;
-}
-
 // ----- State saved and restored.
 
 int palettes_restaure()
@@ -168,7 +163,7 @@ void palettes_sauve_liste()
 {
     sys::RegKey cle;
     if (!profil_cle("Vek DialPalettesIni", true, cle)) return;
-    for (const palette_ouverte& p : palettes_ouvertes()) cle.setString(p.nom, p.page);
+    for (const CMenuPalet* p : palettes_ouvertes()) cle.setString(p->nom, p->url);
 }
 
 void palettes_sauve_etat()

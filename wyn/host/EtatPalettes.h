@@ -32,12 +32,6 @@ bool profil_cle(const char* sous_cle, bool supprime, sys::RegKey& cle);
 // A text value of a key; false when absent or of 2,000 characters or more.
 bool profil_lit(const sys::RegKey& cle, const char* nom, std::string& valeur);
 
-// An open palette as the registry lists it.
-struct palette_ouverte {
-    std::string nom, page;
-};
-// The open palettes (in their order of opening).
-std::vector<palette_ouverte>& palettes_ouvertes();
 
 int SLP_restaure();
 void SLP();

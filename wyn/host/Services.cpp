@@ -186,14 +186,12 @@ namespace {
 bool rappelGesulme = false;
 }  // namespace
 
-void palettes_notifie() {}
-void palettes_pages_libere() {}
-void palette_vek_ouvre(const char* nom, const char* page)
+bool wau_elements_users(const char*, std::string& liste)
 {
-    palettes_ouvertes().push_back({nom ? nom : "", page ? page : ""});
+    liste.clear();
+    return false;
 }
-void palettes_detruit() { palettes_ouvertes().clear(); }
-int palettes_ecran(const char*) { return 0; }
+bool dessin_echelle(double&) { return false; }
 
 namespace {
 std::unique_ptr<TabletteWau> tablettes[4];

@@ -126,6 +126,10 @@ const char* wau_jeu_nom(const void* jeu);
 // prefix and the name of the style's layer element, its length; 0 when
 // none. Until the style tables come, no set is loaded: 0.
 int wau_style_calque(const void* jeu, const char* ltype, char* calque, int taille);
+// The elements of a style-table file's set (loaded for the moment when it
+// is not) as "name:user text;" each; false when the set cannot be had.
+// Until the style tables come: false, an empty list.
+bool wau_elements_users(const char* fichier, std::string& liste);
 
 // --- The four WAU tablets (slots 0-3). Stand-ins until the style tables'
 // tablet dialog comes: a tablet is its state alone (shown at once), the
@@ -148,6 +152,10 @@ void wau_tablette_detruit(int slot);
 std::string wau_tablette_etat(const TabletteWau& t);
 // The tablets' common option (the mouse filter acts only while it is on).
 int wau_option_commune();
+
+// --- The current drawing's scale from its general variables (1/n); false
+// when it has none. Until the drawing's general variables come: none.
+bool dessin_echelle(double& echelle);
 
 // --- Data and project services: a field (1 the first) of a key of the
 // current project's variable "$autocad"; "" when none.
@@ -212,14 +220,11 @@ void palettes_ferme();
 void palettes_sauve_etat();
 int SLP_restaure();
 void pages_wau_noms();
-// ===== Stand-ins until the HTML palettes come: the palettes' pages
-// released; a Vek palette reopened (listed as open); every palette
-// destroyed (the list emptied); the palettes moved to another monitor (0).
+// The HTML palettes (Palettes.cpp).
 void palettes_pages_libere();
 void palette_vek_ouvre(const char* nom, const char* page);
 void palettes_detruit();
 int palettes_ecran(const char* lettre);
-// ===== End of the stand-ins.
 void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();

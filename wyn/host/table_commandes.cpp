@@ -6,6 +6,7 @@
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
+#include "wyn/host/Palettes.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
@@ -70,7 +71,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDTRACE", cmde_non_disponible, M, ""},  // drafting
     {u"sPtsZoom", cmde_non_disponible, T, "Interne (Pour sortir d'access)"},  // cadastre
     {u"SCW", SCW, M, ""},  // host
-    {u"SCDP", cmde_non_disponible, M, ""},  // host
+    {u"SCDP", SCDP, M, "Charge un menu Palette"},  // host
     {u"SLP", SLP, M, "Initialise et recharge le dernier état des palettes"},  // host
     {u"SPSCREEN", SPSCREEN, M, "Met les Palettes sur le Bon Ecran ('A' pour Acad;'S') pour Swap"},  // host
     {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting

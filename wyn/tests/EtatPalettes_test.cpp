@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
+#include "wyn/host/Palettes.h"
 #include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
@@ -226,7 +227,7 @@ TEST_F(Hote, StatesWrittenAndRestoredUnderTheProfileKey)
     EXPECT_NE(wau_tablette(2), nullptr);
     EXPECT_EQ(wau_tablette(3), nullptr);
     ASSERT_EQ(palettes_ouvertes().size(), 1u);
-    EXPECT_EQ(palettes_ouvertes()[0].page, "C:\\TAVIK_32\\MENUS\\p1.htm");
+    EXPECT_EQ(palettes_ouvertes()[0]->url, "C:\\TAVIK_32\\MENUS\\p1.htm");
     EXPECT_NE(boutons_wyn, nullptr);
     // Saved and closed: the tablets' states and the list read back.
     wau_tablette(2)->fenetre = {10, 20, 310, 220};
@@ -245,7 +246,9 @@ TEST_F(Hote, StatesWrittenAndRestoredUnderTheProfileKey)
     EXPECT_EQ(texte, "220,10,310,20,0,0,0,0,0,0,0,1");
     EXPECT_EQ(Dicrvar("DialMenus", "EtatOnLoad"), "1,0,0,0,");
     ASSERT_TRUE(profil_cle("Vek DialPalettesIni", false, relue));
-    EXPECT_TRUE(profil_lit(relue, "p1", texte));
+    // The palette took a unique name when it opened.
+    EXPECT_TRUE(profil_lit(relue, "p1=1", texte));
+    EXPECT_EQ(texte, "C:\\TAVIK_32\\MENUS\\p1.htm");
     EXPECT_FALSE(profil_lit(relue, "long", texte));
     // A value of 2,000 characters or more is ignored.
     ASSERT_EQ(relue.setString("EtatOnLoad", std::string(2000, '1')), 0);

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,57 @@ TEST(Page, EventsByIdWithPositionAndModifiers)
     ASSERT_EQ(p.load(webtest::page("C:\\Pages\\fiche2.htm", kFiche)), com::S_OK);
     ASSERT_EQ(p.fire("nom", "change"), com::S_OK);
     EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST(Page, LoadsToldAndDocumentWideEvents)
+{
+    Page p(800, 600);
+    std::vector<std::string> loads;
+    p.onLoad([&](Page& page) { loads.push_back(page.address()); });
+    const std::string fiche = webtest::page("C:\\Pages\\fiche.htm", kFiche);
+    ASSERT_EQ(p.load(fiche), com::S_OK);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], addressOf(fiche));
+    // The page's own navigation is told too.
+    const std::string autre = webtest::page("C:\\Pages\\autre.htm", "<html><body>autre</body></html>");
+    ASSERT_EQ(p.runScript("location.href = 'autre.htm'; 0"), com::S_OK);
+    ASSERT_EQ(p.waitFor(Complete, 10000), com::S_OK);
+    for (int i = 0; i < 500 && loads.size() < 2; ++i) {
+        com::Variant v;
+        p.runScript("0", &v);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[1], addressOf(autre));
+    // "" takes what no registered element took.
+    ASSERT_EQ(p.load(fiche), com::S_OK);
+    std::vector<std::string> seen;
+    p.onEvent("btn", "keydown", [&](Page&, const Event& e) { seen.push_back("btn " + std::to_string(e.keyCode)); });
+    p.onEvent("", "keydown", [&](Page&, const Event& e) { seen.push_back("doc " + std::to_string(e.keyCode)); });
+    ASSERT_EQ(p.runScript("document.getElementById('btn').dispatchEvent(new KeyboardEvent('keydown',"
+                          "{keyCode:13,bubbles:true}));document.body.dispatchEvent(new KeyboardEvent('keydown',"
+                          "{keyCode:27,bubbles:true}));0"),
+              com::S_OK);
+    for (int i = 0; i < 500 && seen.size() < 2; ++i) {
+        p.runScript("0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"btn 13", "doc 27"}));
+}
+
+TEST(Page, LocalAddressesOfTheSuite)
+{
+    const struct {
+        std::string address;
+        bool local;
+    } cas[] = {
+        {addressOf("C:\\Pages\\fiche.htm"), true},
+        {addressOf(sys::windowsPath(sys::rootHostPath() + "/dehors/p.htm")), false},
+        {"file:///etc/passwd", false},
+        {"http://127.0.0.1/p.htm", false},
+        {"about:blank", false},
+    };
+    for (const auto& c : cas) EXPECT_EQ(isLocalAddress(c.address), c.local) << c.address;
 }
 
 TEST(Page, DialogsAnsweredAsBatchRunsAnswerBoxes)
