@@ -105,9 +105,12 @@ std::uint64_t clockNow()
 void setManualClock(bool on)
 {
     if (on) {
-        if (g_manual.fetch_add(1) == 0) g_manualNow = realNow();
-    } else {
-        g_manual.fetch_sub(1);
+        if (g_manual.fetch_add(1) == 0) {
+            g_manualNow = realNow();
+            sys::setMessageClock([] { return static_cast<std::uint32_t>(g_manualNow.load()); });
+        }
+    } else if (g_manual.fetch_sub(1) == 1) {
+        sys::setMessageClock(nullptr);
     }
 }
 
