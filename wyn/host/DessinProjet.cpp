@@ -80,6 +80,8 @@ int dessin_vide_cree(const char* chemin)
         if (nombre_entites(db) > 4) a_dwg_sauve_version(db, chemin, 0);
         resultat = 2;
     } else {
+        // No such file yet: nothing to say.
+        if (!sys::fileExists(chemin)) return 0;
         lu = std::make_unique<cad::Database>(false, true);
         if (db_lit_dwg(lu.get(), chemin, 3, 0) != 0) return 0;
         db = lu.get();
