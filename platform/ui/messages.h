@@ -75,7 +75,7 @@ using sys::WM_SYSKEYUP;
 using sys::WM_TIMER;
 using sys::WM_USER;
 constexpr unsigned WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020,
-                   WM_GETMINMAXINFO = 0x0024, WM_NEXTDLGCTL = 0x0028, WM_DRAWITEM = 0x002B,
+                   WM_NEXTDLGCTL = 0x0028, WM_DRAWITEM = 0x002B,
                    WM_MEASUREITEM = 0x002C, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031,
                    WM_NOTIFY = 0x004E, WM_CONTEXTMENU = 0x007B, WM_STYLECHANGED = 0x007D,
                    WM_GETDLGCODE = 0x0087, WM_INITDIALOG = 0x0110, WM_SYSCOMMAND = 0x0112,
@@ -83,7 +83,13 @@ constexpr unsigned WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0
                    WM_RBUTTONDBLCLK = 0x0206, WM_CUT = 0x0300, WM_COPY = 0x0301,
                    WM_PASTE = 0x0302, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
                    WM_MOUSEWHEEL = 0x020A, WM_XBUTTONDOWN = 0x020B, WM_XBUTTONUP = 0x020C,
-                   WM_NCHITTEST = 0x0084, WM_WINDOWPOSCHANGED = 0x0047;
+                   WM_NCHITTEST = 0x0084;
+using sys::MinMaxInfo;
+using sys::WindowPos;
+using sys::WM_GETMINMAXINFO;
+using sys::WM_WINDOWPOSCHANGED;
+// WM_NCHITTEST's answers.
+constexpr LResult HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2;
 constexpr unsigned DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
 constexpr unsigned DC_HASDEFID = 0x534B;
 
@@ -364,12 +370,6 @@ struct NmHeader {
     int iItem = -1;
     int iButton = 0;  // 0 left, 1 right
     HdItem* pitem = nullptr;
-};
-struct WindowPos {
-    Hwnd hwnd = 0;
-    Hwnd hwndInsertAfter = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-    unsigned flags = 0;
 };
 constexpr unsigned SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4,
                    SWP_NOACTIVATE = 0x10, SWP_SHOWWINDOW = 0x40;
