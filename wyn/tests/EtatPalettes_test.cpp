@@ -26,6 +26,7 @@
 #include "platform/sys/screen.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Reactors.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Window.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -531,4 +532,35 @@ TEST_F(Hote, SelectionKeysHookAndTheChooserWidth)
     d.m_pItems = courts;
     EXPECT_EQ(d.largeur(), 60 + 8 * 20);
     EXPECT_EQ(d.elements().size(), 2u);
+}
+
+TEST_F(Hote, TheTabletFramesMenuAndCloseButtonCloseIt)
+{
+    ASSERT_NE(wau_tablette_ouvre(1), 0);
+    {
+        // The menu shown, nothing chosen: the tablet stays.
+        ui::Driver d;
+        d.menu(0);
+        EXPECT_TRUE(tablette_cadre_message(1, 0, 0x007B, 0, lp({40, 50})));
+        ASSERT_EQ(d.menus().size(), 1u);
+        EXPECT_NE(d.menus()[0].items.find("Clore WAU"), std::string::npos) << d.menus()[0].items;
+        EXPECT_NE(wau_tablette(1), nullptr);
+        // A right click on its caption: "Clore WAU" closes it.
+        d.menu(1);
+        EXPECT_TRUE(tablette_cadre_message(1, 0, 0x00A5, 2, lp({40, 5})));
+        EXPECT_EQ(wau_tablette(1), nullptr);
+    }
+    EXPECT_FALSE(tablette_cadre_message(1, 0, 0x007B, 0, 0));  // no tablet there
+    ASSERT_NE(wau_tablette_ouvre(2), 0);
+    EXPECT_FALSE(tablette_cadre_message(2, 0, 0x0111, 1148, 0));
+    EXPECT_TRUE(tablette_cadre_message(2, 0, 0x0111, 1149, 0));
+    EXPECT_EQ(wau_tablette(2), nullptr);
+    // The title control.
+    ui::Dialog dlg(ui::DialogTemplate{0, "Tablette", 0, 0, 100, 40, ui::WS_POPUP, 0, "MS Shell Dlg", 8,
+                                      {ui::label(1319, "", 2, 2, 90, 10)}});
+    ASSERT_TRUE(dlg.createModeless(0, false));
+    EXPECT_EQ(palette_titre_pose(dlg.hwnd(), nullptr), 0);
+    EXPECT_EQ(palette_titre_pose(dlg.hwnd(), "Page 3"), 1);
+    EXPECT_EQ(dlg.itemText(1319), "Page 3");
+    sys::destroyWindow(dlg.hwnd());
 }

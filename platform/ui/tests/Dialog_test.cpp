@@ -2,6 +2,7 @@
 // keys, notifications, timers on the driven clock, boxes and batch runs.
 #include "platform/ui/Dialog.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -341,4 +342,26 @@ TEST(Dialog, SizeLimitsPlaceCursorContextMenuAndRegion)
     EXPECT_EQ(menu.x, attendu.x);  // the right click on the edit box, passed up to the dialog
     EXPECT_EQ(menu.y, attendu.y);
     EXPECT_TRUE(ui::getWindowRgn(f.hwnd()).empty());  // the window is gone
+}
+
+TEST(Dialog, TheWheelAndTheMouseAtScreenPointsReachTheWindowUnderThem)
+{
+    Fiche f;
+    ASSERT_TRUE(f.createModeless(0, true));
+    const ui::Point ecran = ui::clientToScreen(f.item(kStatus), ui::Point{5, 5});
+    std::vector<unsigned> vus;
+    f.handleMessage(ui::WM_SETCURSOR, [&](ui::WParam, ui::LParam l) -> ui::LResult {
+        vus.push_back(static_cast<unsigned>((l >> 16) & 0xFFFF));
+        return 1;
+    });
+    ui::Driver d;
+    d.wheelAt(ecran, -2).mouseTo(ecran);
+    d.run(f.hwnd());
+    // The wheel's point is a screen point already.
+    EXPECT_EQ(ui::getCursorPos().x, ecran.x);
+    EXPECT_EQ(ui::getCursorPos().y, ecran.y);
+    // The cursor asked for the moves, not for the wheel.
+    EXPECT_EQ(std::count(vus.begin(), vus.end(), ui::WM_MOUSEMOVE), 2);
+    EXPECT_EQ(std::count(vus.begin(), vus.end(), ui::WM_MOUSEWHEEL), 0);
+    sys::destroyWindow(f.hwnd());
 }
