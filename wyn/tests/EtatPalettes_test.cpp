@@ -76,6 +76,27 @@ std::string macro(size_t n)
     return "";
 }
 
+// The button menus' settings file written, the feeder's macros watched.
+bool boutons_ecrits(const char* texte)
+{
+    char local[261] = "";
+    tavik_32(local, nullptr);
+    if (!sys::createDirectories(std::string(local) + "INI") ||
+        !sys::replaceFile(std::string(local) + "INI\\AcadButtons.ini", texte))
+        return false;
+    {
+        std::lock_guard<std::mutex> l(g_m);
+        g_macros.clear();
+    }
+    fil_commandes_observe([](int genre, const std::string& t) {
+        if (genre != 0) return;
+        std::lock_guard<std::mutex> l(g_m);
+        g_macros.push_back(t);
+    });
+    serie_commande().store(1);
+    return true;
+}
+
 struct Hote : ::testing::Test {
     void SetUp() override
     {
@@ -155,21 +176,7 @@ bool apres_filtre(sys::Msg* m)
 
 TEST_F(Hote, TheFilterInTheHostsLoopUnderADriversMouseAndKeys)
 {
-    char local[261] = "";
-    tavik_32(local, nullptr);
-    ASSERT_TRUE(sys::createDirectories(std::string(local) + "INI"));
-    ASSERT_TRUE(sys::replaceFile(std::string(local) + "INI\\AcadButtons.ini",
-                                 "[DEFAULT]\r\nSL=$ST_SL\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
-    {
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.clear();
-    }
-    fil_commandes_observe([](int genre, const std::string& t) {
-        if (genre != 0) return;
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.push_back(t);
-    });
-    serie_commande().store(1);
+    ASSERT_TRUE(boutons_ecrits("[DEFAULT]\r\nSL=$ST_SL\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
     ASSERT_TRUE(cad::registerFilterWinMsg(filtre_messages));
     ASSERT_TRUE(cad::registerFilterWinMsg(apres_filtre));
     g_passes.clear();
@@ -270,21 +277,7 @@ TEST_F(Hote, ButtonsAndKeysSwallowedOrPassed)
     EXPECT_FALSE(envoie(sys::WM_LBUTTONDOWN, 1 | 4));
     EXPECT_FALSE(envoie(sys::WM_LBUTTONUP, 4));
 
-    char local[261] = "";
-    tavik_32(local, nullptr);
-    ASSERT_TRUE(sys::createDirectories(std::string(local) + "INI"));
-    ASSERT_TRUE(sys::replaceFile(std::string(local) + "INI\\AcadButtons.ini",
-                                 "[DEFAULT]\r\nSL=$ST_SL\r\nSCL=$ST_SCL\r\nSR=$ST_SR\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
-    {
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.clear();
-    }
-    fil_commandes_observe([](int genre, const std::string& t) {
-        if (genre != 0) return;
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.push_back(t);
-    });
-    serie_commande().store(1);
+    ASSERT_TRUE(boutons_ecrits("[DEFAULT]\r\nSL=$ST_SL\r\nSCL=$ST_SCL\r\nSR=$ST_SR\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
     boutons_wyn = new boutons;
     boutons_init(*boutons_wyn);
     boutons_charge(*boutons_wyn, "AcadButtons", "DEFAULT");
