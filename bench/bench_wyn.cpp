@@ -3,7 +3,12 @@
 // same work as a direct C++ call. The result-buffer builder's node pool
 // against taking every node from the host. A selection of 1,000,000
 // entities turned into visible ids in draw order against a plain loop, and
-// rounding to a step against std::trunc of the same quotient.
+// rounding to a step against std::trunc of the same quotient. Mouse moves
+// over the document view through the host's message loop, with and
+// without the plug-in's window-message filter (the time a message).
+// Before them, once: dessin_vide_cree on a drawing of 200,000 entities and
+// 50 zone layers beside cadconsole running ERASE ALL, PURGE and SAVEAS on
+// the same drawing, each in a process of its own (time and peak memory).
 //   bench_wyn <path of libwyn_bench_plugin.so> [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -13,10 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <unordered_map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Editor.h"
@@ -25,11 +36,19 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Objects.h"
+#include "platform/cad/Display.h"
+#include "platform/cad/Reactors.h"
+#include "platform/sys/bus.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/Geometrie.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "wyn/host/DessinProjet.h"
+#include "wyn/host/EtatPalettes.h"
+#include "wyn/host/Services.h"
 #include "wyn/host/Invites.h"
 
 namespace {
@@ -256,6 +275,117 @@ void BM_TruncQuotient(benchmark::State& state)
 }
 BENCHMARK(BM_TruncQuotient)->Unit(benchmark::kMillisecond);
 
+// 100,000 mouse moves posted to the view and taken by the host's loop
+// (batches of 1,000); argument 1: through filtre_messages.
+void BM_SourisBoucle(benchmark::State& state)
+{
+    static const bool fenetres = [] {
+        if (!cad::documentWindow()) cad::createHostWindows();
+        return true;
+    }();
+    (void)fenetres;
+    const bool filtre = state.range(0) != 0;
+    if (filtre) cad::registerFilterWinMsg(filtre_messages);
+    const auto vue = static_cast<sys::Hwnd>(cad::documentWindow());
+    constexpr int kMessages = 100000, kLot = 1000;
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; i += kLot) {
+            for (int k = 0; k < kLot; ++k) {
+                const int x = 100 + (i + k) % 500, y = 100 + k % 300;
+                sys::postMessage(vue, sys::WM_MOUSEMOVE, 0, static_cast<sys::LParam>(x | (y << 16)));
+            }
+            cad::updateDisplay();
+        }
+    }
+    if (filtre) cad::removeFilterWinMsg(filtre_messages);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_SourisBoucle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A function run in a child process: its wall time (s) and peak resident
+// memory (MB); status -1 when it failed.
+struct Mesure {
+    double secondes = 0, mo = 0;
+    int statut = -1;
+};
+Mesure dans_un_processus(const std::function<int()>& travail)
+{
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(travail());
+    Mesure m;
+    int statut = 0;
+    rusage r{};
+    if (pid < 0 || wait4(pid, &statut, 0, &r) != pid) return m;
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    m.secondes = static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+    m.mo = static_cast<double>(r.ru_maxrss) / 1024.0;
+    m.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    return m;
+}
+
+// The drawing: 200,000 lines, a quarter of them on 50 zone layers.
+int dessin_zones(const std::string& chemin)
+{
+    cad::Database db(true, true);
+    std::vector<cad::ObjectId> couches;
+    for (int z = 0; z < 50; ++z) {
+        cad::ObjectPtr<cad::LayerTable> t(db.layerTableId(), cad::OpenMode::Write);
+        auto* r = new cad::LayerTableRecord;
+        char nom[32];
+        std::snprintf(nom, sizeof nom, "ZONE$%02d", z);
+        r->setName(sys::toUtf16(nom));
+        cad::ObjectId id;
+        t->add(id, r);
+        r->close();
+        couches.push_back(id);
+    }
+    cad::ObjectPtr<cad::BlockTableRecord> b(db.modelSpaceId(), cad::OpenMode::Write);
+    for (int i = 0; i < 200000; ++i) {
+        auto* l = new cad::Line({double(i % 1000), double(i / 1000), 0}, {double(i % 1000) + 0.5, double(i / 1000), 0});
+        if (i % 4 == 0) l->setLayer(couches[static_cast<size_t>(i / 4) % couches.size()]);
+        cad::ObjectId id;
+        b->appendEntity(id, l);
+        l->close();
+    }
+    b->close();
+    return a_dwg_sauve_version(&db, chemin.c_str(), 0) == cad::RTNORM ? 0 : 1;
+}
+
+void vider_contre_console()
+{
+    const std::string dossier = std::filesystem::temp_directory_path().string() + "/bench_wyn_" + std::to_string(getpid());
+    std::filesystem::create_directories(dossier);
+    const std::string a = "Z:" + dossier + "/vide_a.dwg", b = "Z:" + dossier + "/vide_b.dwg";
+    const Mesure prep = dans_un_processus([&] { return dessin_zones(a); });
+    if (prep.statut != 0 || !std::filesystem::copy_file(dossier + "/vide_a.dwg", dossier + "/vide_b.dwg")) {
+        std::fprintf(stderr, "bench_wyn: the drawing could not be written\n");
+        return;
+    }
+    const Mesure nous = dans_un_processus([&] { return dessin_vide_cree(a.c_str()) == 1 ? 0 : 1; });
+    const std::string script = dossier + "/vide.scr";
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        if (!f) return;
+        std::fprintf(f, "_ERASE\nALL\n\n_PURGE\n_Layers\n?*$*\n_No\n_SAVEAS\n2013\n%s\n", b.c_str());
+        std::fclose(f);
+    }
+    const Mesure pair = dans_un_processus([&] {
+        execl(CADCONSOLE, CADCONSOLE, "-i", (dossier + "/vide_b.dwg").c_str(), "-s", script.c_str(),
+              static_cast<char*>(nullptr));
+        return 127;
+    });
+    std::printf("dessin_vide_cree 200000 entities, 50 zone layers: %.3f s, %.1f MB (status %d)\n", nous.secondes,
+                nous.mo, nous.statut);
+    std::printf("cadconsole ERASE ALL, PURGE, SAVEAS:             %.3f s, %.1f MB (status %d)\n", pair.secondes,
+                pair.mo, pair.statut);
+    if (pair.secondes > 0 && pair.mo > 0)
+        std::printf("ratio ours/peer: time %.2f, memory %.2f (goal <= 1.5)\n", nous.secondes / pair.secondes,
+                    nous.mo / pair.mo);
+    std::filesystem::remove_all(dossier);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -273,6 +403,8 @@ int main(int argc, char** argv)
     }
     plugin = chemin.string();
     cad::setOutputSink([](std::u16string_view) {});
+    vider_contre_console();
+    std::fflush(stdout);
     cad::newDocument();
     if (cad::loadModule("Z:" + plugin) != cad::RTNORM) {
         std::fprintf(stderr, "bench_wyn: the host could not load %s\n", plugin.c_str());

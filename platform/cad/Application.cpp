@@ -16,12 +16,14 @@
 #include "platform/cad/Internal.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/ViewInput.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/registry.h"
+#include "platform/ui/Driver.h"
 
 namespace cad {
 
@@ -166,6 +168,7 @@ sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
         viewRightClick(x, y);
         return 0;
     }
+    if (msg == sys::WM_LBUTTONDOWN && answerPromptWithClick(viewPixelToWorld(x, y))) return 0;
     return sys::defWindowProc(w, msg, wp, lp);
 }
 
@@ -429,34 +432,93 @@ Document* newDocument()
     return addDocument(d);
 }
 
-Document* openDocument(std::string_view path, std::string* reason)
+namespace {
+
+// Reads a drawing for a document; null, the reason given or printed, when
+// it does not read. bare: no events (single-document mode announces the
+// opening once the drawing it replaces is closed).
+Document* readDocument(std::string_view path, std::string* reason, bool bare)
 {
     registerBuiltinCommands();
     installInteractiveSelector();
     auto* db = new Database(false, false);
     Document* d = makeDocument(db, std::string(path));
     const std::u16string name = sys::toUtf16(path);
-    raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
-    raiseEditor([&](EditorReactor* r) { r->beginDwgOpen(name.c_str()); });
+    if (!bare) raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
+    if (!bare) raiseEditor([&](EditorReactor* r) { r->beginDwgOpen(name.c_str()); });
     const size_t dot = path.rfind('.');
     const bool dxf = dot != std::string_view::npos && sys::equalsNoCase(path.substr(dot), ".dxf");
-    if (dxf) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
+    if (dxf && !bare) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
     std::string why;
     if (db->readDxf(path, &why) != eOk) {
         if (reason) *reason = why;
         else printOut("\nImpossible d'ouvrir \"%s\" : %s\n", std::string(path).c_str(), why.c_str());
-        raiseDocManager([&](DocManagerReactor* r) { r->documentCreateCanceled(d); });
+        if (!bare) raiseDocManager([&](DocManagerReactor* r) { r->documentCreateCanceled(d); });
         delete db;
         DocumentAccess::destroy(d);
         return nullptr;
     }
     if (!why.empty()) printOut("\n%s\n", why.c_str());
+    return d;
+}
+
+// The events of an opening after the reading, and the document added.
+Document* announceOpened(Document* d, bool before)
+{
+    Database* db = d->database();
+    const std::string path = d->fileName();
+    const std::u16string name = sys::toUtf16(path);
+    if (before) {
+        raiseDocManager([&](DocManagerReactor* r) { r->documentCreateStarted(d); });
+        raiseEditor([&](EditorReactor* r) { r->beginDwgOpen(name.c_str()); });
+    }
+    const size_t dot = path.rfind('.');
+    const bool dxf = dot != std::string::npos && sys::equalsNoCase(path.substr(dot), ".dxf");
+    if (dxf && before) raiseEditor([&](EditorReactor* r) { r->beginDxfIn(db); });
     if (dxf) raiseEditor([&](EditorReactor* r) { r->dxfInComplete(db); });
     raiseEditor([&](EditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
     raiseEditor([&](EditorReactor* r) { r->dwgFileOpened(db, name.c_str()); });
     Document* added = addDocument(d);
     updateFieldsOn(db, kEvalOnOpen);
     return added;
+}
+
+bool singleDocument()
+{
+    int sdi = 0;
+    getVarInt(u"SDI", sdi);
+    return sdi == 1;
+}
+
+}  // namespace
+
+Document* openDocument(std::string_view path, std::string* reason)
+{
+    Document* d = readDocument(path, reason, false);
+    return d ? announceOpened(d, false) : nullptr;
+}
+
+Document* replaceDocument(std::string_view path, std::string* reason)
+{
+    Document* current = H().current;
+    if (!singleDocument() || !current) return openDocument(path, reason);
+    // Read first: a drawing that does not read leaves the current one.
+    Document* d = readDocument(path, reason, true);
+    if (!d) return nullptr;
+    closeDocument(current);
+    return announceOpened(d, true);
+}
+
+Document* replaceWithNewDocument()
+{
+    if (singleDocument() && H().current) closeDocument(H().current);
+    return newDocument();
+}
+
+int syncFileOpen(std::string_view path)
+{
+    if (path.empty() || !sys::fileExists(path)) return RTERROR;
+    return replaceDocument(path) ? RTNORM : RTERROR;
 }
 
 int saveDocument(Document* doc)
@@ -655,9 +717,14 @@ void pumpMessages()
 {
     runHostCalls();
     if (!H().mainWnd) return;
-    sys::Msg m;
-    while (sys::peekMessage(m))
-        if (!filterWinMsg(m)) sys::dispatchMessage(m);
+    // A driver's mouse and keys come one at a time, each handled before the
+    // next, as a person's would.
+    ui::Driver* driver = ui::Driver::current();
+    do {
+        sys::Msg m;
+        while (sys::peekMessage(m))
+            if (!filterWinMsg(m)) sys::dispatchMessage(m);
+    } while (driver && driver == ui::Driver::current() && driver->stepInput());
     const std::u16string status = statusBarText();
     static std::u16string shown;
     if (status != shown) {

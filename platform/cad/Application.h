@@ -120,6 +120,16 @@ CAD_API Document* newDocument();
 // or byte, and why) goes to why when given, else is printed. What a reading
 // had to leave out is printed.
 CAD_API Document* openDocument(std::string_view path, std::string* why = nullptr);
+// Single-document mode (SDI 1): a drawing opened or started replaces the
+// current one, which closes first (its close events, then the opening's);
+// a drawing that does not read leaves the current one open. Otherwise the
+// same as openDocument and newDocument.
+CAD_API Document* replaceDocument(std::string_view path, std::string* why = nullptr);
+CAD_API Document* replaceWithNewDocument();
+// The platform's acedSyncFileOpen: opens a drawing in place of the current
+// one (single-document mode) or beside it; RTNORM, RTERROR for a missing
+// file or one that does not read.
+CAD_API int syncFileOpen(std::string_view path);
 // Saves under its name, or under path in a format (a version of DXF).
 CAD_API int saveDocument(Document* doc);
 CAD_API int saveDocumentAs(Document* doc, std::string_view path, int format = kNative);

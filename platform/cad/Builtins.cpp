@@ -777,7 +777,7 @@ void cmdOpen()
     std::u16string name;
     need(getString(true, u"\nEntrez le nom du dessin à ouvrir : ", name));
     if (name.empty()) throw CommandCancel{};
-    if (!openDocument(sys::fromUtf16(name))) fail(u"impossible d'ouvrir \"" + name + u"\"");
+    if (!replaceDocument(sys::fromUtf16(name))) fail(u"impossible d'ouvrir \"" + name + u"\"");
 }
 
 void cmdNew()
@@ -785,10 +785,10 @@ void cmdNew()
     std::u16string name;
     need(getString(true, u"\nEntrez le nom du gabarit ou [. (pour aucun)] <aucun> : ", name));
     if (name.empty() || name == u".") {
-        newDocument();
+        replaceWithNewDocument();
         return;
     }
-    Document* doc = openDocument(sys::fromUtf16(name));
+    Document* doc = replaceDocument(sys::fromUtf16(name));
     if (!doc) fail(u"gabarit \"" + name + u"\" introuvable");
     doc->database()->setFileName("");
     docFileName(doc) = "";

@@ -53,6 +53,7 @@ struct EditorState {
     std::u16string lastKeyword;
     std::u16string lastAnswer;  // the text of the last answer
     bool inputEnded = false;
+    int clickable = 0;  // prompts waiting that a click in the view answers
 };
 EditorState& E()
 {
@@ -474,6 +475,12 @@ InputItem nextInput(bool spaces, std::u16string_view promptText)
     }
     runIdle();
     pumpMessages();
+    // A click in the view answered the prompt meanwhile.
+    if (!e.unread.empty()) {
+        InputItem it = std::move(e.unread.front());
+        e.unread.pop_front();
+        return it;
+    }
     if (keyBreak()) {
         e.breakPending = false;
         return {InputItem::Cancel};
@@ -499,6 +506,20 @@ std::deque<InputItem> textItems(std::u16string_view text)
 }
 
 void unreadInput(InputItem item) { E().unread.push_front(std::move(item)); }
+
+bool answerPromptWithClick(const Point3& world)
+{
+    if (E().clickable <= 0) return false;
+    Point3 ucs;
+    trans(world, 0, 1, false, ucs);
+    InputItem it(InputItem::Value);
+    it.value.restype = RT3DPOINT;
+    it.value.resval.rpoint[0] = ucs.x;
+    it.value.resval.rpoint[1] = ucs.y;
+    it.value.resval.rpoint[2] = ucs.z;
+    E().unread.push_back(std::move(it));
+    return true;
+}
 
 void typeText(std::u16string_view text)
 {
@@ -661,6 +682,16 @@ int ask(Kind kind, const Point3* base, std::u16string_view promptText, Reply& r,
     e.initBits = 0;
     e.initKeywords.clear();
     printText(promptText);
+    const bool clickable = kind == Kind::Point || kind == Kind::Corner || kind == Kind::Pick;
+    struct Clickable {
+        int& n;
+        bool on;
+        ~Clickable()
+        {
+            if (on) --n;
+        }
+    } mark{e.clickable, clickable};
+    if (clickable) ++e.clickable;
     for (;;) {
         InputItem it = nextInput(spaces, promptText);
         e.lastAnswer = it.kind == InputItem::Text ? it.text : std::u16string();

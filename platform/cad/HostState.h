@@ -41,6 +41,9 @@ InputItem nextInput(bool spaces, std::u16string_view promptText);
 std::deque<InputItem> textItems(std::u16string_view text);
 // Puts back an item (read again next).
 void unreadInput(InputItem item);
+// A left click in the view at a world point: the answer of the point,
+// corner or entity prompt waiting (read next); false when none waits.
+bool answerPromptWithClick(const Point3& world);
 const InputOrigin& lastOrigin();
 // Drops what is left of the current line of the current text source.
 void skipRestOfLine();

@@ -1063,8 +1063,14 @@ int currentTid()
     return tid;
 }
 
+namespace {
+std::atomic<std::uint32_t (*)()> g_messageClock{nullptr};
+}  // namespace
+
+
 std::uint32_t tickCount()
 {
+    if (auto* c = g_messageClock.load()) return c();
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
@@ -1312,6 +1318,8 @@ void endOfProcess()
 }
 
 }  // namespace detail
+
+void setMessageClock(std::uint32_t (*clock)()) { detail::g_messageClock = clock; }
 
 // ------------------------------------------------------------- public
 

@@ -57,6 +57,10 @@ SYS_API int getLastError();
 SYS_API void setLastError(int error);
 
 SYS_API int getCurrentThreadId();
+// The clock that stamps the messages posted and sent (Msg::time, in ms):
+// the real one, or the one given (null: the real one again); a test
+// driver's clock makes message times follow its waits.
+SYS_API void setMessageClock(std::uint32_t (*clock)());
 SYS_API int getCurrentProcessId();
 
 struct Msg {

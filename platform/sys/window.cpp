@@ -1,4 +1,5 @@
 #include "platform/sys/window.h"
+#include "platform/sys/screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -660,15 +661,36 @@ bool getWindowRect(Hwnd h, Rect& rect)
     });
 }
 
-bool moveWindow(Hwnd h, const Rect& rect)
+bool moveWindow(Hwnd h, const Rect& wanted)
 {
-    Rect old;
+    Rect rect = wanted, old;
+    int tid = 0;
+    const WindowProc proc = localProc(h, &tid);
+    const bool mine = proc && tid == currentTid();
+    if (mine && !(getWindowStyle(h) & WS_CHILD) && getWindowRect(h, old) &&
+        (old.right - old.left != rect.right - rect.left || old.bottom - old.top != rect.bottom - rect.top)) {
+        const Rect v = virtualScreen();
+        MinMaxInfo info;
+        info.maxSize = info.maxTrackSize = {v.right - v.left, v.bottom - v.top};
+        info.minTrackSize = {0, 0};
+        callProc(proc, h, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&info));
+        const int w = std::clamp(rect.right - rect.left, info.minTrackSize.x,
+                                 std::max(info.minTrackSize.x, info.maxTrackSize.x));
+        const int ht = std::clamp(rect.bottom - rect.top, info.minTrackSize.y,
+                                  std::max(info.minTrackSize.y, info.maxTrackSize.y));
+        rect.right = rect.left + w;
+        rect.bottom = rect.top + ht;
+    }
     const bool ok = withSlot(h, [&](WindowSlot& s) {
         old = s.rect;
         s.rect = rect;
         return true;
     });
     if (!ok) return false;
+    if (mine && (old.left != rect.left || old.top != rect.top || old.right != rect.right || old.bottom != rect.bottom)) {
+        WindowPos pos{h, 0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0};
+        callProc(proc, h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LParam>(&pos));
+    }
     if (old.left != rect.left || old.top != rect.top)
         notify(h, WM_MOVE, 0, makeLParam(rect.left, rect.top));
     if (old.right - old.left != rect.right - rect.left ||
@@ -846,6 +868,12 @@ LResult defWindowProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         return withSlot(h, [](WindowSlot& s) { return static_cast<LResult>(std::strlen(s.title)); });
     case WM_CLOSE:
         destroyWindow(h);
+        return 0;
+    case 0x0084:  // WM_NCHITTEST: the window is asked for points over it
+        return 1;  // HTCLIENT
+    case 0x0020:  // WM_SETCURSOR: a child's parent may set it first
+    case 0x007B:  // WM_CONTEXTMENU: a child passes it to its parent
+        if ((getWindowStyle(h) & WS_CHILD) && getParent(h)) return sendMessage(getParent(h), message, wParam, lParam);
         return 0;
     default:
         return 0;

@@ -126,8 +126,21 @@ SYS_API bool setWindowText(Hwnd, std::string_view text);
 SYS_API std::uint32_t getWindowStyle(Hwnd);
 SYS_API bool setWindowStyle(Hwnd, std::uint32_t style);
 SYS_API bool getWindowRect(Hwnd, Rect& rect);
-// Moves or sizes; WM_MOVE and WM_SIZE follow when they change.
+// Moves or sizes. A top-level window of the calling thread whose size
+// changes is asked its tracking limits first (WM_GETMINMAXINFO, lParam a
+// MinMaxInfo*), and the size is kept within them; a window of the calling
+// thread is told the new place (WM_WINDOWPOSCHANGED, lParam a WindowPos*);
+// WM_MOVE and WM_SIZE follow when they change.
 SYS_API bool moveWindow(Hwnd, const Rect& rect);
+struct MinMaxInfo {
+    Point reserved, maxSize, maxPosition, minTrackSize, maxTrackSize;
+};
+struct WindowPos {
+    Hwnd hwnd = 0, hwndInsertAfter = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    unsigned flags = 0;
+};
+constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047, WM_GETMINMAXINFO = 0x0024;
 
 // Show state: visibility, minimised (iconic), maximised (zoomed). Returns
 // whether the window was visible before. A top-level window shown or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "platform/sys/encoding.h"
 #include "platform/sys/ini.h"
@@ -127,6 +128,29 @@ Driver& Driver::doubleClickAt(int id, Point client, unsigned modifiers)
     clickAt(id, client, modifiers);
     steps_.back().message = WM_LBUTTONDBLCLK;
     return *this;
+}
+
+Driver& Driver::screen(Point at, unsigned message, int amount, unsigned modifiers)
+{
+    Step s;
+    s.kind = Kind::Screen;
+    s.point = at;
+    s.message = message;
+    s.index = amount;
+    s.modifiers = modifiers;
+    return add(std::move(s));
+}
+
+Driver& Driver::mouseTo(Point at, unsigned modifiers) { return screen(at, WM_MOUSEMOVE, 0, modifiers); }
+Driver& Driver::leftClickScreen(Point at, unsigned modifiers) { return screen(at, WM_LBUTTONDOWN, 0, modifiers); }
+Driver& Driver::wheelAt(Point at, int notches, unsigned modifiers)
+{
+    return screen(at, WM_MOUSEWHEEL, notches, modifiers);
+}
+Driver& Driver::middleClickAt(Point at, unsigned modifiers) { return screen(at, WM_MBUTTONDOWN, 0, modifiers); }
+Driver& Driver::xClickAt(Point at, int button, unsigned modifiers)
+{
+    return screen(at, WM_XBUTTONDOWN, button, modifiers);
 }
 
 Driver& Driver::rightClickAt(int id, Point client, unsigned modifiers)
@@ -376,11 +400,23 @@ bool Driver::step()
     return true;
 }
 
+bool Driver::stepInput()
+{
+    if (!inputs_.empty() || waitLeft_ > 0) return step();
+    if (steps_.empty()) return false;
+    switch (steps_.front().kind) {
+    case Kind::Key: case Kind::Screen: case Kind::Wait: return step();
+    default: return false;
+    }
+}
+
 void Driver::queueKey(unsigned vk, bool down)
 {
     Input in;
     in.toFocus = true;
-    in.message = down ? WM_KEYDOWN : WM_KEYUP;
+    // Alt held without Control: the platform's system keys.
+    const bool system = (altHeld_ || vk == VK_MENU) && !ctrlHeld_;
+    in.message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     in.wParam = vk;
     in.lParam = keyFlagsFor(down);
     inputs_.push_back(in);
@@ -388,9 +424,70 @@ void Driver::queueKey(unsigned vk, bool down)
 
 void Driver::queueModifiers(unsigned modifiers, bool down)
 {
-    if (modifiers & kCtrl) queueKey(VK_CONTROL, down);
+    if (down) {
+        if (modifiers & kCtrl) queueKey(VK_CONTROL, down), ctrlHeld_ = true;
+        if (modifiers & kShift) queueKey(VK_SHIFT, down);
+        if (modifiers & kAlt) queueKey(VK_MENU, down), altHeld_ = true;
+        return;
+    }
+    if (modifiers & kAlt) queueKey(VK_MENU, down), altHeld_ = false;
     if (modifiers & kShift) queueKey(VK_SHIFT, down);
-    if (modifiers & kAlt) queueKey(VK_MENU, down);
+    if (modifiers & kCtrl) queueKey(VK_CONTROL, down), ctrlHeld_ = false;
+}
+
+void Driver::queueScreen(const Step& s)
+{
+    // The window of this thread under the point.
+    Hwnd top = 0;
+    const int me = sys::getCurrentThreadId();
+    for (Hwnd w : sys::enumWindows()) {
+        Rect r;
+        if (sys::getWindowThreadProcessId(w, nullptr) != me || !sys::isWindowVisible(w) || !sys::getWindowRect(w, r))
+            continue;
+        if (s.point.x >= r.left && s.point.x < r.right && s.point.y >= r.top && s.point.y < r.bottom) {
+            top = w;
+            break;
+        }
+    }
+    if (!top) {
+        note("aucune fenêtre en " + std::to_string(s.point.x) + "," + std::to_string(s.point.y));
+        return;
+    }
+    const Hwnd w = childWindowFromPoint(top, screenToClient(top, s.point));
+    const Point p = screenToClient(w, s.point);
+    const LParam at = makeLParam(p.x, p.y);
+    const unsigned keys = mouseKeys(s.modifiers);
+    queueModifiers(s.modifiers, true);
+    inputs_.push_back(Input{w, WM_MOUSEMOVE, keys, at, false});
+    switch (s.message) {
+    case WM_LBUTTONDOWN:
+        inputs_.push_back(Input{w, WM_LBUTTONDOWN, keys | MK_LBUTTON, at, false});
+        inputs_.push_back(Input{w, WM_LBUTTONUP, keys, at, false});
+        break;
+    case WM_MBUTTONDOWN:
+        inputs_.push_back(Input{w, WM_MBUTTONDOWN, keys | MK_MBUTTON, at, false});
+        inputs_.push_back(Input{w, WM_MBUTTONUP, keys, at, false});
+        break;
+    case WM_XBUTTONDOWN: {
+        const unsigned b = static_cast<unsigned>(s.index) & 0xFFFF;
+        const unsigned held = b == 1 ? MK_XBUTTON1 : b == 2 ? MK_XBUTTON2 : 0;
+        inputs_.push_back(Input{w, WM_XBUTTONDOWN, (b << 16) | keys | held, at, false});
+        inputs_.push_back(Input{w, WM_XBUTTONUP, (b << 16) | keys, at, false});
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        // The wheel gives screen coordinates, one message a notch.
+        const LParam screenAt = makeLParam(s.point.x, s.point.y);
+        const int step = s.index >= 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+        for (int i = 0; i < std::abs(s.index); ++i)
+            inputs_.push_back(Input{w, WM_MOUSEWHEEL,
+                                    (static_cast<WParam>(static_cast<std::uint16_t>(step)) << 16) | keys, screenAt,
+                                    false});
+        break;
+    }
+    default: break;
+    }
+    queueModifiers(s.modifiers, false);
 }
 
 void Driver::queueMouse(Hwnd control, Point client, unsigned message, unsigned modifiers)
@@ -564,6 +661,9 @@ void Driver::execute(const Step& s, Hwnd tgt)
         if (!done) note("élément \"" + s.element + "\" introuvable dans la page " + std::to_string(s.id));
         break;
     }
+    case Kind::Screen:
+        queueScreen(s);
+        break;
     case Kind::Resize: {
         Rect r;
         sys::getWindowRect(tgt, r);

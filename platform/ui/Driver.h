@@ -16,7 +16,12 @@
 //   only wait() moves: the timers due on the way fire in order.
 //   Control ids are looked for among all the descendants of the target.
 //   Keys: kCtrl, kShift and kAlt hold the modifiers down around a key or a
-//   click.
+//   click; with Alt held (and not Control) keys are system keys
+//   (WM_SYSKEYDOWN, WM_SYSKEYUP), as the platform gives them.
+//   The mouse at a screen point goes to the window of this thread under it
+//   (the top-level window most recently activated first, then its deepest
+//   child): any window, the CAD host's view included. Programs that run
+//   their own message loop take these steps with stepInput.
 // Threads: a driver serves the thread that made it.
 #pragma once
 
@@ -53,6 +58,14 @@ public:
     Driver& click(int id, unsigned modifiers = 0);
     Driver& clickAt(int id, Point client, unsigned modifiers = 0);
     Driver& doubleClickAt(int id, Point client, unsigned modifiers = 0);
+    // The mouse at a screen point: moved there (and hovering), a left
+    // click, the wheel turned by notches (forward positive), a middle
+    // click, a click of an extra button (1 or 2).
+    Driver& mouseTo(Point screen, unsigned modifiers = 0);
+    Driver& leftClickScreen(Point screen, unsigned modifiers = 0);
+    Driver& wheelAt(Point screen, int notches, unsigned modifiers = 0);
+    Driver& middleClickAt(Point screen, unsigned modifiers = 0);
+    Driver& xClickAt(Point screen, int button, unsigned modifiers = 0);
     Driver& rightClickAt(int id, Point client, unsigned modifiers = 0);
     // A cell of a list view: its centre, or offset from its top left.
     Driver& clickCell(int listId, int row, int column, unsigned modifiers = 0, Point offset = {-1, -1});
@@ -117,6 +130,10 @@ public:
     // Runs the next input or step for the current target; false when the
     // script has nothing for it.
     bool step();
+    // The same limited to input and time (mouse, keys, waits): what
+    // a program's own message loop takes while no dialog of this layer
+    // runs. false when the next step is of another kind or none is left.
+    bool stepInput();
     int answerBox(Hwnd owner, std::string_view text, std::string_view title, unsigned type);
     int chooseMenu(const Menu& menu, Point screen);
     void dialogOpened(Dialog& dialog);
@@ -125,7 +142,7 @@ public:
 private:
     enum class Kind {
         Type, Key, Mouse, Cell, Header, Select, SelectText, Date, Check, Answer, Menu, Wait, Call, Close,
-        Command, Resize, Element, Hover
+        Command, Resize, Element, Hover, Screen
     };
     struct Step {
         Kind kind = Kind::Call;
@@ -156,11 +173,14 @@ private:
     void queueKey(unsigned vk, bool down);
     void queueModifiers(unsigned modifiers, bool down);
     void queueMouse(Hwnd control, Point client, unsigned message, unsigned modifiers);
+    void queueScreen(const Step& s);
+    Driver& screen(Point at, unsigned message, int amount, unsigned modifiers);
     void queueDrag(Hwnd header, Point from, int toX);
 
     std::deque<Step> steps_;
     std::deque<Input> inputs_;
     unsigned waitLeft_ = 0;
+    bool altHeld_ = false, ctrlHeld_ = false;  // modifiers queued down
     std::vector<Hwnd> runTargets_;
     std::vector<Box> boxes_;
     std::vector<MenuShown> menus_;

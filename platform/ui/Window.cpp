@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "platform/sys/encoding.h"
@@ -105,9 +106,12 @@ std::uint64_t clockNow()
 void setManualClock(bool on)
 {
     if (on) {
-        if (g_manual.fetch_add(1) == 0) g_manualNow = realNow();
-    } else {
-        g_manual.fetch_sub(1);
+        if (g_manual.fetch_add(1) == 0) {
+            g_manualNow = realNow();
+            sys::setMessageClock([] { return static_cast<std::uint32_t>(g_manualNow.load()); });
+        }
+    } else if (g_manual.fetch_sub(1) == 1) {
+        sys::setMessageClock(nullptr);
     }
 }
 
@@ -1019,6 +1023,12 @@ void releaseCapture()
 
 namespace {
 
+// The wheels give screen coordinates.
+bool wheel(unsigned message)
+{
+    return message == WM_MOUSEWHEEL || message == 0x020E;
+}
+
 // The keyboard and mouse state follows the input taken from the queue.
 void noteInput(const sys::Msg& msg)
 {
@@ -1049,7 +1059,20 @@ void noteInput(const sys::Msg& msg)
         break;
     }
     if (msg.message >= sys::WM_MOUSEFIRST && msg.message <= sys::WM_MOUSELAST && msg.hwnd)
-        setCursorPos(clientToScreen(msg.hwnd, pointOf(msg.lParam)));
+        setCursorPos(wheel(msg.message) ? pointOf(msg.lParam) : clientToScreen(msg.hwnd, pointOf(msg.lParam)));
+}
+
+// Before a mouse message reaches a window of this thread: where the point
+// lies on it, then which cursor shows.
+void askCursor(const sys::Msg& msg)
+{
+    if (msg.message < sys::WM_MOUSEFIRST || msg.message > sys::WM_MOUSELAST || wheel(msg.message) || !msg.hwnd ||
+        sys::getWindowThreadProcessId(msg.hwnd) != sys::getCurrentThreadId())
+        return;
+    const Point screen = clientToScreen(msg.hwnd, pointOf(msg.lParam));
+    const LResult hit = sys::sendMessage(msg.hwnd, WM_NCHITTEST, 0, makeLParam(screen.x, screen.y));
+    sys::sendMessage(msg.hwnd, WM_SETCURSOR, static_cast<WParam>(msg.hwnd),
+                     makeLParam(static_cast<int>(hit & 0xFFFF), static_cast<int>(msg.message)));
 }
 
 // The character a key gives, 0 for none.
@@ -1077,12 +1100,48 @@ int charOfKey(unsigned vk)
 
 }  // namespace
 
+namespace {
+std::mutex g_regionsMutex;
+std::map<Hwnd, std::vector<Rect>>& regions()
+{
+    static std::map<Hwnd, std::vector<Rect>> r;
+    return r;
+}
+}  // namespace
+
+bool setWindowRgn(Hwnd h, std::vector<Rect> region, bool redraw)
+{
+    if (!sys::isWindow(h)) return false;
+    {
+        std::lock_guard<std::mutex> l(g_regionsMutex);
+        std::erase_if(regions(), [](const auto& e) { return !sys::isWindow(e.first); });
+        if (region.empty()) regions().erase(h);
+        else regions()[h] = std::move(region);
+    }
+    if (redraw) invalidate(h);
+    return true;
+}
+
+std::vector<Rect> getWindowRgn(Hwnd h)
+{
+    std::lock_guard<std::mutex> l(g_regionsMutex);
+    const auto it = regions().find(h);
+    return it == regions().end() || !sys::isWindow(h) ? std::vector<Rect>{} : it->second;
+}
+
 void detail::handleMessage(sys::Msg& msg)
 {
     noteInput(msg);
+    askCursor(msg);
     if (!preTranslate(msg)) {
         translateMessage(msg);
         sys::dispatchMessage(msg);
+        // The right button released asks for the context menu (passed up
+        // to the parents by the default procedure).
+        if (msg.message == WM_RBUTTONUP && sys::isWindow(msg.hwnd)) {
+            const Point screen = clientToScreen(msg.hwnd, pointOf(msg.lParam));
+            sys::sendMessage(msg.hwnd, WM_CONTEXTMENU, static_cast<WParam>(msg.hwnd), makeLParam(screen.x, screen.y));
+        }
     }
     freeDropped();
 }

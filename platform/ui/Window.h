@@ -163,6 +163,11 @@ UI_API Hwnd childWindowFromPoint(Hwnd h, Point client);
 UI_API Hwnd findItem(Hwnd parent, int id);
 // Whether a window lies inside another (or is it).
 UI_API bool isDescendant(Hwnd ancestor, Hwnd h);
+// A window's region: the rectangles (window coordinates) it shows itself
+// in; empty for none (the whole window). Kept as the window's state until
+// it is replaced or the window is gone; nothing is drawn differently.
+UI_API bool setWindowRgn(Hwnd h, std::vector<Rect> region, bool redraw = true);
+UI_API std::vector<Rect> getWindowRgn(Hwnd h);
 
 // Painting.
 UI_API void invalidate(Hwnd h);

@@ -75,13 +75,21 @@ using sys::WM_SYSKEYUP;
 using sys::WM_TIMER;
 using sys::WM_USER;
 constexpr unsigned WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020,
-                   WM_GETMINMAXINFO = 0x0024, WM_NEXTDLGCTL = 0x0028, WM_DRAWITEM = 0x002B,
+                   WM_NEXTDLGCTL = 0x0028, WM_DRAWITEM = 0x002B,
                    WM_MEASUREITEM = 0x002C, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031,
                    WM_NOTIFY = 0x004E, WM_CONTEXTMENU = 0x007B, WM_STYLECHANGED = 0x007D,
                    WM_GETDLGCODE = 0x0087, WM_INITDIALOG = 0x0110, WM_SYSCOMMAND = 0x0112,
                    WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115, WM_INITMENUPOPUP = 0x0117,
                    WM_RBUTTONDBLCLK = 0x0206, WM_CUT = 0x0300, WM_COPY = 0x0301,
-                   WM_PASTE = 0x0302;
+                   WM_PASTE = 0x0302, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
+                   WM_MOUSEWHEEL = 0x020A, WM_XBUTTONDOWN = 0x020B, WM_XBUTTONUP = 0x020C,
+                   WM_NCHITTEST = 0x0084;
+using sys::MinMaxInfo;
+using sys::WindowPos;
+using sys::WM_GETMINMAXINFO;
+using sys::WM_WINDOWPOSCHANGED;
+// WM_NCHITTEST's answers.
+constexpr LResult HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2;
 constexpr unsigned DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
 constexpr unsigned DC_HASDEFID = 0x534B;
 
@@ -109,7 +117,9 @@ constexpr unsigned VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_BA
                    VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
                    VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
                    VK_F1 = 0x70, VK_F2 = 0x71, VK_F3 = 0x72, VK_F4 = 0x73, VK_F5 = 0x74;
-constexpr unsigned MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8;
+constexpr unsigned MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10,
+                   MK_XBUTTON1 = 0x20, MK_XBUTTON2 = 0x40;
+constexpr int WHEEL_DELTA = 120;
 
 // ---------------------------------------------------------------- styles
 using sys::WS_BORDER;
@@ -371,12 +381,6 @@ struct NmHeader {
     int iItem = -1;
     int iButton = 0;  // 0 left, 1 right
     HdItem* pitem = nullptr;
-};
-struct WindowPos {
-    Hwnd hwnd = 0;
-    Hwnd hwndInsertAfter = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-    unsigned flags = 0;
 };
 constexpr unsigned SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4,
                    SWP_NOACTIVATE = 0x10, SWP_SHOWWINDOW = 0x40;

@@ -10,11 +10,14 @@
 #include "fundal/settings/settings.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/system/DOS.h"
+#include "platform/cad/Application.h"
+#include "platform/cad/Automation.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Profiles.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/SysVars.h"
+#include "platform/com/Dispatch.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
@@ -237,6 +240,12 @@ void etape_menus_complets(const char* menu)
             const std::string f = trouve("VEKBAR2015.MNS", true);
             if (!f.empty()) commande(u"_menuload", &f);
         }
+        if (!groupe_charge(u"ACADCUI") && version_acad >= 16.2) {
+            // Only a .cui names it: the host, which reads .mns menus, says
+            // it cannot load one.
+            const std::string f = trouve("ACAD2015.cui", false);
+            if (!f.empty()) commande(u"_menuload", &f);
+        }
         if (!groupe_charge(u"ACMAP")) {
             const std::string f = trouve("ACMAP2015.MNS", true);
             if (!f.empty() && commande(u"_menuload", &f) == cad::RTNORM) place_popup("ACMAP", "MapMapClassic");
@@ -245,6 +254,34 @@ void etape_menus_complets(const char* menu)
         _print("\n Probleme de chargement de Menu VEKBAR/ACMAP");
     }
     try {
+        // The co-product's module and its menu.
+        std::string modules;
+        for (const cad::ModuleInfo& m : cad::loadedModules()) modules += m.path + ";";
+        for (char& c : modules) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
+        bool charge = modules.find("QUORZ2015") != std::string::npos;
+        if (!charge) charge = cad::loadModule(std::string(GetLocalQuorz()) + "DLL/QUORZ2015x64") == cad::RTNORM;
+        if (charge && !groupe_charge(u"QUORZ")) commande(u"_QRZ_MENU");
+        // Toolbars of the first menu group shown, "T" ones docked at the top.
+        if (com::Ptr<com::Dispatch> app = cad::applicationObject()) {
+            const com::Variant groupes = com::get(app.get(), u"MenuGroups");
+            if (com::get(groupes.object(), u"Count").whole() > 0) {
+                const com::Variant premier = com::call(groupes.object(), u"Item", {com::Variant(0)});
+                const com::Variant barres = com::get(premier.object(), u"Toolbars");
+                const std::string liste = "TStandard;TCalques; ";
+                for (size_t debut = 0, fin; (fin = liste.find(';', debut)) != std::string::npos; debut = fin + 1) {
+                    const std::string entree = liste.substr(debut, fin - debut);
+                    if (entree.size() < 2) continue;
+                    try {
+                        const com::Variant barre =
+                            com::call(barres.object(), u"Item", {com::Variant(sys::toUtf16(entree.substr(1)))});
+                        if (com::get(barre.object(), u"Visible").whole()) continue;
+                        com::put(barre.object(), u"Visible", com::Variant(true));
+                        if (entree[0] == 'T') com::call(barre.object(), u"Dock", {com::Variant(0)});
+                    } catch (...) {
+                    }
+                }
+            }
+        }
         // Menus of folders: the "$" menus of the local dll folder, then the
         // default chantier's folder and its parent.
         std::vector<std::string> motifs;

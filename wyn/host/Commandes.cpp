@@ -56,6 +56,12 @@ void commandes_demande_chargement()
     }
 }
 
+void thread_esc_relance()
+{
+    threadEsc.reset();
+    threadEsc = std::make_unique<thread_esc>();
+}
+
 void commandes_retire()
 {
     threadEsc.reset();

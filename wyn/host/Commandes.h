@@ -25,3 +25,5 @@ void commandes_enregistre();
 void commandes_demande_chargement();
 // Every command of the table removed from the group, the classes deleted.
 void commandes_retire();
+// The worker thread deleted and made again.
+void thread_esc_relance();

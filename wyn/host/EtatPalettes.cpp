@@ -23,6 +23,7 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/keystate.h"
 #include "platform/sys/msgbox.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Palettes.h"
@@ -264,6 +265,37 @@ void SCW()
     for (int i = 0; i < 4; ++i)
         if (wau_tablette_ouvre(i)) break;
     pages_wau_noms();
+}
+
+// ----- The tablets' frames.
+
+namespace {
+constexpr unsigned kWmContextMenu = 0x007B, kWmNcRButtonUp = 0x00A5, kWmCommand = 0x0111;
+constexpr int kHtCaption = 2, kFermeTablette = 1149, kCloreWau = 1;
+}  // namespace
+
+bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l)
+{
+    if (slot < 0 || slot > 3 || !wau_tablette(slot)) return false;
+    if (message == kWmContextMenu || (message == kWmNcRButtonUp && static_cast<int>(w) == kHtCaption)) {
+        ui::Menu menu;
+        menu.appendItem(ui::MF_STRING, kCloreWau, "Clore WAU");
+        const sys::Point p = position(l);
+        if (ui::trackPopupMenu(menu, ui::TPM_RETURNCMD, p.x, p.y, fenetre) == kCloreWau) wau_tablette_detruit(slot);
+        return true;
+    }
+    if (message == kWmCommand && static_cast<int>(w & 0xFFFF) == kFermeTablette) {
+        wau_tablette_detruit(slot);
+        return true;
+    }
+    return false;
+}
+
+int palette_titre_pose(sys::Hwnd dialogue, const char* texte)
+{
+    if (!texte) return 0;
+    if (const sys::Hwnd titre = ui::findItem(dialogue, 1319)) sys::setWindowText(titre, texte);
+    return 1;
 }
 
 // ----- Monitors.

@@ -36,6 +36,13 @@ bool profil_lit(const sys::RegKey& cle, const char* nom, std::string& valeur);
 int SLP_restaure();
 void SLP();
 void SCW();
+// The tablet frame's messages, for the tablet dialog of the style tables:
+// a context menu (WM_CONTEXTMENU, or a right click on the caption) with
+// the single item "Clore WAU", which closes the tablet; the close button
+// (command 1149) closes it. true when the message was taken.
+bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l);
+// The title control 1319 of a tablet or palette dialog; 0 for a null text.
+int palette_titre_pose(sys::Hwnd dialogue, const char* texte);
 void SPSCREEN();
 int palette_ecran_choisi(char lettre);
 int palettes_restaure();

@@ -14,6 +14,7 @@
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/bus.h"
+#include "platform/ui/Controls.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 
@@ -301,6 +302,57 @@ void filtre_points_efface()
 }
 
 // ----- The list chooser.
+
+namespace {
+constexpr int kComboChoix = 1005;
+}  // namespace
+
+CDialCombo::CDialCombo(sys::Hwnd parent)
+    : ui::Dialog(ui::DialogTemplate{116, "Choix", 0, 0, 160, 60, ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU |
+                                                                ui::WS_THICKFRAME | ui::DS_MODALFRAME,
+                                    0, "MS Shell Dlg", 8,
+                                    {ui::comboBox(kComboChoix, 7, 7, 146, 120, ui::CBS_DROPDOWN | ui::WS_VSCROLL |
+                                                                                  ui::WS_TABSTOP),
+                                     ui::defPushButton(ui::IDOK, "OK", 7, 30, 146, 14)}},
+                 parent)
+{
+    // Resized: the button and the box take the width less 20, 10 pixels
+    // from the left.
+    handleMessage(ui::WM_SIZE, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+        place(static_cast<int>(l & 0xFFFF));
+        return 0;
+    });
+}
+
+void CDialCombo::place(int largeur_client)
+{
+    const int l = std::max(0, largeur_client - 20);
+    for (int id : {kComboChoix, static_cast<int>(ui::IDOK)}) {
+        const sys::Hwnd c = item(id);
+        if (!c) continue;
+        const ui::Rect r = ui::Window(c).windowRect();  // in the dialog's client area
+        sys::moveWindow(c, ui::Rect{10, r.top, 10 + l, r.bottom});
+    }
+}
+
+bool CDialCombo::onInitDialog()
+{
+    if (!m_Titre.empty()) setText(m_Titre);
+    ui::ComboBox combo(item(kComboChoix));
+    for (const std::string& e : elements()) combo.addString(e);
+    combo.setCurSel(0);
+    const bool r = ui::Dialog::onInitDialog();
+    ui::Rect w = windowRect();
+    sys::moveWindow(hwnd(), ui::Rect{w.left, w.top, w.left + largeur(), w.bottom});
+    place(clientRect().right);
+    combo.showDropDown(true);
+    return r;
+}
+
+void CDialCombo::doDataExchange(ui::DataExchange& dx)
+{
+    ui::ddxCBString(dx, kComboChoix, m_Choix);
+}
 
 std::vector<std::string> CDialCombo::elements() const
 {

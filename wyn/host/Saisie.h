@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cad/Reactors.h"
+#include "platform/ui/Dialog.h"
 
 namespace cad {
 class Document;
@@ -62,19 +63,23 @@ void filtre_points_cree();
 void filtre_points_efface();
 
 // The list chooser's items and width (its dialog is still to come).
-class CDialCombo {
+class CDialCombo : public ui::Dialog {
 public:
-    explicit CDialCombo(void* parent = nullptr) : parent_(parent) {}
+    // Template 116: the combo box 1005 and the button "OK" (1).
+    explicit CDialCombo(sys::Hwnd parent = 0);
     const char* const* m_pItems = nullptr;  // up to the first null
     std::vector<std::string> m_Items;        // used when m_pItems is null
     std::string m_Choix;
     std::string m_Titre;
-    void* parent() const { return parent_; }
     // The window width for the items (60 + 8 per character of the longest,
     // at least 20 characters, at most 900).
     int largeur() const;
     std::vector<std::string> elements() const;
 
+    bool onInitDialog() override;
+    void doDataExchange(ui::DataExchange& dx) override;
+    std::string_view typeName() const override { return "CDialCombo"; }
+
 private:
-    void* parent_;
+    void place(int largeur_client);
 };

@@ -4,6 +4,7 @@
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
 #include "wyn/host/AcadConfig.h"
+#include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
 #include "wyn/host/Palettes.h"
@@ -86,7 +87,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SCAL", cmde_non_disponible, M, ""},  // cadastre
     {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SCALCAD", cmde_non_disponible, M, ""},  // cadastre
-    {u"SOPENDWG", cmde_non_disponible, M, "Ouvre ou Restore un Fichier DWG"},  // host
+    {u"SOPENDWG", SOPENDWG, M, "Ouvre ou Restore un Fichier DWG"},  // host
     {u"SCARTO", cmde_non_disponible, M, ""},  // styles
     {u"SCARTOS", cmde_non_disponible, M, ""},  // styles
     {u"SCARTOS0", cmde_non_disponible, M, ""},  // styles

@@ -15,6 +15,7 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/registry.h"
 #include "wyn/host/AcadConfig.h"
 
@@ -51,17 +52,18 @@ bool profil_existe(const char16_t* nom)
 }
 
 struct Config : ::testing::Test {
+    sys::MessageBoxHandler avant = nullptr;
     void SetUp() override
     {
         cad::createHostWindows();
         cad::newDocument();
-        sys::setMessageBoxHandler(boite);
+        avant = sys::setMessageBoxHandler(boite);
         g_boites.clear();
         masque_reglages = 1000;
     }
     void TearDown() override
     {
-        sys::setMessageBoxHandler(nullptr);
+        sys::setMessageBoxHandler(avant);  // the dialog layer's, for the tests after
         cad::shutdownHost();
     }
 };
@@ -144,4 +146,40 @@ TEST_F(Config, FullMenusLoadedFromTheFileGivenAndLightMenusMissing)
     acad_config(1, nullptr);
     ASSERT_EQ(g_boites.size(), 1u);
     EXPECT_EQ(g_boites[0], "Le Fichier 'VEKLITE.MNS' est introuvable ");
+}
+
+TEST_F(Config, HiddenToolbarsShownAndTheLightMenuReplacesTheFullOne)
+{
+    char local[261] = "";
+    tavik_32(local, nullptr);
+    const std::string avant = sys::currentDirectory();
+    ASSERT_TRUE(sys::setCurrentDirectory(local));
+    const std::string menu = std::string(local) + "VEKBARRES.MNS";
+    ASSERT_TRUE(sys::replaceFile(menu, "***MENUGROUP=VEK\r\n***POP1\r\n**VEK1\r\n[Vek]\r\n[Ligne]^C^CLINE\r\n"
+                                       "***TOOLBARS\r\n"
+                                       "**TB_STANDARD\r\n[_Toolbar(\"Standard\", _Left, _Hide, 0, 0, 1)]\r\n"
+                                       "**TB_CALQUES\r\n[_Toolbar(\"Calques\", _Right, _Hide, 0, 0, 1)]\r\n"
+                                       "**TB_DESSIN\r\n[_Toolbar(\"Dessin\", _Bottom, _Hide, 0, 0, 1)]\r\n"));
+    ASSERT_TRUE(sys::replaceFile(std::string(local) + "ACAD.MNS", "***MENUGROUP=ACAD\r\n***POP1\r\n**A1\r\n[Acad]\r\n"));
+    ASSERT_TRUE(sys::replaceFile(std::string(local) + "Veklite.mns",
+                                 "***MENUGROUP=VEKLITE\r\n***POP1\r\n**POP1\r\n[Vek léger]\r\n[Ligne]^C^CLINE\r\n"
+                                 "***AUX1\r\n**AUX1\r\n;\r\n***AUX3\r\n**AUX3\r\n;\r\n"));
+    acad_config(2, menu.c_str());
+    cad::MenuGroup* vek = cad::menuGroup(u"VEK");
+    ASSERT_NE(vek, nullptr) << sys::fromUtf16(cad::menuDump());
+    for (const char16_t* nom : {u"Standard", u"Calques"}) {
+        const cad::Toolbar* t = vek->toolbar(nom);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->visible());
+        EXPECT_EQ(t->dockStatus(), cad::Toolbar::Top);
+    }
+    EXPECT_FALSE(vek->toolbar(u"Dessin")->visible());  // not in the list
+    // The light menu over the full one: the host's own menu first.
+    acad_config(1, nullptr);
+    EXPECT_TRUE(g_boites.empty()) << g_boites.front();
+    EXPECT_EQ(cad::menuGroup(u"VEK"), nullptr);
+    EXPECT_NE(cad::menuGroup(u"ACAD"), nullptr);
+    EXPECT_NE(cad::menuGroup(u"VEKLITE"), nullptr) << sys::fromUtf16(cad::menuDump());
+    EXPECT_NE(sys::fromUtf16(cad::menuDump()).find("Vek léger"), std::string::npos);
+    sys::setCurrentDirectory(avant);
 }

@@ -112,7 +112,7 @@ void session(std::deque<std::string> lignes, const std::function<void()>& avant 
     }
     g_boites.clear();
     cad::setOutputSink([](std::u16string_view t) { said += sys::fromUtf16(t); });
-    sys::setMessageBoxHandler(boite);
+    const sys::MessageBoxHandler boite_avant = sys::setMessageBoxHandler(boite);
     cad::createHostWindows();
     ASSERT_EQ(cad::loadModule(sys::windowsPath(WYN_TESTPLUGIN)), cad::RTNORM);
     cad::newDocument();
@@ -173,7 +173,7 @@ void session(std::deque<std::string> lignes, const std::function<void()>& avant 
     cad::shutdownHost();
     cad::setLineReader(nullptr);
     cad::setOutputSink(nullptr);
-    sys::setMessageBoxHandler(nullptr);
+    sys::setMessageBoxHandler(boite_avant);
 }
 
 size_t compte(const std::string& texte, const std::string& motif)

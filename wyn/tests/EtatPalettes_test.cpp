@@ -1,6 +1,7 @@
 // The palettes' and tablets' state under the profile's registry key, the
 // monitors, the window-message filter on the document view, the input
 // point filter and the multiple-selection keys, in the console host.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -23,6 +24,10 @@
 #include "platform/sys/bus.h"
 #include "platform/sys/files.h"
 #include "platform/sys/screen.h"
+#include "platform/cad/Display.h"
+#include "platform/cad/Reactors.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Window.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
@@ -70,6 +75,27 @@ std::string macro(size_t n)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return "";
+}
+
+// The button menus' settings file written, the feeder's macros watched.
+bool boutons_ecrits(const char* texte)
+{
+    char local[261] = "";
+    tavik_32(local, nullptr);
+    if (!sys::createDirectories(std::string(local) + "INI") ||
+        !sys::replaceFile(std::string(local) + "INI\\AcadButtons.ini", texte))
+        return false;
+    {
+        std::lock_guard<std::mutex> l(g_m);
+        g_macros.clear();
+    }
+    fil_commandes_observe([](int genre, const std::string& t) {
+        if (genre != 0) return;
+        std::lock_guard<std::mutex> l(g_m);
+        g_macros.push_back(t);
+    });
+    serie_commande().store(1);
+    return true;
 }
 
 struct Hote : ::testing::Test {
@@ -137,6 +163,99 @@ TEST_F(Hote, TwoWheelNotchesWithin60msZoomOnceByTheirProductAboutTheCursor)
     EXPECT_NEAR(cad::currentView().height, z2.height * std::sqrt(2.0), 1e-9);
 }
 
+namespace {
+
+// The messages that went past the filter (a filter registered after it).
+std::vector<unsigned> g_passes;
+bool apres_filtre(sys::Msg* m)
+{
+    if (m->message != sys::WM_MOUSEMOVE && m->message != kRoue + 100) g_passes.push_back(m->message);
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Hote, TheFilterInTheHostsLoopUnderADriversMouseAndKeys)
+{
+    ASSERT_TRUE(boutons_ecrits("[DEFAULT]\r\nSL=$ST_SL\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
+    ASSERT_TRUE(cad::registerFilterWinMsg(filtre_messages));
+    ASSERT_TRUE(cad::registerFilterWinMsg(apres_filtre));
+    g_passes.clear();
+    cad::ViewState v;
+    v.center = {100, 50, 0};
+    v.height = 90;
+    cad::setCurrentView(v);
+    const auto vue = static_cast<sys::Hwnd>(cad::documentWindow());
+    sys::setFocus(vue);
+    const sys::Point client{300, 120};
+    const sys::Point ecran = ui::clientToScreen(vue, client);
+    const cad::Point3 c = cad::viewPixelToDisplay(client.x, client.y);
+    {
+        // The wheel: a notch zooms by the square root of 2; one 30 ms later
+        // is kept; the next, 40 ms after it, zooms by their product, 2.
+        ui::Driver d;
+        d.wheelAt(ecran, 1);
+        cad::updateDisplay();
+        EXPECT_NEAR(cad::currentView().height, 90 / std::sqrt(2.0), 1e-9);
+        d.wait(30).wheelAt(ecran, 1);
+        cad::updateDisplay();
+        EXPECT_NEAR(cad::currentView().height, 90 / std::sqrt(2.0), 1e-9);
+        d.wait(40).wheelAt(ecran, 1);
+        cad::updateDisplay();
+        const cad::ViewState z = cad::currentView();
+        EXPECT_NEAR(z.height, 90 / std::sqrt(2.0) / 2, 1e-9);
+        // The drawing point under the cursor stays under it.
+        const cad::Point3 c2 = cad::viewPixelToDisplay(client.x, client.y);
+        EXPECT_NEAR(c2.x, c.x, 1e-9);
+        EXPECT_NEAR(c2.y, c.y, 1e-9);
+        EXPECT_TRUE(g_passes.empty());  // every notch swallowed
+    }
+    {
+        // Shift and left without button menus: passed.
+        ui::Driver d;
+        d.leftClickScreen(ecran, ui::kShift);
+        cad::updateDisplay();
+        EXPECT_NE(std::find(g_passes.begin(), g_passes.end(), sys::WM_LBUTTONDOWN), g_passes.end());
+    }
+    boutons_wyn = new boutons;
+    boutons_init(*boutons_wyn);
+    boutons_charge(*boutons_wyn, "AcadButtons", "DEFAULT");
+    g_passes.clear();
+    {
+        // With them: swallowed, its entry run; X1 runs and passes; Alt+F3
+        // swallowed, its entry X3 run.
+        // (The feeder sends one macro at a time: each is awaited.)
+        ui::Driver d;
+        d.leftClickScreen(ecran, ui::kShift);
+        cad::updateDisplay();
+        EXPECT_EQ(macro(1), "$ST_SL\r");
+        d.xClickAt(ecran, 1);
+        cad::updateDisplay();
+        EXPECT_EQ(macro(2), "$ST_X1\r");
+        d.key(0x72, ui::kAlt);
+        cad::updateDisplay();
+        EXPECT_EQ(macro(3), "$ST_X3\r");
+        EXPECT_EQ(std::count(g_passes.begin(), g_passes.end(), sys::WM_LBUTTONDOWN), 0);
+        EXPECT_EQ(std::count(g_passes.begin(), g_passes.end(), kXUp), 1);
+        // Alt passes, F3 within 30 ms of it does not.
+        EXPECT_EQ(std::count(g_passes.begin(), g_passes.end(), sys::WM_SYSKEYDOWN), 1);
+        EXPECT_TRUE(d.done());
+    }
+    {
+        // Control, Shift, both with the middle button: swallowed.
+        g_passes.clear();
+        ui::Driver d;
+        d.middleClickAt(ecran, ui::kCtrl).middleClickAt(ecran, ui::kShift).middleClickAt(ecran, ui::kCtrl | ui::kShift);
+        cad::updateDisplay();
+        EXPECT_EQ(std::count(g_passes.begin(), g_passes.end(), kMDown), 0);
+        EXPECT_EQ(std::count(g_passes.begin(), g_passes.end(), kMUp), 0);
+    }
+    cad::removeFilterWinMsg(apres_filtre);
+    cad::removeFilterWinMsg(filtre_messages);
+    fil_commandes_arrete();
+    fil_commandes_observe(nullptr);
+}
+
 TEST_F(Hote, ButtonsAndKeysSwallowedOrPassed)
 {
     // Middle button: a plain click acts; a drag or wParam 256 passes.
@@ -159,21 +278,7 @@ TEST_F(Hote, ButtonsAndKeysSwallowedOrPassed)
     EXPECT_FALSE(envoie(sys::WM_LBUTTONDOWN, 1 | 4));
     EXPECT_FALSE(envoie(sys::WM_LBUTTONUP, 4));
 
-    char local[261] = "";
-    tavik_32(local, nullptr);
-    ASSERT_TRUE(sys::createDirectories(std::string(local) + "INI"));
-    ASSERT_TRUE(sys::replaceFile(std::string(local) + "INI\\AcadButtons.ini",
-                                 "[DEFAULT]\r\nSL=$ST_SL\r\nSCL=$ST_SCL\r\nSR=$ST_SR\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
-    {
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.clear();
-    }
-    fil_commandes_observe([](int genre, const std::string& t) {
-        if (genre != 0) return;
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.push_back(t);
-    });
-    serie_commande().store(1);
+    ASSERT_TRUE(boutons_ecrits("[DEFAULT]\r\nSL=$ST_SL\r\nSCL=$ST_SCL\r\nSR=$ST_SR\r\nX1=$ST_X1\r\nX3=$ST_X3\r\n"));
     boutons_wyn = new boutons;
     boutons_init(*boutons_wyn);
     boutons_charge(*boutons_wyn, "AcadButtons", "DEFAULT");
@@ -423,4 +528,35 @@ TEST_F(Hote, SelectionKeysHookAndTheChooserWidth)
     d.m_pItems = courts;
     EXPECT_EQ(d.largeur(), 60 + 8 * 20);
     EXPECT_EQ(d.elements().size(), 2u);
+}
+
+TEST_F(Hote, TheTabletFramesMenuAndCloseButtonCloseIt)
+{
+    ASSERT_NE(wau_tablette_ouvre(1), 0);
+    {
+        // The menu shown, nothing chosen: the tablet stays.
+        ui::Driver d;
+        d.menu(0);
+        EXPECT_TRUE(tablette_cadre_message(1, 0, 0x007B, 0, lp({40, 50})));
+        ASSERT_EQ(d.menus().size(), 1u);
+        EXPECT_NE(d.menus()[0].items.find("Clore WAU"), std::string::npos) << d.menus()[0].items;
+        EXPECT_NE(wau_tablette(1), nullptr);
+        // A right click on its caption: "Clore WAU" closes it.
+        d.menu(1);
+        EXPECT_TRUE(tablette_cadre_message(1, 0, 0x00A5, 2, lp({40, 5})));
+        EXPECT_EQ(wau_tablette(1), nullptr);
+    }
+    EXPECT_FALSE(tablette_cadre_message(1, 0, 0x007B, 0, 0));  // no tablet there
+    ASSERT_NE(wau_tablette_ouvre(2), 0);
+    EXPECT_FALSE(tablette_cadre_message(2, 0, 0x0111, 1148, 0));
+    EXPECT_TRUE(tablette_cadre_message(2, 0, 0x0111, 1149, 0));
+    EXPECT_EQ(wau_tablette(2), nullptr);
+    // The title control.
+    ui::Dialog dlg(ui::DialogTemplate{0, "Tablette", 0, 0, 100, 40, ui::WS_POPUP, 0, "MS Shell Dlg", 8,
+                                      {ui::label(1319, "", 2, 2, 90, 10)}});
+    ASSERT_TRUE(dlg.createModeless(0, false));
+    EXPECT_EQ(palette_titre_pose(dlg.hwnd(), nullptr), 0);
+    EXPECT_EQ(palette_titre_pose(dlg.hwnd(), "Page 3"), 1);
+    EXPECT_EQ(dlg.itemText(1319), "Page 3");
+    sys::destroyWindow(dlg.hwnd());
 }

@@ -350,7 +350,7 @@ int repond(sys::Hwnd, std::string_view texte, std::string_view, unsigned type)
 
 TEST(Invites, StopAskedAndTheFileNameOnTheCommandLine)
 {
-    sys::setMessageBoxHandler(repond);
+    const sys::MessageBoxHandler boite_avant = sys::setMessageBoxHandler(repond);
     g_reponse = sys::IDYES;
     EXPECT_EQ(arret_demande(), 1);
     EXPECT_EQ(arret_traitement, 1);
@@ -358,7 +358,7 @@ TEST(Invites, StopAskedAndTheFileNameOnTheCommandLine)
     g_reponse = sys::IDNO;
     EXPECT_EQ(arret_demande(), 0);
     EXPECT_EQ(arret_traitement, 0);
-    sys::setMessageBoxHandler(nullptr);
+    sys::setMessageBoxHandler(boite_avant);
 
     cad::newDocument();
     ASSERT_TRUE(cad::setVarInt(u"FILEDIA", 0));

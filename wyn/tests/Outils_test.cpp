@@ -421,7 +421,7 @@ int boite(sys::Hwnd, std::string_view texte, std::string_view, unsigned)
 // By the help level: nothing, a box naming the argument, or the function.
 TEST(Erreurs, WrongArgumentReportByHelpLevel)
 {
-    sys::setMessageBoxHandler(boite);
+    const sys::MessageBoxHandler boite_avant = sys::setMessageBoxHandler(boite);
     _print = print_stdout;
     const struct {
         int aid;
@@ -441,7 +441,7 @@ TEST(Erreurs, WrongArgumentReportByHelpLevel)
         EXPECT_EQ(ads_erreur_param(nom, genre.data(), 0), 0);
         EXPECT_EQ(texteBoite, c.attendu) << c.aid;
     }
-    sys::setMessageBoxHandler(nullptr);
+    sys::setMessageBoxHandler(boite_avant);
 }
 
 TEST(Poignees, NumbersNeverAddressesNeverReused)

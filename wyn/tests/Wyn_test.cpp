@@ -134,7 +134,8 @@ TEST(Wyn, CommandsGoneAfterUnload)
 
 // A modified drawing is offered for saving whatever its size when another
 // loads: Oui saves and closes it, Non closes it, Annuler keeps it open; a
-// run without an answer takes Oui.
+// run without an answer takes Oui. Several documents (SDI 0: the plug-in's
+// start-up sets 1, where OPEN would replace the drawing).
 TEST(Wyn, OtherModifiedDrawingsOfferedForSaving)
 {
     const struct {
@@ -148,7 +149,7 @@ TEST(Wyn, OtherModifiedDrawingsOfferedForSaving)
         dessin(a, 2);
         dessin(b, 1);
         const std::string avant = readHostFile(a);
-        const Sortie r = console(std::string("ERASE\nL\n\nOPEN\nZ:") + b + "\n" + c.reponse + "(tstcompte)\n",
+        const Sortie r = console(std::string("SDI\n0\nERASE\nL\n\nOPEN\nZ:") + b + "\n" + c.reponse + "(tstcompte)\n",
                               {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
         SCOPED_TRACE(r.out);
         EXPECT_EQ(r.status, 0);  // the answer was taken by the question, not run

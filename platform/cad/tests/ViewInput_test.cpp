@@ -5,6 +5,8 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/HostThread.h"
 #include "platform/cad/Menus.h"
+#include "platform/cad/Reactors.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/cad/ViewInput.h"
 #include "platform/cad/tests/Fixture.h"
@@ -276,3 +281,135 @@ TEST(CadViewInput, KeysPressedIntoTheViewAreTyped)
 }
 
 }  // namespace
+
+namespace {
+
+// A command whose user answers a point, then an entity, by left clicks in
+// the view given by a driver at screen points.
+cad::Point3 g_clicPoint;
+std::string g_clicEntite;
+void clicsGauches()
+{
+    const auto view = static_cast<sys::Hwnd>(cad::documentWindow());
+    ui::Driver d;
+    d.leftClickScreen(ui::clientToScreen(view, ui::Point{800, 450}));
+    cad::Point3 p;
+    cad::printOut("\nPOINT %d", cad::getPoint(nullptr, u"\nPoint : ", p));
+    g_clicPoint = p;
+    d.leftClickScreen(ui::clientToScreen(view, ui::Point{900, 450}));
+    cad::AdsName e{};
+    cad::Point3 at;
+    const int r = cad::entSel(u"\nObjet : ", e, at);
+
+    cad::ObjectId id;
+    if (r == cad::RTNORM && cad::getObjectId(id, e) == cad::eOk)
+        if (cad::ObjectPtr<cad::Entity> ent(id, cad::OpenMode::Read); ent) g_clicEntite = ent->isA()->name;
+}
+
+struct Evenements : cad::DocManagerReactor, cad::EditorReactor {
+    std::vector<std::string> vus;
+    void documentCreateStarted(cad::Document*) override { vus.push_back("createStarted"); }
+    void documentCreated(cad::Document*) override { vus.push_back("created"); }
+    void documentToBeDestroyed(cad::Document*) override { vus.push_back("toBeDestroyed"); }
+    void documentDestroyed(const char16_t*) override { vus.push_back("destroyed"); }
+    void documentBecameCurrent(cad::Document*) override { vus.push_back("current"); }
+    void beginDwgOpen(const char16_t*) override { vus.push_back("beginDwgOpen"); }
+    void endDwgOpen(const char16_t*, cad::Database*) override { vus.push_back("endDwgOpen"); }
+    void beginClose(cad::Database*) override { vus.push_back("beginClose"); }
+};
+
+std::string dessinDe(const char* nom, int lignes)
+{
+    cad::Document* d = cad::newDocument();
+    for (int i = 0; i < lignes; ++i) {
+        cad::ObjectPtr<cad::BlockTableRecord> b(d->database()->modelSpaceId(), cad::OpenMode::Write);
+        auto* l = new cad::Line({0, double(i), 0}, {10, double(i), 0});
+        cad::ObjectId id;
+        b->appendEntity(id, l);
+        l->close();
+    }
+    const std::string chemin = cadtest::winPath(nom);
+    EXPECT_EQ(cad::saveDocumentAs(d, chemin, cad::k2013Dwg), cad::RTNORM);
+    cad::closeDocument(d);
+    return chemin;
+}
+
+size_t lignesDuCourant()
+{
+    cad::ObjectPtr<cad::BlockTableRecord> b(cad::curDocument()->database()->modelSpaceId(), cad::OpenMode::Read);
+    return b ? b->entityIds().size() : 0;
+}
+
+}  // namespace
+
+TEST(CadViewInput, ALeftClickInTheViewAnswersThePointOrEntityPrompt)
+{
+    host({"TCLICS"});
+    ASSERT_EQ(cad::addCommand(u"ESSAIS", u"TCLICS", u"TCLICS", cad::kCmdModal, clicsGauches), cad::RTNORM);
+    cad::ViewState v = cad::currentView();
+    v.center = {100, 50, 0};
+    v.height = 87;  // 0.1 a pixel
+    cad::setCurrentView(v);
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> b(cad::curDocument()->database()->modelSpaceId(), cad::OpenMode::Write);
+        const cad::Point3 sous = cad::viewPixelToWorld(900, 450);  // under the second click
+        auto* l = new cad::Line({sous.x, 40, 0}, {sous.x, 60, 0});
+        cad::ObjectId id;
+        b->appendEntity(id, l);
+        l->close();
+    }
+    cad::runInput(false);
+    EXPECT_NE(said.find("POINT " + std::to_string(cad::RTNORM)), std::string::npos) << said;
+    EXPECT_NEAR(g_clicPoint.x, 100, 1e-9);
+    EXPECT_NEAR(g_clicPoint.y, 50, 1e-9);
+    EXPECT_EQ(g_clicEntite, "AcDbLine") << said;
+    // No prompt waiting: a click answers nothing.
+    sys::postMessage(cad::documentWindow(), sys::WM_LBUTTONDOWN, 1, ui::makeLParam(800, 450));
+    cad::updateDisplay();
+    EXPECT_FALSE(cad::isInputPending());
+    cad::removeGroup(u"ESSAIS");
+    cad::shutdownHost();
+}
+
+TEST(CadViewInput, SingleDocumentModeReplacesTheCurrentDrawing)
+{
+    host({});
+    const std::string a = dessinDe("sdi_a.dwg", 1), b = dessinDe("sdi_b.dwg", 2);
+    ASSERT_TRUE(sys::replaceFile(cadtest::winPath("casse.dxf"), "0\r\nSECTION\r\n2\r\nRIEN"));
+    // Several documents: the drawing opens beside the current one.
+    ASSERT_TRUE(cad::setVarInt(u"SDI", 0));
+    const size_t avant = cad::documents().size();
+    ASSERT_EQ(cad::syncFileOpen(a), cad::RTNORM);
+    EXPECT_EQ(cad::documents().size(), avant + 1);
+    // One document: the current one closes, then the other opens.
+    ASSERT_TRUE(cad::setVarInt(u"SDI", 1));
+    Evenements ev;
+    cad::addDocManagerReactor(&ev);
+    cad::addEditorReactor(&ev);
+    ASSERT_EQ(cad::syncFileOpen(b), cad::RTNORM);
+    EXPECT_EQ(cad::documents().size(), avant + 1);
+    EXPECT_TRUE(sys::equalsNoCase(cad::curDocument()->fileName(), b));
+    EXPECT_EQ(lignesDuCourant(), 2u);
+    const std::vector<std::string> ordre{"beginClose", "toBeDestroyed", "destroyed", "createStarted",
+                                         "beginDwgOpen", "endDwgOpen", "created", "current"};
+    EXPECT_EQ(ev.vus, ordre);
+    // A missing file or one that does not read: the current drawing stays.
+    ev.vus.clear();
+    EXPECT_EQ(cad::syncFileOpen(cadtest::winPath("absent.dwg")), cad::RTERROR);
+    std::string pourquoi;
+    EXPECT_EQ(cad::replaceDocument(cadtest::winPath("casse.dxf"), &pourquoi), nullptr);
+    EXPECT_FALSE(pourquoi.empty());
+    EXPECT_TRUE(ev.vus.empty());
+    EXPECT_TRUE(sys::equalsNoCase(cad::curDocument()->fileName(), b));
+    // OPEN and NEW replace it too.
+    host({"_OPEN", a, "_NEW", "."});  // a new drawing of its own first
+    const size_t ouverts = cad::documents().size();
+    cad::runInput(false);
+    EXPECT_EQ(cad::documents().size(), ouverts) << said;
+    EXPECT_EQ(cad::curDocument()->fileName(), "");
+    EXPECT_EQ(lignesDuCourant(), 0u);
+    cad::removeDocManagerReactor(&ev);
+    cad::removeEditorReactor(&ev);
+    cad::setVarInt(u"SDI", 0);
+    cad::shutdownHost();
+}

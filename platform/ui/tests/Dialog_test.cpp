@@ -2,6 +2,7 @@
 // keys, notifications, timers on the driven clock, boxes and batch runs.
 #include "platform/ui/Dialog.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -307,4 +308,80 @@ TEST(Dialog, HoverSendsTheCursorMessageFromTheDialogDownUntilTaken)
     f.doModal();
     EXPECT_EQ(vus, attendus);
     EXPECT_NE(attendus[0], 0);
+}
+
+TEST(Dialog, SizeLimitsPlaceCursorContextMenuAndRegion)
+{
+    Fiche f;
+    std::vector<std::string> vus;
+    f.handleMessage(ui::WM_GETMINMAXINFO, [](ui::WParam, ui::LParam l) -> ui::LResult {
+        reinterpret_cast<ui::MinMaxInfo*>(l)->minTrackSize = {300, 200};
+        return 0;
+    });
+    ui::WindowPos place;
+    f.handleMessage(ui::WM_WINDOWPOSCHANGED, [&](ui::WParam, ui::LParam l) -> ui::LResult {
+        place = *reinterpret_cast<const ui::WindowPos*>(l);
+        return 0;
+    });
+    f.handleMessage(ui::WM_SETCURSOR, [&](ui::WParam w, ui::LParam l) -> ui::LResult {
+        if (((l >> 16) & 0xFFFF) == ui::WM_LBUTTONDOWN)
+            vus.push_back("curseur " + std::to_string(l & 0xFFFF) + (w == f.item(kFlag) ? " case" : ""));
+        return 1;
+    });
+    ui::Point menu{-1, -1}, attendu;
+    f.handleMessage(ui::WM_CONTEXTMENU, [&](ui::WParam w, ui::LParam l) -> ui::LResult {
+        if (w == f.item(kName)) menu = {static_cast<short>(l & 0xFFFF), static_cast<short>((l >> 16) & 0xFFFF)};
+        return 0;
+    });
+    ui::Driver d;
+    ui::Rect taille;
+    d.resize(100, 80)  // below the smallest tracking size: kept at it
+        .call([&] { taille = f.windowRect(); })
+        .resize(400, 260)
+        .click(kFlag)
+        .rightClickAt(kName, ui::Point{3, 4})
+        .call([&] {
+            attendu = ui::clientToScreen(f.item(kName), ui::Point{3, 4});
+            const ui::Hwnd h = f.hwnd();
+            EXPECT_TRUE(ui::getWindowRgn(h).empty());
+            EXPECT_TRUE(ui::setWindowRgn(h, {ui::Rect{0, 0, 50, 50}, ui::Rect{50, 0, 100, 20}}));
+            ASSERT_EQ(ui::getWindowRgn(h).size(), 2u);
+            EXPECT_EQ(ui::getWindowRgn(h)[1].right, 100);
+            EXPECT_TRUE(ui::setWindowRgn(h, {}));
+            EXPECT_TRUE(ui::getWindowRgn(h).empty());
+            EXPECT_TRUE(ui::setWindowRgn(h, {ui::Rect{0, 0, 10, 10}}));
+        })
+        .close(ui::IDCANCEL);
+    f.doModal();
+    EXPECT_EQ(taille.right - taille.left, 300);
+    EXPECT_EQ(taille.bottom - taille.top, 200);
+    EXPECT_EQ(place.cx, 400);
+    EXPECT_EQ(place.cy, 260);
+    ASSERT_FALSE(vus.empty());
+    EXPECT_EQ(vus.front(), "curseur 1 case");  // HTCLIENT, asked of the check box's parent
+    EXPECT_EQ(menu.x, attendu.x);  // the right click on the edit box, passed up to the dialog
+    EXPECT_EQ(menu.y, attendu.y);
+    EXPECT_TRUE(ui::getWindowRgn(f.hwnd()).empty());  // the window is gone
+}
+
+TEST(Dialog, TheWheelAndTheMouseAtScreenPointsReachTheWindowUnderThem)
+{
+    Fiche f;
+    ASSERT_TRUE(f.createModeless(0, true));
+    const ui::Point ecran = ui::clientToScreen(f.item(kStatus), ui::Point{5, 5});
+    std::vector<unsigned> vus;
+    f.handleMessage(ui::WM_SETCURSOR, [&](ui::WParam, ui::LParam l) -> ui::LResult {
+        vus.push_back(static_cast<unsigned>((l >> 16) & 0xFFFF));
+        return 1;
+    });
+    ui::Driver d;
+    d.wheelAt(ecran, -2).mouseTo(ecran);
+    d.run(f.hwnd());
+    // The wheel's point is a screen point already.
+    EXPECT_EQ(ui::getCursorPos().x, ecran.x);
+    EXPECT_EQ(ui::getCursorPos().y, ecran.y);
+    // The cursor asked for the moves, not for the wheel.
+    EXPECT_EQ(std::count(vus.begin(), vus.end(), ui::WM_MOUSEMOVE), 2);
+    EXPECT_EQ(std::count(vus.begin(), vus.end(), ui::WM_MOUSEWHEEL), 0);
+    sys::destroyWindow(f.hwnd());
 }
