@@ -152,7 +152,7 @@ TEST_F(Config, HiddenToolbarsShownAndTheLightMenuReplacesTheFullOne)
 {
     char local[261] = "";
     tavik_32(local, nullptr);
-    const std::string avant = sys::currentDirectory();
+    const std::string dossier = sys::currentDirectory();
     ASSERT_TRUE(sys::setCurrentDirectory(local));
     const std::string menu = std::string(local) + "VEKBARRES.MNS";
     ASSERT_TRUE(sys::replaceFile(menu, "***MENUGROUP=VEK\r\n***POP1\r\n**VEK1\r\n[Vek]\r\n[Ligne]^C^CLINE\r\n"
@@ -181,5 +181,5 @@ TEST_F(Config, HiddenToolbarsShownAndTheLightMenuReplacesTheFullOne)
     EXPECT_NE(cad::menuGroup(u"ACAD"), nullptr);
     EXPECT_NE(cad::menuGroup(u"VEKLITE"), nullptr) << sys::fromUtf16(cad::menuDump());
     EXPECT_NE(sys::fromUtf16(cad::menuDump()).find("Vek léger"), std::string::npos);
-    sys::setCurrentDirectory(avant);
+    sys::setCurrentDirectory(dossier);
 }
