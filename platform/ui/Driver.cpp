@@ -623,11 +623,10 @@ void Driver::execute(const Step& s, Hwnd tgt)
         if ((Button(c).check() == BST_CHECKED) != (s.index != 0)) queueMouse(c, centre(clientRect(c)), WM_LBUTTONDOWN, 0);
         break;
     case Kind::Hover: {
-        std::vector<Hwnd> chaine;
-        for (Hwnd w = c; w; w = (sys::getWindowStyle(w) & WS_CHILD) ? sys::getParent(w) : 0) chaine.push_back(w);
+        // Asked of the control under the mouse; a window that leaves it to
+        // its default passes it to its parent, up to the dialog.
         const LParam lp = static_cast<LParam>(1 | (WM_MOUSEMOVE << 16));  // HTCLIENT, the mouse moving
-        for (auto it = chaine.rbegin(); it != chaine.rend(); ++it)
-            if (sys::sendMessage(*it, WM_SETCURSOR, static_cast<WParam>(c), lp)) break;
+        sys::sendMessage(c, WM_SETCURSOR, static_cast<WParam>(c), lp);
         break;
     }
     case Kind::Answer:

@@ -84,8 +84,8 @@ public:
     Driver& pickDate(int id, const SystemTime& date);
     Driver& check(int id, bool on);
     // The mouse come to rest over a control: the cursor-setting message
-    // (WM_SETCURSOR, wParam the control) from its top-level window down to
-    // the control, as the default handling passes it, until one takes it.
+    // (WM_SETCURSOR, wParam the control) sent to the control, whose default
+    // handling passes it up to its parents.
     Driver& hover(int id);
     // Real input in the page a page pane shows, at the element of that id:
     // a click, a double click, the mouse moved over it, text typed into it.

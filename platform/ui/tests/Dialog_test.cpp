@@ -290,13 +290,14 @@ TEST(Dialog, DumpShowsTheControlsAndTheirStates)
     EXPECT_NE(picture.find("bouton par défaut 1"), std::string::npos) << picture;
 }
 
-TEST(Dialog, HoverSendsTheCursorMessageFromTheDialogDownUntilTaken)
+TEST(Dialog, HoverAsksTheControlWhichPassesTheCursorMessageToTheDialog)
 {
     ui::Driver d;
     Fiche f;
     std::vector<ui::Hwnd> vus;
-    bool prendre = false;
+    bool prendre = false, fini = false;
     f.handleMessage(ui::WM_SETCURSOR, [&](ui::WParam w, ui::LParam l) -> ui::LResult {
+        if (fini) return 1;  // the closing click's own
         vus.push_back(static_cast<ui::Hwnd>(w));
         EXPECT_EQ(l & 0xFFFF, 1);  // over the client area
         EXPECT_EQ(static_cast<unsigned>(l >> 16), ui::WM_MOUSEMOVE);
@@ -304,7 +305,9 @@ TEST(Dialog, HoverSendsTheCursorMessageFromTheDialogDownUntilTaken)
     });
     std::vector<ui::Hwnd> attendus;
     d.call([&] { attendus = {f.item(kName), f.item(ui::IDOK), f.item(kFlag)}; })
-        .hover(kName).hover(ui::IDOK).call([&] { prendre = true; }).hover(kFlag).close(ui::IDCANCEL);
+        .hover(kName).hover(ui::IDOK).call([&] { prendre = true; }).hover(kFlag)
+        .call([&] { fini = true; })
+        .close(ui::IDCANCEL);
     f.doModal();
     EXPECT_EQ(vus, attendus);
     EXPECT_NE(attendus[0], 0);
