@@ -19,6 +19,7 @@
 #include "platform/sys/registry.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/metrics.h"
+#include "platform/ui/Window.h"
 #include "widgal/mfc/CFileDialog.h"
 #include "widgal/mfc/ModuleState.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -379,6 +380,7 @@ void CMenuPalet::DemarreMinuterie()
 void CMenuPalet::SetEtatRepli(int etat)
 {
     if ((etat_repli & ~(16 | 32)) == etat) return;
+    ui::setWindowRgn(hwnd(), {});
     etat_repli = (etat_repli & 16) | (etat & ~(16 | 32));
     place(hwnd(), (etat & 7) >= 2 ? rect_ouvert : rect_plie);
     if (etat & 8) {

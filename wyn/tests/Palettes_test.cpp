@@ -369,6 +369,12 @@ TEST_F(Palettes, FrameHitTestAndMinimumTrackingSize)
     p->send(ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LParam>(&info));
     EXPECT_EQ(info.min.x, 20);
     EXPECT_EQ(info.min.y, 25);
+    // A change of fold state removes any window region; no change keeps it.
+    ASSERT_TRUE(ui::setWindowRgn(p->hwnd(), {ui::Rect{0, 0, 40, 20}}));
+    p->SetEtatRepli(2);
+    EXPECT_EQ(ui::getWindowRgn(p->hwnd()).size(), 1u);
+    p->SetEtatRepli(1);
+    EXPECT_TRUE(ui::getWindowRgn(p->hwnd()).empty());
 }
 
 TEST_F(Palettes, PageSavedAsItsHeadAndLiveBodyReadBackInChromium)
