@@ -1,18 +1,12 @@
 #include "geomesure/windows/Ressources.h"
 
-namespace {
-
 using namespace ui;
-
-constexpr std::uint32_t kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
-}  // namespace
 
 ui::DialogTemplate geomesureTemplate(int id)
 {
     switch (id) {
     case IDD_DEFAFFICHAGE:
-        return dialogTemplate(id, "Gestion d'Affichage de table", 330, 236, kModal,
+        return dialogTemplate(id, "Gestion d'Affichage de table", 330, 236, kModalDialogStyle,
                               {label(-1, "Configuration :", 6, 8, 60, 9),
                                comboBox(IDC_CONFIG, 68, 6, 150, 120, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
                                pushButton(IDC_CHARGER, "Charger", 222, 5, 32, 13),
@@ -42,7 +36,7 @@ ui::DialogTemplate geomesureTemplate(int id)
                                defPushButton(IDOK, "OK", 210, 214, 54, 14),
                                pushButton(IDCANCEL, "Annuler", 270, 214, 54, 14)});
     case IDD_LISTCODES:
-        return dialogTemplate(id, "Colonne(s) à INSERER", 260, 230, kModal,
+        return dialogTemplate(id, "Colonne(s) à INSERER", 260, 230, kModalDialogStyle,
                               {label(-1, "Groupe :", 6, 8, 34, 9),
                                comboBox(IDC_GROUPES, 42, 6, 120, 120, CBS_DROPDOWNLIST | WS_VSCROLL),
                                checkBox(IDC_UTILISES, "Codes utilisés seulement", 168, 7, 88, 10, BS_AUTOCHECKBOX),
@@ -51,7 +45,7 @@ ui::DialogTemplate geomesureTemplate(int id)
                                pushButton(IDCANCEL, "Annuler", 200, 208, 54, 14)});
     case IDD_EXPORTTOPO: {
         constexpr std::uint32_t liste = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
-        return dialogTemplate(id, "Import/Export de Points et de carnet", 300, 170, kModal,
+        return dialogTemplate(id, "Import/Export de Points et de carnet", 300, 170, kModalDialogStyle,
                               {groupBox(-1, "Format d'EXPORT ASCII: %ID(taille). Taille < 0 si à droite", 4, 4, 292, 78),
                                label(-1, "Points:", 10, 18, 40, 9), comboBox(IDC_EXPORT_POINT, 52, 16, 240, 100, liste),
                                label(-1, "Station:", 10, 34, 40, 9), comboBox(IDC_EXPORT_STATION, 52, 32, 240, 100, liste),

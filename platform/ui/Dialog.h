@@ -55,11 +55,14 @@ struct ControlSpec {
     std::vector<std::string> items;
 };
 
+// A modal dialog's usual frame: caption, system menu, modal border.
+inline constexpr std::uint32_t kModalDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+
 struct DialogTemplate {
     int id = 0;
     std::string title;
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units; x = y = 0 centres it
-    std::uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    std::uint32_t style = kModalDialogStyle;
     std::uint32_t exStyle = 0;
     std::string font = "MS Shell Dlg";
     int pointSize = 8;

@@ -12,7 +12,6 @@ namespace {
 using namespace ui;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 ControlSpec avecEntrees(ControlSpec c, std::vector<std::string> items)
 {
@@ -130,7 +129,7 @@ bool tavikgenTemplate(int id, ui::DialogTemplate& out)
                               pushButton(IDC_BCREEGESULME, "Creer dans GESULME", 192, 87, 90, 14)});
         return true;
     case IDD_TABLES:
-        out = dialogTemplate(id, "Tables du chantier", 260, 112, kModal,
+        out = dialogTemplate(id, "Tables du chantier", 260, 112, kModalDialogStyle,
                              {label(-1, "Table --.WAU", 6, 8, 60, 9),
                               comboBox(IDC_WAU, 70, 6, 184, 150, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
                               label(-1, "Table --.LGN", 6, 24, 60, 9),

@@ -1,18 +1,12 @@
 #include "widgal/widgets/Ressources.h"
 
-namespace {
-
 using namespace ui;
-
-constexpr std::uint32_t kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
-}  // namespace
 
 ui::DialogTemplate widgalTemplate(int id)
 {
     switch (id) {
     case IDD_DIALCOLONNES:
-        return dialogTemplate(id, "Dialog", 108, 215, kModal,
+        return dialogTemplate(id, "Dialog", 108, 215, kModalDialogStyle,
                               {listView(IDC_LISTE_COLONNES, 0, 4, 106, 194, LVS_REPORT | LVS_SHOWSELALWAYS),
                                defPushButton(IDOK, "OK", 0, 200, 50, 14), pushButton(IDCANCEL, "Annuler", 52, 200, 50, 14)});
     case IDD_DIALADOLIST:
@@ -23,7 +17,7 @@ ui::DialogTemplate widgalTemplate(int id)
         return dialogTemplate(id, "", 123, 99, WS_POPUP | DS_MODALFRAME,
                               {monthCalendar(IDC_CALENDRIER, 0, 0, 123, 99, MCS_NOTODAYCIRCLE | MCS_NOTODAY)});
     case IDD_MESSAGEBOX:
-        return dialogTemplate(id, "", 186, 95, kModal, {});
+        return dialogTemplate(id, "", 186, 95, kModalDialogStyle, {});
     case IDD_DIALEDITBOX: {
         DialogTemplate t = dialogTemplate(id, "Saisie de texte (RETURN si FIN)", 238, 40, WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
                               {editBox(IDC_EDIT_LIGNE, 0, 7, 236, 12, WS_BORDER | ES_AUTOHSCROLL),
@@ -35,7 +29,7 @@ ui::DialogTemplate widgalTemplate(int id)
         return t;
     }
     case IDD_DIALPROJECTIONS:
-        return dialogTemplate(id, "Choix des systemes de Projection", 330, 96, kModal,
+        return dialogTemplate(id, "Choix des systemes de Projection", 330, 96, kModalDialogStyle,
                               {label(-1, "Coordonnées XY:", 80, 6, 100, 9), label(-1, "Altitudes :", 186, 6, 100, 9),
                                label(-1, "Projection Origine :", 6, 20, 72, 9),
                                comboBox(IDC_PROJ_ORIGINE, 80, 18, 100, 120, CBS_DROPDOWN | WS_VSCROLL),
@@ -50,13 +44,13 @@ ui::DialogTemplate widgalTemplate(int id)
                                label(-1, "Constante Z a Ajouter (m):", 150, 77, 100, 9),
                                editBox(IDC_DELTAZ, 252, 74, 72, 13, WS_BORDER | ES_AUTOHSCROLL)});
     case IDD_SELTABLE:
-        return dialogTemplate(id, "Choix de Table", 179, 226, kModal,
+        return dialogTemplate(id, "Choix de Table", 179, 226, kModalDialogStyle,
                               {label(IDC_SOURCE, "", 7, 7, 163, 16), checkBox(IDC_TABLES, "Tables", 7, 23, 54, 11, BS_AUTOCHECKBOX),
                                checkBox(IDC_REQUETES, "Requêtes", 69, 23, 54, 11, BS_AUTOCHECKBOX),
                                listBox(IDC_LISTE_TABLES, 7, 36, 163, 152, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
                                defPushButton(IDC_OK_TABLE, "OK", 7, 205, 50, 14), pushButton(IDCANCEL, "Annuler", 59, 205, 50, 14)});
     case IDD_FICHIER:
-        return dialogTemplate(id, "Ouvrir", 280, 180, kModal | WS_THICKFRAME,
+        return dialogTemplate(id, "Ouvrir", 280, 180, kModalDialogStyle | WS_THICKFRAME,
                               {label(-1, "Regarder dans :", 6, 6, 60, 9), editBox(IDC_DOSSIER, 68, 4, 206, 12, WS_BORDER | ES_READONLY),
                                listBox(IDC_FICHIERS, 6, 20, 268, 110, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
                                label(-1, "Nom du fichier :", 6, 136, 60, 9),
