@@ -4,6 +4,7 @@
 
 #include "fundal/strings/STR.h"
 #include "wyn/channels/CanauxInternes.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 

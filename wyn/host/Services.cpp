@@ -92,7 +92,7 @@ int sd_mode(void*) { return 0; }
 
 int c_entget(cad::Object*, _UENT**, int) { return 0; }
 int ed_entite(_UENT*) { return 0; }
-int dz_copy(int, int, int, const char*) { return 0; }
+int e_majslv(const void*, double, double, double, double) { return 0; }
 
 int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 {
@@ -140,7 +140,6 @@ int wau_style_calque(const void*, const char*, char*, int) { return 0; }
 
 Couche* vc_contour_cree(_UENT*, int, Projet*) { return nullptr; }
 
-int vc_polycent(Couche*, int32_t*, double) { return 0; }
 
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
 {

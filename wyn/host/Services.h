@@ -60,10 +60,11 @@ int c_entget(cad::Object* objet, _UENT** record, int avec_sous);
 // A record drawn on the screen: 1, 0 when the screen is redirected or
 // nothing was drawn.
 int ed_entite(_UENT* record);
-// The entities of a read channel inside the contours of a layer of the
-// vector base written to one output, the others to the other (0 none);
-// the number written inside.
-int dz_copy(int entree, int dedans, int dehors, const char* couche);
+// dz_copy: wyn/channels/Contours.h.
+// The surface, length and value attributes of an entity (a record, or the
+// drawing entity linked to a vector) updated; until the attributes of
+// entities come, nothing is written and 0 answered.
+int e_majslv(const void* entite, double surface, double longueur, double valeur, double surface_3d);
 // A drawing file (binary DXF under its .DWG name) read into a database; 0
 // when read. A real DWG, or a file that cannot be read, is refused with
 // the host's message printed.
@@ -99,14 +100,11 @@ int carto_largeur_ligne(const char* nom, double& largeur);
 // answered.
 int ent_poly_inverse(_UENT* record);
 
-// --- Contours of the vector base. Until the integration of entities and
-// the inclusion in contours come: no contour layer is made from an entity
-// (null) and no inner point is found (0).
+// --- Contours of the vector base. Until the integration of entities
+// comes: no contour layer is made from an entity (null).
 // A contour layer made from one entity record (kind 1) in the project.
 Couche* vc_contour_cree(_UENT* entite, int signe, Projet* projet);
-// A point inside the contour of the layer (base units), found with that
-// distance in metres: 1, else 0.
-int vc_polycent(Couche* couche, int32_t point[3], double distance);
+// vc_polycent: wyn/channels/Contours.h.
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();

@@ -20,3 +20,10 @@ int ent_poly_formes_propage(_UENT* polyligne);
 // 1000 when that changed it); -1 for a record that is not a POLYLINE, 0
 // unchanged for a POLYLINE without vertex.
 int ent_poly_elevation(_UENT* polyligne);
+// The signed area of a POLYLINE record's vertices (positive clockwise;
+// bulged segments add their circular segments) and its perimeter added to
+// *perimetre (first set to 0), coordinates and lengths rounded to the step
+// when it is not 0; options 3: 3D lengths. A ring ends at the last vertex,
+// or at a vertex of qualifier 'S' followed by a vertex of form 2. 0 for
+// another record or no vertex.
+double ent_poly_surface(_UENT* polyligne, double* perimetre, double pas, int options);

@@ -7,6 +7,7 @@
 #include "fundal/geometry/CArc3d.h"
 #include "fundal/strings/STR.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/host/AcadUtil.h"

@@ -1,0 +1,77 @@
+# The contour tests' reference: python3-shapely (GEOS) on the requests of
+# a file, one request a line, one answer a line of numbers.
+#   NET x1 y1 x2 y2 s ... | px py ...   the network of segments (s the
+#       sweep of an arc, 0 a line; arcs densified) noded and polygonized:
+#       the face count, the sum of their areas, then for each point the
+#       area of the face holding it (0 when none) and the number of
+#       distinct vertices of that face's outer ring
+#   INC x y s ... | px py ...   a closed outline (each vertex starting an
+#       edge of sweep s): per point 1 inside, 2 on the boundary, -1 outside
+import math
+import sys
+
+from shapely.geometry import LineString, Point, Polygon
+from shapely.ops import polygonize, unary_union
+
+
+def arc_points(x1, y1, x2, y2, s, n=512):
+    if s == 0:
+        return [(x1, y1), (x2, y2)]
+    c = math.hypot(x2 - x1, y2 - y1)
+    b = math.atan2(y2 - y1, x2 - x1)
+    r = c / 2 / math.sin(s / 2)
+    d = b - s / 2 + math.pi / 2
+    cx, cy = x1 + r * math.cos(d), y1 + r * math.sin(d)
+    a0 = math.atan2(y1 - cy, x1 - cx)
+    rr = abs(r)
+    pts = [(x1, y1)]
+    for k in range(1, n):
+        a = a0 + s * k / n
+        pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+    pts.append((x2, y2))
+    return pts
+
+
+def main():
+    for ligne in open(sys.argv[1]):
+        ligne = ligne.strip()
+        if not ligne:
+            continue
+        tete, _, reste = ligne.partition(" ")
+        gauche, _, droite = reste.partition("|")
+        a = [float(t) for t in gauche.split()]
+        q = [float(t) for t in droite.split()]
+        pts = [(q[i], q[i + 1]) for i in range(0, len(q), 2)]
+        if tete == "NET":
+            lignes = [LineString(arc_points(*a[i:i + 5])) for i in range(0, len(a), 5)]
+            faces = list(polygonize(unary_union(lignes)))
+            out = [len(faces), sum(f.area for f in faces)]
+            for p in pts:
+                pp = Point(p)
+                f = [f for f in faces if f.contains(pp)]
+                if f:
+                    out += [f[0].area, len(set(f[0].exterior.coords))]
+                else:
+                    out += [0, 0]
+            print(" ".join(repr(float(v)) for v in out))
+        elif tete == "INC":
+            ring = []
+            n = len(a) // 3
+            for i in range(n):
+                x1, y1, s = a[3 * i:3 * i + 3]
+                x2, y2 = a[3 * ((i + 1) % n):3 * ((i + 1) % n) + 2]
+                ring += arc_points(x1, y1, x2, y2, s)[:-1]
+            poly = Polygon(ring)
+            out = []
+            for p in pts:
+                pp = Point(p)
+                if poly.boundary.distance(pp) < 1e-9:
+                    out.append(2)
+                elif poly.contains(pp):
+                    out.append(1)
+                else:
+                    out.append(-1)
+            print(" ".join(str(v) for v in out))
+
+
+main()
