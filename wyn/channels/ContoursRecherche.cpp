@@ -68,8 +68,7 @@ Projet* projet_de(void* couche)
 
 bool vivante(void* couche)
 {
-    const int t = rec_type(couche, 81);
-    return t == 'Q' || t == 'R';
+    return rec_type(couche, 8182) != 0;
 }
 
 void pile_alloue()

@@ -236,7 +236,8 @@ int dz_copy(int entree, int dedans, int dehors, const char* nom)
     auto dans = [&](const double p[3]) {
         int32_t ipt[3];
         vb_hors_limite_muet = 1;
-        if (prj_pt_vers_base(ipt, p, projet) != 1 || vb_hors_limite_muet == 127) ipt[0] = 0x7FFFFFFF;
+        prj_pt_vers_base(ipt, p, projet);
+        if (vb_hors_limite_muet == 127) ipt[0] = 0x7FFFFFFF;
         vb_hors_limite_muet = 1;
         return ipt[0] != 0x7FFFFFFF && vc_pinclus(cible, ipt) == 1;
     };

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/files.h"
+#include "platform/sys/msgbox.h"
+#include "wyn/channels/Canaux.h"
+#include "wyn/channels/Codes.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -21,6 +25,9 @@
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Variables.h"
 
 using namespace wyntest;
 
@@ -144,6 +151,16 @@ TEST_F(Recherche, ContoursAroundPointsAgainstPolygonize)
             e_libere(&p);
             EXPECT_EQ(vc_cherche("#contour#", 'Q'), nullptr);
         }
+
+        // The cumulated areas of the faces round the points.
+        Couche* k = vc_init("CENTRES", "*", "*", nullptr, 0);
+        double cumul = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            point(k, pts[i][0], pts[i][1], 0);
+            cumul += ref[0][2 + 2 * i];
+        }
+        EXPECT_NEAR(vc_cumul(r.couche, k), cumul, 1e-6 * cumul) << graine;
+        EXPECT_EQ(vc_cherche("_RUPTURE", 'Q'), nullptr);
 
         // Every face once, then -2, then the lines left, then null.
         vc_raz(r.couche);
@@ -318,6 +335,8 @@ TEST_F(Recherche, TwoArcRingIsALineAndForksStop)
 TEST_F(Recherche, InclusionAgainstShapely)
 {
     Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    const double zero[3] = {0, 0, 0};
+    prj_origine_fixe(c->projet, zero);
     // A clockwise outline with two arcs.
     const int32_t s[][2] = {{0, 0}, {0, 300000}, {200000, 400000}, {400000, 300000}, {300000, 0}};
     const double sw[] = {0, 0.5, 0, -0.4, 0};
@@ -502,6 +521,305 @@ TEST_F(Recherche, PolylineAreaAgainstShapely)
     // Rounded to the decimetre.
     EXPECT_NEAR(ent_poly_surface(p, nullptr, 0.1, 0), ref[0], 0.5);
     e_libere(&p);
+}
+
+std::vector<std::string> boites;
+
+int boite_notee(sys::Hwnd, std::string_view texte, std::string_view, unsigned)
+{
+    boites.emplace_back(texte);
+    return sys::IDOK;
+}
+
+TEST_F(Recherche, NbcWithTheAlertFlag)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    carre(c, 0, 0, 100000);
+    variables_generales.NBC = 3;
+    etat_contour.alerte = 1;
+    boites.clear();
+    auto avant = sys::setMessageBoxHandler(boite_notee);
+    const int32_t p[3] = {50000, 50000, 0};
+    EXPECT_EQ(vc_contour(c, p, 1), nullptr);
+    sys::setMessageBoxHandler(avant);
+    ASSERT_EQ(boites.size(), 1u);
+    EXPECT_EQ(boites[0], "Plus de 3 vecteurs trouvés -> annulation... Abandon [Oui/autre] ? ");
+}
+
+TEST_F(Recherche, EqualTurnsTheLaterWinsAndMarks)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    carre(c, 0, 0, 100000);
+    // The right side twice: the later one is followed.
+    Vecteur* double1 = vect_suivant(c, vect_suivant(c, vc_premier(c)));
+    Vecteur* double2 = ligne(c, 100000, 100000, 0, 100000, 0, 0);
+    variables_generales.MRQ = 1;
+    const int32_t p[3] = {50000, 50000, 0};
+    _UENT* r = vc_contour(c, p, 1);
+    ASSERT_NE(r, nullptr);
+    e_libere(&r);
+    EXPECT_EQ(double1->dg[0] | double1->dg[1], 1);
+    EXPECT_EQ(double2->dg[1], 2);  // its copy runs along it, side bit on the right
+    vc_dg0(c);
+    EXPECT_EQ(double2->dg[1], 0);
+    EXPECT_EQ(double2->dg[0], 1);
+}
+
+TEST_F(Recherche, TinyContourAndLinetypeFilter)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    ligne(c, 0, 0, 0, 0, 300, 0);
+    ligne(c, 0, 300, 0, 300, 0, 0);
+    ligne(c, 300, 0, 0, 0, 0, 0);  // 0.00045 m2, below 5 ECP
+    vc_raz(c);
+    EXPECT_EQ(vc_conts(c, 0), VC_FIN_CONTOURS);
+    _UENT* r = vc_conts(c, 0);
+    ASSERT_NE(r, nullptr);
+    e_libere(&r);
+
+    Couche* t = vc_init("T", "*", "*", "6,10", 0);
+    const char* lt[] = {"HAIE", "HAIE", "MUR"};
+    for (int i = 0; i < 3; ++i) {
+        Vecteur* v = ligne(t, i * 100000, 0, 0, (i + 1) * 100000, 0, 0);
+        vect_attribut_ecrit(v, 6, lt[i]);
+    }
+    vc_raz(t);
+    r = vc_polys(t, 0, 1, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(compte_vertex(r), 3);
+    EXPECT_NE(etat_contour.fin_ligne & 12, 0);
+    e_libere(&r);
+    r = vc_polys(t, 0, 1, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(compte_vertex(r), 2);
+    e_libere(&r);
+    EXPECT_EQ(vc_polys(t, 0, 1, 0), nullptr);
+}
+
+TEST_F(Recherche, PointModesTolerancesAndFaces)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    Vecteur* a = point(c, 7, 0, 0);
+    Vecteur* b = point(c, 0, 7, 0);
+    const int32_t o[3] = {0, 0, 0};
+    int n = 0;
+    // Tolerance 0: accepted within 2 TOL (10 units), box of TOL (5).
+    EXPECT_EQ(vc_point(c, o, "*", 2, 0, 0, &n, nullptr), nullptr);
+    Vecteur* l = ligne(c, 8, 0, 0, -1000, 0, 0);
+    EXPECT_EQ(vc_point(c, o, "*", 2, 0, 0, &n, nullptr), l);
+    EXPECT_EQ(n, 1);
+    vect_supprime(l);
+    // Equal distances: the first walked.
+    EXPECT_EQ(vc_point(c, o, "*", 2, 0.001, 0, &n, nullptr), a);
+    EXPECT_EQ(vc_point(c, o, "*", 1, 0.001, 0, &n, nullptr), a);
+    EXPECT_EQ(vc_point(c, o, "52", 1, 0.001, 0, &n, nullptr), nullptr);
+    liste_codee* li = liste_new(4);
+    EXPECT_EQ(vc_point(c, o, "*", 3, 0.001, 0, &n, li), li);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(liste_compte(li), 2);
+    liste_free(li);
+    _UENT* ch = static_cast<_UENT*>(vc_point(c, o, "52", 4, 0.001, 0, &n, nullptr));
+    EXPECT_EQ(n, 2);
+    e_libere(&ch);
+    // z: a point 2 m above is out with a z tolerance of 1 m, unless the
+    // reference z is 0.
+    Couche* z = vc_init("Z", "*", "*", nullptr, 0);
+    point(z, 0, 0, 30000);
+    const int32_t haut[3] = {0, 0, 10000};
+    EXPECT_EQ(vc_point(z, haut, "*", 2, 0.01, 1.0, &n, nullptr), nullptr);
+    EXPECT_NE(vc_point(z, haut, "*", 2, 0.01, 3.0, &n, nullptr), nullptr);
+    EXPECT_NE(vc_point(z, o, "*", 2, 0.01, 1.0, &n, nullptr), nullptr);
+    EXPECT_NE(vc_point(z, haut, "*", 2, 0.01, 0, &n, nullptr), nullptr);
+    (void)b;
+
+    // A four-point face: measured on its edges, not inside.
+    Couche* f = vc_init("F", "*", "*", nullptr, 0);
+    Vecteur* q = vect_alloue(f, VC_FACE4);
+    posePoints(q, {0, 0, 0, 0, 100000, 0, 100000, 100000, 0, 100000, 0, 0});
+    vect_boite_propage(q);
+    const int32_t dedans[3] = {30000, 50000, 0};
+    int trouve = 0;
+    double d = 0;
+    int32_t pp[3];
+    EXPECT_EQ(vc_proche(f, dedans, "*", 2, 10.0, 0, &trouve, &d, pp), q);
+    EXPECT_NEAR(d, 3.0, 1e-9);
+    EXPECT_EQ(pp[0], 0);
+    EXPECT_EQ(pp[1], 50000);
+    EXPECT_EQ(vc_proche(f, dedans, "*", 1, 10.0, 0, &trouve, &d, pp), q);
+    EXPECT_EQ(vc_proche(f, dedans, "*", 3, 10.0, 0, &trouve, &d, pp), nullptr);
+}
+
+TEST_F(Recherche, EntityInclusionByType)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    carre(c, 0, 0, 100000);
+    c->signe_contour = 1;
+    CompteursInclus n;
+    struct Cas {
+        const char* type;
+        std::vector<double> pts;  // 10, 11, 12 (x y each)
+        int attendu, testes;
+    };
+    const Cas cas[] = {
+        {"LINE", {5, 5, 20, 5}, 2, 2},   {"LINE", {5, 5, 6, 6}, 1, 2},   {"POINT", {20, 20}, -1, 1},
+        {"CIRCLE", {5, 5}, 1, 1},        {"INSERT", {10, 5}, 1, 1},      {"3DFACE", {1, 1, 2, 1, 20, 1}, 1, 1},
+        {"3DFACE", {1, 1, 2, 1, 60, 1}, -1, 1},
+    };
+    for (const Cas& k : cas) {
+        _UENT* e = e_alloc(1, nullptr);
+        type(e, k.type);
+        for (size_t i = 0; i < k.pts.size() / 2; ++i) {
+            const double p[3] = {k.pts[2 * i], k.pts[2 * i + 1], 0};
+            e_write(e, 10 + static_cast<int>(i), p);
+        }
+        EXPECT_EQ(vc_einclus(e, c, &n), k.attendu) << k.type;
+        EXPECT_EQ(n.testes, k.testes) << k.type;
+        e_libere(&e);
+    }
+    // An arc: end then start point.
+    _UENT* e = e_alloc(1, nullptr);
+    type(e, "ARC");
+    const double centre[3] = {5, 5, 0}, rayon = 3, a0 = 0, a1 = 3.14159265358979323846 / 2;
+    e_write(e, 10, centre);
+    e_write(e, 40, &rayon);
+    e_write(e, 50, &a0);
+    e_write(e, 51, &a1);
+    EXPECT_EQ(vc_einclus(e, c, &n), 1);
+    EXPECT_EQ(n.testes, 2);
+    e_libere(&e);
+    // A polyline through the boundary; a type without points.
+    e = e_alloc(1, nullptr);
+    type(e, "POLYLINE");
+    for (double x : {5.0, 10.0, 15.0}) {
+        _UENT* v = e_ajoute(2, e);
+        type(v, "VERTEX");
+        const double p[3] = {x, 5, 0};
+        e_write(v, 10, p);
+    }
+    e_complete(e);
+    EXPECT_EQ(vc_einclus(e, c, &n), 2);
+    EXPECT_EQ(n.testes, 3);
+    EXPECT_EQ(n.dedans, 1);
+    EXPECT_EQ(n.bord, 1);
+    e_libere(&e);
+    Application* ap = va_init("APP", -1, "C");
+    e = e_alloc(1, nullptr);
+    type(e, "POINT");
+    const double p[3] = {5, 5, 0};
+    e_write(e, 10, p);
+    EXPECT_EQ(vc_einclus(e, ap, &n), 1);
+    EXPECT_EQ(vc_einclus(e, e, &n), 0);
+    e_libere(&e);
+}
+
+TEST_F(Recherche, FailuresRestoreTheState)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    carre(c, 0, 0, 100000);
+    carre(c, 100000, 0, 100000);
+    const int32_t p[3] = {50000, 50000, 0};
+    variables_generales.CSS = 1;
+    variables_generales.CDG = 1;
+    variables_generales.CPL = 0;
+    for (long echec = 1; echec < 6; ++echec) {
+        vb_echec_allocation(echec);
+        _UENT* r = vc_contour(c, p, 1);
+        vb_echec_allocation(0);
+        e_libere(&r);
+        EXPECT_EQ(vc_cherche("#contour#", 'Q'), nullptr) << echec;
+        EXPECT_EQ(etat_contour.pile_liaisons, nullptr) << echec;
+        vc_raz(c);
+        vb_echec_allocation(echec);
+        r = vc_conts(c, 0);
+        vb_echec_allocation(0);
+        if (r != VC_FIN_CONTOURS) e_libere(&r);
+        EXPECT_EQ(vc_cherche("#TEMPO#", 'Q'), nullptr) << echec;
+        EXPECT_EQ(variables_generales.CSS, 1);
+        EXPECT_EQ(variables_generales.CDG, 1);
+        EXPECT_EQ(variables_generales.CPL, 0);
+    }
+    // A TPC of 0 counts as 1: a dead end's link pair is one too many.
+    ligne(c, 0, 0, 0, 20000, 20000, 0);
+    variables_generales.TPC = 0;
+    Sortie sortie;
+    EXPECT_EQ(vc_contour(c, p, 1), nullptr);
+    EXPECT_NE(texte().find("Plus de 1 segments de liaison -> fin"), std::string::npos) << texte();
+    variables_generales.TPC = 1024;
+    _UENT* r = vc_contour(c, p, 1);
+    ASSERT_NE(r, nullptr);
+    e_libere(&r);
+}
+
+std::string hote(const std::string& windows)
+{
+    std::string h = tavik::test::rootPath() + "/drives/c";
+    for (size_t i = 2; i < windows.size(); ++i) h += windows[i] == '\\' ? '/' : windows[i];
+    return h;
+}
+
+TEST_F(Recherche, ChannelSplitReadByEzdxf)
+{
+    sys::createDirectories("C:\\CONTOURS");
+    io_std();
+    Couche* c = vc_init("ZONE", "*", "*", nullptr, 0);
+    const double zero[3] = {0, 0, 0};
+    prj_origine_fixe(c->projet, zero);
+    carre(c, 0, 0, 100000);
+    c->signe_contour = 1;
+    ASSERT_EQ(d_wopen(1, "C:\\CONTOURS\\SOURCE", "A", nullptr, 0), 1);
+    // A polyline crossing the square twice, a line inside, a line outside.
+    _UENT* pl = e_alloc(1, nullptr);
+    type(pl, "POLYLINE");
+    for (double x : {-20.0, -10.0, 5.0, 8.0, 20.0, 30.0}) {
+        _UENT* v = e_ajoute(2, pl);
+        type(v, "VERTEX");
+        const double q[3] = {x, 5, 0};
+        e_write(v, 10, q);
+    }
+    e_complete(pl);
+    EXPECT_EQ(d_putes(pl, 1), 1);
+    for (double x : {2.0, 40.0}) {
+        _UENT* l = e_alloc(1, nullptr);
+        type(l, "LINE");
+        const double a[3] = {x, 2, 0}, b[3] = {x + 1, 3, 0};
+        e_write(l, 10, a);
+        e_write(l, 11, b);
+        EXPECT_EQ(d_putes(l, 1), 1);
+        e_libere(&l);
+    }
+    e_libere(&pl);
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    ASSERT_EQ(d_ropen(3, "C:\\CONTOURS\\SOURCE.DXF", nullptr), 1);
+    ASSERT_EQ(d_wopen(2, "C:\\CONTOURS\\DEDANS", "A", nullptr, 0), 1);
+    ASSERT_EQ(d_wopen(3, "C:\\CONTOURS\\DEHORS", "A", nullptr, 0), 1);
+    EXPECT_EQ(dz_copy(3, 2, 3, "ZONE"), 2);
+    d_rclose(3);
+    ASSERT_EQ(d_wclose(2, 0), 1);
+    ASSERT_EQ(d_wclose(3, 0), 1);
+    EXPECT_EQ(vb_hors_limite_muet, 0);
+    int rc = -1;
+    const std::string script = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/canaux_ezdxf.py";
+    const std::string dedans = tavik::test::runProgram({"/usr/bin/python3", script, "lire", hote("C:\\CONTOURS\\DEDANS.DXF")}, &rc);
+    ASSERT_EQ(rc, 0) << dedans;
+    const std::string dehors = tavik::test::runProgram({"/usr/bin/python3", script, "lire", hote("C:\\CONTOURS\\DEHORS.DXF")}, &rc);
+    ASSERT_EQ(rc, 0) << dehors;
+    auto compte = [](const std::string& j, const std::string& m) {
+        int n = 0;
+        for (size_t i = j.find(m); i != std::string::npos; i = j.find(m, i + 1)) ++n;
+        return n;
+    };
+    // Inside: the piece -10 .. 20 with both crossing segments, and the line.
+    EXPECT_EQ(compte(dedans, "\"type\": \"POLYLINE\""), 1) << dedans;
+    EXPECT_EQ(compte(dedans, "\"type\": \"LINE\""), 1) << dedans;
+    EXPECT_NE(dedans.find("[[-10.0, 5.0, 0.0], 0, 0, 0], [[5.0, 5.0, 0.0], 0, 0, 0], [[8.0, 5.0, 0.0], 0, 0, 0], "
+                          "[[20.0, 5.0, 0.0], 0, 0, 0]]"),
+              std::string::npos)
+        << dedans;
+    // Outside: -20 .. -10 and 20 .. 30, and the other line.
+    EXPECT_EQ(compte(dehors, "\"type\": \"POLYLINE\""), 2) << dehors;
+    EXPECT_EQ(compte(dehors, "\"type\": \"LINE\""), 1) << dehors;
+    d_ferme_tout(0, 1);
+    io_std();
 }
 
 }  // namespace
