@@ -6,8 +6,9 @@
 //     STRtree point query each; same faces (areas);
 //   pinclus: vc_pinclus of 10^5 points on a contour of 10^4 vertices
 //     against GEOSPreparedContains; same answers;
-//   proche: vc_proche mode 2, 10^4 queries on 10^6 vectors, against a
-//     brute-force scan (timed on 100 queries, scaled).
+//   proche: vc_proche mode 2, 10^4 queries on 10^6 vectors (grid order;
+//     100 queries in random order), against a brute-force scan (timed on
+//     100 queries).
 // The grid is filled in grid order, as integration fills it, and again in
 // random order. Times in ms; memory is the process's peak (kB) after each.
 // Run: bench_contours.
@@ -248,42 +249,49 @@ void pinclus(GEOSContextHandle_t h, std::mt19937& g)
     GEOSGeom_destroy_r(h, poly);
 }
 
-void proche(std::mt19937& g)
+// 10^6 short lines, one a cell of a 1000 x 1000 grid of 10 m cells, in grid
+// order (as integration of a survey fills a layer) or in random order.
+void proche(std::mt19937& g, bool aleatoire)
 {
     prj_reinit_base();
     Couche* c = vc_init("VECTEURS", "*", "*", nullptr, 0);
-    const int n = 1000000;
-    std::uniform_int_distribution<int32_t> u(0, 100000000), d(-20000, 20000);
+    const int cote = 1000;
+    std::uniform_int_distribution<int32_t> u(0, 100000), d(-20000, 20000), q0(0, cote * 100000);
+    std::vector<Seg> segs;
+    segs.reserve(cote * cote);
+    for (int i = 0; i < cote; ++i)
+        for (int k = 0; k < cote; ++k) {
+            const int32_t x = k * 100000 + u(g), y = i * 100000 + u(g);
+            segs.push_back({x, y, x + d(g), y + d(g), 0});
+        }
+    if (aleatoire) std::shuffle(segs.begin(), segs.end(), g);
     std::vector<Vecteur*> tous;
-    tous.reserve(n);
-    for (int k = 0; k < n; ++k) {
-        const int32_t x = u(g), y = u(g);
-        tous.push_back(pose(c, {x, y, x + d(g), y + d(g), 0}));
-    }
-    const int m = 10000;
+    tous.reserve(segs.size());
+    for (const Seg& s : segs) tous.push_back(pose(c, s));
+    const int m = aleatoire ? 100 : 10000;
     std::vector<std::array<int32_t, 3>> q(m);
-    for (auto& p : q) p = {u(g), u(g), 0};
+    for (auto& p : q) p = {q0(g), q0(g), 0};
     double t0 = bench::now();
-    int trouves = 0;
+    int trouves = 0, memes = 0;
+    std::vector<double> dist(m, -1);
     for (int k = 0; k < m; ++k) {
         int t = 0;
-        double dist;
-        vc_proche(c, q[k].data(), "*", 2, 50.0, 0, &t, &dist, nullptr);
+        vc_proche(c, q[k].data(), "*", 2, 20.0, 0, &t, &dist[k], nullptr);
         trouves += t;
     }
     const double t_nous = (bench::now() - t0) / m;
     const int mb = 100;
     t0 = bench::now();
-    double garde = 0;
     for (int k = 0; k < mb; ++k) {
         double best = 1e300;
         for (Vecteur* v : tous) best = std::min(best, vect_distance_point(q[k].data(), v, nullptr));
-        garde += best;
+        memes += (best <= 20.0) ? std::fabs(best - dist[k]) < 2e-4 : dist[k] < 0;
     }
     const double t_brut = (bench::now() - t0) / mb;
-    std::printf("proche mode 2, %d queries on %d vectors: ours %.3f us/query (%d found within 50 m), brute force "
-                "%.1f us/query, %.0fx faster, peak %ld kB (%g)\n",
-                m, n, t_nous * 1e6, trouves, t_brut * 1e6, t_brut / t_nous, bench::peakKb(), garde > 0 ? 1.0 : 0.0);
+    std::printf("proche mode 2 (%s order), %d queries on %zu vectors: ours %.2f us/query (%d found within 20 m), brute "
+                "force %.0f us/query (100 queries), %.0fx faster, same distances %d/%d, peak %ld kB\n",
+                aleatoire ? "random" : "grid", m, tous.size(), t_nous * 1e6, trouves, t_brut * 1e6, t_brut / t_nous,
+                memes, mb, bench::peakKb());
 }
 
 }  // namespace
@@ -297,7 +305,8 @@ int main()
     std::shuffle(s.begin(), s.end(), g);
     conts("random", s, h);
     pinclus(h, g);
-    proche(g);
+    proche(g, false);
+    proche(g, true);
     finishGEOS_r(h);
     prj_reinit_base();
     return 0;

@@ -56,9 +56,34 @@ int compte_vivants(Couche* c)
     return n;
 }
 
+Couche* tempo_init(Projet* projet, int mode)
+{
+    return vc_init("#TEMPO#", mode ? "=" : "*", mode ? "=" : "*", mode ? "=" : "855", 0, projet);
+}
+
 // What both iterators restore on every exit: the general variables of save
 // slot 0, the search mode, the temporary layer and the stack.
 struct FinIterateur {
+    // The start of an iterator's call: its mode set, the stack and the
+    // temporary layer made, the position reset when asked, the node
+    // tolerance, the variables saved and CSS set. The project, null when
+    // the target or the storage is missing.
+    Projet* debut(void* couche, int& mode_recherche, Vecteur*& pos, int css)
+    {
+        Projet* projet = vivante(couche) ? projet_de(couche) : nullptr;
+        if (!projet) return nullptr;
+        mode_recherche = 1;
+        mode = &mode_recherche;
+        pile_alloue();
+        tempo = tempo_init(projet, 0);
+        if (!tempo || !etat_contour.pile_liaisons) return nullptr;
+        if (pos == VC_REPRISE) pos = vc_premier(couche);
+        etat_contour.tol_noeud = tolerance_noeud();
+        etat_contour.demi_boite = variables_generales.TOL_base;
+        sauve = var_sauve(0) == 1;
+        variables_generales.CSS = static_cast<int16_t>(css);
+        return projet;
+    }
     Couche* tempo = nullptr;
     int* mode = nullptr;
     bool sauve = false;
@@ -79,17 +104,6 @@ struct FinIterateur {
         pile_libere();
     }
 };
-
-Couche* tempo_init(Projet* projet, int mode)
-{
-    return vc_init("#TEMPO#", mode ? "=" : "*", mode ? "=" : "*", mode ? "=" : "855", 0, projet);
-}
-
-Vecteur* position(Vecteur*& p, void* couche)
-{
-    if (p == VC_REPRISE) p = vc_premier(couche);
-    return p;
-}
 
 int marques_fin_contours(Vecteur* v, void*)
 {
@@ -150,20 +164,10 @@ _UENT* vc_conts(void* couche, int drapeaux)
         e.prochain_contour = VC_REPRISE;
         return nullptr;
     }
-    Projet* projet = vivante(couche) ? projet_de(couche) : nullptr;
-    if (!projet) return nullptr;
     FinIterateur fin;
-    e.mode_contour = 1;
-    fin.mode = &e.mode_contour;
-    pile_alloue();
-    fin.tempo = tempo_init(projet, 0);
-    if (!fin.tempo || !e.pile_liaisons) return nullptr;
+    Projet* projet = fin.debut(couche, e.mode_contour, e.prochain_contour, 1);
+    if (!projet) return nullptr;
     Vecteur*& pos = e.prochain_contour;
-    position(pos, couche);
-    e.tol_noeud = tolerance_noeud();
-    e.demi_boite = variables_generales.TOL_base;
-    fin.sauve = var_sauve(0) == 1;
-    variables_generales.CSS = 1;
     _UENT* resultat = nullptr;
     if (!e.phase_lignes) {
         while (pos && !(ligne_ou_arc(pos) && !(pos->dg[0] & 128) && !(pos->dg[1] & 128))) pos = vect_suivant(couche, pos);
@@ -240,20 +244,10 @@ _UENT* vc_polys(void* couche, int fourches, int filtres, int drapeaux)
         e.prochaine_ligne = VC_REPRISE;
         return nullptr;
     }
-    Projet* projet = vivante(couche) ? projet_de(couche) : nullptr;
-    if (!projet) return nullptr;
     FinIterateur fin;
-    e.mode_ligne = 1;
-    fin.mode = &e.mode_ligne;
-    pile_alloue();
-    fin.tempo = tempo_init(projet, 0);
-    if (!fin.tempo || !e.pile_liaisons) return nullptr;
+    Projet* projet = fin.debut(couche, e.mode_ligne, e.prochaine_ligne, -1);
+    if (!projet) return nullptr;
     Vecteur*& pos = e.prochaine_ligne;
-    position(pos, couche);
-    e.tol_noeud = tolerance_noeud();
-    e.demi_boite = variables_generales.TOL_base;
-    fin.sauve = var_sauve(0) == 1;
-    variables_generales.CSS = -1;
     while (pos && !(ligne_ou_arc(pos) && !(pos->dg[1] & 128))) pos = vect_suivant(couche, pos);
     variables_generales.CPL = 1;
     bool trouve = false;

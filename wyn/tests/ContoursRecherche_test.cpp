@@ -133,31 +133,44 @@ TEST_F(Recherche, ContoursAroundPointsAgainstPolygonize)
         }
         const auto ref = lignes_de(oracle("contours_oracle.py", req + "\n"));
         ASSERT_EQ(ref.size(), 1u);
-        ASSERT_EQ(ref[0].size(), 2 + 2 * pts.size());
+        const std::vector<double>& o = ref[0];
+        size_t i = 2;
+        std::vector<double> aires;
         for (size_t k = 0; k < pts.size(); ++k) {
+            ASSERT_LT(i + 1, o.size());
+            const double attendu = o[i];
+            const size_t nv = static_cast<size_t>(o[i + 1]);
+            std::vector<std::array<double, 2>> sommets;
+            for (size_t m = 0; m < nv; ++m) sommets.push_back({o[i + 2 + 2 * m], o[i + 3 + 2 * m]});
+            i += 2 + 2 * nv;
+            aires.push_back(attendu);
             _UENT* p = vc_contour(r.couche, pts[k].data(), 1);
-            const double attendu = ref[0][2 + 2 * k];
             if (attendu == 0) {
                 EXPECT_EQ(p, nullptr) << graine << " " << k;
             } else {
                 ASSERT_NE(p, nullptr) << graine << " " << k;
                 const double aire = ent_poly_surface(p, nullptr, 0, 0);
                 EXPECT_NEAR(aire, attendu, 1e-6 * attendu) << graine << " " << k;
-                // Faces without arcs: at least their corners (dead ends and links add more).
-                if (ref[0][3 + 2 * k] < 100) {
-                    EXPECT_GE(compte_vertex(p), ref[0][3 + 2 * k]) << graine << " " << k;
+                // Every vertex of the face's rings is one of ours (ours add
+                // the free ends of dead ends).
+                for (const auto& s : sommets) {
+                    bool vu = false;
+                    for (_UENT* v = p->suivant; v && v->type == T_VERTEX && !vu; v = v->suivant)
+                        vu = std::fabs(v->v.pt[0] - s[0]) < 1e-9 && std::fabs(v->v.pt[1] - s[1]) < 1e-9;
+                    EXPECT_TRUE(vu) << graine << " " << k << " " << s[0] << " " << s[1];
                 }
             }
             e_libere(&p);
             EXPECT_EQ(vc_cherche("#contour#", 'Q'), nullptr);
         }
+        ASSERT_EQ(i, o.size());
 
         // The cumulated areas of the faces round the points.
         Couche* k = vc_init("CENTRES", "*", "*", nullptr, 0);
         double cumul = 0;
-        for (size_t i = 0; i < pts.size(); ++i) {
-            point(k, pts[i][0], pts[i][1], 0);
-            cumul += ref[0][2 + 2 * i];
+        for (size_t j = 0; j < pts.size(); ++j) {
+            point(k, pts[j][0], pts[j][1], 0);
+            cumul += aires[j];
         }
         EXPECT_NEAR(vc_cumul(r.couche, k), cumul, 1e-6 * cumul) << graine;
         EXPECT_EQ(vc_cherche("_RUPTURE", 'Q'), nullptr);

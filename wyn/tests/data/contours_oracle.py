@@ -3,8 +3,9 @@
 #   NET x1 y1 x2 y2 s ... | px py ...   the network of segments (s the
 #       sweep of an arc, 0 a line; arcs densified) noded and polygonized:
 #       the face count, the sum of their areas, then for each point the
-#       area of the face holding it (0 when none) and the number of
-#       distinct vertices of that face's outer ring
+#       area of the face holding it (0 when none), then the number of
+#       distinct vertices of its rings and their x y (0 and none when the
+#       face holds an arc)
 #   INC x y s ... | px py ...   a closed outline (each vertex starting an
 #       edge of sweep s): per point 1 inside, 2 on the boundary, -1 outside
 import math
@@ -50,7 +51,11 @@ def main():
                 pp = Point(p)
                 f = [f for f in faces if f.contains(pp)]
                 if f:
-                    out += [f[0].area, len(set(f[0].exterior.coords))]
+                    v = set(f[0].exterior.coords)
+                    for r in f[0].interiors:
+                        v |= set(r.coords)
+                    out += [f[0].area]
+                    out += [len(v)] + [c for xy in sorted(v) for c in xy] if len(v) < 100 else [0]
                 else:
                     out += [0, 0]
             print(" ".join(repr(float(v)) for v in out))
