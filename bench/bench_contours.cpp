@@ -1,6 +1,6 @@
 // The contour engine against GEOS (libgeos-dev, C API):
 //   conts: vc_conts to exhaustion on a jittered grid of about 10^4
-//     segments (5 % arcs, densified for GEOS) against GEOSNode then
+//     segments (5 % arcs, densified to 32 chords for GEOS) against GEOSNode then
 //     GEOSPolygonize; same face count and area sum;
 //   contour: vc_contour at 10^3 face centroids against polygonize plus an
 //     STRtree point query each; same faces (areas);
@@ -80,7 +80,7 @@ std::vector<Seg> grille(int n, std::mt19937& g)
 
 GEOSGeometry* ligne_geos(GEOSContextHandle_t h, const Seg& s)
 {
-    const int n = s.s != 0 ? 16 : 1;
+    const int n = s.s != 0 ? 32 : 1;
     GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, n + 1, 2);
     const double x1 = s.x1 * 1e-4, y1 = s.y1 * 1e-4, x2 = s.x2 * 1e-4, y2 = s.y2 * 1e-4;
     if (s.s == 0) {
@@ -185,9 +185,9 @@ void conts(const char* ordre, const std::vector<Seg>& segs, GEOSContextHandle_t 
         GEOSSTRtree_query_r(
             h, arbre, pt,
             [](void* item, void* data) {
-                auto* q = static_cast<Requete*>(data);
+                auto* r = static_cast<Requete*>(data);
                 auto* f = static_cast<const GEOSGeometry*>(item);
-                if (q->aire == 0 && GEOSContains_r(q->h, f, q->pt) == 1) GEOSArea_r(q->h, f, &q->aire);
+                if (r->aire == 0 && GEOSContains_r(r->h, f, r->pt) == 1) GEOSArea_r(r->h, f, &r->aire);
             },
             &q);
         a_eux[k] = q.aire;
@@ -195,7 +195,8 @@ void conts(const char* ordre, const std::vector<Seg>& segs, GEOSContextHandle_t 
     }
     const double tc_geos = bench::now() - t0;
     int memes = 0;
-    for (size_t k = 0; k < centres.size(); ++k) memes += std::fabs(a_nous[k] - a_eux[k]) <= 1e-6 * a_eux[k];
+    // Arcs densified 32 to an arc differ by up to 1e-4 of a face.
+    for (size_t k = 0; k < centres.size(); ++k) memes += std::fabs(a_nous[k] - a_eux[k]) <= 1e-4 * a_eux[k];
     std::printf("contour at %zu centroids (%s order): ours %.1f ms, GEOS polygonize+STRtree %.1f ms, ratio %.2f, "
                 "same faces %d/%zu, peak %ld kB\n",
                 centres.size(), ordre, tc_nous * 1e3, tc_geos * 1e3, tc_nous / tc_geos, memes, centres.size(),
@@ -240,10 +241,18 @@ void pinclus(GEOSContextHandle_t h, std::mt19937& g)
     for (int k = 0; k < m; ++k) eux[k] = static_cast<char>(GEOSPreparedContains_r(h, prep, gp[k]) == 1);
     const double t_geos = bench::now() - t0;
     int memes = 0;
-    for (int k = 0; k < m; ++k) memes += nous[k] == eux[k];
+    double ecart_max = 0;  // distance to the outline of the points that differ
+    for (int k = 0; k < m; ++k) {
+        memes += nous[k] == eux[k];
+        if (nous[k] != eux[k]) {
+            double dk = 0;
+            GEOSDistance_r(h, GEOSGetExteriorRing_r(h, poly), gp[k], &dk);
+            ecart_max = std::max(ecart_max, dk);
+        }
+    }
     std::printf("pinclus %d points, %d-vertex contour: ours %.1f ms, GEOS prepared contains %.1f ms, ratio %.2f, "
-                "same answers %d/%d, peak %ld kB\n",
-                m, n, t_nous * 1e3, t_geos * 1e3, t_nous / t_geos, memes, m, bench::peakKb());
+                "same answers %d/%d (the others within %.6f m of the outline), peak %ld kB\n",
+                m, n, t_nous * 1e3, t_geos * 1e3, t_nous / t_geos, memes, m, ecart_max, bench::peakKb());
     GEOSPreparedGeom_destroy_r(h, prep);
     for (auto* p : gp) GEOSGeom_destroy_r(h, p);
     GEOSGeom_destroy_r(h, poly);
