@@ -578,6 +578,29 @@ TEST_F(Recherche, EqualTurnsTheLaterWinsAndMarks)
     EXPECT_EQ(double2->dg[0], 1);
 }
 
+// Two ways out of a node along one tangent: the arc curving right and a
+// longer line. The right rule follows the arc whichever is walked first:
+// the arc's direction is corrected by the length ratio before comparing.
+TEST_F(Recherche, NearTiesCorrectArcs)
+{
+    Couche* c = vc_init("C", "*", "*", nullptr, 0);
+    const double a = -0.6;
+    const int32_t fin[2] = {static_cast<int32_t>(std::lround(80000 * std::cos(a / 2))),
+                            static_cast<int32_t>(std::lround(80000 * std::sin(a / 2)))};
+    Vecteur* courbe = arc(c, 0, 0, fin[0], fin[1], a);
+    Vecteur* droite = ligne(c, 0, 0, 0, 100000, 0, 0);
+    etat_contour.tol_noeud = 1;
+    etat_contour.gis_retour = 3 * 3.14159265358979323846 / 2;  // arriving northwards
+    for (const bool arc_dabord : {true, false}) {
+        choix_droite(VC_REPRISE, nullptr);
+        etat_contour.choisi = nullptr;
+        choix_droite(arc_dabord ? courbe : droite, nullptr);
+        choix_droite(arc_dabord ? droite : courbe, nullptr);
+        EXPECT_EQ(etat_contour.choisi, courbe) << arc_dabord;
+        EXPECT_EQ(etat_contour.sens, 1);
+    }
+}
+
 TEST_F(Recherche, TinyContourAndLinetypeFilter)
 {
     Couche* c = vc_init("C", "*", "*", nullptr, 0);
