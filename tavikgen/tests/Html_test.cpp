@@ -438,9 +438,21 @@ TEST_F(Html, SurveyorsPortalBuildsItsPageDrawsAndAnswersCommands)
         EXPECT_TRUE(attend([&] { return d.text() == "Chargement Terminé"; }, 10000));
         d.ExecScript("envoieCmde('PROGRESS','42');");
         EXPECT_TRUE(attend([&] { return d.text() == "Chargement en cours : 42 Pour Cent"; }, 10000));
-        d.ExecScript("var e=document.getElementById('_CMDE_');e.value='WTEXTE';e.click();e.value='=x';e.click();"
-                     "envoieCmde('WTEXTE','fin');");
+        d.ExecScript("envoieCmde('WTEXTE','un');envoieCmde('WTEXTE','fin');");
         EXPECT_TRUE(attend([&] { return d.text() == "fin"; }, 10000));
+        // The handler on values of its own: no '=', or '=' first, is ignored.
+        auto cmde = [&](const std::string& valeur) {
+            p->setAttribute("_CMDE_", "title", "avant");
+            p->setValue("_CMDE_", valeur);
+            IHTMLElement e(&d, "_CMDE_");
+            d.OnNewCommand(&e);
+            return e.get_title();
+        };
+        EXPECT_EQ(cmde("WTEXTE"), "");
+        EXPECT_EQ(cmde("=WTEXTE"), "");
+        EXPECT_EQ(d.text(), "fin");
+        EXPECT_EQ(cmde("WTEXTE=deux=2"), "");
+        EXPECT_EQ(d.text(), "deux=2");
         EXPECT_EQ(d.CGeolocCmde("EXE", "autre"), "");
         EXPECT_EQ(d.CGeolocCmde("EXE", "GESULME"), "");
         EXPECT_EQ(d.CGeolocCmde("AUTRE", "x"), "");
