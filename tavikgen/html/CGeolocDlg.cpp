@@ -34,12 +34,6 @@ constexpr const char* kDocumentWyn = "5f0e1c2a9b7d4e3f8a6b1c0d2e4f6a8b";
 sys::Hhook g_hClavier = 0;
 CGeolocDlg* g_pInstallateur = nullptr;
 
-std::string remplace(std::string s, std::string_view de, std::string_view par)
-{
-    for (std::size_t p = 0; (p = s.find(de, p)) != std::string::npos; p += par.size()) s.replace(p, de.size(), par);
-    return s;
-}
-
 // Office projection (x, y) to the web map's geographic datum, and back.
 CtesProj* projectionOffice()
 {
@@ -317,7 +311,7 @@ CString CGeolocDlg::CGeolocCmde(const char* commande, const char* argument)
         double p[3] = {0, 0, 0};
         if (acad && carte::litDeuxReels(arg, p[0], p[1]) >= 1) acad->GAcadZoomC(p, "$GEO", 0);
     } else if (cmd == "Print") {
-        mprintf("%s", remplace(arg, "&n", "\n").c_str());
+        mprintf("%s", carte::remplace(arg, "&n", "\n").c_str());
     } else if (cmd == "SRCMAKEZ" || cmd == "SRCMAKE") {
         if (acad && acad->GAcadInsertImage(arg.c_str(), cmd == "SRCMAKEZ" ? 1 : 0)) reponse = "OK";
     } else if (cmd == "EXEWB") {
@@ -466,7 +460,7 @@ int CGeoFoncierDlg::LogHttp()
     }
     // The login query holds no credential: the connection posts them.
     m_Login = "/?login=''";
-    m_PageLogin = remplace(remplace(m_PageLogin, "%HttpServeur%", m_Serveur), "%GetHttpLogin%", m_Serveur + m_Login);
+    m_PageLogin = carte::remplace(carte::remplace(m_PageLogin, "%HttpServeur%", m_Serveur), "%GetHttpLogin%", m_Serveur + m_Login);
     if (!g_GeofConnexion.login) return 0;
     std::string reponse;
     if (!g_GeofConnexion.login((m_Serveur + m_Login).c_str(), reponse)) return 0;
@@ -566,7 +560,7 @@ int CGeoFoncierDlg::SetBaseHtml(int)
         // The code folder's own address, wherever the drive lies.
         std::string dossier = web::addressOf(dans + "x");
         dossier.pop_back();
-        html = remplace(html, "%DIR%", dossier);
+        html = carte::remplace(html, "%DIR%", dossier);
         for (std::size_t p = 0; (p = html.find(" ", p)) != std::string::npos; ++p)
             if (commencePar(std::string_view(html).substr(p), " SRC=\"img/"))
                 html.replace(p, 10, " SRC=\"" + dossier + "img/");

@@ -27,12 +27,6 @@ void videClavier()
     }
 }
 
-std::string remplace(std::string s, std::string_view de, std::string_view par)
-{
-    for (std::size_t p = 0; (p = s.find(de, p)) != std::string::npos; p += par.size()) s.replace(p, de.size(), par);
-    return s;
-}
-
 }  // namespace
 
 int tavikgenTraceFlags()
@@ -143,7 +137,7 @@ CString CMyDHtmlDialog::GetCMDEValue(int flags)
     }
     m_pCmde = com::succeeded(h);
     if (!m_pCmde) return {};
-    return remplace(std::move(v), "&quot;", "\"");
+    return carte::remplace(std::move(v), "&quot;", "\"");
 }
 
 com::Variant CMyDHtmlDialog::Invoke(const char* fonction, int flags, int nArgs, com::Variant* args)

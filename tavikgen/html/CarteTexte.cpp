@@ -277,6 +277,13 @@ int litEntier(std::string_view texte)
     return entier(texte, i);
 }
 
+std::string remplace(std::string s, std::string_view de, std::string_view par)
+{
+    if (de.empty()) return s;
+    for (std::size_t p = 0; (p = s.find(de, p)) != std::string::npos; p += par.size()) s.replace(p, de.size(), par);
+    return s;
+}
+
 std::string_view sansBalise(std::string_view script)
 {
     constexpr std::string_view ouvre = "<script>", ferme = "</script>";

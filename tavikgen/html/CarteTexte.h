@@ -52,6 +52,9 @@ TAVIKGEN_API int litDeuxEntiers(std::string_view texte, int& a, int& b);
 TAVIKGEN_API int litDeuxReels(std::string_view texte, double& a, double& b);
 TAVIKGEN_API int litEntier(std::string_view texte);
 
+// Every occurrence of de replaced by par.
+TAVIKGEN_API std::string remplace(std::string texte, std::string_view de, std::string_view par);
+
 // What lies between "<script>" and "</script>" when the text begins with
 // the first tag (to its end without the second); the text itself otherwise.
 TAVIKGEN_API std::string_view sansBalise(std::string_view script);

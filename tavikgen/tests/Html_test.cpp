@@ -598,3 +598,30 @@ TEST_F(Html, SurveyorsPortalInAnExternalWindow)
     d.destroy();
     g_GeofConnexion = {};
 }
+
+TEST_F(Html, GeoportalOpensItsConfiguredPageAndIgnoresEscape)
+{
+    ecrit("C:\\TAVIK_32\\INI\\GESULME.ini",
+          "[GESULME]\r\nDIRCARTES=" + P("cartes") + "\r\nGEOPORTLINK=" + P("page.htm") + "\r\n");
+    CGeoPortailDlg d;
+    ASSERT_TRUE(d.Create());
+    ASSERT_TRUE(attend([&] { return d.m_Phase & 0x2; }));
+    EXPECT_EQ(d.m_UrlCourante, web::addressOf(P("page.htm")));
+    EXPECT_EQ(d.m_DirCartes, P("cartes"));
+    EXPECT_EQ(d.m_DirCode, P("cartes"));
+    EXPECT_EQ(d.text(), "GeoPortail");
+    EXPECT_EQ(d.SetBaseHtml(0), 1);
+    EXPECT_EQ(d.TypeOf("lit"), "NoCmde");
+    // Centring on a page without the map's functions: the script fails, the call is done.
+    double c[3] = {700000.5, 6600000.5, 0};
+    EXPECT_EQ(d.ZoomC(c, 0), 1);
+    {
+        ui::Driver pilote;
+        pilote.key(27);
+        pilote.run(d.hwnd());
+    }
+    EXPECT_TRUE(sys::isWindow(d.hwnd()));
+    EXPECT_TRUE(d.isVisible());
+    sys::postMessage(d.hwnd(), sys::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(attend([&] { return !sys::isWindow(d.hwnd()) || !d.isVisible(); }, 10000));
+}
