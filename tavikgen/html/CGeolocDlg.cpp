@@ -48,17 +48,7 @@ Cchantier& chantierCalcul()
     return c;
 }
 
-// The host of an address ("https://h:port/x" gives "h"), lower-cased.
-std::string hote(std::string_view adresse)
-{
-    const std::size_t p = adresse.find("://");
-    if (p == std::string_view::npos) return {};
-    adresse.remove_prefix(p + 3);
-    std::string h(adresse.substr(0, adresse.find_first_of("/:?#")));
-    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return h;
-}
-
+// Whether t begins with debut, case ignored.
 bool commencePar(std::string_view t, std::string_view debut)
 {
     if (t.size() < debut.size()) return false;
@@ -500,8 +490,7 @@ bool CGeoFoncierDlg::OnInitDialog()
         CString adresse;
         m_pExterne->UrlCourante(adresse);
         std::string nom, mdp;
-        if (commencePar(adresse, "https://") && !hote(m_Serveur).empty() && hote(adresse) == hote(m_Serveur) &&
-            g_GeofConnexion.identifiants && g_GeofConnexion.identifiants(nom, mdp)) {
+        if (carte::pageDuPortail(adresse, m_Serveur) && g_GeofConnexion.identifiants && g_GeofConnexion.identifiants(nom, mdp)) {
             m_pExterne->SetValeur("modlgn-username", nom.c_str());
             m_pExterne->SetValeur("modlgn-passwd", mdp.c_str());
             m_pExterne->ExecScript("FormLogin.submit() ;");

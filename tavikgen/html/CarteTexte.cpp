@@ -277,6 +277,33 @@ int litEntier(std::string_view texte)
     return entier(texte, i);
 }
 
+namespace {
+
+std::string hote(std::string_view adresse)
+{
+    const std::size_t p = adresse.find("://");
+    if (p == std::string_view::npos) return {};
+    adresse.remove_prefix(p + 3);
+    adresse = adresse.substr(0, adresse.find_first_of("/?#"));
+    if (const std::size_t a = adresse.rfind('@'); a != std::string_view::npos) adresse.remove_prefix(a + 1);
+    std::string h(adresse.substr(0, adresse.find(':')));
+    for (char& c : h)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return h;
+}
+
+}  // namespace
+
+bool pageDuPortail(std::string_view adresse, std::string_view serveur)
+{
+    constexpr std::string_view https = "https://";
+    if (adresse.size() < https.size()) return false;
+    for (std::size_t i = 0; i < https.size(); ++i)
+        if ((adresse[i] | 0x20) != https[i] && adresse[i] != https[i]) return false;
+    const std::string h = hote(serveur);
+    return !h.empty() && hote(adresse) == h;
+}
+
 std::string remplace(std::string s, std::string_view de, std::string_view par)
 {
     if (de.empty()) return s;

@@ -52,6 +52,11 @@ TAVIKGEN_API int litDeuxEntiers(std::string_view texte, int& a, int& b);
 TAVIKGEN_API int litDeuxReels(std::string_view texte, double& a, double& b);
 TAVIKGEN_API int litEntier(std::string_view texte);
 
+// Whether an address is an https page of the portal's own host (the host
+// of serveur, case ignored, any port): the only pages where the portal's
+// login form may be filled.
+TAVIKGEN_API bool pageDuPortail(std::string_view adresse, std::string_view serveur);
+
 // Every occurrence of de replaced by par.
 TAVIKGEN_API std::string remplace(std::string texte, std::string_view de, std::string_view par);
 

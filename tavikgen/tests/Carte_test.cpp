@@ -119,6 +119,26 @@ TEST(CarteTexte, CommandsAndArguments)
     EXPECT_EQ(carte::sansBalise(" <script>a"), " <script>a");
 }
 
+TEST(CarteTexte, OnlyHttpsPagesOfThePortalHostTakeTheLogin)
+{
+    const struct {
+        const char *adresse, *serveur;
+        bool oui;
+    } cas[] = {
+        {"https://pro.geofoncier.fr/index.php?", "https://pro.geofoncier.fr", true},
+        {"HTTPS://PRO.GeoFoncier.fr:443/a", "https://pro.geofoncier.fr", true},
+        {"https://pro.geofoncier.fr", "http://pro.geofoncier.fr/", true},
+        {"http://pro.geofoncier.fr/index.php", "https://pro.geofoncier.fr", false},
+        {"https://pro.geofoncier.fr.autre.com/", "https://pro.geofoncier.fr", false},
+        {"https://autre.com/?pro.geofoncier.fr", "https://pro.geofoncier.fr", false},
+        {"https://pro.geofoncier.fr@autre.com/", "https://pro.geofoncier.fr", false},
+        {"file:///C/GEO/accueil.htm", "file:///C/GEO", false},
+        {"https://pro.geofoncier.fr/", "", false},
+        {"", "https://pro.geofoncier.fr", false},
+    };
+    for (const auto& c : cas) EXPECT_EQ(carte::pageDuPortail(c.adresse, c.serveur), c.oui) << c.adresse;
+}
+
 TEST(CarteTexte, PolygonTexts)
 {
     std::string t = "POLYGON((1 2, 3.9 -4.9; 5 6 7))";

@@ -59,6 +59,15 @@ const char* kPage =
 
 sys::Hwnd g_Ferme = 0;
 
+// Keys seen going down by a low-level hook.
+std::vector<unsigned> g_Touches;
+sys::LResult toucheVue(int code, sys::WParam w, sys::LParam l)
+{
+    if (code == sys::HC_ACTION && w == sys::WM_KEYDOWN)
+        g_Touches.push_back(reinterpret_cast<const sys::KeyboardLLInfo*>(l)->vkCode);
+    return 0;
+}
+
 class Essai : public CMyDHtmlDialog {
 public:
     Essai()
@@ -215,6 +224,13 @@ TEST_F(Html, WaitForValuesDocumentsAndTimeOuts)
     // With a key: confirmation boxes answer yes by themselves.
     EXPECT_EQ(d.WaitFor("lit", "B", 2000, nullptr, 13), "B");
     EXPECT_EQ(texte(d.GetPage(), "String(confirm('?'))"), "true");
+    // A message 0x8002 while waiting with a key: the key is sent again.
+    g_Touches.clear();
+    const sys::Hhook crochet = sys::setWindowsHookEx(sys::WH_KEYBOARD_LL, &toucheVue, 0);
+    sys::postMessage(d.hwnd(), 0x8002, 0, 0);
+    EXPECT_EQ(d.WaitFor("lit", "Z", 500, nullptr, 'K'), "timeout");
+    sys::unhookWindowsHookEx(crochet);
+    EXPECT_EQ(g_Touches, std::vector<unsigned>{'K'});
     // "*": the next document.
     d.ExecScript("setTimeout(function(){location.href='suite.htm';},200);");
     const CString r = d.WaitFor("lit", "Z", 20000, "*", 0);
