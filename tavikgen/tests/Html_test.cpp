@@ -506,6 +506,9 @@ TEST_F(Html, SurveyorsPortalBuildsItsPageDrawsAndAnswersCommands)
         EXPECT_EQ(CGeolocDlg::m_TypeForme, 3);
         EXPECT_EQ(d.text(), "Cercle ?");
         EXPECT_EQ(texte(p, "G_FORME.nom"), "circle");
+        d.GetForme("poly'gon\\');x_=1;//", nullptr, 2);  // a name cannot break out of its string
+        EXPECT_EQ(texte(p, "G_FORME.nom"), "polygon);x_=1;//");
+        EXPECT_EQ(texte(p, "typeof x_"), "undefined");
         d.destroy();
     });
     pvg->DebugFlags = 0;
