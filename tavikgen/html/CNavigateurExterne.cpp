@@ -38,10 +38,11 @@ void CNavigateurExterne::Termine()
 void CNavigateurExterne::Quitte()
 {
     if (!m_pNavigateur) return;
+    // The owner lets go of the page before it goes.
+    Termine();
     std::unique_ptr<web::BrowserWindow> n = std::move(m_pNavigateur);
     n->onEnded(nullptr);
     n->quit();
-    Termine();
 }
 
 int CNavigateurExterne::Libere(int flags)

@@ -610,6 +610,13 @@ TEST_F(Html, SurveyorsPortalInAnExternalWindow)
     EXPECT_EQ(texte(d.m_pExterne->Document(), "String(document.querySelectorAll('#ulmeDessin polygon').length)"), "1");
     d.ExecScript("envoieCmde('WTEXTE','externe');");
     EXPECT_TRUE(attend([&] { return d.text() == "externe"; }, 10000));
+    // A second dialog destroyed while its window is open lets go of its page first.
+    {
+        Portail autre(true);
+        ASSERT_TRUE(autre.d.Create());
+        ASSERT_NE(autre.d.m_pExterne->Document(), nullptr);
+        EXPECT_EQ(autre.d.GetPage(), autre.d.m_pExterne->Document());
+    }
     // The user closes the window: the dialog forgets its page.
     sys::sendMessage(d.m_hWndExterne, sys::WM_CLOSE, 0, 0);
     EXPECT_EQ(d.m_pExterne->Actualise(1), 0);
