@@ -36,6 +36,7 @@ std::intptr_t BrowserWindow::proc(std::uint32_t h, unsigned message, std::uintpt
     if (message == sys::WM_DESTROY && self) {
         sys::setWindowData(h, nullptr);
         self->hwnd_ = 0;
+        if (self->onEnded_) self->onEnded_();
         self->page_.reset();
         return 0;
     }
@@ -95,7 +96,13 @@ void BrowserWindow::quit()
 {
     if (hwnd_) sys::destroyWindow(hwnd_);  // ends the page
     hwnd_ = 0;
+    if (page_ && onEnded_) onEnded_();
     page_.reset();
+}
+
+void BrowserWindow::onEnded(std::function<void()> handler)
+{
+    onEnded_ = std::move(handler);
 }
 
 std::uint32_t BrowserWindow::handle() const

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -39,12 +40,16 @@ public:
     void quit();
     std::uint32_t handle() const;  // 0 once ended
     Page* page();                  // null once ended
+    // Told when the window ends (closed by the user or quit), just before
+    // its page goes.
+    void onEnded(std::function<void()> handler);
 
 private:
     static std::intptr_t proc(std::uint32_t h, unsigned message, std::uintptr_t w, std::intptr_t l);
     void ended();
     std::uint32_t hwnd_ = 0;
     std::unique_ptr<Page> page_;
+    std::function<void()> onEnded_;
 };
 
 }  // namespace web

@@ -149,11 +149,7 @@ bool CDHtmlDialog::OnInitDialog()
         pane = addControlPixels(ui::kPagePaneClass, "", ui::WS_VISIBLE, client, AFX_IDC_BROWSER);
     m_pPage = std::make_unique<web::Page>(std::max(client.right - client.left, 1), std::max(client.bottom - client.top, 1));
     if (pane) m_pPage->showIn(pane);
-    m_pPage->onLoad([this](web::Page& p) {
-        const CString url = p.address();
-        OnNavigateComplete(url);
-        OnDocumentComplete(url);
-    });
+    m_pPage->onLoad([this](web::Page& p) { Charge(p); });
     ConnectEvents();
     if (!m_strStartPage.empty()) Navigate(m_strStartPage);
     else if (!m_szHTMLResource.empty()) LoadFromResource(m_szHTMLResource);
@@ -178,7 +174,8 @@ bool CDHtmlDialog::DHtmlEventHook(HRESULT*, DISPID, IHTMLElement*)
 
 void CDHtmlDialog::ConnectEvents()
 {
-    if (!m_pPage) return;
+    web::Page* page = GetPage();
+    if (!page) return;
     std::vector<web::Page::EventBinding> liens;
     std::set<std::pair<std::string, std::string>> faits;
     if (const DHtmlEventMapEntry* e = GetDHtmlEventMap()) {
@@ -191,7 +188,7 @@ void CDHtmlDialog::ConnectEvents()
         }
     }
     liens.push_back({"", "keydown", [this](web::Page&, const web::Event& ev) { Touche(ev); }});
-    m_pPage->setEvents(std::move(liens));
+    page->setEvents(std::move(liens));
 }
 
 void CDHtmlDialog::Evenement(const std::string& id, DISPID dispId, const web::Event& e)
@@ -225,15 +222,15 @@ void CDHtmlDialog::Touche(const web::Event& e)
 
 void CDHtmlDialog::Navigate(std::string_view pathOrUrl)
 {
-    if (m_pPage) m_pPage->navigate(pathOrUrl);
+    if (web::Page* p = GetPage()) p->navigate(pathOrUrl);
 }
 
 bool CDHtmlDialog::LoadFromResource(std::string_view name)
 {
     std::string octets;
-    if (!m_pPage || !AfxGetModuleState()->FindRessource(name, "HTML", octets)) return false;
+    if (!GetPage() || !AfxGetModuleState()->FindRessource(name, "HTML", octets)) return false;
     // Text loads wait for their document; its load still reaches onLoad.
-    return com::succeeded(m_pPage->loadText(octets));
+    return com::succeeded(GetPage()->loadText(octets));
 }
 
 bool CDHtmlDialog::LoadFromResource(unsigned id)
@@ -243,9 +240,9 @@ bool CDHtmlDialog::LoadFromResource(unsigned id)
 
 HRESULT CDHtmlDialog::GetElement(std::string_view id, IHTMLElement* out)
 {
-    if (!m_pPage) return sansPage();
+    if (!GetPage()) return sansPage();
     com::Variant v;
-    const HRESULT h = m_pPage->property(id, "id", v);
+    const HRESULT h = GetPage()->property(id, "id", v);
     if (com::succeeded(h) && out) *out = IHTMLElement(this, std::string(id));
     return h;
 }
@@ -258,13 +255,13 @@ bool CDHtmlDialog::HasElement(std::string_view id)
 CString CDHtmlDialog::GetElementHtml(std::string_view id)
 {
     std::string s;
-    if (m_pPage && com::failed(m_pPage->innerHtml(id, s))) s.clear();
+    if (GetPage() && com::failed(GetPage()->innerHtml(id, s))) s.clear();
     return s;
 }
 
 HRESULT CDHtmlDialog::SetElementHtml(std::string_view id, std::string_view html)
 {
-    return m_pPage ? m_pPage->setInnerHtml(id, html) : sansPage();
+    return GetPage() ? GetPage()->setInnerHtml(id, html) : sansPage();
 }
 
 CString CDHtmlDialog::GetElementText(std::string_view id)
@@ -280,21 +277,21 @@ HRESULT CDHtmlDialog::SetElementText(std::string_view id, std::string_view text)
 
 HRESULT CDHtmlDialog::GetElementProperty(std::string_view id, std::string_view name, com::Variant* out)
 {
-    if (!m_pPage) return sansPage();
+    if (!GetPage()) return sansPage();
     com::Variant v;
-    const HRESULT h = m_pPage->property(id, name, v);
+    const HRESULT h = GetPage()->property(id, name, v);
     if (out) *out = v;
     return h;
 }
 
 HRESULT CDHtmlDialog::SetElementProperty(std::string_view id, std::string_view name, const com::Variant& value)
 {
-    return m_pPage ? m_pPage->setProperty(id, name, value) : sansPage();
+    return GetPage() ? GetPage()->setProperty(id, name, value) : sansPage();
 }
 
 HRESULT CDHtmlDialog::ExecScript(std::string_view script, com::Variant* result)
 {
-    return m_pPage ? m_pPage->runScript(script, result) : sansPage();
+    return GetPage() ? GetPage()->runScript(script, result) : sansPage();
 }
 
 ui::LResult CDHtmlDialog::windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam)
@@ -303,8 +300,43 @@ ui::LResult CDHtmlDialog::windowProc(unsigned message, ui::WParam wParam, ui::LP
     return ui::Dialog::windowProc(message, wParam, lParam);
 }
 
+void CDHtmlDialog::AttachPage(web::Page* page)
+{
+    if (m_pVue == page) return;
+    if (m_pVue) {
+        m_pVue->onLoad(nullptr);
+        m_pVue->clearEvents();
+    }
+    m_pVue = page;
+    if (!page) {
+        if (m_pPage) {
+            m_pPage->onLoad([this](web::Page& p) { Charge(p); });
+            ConnectEvents();
+        }
+        return;
+    }
+    if (m_pPage) {
+        m_pPage->onLoad(nullptr);
+        m_pPage->clearEvents();
+    }
+    page->onLoad([this](web::Page& p) { Charge(p); });
+    ConnectEvents();
+}
+
+void CDHtmlDialog::Charge(web::Page& p)
+{
+    const CString url = p.address();
+    OnNavigateComplete(url);
+    OnDocumentComplete(url);
+}
+
 void CDHtmlDialog::ReleasePage()
 {
+    if (m_pVue) {
+        m_pVue->onLoad(nullptr);
+        m_pVue->clearEvents();
+        m_pVue = nullptr;
+    }
     if (!m_pPage) return;
     m_pPage->onLoad(nullptr);
     m_pPage->clearEvents();

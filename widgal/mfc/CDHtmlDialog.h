@@ -152,9 +152,15 @@ public:
     std::uint32_t GetHostFlags() const { return m_dwHostFlags; }
     void SetHostFlags(std::uint32_t flags) { m_dwHostFlags = flags; }
 
-    // The page (null before OnInitDialog, after the window goes and once
-    // released).
-    web::Page* GetPage() const { return m_pPage.get(); }
+    // The page the dialog talks to: the one attached, else its own (null
+    // before OnInitDialog, after the window goes and once released).
+    web::Page* GetPage() const { return m_pVue ? m_pVue : m_pPage.get(); }
+    // Another page (a browser window's) takes the place of the dialog's own
+    // for element access, scripts, the event map and the document
+    // notifications; null gives them back to its own. The caller keeps
+    // the page alive while attached.
+    void AttachPage(web::Page* page);
+    web::Page* GetOwnPage() const { return m_pPage.get(); }
     void ReleasePage();
     // The message being handled (null outside one).
     const sys::Msg* GetCurrentMessage() const { return m_pMsgCourant; }
@@ -180,6 +186,8 @@ protected:
 private:
     void Evenement(const std::string& id, DISPID dispId, const web::Event& e);
     void Touche(const web::Event& e);
+    void Charge(web::Page& p);
     std::unique_ptr<web::Page> m_pPage;
+    web::Page* m_pVue = nullptr;
     const sys::Msg* m_pMsgCourant = nullptr;
 };
