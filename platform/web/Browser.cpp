@@ -36,6 +36,31 @@ std::shared_ptr<Browser> g_browser;
 std::mutex g_sinksM;
 std::map<int, std::weak_ptr<Sink>> g_sinks;
 
+// A browser that died closes its end of the command pipe; writing then must
+// fail with EPIPE instead of killing the whole program with SIGPIPE. The
+// signal is held back for this thread only and a pending one is consumed.
+ssize_t writePipe(int fd, const char* data, std::size_t size)
+{
+    sigset_t pipeSet, old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+    ssize_t n;
+    do n = ::write(fd, data, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EPIPE && !wasPending) {
+        const timespec zero{0, 0};
+        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return n;
+}
+
 sys::LResult sinkProc(sys::Hwnd h, unsigned message, sys::WParam w, sys::LParam l)
 {
     if (message == kWakeMessage) {
@@ -467,7 +492,7 @@ void Browser::dispatch(json&& message)
                 std::string text = run.dump();
                 text.push_back('\0');
                 std::lock_guard<std::mutex> w(writeM_);
-                [[maybe_unused]] ssize_t n = ::write(cmdFd_, text.data(), text.size());
+                [[maybe_unused]] ssize_t n = writePipe(cmdFd_, text.data(), text.size());
             }
             return;
         }
@@ -505,8 +530,7 @@ int Browser::send(const std::string& method, const json& params, const std::stri
     std::lock_guard<std::mutex> lock(writeM_);
     std::size_t done = 0;
     while (done < text.size() && cmdFd_ >= 0) {
-        const ssize_t n = ::write(cmdFd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = writePipe(cmdFd_, text.data() + done, text.size() - done);
         if (n <= 0) return -1;
         done += static_cast<std::size_t>(n);
     }
