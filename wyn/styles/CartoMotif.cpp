@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fundal/geometry/angles.h"
+#include "fundal/strings/NumText.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/CPolyArc3D.h"
@@ -33,9 +34,7 @@ std::string texteRecord(const unsigned char* b, int o, int fin)
 // A height printed "%.2f" without trailing zeros nor a trailing point.
 std::string hauteurCourte(double v)
 {
-    char t[64];
-    std::snprintf(t, sizeof t, "%.2f", std::floor(20 * v + 0.5) / 20);
-    std::string s = t;
+    std::string s = fundal::formatC("%.2f", std::floor(20 * v + 0.5) / 20);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
@@ -117,24 +116,22 @@ int cartolgn::execute_motif(int seul)
             const double d = segment.len();
             if (s == 0 || d / s < 0.01) break;
             const double h = litReel(ligne, o + 4) * s;
-            char texte[64];
             if (code == 6) {
                 double f = litReel(ligne, o + 12);
                 if (f == 0) f = 0.8;
-                std::snprintf(texte, sizeof texte, "%.2f", d);
-                label_milieu(texte, h, f, -litReel(ligne, o + 20) * kGr);
+                label_milieu(fundal::formatC("%.2f", d).c_str(), h, f, -litReel(ligne, o + 20) * kGr);
             } else {
                 const double ep = vertex->epaisseur();
                 if (ep == 0) break;
                 const double val = (d - ep) * 100;
-                std::snprintf(texte, sizeof texte, "%.4f", val);
+                const std::string texte = fundal::formatC("%.4f", val);
                 if (std::fabs(val) > 2) {
                     const int avant = rendu->couleur();
                     rendu->set_couleur(1, 'C');
-                    label_milieu(texte, h, 0.8, 0);
+                    label_milieu(texte.c_str(), h, 0.8, 0);
                     rendu->set_couleur(avant, 'C');
                 } else {
-                    label_milieu(texte, h, 0.8, 0);
+                    label_milieu(texte.c_str(), h, 0.8, 0);
                 }
             }
             break;
@@ -144,10 +141,9 @@ int cartolgn::execute_motif(int seul)
             const double h = litReel(ligne, o + 4) * s;
             double f = litReel(ligne, o + 12);
             if (f == 0) f = 0.8;
-            char texte[64];
-            std::snprintf(texte, sizeof texte, "%.2f", P.z);
+            const std::string texte = fundal::formatC("%.2f", P.z);
             const cad::Point3 p{P.x + h / 2 * cosA - h / 3 * sinA, P.y + h / 2 * sinA + h / 3 * cosA, P.z};
-            rendu->texte(p, texte, a_police ? police.c_str() : nullptr, nom2.c_str(), h, A, f, 0, 0,
+            rendu->texte(p, texte.c_str(), a_police ? police.c_str() : nullptr, nom2.c_str(), h, A, f, 0, 0,
                          -litReel(ligne, o + 20) * kGr);
             break;
         }
@@ -342,6 +338,8 @@ int cartolgn::draw_segment(cartolgn_variation* largeur, cartolgn_variation* epai
             if (cote[0] != 0 && (pv != 0 || compte_cote <= 0))
                 if (place_cote(pv) == 1) continue;
             if (passes > kPassesMax) reste = aMarcher;
+            // Nothing to walk with this pen (a part ended): no empty piece.
+            if (reste <= 0) continue;
             double angleArc = 0;
             if (!arc) {
                 if (reste < aMarcher) {

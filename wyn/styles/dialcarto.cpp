@@ -238,9 +238,7 @@ int dialcarto::LitParametres(const char* texte)
                     if (commencePar(nom.c_str(), "PAP")) n = std::fmod(n, 1000.0);
                     else if (n > 1000) n = 20;
                 }
-                char t[32];
-                std::snprintf(t, sizeof t, "%g", n * 100);
-                copieChamp(echelle, t);
+                copieChamp(echelle, fundal::formatC("%g", n * 100));
             }
             if (commencePar(nom.c_str(), "TABL")) {
                 char u[sizeof wau_users + 40];
@@ -260,14 +258,13 @@ std::string dialcarto::EcritParametres(int destinations, const char* c) const
     const int fl[8] = {utilise_wau, utilise_lgn, hachures, paralleles, epaisseurs, representation, proxy, ordre_entites};
     for (int k = 0; k < 8; ++k) chiffres[k] = static_cast<char>('0' + (fl[k] >= 0 && fl[k] <= 9 ? fl[k] : 0));
     chiffres[8] = '\0';
-    char t[2000];
-    std::snprintf(t, sizeof t, "%s;%s;%s;%s;%s;%s;%d;%.2f;%.2f;%s0000000000;%2f;%s;%d;%d;%f",
-                  nomTable(lgn, ".LGN").c_str(), lgn_users, nomTable(wau, ".WAU").c_str(), wau_users, echelle,
-                  ordre_couleurs, couleur_depart, epaisseur_zero, epaisseur_ajout, chiffres, gisement, user_ordre,
-                  couleur_haute, couleur_masque, dist_hachure);
+    const std::string t = fundal::formatC(
+        "%s;%s;%s;%s;%s;%s;%d;%.2f;%.2f;%s0000000000;%2f;%s;%d;%d;%f", nomTable(lgn, ".LGN").c_str(), lgn_users,
+        nomTable(wau, ".WAU").c_str(), wau_users, echelle, ordre_couleurs, couleur_depart, epaisseur_zero,
+        epaisseur_ajout, chiffres, gisement, user_ordre, couleur_haute, couleur_masque, dist_hachure);
     if (c && *c) {
-        if (destinations & 1) Dicwvar("autocad", c, t);
-        if (destinations & 2) sets_ini("tavik", "autocad", "B", c, t);
+        if (destinations & 1) Dicwvar("autocad", c, t.c_str());
+        if (destinations & 2) sets_ini("tavik", "autocad", "B", c, t.c_str());
     }
     return t;
 }
