@@ -214,19 +214,6 @@ int wau_option_commune() { return 1; }
 std::string projet_autocad_champ(const char*, int) { return {}; }
 void SZOOMC() {}
 
-cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
-{
-    cad::Database* db = cad::workingDatabase();
-    if (!db) return nullptr;
-    cad::ObjectPtr<cad::SymbolTable> table(db->viewportTableId(), cad::OpenMode::Read);
-    cad::ObjectId id;
-    if (!table || table->getAt(u"*ACTIVE", id) != cad::eOk) return nullptr;
-    cad::ViewportTableRecord* v = nullptr;
-    if (cad::openObject(v, id, mode) != cad::eOk) return nullptr;
-    return v;
-}
-
-void* ut_gs_manager() { return nullptr; }
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
 void brosses_couleurs() {}

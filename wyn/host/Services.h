@@ -22,8 +22,6 @@ class Entity;
 class ObjectId;
 class IdMapping;
 class Object;
-class ViewportTableRecord;
-enum class OpenMode;
 }
 
 using cad::ResBuf;
@@ -165,12 +163,6 @@ bool dessin_echelle(double& echelle);
 std::string projet_autocad_champ(const char* cle, int champ);
 
 // --- Drafting.
-// The active viewport's table record of the working database, opened in
-// that mode (the caller closes it), or null.
-cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
-// The graphics-system manager of the current view: null until the host
-// gives one (no view regeneration through it).
-void* ut_gs_manager();
 // Zooms centred on a point read with the graphic cursor (a plain middle
 // click).
 void SZOOMC();

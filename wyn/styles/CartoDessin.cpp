@@ -389,7 +389,8 @@ int cartolgn::draw_ligne_simple(const CPolyArc3D* poly, int marqueurs, cartolgn_
             const bool dernierSeg = v == queue || (nx == queue && ouvert);
             double gisSuiv = 0;
             bool aSuivant = false;
-            if (!(nx == queue && ouvert)) {
+            // The far-end bearing only serves the corners of offset lines.
+            if (!ltAcad && largeur && largeur->facteur != 0 && !(nx == queue && ouvert)) {
                 if (const CPolyVertex* nn = poly->suivant(nx)) {
                     CArc3d b;
                     b.set(nx, *nn->point());

@@ -295,9 +295,9 @@ void carto_charge()
     if (stereo.size() > 10) {
         int lt = 1;
         if (geti_ini("QUORZ", "STEREO", "PLR", "ENABLELINETYPE", &lt) < 0) lt = 1;
-        // The host gives no graphics-system manager yet: the setting has no
-        // view to act on.
-        (void)ut_gs_manager();
+        // The stereo view's linetype display follows the setting once the
+        // host gives a graphics-system manager; none is given yet.
+        (void)lt;
         dialcarto_stereo = new dialcarto(nullptr);
         dialcarto_stereo->LitParametres(stereo.c_str());
         cartolgn d(dialcarto_stereo);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cad/Database.h"
+#include "wyn/host/Services.h"
 #include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
@@ -40,6 +42,7 @@ public:
     std::vector<Run> runs;
     std::vector<Texte> textes, ajustes;
     std::vector<cad::Point3> symboles;
+    std::vector<cad::ObjectId> calques_symboles;
     std::vector<std::pair<cad::Point3, double>> cercles;
     std::vector<std::string> ltypes;
 
@@ -66,6 +69,7 @@ public:
     int symbole(const char*, const cad::Point3& point, double, double, double, double) override
     {
         symboles.push_back(point);
+        calques_symboles.push_back(courant.calque);
         return 1;
     }
     void cercle(const cad::Point3* centre, double rayon) override
@@ -264,15 +268,16 @@ TEST_F(Dessin, AlternativesByQualifierSharedNamesDrawnOnce)
     ligne("ALT", "3,1!101,1!1,100!260,A,A");
     ligne("A", "3,1!101,3!1,100");
     CPolyArc3D poly;
-    wyntest::remplit(poly, {{0, 0}, {10, 0, 0, 0, 0, 0, 1}, {20, 0, 0, 0, 0, 0, 2}, {30, 0}});
+    // A qualifier above 9 counts as 0.
+    wyntest::remplit(poly, {{0, 0}, {10, 0, 0, 0, 0, 0, 1}, {20, 0, 0, 0, 0, 0, 2}, {30, 0, 0, 0, 0, 0, 12}, {40, 0}});
     Rendu r;
     EXPECT_EQ(dessine(r, poly, "ALT"), 1);
     r.trace_chemin();
     double l1 = 0, l3 = 0;
     for (const auto& x : r.runs) (x.couleur == 1 ? l1 : l3) += longueur(x.pts);
-    EXPECT_DOUBLE_EQ(l1, 10);  // qualifier 0 with the line itself
+    EXPECT_DOUBLE_EQ(l1, 20);  // qualifiers 0 and 12 with the line itself
     EXPECT_DOUBLE_EQ(l3, 20);  // qualifiers 1 and 2 with A, once
-    EXPECT_EQ(pieces(r), "0 0 10 0 | 10 0 20 0 30 0");
+    EXPECT_EQ(pieces(r), "0 0 10 0 | 30 0 40 0 | 10 0 20 0 30 0");
 }
 
 TEST_F(Dessin, SplitLines)
@@ -457,6 +462,49 @@ TEST_F(Dessin, ParallelLines)
     const auto nous = wyntest::nombres(xy(r.runs[0].pts) + " " + xy({r.runs[1].pts.back()}));
     ASSERT_EQ(nous.size(), ref.size()) << pieces(r);
     for (size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(nous[k], ref[k], 1e-9) << k;
+}
+
+TEST_F(Dessin, SegmentSectionsAndRecordLayers)
+{
+    cad::Database db;
+    cad::setWorkingDatabase(&db);
+    // A circle at each segment's chord middle, a symbol on the second layer.
+    ligne("SECT", "3,1!102,CORPS,SYMB!1,100!251!4,2!252!12,S");
+    CPolyArc3D poly;
+    wyntest::remplit(poly, {{0, 0}, {10, 0}, {10, 20}});
+    Rendu r;
+    EXPECT_EQ(dessine(r, poly, "SECT"), 1);
+    r.trace_chemin();
+    std::vector<cad::Point3> centres;
+    for (const auto& c : r.cercles) centres.push_back(c.first);
+    EXPECT_EQ(xy(centres), "5 0 10 10");
+    EXPECT_EQ(xy(r.symboles), "10 0 10 20");
+    cad::ObjectId corps, symb;
+    ASSERT_EQ(tbl_layer_id("CORPS", &corps, 0), 0);
+    ASSERT_EQ(tbl_layer_id("SYMB", &symb, 0), 0);
+    // The second segment's symbol comes after the layer record ran.
+    ASSERT_EQ(r.calques_symboles.size(), 2u);
+    EXPECT_EQ(r.calques_symboles[1], symb);
+    EXPECT_NE(corps, symb);
+    cad::setWorkingDatabase(nullptr);
+}
+
+TEST(Dessinateur, FieldsAreCut)
+{
+    cartolgn d(static_cast<dialcarto*>(nullptr));
+    d.set_ligne(std::string(40, 'L').c_str());
+    d.set_calque(std::string(80, 'C').c_str());
+    d.set_users(std::string(70, 'U').c_str());
+    EXPECT_EQ(d.nom_ligne.size(), 32u);
+    EXPECT_EQ(d.nom_calque.size(), 65u);
+    EXPECT_EQ(d.users.size(), 65u);
+    // A copy takes the drawing state, not the pattern's progress.
+    d.reste = 3;
+    d.echelles[cartolgn::T] = -2;
+    const cartolgn c(d);
+    EXPECT_EQ(c.nom_ligne, d.nom_ligne);
+    EXPECT_EQ(c.echelles[cartolgn::T], -2);
+    EXPECT_EQ(c.reste, 0);
 }
 
 }  // namespace
