@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "bench/Mesure.h"
 #include "bench/TemporaryRoot.h"
 #include "platform/cad/Database.h"
@@ -155,26 +152,14 @@ Resultat cote(int mode, int n)
 // One side in a child process, its figures through a pipe.
 bool mesure(int mode, int n, Resultat& r)
 {
-    int tube[2];
-    if (::pipe(tube) != 0) return false;
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-        ::close(tube[0]);
+    const std::string ligne = bench::dansEnfant([&] {
         const Resultat x = cote(mode, n);
-        char ligne[200];
-        const int l = std::snprintf(ligne, sizeof ligne, "%.6f %ld %ld %ld %ld\n", x.secondes, x.pic, x.appels,
-                                    x.points, x.dessins);
-        if (::write(tube[1], ligne, static_cast<size_t>(l)) < 0) std::_Exit(3);
-        std::_Exit(0);
-    }
-    ::close(tube[1]);
-    char ligne[200] = {};
-    const ssize_t lu = ::read(tube[0], ligne, sizeof ligne - 1);
-    ::close(tube[0]);
-    int etat = 0;
-    ::waitpid(enfant, &etat, 0);
-    return lu > 0 && std::sscanf(ligne, "%lf %ld %ld %ld %ld", &r.secondes, &r.pic, &r.appels, &r.points,
-                                 &r.dessins) == 5;
+        char t[200];
+        std::snprintf(t, sizeof t, "%.6f %ld %ld %ld %ld\n", x.secondes, x.pic, x.appels, x.points, x.dessins);
+        return std::string(t);
+    });
+    return std::sscanf(ligne.c_str(), "%lf %ld %ld %ld %ld", &r.secondes, &r.pic, &r.appels, &r.points,
+                       &r.dessins) == 5;
 }
 
 }  // namespace
