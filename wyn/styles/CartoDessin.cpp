@@ -362,6 +362,7 @@ int cartolgn::draw_ligne_simple(const CPolyArc3D* poly, int marqueurs, cartolgn_
         reste = 0;
         instruction = ENTETE;
         plume = lit16(ligne, ENTETE) != 0 ? 1 : 0;
+        cote_ouverte_ = false;
         const CPolyVertex* tete = poly->head();
         const CPolyVertex* queue = poly->tail();
         segment.set(tete, *poly->suivant(tete)->point());

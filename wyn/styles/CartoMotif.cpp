@@ -319,7 +319,8 @@ int cartolgn::draw_segment(cartolgn_variation* largeur, cartolgn_variation* epai
                          segment.m_Centre.y + (rayon + decal) * std::sin(dir), zFin - (total - w) * penteZ);
         };
         int passes = 0;
-        while (aMarcher != 0) {
+        // Positive rather than not 0: a negative correction must not walk forever.
+        while (aMarcher > 0) {
             ++passes;
             if (reste <= 0) {
                 int pv0 = 0;

@@ -451,6 +451,18 @@ TEST_F(Dessin, ParallelLines)
         EXPECT_EQ(pieces(r), "0 0 10 0 | 10 0 10 10");
         for (const auto& x : r.runs) EXPECT_EQ(x.couleur, 4);
     }
+    // The end sections dress an open polyline only.
+    ligne("PARB", "2,1!300,SUB,4,0,0!240!4,2!241!4,2");
+    for (const bool ferme : {false, true}) {
+        CPolyArc3D carre;
+        wyntest::remplit(carre, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+        carre.setClosed(ferme);
+        Rendu r;
+        EXPECT_EQ(dessine(r, carre, "PARB"), 1);
+        std::vector<cad::Point3> centres;
+        for (const auto& c : r.cercles) centres.push_back(c.first);
+        EXPECT_EQ(xy(centres), ferme ? "" : "0 0 0 10") << ferme;
+    }
     poly.setLargeurDefaut(1);
     Rendu r;
     EXPECT_EQ(dessine(r, poly, "PAR1"), 1);
