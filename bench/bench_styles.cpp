@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "bench/Mesure.h"
 #include "bench/TemporaryRoot.h"
 #include "fundal/system/DOS.h"
@@ -106,29 +103,17 @@ int ours()
     return Wauload(&d);
 }
 
-// Runs one side in a child: "seconds peak_kb count" through a pipe.
+// Runs one side in a child: "seconds peak_kb count".
 bool mesure(bool nous, const std::vector<std::string>& hotes, double& secondes, long& pic, long& compte)
 {
-    int tube[2];
-    if (::pipe(tube) != 0) return false;
-    const pid_t enfant = ::fork();
-    if (enfant == 0) {
-        ::close(tube[0]);
+    const std::string ligne = bench::dansEnfant([&] {
         const double t0 = now();
         const long n = nous ? ours() : static_cast<long>(plain(hotes));
-        const double t = now() - t0;
-        char ligne[128];
-        const int l = std::snprintf(ligne, sizeof ligne, "%.6f %ld %ld\n", t, peakKb(), n);
-        if (::write(tube[1], ligne, static_cast<size_t>(l)) < 0) std::_Exit(3);
-        std::_Exit(0);
-    }
-    ::close(tube[1]);
-    char ligne[128] = {};
-    const ssize_t lu = ::read(tube[0], ligne, sizeof ligne - 1);
-    ::close(tube[0]);
-    int etat = 0;
-    ::waitpid(enfant, &etat, 0);
-    return lu > 0 && std::sscanf(ligne, "%lf %ld %ld", &secondes, &pic, &compte) == 3;
+        char t[128];
+        std::snprintf(t, sizeof t, "%.6f %ld %ld\n", now() - t0, peakKb(), n);
+        return std::string(t);
+    });
+    return std::sscanf(ligne.c_str(), "%lf %ld %ld", &secondes, &pic, &compte) == 3;
 }
 
 }  // namespace

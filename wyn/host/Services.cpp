@@ -112,17 +112,6 @@ int ent_poly_inverse(_UENT*)
 
 void b2c_fichiers_ferme() {}
 
-// Until the parameters are read from the drawing and the settings: new
-// default screen parameters with their carto line table.
-void carto_charge()
-{
-    delete dialcarto_ecran;
-    dialcarto_ecran = new dialcarto("dialcarto");
-    dialcarto_ecran->Normalise();
-    cartolgn dessinateur(dialcarto_ecran);
-    Wauload(&dessinateur);
-}
-
 void carto_decharge()
 {
     delete dialcarto_ecran;
@@ -176,6 +165,7 @@ void zones_liste_vide(cad::Database* db)
     if (x) x->setData({});
 }
 
+int zone_couleur(const char*) { return 0; }
 GestionZone::GestionZone(void*, void*) {}
 void GestionZone::MajEtat(int) {}
 
@@ -222,6 +212,7 @@ std::string wau_tablette_etat(const TabletteWau& t)
 int wau_option_commune() { return 1; }
 std::string projet_autocad_champ(const char*, int) { return {}; }
 void SZOOMC() {}
+
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
 void brosses_couleurs() {}

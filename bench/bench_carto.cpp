@@ -1,0 +1,185 @@
+// The carto-line drawer against the plain drawing: 10,000 polylines of 50
+// vertices (straight and arc segments) drawn into a display context that
+// counts what it receives, once with a dashed carto line that carries a
+// symbol and a height label (render modes 2 and 4, the renderer over the
+// context, the drawer's entry waudraw), once plainly as a polyline without
+// carto line is drawn (one context polyline per segment, arcs by their
+// chords, with the entity's traits). Each side runs in its own process:
+// time, context calls and peak memory (VmHWM), then the ratios.
+//   bench_carto [polylines]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/Mesure.h"
+#include "bench/TemporaryRoot.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
+#include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/styles/cartolgn.h"
+#include "wyn/styles/dialcarto.h"
+#include "wyn/styles/gpr_acad.h"
+
+namespace {
+
+using bench::now;
+using bench::peakKb;
+
+constexpr int kSommets = 50;
+
+// Counts what the renderer or the plain drawing hands to the host.
+class Compteur : public cad::DrawContext {
+public:
+    Compteur() : cad::DrawContext(nullptr, cad::RegenType::StandardDisplay) {}
+    long appels = 0;
+    long points = 0;
+    void emitPath(const std::vector<cad::Point3>& pts, const std::vector<double>&, const cad::Vector3&, bool,
+                  bool) override
+    {
+        ++appels;
+        points += static_cast<long>(pts.size());
+    }
+    void emitCircle(const cad::Point3&, double, const cad::Vector3&, bool) override { ++appels; }
+    void emitText(const cad::Point3&, const cad::Vector3&, const cad::Vector3&, double, double, double,
+                  std::u16string_view, const std::u16string&) override
+    {
+        ++appels;
+    }
+    void drawChild(const cad::Entity*) override { ++appels; }
+};
+
+// Polylines of 50 vertices along a wandering path, one segment in five an
+// arc; seeded so both sides draw the same figures.
+std::vector<CPolyArc3D*> polylignes(int n)
+{
+    std::vector<CPolyArc3D*> r;
+    unsigned graine = 12345;
+    auto alea = [&graine] {
+        graine = graine * 1103515245u + 12345u;
+        return static_cast<double>((graine >> 8) & 0xFFFF) / 65536.0;
+    };
+    for (int i = 0; i < n; ++i) {
+        auto* p = new CPolyArc3D;
+        double x = 1000 * alea(), y = 1000 * alea(), a = 6.283 * alea();
+        for (int k = 0; k < kSommets; ++k) {
+            CPolyVertex v;
+            const double bulge = k % 5 == 4 ? 0.3 : 0.0;
+            v.set({x, y, 100 + k * 0.1}, bulge, 0, 0, 0, 0, 0, 0);
+            p->ajouteVertex(&v);
+            a += (alea() - 0.5) * 1.2;
+            const double l = 5 + 10 * alea();
+            x += l * std::cos(a);
+            y += l * std::sin(a);
+        }
+        r.push_back(p);
+    }
+    return r;
+}
+
+// What a polyline without carto line draws: one context polyline per
+// segment with its traits, arcs by their chords.
+void plain(Compteur& ctx, const CPolyArc3D& p)
+{
+    std::vector<cad::Point3> pts;
+    int i = 0;
+    for (const CPolyVertex* v = p.head(); v; v = v->next()) {
+        const CPolyVertex* n = p.suivant(v);
+        if (!n) break;
+        ctx.subEntityTraits().setSelectionMarker(++i);
+        pts.clear();
+        if (v->m_Bulge == 0) {
+            pts.push_back(pt_hote(v->m_Pt));
+            pts.push_back(pt_hote(n->m_Pt));
+        } else {
+            CArc3d arc;
+            arc.set(v, n->m_Pt);
+            arc_vers_points(arc, pts, 0);
+        }
+        ctx.subEntityTraits().setLayer(p.layerId());
+        ctx.subEntityTraits().setColor(p.colorIndex());
+        ctx.subEntityTraits().setLineType(p.linetypeId());
+        ctx.subEntityTraits().setLineTypeScale(p.linetypeScale());
+        ctx.geometry().polyline(static_cast<int>(pts.size()), pts.data());
+    }
+}
+
+struct Resultat {
+    double secondes = 0;
+    long pic = 0, appels = 0, points = 0, dessins = 0;
+};
+
+Resultat cote(int mode, int n)
+{
+    cad::Database db;
+    cad::setWorkingDatabase(&db);
+    auto* p = new dialcarto("dialcarto");
+    p->representation = mode;
+    p->Normalise();
+    dialcarto_ecran = p;
+    {
+        cartolgn d(p);
+        Wauload(&d);
+        // Dash 5, gap 2, a symbol at each dash, a height label every 100.
+        d.ajoute_tligne("CLOTURE", "CARTO", "3,1!101,3,0.2!12,SYM,0,0,0,1!1,5!0,2!240!8,1.5,0.2,1", 1);
+    }
+    const std::vector<CPolyArc3D*> polys = polylignes(n);
+    Compteur ctx;
+    Resultat r;
+    const double t0 = now();
+    for (const CPolyArc3D* poly : polys) {
+        if (mode < 0) {
+            plain(ctx, *poly);
+            ++r.dessins;
+            continue;
+        }
+        gpr_acad rendu;
+        rendu.set_draw(&ctx);
+        cartolgn d(&rendu);
+        d.set_ligne("CLOTURE");
+        d.options = cartolgn::OPT_ECRAN;
+        if (waudraw(&d, poly) > 0) ++r.dessins;
+    }
+    r.secondes = now() - t0;
+    r.pic = peakKb();
+    r.appels = ctx.appels;
+    r.points = ctx.points;
+    return r;
+}
+
+// One side in a child process, its figures through a pipe.
+bool mesure(int mode, int n, Resultat& r)
+{
+    const std::string ligne = bench::dansEnfant([&] {
+        const Resultat x = cote(mode, n);
+        char t[200];
+        std::snprintf(t, sizeof t, "%.6f %ld %ld %ld %ld\n", x.secondes, x.pic, x.appels, x.points, x.dessins);
+        return std::string(t);
+    });
+    return std::sscanf(ligne.c_str(), "%lf %ld %ld %ld %ld", &r.secondes, &r.pic, &r.appels, &r.points,
+                       &r.dessins) == 5;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int status = 0;
+    if (bench::rerunUnderTemporaryRoot(argv, status)) return status;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+    Resultat plainR, m2, m4;
+    if (!mesure(-1, n, plainR) || !mesure(2, n, m2) || !mesure(4, n, m4)) return 1;
+    std::printf("\n%d polylines of %d vertices\n", n, kSommets);
+    const auto ligne = [](const char* nom, const Resultat& r) {
+        std::printf("%-24s %8.4f s  %9ld calls  %10ld points  peak %7ld kB  (%ld drawn)\n", nom, r.secondes,
+                    r.appels, r.points, r.pic, r.dessins);
+    };
+    ligne("plain drawing", plainR);
+    ligne("carto line, mode 2", m2);
+    ligne("carto line, mode 4", m4);
+    std::printf("ratio mode 2 / plain    %8.2f  (goal <= 10)\n", m2.secondes / plainR.secondes);
+    std::printf("ratio mode 4 / plain    %8.2f  (goal <= 3)\n", m4.secondes / plainR.secondes);
+    return 0;
+}
