@@ -83,6 +83,17 @@ int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Data
 }
 
 void sd_ini(void*, int) {}
+void sd_croix(double, double, double, double, double, int, int) {}
+cad::Object* ut_vport_actif(int) { return nullptr; }
+void* ut_gs_manager() { return nullptr; }
+
+std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>&, const char*) = nullptr;
+
+std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
+                                        double, int, int, int, int, double, int, int, int)
+{
+    return maille_fabrique ? maille_fabrique(anneaux, critere) : std::vector<maille_face>{};
+}
 void sd_remove() {}
 void sd_maj() {}
 void ed_init_taille() {}
