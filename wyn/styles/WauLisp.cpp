@@ -109,7 +109,8 @@ std::string rogne(const std::string& t)
     return t.substr(a, t.find_last_not_of(" \t") - a + 1);
 }
 
-// A kind argument: a short type code or a record code text; 0 none.
+// A kind argument: a short type code or a record code text; 0 none. (The
+// value is read after the fetch: never pass both in one call's arguments.)
 int litType(int t, void* v)
 {
     if (t == cad::RTSHORT) return *static_cast<int16_t*>(v);
@@ -305,7 +306,8 @@ int S_WAUREAD()
     void* o = objetPoignee(v, genre);
     if (genre != 'X') return erreur(u"S_WAUREAD", "E");
     auto* jeu = static_cast<wau_jeu*>(o);
-    const int type = litType(arg_suivant(&v), v);
+    const int tt = arg_suivant(&v);
+    const int type = litType(tt, v);
     if (!type) return erreur(u"S_WAUREAD", "T");
     const int tn = arg_suivant(&v);
     int numero = 0;
@@ -335,7 +337,8 @@ int S_WAUCHR()
     void* o = objetPoignee(v, genre);
     if (genre != 'X') return erreur(u"S_WAUCHR", "E");
     auto* jeu = static_cast<wau_jeu*>(o);
-    const int type = litType(arg_suivant(&v), v);
+    const int tt = arg_suivant(&v);
+    const int type = litType(tt, v);
     if (!type) return erreur(u"S_WAUCHR", "T");
     t = arg_suivant(&v);
     int page = 0;

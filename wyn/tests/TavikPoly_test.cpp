@@ -27,6 +27,13 @@ using namespace wyntest;
 
 namespace {
 
+// The cartography the display loads on first need is released at the end,
+// as the plug-in's unload does.
+struct Cartographie : ::testing::Environment {
+    void TearDown() override { carto_decharge(); }
+};
+const auto* const cartographie = ::testing::AddGlobalTestEnvironment(new Cartographie);
+
 // Every path drawn, with the selection marker in force.
 class Enregistreur : public cad::DrawContext {
 public:
