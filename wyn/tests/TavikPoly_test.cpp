@@ -55,6 +55,7 @@ protected:
     void SetUp() override
     {
         enregistrePolys();
+        carto_decharge();  // what an earlier drawing loaded
         dialcarto_ecran = new dialcarto("dialcarto");
         dialcarto_ecran->Normalise();
     }
