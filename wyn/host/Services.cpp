@@ -123,17 +123,6 @@ int ent_poly_inverse(_UENT*)
 
 void b2c_fichiers_ferme() {}
 
-// Until the parameters are read from the drawing and the settings: new
-// default screen parameters with their carto line table.
-void carto_charge()
-{
-    delete dialcarto_ecran;
-    dialcarto_ecran = new dialcarto("dialcarto");
-    dialcarto_ecran->Normalise();
-    cartolgn dessinateur(dialcarto_ecran);
-    Wauload(&dessinateur);
-}
-
 void carto_decharge()
 {
     delete dialcarto_ecran;
@@ -188,6 +177,7 @@ void zones_liste_vide(cad::Database* db)
     if (x) x->setData({});
 }
 
+int zone_couleur(const char*) { return 0; }
 GestionZone::GestionZone(void*, void*) {}
 void GestionZone::MajEtat(int) {}
 
@@ -234,6 +224,20 @@ std::string wau_tablette_etat(const TabletteWau& t)
 int wau_option_commune() { return 1; }
 std::string projet_autocad_champ(const char*, int) { return {}; }
 void SZOOMC() {}
+
+cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
+{
+    cad::Database* db = cad::workingDatabase();
+    if (!db) return nullptr;
+    cad::ObjectPtr<cad::SymbolTable> table(db->viewportTableId(), cad::OpenMode::Read);
+    cad::ObjectId id;
+    if (!table || table->getAt(u"*ACTIVE", id) != cad::eOk) return nullptr;
+    cad::ViewportTableRecord* v = nullptr;
+    if (cad::openObject(v, id, mode) != cad::eOk) return nullptr;
+    return v;
+}
+
+void* ut_gs_manager() { return nullptr; }
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
 void brosses_couleurs() {}

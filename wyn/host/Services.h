@@ -25,6 +25,8 @@ class Entity;
 class ObjectId;
 class IdMapping;
 class Object;
+class ViewportTableRecord;
+enum class OpenMode;
 }
 
 using cad::ResBuf;
@@ -122,8 +124,9 @@ void b2c_fin();
 void b2c_interrompt();
 
 // --- Cartographic style tables.
-// Loads the cartography: new screen parameters (defaults until they are
-// read from the drawing) and their carto line table.
+// Loads the cartography (wyn/styles/dialcarto.h): new screen parameters
+// read from the drawing, their tables and carto line table, the stereo
+// parameters when the drawing holds theirs.
 void carto_charge();
 // The cartography released at unload: the parameters and every loaded set
 // of style tables.
@@ -170,6 +173,12 @@ bool dessin_echelle(double& echelle);
 std::string projet_autocad_champ(const char* cle, int champ);
 
 // --- Drafting.
+// The active viewport's table record of the working database, opened in
+// that mode (the caller closes it), or null.
+cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
+// The graphics-system manager of the current view: null until the host
+// gives one (no view regeneration through it).
+void* ut_gs_manager();
 // Zooms centred on a point read with the graphic cursor (a plain middle
 // click).
 void SZOOMC();
@@ -216,6 +225,10 @@ void RemembrExploite(const sys::Msg* message);
 bool zones_couches_gardees(cad::Database* db);
 // The drawing's zone list (the variable "ACADZONES") emptied.
 void zones_liste_vide(cad::Database* db);
+// The colour number of a zone (characters 5 to 7 of the flags of its entry
+// in the drawing's zone list); 0 for none. Until the zones come the list
+// is empty: 0.
+int zone_couleur(const char* zone);
 class GestionZone {
 public:
     GestionZone(void* memoire, void* parent);

@@ -11,6 +11,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/styles/dialcarto.h"
 #include "wyn/vectorbase/Projets.h"
 
 namespace {
@@ -90,7 +91,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SOPENDWG", SOPENDWG, M, "Ouvre ou Restore un Fichier DWG"},  // host
     {u"SCARTO", cmde_non_disponible, M, ""},  // styles
     {u"SCARTOS", cmde_non_disponible, M, ""},  // styles
-    {u"SCARTOS0", cmde_non_disponible, M, ""},  // styles
+    {u"SCARTOS0", SCARTOS0, M, "Supression de la carto spéciale pour la stéréo"},  // styles
     {u"VEK", VEK, M, ""},  // host
     {u"VEKLITE", VEKLITE, M, ""},  // host
     {u"TAVIK", VEK, M, ""},  // host

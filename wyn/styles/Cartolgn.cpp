@@ -40,14 +40,6 @@ const Integree kIntegrees[] = {
 
 }  // namespace
 
-cartolgn::cartolgn(dialcarto* p) : parametres(p ? p : dialcarto_ecran)
-{
-    const double f = parametres ? parametres->facteur : 0.1;
-    for (double& e : echelles) e = f;
-}
-
-cartolgn::~cartolgn() { std::free(texte_travail); }
-
 std::string cartolgn::nom_table(const dialcarto* p)
 {
     char nom[32];
@@ -128,12 +120,12 @@ int Wauload(cartolgn* d)
     return p->table_lignes->iCount();
 }
 
-int cartolgn::trouve_tligne(const char* nom, const char* users)
+int cartolgn::trouve_tligne(const char* nom, const char* liste)
 {
     ligne = nullptr;
     CTbl* table = parametres ? parametres->table_lignes : nullptr;
     if (!table) return 0;
-    std::string travail = users && *users ? users : "CARTO";
+    std::string travail = liste && *liste ? liste : "CARTO";
     if (travail.size() > 499) travail.resize(499);
     cle_ligne = nom ? nom : nom_ligne;
     const std::string tete = majuscules(cle_ligne + "!");
@@ -179,9 +171,9 @@ CWauElement* cartolgn::trouve_ligne(const char* nom, const char* cle, int type)
     return e;
 }
 
-CWauElement* cartolgn::trouve_ligne_user(const char* nom, const char* users)
+CWauElement* cartolgn::trouve_ligne_user(const char* nom, const char* liste)
 {
-    CWauElement* e = trouve_ligne(nom, users && *users ? users : "CARTO", 6);
+    CWauElement* e = trouve_ligne(nom, liste && *liste ? liste : "CARTO", 6);
     if (e && texte_travail) {
         if (char* a = std::strchr(texte_travail, '}')) {
             *a = '\0';

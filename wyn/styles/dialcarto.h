@@ -2,20 +2,27 @@
 // of the stored text and their defaults), the carto factor and chord
 // tolerance derived from the scale, and the tables the carto line loader
 // builds for them (the WAU and LGN set, the carto line table).
-//   Two process-wide instances at most: the screen parameters and the
-//   stereo parameters. Reading and writing the record, the dialog and the
-//   commands come with the parameters' own commands.
+//   Two process-wide instances at most: the screen parameters (key
+//   "dialcarto") and the stereo parameters (key "dialcartoStereo").
+//   The record: fifteen ';'-separated fields, kept in the drawing's
+//   variables (section "autocad"), in the settings ("tavik", section
+//   "autocad", store B) under the key, and as named sets in the chantier.
+//   The dialog comes with the parameters' commands.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CTbl;
 struct wau_jeu;
 
 class dialcarto {
 public:
-    // The defaults; the key names the record in the drawing (unused until
-    // the record is read).
+    // The defaults; with a non-empty key, that key's record read from the
+    // drawing (the key "dialcarto" when another key has none), when it has
+    // 11 characters or more or a chantier is open.
+    explicit dialcarto(const char* cle, int parent);
+    // The defaults alone; the key kept (null: none).
     explicit dialcarto(const char* cle = nullptr);
     virtual ~dialcarto();
     dialcarto(const dialcarto&) = delete;
@@ -27,6 +34,18 @@ public:
     // The bottom-of-sheet bearing as a rotation in radians (the negative
     // view twist for 400).
     double Gisement() const;
+    // Every field of the record, the factor and tolerance, the linetypes
+    // flag, the layer-prefix switch and the display and change flags; the
+    // tables are not copied. Marks this object as a copy.
+    void Copie(const dialcarto& autre);
+    // Reads a record (null or empty: the one of the settings, which keeps
+    // the table names, users, scale, bearing and representation); 1.
+    int LitParametres(const char* texte);
+    // The record text; destinations bit 1 stores it in the drawing, bit 2
+    // in the settings, under the key (nothing stored without a key).
+    std::string EcritParametres(int destinations, const char* cle) const;
+    // Reloads the carto lines of these parameters: their number.
+    int ChargeTables();
 
     // The record's fields.
     char lgn[260] = {};
@@ -58,7 +77,16 @@ public:
     CTbl* table_lignes = nullptr;    // the carto line table (owned)
     char* ptbas = nullptr;           // PTBAS of the line $TESTIGN (owned)
     char cle[32] = {};
+    bool copie = false;
 };
+
+// Loads the cartography: new screen parameters read from the drawing, their
+// tables and carto lines, the default linetype name ("DUPLAN" when the
+// drawing has that linetype), and the stereo parameters when the drawing
+// holds theirs.
+void carto_charge();
+// SCARTOS0: the stereo parameters and their drawing variable removed.
+void SCARTOS0();
 
 // The screen and stereo parameters (null until made).
 extern dialcarto* dialcarto_ecran;
