@@ -84,8 +84,6 @@ int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Data
 
 void sd_ini(void*, int) {}
 void sd_croix(double, double, double, double, double, int, int) {}
-cad::Object* ut_vport_actif(int) { return nullptr; }
-void* ut_gs_manager() { return nullptr; }
 
 std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>&, const char*) = nullptr;
 

@@ -192,12 +192,6 @@ void hook_clavier_libere(void* hook);
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
 const char* ut_pluriel(int n, const char* un, const char* plusieurs);
 
-// --- Drafting utilities. The active viewport's table record opened in
-// that mode, and the graphics-system manager of the current view. Until
-// the drafting utilities come: none.
-cad::Object* ut_vport_actif(int mode_ouverture);
-void* ut_gs_manager();
-
 // --- Terrain.
 // A three-point face of a triangulated mesh (drawing units).
 struct maille_face {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -15,12 +16,14 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/styles/dialcarto.h"
+#include "wyn/styles/cartolgn.h"
 #include "wyn/styles/gpr_acad.h"
+#include "wyn/styles/gpr_acad_V12.h"
+#include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/vectorbase/Variables.h"
 
 int tavik_poly_garde = 0;
 bool (*poly_decale_courbe)(CPolyArc3D* copie, const CPoint3d& cote, double distance) = nullptr;
-int (*tavik_carto_dessin)(const tavik_carto_appel& appel) = nullptr;
 
 namespace {
 
@@ -66,6 +69,53 @@ std::vector<cad::Point3> versHote(const CPoint3dArray& t)
     r.reserve(static_cast<size_t>(t.length()));
     for (int i = 0; i < t.length(); ++i) r.push_back(hote(t[i]));
     return r;
+}
+
+// One carto drawing of a polyline: mode 0 the display (ecran: the drawer's
+// screen bit), 1 the explode regeneration (gpr_acad_V12), 2 the explode
+// into the entity set through the caller's drawer.
+struct AppelCarto {
+    const tavik_poly* poly = nullptr;
+    cad::DrawContext* ctx = nullptr;
+    dialcarto* parametres = nullptr;
+    int mode = 0;
+    bool ecran = false;
+    std::vector<cad::Entity*>* entites = nullptr;
+    cartolgn* dessinateur = nullptr;
+};
+
+// The count the carto line drew (0 or less: nothing, the polyline is then
+// drawn plainly).
+int dessinCarto(const AppelCarto& a)
+{
+    const std::string lt = nomTypeLigne(a.poly), calque = etroit(a.poly->layer().c_str());
+    if (a.mode == 2) {
+        cartolgn* d = a.dessinateur;
+        d->set_ligne(lt.c_str());
+        d->set_calque(calque.c_str());
+        if (auto* r = dynamic_cast<gpr_acad_entity*>(d->rendu)) r->entites = a.entites;
+        return waudraw(d, a.poly);
+    }
+    std::unique_ptr<gpr_acad> r;
+    if (a.mode == 1) {
+        r = std::make_unique<gpr_acad_V12>();
+        r->entite = 2;
+    } else {
+        r = std::make_unique<gpr_acad>();
+    }
+    r->repere = a.poly->repere();
+    r->set_draw(a.ctx);
+    // The drawer goes before its renderer, whose destructor draws what is left.
+    cartolgn d(r.get());
+    d.parametres = a.parametres;
+    if (a.mode == 0) {
+        if (a.ecran) d.options |= cartolgn::OPT_ECRAN;
+        else d.options &= ~cartolgn::OPT_ECRAN;
+    }
+    // Names longer than the drawer's fields are cut.
+    d.set_ligne(lt.substr(0, 65).c_str());
+    d.set_calque(calque.substr(0, 65).c_str());
+    return waudraw(&d, a.poly);
 }
 
 }  // namespace
@@ -140,15 +190,15 @@ void tavik_poly::dessinExplosion(cad::DrawContext* wd) const
     if (nbVertex() < 2) return;
     int R = 0;
     std::string nom;
-    if (linetypeId() && tavik_carto_dessin) {
+    if (linetypeId()) {
         nom = nomTypeLigne(this);
         try {
-            tavik_carto_appel a;
+            AppelCarto a;
             a.poly = this;
             a.ctx = wd;
             a.parametres = dialcarto_ecran;
             a.mode = 1;
-            R = tavik_carto_dessin(a);
+            R = dessinCarto(a);
         } catch (...) {
             dpri("\nProbleme CTavikPoly::worldDraw For V12 /Pcarto Linetype=%s ", nom.c_str());
             R = 0;
@@ -187,12 +237,12 @@ void tavik_poly::dessinAffichage(cad::DrawContext* wd, dialcarto* P) const
     double W = 0;
     if (flags() & 256) {
         W = 4 * taille_pixel();
-    } else if (linetypeId() && tavik_carto_dessin) {
+    } else if (linetypeId()) {
         dialcarto* const avant = dialcarto_ecran;
         const std::string nom = nomTypeLigne(this);
         int R = 0;
         try {
-            tavik_carto_appel a;
+            AppelCarto a;
             a.poly = this;
             a.ctx = wd;
             a.parametres = P;
@@ -200,7 +250,7 @@ void tavik_poly::dessinAffichage(cad::DrawContext* wd, dialcarto* P) const
             const cad::RegenType r = wd->regenType();
             a.ecran = (r == cad::RegenType::StandardDisplay || r == cad::RegenType::RenderCommand) &&
                       (vfVar.EtatVue & 4) == 0;
-            R = tavik_carto_dessin(a);
+            R = dessinCarto(a);
         } catch (...) {
             dpri("\nProbleme CTavikPoly::worldDraw /Pcarto Linetype=%s ", nom.c_str());
             R = 0;
@@ -338,21 +388,25 @@ void tavik_poly::dessinSimple(cad::DrawContext* wd, double W) const
 
 cad::ErrorStatus tavik_poly::explode(std::vector<cad::Entity*>& entites) const
 {
-    return explode(entites, nullptr);
+    // The entities the carto line makes, in no database, in the polyline's frame.
+    gpr_acad_entity rendu(nullptr);
+    rendu.repere = repere();
+    cartolgn dessinateur(&rendu);
+    return explode(entites, &dessinateur);
 }
 
 cad::ErrorStatus tavik_poly::explode(std::vector<cad::Entity*>& entites, cartolgn* dessinateur) const
 {
     MarqueEnCours marque;
-    if (dessinateur && tavik_carto_dessin && linetypeId()) {
+    if (dessinateur && dessinateur->parametres && dessinateur->parametres->representation > 0 && linetypeId()) {
         const std::string nom = nomTypeLigne(this);
         try {
-            tavik_carto_appel a;
+            AppelCarto a;
             a.poly = this;
             a.mode = 2;
             a.entites = &entites;
             a.dessinateur = dessinateur;
-            if (tavik_carto_dessin(a) > 0) return cad::eOk;
+            if (dessinCarto(a) > 0) return cad::eOk;
         } catch (...) {
             dpri("\nProbleme CTavikPoly::explode mode carto Linetype=%s ", nom.c_str());
         }

@@ -61,21 +61,6 @@ private:
 // The display guard (1 while a tavik_poly is being displayed).
 extern int tavik_poly_garde;
 
-// The carto drawing of a polyline through a drawer and renderer, set up by
-// the carto-line drawer's module: the count drawn (0 none, the polyline is
-// then drawn plainly). Null until that module installs it.
-//   mode: 0 display (ecran: the drawer's screen bit), 1 explode
-//   regeneration (gpr_acad_V12), 2 explode into the entity set.
-struct tavik_carto_appel {
-    const tavik_poly* poly = nullptr;
-    cad::DrawContext* ctx = nullptr;
-    dialcarto* parametres = nullptr;
-    int mode = 0;
-    bool ecran = false;
-    std::vector<cad::Entity*>* entites = nullptr;
-    cartolgn* dessinateur = nullptr;
-};
-extern int (*tavik_carto_dessin)(const tavik_carto_appel& appel);
 
 // The offset of a copy in place toward the side of a point (the polyline
 // record offset of the vector base); false when it cannot be built. Null
