@@ -17,6 +17,7 @@
 #include "testsupport/child.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/tavik_poly.h"
+#include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/tests/PolyAides.h"
@@ -37,16 +38,20 @@ const auto* const cartographie = ::testing::AddGlobalTestEnvironment(new Cartogr
 // Every path drawn, with the selection marker in force.
 class Enregistreur : public cad::DrawContext {
 public:
-    explicit Enregistreur(cad::RegenType r = cad::RegenType::StandardDisplay) : cad::DrawContext(nullptr, r) {}
+    explicit Enregistreur(cad::RegenType r = cad::RegenType::StandardDisplay, cad::Database* db = nullptr)
+        : cad::DrawContext(db, r)
+    {
+    }
     struct Trace {
         std::vector<cad::Point3> points;
         long marqueur;
+        int couleur;
     };
     std::vector<Trace> traces;
     void emitPath(const std::vector<cad::Point3>& pts, const std::vector<double>&, const cad::Vector3&, bool,
                   bool) override
     {
-        traces.push_back({pts, traits_.selectionMarker()});
+        traces.push_back({pts, traits_.selectionMarker(), traits_.color()});
     }
 };
 
@@ -384,6 +389,74 @@ TEST_F(TavikPoly, ProxyGraphicsKeptByADrawingReadWithoutThePlugin)
         EXPECT_EQ(l[1], "CLASS tavik_poly 3071 0 1");
         EXPECT_EQ(l[2], "AUDIT 0 0");
     }
+}
+
+// A dash 5 and gap 5 line over a 12-long polyline of a drawing.
+TEST_F(TavikPoly, StyledDisplayAndExplodeThroughTheCartoLine)
+{
+    {
+        cartolgn d(dialcarto_ecran);
+        Wauload(&d);
+    }
+    ASSERT_GT(cartolgn(dialcarto_ecran).ajoute_tligne("TIRETS", "CARTO", "3,0!1,50!0,50", 1), 0);
+    cad::Database db;
+    cad::ObjectId lt, id;
+    {
+        cad::ObjectPtr<cad::SymbolTable> table(db.linetypeTableId(), cad::OpenMode::Write);
+        auto* r = new cad::LinetypeTableRecord();
+        r->setName(u"TIRETS");
+        ASSERT_EQ(table->add(r), cad::eOk);
+        lt = r->objectId();
+        r->close();
+    }
+    {
+        auto* p = new tavik_poly();
+        remplit(*p, {{0, 0}, {12, 0}});
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        ASSERT_EQ(ms->appendEntity(id, p), cad::eOk);
+        p->setLinetype(lt);
+        p->close();
+    }
+    cad::ObjectPtr<tavik_poly> p(id, cad::OpenMode::Read);
+    dialcarto* const ecran = dialcarto_ecran;
+    Enregistreur e(cad::RegenType::StandardDisplay, &db);
+    EXPECT_TRUE(p->worldDraw(&e));
+    EXPECT_EQ(dialcarto_ecran, ecran);
+    EXPECT_EQ(tavik_poly_garde, 0);
+    // On screen the gap shows in the masking colour.
+    ASSERT_EQ(e.traces.size(), 3u);
+    EXPECT_TRUE(proche(e.traces[0].points.front(), 0, 0));
+    EXPECT_TRUE(proche(e.traces[0].points.back(), 5, 0));
+    EXPECT_TRUE(proche(e.traces[1].points.back(), 10, 0));
+    EXPECT_EQ(e.traces[1].couleur, dialcarto_ecran->couleur_masque);
+    EXPECT_TRUE(proche(e.traces[2].points.front(), 10, 0));
+    EXPECT_TRUE(proche(e.traces[2].points.back(), 12, 0));
+    // Hide and shade draw without the screen bit: the dashes only.
+    Enregistreur cache(cad::RegenType::HideOrShadeCommand, &db);
+    EXPECT_TRUE(p->worldDraw(&cache));
+    EXPECT_EQ(cache.traces.size(), 2u);
+    // Explode: the carto line makes the entities; representation 0 asks
+    // for lines and arcs.
+    std::vector<cad::Entity*> x;
+    EXPECT_EQ(p->explode(x), cad::eOk);
+    ASSERT_EQ(x.size(), 2u);
+    const double bouts[2][2] = {{0, 5}, {10, 12}};
+    for (size_t i = 0; i < 2; ++i) {
+        auto* c = dynamic_cast<cad::Curve*>(x[i]);
+        ASSERT_NE(c, nullptr);
+        cad::Point3 a, b;
+        c->getStartPoint(a);
+        c->getEndPoint(b);
+        EXPECT_TRUE(proche(a, bouts[i][0], 0));
+        EXPECT_TRUE(proche(b, bouts[i][1], 0));
+    }
+    for (cad::Entity* y : x) delete y;
+    x.clear();
+    dialcarto_ecran->representation = 0;
+    EXPECT_EQ(p->explode(x), cad::eOk);
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_EQ(x[0]->isA(), cad::Line::desc());
+    delete x[0];
 }
 
 }  // namespace
