@@ -434,3 +434,67 @@ TEST(Decalage, SlopeOffset)
 }
 
 }  // namespace
+
+namespace {
+
+// Break marks: mode 2 offsets the parts apart and joins them back at the
+// mark (the segment between left out); mode 3 offsets only the part
+// nearest the point.
+TEST(Decalage, PartsBetweenBreakMarks)
+{
+    const std::vector<V> src = {{0, 0}, {10, 0}, {10, 5}, {20, 5, 0}};
+    auto poly = [&] {
+        _UENT* m = polyligne(src, false);
+        ent_poly_premier_vertex(m)->suivant->v.forme = 2;
+        return m;
+    };
+    _UENT* m = poly();
+    _UENT* r = nullptr;
+    ASSERT_EQ(poly_decale(&r, m, nullptr, 1, 0, 2, 50), 4);
+    const std::vector<V> o = sommets(r);
+    _UENT* marque = ent_poly_premier_vertex(r)->suivant;
+    EXPECT_EQ(marque->v.forme, 2);
+    EXPECT_EQ(marque->v.qualificatif, 1);
+    const std::vector<V> un = {src[0], src[1]}, deux = {src[2], src[3]};
+    std::string lignes = "ECART 1 " + fig(un, false) + " ; " + fig({o[0], o[1]}, false) + "\n" + "ECART 1 " +
+                         fig(deux, false) + " ; " + fig({o[2], o[3]}, false) + "\n";
+    e_libere(&m);
+    m = poly();
+    const double pres[3] = {19, 6, 0};
+    ASSERT_EQ(poly_decale(&r, m, pres, 1, 0, 3, 50), 2);
+    lignes += "ECART -1 " + fig(deux, false) + " ; " + fig(sommets(r), false) + "\n";
+    const std::vector<double> ref = nombres(oracle("decale_oracle.py", lignes));
+    ASSERT_EQ(ref.size(), 6u);
+    for (int i = 0; i < 3; ++i) EXPECT_LT(ref[2 * i], 1e-9) << i;
+    e_libere(&m);
+    e_libere(&r);
+}
+
+}  // namespace
+
+namespace {
+
+// A sharp outer corner: mitred while the join lies within 8 x the offset
+// of the vertex (turn of 157 degrees: 5 x), bevelled beyond (170: 11.5 x).
+TEST(Decalage, MitreLimit)
+{
+    const struct {
+        double tour;
+        int sommets;
+    } cas[] = {{157, 3}, {170, 4}, {90, 3}};
+    for (const auto& c : cas) {
+        const double a = c.tour * kPi / 180;
+        _UENT* m = polyligne({{0, 0}, {10, 0}, {10 + 10 * std::cos(a), 10 * std::sin(a)}}, false);
+        _UENT* r = nullptr;
+        EXPECT_EQ(poly_decale(&r, m, nullptr, 1, 0, 0, 50), c.sommets) << c.tour;
+        if (c.sommets == 3) {
+            // The mitre: on the bisector, at 1 / cos(half the turn).
+            const V j = sommets(r)[1];
+            EXPECT_NEAR(std::hypot(j.x - 10, j.y), 1 / std::cos(a / 2), 1e-9) << c.tour;
+        }
+        e_libere(&m);
+        e_libere(&r);
+    }
+}
+
+}  // namespace
