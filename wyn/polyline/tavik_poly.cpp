@@ -13,17 +13,20 @@
 #include "fundal/state/fVar.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
+#include "wyn/channels/Codes.h"
+#include "wyn/channels/Entites.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/styles/gpr_acad_V12.h"
 #include "wyn/styles/gpr_acad_entity.h"
+#include "wyn/vectorbase/Decalage.h"
 #include "wyn/vectorbase/Variables.h"
 
 int tavik_poly_garde = 0;
-bool (*poly_decale_courbe)(CPolyArc3D* copie, const CPoint3d& cote, double distance) = nullptr;
 
 namespace {
 
@@ -458,15 +461,58 @@ int tavik_poly::explodeSimple(std::vector<cad::Entity*>& entites) const
 
 // --- Offset ------------------------------------------------------------------------------
 
+namespace {
+
+// The copy offset in place through the record offset of the vector base,
+// toward the side of a world point (x 0: no point): its vertices go into
+// a POLYLINE record (the vertex payload is the records' own block) and
+// the offset's vertices come back. False when no offset was built (the
+// copy unchanged).
+bool decaleCopie(CPolyArc3D* copie, const CPoint3d& cote, double distance)
+{
+    _UENT* source = e_alloc(1, nullptr);
+    if (!source) return false;
+    char nom[] = "POLYLINE";
+    e_write(source, 0, nom);
+    if (copie->isClosed()) source->e.c70[0] = 1;
+    for (const CPolyVertex* v = copie->head(); v; v = v->next()) {
+        _UENT* x = e_ajoute(2, source);
+        char vertex[] = "VERTEX";
+        e_write(x, 0, vertex);
+        std::memcpy(x->v.pt, &v->m_Pt, CPolyVertex::kDonnees);
+    }
+    CPoint3d p = cote;
+    if (copie->repere() && p.x != 0) copie->repere()->ApplyToPt(p, &cote);
+    const double point[3] = {p.x, p.y, p.z};
+    _UENT* resultat = nullptr;
+    const int n = poly_decale(&resultat, source, point, distance, 0.0, 2, 10);
+    e_libere(&source);
+    if (n < 2 || !resultat || !ent_poly_premier_vertex(resultat)) {
+        e_libere(&resultat);
+        return false;
+    }
+    const uint16_t drapeaux = copie->flags();
+    copie->videVertex();
+    for (_UENT* x = ent_poly_premier_vertex(resultat); x && x->type == T_VERTEX; x = x->suivant) {
+        CPolyVertex v;
+        std::memcpy(static_cast<void*>(&v.m_Pt), x->v.pt, CPolyVertex::kDonnees);
+        copie->ajouteVertex(&v);
+    }
+    copie->setFlags(static_cast<uint16_t>((drapeaux & ~1) | (resultat->e.c70[0] & 1)));
+    e_libere(&resultat);
+    return true;
+}
+
+}  // namespace
+
 cad::ErrorStatus tavik_poly::getOffsetCurves(double distance, std::vector<cad::Entity*>& courbes) const
 {
     MarqueEnCours marque;
     tavik_poly* copie = nullptr;
     try {
-        if (!poly_decale_courbe) return cad::eInvalidInput;  // no offset engine yet
         copie = new tavik_poly();
         copie->copyFrom(this);
-        if (!poly_decale_courbe(copie, poly_point_proche, distance)) {
+        if (!decaleCopie(copie, poly_point_proche, distance)) {
             delete copie;
             return cad::eInvalidInput;
         }

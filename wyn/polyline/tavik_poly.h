@@ -62,7 +62,3 @@ private:
 extern int tavik_poly_garde;
 
 
-// The offset of a copy in place toward the side of a point (the polyline
-// record offset of the vector base); false when it cannot be built. Null
-// until the offset engine installs it.
-extern bool (*poly_decale_courbe)(CPolyArc3D* copie, const CPoint3d& cote, double distance);

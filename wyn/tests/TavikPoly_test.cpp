@@ -288,12 +288,29 @@ TEST_F(TavikPoly, ExplodeArcsCounterClockwiseReadBackByEzdxf)
     EXPECT_EQ(l.back(), "AUDIT 0 0");
 }
 
-TEST_F(TavikPoly, OffsetCurvesThatCannotBeBuiltLeaveTheArray)
+TEST_F(TavikPoly, OffsetCurves)
 {
     tavik_poly p;
-    remplit(p, {{0, 0}, {10, 0}});
+    remplit(p, {{0, 0}, {10, 0}, {10, 10}});
+    p.setColorIndex(3);
     std::vector<cad::Entity*> courbes{nullptr};
-    EXPECT_EQ(p.getOffsetCurves(1.0, courbes), cad::eInvalidInput);
+    ASSERT_EQ(p.getOffsetCurves(1.0, courbes), cad::eOk);
+    ASSERT_EQ(courbes.size(), 2u);
+    std::unique_ptr<cad::Entity> e(courbes[1]);
+    auto* o = dynamic_cast<tavik_poly*>(e.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->colorIndex(), 3);
+    // The right-hand side, mitred at the corner.
+    ASSERT_EQ(o->nbVertex(), 3);
+    EXPECT_NEAR(o->head()->m_Pt.y, -1, 1e-9);
+    EXPECT_NEAR(o->GetIndex(1)->m_Pt.x, 11, 1e-9);
+    EXPECT_NEAR(o->GetIndex(1)->m_Pt.y, -1, 1e-9);
+    EXPECT_NEAR(o->tail()->m_Pt.x, 11, 1e-9);
+    // An offset that cannot be built (no segment) leaves the array alone.
+    tavik_poly un;
+    remplit(un, {{0, 0}});
+    courbes.pop_back();
+    EXPECT_EQ(un.getOffsetCurves(1.0, courbes), cad::eInvalidInput);
     EXPECT_EQ(courbes.size(), 1u);
 }
 
