@@ -121,6 +121,24 @@ int dessinCarto(const AppelCarto& a)
     return waudraw(&d, a.poly);
 }
 
+// The carto drawing of the display paths; a fault prints its line (with
+// the linetype name) and counts as nothing drawn.
+int essaieCarto(const tavik_poly* poly, cad::DrawContext* wd, dialcarto* P, int mode, bool ecran, const char* message)
+{
+    try {
+        AppelCarto a;
+        a.poly = poly;
+        a.ctx = wd;
+        a.parametres = P;
+        a.mode = mode;
+        a.ecran = ecran;
+        return dessinCarto(a);
+    } catch (...) {
+        dpri(message, nomTypeLigne(poly).c_str());
+        return 0;
+    }
+}
+
 }  // namespace
 
 tavik_poly::tavik_poly() { m_kind = 1; }
@@ -191,23 +209,8 @@ bool tavik_poly::worldDraw(cad::DrawContext* wd) const
 void tavik_poly::dessinExplosion(cad::DrawContext* wd) const
 {
     if (nbVertex() < 2) return;
-    int R = 0;
-    std::string nom;
-    if (linetypeId()) {
-        nom = nomTypeLigne(this);
-        try {
-            AppelCarto a;
-            a.poly = this;
-            a.ctx = wd;
-            a.parametres = dialcarto_ecran;
-            a.mode = 1;
-            R = dessinCarto(a);
-        } catch (...) {
-            dpri("\nProbleme CTavikPoly::worldDraw For V12 /Pcarto Linetype=%s ", nom.c_str());
-            R = 0;
-        }
-    }
-    if (R > 0) return;
+    if (linetypeId() && essaieCarto(this, wd, dialcarto_ecran, 1, false, "\nProbleme CTavikPoly::worldDraw For V12 /Pcarto Linetype=%s ") > 0)
+        return;
     const double z0 = head()->m_Pt.z;
     bool plat = true;
     for (const CPolyVertex* v = head(); v; v = v->next())
@@ -242,22 +245,10 @@ void tavik_poly::dessinAffichage(cad::DrawContext* wd, dialcarto* P) const
         W = 4 * taille_pixel();
     } else if (linetypeId()) {
         dialcarto* const avant = dialcarto_ecran;
-        const std::string nom = nomTypeLigne(this);
-        int R = 0;
-        try {
-            AppelCarto a;
-            a.poly = this;
-            a.ctx = wd;
-            a.parametres = P;
-            a.mode = 0;
-            const cad::RegenType r = wd->regenType();
-            a.ecran = (r == cad::RegenType::StandardDisplay || r == cad::RegenType::RenderCommand) &&
-                      (vfVar.EtatVue & 4) == 0;
-            R = dessinCarto(a);
-        } catch (...) {
-            dpri("\nProbleme CTavikPoly::worldDraw /Pcarto Linetype=%s ", nom.c_str());
-            R = 0;
-        }
+        const cad::RegenType r = wd->regenType();
+        const bool ecran =
+            (r == cad::RegenType::StandardDisplay || r == cad::RegenType::RenderCommand) && (vfVar.EtatVue & 4) == 0;
+        const int R = essaieCarto(this, wd, P, 0, ecran, "\nProbleme CTavikPoly::worldDraw /Pcarto Linetype=%s ");
         dialcarto_ecran = avant;
         if (R > 0) {
             tavik_poly_garde = 0;

@@ -86,6 +86,14 @@ void ajouteHandle(const void* record)
     res_ajoute(cad::RTENAME, h);
 }
 
+// The handle of a set or table as the result.
+int retPoignee(const void* record)
+{
+    ent_handle h;
+    eh_pose(h, record);
+    return cad::retName(h, cad::RTENAME);
+}
+
 void ajouteTexte(const char* t) { res_ajoute(cad::RTSTR, t); }
 
 int retourneListe(liste_codee* l)
@@ -258,9 +266,7 @@ int S_WAULOC()
         jeu = wau_jeu_cherche(c);
     }
     if (!jeu) return cad::retNil();
-    ent_handle h;
-    eh_pose(h, jeu);
-    return cad::retName(h, cad::RTENAME);
+    return retPoignee(jeu);
 }
 
 int S_TBLLOC()
@@ -293,9 +299,7 @@ int S_TBLLOC()
         table = CTbl::Localise(nom.c_str());
     }
     if (!table) return cad::retNil();
-    ent_handle h;
-    eh_pose(h, table);
-    return cad::retName(h, cad::RTENAME);
+    return retPoignee(table);
 }
 
 int S_WAUREAD()
