@@ -85,6 +85,20 @@ int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Data
 void sd_ini(void*, int) {}
 void sd_croix(double, double, double, double, double, int, int) {}
 
+cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
+{
+    cad::Database* db = cad::workingDatabase();
+    if (!db) return nullptr;
+    cad::ObjectPtr<cad::SymbolTable> table(db->viewportTableId(), cad::OpenMode::Read);
+    cad::ObjectId id;
+    if (!table || table->getAt(u"*ACTIVE", id) != cad::eOk) return nullptr;
+    cad::ViewportTableRecord* v = nullptr;
+    if (cad::openObject(v, id, mode) != cad::eOk) return nullptr;
+    return v;
+}
+
+void* ut_gs_manager() { return nullptr; }
+
 std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>&, const char*) = nullptr;
 
 std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
@@ -223,19 +237,6 @@ int wau_option_commune() { return 1; }
 std::string projet_autocad_champ(const char*, int) { return {}; }
 void SZOOMC() {}
 
-cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
-{
-    cad::Database* db = cad::workingDatabase();
-    if (!db) return nullptr;
-    cad::ObjectPtr<cad::SymbolTable> table(db->viewportTableId(), cad::OpenMode::Read);
-    cad::ObjectId id;
-    if (!table || table->getAt(u"*ACTIVE", id) != cad::eOk) return nullptr;
-    cad::ViewportTableRecord* v = nullptr;
-    if (cad::openObject(v, id, mode) != cad::eOk) return nullptr;
-    return v;
-}
-
-void* ut_gs_manager() { return nullptr; }
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
 void brosses_couleurs() {}

@@ -25,8 +25,6 @@ class Entity;
 class ObjectId;
 class IdMapping;
 class Object;
-class ViewportTableRecord;
-enum class OpenMode;
 }
 
 using cad::ResBuf;
@@ -173,12 +171,6 @@ bool dessin_echelle(double& echelle);
 std::string projet_autocad_champ(const char* cle, int champ);
 
 // --- Drafting.
-// The active viewport's table record of the working database, opened in
-// that mode (the caller closes it), or null.
-cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
-// The graphics-system manager of the current view: null until the host
-// gives one (no view regeneration through it).
-void* ut_gs_manager();
 // Zooms centred on a point read with the graphic cursor (a plain middle
 // click).
 void SZOOMC();
@@ -191,6 +183,17 @@ void hook_clavier_libere(void* hook);
 // host's status.
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
 const char* ut_pluriel(int n, const char* un, const char* plusieurs);
+
+// --- Drafting utilities: the active viewport's table record of the
+// working database, opened in that mode (the caller closes it), or null;
+// the graphics-system manager of the current view, null until the host
+// gives one (no view regeneration through it).
+namespace cad {
+class ViewportTableRecord;
+enum class OpenMode;
+}  // namespace cad
+cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
+void* ut_gs_manager();
 
 // --- Terrain.
 // A three-point face of a triangulated mesh (drawing units).
