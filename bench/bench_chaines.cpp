@@ -8,7 +8,9 @@
 //   only lines. Each side's inputs are built before its clock starts.
 //   On the straight pairs every node of GEOS must be a vertex of our two
 //   chains within TOL and back.
-// Run: bench_chaines [pairs]. Times are per pair (median of the batches'
+// Real (steady clock) and CPU (process clock) times are printed.
+// Run: bench_chaines [pairs [size]] (a size alone leaves out the others
+// and the area, for profiling). Times are per pair (median of the batches'
 // means is not needed: one pass, interleaved batch by batch).
 #include <geos_c.h>
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +45,14 @@ constexpr int kLot = 500;  // pairs built at once
 double maintenant()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds of the process: on a loaded machine beside the real time.
+double cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void geosMessage(const char*, ...) {}
@@ -151,7 +162,7 @@ bool contient(const std::vector<std::pair<double, double>>& v, std::pair<double,
 }
 
 struct Mesure {
-    double nous = 0, geos = 0;
+    double nous = 0, geos = 0, nous_cpu = 0, geos_cpu = 0;
     long desaccords = 0, paires = 0;
 };
 
@@ -169,9 +180,10 @@ Mesure compare(GEOSContextHandle_t h, int n, bool arcs, int paires, unsigned gra
             a[i] = records(entrees[i].first);
             b[i] = records(entrees[i].second);
         }
-        double t = maintenant();
+        double t = maintenant(), c = cpu();
         for (int i = 0; i < lot; ++i) chaine_compare(a[i], b[i], kTol);
         m.nous += maintenant() - t;
+        m.nous_cpu += cpu() - c;
 
         std::vector<GEOSGeometry*> entree(lot), noeuds(lot);
         for (int i = 0; i < lot; ++i) {
@@ -179,8 +191,10 @@ Mesure compare(GEOSContextHandle_t h, int n, bool arcs, int paires, unsigned gra
             entree[i] = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, deux, 2);
         }
         t = maintenant();
+        c = cpu();
         for (int i = 0; i < lot; ++i) noeuds[i] = GEOSNode_r(h, entree[i]);
         m.geos += maintenant() - t;
+        m.geos_cpu += cpu() - c;
 
         for (int i = 0; i < lot; ++i) {
             if (!arcs) {
@@ -231,20 +245,24 @@ void surfaces(GEOSContextHandle_t h, int n)
         GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(i), xy[2 * (i % n)] * 1e-4, xy[2 * (i % n) + 1] * 1e-4);
     GEOSGeometry* poly = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
 
-    std::vector<double> nous, eux;
+    std::vector<double> nous, eux, nous_cpu, eux_cpu;
     double aire = 0, aire_geos = 0;
     for (int k = 0; k < 7; ++k) {
-        double t = maintenant();
+        double t = maintenant(), u = cpu();
         aire = vc_surface(c);
         nous.push_back(maintenant() - t);
+        nous_cpu.push_back(cpu() - u);
         t = maintenant();
+        u = cpu();
         GEOSArea_r(h, poly, &aire_geos);
         eux.push_back(maintenant() - t);
+        eux_cpu.push_back(cpu() - u);
     }
-    std::sort(nous.begin(), nous.end());
-    std::sort(eux.begin(), eux.end());
-    std::printf("area of a %d-vector contour  ours %.3f ms  GEOS %.3f ms  ratio %.2f  (areas %.4f and %.4f m2)\n", n,
-                nous[3] * 1e3, eux[3] * 1e3, nous[3] / eux[3], aire, aire_geos);
+    for (auto* v : {&nous, &eux, &nous_cpu, &eux_cpu}) std::sort(v->begin(), v->end());
+    std::printf("area of a %d-vector contour  ours %.3f ms  GEOS %.3f ms  ratio %.2f  (CPU %.3f / %.3f ms, %.2f)  "
+                "(areas %.4f and %.4f m2)\n",
+                n, nous[3] * 1e3, eux[3] * 1e3, nous[3] / eux[3], nous_cpu[3] * 1e3, eux_cpu[3] * 1e3,
+                nous_cpu[3] / eux_cpu[3], aire, aire_geos);
     GEOSGeom_destroy_r(h, poly);
     vc_libere(c, 2);
 }
@@ -254,6 +272,7 @@ void surfaces(GEOSContextHandle_t h, int n)
 int main(int argc, char** argv)
 {
     const int paires = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int seule = argc > 2 ? std::atoi(argv[2]) : 0;
     _print = print_stdout;
     prj_reinit_base();
     variables_generales.V3D = 0;
@@ -262,17 +281,20 @@ int main(int argc, char** argv)
     GEOSContext_setErrorHandler_r(h, geosMessage);
     std::printf("%d pairs of crossing chains a size; times per pair\n", paires);
     for (int n : {1, 10, 100}) {
+        if (seule && n != seule) continue;
         for (bool arcs : {false, true}) {
             const Mesure m = compare(h, n, arcs, paires, static_cast<unsigned>(n * 2 + arcs));
-            std::printf("chains of %3d elements, %-8s  ours %9.3f us  GEOS %9.3f us  ratio %.2f", n,
-                        arcs ? "mixed" : "straight", m.nous / m.paires * 1e6, m.geos / m.paires * 1e6, m.nous / m.geos);
+            std::printf("chains of %3d elements, %-8s  ours %9.3f us  GEOS %9.3f us  ratio %.2f  (CPU %.3f / %.3f us, %.2f)",
+                        n, arcs ? "mixed" : "straight", m.nous / m.paires * 1e6, m.geos / m.paires * 1e6,
+                        m.nous / m.geos, m.nous_cpu / m.paires * 1e6, m.geos_cpu / m.paires * 1e6,
+                        m.nous_cpu / m.geos_cpu);
             if (!arcs) std::printf("  nodes %s (%ld of %ld pairs differ)", m.desaccords ? "DIFFER" : "agree",
                                    m.desaccords, m.paires);
             std::printf("\n");
             std::fflush(stdout);
         }
     }
-    surfaces(h, 100000);
+    if (!seule || seule == 100000) surfaces(h, 100000);
     GEOS_finish_r(h);
     return 0;
 }

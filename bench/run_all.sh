@@ -21,7 +21,7 @@
 # with the queries, would take about 12 minutes (the ratios are per query).
 # The channels run CANAUX (1000000 unless set) entities, ASCII and binary.
 # Needs what build.sh installs, plus Eigen (libeigen3-dev), CHOLMOD
-# (libsuitesparse-dev), PROJ (libproj-dev), GEOS (libgeos-dev) for bench_chaines,
+# (libsuitesparse-dev), PROJ (libproj-dev), GEOS (libgeos-dev) for bench_chaines and bench_decale,
 # GDAL's ogrinfo (gdal-bin) for
 # the DXF row, perf (linux-perf) for the report's share of a run, shapely
 # and ezdxf (python3-shapely, python3-ezdxf) for the hatch and the channels,

@@ -223,7 +223,15 @@ int loadModule(std::string_view path)
     void* before = currentModule();
     setCurrentModule(h);
     try {
-        entry(kInitAppMsg, h);
+        if (entry(kInitAppMsg, h) == kRetError) {
+            // The module refused to start: it is closed without further messages.
+            setCurrentModule(before);
+            H().modules.erase(std::find(H().modules.begin(), H().modules.end(), m));
+            delete m;
+            dlclose(h);
+            printOut("\n%s a refusé de démarrer.\n", baseName(p).c_str());
+            return RTERROR;
+        }
         for (Document* d : std::vector<Document*>(H().docs)) {
             Document* cur = H().current;
             entry(kLoadDwgMsg, d);

@@ -1,9 +1,11 @@
 // Plug-ins and documents of the CAD host.
 //   A plug-in is a shared module with one entry point, extern "C"
 //   int acrxEntryPoint(int message, void* packet), that receives the
-//   application messages below (its answer is not read). loadModule opens
+//   application messages below. loadModule opens
 //   it (dlopen), sends kInitAppMsg with the module's handle as packet, then
-//   kLoadDwgMsg for each open document (packet: the Document). unloadModule
+//   kLoadDwgMsg for each open document (packet: the Document). A module
+//   that answers kInitAppMsg with kRetError refuses to start: it is closed
+//   at once and loadModule answers RTERROR. unloadModule
 //   is refused while the module has not unlocked itself; it sends
 //   kUnloadAppMsg, then removes whatever commands and LISP functions the
 //   module left defined, and closes it.
@@ -48,6 +50,8 @@ enum AppMessage : int {
     kSuspendMsg = 16,
 };
 using EntryPoint = int (*)(int message, void* packet);
+// Answers of the entry point (only kInitAppMsg's is read).
+enum AppRetCode : int { kRetOK = 0, kRetError = 3 };
 
 struct CAD_API ModuleInfo {
     std::string path;  // Windows form

@@ -178,6 +178,7 @@ public:
     const std::vector<Dash>& dashes() const { return dashes_; }
     void setDashes(std::vector<Dash> d) { assertWriteEnabled(); dashes_ = std::move(d); }
     bool isScaledToFit() const { return alignment_ == 83; }  // 'S'
+    void setIsScaledToFit(bool s) { assertWriteEnabled(); alignment_ = s ? 83 : 65; }
     CAD_DWG_VIA_DXF
 
 protected:

@@ -23,15 +23,22 @@
 
 namespace {
 
-// The first and second points of a line or arc in metres.
+int32_t entier_a(const char* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The first and second points of a line or arc in metres (each value read
+// alone: a copy of the whole block would be read back across two stores).
 void extremites(const Vecteur* v, double a[2], double b[2])
 {
-    int32_t p[2][3];
-    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(VecteurLigne, pts), sizeof p);
-    a[0] = p[0][0] * ECH_INV;
-    a[1] = p[0][1] * ECH_INV;
-    b[0] = p[1][0] * ECH_INV;
-    b[1] = p[1][1] * ECH_INV;
+    const char* p = reinterpret_cast<const char*>(v) + offsetof(VecteurLigne, pts);
+    a[0] = entier_a(p) * ECH_INV;
+    a[1] = entier_a(p + 4) * ECH_INV;
+    b[0] = entier_a(p + 12) * ECH_INV;
+    b[1] = entier_a(p + 16) * ECH_INV;
 }
 
 double angle_arc(const Vecteur* v)
@@ -77,21 +84,35 @@ double terme(const double A[2], const double B[2], double a, const double C[2])
 
 }  // namespace
 
+namespace {
+
+bool slot_vivant(const Vecteur* v)
+{
+    return v->type != 0 && v->marque == MARQUE_VIVANT;
+}
+
+}  // namespace
+
 double vc_surface(Couche* couche)
 {
-    Vecteur* premier = vect_suivant(couche, nullptr);
-    if (!premier) return 0;
+    Vecteur* v = vect_suivant(couche, nullptr);
+    if (!v) return 0;
     double A[2], B[2], B1[2];
-    extremites(premier, A, B);
+    extremites(v, A, B);
     std::memcpy(B1, B, sizeof B1);
-    double a = angle_arc(premier), s = 0;
-    for (Vecteur* w = vect_suivant(couche, premier); w; w = vect_suivant(couche, w)) {
+    double a = angle_arc(v), s = 0;
+    for (;;) {
+        Vecteur* w = v->suivant;
+        while (w && !slot_vivant(w)) w = w->suivant;
+        if (!w) w = vect_suivant(couche, v);
+        if (!w) break;
         double W1[2], C[2];
         extremites(w, W1, C);
         s += terme(A, B, a, C);
         std::memcpy(A, W1, sizeof A);
         std::memcpy(B, C, sizeof B);
         a = angle_arc(w);
+        v = w;
     }
     return s + terme(A, B, a, B1);
 }

@@ -31,6 +31,7 @@
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/polyline/tavik_poly.h"
 
 print_routine _print = print_stdout;
 
@@ -206,8 +207,10 @@ int formatSauvegarde()
 
 bool trace_console() { return pvg && (pvg->DebugFlags & 0x40); }
 
-void wyn_init_app(void* appHandle)
+int wyn_init_app(void* appHandle)
 {
+    // The polyline class first: a name held by another class stops the start.
+    if (!tavik_poly::rxInit()) return 0;
     wyn_module = appHandle;
     cheminModule();
     vfVar.QuorzPub = appHandle;
@@ -241,6 +244,7 @@ void wyn_init_app(void* appHandle)
     double filtre = 0;
     if (getr_ini("TAVIK", "ACAD", "LR", "NOFILTER", &filtre) > 0 && filtre != 0) sans_filtre = 1;
     _print("Load \"%s\" Mode Release\n", wyn_chemin);
+    return 1;
 }
 
 void wyn_charge_dessin()
@@ -332,6 +336,7 @@ void wyn_decharge_app()
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();
+    tavik_poly::rxUninit();
     cad::removeOnIdle(idle);
     for (char** texte : {&DOS::Dwg_Dxf, &DOS::chemins_aide, &DOS::chemins_WAU, &DOS::chemins_ENTETE, &dossier_travail})
         DOS::Free_ini(texte);
@@ -347,7 +352,9 @@ try {
     db_source_fixe(nullptr);
     beep_reinit();
     switch (message) {
-    case cad::kInitAppMsg: wyn_init_app(packet); break;
+    case cad::kInitAppMsg:
+        if (!wyn_init_app(packet)) return 3;  // the host's refusal answer
+        break;
     case cad::kUnloadAppMsg: wyn_decharge_app(); break;
     case cad::kLoadDwgMsg: wyn_charge_dessin(); break;
     case cad::kUnloadDwgMsg: wyn_decharge_dessin(); break;

@@ -83,6 +83,29 @@ int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Data
 }
 
 void sd_ini(void*, int) {}
+void sd_croix(double, double, double, double, double, int, int) {}
+
+cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
+{
+    cad::Database* db = cad::workingDatabase();
+    if (!db) return nullptr;
+    cad::ObjectPtr<cad::SymbolTable> table(db->viewportTableId(), cad::OpenMode::Read);
+    cad::ObjectId id;
+    if (!table || table->getAt(u"*ACTIVE", id) != cad::eOk) return nullptr;
+    cad::ViewportTableRecord* v = nullptr;
+    if (cad::openObject(v, id, mode) != cad::eOk) return nullptr;
+    return v;
+}
+
+void* ut_gs_manager() { return nullptr; }
+
+std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>&, const char*) = nullptr;
+
+std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
+                                        double, int, int, int, int, double, int, int, int)
+{
+    return maille_fabrique ? maille_fabrique(anneaux, critere) : std::vector<maille_face>{};
+}
 void sd_remove() {}
 void sd_maj() {}
 void ed_init_taille() {}

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "fundal/geometry/CPoint3d.h"
 
 #include "platform/cad/ResBuf.h"
 #include "platform/sys/screen.h"
@@ -44,6 +47,11 @@ int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Data
 // The transient drawing entity of the current drawing: found or made,
 // released, regenerated.
 void sd_ini(void* zero, int drapeau);
+// A cross at a world point turned by an angle (radians), of a size (not
+// above 0: from the view) in a colour; mode 0 drawn at once, else recorded
+// in the transient drawing entity. Until the transient drawing comes:
+// nothing is drawn.
+void sd_croix(double x, double y, double z, double angle, double taille, int mode, int couleur);
 void sd_remove();
 void sd_maj();
 void ed_init_taille();
@@ -174,7 +182,30 @@ void hook_clavier_libere(void* hook);
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
 const char* ut_pluriel(int n, const char* un, const char* plusieurs);
 
+// --- Drafting utilities: the active viewport's table record of the
+// working database, opened in that mode (the caller closes it), or null;
+// the graphics-system manager of the current view, null until the host
+// gives one (no view regeneration through it).
+namespace cad {
+class ViewportTableRecord;
+enum class OpenMode;
+}  // namespace cad
+cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
+void* ut_gs_manager();
+
 // --- Terrain.
+// A three-point face of a triangulated mesh (drawing units).
+struct maille_face {
+    CPoint3d p[3];
+};
+// The faces of the mesh built from closed plan rings with a criterion and
+// its limits; empty when no mesh could be built. Until the terrain
+// subsystem comes, the builder is the hook below, which is null (no mesh).
+std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
+                                        double limite, int a1, int a2, int a3, int a4, double a5, int a6,
+                                        int a7, int a8);
+extern std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>& anneaux,
+                                                   const char* critere);
 void topo_decharge();
 void codif_decharge();
 

@@ -73,10 +73,12 @@ int wprint_stdout(const char16_t* format, ...);
 
 // Whether the console trace bit (0x40) of the shared variables is set.
 bool trace_console();
-// An application message of the host; always 0.
+// An application message of the host: 0, or 3 (the host's refusal) when
+// the start is refused.
 int wyn_entree(int message, void* packet);
 // The application messages, in the order the host sends them.
-void wyn_init_app(void* appHandle);
+// 1 started; 0 refused (the polyline class name is held by another class).
+int wyn_init_app(void* appHandle);
 void wyn_charge_dessin();
 void wyn_decharge_dessin();
 void wyn_decharge_app();

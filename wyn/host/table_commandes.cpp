@@ -11,6 +11,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/vectorbase/Projets.h"
 
@@ -32,7 +33,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SPZ", cmde_non_disponible, M, ""},  // polyline
     {u"SPLH", cmde_non_disponible, M, ""},  // polyline
     {u"SCOUPE", cmde_non_disponible, M, "Coupes diverse de Batiment"},  // drafting
-    {u"SMAJTL", cmde_non_disponible, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
+    {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
     {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
     {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
     {u"SP3DSPACE", cmde_non_disponible, M, ""},  // polyline

@@ -7,6 +7,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
+#include "wyn/styles/wau_lisp.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", lisp_non_disponible, nullptr, ""},  // polyline
@@ -250,15 +251,15 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PRJBORD", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCAJUSTE", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCFRUPT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_WAUTIT", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAUEXIST", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAULOAD", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAUCHR", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAUREAD", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAUDEL", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAULOC", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_WAUMOD", lisp_non_disponible, nullptr, ""},  // styles
-    {u"S_TBLLOC", lisp_non_disponible, nullptr, ""},  // styles
+    {u"S_WAUTIT", S_WAUTIT, nullptr, "liste les noms de tables WAU"},  // styles
+    {u"S_WAUEXIST", S_WAUEXIST, nullptr, "Retrouve le chemin complet table Wau/sym par son nom"},  // styles
+    {u"S_WAULOAD", S_WAULOAD, nullptr, "chargement d'une table WAU"},  // styles
+    {u"S_WAUCHR", S_WAUCHR, nullptr, "recherche d'un élément dans une table WAU"},  // styles
+    {u"S_WAUREAD", S_WAUREAD, nullptr, "lit un élément dans une table WAU"},  // styles
+    {u"S_WAUDEL", S_WAUDEL, nullptr, "efface une table WAU"},  // styles
+    {u"S_WAULOC", S_WAULOC, nullptr, "localise une table WAU par son nom"},  // styles
+    {u"S_WAUMOD", S_WAUMOD, nullptr, "modifie un élément dans un fichier WAU"},  // styles
+    {u"S_TBLLOC", S_TBLLOC, nullptr, "localise un tableau par sa WAU et/ou son nom"},  // styles
     {u"S_EDEL", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ESUP", lisp_non_disponible, nullptr, ""},  // script
     {u"S_NOMLAYER", lisp_non_disponible, nullptr, ""},  // script

@@ -27,3 +27,25 @@ int ent_poly_elevation(_UENT* polyligne);
 // or at a vertex of qualifier 'S' followed by a vertex of form 2. 0 for
 // another record or no vertex.
 double ent_poly_surface(_UENT* polyligne, double* perimetre, double pas, int options);
+
+// --- Nearest points (plan, offsets positive on the right of travel).
+// The projection of p on the line a-b: out values abscissa from a, offset
+// and the plan length of a-b (each 1e10 until set); the foot at that
+// abscissa with z interpolated from a to b (into p itself when pied is
+// null). 1 when the abscissa lies within -0.0005 .. length + 0.0005.
+int pt_proj_segment(double* pied, double* valeurs, const double a[3], const double b[3], double p[3]);
+// The nearest point of the segment or arc a-b (bulge) to p: the foot (on
+// the carrier when p lies beyond an end), out values abscissa from a,
+// offset and length (along the slope with mode bit 0). 1 inside, -1 at
+// the start, -2 at the end, 0 beyond an end (CArc3d::ptprox).
+int pt_proche_arc(double pied[3], double valeurs[3], const double a[3], const double b[3], double bulge,
+                  const double p[3], int mode);
+// The VERTEX starting the segment of a POLYLINE (from its first vertex)
+// or of the chain from a VERTEX nearest to p, within |tolerance| (0:
+// _ecpt) beside or past its ends: the foot, the abscissa on that segment,
+// the offset and the abscissa from the start (each optional). On the
+// common vertex of two segments the second one answers. A LINE or ARC
+// record answers itself when p lies within the tolerance of it. Null when
+// nothing lies within the tolerance or for another record.
+_UENT* ent_pt_proche(_UENT* record, const double p[3], double tolerance, double* pied, double* abscisse,
+                     double* decalage, double* depuis_debut, int mode);

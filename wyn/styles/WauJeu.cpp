@@ -193,6 +193,7 @@ int wau_vide(wau_jeu* jeu)
     wau_items_libere(jeu->items);
     jeu->items = nullptr;
     for (CTbl*& t : jeu->tables) {
+        if (t) poignee_retire(t);  // a table handle given to LISP goes stale
         delete t;
         t = nullptr;
     }

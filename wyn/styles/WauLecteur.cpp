@@ -36,6 +36,11 @@ char paires[] = {'\'', 1, ':', 2, ',', 3, ';', 4, '_', ' ', '{', 6, '!', 7, '}',
 
 }  // namespace
 
+void wau_packe(char* texte)
+{
+    if (texte) STR::Chr_special_packe(texte, paires, 0);
+}
+
 std::size_t wau_fichier_ouvre(wau_lecteur* l, const char* chemin)
 {
     l->fichier = chemin ? chemin : "";

@@ -33,6 +33,7 @@ class gpr_acad;
 struct CPolyVertex;
 namespace cad {
 class Database;
+class LinetypeTableRecord;
 }
 
 // How the lateral offset (width record) or the height (thickness record)
@@ -125,6 +126,13 @@ public:
     // 1 when the line NAME is of kind 3 and its main part holds point or
     // circle records.
     int a_des_symboles(const char* nom);
+    // Fills a linetype record from the carto line of its name ("-NAME" the
+    // other side, "_NAME" shapes only): dashes and gaps in units of 0.1,
+    // shapes 130 (a line piece) and 133 (a circle) of "ltypeshp" through
+    // the text style "ShapeLtype" of the database (null: the working one),
+    // at most 12 elements. A name that is no carto line of kind 3 leaves
+    // the record unchanged.
+    void construit_ltype(cad::LinetypeTableRecord* lt, cad::Database* db);
 
     // --- Line-finding state.
     dialcarto* parametres = nullptr;

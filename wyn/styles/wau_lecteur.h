@@ -43,3 +43,5 @@ CWauElement* wau_element_du_nom(CTbl* table, wau_lecteur* l, CWauElement* cle, c
                                 int premier_auto);
 wau_item* wau_zones_lit(wau_lecteur* l, wau_item* chaine);
 void wau_erreur_ligne(wau_lecteur* l);
+// The reader's special-character packing of a text, in place.
+void wau_packe(char* texte);

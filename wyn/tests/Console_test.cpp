@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fundal/settings/settings.h"
+#include "platform/cad/Object.h"
 #include "platform/cad/console/Console.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
@@ -43,6 +44,20 @@ TEST(Console, BasicTurnEndsWithRetacadStatus)
     const std::string out = console("(setq r (tstb2c))\n(princ r)\n");
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("4321"), std::string::npos);
+}
+
+TEST(Console, PolylineClassHeldByAnotherRefusesTheStart)
+{
+    ASSERT_NE(cad::registerClass("tavik_poly", "AcDbCurve", "AUTREPOLY", "autre", 0,
+                                 [] { return static_cast<cad::Object*>(nullptr); }),
+              nullptr);
+    const std::string out = console("(princ \"SUITE\")\n");
+    cad::unregisterClass("tavik_poly");
+    SCOPED_TRACE(out);
+    EXPECT_NE(out.find("Class mismatch"), std::string::npos);
+    EXPECT_NE(out.find("a refus"), std::string::npos);
+    // The host is not aborted: the console reports the module it could not load.
+    EXPECT_NE(out.find("cadconsole: module non charg"), std::string::npos);
 }
 
 }  // namespace

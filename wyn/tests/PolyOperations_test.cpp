@@ -359,7 +359,7 @@ TEST(PolyOperations, ConversionByLetter)
         {'D', 2, 0, 5, 1, "LWPOLYLINE"}, {'D', 3, 0, 5, 1, "POLYLINE 3d"},
         {'A', 0, 0, 5, 1, "LWPOLYLINE"}, {'A', 0, 0, 5.0002, 1, "POLYLINE 3d"},
         {'A', 0, 8, 5, 1, "POLYLINE 3d"}, {'2', 0, 0, 5, 1, "POLYLINE 2d"},
-        {'E', 0, 0, 5, 0, ""},           {'D', 1, 0, 5, 0, ""},  // no explode yet: nothing made
+        {'E', 0, 0, 5, 2, ""},           {'D', 1, 0, 5, 2, ""},  // exploded into its two lines
     };
     for (const auto& c : kCas) {
         SCOPED_TRACE(std::string(1, c.lettre) + " " + std::to_string(c.mode));

@@ -533,7 +533,7 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         lisp_dispatch_table(tests, sizeof tests / sizeof tests[0] - 1, kPremier);
         return 0;
     }
-    wyn_entree(message, packet);
+    if (wyn_entree(message, packet) == 3) return 3;
     if (message == cad::kInitAppMsg) {
         wyntest::enregistrePolys();
         cad::addCommand(u"WYNTEST", u"TSTPOINT", u"TSTPOINT", cad::kCmdModal, tstPoint, &contexte_ui());

@@ -32,17 +32,17 @@ bool calcul(const _UENT* r)
     return r && r->genre == 4 && (r->marque == MARQUE_VIVANT || r->marque == MARQUE_LOCAL);
 }
 
+// The groups follow one another in the record as in Elem: one copy.
+static_assert(offsetof(Elem, r) == offsetof(Elem, p) + 12 * sizeof(double) &&
+              offsetof(Elem, a) == offsetof(Elem, p) + 17 * sizeof(double));
+
 Elem charge(const _UENT* r)
 {
     Elem e;
     const char* b = reinterpret_cast<const char*>(r);
     std::memcpy(&e.forme, b + OFF_TAGS, 1);
     std::memcpy(&e.etat, b + OFF_TAGS + 1, 1);
-    double v[19];
-    std::memcpy(v, b + OFF_PTS, sizeof v);
-    std::memcpy(e.p, v, sizeof e.p);
-    std::memcpy(e.r, v + 12, sizeof e.r);
-    std::memcpy(e.a, v + 17, sizeof e.a);
+    std::memcpy(e.p, b + OFF_PTS, TAILLE_VALEURS);
     return e;
 }
 
@@ -51,11 +51,7 @@ void range(_UENT* r, const Elem& e)
     char* b = reinterpret_cast<char*>(r);
     std::memcpy(b + OFF_TAGS, &e.forme, 1);
     std::memcpy(b + OFF_TAGS + 1, &e.etat, 1);
-    double v[19];
-    std::memcpy(v, e.p, sizeof e.p);
-    std::memcpy(v + 12, e.r, sizeof e.r);
-    std::memcpy(v + 17, e.a, sizeof e.a);
-    std::memcpy(b + OFF_PTS, v, sizeof v);
+    std::memcpy(b + OFF_PTS, e.p, TAILLE_VALEURS);
 }
 
 double tol_de(double t)
@@ -656,7 +652,9 @@ void arriere(_UENT* chaine, F f)
 
 double s_de(const _UENT* r)
 {
-    return charge(r).r[2];
+    double s;
+    std::memcpy(&s, reinterpret_cast<const char*>(r) + OFF_PTS + 14 * sizeof(double), sizeof s);
+    return s;
 }
 
 bool est_point(const _UENT* r)
@@ -928,7 +926,12 @@ struct BoiteElem {
 
 BoiteElem boite_elem(const _UENT* r, double marge)
 {
-    const Elem e = charge(r);
+    // Only the groups the box needs: this runs for every pair of elements.
+    const char* o = reinterpret_cast<const char*>(r);
+    double p[3][3], s, R;
+    std::memcpy(p, o + OFF_PTS, sizeof p);
+    std::memcpy(&s, o + OFF_PTS + 14 * sizeof(double), sizeof s);
+    std::memcpy(&R, o + OFF_PTS + 12 * sizeof(double), sizeof R);
     BoiteElem b;
     auto ajoute = [&](double x, double y) {
         if (!b.sure) {
@@ -940,23 +943,22 @@ BoiteElem boite_elem(const _UENT* r, double marge)
         b.x1 = std::max(b.x1, x);
         b.y1 = std::max(b.y1, y);
     };
-    const double s = e.r[2];
-    if (s == __500rd || s == _500rd || e.etat < 2) return b;
+    if (s == __500rd || s == _500rd || r->c.tag2 < 2) return b;
     if (s == __400rd) {
-        ajoute(e.p[0][0], e.p[0][1]);
+        ajoute(p[0][0], p[0][1]);
     } else if (s == _400rd) {
-        ajoute(e.p[2][0] - e.r[0], e.p[2][1] - e.r[0]);
-        ajoute(e.p[2][0] + e.r[0], e.p[2][1] + e.r[0]);
+        ajoute(p[2][0] - R, p[2][1] - R);
+        ajoute(p[2][0] + R, p[2][1] + R);
     } else {
-        ajoute(e.p[0][0], e.p[0][1]);
-        ajoute(e.p[1][0], e.p[1][1]);
-        const double R = std::fabs(e.r[0]);
+        ajoute(p[0][0], p[0][1]);
+        ajoute(p[1][0], p[1][1]);
+        R = std::fabs(R);
         if (s != 0 && std::fabs(s) <= PI) {
             // Within half a turn the arc stays within its sagitta of the chord.
             marge += R * (1 - std::cos(s / 2));
         } else if (s != 0) {
-            ajoute(e.p[2][0] - R, e.p[2][1] - R);
-            ajoute(e.p[2][0] + R, e.p[2][1] + R);
+            ajoute(p[2][0] - R, p[2][1] - R);
+            ajoute(p[2][0] + R, p[2][1] + R);
         }
     }
     if (!std::isfinite(b.x0 + b.y0 + b.x1 + b.y1)) return BoiteElem{};
@@ -966,6 +968,31 @@ BoiteElem boite_elem(const _UENT* r, double marge)
     b.y1 += marge;
     return b;
 }
+
+// The boxes of a chain's computed elements in walk order, kept while the
+// chain does not change (a chain compared with itself keeps none).
+class BoitesChaine {
+public:
+    BoitesChaine(_UENT* chaine, bool gardees) : chaine_(chaine), gardees_(gardees) {}
+    void prepare()
+    {
+        if (valides_) return;
+        v_.clear();
+        avant(chaine_, [&](_UENT* r) { v_.push_back(boite_elem(r, 0)); });
+        valides_ = gardees_;
+        k_ = 0;
+    }
+    void relit() { k_ = 0; }
+    // The box of the next element of the walk.
+    const BoiteElem& suivante() { return v_[k_++]; }
+    void perime() { valides_ = false; }
+
+private:
+    _UENT* chaine_;
+    bool gardees_, valides_ = false;
+    std::vector<BoiteElem> v_;
+    size_t k_ = 0;
+};
 
 // Elements whose widened boxes are apart can neither touch nor cross, nor
 // hold a point of the other within the tolerance.
@@ -987,12 +1014,16 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
     coupe_arcs_longs(B, t);
     Trouvailles l;
     l.reserve(16);
+    // Phases 1 and 2 change only A; 3 and 4 change B where they found
+    // something on it.
+    BoitesChaine boites_b(B, e_principal(A) != e_principal(B));
 
     // 1. Ends of A onto B.
     avant(A, [&](_UENT* a) {
         const bool a_point = est_point(a);
         const Elem ea = charge(a);
         const BoiteElem ba = boite_elem(a, marge);
+        boites_b.prepare();
         const int seuil = a_point ? 99 : est_arc(ea) ? 85 : 95;
         _UENT garde[2] = {};
         e_alloc(-4, &garde[0]);
@@ -1001,9 +1032,11 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
             _UENT q = requete_locale(nullptr, a);
             q.c.tag1 = static_cast<int8_t>(bout);
             pose_point(q, 0, ea.p[bout]);
+            boites_b.relit();
             avant(B, [&](_UENT* b) {
+                const BoiteElem& bb = boites_b.suivante();
                 if (!a_point && est_point(b)) return;
-                if (eloignes(ba, boite_elem(b, 0))) return;
+                if (eloignes(ba, bb)) return;
                 elem_references(&q, b, a);
                 const int code = elem_point_proche(&q, t);
                 const int rang = (code == 70 || code == 60) ? 96 : code == 80 ? 85 : code == 90 ? 95 : code;
@@ -1028,9 +1061,12 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
         const bool a_point = est_point(a);
         _UENT q = requete_locale(a, nullptr);
         const BoiteElem ba = boite_elem(a, marge);
+        boites_b.prepare();
+        boites_b.relit();
         avant(B, [&](_UENT* b) {
+            const BoiteElem& bb = boites_b.suivante();
             if (!a_point && est_point(b)) return;
-            if (eloignes(ba, boite_elem(b, 0))) return;
+            if (eloignes(ba, bb)) return;
             pose_point(q, 0, charge(b).p[0]);
             const int code = elem_point_proche(&q, t);
             if (code >= 21 && code <= 79) {
@@ -1060,9 +1096,12 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
         _UENT q = requete_locale(nullptr, nullptr);
         double tl = t;
         const BoiteElem ba = boite_elem(a, marge);
+        boites_b.prepare();
+        boites_b.relit();
         avant(B, [&](_UENT* b) {
+            const BoiteElem& bb = boites_b.suivante();
             if (est_cercle(b)) return;
-            if (eloignes(ba, boite_elem(b, 0))) return;
+            if (eloignes(ba, bb)) return;
             tl = tol_long_de(b, t);
             elem_references(&q, b, nullptr);
             const int n = (a_point || est_point(b)) ? 1 : 2;
@@ -1083,6 +1122,7 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
                 }
             }
         });
+        if (!l.empty()) boites_b.perime();
         for (size_t i = 0; i < l.size(); ++i) {
             while (etat_de(l[i]) >= 80) {
                 _UENT* p = &l[i];
@@ -1114,8 +1154,10 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
         l.push_back(requete_locale(nullptr, nullptr));
         const bool a_ligne = ea.r[2] == 0;
         const BoiteElem ba = boite_elem(a, marge);
+        boites_b.prepare();
+        boites_b.relit();
         avant(B, [&](_UENT* b) {
-            if (eloignes(ba, boite_elem(b, 0))) return;
+            if (eloignes(ba, boites_b.suivante())) return;
             const Elem eb = charge(b);
             if (eb.r[2] == _400rd || eb.r[2] == _500rd) return;
             const bool b_point = eb.r[2] == __400rd;
@@ -1164,6 +1206,8 @@ int chaine_compare(_UENT* A, _UENT* B, double tolerance)
             const int loin = std::fabs(r.r[3] - depuis) > std::fabs(r.r[1] - depuis) ? 1 : 0;
             if (loin < n) ajoute_croisement(q, loin);
         });
+        for (const _UENT& x : l)
+            if (elem_second(&x)) boites_b.perime();
         const double tla = tol_long(ea, t);
         // Pass 1: points close along a become one.
         for (size_t i = 0; i < l.size(); ++i) {
