@@ -1,7 +1,8 @@
 // Chains of line and arc elements made to agree (chaine_compare, the inner
 // step of integration) against GEOS's noding (GEOSNode) of the same two
 // chains, arcs densified to TOL; and the signed area of a contour layer of
-// 10^5 vectors (vc_surface) against GEOS's area of the same polygon.
+// 10^5 vectors (vc_surface) against GEOS's area of the same polygon, the
+// median of 51 alternate runs (one pass takes under a millisecond).
 //   Pairs: 10^4 for each size of 1, 10 and 100 elements a chain; chain A
 //   runs along x, chain B along y, so that they cross in the middle;
 //   "mixed" pairs take an arc for one element in two, "straight" pairs
@@ -247,7 +248,7 @@ void surfaces(GEOSContextHandle_t h, int n)
 
     std::vector<double> nous, eux, nous_cpu, eux_cpu;
     double aire = 0, aire_geos = 0;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 51; ++k) {
         double t = maintenant(), u = cpu();
         aire = vc_surface(c);
         nous.push_back(maintenant() - t);
@@ -261,8 +262,8 @@ void surfaces(GEOSContextHandle_t h, int n)
     for (auto* v : {&nous, &eux, &nous_cpu, &eux_cpu}) std::sort(v->begin(), v->end());
     std::printf("area of a %d-vector contour  ours %.3f ms  GEOS %.3f ms  ratio %.2f  (CPU %.3f / %.3f ms, %.2f)  "
                 "(areas %.4f and %.4f m2)\n",
-                n, nous[3] * 1e3, eux[3] * 1e3, nous[3] / eux[3], nous_cpu[3] * 1e3, eux_cpu[3] * 1e3,
-                nous_cpu[3] / eux_cpu[3], aire, aire_geos);
+                n, nous[25] * 1e3, eux[25] * 1e3, nous[25] / eux[25], nous_cpu[25] * 1e3, eux_cpu[25] * 1e3,
+                nous_cpu[25] / eux_cpu[25], aire, aire_geos);
     GEOSGeom_destroy_r(h, poly);
     vc_libere(c, 2);
 }

@@ -6,9 +6,9 @@
 //   (GEOS joins a gap at an arc's end on the last chord's line, we on the
 //   circle); offset 1 m to the right.
 //   Each side's input is built before its clock starts; real (steady
-//   clock) and CPU (process clock) medians of 7 runs; the Hausdorff
-//   distance of the two results is printed as a check. Then our time for
-//   look-aheads from 0 to 1000.
+//   clock) and CPU (process clock) medians of 7 runs after one untimed
+//   run; the Hausdorff distance of the two results is printed as a check.
+//   Then our time for look-aheads from 0 to 1000.
 // Run: bench_decale [vertices].
 #include <geos_c.h>
 
@@ -166,8 +166,10 @@ int main(int argc, char** argv)
     GEOSGeometry* g = ligne(h, xy);
     const double d = 1;
 
+    // One untimed run each: the first allocations of a run fault pages in.
     _UENT* r = nullptr;
-    int sommets = 0;
+    int sommets = poly_decale(&r, source, nullptr, d, 0, 0, 50);
+    GEOSGeom_destroy_r(h, GEOSOffsetCurve_r(h, g, -d, 8, GEOSBUF_JOIN_MITRE, 4));
     const Temps nous = mediane([&] { sommets = poly_decale(&r, source, nullptr, d, 0, 0, 50); });
     GEOSGeometry* o = nullptr;
     const Temps eux = mediane([&] {

@@ -125,6 +125,17 @@ std::vector<V> marche(std::mt19937& g, int n, bool arcs)
     return r;
 }
 
+// Each request's distance within its bound, each result simple.
+void verifie(const std::string& lignes, const std::vector<double>& bornes)
+{
+    const std::vector<double> ref = nombres(oracle("decale_oracle.py", lignes));
+    ASSERT_EQ(ref.size(), 2 * bornes.size());
+    for (size_t i = 0; i < bornes.size(); ++i) {
+        EXPECT_LT(ref[2 * i], bornes[i]) << i;
+        EXPECT_EQ(ref[2 * i + 1], 1) << i;
+    }
+}
+
 TEST(Decalage, NearestPointHelpers)
 {
     const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
@@ -259,16 +270,12 @@ TEST(Decalage, OpenPolylinesAgainstShapely)
         e_libere(&m);
         e_libere(&r);
     }
-    const std::vector<double> ref = nombres(oracle("decale_oracle.py", lignes));
-    ASSERT_EQ(ref.size(), 2 * bornes.size());
-    for (size_t i = 0; i < bornes.size(); ++i) {
-        EXPECT_LT(ref[2 * i], bornes[i]) << i;
-        EXPECT_EQ(ref[2 * i + 1], 1) << i;
-    }
+    verifie(lignes, bornes);
 }
 
-// Closed star-shaped rings, run either way, and a stadium of tangent arcs, against the
-// boundary of shapely's mitred buffer; loops cut away with look-ahead 50.
+// Closed star-shaped rings, run either way, and a stadium of tangent
+// arcs, against the boundary of shapely's mitred buffer; loops cut away
+// with look-ahead 50.
 TEST(Decalage, ClosedPolylinesAgainstBuffer)
 {
     std::mt19937 g(4303);
@@ -313,18 +320,12 @@ TEST(Decalage, ClosedPolylinesAgainstBuffer)
         e_libere(&m);
         e_libere(&r);
     }
-    const std::vector<double> ref = nombres(oracle("decale_oracle.py", lignes));
-    ASSERT_EQ(ref.size(), 2 * bornes.size());
-    for (size_t i = 0; i < bornes.size(); ++i) {
-        EXPECT_LT(ref[2 * i], bornes[i]) << i;
-        EXPECT_EQ(ref[2 * i + 1], 1) << i;
-    }
+    verifie(lignes, bornes);
 }
 
 // The edge table of polylines: the rectangle grown from a point outside,
-// close vertices merged, a small arc becoming a line, the loop of a short
-// side cut with look-ahead 50 and kept with 0, a loop reached only by the
-// second pass.
+// close vertices merged, a small arc becoming a line, the loops of narrow
+// tabs cut with look-aheads 50 and 3 and kept with 0.
 TEST(Decalage, PolylineEdgesAndLookAhead)
 {
     const double dehors[3] = {-5, -5, 0};

@@ -858,8 +858,8 @@ int poly_decale(_UENT** resultat, _UENT* source, const double* point, double d, 
     if (!resultat || !vivant(source) || (source->genre != 1 && source->genre != 2)) return 0;
     if (point && point[0] == 0) point = nullptr;
     const bool depuis_point = mode < 0;
-    const int mot = std::abs(mode);
-    const int numero = mot & 0xFF;
+    const long mot = mode < 0 ? -static_cast<long>(mode) : mode;
+    const int numero = static_cast<int>(mot & 0xFF);
     const bool arrondi = mot & 0x100;
     _UENT* s = source->genre == 2 ? (source->type == T_VERTEX ? e_principal(source) : nullptr) : source;
     if (!vivant(s) || s->genre != 1) return 0;

@@ -11,47 +11,19 @@
 #   ECART d fig ; res    Hausdorff distance of res to LIGNE d fig, then 1
 #                        when res is simple
 #   SIMPLE fig           1 when the line or ring is simple
-import math
 import sys
 
-from ezdxf.math import bulge_to_arc
+from figures import points, sommets
 from shapely.geometry import LineString, Polygon
 
 DENSITE = 16384
-
-
-def sommets(mots):
-    ferme = mots[0] == "C"
-    v = [tuple(map(float, mots[i:i + 3])) for i in range(1, len(mots), 3)]
-    return ferme, v
-
-
-def points(ferme, v):
-    out = []
-    n = len(v)
-    for i in range(n if ferme else n - 1):
-        x1, y1, b = v[i]
-        x2, y2, _ = v[(i + 1) % n]
-        out.append((x1, y1))
-        if b == 0:
-            continue
-        c, a1, a2, r = bulge_to_arc((x1, y1), (x2, y2), b)
-        balayage = (a2 - a1) % (2 * math.pi)
-        depart, sens = (a1, 1) if b > 0 else (a2, -1)
-        k = max(2, int(DENSITE * balayage / (2 * math.pi)))
-        for j in range(1, k):
-            a = depart + sens * balayage * j / k
-            out.append((c.x + r * math.cos(a), c.y + r * math.sin(a)))
-    if not ferme:
-        out.append(v[-1][:2])
-    return out
 
 
 def ligne(mots):
     ferme, v = sommets(mots)
     if ferme and len(v) > 1 and v[0][:2] == v[-1][:2]:
         v = v[:-1]
-    p = points(ferme, v)
+    p = points(ferme, v, DENSITE)
     # Rings as closed lines: shapely 1.8 measures Hausdorff distances of
     # LinearRings wrongly.
     return LineString(p + [p[0]]) if ferme else LineString(p)

@@ -11,35 +11,9 @@
 import math
 import sys
 
-from ezdxf.math import OCS, bulge_to_arc
+from ezdxf.math import OCS
+from figures import points, sommets
 from shapely.geometry import LinearRing, LineString, Polygon
-
-
-def sommets(mots):
-    ferme = mots[0] == "C"
-    v = [tuple(map(float, mots[i:i + 3])) for i in range(1, len(mots), 3)]
-    return ferme, v
-
-
-def points(ferme, v, densite=4096):
-    out = []
-    n = len(v)
-    for i in range(n if ferme else n - 1):
-        x1, y1, b = v[i]
-        x2, y2, _ = v[(i + 1) % n]
-        out.append((x1, y1))
-        if b == 0:
-            continue
-        c, a1, a2, r = bulge_to_arc((x1, y1), (x2, y2), b)
-        balayage = (a2 - a1) % (2 * math.pi)
-        depart, sens = (a1, 1) if b > 0 else (a2, -1)
-        k = max(2, int(densite * balayage / (2 * math.pi)))
-        for j in range(1, k):
-            a = depart + sens * balayage * j / k
-            out.append((c.x + r * math.cos(a), c.y + r * math.sin(a)))
-    if not ferme:
-        out.append(v[-1][:2])
-    return out
 
 
 def ligne(mots, densite=4096):
