@@ -17,9 +17,11 @@
 
 using namespace web;
 
-TEST(Pane, PageShownDrivenAndDumped)
+namespace {
+
+// A modeless dialog with page pane 100 (200 x 120 dialog units).
+void openWithPane(ui::Dialog& dialog)
 {
-    ui::Dialog dialog;
     ui::DialogTemplate t;
     t.title = "Carte";
     t.cx = 300;
@@ -27,6 +29,14 @@ TEST(Pane, PageShownDrivenAndDumped)
     t.controls = {ui::pagePane(100, 0, 0, 200, 120)};
     dialog.setTemplate(t);
     dialog.createModeless();
+}
+
+}  // namespace
+
+TEST(Pane, PageShownDrivenAndDumped)
+{
+    ui::Dialog dialog;
+    openWithPane(dialog);
     Page p;
     ASSERT_EQ(p.loadText("<html><head><title>Plan</title></head><body style='margin:0'>"
                          "<button id=ok style='position:absolute;left:20px;top:30px;width:60px;height:20px'>OK</button>"
@@ -71,13 +81,7 @@ TEST(Pane, NoPictureWhileThePageLoads)
         tavik::test::sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
     ui::Dialog dialog;
-    ui::DialogTemplate t;
-    t.title = "Carte";
-    t.cx = 300;
-    t.cy = 200;
-    t.controls = {ui::pagePane(100, 0, 0, 200, 120)};
-    dialog.setTemplate(t);
-    dialog.createModeless();
+    openWithPane(dialog);
     Page p;
     p.showIn(dialog.item(100));
     ui::pump();
