@@ -9,6 +9,8 @@ import tempfile
 
 from pic import mesure
 
+# Each line out as printed: a run cut short still shows what it measured.
+sys.stdout.reconfigure(line_buffering=True)
 build = sys.argv[1]
 sizes = [int(n) for n in sys.argv[2:]] or [100000, 1000000]
 canaux = os.path.join(build, "bench", "bench_canaux")

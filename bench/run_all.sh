@@ -82,6 +82,7 @@ def gbench(program, pattern, interleave=True, times=None):
                 name = re.sub(r"/(real_time|iterations:\d+)", "", b["run_name"])
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
                 b["ms"] = b["real_time"] * scale
+                b["cpu_ms"] = b["cpu_time"] * scale
                 found[name] = b
     return found
 
@@ -130,6 +131,11 @@ def ms(v):
     return "%.1f ms" % v if v < 10000 else "%.2f s" % (v / 1000)
 
 
+def mc(b):
+    """Real time with the CPU time beside it (the machine may be shared)."""
+    return "%s (CPU %s)" % (ms(b["ms"]), ms(b["cpu_ms"]))
+
+
 def ratio(a, b):
     return "%.2f×" % (a / b) if a and b else "n/a"
 
@@ -142,6 +148,8 @@ def missing(work, why):
     row(work, "n/a", "n/a", "n/a", why)
 
 
+load = ["%.1f" % os.getloadavg()[0]]
+start = time.time()
 try:
     if want("net"):
         # TCP request/reply with the platform's bound (0), against raw sockets.
@@ -199,15 +207,16 @@ try:
         t = gbench("bench_tri", "BM_(CTri|Multimap)$")
         a, b = t.get("BM_CTri"), t.get("BM_Multimap")
         if a and b:
-            row("sort engine CTri, 1 M records inserted then walked", ms(a["ms"]), ms(b["ms"]) + " std::multimap",
-                ratio(a["ms"], b["ms"]))
+            row("sort engine CTri, 1 M records inserted then walked", mc(a), mc(b) + " std::multimap",
+                ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
 
     if want("zip"):
         # Extraction against minizip's own loop.
         t = gbench("bench_zip", "BM_")
         a, b = t.get("BM_CUnzipper"), t.get("BM_Minizip")
         if a and b:
-            row("unzip 200 MB / 1,000 files", ms(a["ms"]), ms(b["ms"]) + " minizip", ratio(a["ms"], b["ms"]))
+            row("unzip 200 MB / 1,000 files", mc(a), mc(b) + " minizip",
+                ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
 
     if want("dxf"):
         # DXF read against GDAL/OGR: medians of reps runs, in turn.
@@ -241,8 +250,8 @@ try:
         t = gbench("bench_curseur", "BM_")
         a, b = t.get("BM_ClientCursor"), t.get("BM_RawSqlite")
         if a and b:
-            row("client-cursor recordset, 100 k records × 10 fields", ms(a["ms"]), ms(b["ms"]) + " raw SQLite",
-                ratio(a["ms"], b["ms"]),
+            row("client-cursor recordset, 100 k records × 10 fields", mc(a), mc(b) + " raw SQLite",
+                ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]),
                 "%.1f / %.1f MB SQLite: %s" % (a["held_MB"], b["held_MB"], ratio(a["held_MB"], b["held_MB"])))
     # The rows of other benchmarks, each against the peer its program or
     # script runs beside it.
@@ -317,7 +326,10 @@ try:
                     row("%s, %s" % (ours, k), ms(a[0]), ms(b[0]) + " " + peer, ratio(a[0], b[0]),
                         "peak " + mib(a[1], b[1]) if peer != "host saveAs" else "—")
         if not seen:
-            missing("channel files", "canaux_peers.py gave nothing (needs python3-ezdxf)")
+            ezdxf = subprocess.run([sys.executable, "-c", "import ezdxf"], capture_output=True).returncode == 0
+            why = (r.stdout + r.stderr).strip().splitlines()
+            missing("channel files", "canaux_peers.py gave nothing: " +
+                    ("; ".join(why[-2:]) if why else "exit status %d" % r.returncode) if ezdxf else "needs python3-ezdxf")
 
     if want("gesulme"):
         # The office database's upgrade and record numbers against SQLite.
@@ -352,10 +364,13 @@ try:
             missing("web layer", "bench_web gave nothing (needs Chromium)")
 finally:
     shutil.rmtree(work, ignore_errors=True)
+load.append("%.1f" % os.getloadavg()[0])
 
 print("Medians of %d interleaved repetitions, or of %d runs each alone in its process (survey computations),"
       " or the programs' own figures (see the script's header); ratio = ours / peer (below 1: faster than the peer)."
       % (reps, runs))
+print("Load average (1 min) %s at the start, %s at the end; %.0f min in all; CPU times in brackets where the"
+      " program keeps them." % (load[0], load[1], (time.time() - start) / 60))
 print()
 head = ("work", "ours", "peer", "ratio", "memory")
 print("| " + " | ".join(head) + " |")

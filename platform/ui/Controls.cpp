@@ -1438,7 +1438,10 @@ LResult pagePaneProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         Canvas& c = beginPaint(h);
         paintFrame(c, h);
         if (auto* s = stateOf<PaneState>(h)) {
-            if (s->view) c.drawImage(clientRect(h), s->view->picture());
+            // No picture of a page still loading: each one is a round trip to
+            // the browser that the load would have to wait behind.
+            if (s->view && s->view->loading()) c.fillRect(clientRect(h), getSysColor(COLOR_WINDOW));
+            else if (s->view) c.drawImage(clientRect(h), s->view->picture());
             else c.drawText(s->address, clientRect(h), DT_SINGLELINE | DT_NOPREFIX);
         }
         return 0;

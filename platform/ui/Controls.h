@@ -187,6 +187,9 @@ public:
     virtual int readyState() = 0;  // 0 .. 4, 4 complete
     virtual void resize(int width, int height) = 0;
     virtual std::string picture() = 0;  // PNG bytes of the viewport; empty when none
+    // True while the document is loading: the pane then shows no picture
+    // and the view invalidates it once the load is over.
+    virtual bool loading() { return false; }
     // Input at an element by id: clicks 0 moves the mouse there, 1 clicks, 2
     // double-clicks; button 0 left, 2 right; modifiers kCtrl, kShift, kAlt
     // (Driver.h). false when the element or the page is missing.

@@ -163,6 +163,7 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::set<std::string> subSessions;
     std::string mainFrame;
     int loads = 0;  // load events so far
+    int awaited = 0;  // the top document loads until loads reaches it
     // The bridge.
     std::map<std::uint64_t, com::Ptr<com::Dispatch>> objects;
     com::Ptr<com::Dispatch> external;
@@ -193,6 +194,8 @@ struct PageState : std::enable_shared_from_this<PageState> {
     void onEvent(const json& payload);
     void releaseObjects();
     void updateEvents();
+    bool loading() const { return loads < awaited; }
+    void loadingOver();
 };
 
 }  // namespace web

@@ -252,9 +252,20 @@ void PageState::handle(const std::string& from, const json& message)
             releaseObjects();
             mainFrame = id;
         }
+    } else if (method == "Page.frameStartedLoading") {
+        const std::string id = params.value("frameId", std::string());
+        if (from == session && (id == mainFrame || id == targetId)) awaited = loads + 1;
+    } else if (method == "Page.frameStoppedLoading") {
+        const std::string id = params.value("frameId", std::string());
+        if (from == session && (id == mainFrame || id == targetId) && loading()) {
+            awaited = 0;  // stopped or failed: no load event to wait for
+            loadingOver();
+        }
     } else if (method == "Page.loadEventFired") {
         if (from == session) {
+            const bool was = loading();
             ++loads;
+            if (was && !loading()) loadingOver();
             if (loaded && owner) {
                 const std::function<void(Page&)> fn = loaded;  // it may replace itself
                 fn(*owner);
@@ -495,9 +506,11 @@ HResult go(PageState& s, std::string_view target, bool* sameDocument)
         url = fileUrl(host) + u8(fragment);
     }
     json r;
+    const int before = s.loads;
     const HResult h = s.call("Page.navigate", {{"url", u8(url)}}, &r);
     if (com::failed(h)) return h;
     if (r.contains("errorText")) return kFileNotFound;
+    if (r.contains("loaderId")) s.awaited = std::max(s.awaited, before + 1);
     if (sameDocument) *sameDocument = !r.contains("loaderId");
     return com::S_OK;
 }

@@ -12,10 +12,21 @@ struct PaneView : ui::PageView {
     std::string address() override { return page.address(); }
     std::string title() override { return page.title(); }
     int readyState() override { return page.readyState(); }
+    // Posted, not waited for: a page that is loading answers late, and the
+    // browser takes its session's commands in order, so the next picture
+    // already has the new size.
     void resize(int width, int height) override
     {
-        if (width > 0 && height > 0) page.setViewport(width, height);
+        PageState& s = *page.state();
+        if (width <= 0 || height <= 0 || (width == s.width && height == s.height)) return;
+        s.width = width;
+        s.height = height;
+        if (com::succeeded(s.check()))
+            s.browser->post("Emulation.setDeviceMetricsOverride",
+                            {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}},
+                            s.session);
     }
+    bool loading() override { return page.state()->loading(); }
     std::string picture() override
     {
         std::string png;
@@ -33,6 +44,11 @@ struct PaneView : ui::PageView {
         return com::succeeded(page.typeInto(element, text));
     }
 };
+
+void PageState::loadingOver()
+{
+    if (pane && sys::isWindow(pane) && ui::PagePane(pane).view() == view.get()) ui::PagePane(pane).invalidate();
+}
 
 void Page::showIn(std::uint32_t pane)
 {

@@ -462,6 +462,9 @@ bool filtre_messages(sys::Msg* m)
         }
         return false;
     }
+    // A move with the middle button up changes nothing whatever the state:
+    // spared the host's variables (one move after another goes through here).
+    if (message == sys::WM_MOUSEMOVE && !(f.boutons & 2)) return false;
     const bool souris = message >= sys::WM_MOUSEFIRST && message <= sys::WM_MOUSELAST;
     const bool bouton = (souris && (m->wParam & (kMkLButton | kMkRButton | kMkMButton)) != 0) || f.boutons;
     // An extra button's number lies in the high word (X1 is 0x10000): the

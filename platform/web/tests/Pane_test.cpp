@@ -2,17 +2,26 @@
 // input in the page.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/dump.h"
 #include "platform/web/Page.h"
+#include "testsupport/loopback.h"
 
 using namespace web;
 
-TEST(Pane, PageShownDrivenAndDumped)
+namespace {
+
+// A modeless dialog with page pane 100 (200 x 120 dialog units).
+void openWithPane(ui::Dialog& dialog)
 {
-    ui::Dialog dialog;
     ui::DialogTemplate t;
     t.title = "Carte";
     t.cx = 300;
@@ -20,6 +29,14 @@ TEST(Pane, PageShownDrivenAndDumped)
     t.controls = {ui::pagePane(100, 0, 0, 200, 120)};
     dialog.setTemplate(t);
     dialog.createModeless();
+}
+
+}  // namespace
+
+TEST(Pane, PageShownDrivenAndDumped)
+{
+    ui::Dialog dialog;
+    openWithPane(dialog);
     Page p;
     ASSERT_EQ(p.loadText("<html><head><title>Plan</title></head><body style='margin:0'>"
                          "<button id=ok style='position:absolute;left:20px;top:30px;width:60px;height:20px'>OK</button>"
@@ -50,4 +67,44 @@ TEST(Pane, PageShownDrivenAndDumped)
     d.run(dialog.hwnd());
     ASSERT_FALSE(d.log().empty());
     EXPECT_EQ(d.log().back(), "élément \"absent\" introuvable dans la page 100");
+}
+
+// A page still loading is shown without a picture (no screenshot while the
+// browser is busy loading); the end of its load paints it without anyone
+// invalidating the pane.
+TEST(Pane, NoPictureWhileThePageLoads)
+{
+    std::atomic<bool> release{false};
+    tavik::test::LoopbackServer server([&](int fd) {
+        tavik::test::receiveSome(fd, 5000);
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        tavik::test::sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    ui::Dialog dialog;
+    openWithPane(dialog);
+    Page p;
+    p.showIn(dialog.item(100));
+    ui::pump();
+    const std::string image = "image 1,1-299,194 png";
+    // The page's image is held by the server: its load cannot end.
+    const std::string page = sys::rootHostPath() + "/plan.htm";
+    ASSERT_TRUE(sys::replaceFile(sys::windowsPath(page), "<html><body><img src='http://" + server.address() + ":" +
+                                                              std::to_string(server.port()) + "/plan.png'></body></html>"));
+    ASSERT_EQ(p.navigate("file://" + page), com::S_OK);
+    for (int i = 0; i < 500 && server.accepted() == 0; ++i) {
+        ui::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(server.accepted(), 1);
+    ui::PagePane(dialog.item(100)).invalidate();
+    std::string picture = ui::snapshot(dialog.hwnd()).text();
+    EXPECT_EQ(picture.find(image), std::string::npos) << picture;
+    EXPECT_NE(picture.find("fill 1,1-299,194"), std::string::npos) << picture;
+    release = true;
+    for (int i = 0; i < 1000 && picture.find(image) == std::string::npos; ++i) {
+        ui::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        picture = ui::snapshot(dialog.hwnd()).text();
+    }
+    EXPECT_NE(picture.find(image), std::string::npos) << picture;
 }
