@@ -21,6 +21,7 @@
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
 #include "geomesure/windows/Ressources.h"
+#include "platform/sys/env.h"
 #include "platform/sys/files.h"
 #include "platform/sys/registry.h"
 #include "platform/sys/screen.h"
@@ -455,6 +456,40 @@ TEST_F(Fenetre, TheShownTableSavedWithoutExtensionIsATablePAndTheFileStays)
     p.OnSaveTableAs();
     EXPECT_NE(lit(P("VUE.TableP")), "(absent)");
     EXPECT_EQ(p.m_FilePath, P("A.Points"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fenetre, ImportExportButtonsWorkOnTheOwnersPages)
+{
+    const std::string path = sys::getEnv("PATH").value_or("");
+    sys::setEnv("PATH", "/nonexistent");  // no editor: the opening is only asked for
+    ecrit(P("A.Points"), kPoints);
+    ecrit(P("I.TXT"), "Q1;1;2;3\r\n");
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    ui::Driver d;
+    d.command(ID_IMPORT_EXPORT)
+        .type(IDC_EXPORT_POINT, "%No(6)%_X(-10.2)")
+        .type(IDC_IMPORT_POINT, "No,_X,_Y,_Z")
+        .click(IDC_BEXPORT_POINTS)
+        .type(IDC_NOM_FICHIER, P("E.TXT"))
+        .key(ui::VK_RETURN)
+        .click(IDC_BIMPORT_POINTS)
+        .type(IDC_NOM_FICHIER, P("I.TXT"))
+        .key(ui::VK_RETURN)
+        .call([] { g_VAdudParams.m_Titre = "Titre X"; })
+        .close(ui::IDOK);
+    d.run(w.hwnd());
+    sys::setEnv("PATH", path.c_str());
+    EXPECT_EQ(g_DialExportTopo.m_pOwner, &w);
+    const std::string e = lit(P("E.TXT"));
+    EXPECT_NE(e.find("P1        100.00"), std::string::npos) << e;
+    EXPECT_NE(w.m_DialPoints.m_pLinesPoints->Find("Q1"), nullptr);
+    EXPECT_EQ(cle("TITLE"), "Titre X");  // OK wrote the chantier keys
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ public:
     ~CDialGeomesure() override;
 
     int OpenChtFiles(int flags);
-    void SaveChtData();
-    void UpdateDialog(int flags);
-    CDialPoints* GetCurDialPoints(int orFirst);
-    CDialCarnet* GetCurDialCarnet() { return &m_DialCarnet; }
+    // Virtual: the import and export dialog reaches the window through them.
+    virtual void SaveChtData();
+    virtual void UpdateDialog(int flags);
+    virtual CDialPoints* GetCurDialPoints(int orFirst);
+    virtual CDialCarnet* GetCurDialCarnet() { return &m_DialCarnet; }
     void SetTitle(const char* text);
     void filtrer(int mode);
     void ReinitCalcul();
