@@ -7,7 +7,6 @@
 #include "fundal/system/services.h"
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
-#include "geomesure/windows/CDialGeomesure.h"
 #include "geomesure/windows/Ressources.h"
 #include "widgal/dbwidgets/CMyFileDialog.h"
 
@@ -85,7 +84,7 @@ LRESULT CDialExportTopo::windowProc(unsigned message, WPARAM wParam, LPARAM lPar
         if (id > 0) {
             g_DernierSurvol = sous;
             setText(Aide(id));
-            if (m_pOwner && m_pOwner->isWindow()) m_pOwner->setText(Aide(id));
+            if (m_pOwner) m_pOwner->TitreExport(Aide(id));
         }
     }
     return Dialog::windowProc(message, wParam, lParam);
@@ -124,31 +123,34 @@ CString choisit(CWnd* parent, int ouvrir, const CString& page, const char* titre
 void CDialExportTopo::OnBnClickedBexportPoints()
 {
     updateData(true);
-    CDialPoints* page = m_pOwner ? m_pOwner->GetCurDialPoints(1) : nullptr;
-    if (!page || !page->m_pLinesPoints) return;
-    const CString chemin = choisit(this, 0, page->m_FilePath, "Nom du fichier d'export ASCII des Points");
+    CString fichier;
+    CLinesPoints* table = m_pOwner ? m_pOwner->PointsExport(fichier) : nullptr;
+    if (!table) return;
+    const CString chemin = choisit(this, 0, fichier, "Nom du fichier d'export ASCII des Points");
     if (chemin.empty()) return;
-    if (page->m_pLinesPoints->SaveToFile(chemin.c_str(), 0, nullptr, this) > 0) EditIniFile(chemin.c_str(), "*", 0);
+    if (table->SaveToFile(chemin.c_str(), 0, nullptr, this) > 0) EditIniFile(chemin.c_str(), "*", 0);
 }
 
 void CDialExportTopo::OnBnClickedBexportCarnet()
 {
     updateData(true);
-    CDialCarnet* page = m_pOwner ? m_pOwner->GetCurDialCarnet() : nullptr;
-    if (!page || !page->m_pLinesCarnet) return;
-    const CString chemin = choisit(this, 0, page->m_FilePath, "Nom du fichier d'export ASCII du Carnet");
+    CString fichier;
+    CLinesCarnet* table = m_pOwner ? m_pOwner->CarnetExport(fichier) : nullptr;
+    if (!table) return;
+    const CString chemin = choisit(this, 0, fichier, "Nom du fichier d'export ASCII du Carnet");
     if (chemin.empty()) return;
-    if (page->m_pLinesCarnet->SaveToFile(chemin.c_str(), 0, nullptr, this) > 0) EditIniFile(chemin.c_str(), "*", 0);
+    if (table->SaveToFile(chemin.c_str(), 0, nullptr, this) > 0) EditIniFile(chemin.c_str(), "*", 0);
 }
 
 void CDialExportTopo::OnBnClickedBimportPoints()
 {
     updateData(true);
-    CDialPoints* page = m_pOwner ? m_pOwner->GetCurDialPoints(1) : nullptr;
-    if (!page || !page->m_pLinesPoints) return;
-    const CString chemin = choisit(this, 1, page->m_FilePath, "Nom du fichier d'Import ASCII des Points");
+    CString fichier;
+    CLinesPoints* table = m_pOwner ? m_pOwner->PointsExport(fichier) : nullptr;
+    if (!table) return;
+    const CString chemin = choisit(this, 1, fichier, "Nom du fichier d'Import ASCII des Points");
     if (chemin.empty()) return;
-    page->m_pLinesPoints->ImportPointsTxt(chemin.c_str(), nullptr, SeparateurDe(m_Separateur.text().c_str()));
+    table->ImportPointsTxt(chemin.c_str(), nullptr, SeparateurDe(m_Separateur.text().c_str()));
     m_pOwner->UpdateDialog(13);
 }
 

@@ -3,6 +3,7 @@
 // activation, hints, filters, the window rectangle, the drawing command.
 #include "geomesure/windows/CDialGeomesure.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -490,6 +491,54 @@ TEST_F(Fenetre, ImportExportButtonsWorkOnTheOwnersPages)
     EXPECT_NE(e.find("P1        100.00"), std::string::npos) << e;
     EXPECT_NE(w.m_DialPoints.m_pLinesPoints->Find("Q1"), nullptr);
     EXPECT_EQ(cle("TITLE"), "Titre X");  // OK wrote the chantier keys
+}
+
+}  // namespace
+
+#include "geomesure/tests/ReseauDeTest.h"
+
+namespace {
+
+// A number written with a dot, whatever the locale.
+double nombre(const CString& t)
+{
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+}
+
+TEST_F(Fenetre, ResidualColumnsOfABookFromKnownCoordinates)
+{
+    ReseauDeTest r;
+    r.point("S", 1000, 2000, 100, "FF");
+    r.point("P1", 1100, 2050, 102, "FF");
+    r.point("P2", 950, 2150, 98, "FF");
+    r.station("S", 1.55, 37.5, ";13=37.5");
+    r.visee("P1", 1.3);
+    r.visee("P2", 1.3, 7, false, "", 0, 0, 0.5);  // half a metre too long
+    CLinesCarnet& c = r.carnet;
+    CString v;
+    EXPECT_EQ(c.At(1)->GetValue(CODE("eD"), v), 1);  // no chain to a points table: empty
+    EXPECT_EQ(v, "");
+    c.m_fnLinesPoints = [&] { return &r.pts; };
+    g_VAdudParams.m_NbDecAngle = 6;
+    g_VAdudParams.m_NbDecDist = 6;
+    for (int code : {CODE("eH"), CODE("eD"), CODE("eV")}) {
+        ASSERT_EQ(c.At(1)->GetValue(code, v), 1) << __CodeStr(code);
+        EXPECT_NEAR(nombre(v), 0, 1e-6) << __CodeStr(code) << " " << v;
+    }
+    c.At(1)->GetValue(CODE("_D"), v);
+    EXPECT_NEAR(nombre(v), std::hypot(100, 50), 1e-6);
+    c.At(1)->GetValue(CODE("_X"), v);
+    EXPECT_EQ(v, "1100.0000");
+    // The perturbed distance shows its residual, beyond tolerance.
+    EXPECT_EQ(c.At(2)->GetValue(CODE("eD"), v), 5);
+    EXPECT_NEAR(std::fabs(nombre(v)), 0.5, 0.01) << v;
+    c.At(2)->GetValue(CODE("ob"), v);
+    EXPECT_FALSE(v.empty());
+    // The station line has no residual columns.
+    EXPECT_EQ(c.At(0)->GetValue(CODE("eD"), v), 1);
+    EXPECT_EQ(v, "");
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ void CDialCarnet::Initialise()
     delete m_pLinesCarnet;
     m_pLinesCarnet = new CLinesCarnet(this);
     m_pLinesCarnet->m_Separ = ';';
+    m_pLinesCarnet->m_fnLinesPoints = [this] { return pointsPrincipaux(); };
     m_ListCarnet.m_pLinesBuf = m_pLinesCarnet;
     ConfigInitiale("VIEWS_CARNET", kAffichageCarnet);
     if (m_ListCarnet.isWindow()) m_DefAffichage.ListColumnsFromASCII(&m_ListCarnet);
@@ -90,7 +91,7 @@ void CDialCarnet::rafraichit()
 {
     if (!isWindow()) return;
     m_nRefresh = -1;
-    if (m_pLinesCarnet->m_pEcarts) m_pLinesCarnet->m_pEcarts->Init(3);
+    m_pLinesCarnet->OublieEcarts();
     if (m_ListCarnet.m_Compteur != m_pLinesCarnet->m_Compteur || (m_pLinesCarnet->m_Flags & 2) ||
         m_ListCarnet.m_pLinesBuf != m_pLinesCarnet)
         Affiche();
@@ -330,7 +331,7 @@ int CDialCarnet::UpdateDialog(int flags)
 {
     if (!isWindow()) return 0;
     m_nRefresh = -1;
-    if (m_pLinesCarnet->m_pEcarts) m_pLinesCarnet->m_pEcarts->Init(3);
+    m_pLinesCarnet->OublieEcarts();
     if (!(flags & 5) && !isVisible()) return 0;
     if (m_ListCarnet.m_Compteur != m_pLinesCarnet->m_Compteur || (m_pLinesCarnet->m_Flags & 2) || (flags & 1))
         Affiche();

@@ -173,6 +173,24 @@ CDialPoints* CDialGeomesure::GetCurDialPoints(int orFirst)
     return (orFirst & 1) ? &m_DialPoints : nullptr;
 }
 
+CLinesPoints* CDialGeomesure::PointsExport(CString& file)
+{
+    CDialPoints* p = GetCurDialPoints(1);
+    file = p->m_FilePath;
+    return p->m_pLinesPoints;
+}
+
+CLinesCarnet* CDialGeomesure::CarnetExport(CString& file)
+{
+    file = m_DialCarnet.m_FilePath;
+    return m_DialCarnet.m_pLinesCarnet;
+}
+
+void CDialGeomesure::TitreExport(const char* text)
+{
+    if (isWindow()) setText(text ? text : "");
+}
+
 void CDialGeomesure::SetTitle(const char* text) { setText(std::string("VEK Geomesure:") + (text ? text : "")); }
 
 // ------------------------------------------------------------ chantier

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "geomesure/api.h"
+#include "geomesure/formats/ProprietaireExport.h"
 #include "geomesure/windows/CDialCalculs.h"
 #include "geomesure/windows/CDialCarnet.h"
 #include "geomesure/windows/CDialPoints.h"
@@ -36,17 +37,20 @@ public:
     std::string_view typeName() const override { return "CAboutDlg"; }
 };
 
-class GEOMESURE_API CDialGeomesure : public ui::Dialog {
+class GEOMESURE_API CDialGeomesure : public ui::Dialog, public ProprietaireExport {
 public:
     explicit CDialGeomesure(CWnd* parent = nullptr);
     ~CDialGeomesure() override;
 
     int OpenChtFiles(int flags);
-    // Virtual: the import and export dialog reaches the window through them.
-    virtual void SaveChtData();
-    virtual void UpdateDialog(int flags);
-    virtual CDialPoints* GetCurDialPoints(int orFirst);
-    virtual CDialCarnet* GetCurDialCarnet() { return &m_DialCarnet; }
+    void SaveChtData() override;
+    void UpdateDialog(int flags) override;
+    CDialPoints* GetCurDialPoints(int orFirst);
+    CDialCarnet* GetCurDialCarnet() { return &m_DialCarnet; }
+    // What the import and export dialog asks of its owner.
+    CLinesPoints* PointsExport(CString& file) override;
+    CLinesCarnet* CarnetExport(CString& file) override;
+    void TitreExport(const char* text) override;
     void SetTitle(const char* text);
     void filtrer(int mode);
     void ReinitCalcul();
