@@ -151,31 +151,11 @@ int CDialCarnet::OpenCarnet(const char* path, int flags)
         calcul.C_PrepareCalculs(1);
     }
     if (MemeTexte(Extension(chemin), ".Carnet")) {
-        m_FilePath = chemin;
-        const CString& ligne = m_pLinesCarnet->m_LigneAffichage;
-        if (!(m_nFlags & 1) && ligne.size() > 20) {
-            const std::size_t eg = ligne.find('=');
-            m_DefAffichage.SetConfigString(ligne.substr(eg == CString::npos ? 0 : eg + 1).c_str());
-            if (m_DefAffichage.m_Affichage.size() > 6 && m_ListCarnet.isWindow())
-                m_DefAffichage.ListColumnsFromASCII(&m_ListCarnet);
-        }
-        m_pLinesCarnet->m_Flags &= ~1u;
-        NoteDate();
+        FichierPropreLu(chemin);
     } else {
-        const CString cible = CibleConversion(chemin, ".Carnet");
         m_pLinesCarnet->m_Flags |= 3;
         m_pLinesCarnet->m_LigneAffichage.clear();
-        if (sys::fileExists(cible) &&
-            mMessageBox(sys::MB_YESNO | sys::MB_ICONQUESTION, "Geomesure",
-                        "Remplacer le Fichier :'%s' par le contenu de '%s'", cible.c_str(), chemin.c_str()) != sys::IDYES) {
-            m_FilePath.clear();
-        } else {
-            DOS::CreateDir(DOS::GetPName(cible.c_str(), "UR"), 2);
-            m_FilePath = cible;
-            m_pLinesCarnet->m_Separ = ';';
-            m_pLinesCarnet->SaveToFile(cible.c_str(), 3);
-            NoteDate();
-        }
+        EcritConversion(chemin, ".Carnet", "Remplacer le Fichier :'%s' par le contenu de '%s'");
     }
     m_pLinesCarnet->m_Separ = ';';
     if (m_pDialGeomesure) m_pDialGeomesure->SaveChtData();
@@ -195,11 +175,7 @@ int CDialCarnet::SaveCarnet(const char* path, int flags, CDialExportTopo* export
         OnSaveAsCarnet();
         return m_FilePath.empty() ? 0 : m_pLinesCarnet->GetSize();
     }
-    const bool propre = MemeTexte(Extension(chemin), ".Carnet");
-    CString& affichage = m_pLinesCarnet->m_LigneAffichage;
-    affichage.clear();
-    if (propre) affichage = "AFFICHAGE=" + m_DefAffichage.GetConfigString();
-    if (affichage.size() < 20) affichage.clear();
+    const bool propre = LigneAffichage(chemin, ".Carnet");
     int n = 0;
     if (flags & 256) {
         n = m_pLinesCarnet->SaveToFile(chemin.c_str(), 0, &m_ListCarnet, exportDefinition);

@@ -166,31 +166,11 @@ int CDialPoints::OpenPoints(const char* path, int flags)
     m_ListPoints.m_pLinesBuf = m_pLinesPoints;
     n = m_pLinesPoints->LoadFromFile(chemin.c_str(), 3);
     if (MemeTexte(ext, ".Points")) {
-        m_FilePath = chemin;
-        const CString& ligne = m_pLinesPoints->m_LigneAffichage;
-        if (!(m_nFlags & 1) && ligne.size() > 20) {
-            const std::size_t eg = ligne.find('=');
-            m_DefAffichage.SetConfigString(ligne.substr(eg == CString::npos ? 0 : eg + 1).c_str());
-            if (m_DefAffichage.m_Affichage.size() > 6 && m_ListPoints.isWindow())
-                m_DefAffichage.ListColumnsFromASCII(&m_ListPoints);
-        }
-        m_pLinesPoints->m_Flags &= ~1u;
-        NoteDate();
+        FichierPropreLu(chemin);
     } else {
-        const CString cible = CibleConversion(chemin, ".Points");
         m_pLinesPoints->m_Flags |= 1;
         if (m_pDialGeomesure) m_pDialGeomesure->m_DialCarnet.m_pLinesCarnet->m_Flags |= 3;
-        if (sys::fileExists(cible) &&
-            mMessageBox(sys::MB_YESNO | sys::MB_ICONQUESTION, "Geomesure", "Remplacer le Fichier :'%s' par '%s'",
-                        cible.c_str(), chemin.c_str()) != sys::IDYES) {
-            m_FilePath.clear();
-        } else {
-            DOS::CreateDir(DOS::GetPName(cible.c_str(), "UR"), 2);
-            m_FilePath = cible;
-            m_pLinesPoints->m_Separ = ';';
-            m_pLinesPoints->SaveToFile(cible.c_str(), 3);
-            NoteDate();
-        }
+        EcritConversion(chemin, ".Points", "Remplacer le Fichier :'%s' par '%s'");
     }
     m_pLinesPoints->m_Separ = ';';
     if (m_pDialGeomesure) m_pDialGeomesure->SaveChtData();
@@ -219,11 +199,7 @@ int CDialPoints::SavePoints(const char* path, int flags, CDialExportTopo* export
         OnSaveAsPoints();
         return m_FilePath.empty() ? 0 : m_pLinesPoints->GetSize();
     }
-    const bool propre = MemeTexte(Extension(chemin), ".Points");
-    CString& affichage = m_pLinesPoints->m_LigneAffichage;
-    affichage.clear();
-    if (propre) affichage = "AFFICHAGE=" + m_DefAffichage.GetConfigString();
-    if (affichage.size() < 20) affichage.clear();
+    const bool propre = LigneAffichage(chemin, ".Points");
     int n = 0;
     if (flags & 256) {
         n = m_pLinesPoints->SaveToFile(chemin.c_str(), 0, &m_ListPoints, exportDefinition);

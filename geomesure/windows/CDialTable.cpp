@@ -8,6 +8,7 @@
 #include "geomesure/windows/CDialGeomesure.h"
 #include "geomesure/windows/Ressources.h"
 #include "geomesure/windows/VAdudListCtrl.h"
+#include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "widgal/chantier/Cchantier.h"
 
@@ -103,6 +104,45 @@ CString CDialTable::CibleConversion(const CString& source, const char* ext)
     if (!chtdef.m_NomCht.empty() && MemeTexte(dossier, DOS::GetPName(chtdef.m_NomCht.c_str(), "UR")))
         dossier += "VAdud\\";
     return dossier + nom + ext;
+}
+
+void CDialTable::FichierPropreLu(const CString& path)
+{
+    CLinesBuf* t = Table();
+    m_FilePath = path;
+    const CString& ligne = t->m_LigneAffichage;
+    if (!(m_nFlags & 1) && ligne.size() > 20) {
+        const std::size_t eg = ligne.find('=');
+        m_DefAffichage.SetConfigString(ligne.substr(eg == CString::npos ? 0 : eg + 1).c_str());
+        if (m_DefAffichage.m_Affichage.size() > 6 && Liste().isWindow()) m_DefAffichage.ListColumnsFromASCII(&Liste());
+    }
+    t->m_Flags &= ~1u;
+    NoteDate();
+}
+
+void CDialTable::EcritConversion(const CString& source, const char* ext, const char* question)
+{
+    const CString cible = CibleConversion(source, ext);
+    if (sys::fileExists(cible) && mMessageBox(sys::MB_YESNO | sys::MB_ICONQUESTION, "Geomesure", question,
+                                              cible.c_str(), source.c_str()) != sys::IDYES) {
+        m_FilePath.clear();
+        return;
+    }
+    DOS::CreateDir(DOS::GetPName(cible.c_str(), "UR"), 2);
+    m_FilePath = cible;
+    Table()->m_Separ = ';';
+    Table()->SaveToFile(cible.c_str(), 3);
+    NoteDate();
+}
+
+bool CDialTable::LigneAffichage(const CString& path, const char* ext)
+{
+    const bool propre = MemeTexte(Extension(path), ext);
+    CString& affichage = Table()->m_LigneAffichage;
+    affichage.clear();
+    if (propre) affichage = "AFFICHAGE=" + m_DefAffichage.GetConfigString();
+    if (affichage.size() < 20) affichage.clear();
+    return propre;
 }
 
 void CDialTable::EchangeCommun(ui::DataExchange& dx)

@@ -69,6 +69,16 @@ public:
     CDialDefAffichage m_DefAffichage;
 
 protected:
+    // The page's own file read: it becomes the page's file, its display
+    // line replaces the configuration (unless reloading), the table is
+    // not modified and the date taken.
+    void FichierPropreLu(const CString& path);
+    // A converted table written to its target (question: asked when the
+    // target exists, with the target and the source; No: no file).
+    void EcritConversion(const CString& source, const char* ext, const char* question);
+    // The table's display line for a save to path: the configuration for
+    // the page's own extension (true), else none.
+    bool LigneAffichage(const CString& path, const char* ext);
     // The cell-edit box and the window title, the list's styles.
     void EchangeCommun(ui::DataExchange& dx);
     void PrepareListe();
