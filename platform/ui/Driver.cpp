@@ -174,6 +174,13 @@ Driver& Driver::clickCell(int listId, int row, int column, unsigned modifiers, P
     return add(std::move(s));
 }
 
+Driver& Driver::hoverCell(int listId, int row, int column)
+{
+    clickCell(listId, row, column);
+    steps_.back().message = WM_SETCURSOR;
+    return *this;
+}
+
 Driver& Driver::doubleClickCell(int listId, int row, int column)
 {
     clickCell(listId, row, column);
@@ -604,6 +611,12 @@ void Driver::execute(const Step& s, Hwnd tgt)
         }
         if (s.column == 0) r.right = label.right;
         const Point p = (s.point.x < 0 && s.point.y < 0) ? centre(r) : Point{r.left + s.point.x, r.top + s.point.y};
+        if (s.message == WM_SETCURSOR) {
+            // The mouse come to rest on the cell.
+            setCursorPos(clientToScreen(c, p));
+            sys::sendMessage(c, WM_SETCURSOR, static_cast<WParam>(c), static_cast<LParam>(1 | (WM_MOUSEMOVE << 16)));
+            break;
+        }
         queueMouse(c, p, s.message, s.modifiers);
         break;
     }

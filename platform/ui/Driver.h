@@ -71,6 +71,10 @@ public:
     Driver& clickCell(int listId, int row, int column, unsigned modifiers = 0, Point offset = {-1, -1});
     Driver& doubleClickCell(int listId, int row, int column);
     Driver& rightClickCell(int listId, int row, int column, unsigned modifiers = 0);
+    // The mouse come to rest on a cell (the cursor moved there, then the
+    // cursor-setting message): a list with info tips asks its parent for
+    // the row's tip (LVN_GETINFOTIP).
+    Driver& hoverCell(int listId, int row, int column);
     // A list view's header item: a click, a right click, a double click on
     // its right edge, a drag to an x of the header's client area.
     Driver& clickHeader(int listId, int column);
