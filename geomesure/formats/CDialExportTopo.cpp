@@ -4,7 +4,11 @@
 
 #include "fundal/system/DOS.h"
 #include "geomesure/commun/reglages.h"
+#include "fundal/system/services.h"
+#include "geomesure/tables/CLinesCarnet.h"
+#include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/windows/Ressources.h"
+#include "widgal/dbwidgets/CMyFileDialog.h"
 
 CDialExportTopo g_DialExportTopo;
 
@@ -80,6 +84,7 @@ LRESULT CDialExportTopo::windowProc(unsigned message, WPARAM wParam, LPARAM lPar
         if (id > 0) {
             g_DernierSurvol = sous;
             setText(Aide(id));
+            if (m_pOwner) m_pOwner->TitreExport(Aide(id));
         }
     }
     return Dialog::windowProc(message, wParam, lParam);
@@ -96,28 +101,63 @@ bool CDialExportTopo::preTranslateMessage(sys::Msg& msg)
     return Dialog::preTranslateMessage(msg);
 }
 
-// The actions work on the owner's pages: without an owner they do nothing.
+// The actions work on the owner's pages: without an owner, or on a page
+// without a table, they do nothing.
+namespace {
+
+constexpr const char* kFiltreAscii = "Fichier ASCII(*.TXT)|*.TXT|tout (*.*)|*.*||";
+
+// The file chosen in the file dialog; empty when cancelled.
+CString choisit(CWnd* parent, int ouvrir, const CString& page, const char* titre)
+{
+    const CString propose = page.empty() ? CString() : CString(DOS::GetPName(page.c_str(), "URN")) + ".TXT";
+    CMyFileDialog d(ouvrir, "TXT", propose.c_str(),
+                    OFN_ENABLESIZING | OFN_EXPLORER | OFN_HIDEREADONLY | (ouvrir ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT),
+                    kFiltreAscii, parent);
+    d.m_ofn.lpstrTitle = titre;
+    return d.DoModal() == ui::IDOK ? d.GetPathName() : CString();
+}
+
+}  // namespace
+
 void CDialExportTopo::OnBnClickedBexportPoints()
 {
     updateData(true);
-    if (!m_pOwner) return;
+    CString fichier;
+    CLinesPoints* table = m_pOwner ? m_pOwner->PointsExport(fichier) : nullptr;
+    if (!table) return;
+    const CString chemin = choisit(this, 0, fichier, "Nom du fichier d'export ASCII des Points");
+    if (chemin.empty()) return;
+    if (table->SaveToFile(chemin.c_str(), 0, nullptr, this) > 0) EditIniFile(chemin.c_str(), "*", 0);
 }
 
 void CDialExportTopo::OnBnClickedBexportCarnet()
 {
     updateData(true);
-    if (!m_pOwner) return;
+    CString fichier;
+    CLinesCarnet* table = m_pOwner ? m_pOwner->CarnetExport(fichier) : nullptr;
+    if (!table) return;
+    const CString chemin = choisit(this, 0, fichier, "Nom du fichier d'export ASCII du Carnet");
+    if (chemin.empty()) return;
+    if (table->SaveToFile(chemin.c_str(), 0, nullptr, this) > 0) EditIniFile(chemin.c_str(), "*", 0);
 }
 
 void CDialExportTopo::OnBnClickedBimportPoints()
 {
     updateData(true);
-    if (!m_pOwner) return;
+    CString fichier;
+    CLinesPoints* table = m_pOwner ? m_pOwner->PointsExport(fichier) : nullptr;
+    if (!table) return;
+    const CString chemin = choisit(this, 1, fichier, "Nom du fichier d'Import ASCII des Points");
+    if (chemin.empty()) return;
+    table->ImportPointsTxt(chemin.c_str(), nullptr, SeparateurDe(m_Separateur.text().c_str()));
+    m_pOwner->UpdateDialog(13);
 }
 
 void CDialExportTopo::OnBnClickedOk()
 {
     if (!updateData(true)) return;
+    if (m_pOwner) m_pOwner->SaveChtData();
     endDialog(ui::IDOK);
 }
 

@@ -26,7 +26,7 @@
 #include "widgal/mfc/afxtypes.h"
 #include "widgal/widgets/uitypes.h"
 
-class CDialGeomesure;
+#include "geomesure/formats/ProprietaireExport.h"
 
 class GEOMESURE_API CDialExportTopo : public ui::Dialog {
 public:
@@ -65,7 +65,7 @@ public:
     std::string_view typeName() const override { return "CDialExportTopo"; }
 
     std::int32_t m_Flags = 0;
-    CDialGeomesure* m_pOwner = nullptr;
+    ProprietaireExport* m_pOwner = nullptr;
     CString m_ExportPoint;
     CString m_ExportStation;
     CString m_ExportVisee;

@@ -1,9 +1,17 @@
 #include "geomesure/tables/CLineCarnet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "geomesure/formats/CDialExportTopo.h"
+#include "fundal/geometry/angles.h"
+#include "fundal/strings/NumText.h"
+#include "geomesure/calculs/CDataStation.h"
+#include "geomesure/params/VAdudParams.h"
+#include "geomesure/tables/CLinePoint.h"
 #include "geomesure/tables/CLinesCarnet.h"
+#include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
 
 CLineCarnet::CLineCarnet(CLinesCarnet* owner, int size) : CLineBuf(owner, size) {}
@@ -133,6 +141,46 @@ const char* CLineCarnet::GetValuePtr(int code)
     return partage.c_str();
 }
 
+int CLineCarnet::ecart(int code, CString& value, int etat)
+{
+    CDataStation* st = m_Type[0] == 'V' ? GetCurEcarts() : nullptr;
+    if (!st) return etat;
+    VAdudParams& prm = g_VAdudParams;
+    const auto fixe = [&](double v, int decimales) {
+        if (v != _RVIDE && std::isfinite(v)) value = fundal::formatC("%.*f", decimales, v);
+    };
+    const auto grades = [&](double v) {
+        if (v != _RVIDE && std::isfinite(v)) fixe(v * radian_en_grade, prm.m_NbDecAngle);
+    };
+    const auto defini = [](double v) { return v != _RVIDE && std::isfinite(v); };
+    switch (code) {
+    case CODE("KP"): fixe(st->KProj, 6); break;
+    case CODE("_G"): if (defini(st->GisMes)) value = prm.FormatGisElem(st->GisMes); break;
+    case CODE("_D"): fixe(st->Dh, prm.m_NbDecDist); break;
+    case CODE("dZc"): fixe(st->DZcalc, prm.m_NbDecDist); break;
+    case CODE("dZm"): fixe(st->DZ, prm.m_NbDecDist); break;
+    case CODE("edZ"):
+        fixe(st->edZ, prm.m_NbDecDist);
+        return (st->FlagsTol & 8) ? 5 : etat;
+    case CODE("Di_c"): fixe(st->DiMes, prm.m_NbDecDist); break;
+    case CODE("AH_c"): if (defini(st->AHr)) value = prm.FormatGisElem(st->AHr + M_PI / 2); break;
+    case CODE("AV_c"): if (defini(st->AVr)) value = prm.FormatGisElem(st->AVr); break;
+    case CODE("eH"):
+        grades(st->eH);
+        return (st->FlagsTol & 1) ? 5 : etat;
+    case CODE("eD"):
+        if (defini(st->eD)) value = prm.FormatDist(st->eD);
+        return (st->FlagsTol & 2) ? 5 : etat;
+    case CODE("eV"):
+        grades(st->eV);
+        return (st->FlagsTol & 12) ? 5 : etat;
+    case CODE("eS"): if (defini(st->eNorme)) value = prm.FormatDist(st->eNorme); break;
+    case CODE("ob"): value.assign(static_cast<std::size_t>(std::clamp(st->RapportMax, 0, 6)), '*'); break;
+    default: break;
+    }
+    return etat;
+}
+
 CDataStation* CLineCarnet::GetCurEcarts()
 {
     return m_pOwner ? static_cast<CLinesCarnet*>(m_pOwner)->GetCurEcarts(this) : nullptr;
@@ -202,12 +250,18 @@ int CLineCarnet::GetValue(int code, CString& value)
     case CODE("TP"):
     case CODE("_X"):
     case CODE("_Y"):
-    case CODE("_Z"):
-        return etat;  // the point of the line is in the main window's points table
+    case CODE("_Z"): {
+        // The point of the line's name in the main window's points table.
+        CLinesPoints* points = m_pOwner ? static_cast<CLinesCarnet*>(m_pOwner)->GetLinesPoints() : nullptr;
+        CLinePoint* p = points ? points->Find(m_Nom) : nullptr;
+        if (!p) return etat;
+        const int e = p->GetValue(code, value);
+        return (m_Flags & 1) ? e & ~2 : e;
+    }
     case CODE("KP"): case CODE("_G"): case CODE("_D"): case CODE("dZc"): case CODE("dZm"):
     case CODE("edZ"): case CODE("Di_c"): case CODE("AH_c"): case CODE("AV_c"):
     case CODE("eH"): case CODE("eD"): case CODE("eV"): case CODE("eS"): case CODE("ob"):
-        return etat;  // residuals of the computations' station object
+        return ecart(code, value, etat);
     default:
         return stocke();
     }

@@ -47,6 +47,8 @@ public:
     virtual CDataStation* GetCurEcarts();
     // The station line above a sight; null for other lines.
     virtual CLineCarnet* GetStation();
+    // A residual column of a sight (empty text without residuals).
+    int ecart(int code, CString& value, int etat);
 
     const char* UpdateKnownValue(int code, const char* value);
     // A line of the book (devalidated ones included) is a station of this

@@ -1,5 +1,6 @@
 #include "geomesure/tables/CLinesCarnet.h"
 
+#include "geomesure/calculs/CDataStation.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CCodeArray.h"
 #include "geomesure/tables/CLinesPoints.h"
@@ -10,9 +11,7 @@ CLinesCarnet::CLinesCarnet(CWnd* owner)
     m_Separ = ';';
 }
 
-// The residual station belongs to the computations, which make and free
-// it; none exists without them.
-CLinesCarnet::~CLinesCarnet() = default;
+CLinesCarnet::~CLinesCarnet() { delete m_pEcarts; }
 
 CLineBuf* CLinesCarnet::NewLineBuf(int size) { return new CLineCarnet(this, size); }
 
@@ -29,9 +28,36 @@ int CLinesCarnet::AddListCodes(CCodeArray& codes)
     return codes.GetSize();
 }
 
-CLinesPoints* CLinesCarnet::GetLinesPoints() { return nullptr; }
+CLinesPoints* CLinesCarnet::GetLinesPoints() { return m_fnLinesPoints ? m_fnLinesPoints() : nullptr; }
 
-CDataStation* CLinesCarnet::GetCurEcarts(CLineCarnet*) { return m_pEcarts; }
+void CLinesCarnet::OublieEcarts()
+{
+    if (m_pEcarts) m_pEcarts->pLigneSt = m_pEcarts->pLigneVi = nullptr;
+}
+
+CDataStation* CLinesCarnet::GetCurEcarts(CLineCarnet* line)
+{
+    CLinesPoints* points = GetLinesPoints();
+    if (!points || !line) return nullptr;
+    if (m_pEcarts && m_pEcarts->pPoints != points) {
+        delete m_pEcarts;
+        m_pEcarts = nullptr;
+    }
+    if (!m_pEcarts) m_pEcarts = new CDataStation(points);
+    CDataStation& st = *m_pEcarts;
+    if (st.pLigneVi != line) {
+        CLineCarnet* station = line->m_Type[0] == 'V' ? line->GetStation() : nullptr;
+        st.pLigneVi = nullptr;
+        if (!station) return nullptr;
+        if (st.pLigneSt != station) {
+            st.pLigneSt = nullptr;
+            if (!st.ReadLine(station, 3)) return nullptr;
+        }
+        if (!st.ReadLine(line, 3)) return nullptr;
+        st.UpdateEcarts(nullptr, nullptr);
+    }
+    return st.FlagsEcarts ? &st : nullptr;
+}
 
 void CLinesCarnet::InitLastCalcul(CLinesPoints* points)
 {

@@ -430,6 +430,14 @@ TEST_F(ListeTable, RowTipIsTheWholeRecord)
     t.At(0)->ToString(attendu, ';');
     EXPECT_EQ(tip.text, attendu);
     EXPECT_NE(tip.text.find("04=mur"), std::string::npos);
+
+    // The mouse at rest on the row: the list asks for the tip itself.
+    ui::ListView(p.list.hwnd()).setExtendedStyle(ui::LVS_EX_INFOTIP | ui::LVS_EX_FULLROWSELECT);
+    std::string vu;
+    ui::Driver d;
+    d.hoverCell(kList, 0, 0).call([&] { vu = ui::ListView(p.list.hwnd()).infoTip(); });
+    d.run(p.dialog.hwnd());
+    EXPECT_EQ(vu, attendu);
 }
 
 TEST_F(ListeTable, ReloadIsAskedOnlyForAFileChangedSinceItsKnownTime)

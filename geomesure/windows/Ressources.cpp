@@ -58,10 +58,115 @@ ui::DialogTemplate geomesureTemplate(int id)
                                pushButton(IDC_BIMPORT_POINTS, "IMPORTER Points", 128, 115, 70, 14),
                                defPushButton(IDOK, "OK", 180, 150, 54, 14), pushButton(IDCANCEL, "Annuler", 240, 150, 54, 14)});
     }
+    case IDD_POINTS:
+    case IDD_CARNET: {
+        const int liste = id == IDD_POINTS ? IDC_LIST_POINTS : IDC_LIST_CARNET;
+        return dialogTemplate(id, id == IDD_POINTS ? "Points" : "Carnet", 400, 220, WS_CHILD | WS_VISIBLE,
+                              {label(IDC_STATUS, "", 4, 4, 240, 10),
+                               pushButton(IDC_BAFFICHAGE, "Affichage", 250, 2, 44, 13),
+                               pushButton(IDC_SAUVER_TOUT, "Sauver Tout", 298, 2, 46, 13),
+                               checkBox(IDC_CHECK_MODIF, "Modif Cellules:Off", 348, 2, 50, 13,
+                                        BS_AUTOCHECKBOX | BS_PUSHLIKE),
+                               listView(liste, 0, 18, 400, 202,
+                                        LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS |
+                                            WS_BORDER)});
+    }
+    case IDD_CALCULS:
+        return dialogTemplate(id, "Calculs", 400, 220, WS_CHILD | WS_VISIBLE, {});
+    case IDD_GEOMESURE:
+        return dialogTemplate(id, "VEK Geomesure", 420, 260,
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                              {tabControl(IDC_TAB_GEOMESURE, 0, 0, 420, 260),
+                               pushButton(IDC_NOM_FICHIER_COURANT, "Nom du fichier", 200, 0, 220, 12)});
+    case IDD_ABOUTBOX:
+        return dialogTemplate(id, "A propos de Geomesure", 220, 70, kModalDialogStyle,
+                              {label(-1, "Geomesure : calculs topographiques et tables de levés", 10, 10, 200, 9),
+                               label(-1, "Tavik", 10, 22, 200, 9), label(IDC_VERSION, "", 10, 34, 200, 9),
+                               defPushButton(IDOK, "OK", 160, 50, 50, 14)});
     default:
         break;
     }
     DialogTemplate t;
     t.id = id;
     return t;
+}
+
+namespace {
+
+struct Entree {
+    int id;  // 0 separator
+    const char* texte;
+};
+
+Menu sousMenu(std::initializer_list<Entree> entrees)
+{
+    Menu m;
+    for (const Entree& e : entrees) {
+        if (e.id) m.appendItem(MF_STRING, e.id, e.texte);
+        else m.appendItem(MF_SEPARATOR);
+    }
+    return m;
+}
+
+}  // namespace
+
+ui::Menu geomesureMenu(int id)
+{
+    Menu barre;
+    if (id != IDR_MENU_GEOMESURE) return barre;
+    barre.appendPopup("Projet", sousMenu({{ID_PROJET_SAVEALL, "&Sauver tout"},
+                                          {ID_OPEN_CHT, "&Ouvrir/Changer Chantier"},
+                                          {ID_EXPLORE_CHT, "&Explorer le Dossier Courant"},
+                                          {ID_REINIT_ALL, "Réinitialiser"},
+                                          {0, ""},
+                                          {ID_IMPORT_EXPORT, "Importer/Exporter ASCII"},
+                                          {ID_EXPORT_DXF, "Exporter DXF (Visu)"},
+                                          {ID_OPEN_TAVIKPAD, "Fenetre de Tracage des Calculs"},
+                                          {ID_PRINT_HTML, "Imprimer Tableau Courant (HTML)"},
+                                          {ID_PRINT_PRETTY_HTML, "Imprimer Tableau Courant (new HTML)"},
+                                          {0, ""},
+                                          {ID_PROJET_QUITTER, "Quitter"}}));
+    barre.appendPopup("Points", sousMenu({{ID_POINTS_OUVRIR, "Ouvrir Fichier --.Points"},
+                                          {ID_POINTS_CLORE, "Clore --.Points Courant"},
+                                          {ID_POINTS_AJOUTER, "Ajouter Autre  --.Points par écrasement"},
+                                          {ID_POINTS_COMPLETER, "Ajouter Autre  --.Points par Complètement"},
+                                          {ID_POINTS_SAUVER, "Sauver Fichier Points"},
+                                          {ID_POINTS_SAUVER_SOUS, "Sauver Sous Fichier Points"},
+                                          {ID_POINTS_TABLE_SOUS, "Sauver Tableau Courant sous "},
+                                          {ID_POINTS_EDIT, "Edit --.Points Courant"}}));
+    barre.appendPopup("Carnet", sousMenu({{ID_CARNET_OUVRIR, "Ouvrir Fichier --.Carnet"},
+                                          {ID_CARNET_CLORE, "Clore --.Carnet Courant"},
+                                          {ID_CARNET_AJOUTER, "Ajouter Autre  --.Carnet à la Suite"},
+                                          {ID_CARNET_SYNCHRO, "Synchroniser Autre  --.Carnet par l'ID"},
+                                          {ID_CARNET_SAUVER, "Sauver Fichier --.Carnet"},
+                                          {ID_CARNET_SAUVER_SOUS, "Sauver Fichier Sous  --.Carnet"},
+                                          {ID_CARNET_TABLE_SOUS, "Sauver Tableau Courant sous "},
+                                          {ID_CARNET_EDIT, "Edit --.Carnet Courant"},
+                                          {0, ""},
+                                          {ID_CARNET_HMIRES, "Compléter les Hauteurs de mires manquantes"},
+                                          {ID_CARNET_DERIVE, "Corriger la Dérive des instruments"},
+                                          {ID_CARNET_ANNULER_DERIVE, "Annuler les corrections de Dérive"}}));
+    barre.appendPopup("Calculs", sousMenu({{ID_CALCULS_PARAMETRES, "Paramètres de Calcul"},
+                                           {ID_FILTRE_A_CALCULER, "Filtre Points à Calculer"},
+                                           {ID_FILTRE_DERNIER_CALCUL, "Filtre Dernier Calcul"},
+                                           {0, ""},
+                                           {ID_CALCULS_PREPARATION, "Préparation des calculs (ajout points manquants)"},
+                                           {ID_CALCULS_APPROCHES, "Calcul automatique des points Approchés"},
+                                           {ID_CALCULS_BLOC, "Compensation en bloc des points"},
+                                           {ID_CALCULS_RAYONNES, "Calcul des Points Rayonnés"},
+                                           {ID_CALCULS_G0, "Calcul des Gisements Origines (G0)"},
+                                           {ID_CALCULS_Z0, "Calcul des Altitudes Libres (Z0)"}}));
+    barre.appendPopup("Fonctions", sousMenu({{ID_FUNC_PROJECTION, "Changement de Systeme de Projection (recalcul XY)"},
+                                             {ID_FUNC_GEOMETRIE, "Ouvrir une fenêtre 'Géométrie'"},
+                                             {ID_FUNC_REPERE, "Ouvrir une fenêtre 'Changement de repère'"},
+                                             {ID_FUNC_GPS, "Démarer GPS Portable"},
+                                             {ID_FUNC_REINIT_CALCUL, "Remettre à zéro le calcul"},
+                                             {ID_FUNC_DESSIN, "Dessin des entitées AutoCAD"}}));
+    barre.appendPopup("?", sousMenu({{ID_MENU_AIDE, "Aide"}, {ID_ABOUT, "About"}}));
+    return barre;
+}
+
+const char* geomesureString(int id)
+{
+    return id == 101 ? "&A propos de Geomesure..." : "";
 }

@@ -39,4 +39,50 @@ constexpr int IDC_EXPORT_STATION = 1052;
 constexpr int IDC_EXPORT_VISEE = 1053;
 constexpr int IDC_SEPARATEUR = 1079;
 
+// Template 100: the about box (CAboutDlg).
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDC_VERSION = 1123;
+
+// Template 102: the main window (CDialGeomesure), its menu 129, icon 159.
+constexpr int IDD_GEOMESURE = 102;
+constexpr int IDR_MENU_GEOMESURE = 129;
+constexpr int IDI_GEOMESURE = 159;
+constexpr int IDC_TAB_GEOMESURE = 1001;
+constexpr int IDC_NOM_FICHIER_COURANT = 1117;
+constexpr int IDM_ABOUTBOX = 16;
+
+// Templates 130 (points page) and 131 (field-book page).
+constexpr int IDD_POINTS = 130;
+constexpr int IDD_CARNET = 131;
+constexpr int IDC_LIST_CARNET = 1000;
+constexpr int IDC_LIST_POINTS = 1003;
+constexpr int IDC_STATUS = 1004;
+constexpr int IDC_BAFFICHAGE = 1008;
+constexpr int IDC_SAUVER_TOUT = 1009;
+constexpr int IDC_CHECK_MODIF = 1027;
+
+// Template 138: the computations page (CDialCalculs).
+constexpr int IDD_CALCULS = 138;
+
+// Commands of menu 129.
+enum : int {
+    ID_PROJET_SAVEALL = 32776, ID_OPEN_CHT = 32777, ID_CARNET_OUVRIR = 32778, ID_CARNET_SAUVER = 32780,
+    ID_POINTS_OUVRIR = 32782, ID_POINTS_SAUVER = 32783, ID_CALCULS_APPROCHES = 32787, ID_CALCULS_BLOC = 32788,
+    ID_CARNET_SAUVER_SOUS = 32789, ID_CARNET_EDIT = 32790, ID_CARNET_CLORE = 32791, ID_POINTS_CLORE = 32792,
+    ID_POINTS_EDIT = 32793, ID_CARNET_AJOUTER = 32796, ID_CARNET_SYNCHRO = 32797, ID_CARNET_TABLE_SOUS = 32798,
+    ID_POINTS_AJOUTER = 32800, ID_POINTS_COMPLETER = 32801, ID_POINTS_TABLE_SOUS = 32802,
+    ID_PROJET_QUITTER = 32803, ID_POINTS_SAUVER_SOUS = 32804, ID_CALCULS_PREPARATION = 32808,
+    ID_CALCULS_G0 = 32809, ID_CALCULS_RAYONNES = 32810, ID_CALCULS_PARAMETRES = 32812,
+    ID_IMPORT_EXPORT = 32813, ID_FUNC_PROJECTION = 32815, ID_OPEN_TAVIKPAD = 32816, ID_PRINT_HTML = 32817,
+    ID_EXPLORE_CHT = 32818, ID_CARNET_HMIRES = 32821, ID_FUNC_GEOMETRIE = 32842, ID_CARNET_DERIVE = 32870,
+    ID_CARNET_ANNULER_DERIVE = 32873, ID_EXPORT_DXF = 32875, ID_CALCULS_Z0 = 32880,
+    ID_FILTRE_DERNIER_CALCUL = 32882, ID_ABOUT = 32885, ID_MENU_AIDE = 32887, ID_FUNC_DESSIN = 32893,
+    ID_REINIT_ALL = 32906, ID_FUNC_GPS = 32939, ID_FILTRE_A_CALCULER = 32942, ID_FUNC_REPERE = 32948,
+    ID_PRINT_PRETTY_HTML = 32950, ID_FUNC_REINIT_CALCUL = 32955,
+};
+
 ui::DialogTemplate geomesureTemplate(int id);
+// Menu 129 (the main window's menu bar); an empty menu for another id.
+ui::Menu geomesureMenu(int id);
+// String resources (101: the about item of the system menu); "" when none.
+const char* geomesureString(int id);

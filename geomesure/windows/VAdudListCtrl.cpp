@@ -43,6 +43,7 @@ VAdudListCtrl::VAdudListCtrl() { m_pfnPtrCompare = Compare; }
 
 void VAdudListCtrl::Fill(CLinesBuf* table)
 {
+    m_StationsDe = nullptr;
     DeleteStoreAllItems(1);
     m_pLinesBuf = table;
     if (table)
@@ -138,8 +139,7 @@ int VAdudListCtrl::GetValue(CLineBuf* record, int code, CString& value)
         bits |= 8;
         CString g;
         if (record->GetValue(CODE("mG"), g) > 0 && !g.empty()) bits |= 32;
-    } else if (m_pLinesBuf && m_pLinesBuf->GetTypeLinesBuf() == 3 &&
-               static_cast<CLineCarnet*>(record)->IsStation()) {
+    } else if (m_pLinesBuf && m_pLinesBuf->GetTypeLinesBuf() == 3 && estStation(record)) {
         bits |= 64;
     }
     if (record->m_Flags & 16) bits |= 2;
@@ -147,8 +147,25 @@ int VAdudListCtrl::GetValue(CLineBuf* record, int code, CString& value)
     return r > 0 ? r | bits : r;
 }
 
+bool VAdudListCtrl::estStation(CLineBuf* record)
+{
+    // The names of the book's station lines, gathered once per fill, edit
+    // or change of the table rather than by a scan per cell.
+    if (m_StationsDe != m_pLinesBuf || m_StationsCompteur != m_pLinesBuf->m_Compteur) {
+        m_Stations.clear();
+        for (int i = 0; i < m_pLinesBuf->GetSize(); ++i) {
+            auto* l = static_cast<CLineBuf*>(m_pLinesBuf->GetAt(i));
+            if (l->GetTypeLineBuf() == 3 && l->m_Type[0] == 'S') m_Stations.insert(static_cast<CLineCarnet*>(l)->m_Nom);
+        }
+        m_StationsDe = m_pLinesBuf;
+        m_StationsCompteur = m_pLinesBuf->m_Compteur;
+    }
+    return m_Stations.count(static_cast<CLineCarnet*>(record)->m_Nom) != 0;
+}
+
 int VAdudListCtrl::SetValue(int row, int col, CString value)
 {
+    m_StationsDe = nullptr;
     CLineBuf* r = Record(row);
     const int* codes = r ? ColumnCodes(col) : nullptr;
     if (!codes) return 0;

@@ -26,6 +26,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "geomesure/api.h"
@@ -101,6 +103,10 @@ public:
     CDialDefAffichage* m_pDefAffichage = nullptr;
 
 private:
+    bool estStation(CLineBuf* record);
+    std::unordered_set<std::string> m_Stations;  // station names of the book
+    const CLinesBuf* m_StationsDe = nullptr;
+    int m_StationsCompteur = 0;
     int imprime(const char* path, int rowsPerPage, CString& text, int flags, bool jolie);
     void ajouteLigne(int command, int row);
 };

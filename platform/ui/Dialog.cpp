@@ -686,6 +686,12 @@ void Dialog::setDefId(int id) const
     send(DM_SETDEFID, static_cast<WParam>(id));
 }
 
+Menu& Dialog::systemMenu()
+{
+    if (!systemMenu_) systemMenu_ = std::make_unique<Menu>();
+    return *systemMenu_;
+}
+
 void Dialog::setMenu(const Menu& menu)
 {
     menu_ = std::make_unique<Menu>(menu);

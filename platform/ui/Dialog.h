@@ -195,6 +195,11 @@ public:
     const Menu* menu() const { return menu_.get(); }
     Menu* menu() { return menu_.get(); }
 
+    // The system menu's items added by the program (its WM_SYSCOMMAND ids);
+    // the standard items are the platform's.
+    Menu& systemMenu();
+    const Menu* systemMenuIfAny() const { return systemMenu_.get(); }
+
     bool isDialogMessage(sys::Msg& msg);
 
     LResult windowProc(unsigned message, WParam wParam, LParam lParam) override;
@@ -214,6 +219,7 @@ private:
     bool ended_ = false;
     std::intptr_t result_ = IDCANCEL;
     std::unique_ptr<Menu> menu_;
+    std::unique_ptr<Menu> systemMenu_;
     std::map<std::pair<int, unsigned>, CommandHandler> commands_;
     std::map<std::pair<int, unsigned>, NotifyHandler> notifies_;
     std::map<unsigned, CommandHandler> timers_;

@@ -10,6 +10,7 @@
 #include "platform/sys/screen.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DropFiles.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TabControl.h"
@@ -173,6 +174,13 @@ Driver& Driver::clickCell(int listId, int row, int column, unsigned modifiers, P
     return add(std::move(s));
 }
 
+Driver& Driver::hoverCell(int listId, int row, int column)
+{
+    clickCell(listId, row, column);
+    steps_.back().message = WM_SETCURSOR;
+    return *this;
+}
+
 Driver& Driver::doubleClickCell(int listId, int row, int column)
 {
     clickCell(listId, row, column);
@@ -292,6 +300,31 @@ Driver& Driver::hover(int id)
     Step s;
     s.kind = Kind::Hover;
     s.id = id;
+    return add(std::move(s));
+}
+
+Driver& Driver::dropFiles(int id, std::vector<std::string> files, unsigned modifiers)
+{
+    Step s;
+    s.kind = Kind::Drop;
+    s.id = id;
+    s.modifiers = modifiers;
+    for (const std::string& f : files) s.text += f + '\n';
+    return add(std::move(s));
+}
+
+Driver& Driver::activate()
+{
+    Step s;
+    s.kind = Kind::Activate;
+    return add(std::move(s));
+}
+
+Driver& Driver::systemCommand(int id)
+{
+    Step s;
+    s.kind = Kind::SysCommand;
+    s.index = id;
     return add(std::move(s));
 }
 
@@ -578,6 +611,12 @@ void Driver::execute(const Step& s, Hwnd tgt)
         }
         if (s.column == 0) r.right = label.right;
         const Point p = (s.point.x < 0 && s.point.y < 0) ? centre(r) : Point{r.left + s.point.x, r.top + s.point.y};
+        if (s.message == WM_SETCURSOR) {
+            // The mouse come to rest on the cell.
+            setCursorPos(clientToScreen(c, p));
+            sys::sendMessage(c, WM_SETCURSOR, static_cast<WParam>(c), static_cast<LParam>(1 | (WM_MOUSEMOVE << 16)));
+            break;
+        }
         queueMouse(c, p, s.message, s.modifiers);
         break;
     }
@@ -650,7 +689,40 @@ void Driver::execute(const Step& s, Hwnd tgt)
         break;
     }
     case Kind::Command:
+        if (auto* d = dynamic_cast<Dialog*>(Window::fromHandle(tgt)); d && d->menu())
+            for (int i = 0; i < d->menu()->itemCount(); ++i) {
+                const Menu::Item* it = d->menu()->itemAt(i);
+                if (it && it->popup && it->popup->find(s.id)) {
+                    sys::sendMessage(tgt, WM_INITMENUPOPUP, reinterpret_cast<WParam>(it->popup.get()), i);
+                    break;
+                }
+            }
         sys::postMessage(tgt, WM_COMMAND, static_cast<WParam>(s.id), 0);
+        break;
+    case Kind::Drop: {
+        Hwnd w = c ? c : tgt;
+        while (w && !(getExStyle(w) & WS_EX_ACCEPTFILES)) w = sys::getParent(w);
+        if (!w) {
+            note("aucune fenêtre n'accepte les fichiers déposés");
+            break;
+        }
+        std::vector<std::string> files;
+        for (std::size_t from = 0, nl; (nl = s.text.find('\n', from)) != std::string::npos; from = nl + 1)
+            files.push_back(s.text.substr(from, nl - from));
+        queueModifiers(s.modifiers, true);
+        inputs_.push_back(Input{w, WM_DROPFILES, makeDrop(std::move(files), Point{10, 10}), 0, false});
+        queueModifiers(s.modifiers, false);
+        break;
+    }
+    case Kind::Activate: {
+        Hwnd top = tgt;
+        while (sys::getParent(top) && (sys::getWindowStyle(top) & WS_CHILD)) top = sys::getParent(top);
+        if (sys::getForegroundWindow() == top) sys::sendMessage(top, WM_ACTIVATE, WA_ACTIVE, 0);
+        else sys::setForegroundWindow(top);
+        break;
+    }
+    case Kind::SysCommand:
+        sys::postMessage(tgt, WM_SYSCOMMAND, static_cast<WParam>(s.index), 0);
         break;
     case Kind::Element: {
         PageView* view = PagePane(c).view();

@@ -71,6 +71,10 @@ public:
     Driver& clickCell(int listId, int row, int column, unsigned modifiers = 0, Point offset = {-1, -1});
     Driver& doubleClickCell(int listId, int row, int column);
     Driver& rightClickCell(int listId, int row, int column, unsigned modifiers = 0);
+    // The mouse come to rest on a cell (the cursor moved there, then the
+    // cursor-setting message): a list with info tips asks its parent for
+    // the row's tip (LVN_GETINFOTIP).
+    Driver& hoverCell(int listId, int row, int column);
     // A list view's header item: a click, a right click, a double click on
     // its right edge, a drag to an x of the header's client area.
     Driver& clickHeader(int listId, int column);
@@ -87,6 +91,15 @@ public:
     // (WM_SETCURSOR, wParam the control) sent to the control, whose default
     // handling passes it up to its parents.
     Driver& hover(int id);
+    // Files dropped on a control (id 0: the target window) with modifiers
+    // held: WM_DROPFILES to the first window of its parent chain that
+    // accepts files (WS_EX_ACCEPTFILES).
+    Driver& dropFiles(int id, std::vector<std::string> files, unsigned modifiers = 0);
+    // The target's top-level window activated (WM_ACTIVATE, WA_ACTIVE),
+    // as a click on it from another window gives.
+    Driver& activate();
+    // A command of the target's system menu (WM_SYSCOMMAND).
+    Driver& systemCommand(int id);
     // Real input in the page a page pane shows, at the element of that id:
     // a click, a double click, the mouse moved over it, text typed into it.
     Driver& clickElement(int paneId, std::string_view element, unsigned modifiers = 0);
@@ -101,7 +114,8 @@ public:
     Driver& call(std::function<void()> fn);
     // Presses a button, or sends its command when the dialog has none.
     Driver& close(int id = IDOK);
-    // A command of the menu bar.
+    // A command of the menu bar: the pop-up holding it is opened first
+    // (WM_INITMENUPOPUP, wParam the Menu, lParam its position in the bar).
     Driver& command(int id);
     Driver& resize(int width, int height);
 
@@ -142,7 +156,7 @@ public:
 private:
     enum class Kind {
         Type, Key, Mouse, Cell, Header, Select, SelectText, Date, Check, Answer, Menu, Wait, Call, Close,
-        Command, Resize, Element, Hover, Screen
+        Command, Resize, Element, Hover, Screen, Drop, Activate, SysCommand
     };
     struct Step {
         Kind kind = Kind::Call;

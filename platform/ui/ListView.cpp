@@ -272,6 +272,8 @@ struct Row {
 
 struct ListState : ControlState {
     Hwnd header = 0;
+    int tipRow = -1;   // the row whose info tip is shown
+    std::string tip;   // its text
     std::vector<Row> rows;
     std::uint32_t ex = 0;
     int top = 0;
@@ -776,6 +778,27 @@ LResult listViewProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         }
         return 0;
     }
+    case WM_SETCURSOR:
+        // The mouse at rest on a row of a list with info tips: the parent
+        // gives the tip (once per row reached).
+        if ((s->ex & LVS_EX_INFOTIP) && static_cast<unsigned>(lParam >> 16) == WM_MOUSEMOVE &&
+            static_cast<Hwnd>(wParam) == h) {
+            LvHitTestInfo ht;
+            ht.pt = screenToClient(h, getCursorPos());
+            hitTestList(h, *s, ht);
+            if (ht.iItem >= 0 && ht.iItem != s->tipRow) {
+                s->tipRow = ht.iItem;
+                NmLvGetInfoTip tip;
+                tip.iItem = ht.iItem;
+                tip.iSubItem = ht.iSubItem;
+                tip.text = cellText(h, *s, ht.iItem, 0);
+                notifyParent(h, LVN_GETINFOTIP, tip.hdr);
+                s->tip = tip.text;
+            } else if (ht.iItem < 0) {
+                s->tipRow = -1;
+            }
+        }
+        return sys::defWindowProc(h, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
@@ -1223,6 +1246,12 @@ bool ListView::subItemRect(int item, int subItem, int code, Rect& rect) const
 {
     const ListState* s = listOf(hwnd_);
     return s && cellRect(hwnd_, *s, item, subItem, code, rect);
+}
+
+std::string ListView::infoTip() const
+{
+    const auto* s = stateOf<ListState>(hwnd_);
+    return s && s->tipRow >= 0 ? s->tip : std::string();
 }
 
 int ListView::hitTest(LvHitTestInfo& info) const

@@ -114,6 +114,8 @@ public:
     bool itemRect(int item, Rect& rect, int code) const;
     bool subItemRect(int item, int subItem, int code, Rect& rect) const;
     int hitTest(LvHitTestInfo& info) const;
+    // The info tip shown for the row under the mouse ("" when none).
+    std::string infoTip() const;
     int subItemHitTest(LvHitTestInfo& info) const;
     int topIndex() const;
     int countPerPage() const;

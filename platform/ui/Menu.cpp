@@ -93,6 +93,13 @@ int Menu::enableItem(int id, bool on)
     return old;
 }
 
+bool Menu::setItemTextAt(int position, std::string_view text)
+{
+    if (position < 0 || position >= itemCount()) return false;
+    items_[static_cast<std::size_t>(position)].text.assign(text);
+    return true;
+}
+
 bool Menu::setItemText(int id, std::string_view text)
 {
     Item* i = findItem(id);

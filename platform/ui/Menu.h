@@ -38,6 +38,8 @@ public:
     int checkItem(int id, bool on);
     int enableItem(int id, bool on);
     bool setItemText(int id, std::string_view text);
+    // The text of the item at a position (a sub-menu's caption).
+    bool setItemTextAt(int position, std::string_view text);
     std::string itemText(int id) const;
     // One line per item: "11 Tri Croissant", "--", "> Sous-menu" ...
     std::string dump(const std::string& indent = "") const;

@@ -83,7 +83,10 @@ constexpr unsigned WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0
                    WM_RBUTTONDBLCLK = 0x0206, WM_CUT = 0x0300, WM_COPY = 0x0301,
                    WM_PASTE = 0x0302, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
                    WM_MOUSEWHEEL = 0x020A, WM_XBUTTONDOWN = 0x020B, WM_XBUTTONUP = 0x020C,
-                   WM_NCHITTEST = 0x0084;
+                   WM_NCHITTEST = 0x0084, WM_DROPFILES = 0x0233;
+// WM_ACTIVATE's wParam.
+using sys::WA_ACTIVE;
+using sys::WA_INACTIVE;
 using sys::MinMaxInfo;
 using sys::WindowPos;
 using sys::WM_GETMINMAXINFO;
@@ -136,7 +139,7 @@ using sys::WS_VISIBLE;
 using sys::WS_VSCROLL;
 constexpr std::uint32_t WS_DLGFRAME = 0x00400000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
                         WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
-constexpr std::uint32_t WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8,
+constexpr std::uint32_t WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8, WS_EX_ACCEPTFILES = 0x10,
                         WS_EX_CLIENTEDGE = 0x200, WS_EX_STATICEDGE = 0x20000;
 constexpr std::uint32_t DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_SYSMODAL = 0x2,
                         DS_CENTER = 0x800, DS_CONTROL = 0x400;

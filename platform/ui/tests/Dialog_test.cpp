@@ -11,6 +11,7 @@
 #include "platform/sys/msgbox.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/DropFiles.h"
 #include "platform/ui/dump.h"
 #include "testsupport/child.h"
 
@@ -311,6 +312,58 @@ TEST(Dialog, HoverAsksTheControlWhichPassesTheCursorMessageToTheDialog)
     f.doModal();
     EXPECT_EQ(vus, attendus);
     EXPECT_NE(attendus[0], 0);
+}
+
+TEST(Dialog, DroppedFilesActivationSystemMenuAndPopupNotice)
+{
+    ui::Driver d;
+    Fiche f;
+    ui::Menu bar, fichier, edition;
+    fichier.appendItem(ui::MF_STRING, 501, "&Ouvrir");
+    edition.appendItem(ui::MF_STRING, 601, "&Copier");
+    bar.appendPopup("&Fichier", fichier);
+    bar.appendPopup("&Edition", edition);
+    f.setMenu(bar);
+    f.systemMenu().appendItem(ui::MF_STRING, 16, "A propos");
+    std::vector<std::string> vu;
+    f.handleMessage(ui::WM_INITMENUPOPUP, [&](ui::WParam w, ui::LParam l) -> ui::LResult {
+        vu.push_back("popup " + std::to_string(l) + " " + reinterpret_cast<const ui::Menu*>(w)->dump());
+        return 0;
+    });
+    f.handleCommand(601, 0, [&] { vu.push_back("601"); });
+    f.handleMessage(ui::WM_DROPFILES, [&](ui::WParam h, ui::LParam) -> ui::LResult {
+        std::string t = "drop";
+        for (const std::string& s : ui::droppedFiles(h)) t += " " + s;
+        if (ui::getKeyState(ui::VK_CONTROL) < 0) t += " ctrl";
+        ui::dragFinish(h);
+        t += ui::droppedFiles(h).empty() ? " fini" : " vivant";
+        vu.push_back(t);
+        return 0;
+    });
+    f.handleMessage(ui::WM_ACTIVATE, [&](ui::WParam w, ui::LParam) -> ui::LResult {
+        if (w == ui::WA_ACTIVE) vu.push_back("active");
+        return 0;
+    });
+    f.handleMessage(ui::WM_SYSCOMMAND, [&](ui::WParam w, ui::LParam) -> ui::LResult {
+        vu.push_back("sys " + std::to_string(w));
+        return 0;
+    });
+    d.dropFiles(kName, {"C:\\A.TXT"})  // nobody accepts files yet
+        .call([&] { ui::setExStyle(f.hwnd(), ui::getExStyle(f.hwnd()) | ui::WS_EX_ACCEPTFILES); })
+        .dropFiles(kName, {"C:\\A.TXT", "C:\\B.TXT"}, ui::kCtrl)
+        .command(601)
+        .call([&] { vu.push_back("-"); })
+        .activate()
+        .systemCommand(16)
+        .close(ui::IDCANCEL);
+    f.doModal();
+    EXPECT_NE(std::find(d.log().begin(), d.log().end(), "aucune fenêtre n'accepte les fichiers déposés"),
+              d.log().end());
+    // The dialog's own activation when shown comes first.
+    const std::vector<std::string> attendu = {"active", "drop C:\\A.TXT C:\\B.TXT ctrl fini", "popup 1 601 Copier\n",
+                                              "601", "-", "active", "sys 16"};
+    EXPECT_EQ(vu, attendu);
+    EXPECT_NE(f.systemMenuIfAny(), nullptr);
 }
 
 TEST(Dialog, SizeLimitsPlaceCursorContextMenuAndRegion)

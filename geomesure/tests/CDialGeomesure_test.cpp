@@ -1,0 +1,544 @@
+// The survey main window and its pages driven as a user would: the
+// chantier's files and keys, conversions, additions, drops, reload on
+// activation, hints, filters, the window rectangle, the drawing command.
+#include "geomesure/windows/CDialGeomesure.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fundal/settings/settings.h"
+#include "fundal/tests/DossierDeTest.h"
+#include "geomesure/com/VAdudAcad.h"
+#include "geomesure/formats/CDialExportTopo.h"
+#include "geomesure/params/VAdudCodes.h"
+#include "geomesure/params/VAdudParams.h"
+#include "geomesure/tables/CLineCarnet.h"
+#include "geomesure/tables/CLinePoint.h"
+#include "geomesure/tables/CLinesCarnet.h"
+#include "geomesure/tables/CLinesPoints.h"
+#include "geomesure/tables/CodeChamp.h"
+#include "geomesure/windows/Ressources.h"
+#include "platform/sys/env.h"
+#include "platform/sys/files.h"
+#include "platform/sys/registry.h"
+#include "platform/sys/screen.h"
+#include "platform/ui/Driver.h"
+#include "widgal/chantier/Cchantier.h"
+
+namespace {
+
+constexpr int IDC_NOM_FICHIER = 1148;  // the file dialog's name box
+
+const std::string kPoints = "VERSION=100\r\nSEPARATOR=;\r\nTY=FF;No=P1;_X=100;_Y=200;_Z=10\r\n"
+                            "TY=II;No=P2\r\nTY=FF;No=S1;_X=150;_Y=250;_Z=12\r\n";
+const std::string kCarnet = "VERSION=100\r\nSEPARATOR=;\r\nTY=S;02=S1;03=1.5\r\nTY=V;05=P1;06=1.60;07=100\r\n"
+                            "TY=V;05=P2;07=200\r\nTY=S;02=P1\r\nTY=V;05=S1;07=300\r\n";
+
+class Fenetre : public DossierDeTest {
+protected:
+    void SetUp() override
+    {
+        DossierDeTest::SetUp();
+        g_VAdudCodes.Reset();
+        g_VAdudParams.SetDefaultValues();
+        g_DialExportTopo.m_pOwner = nullptr;
+        g_DialExportTopo.m_Flags = 0;
+        cht = P("AFF\\AFF.CHT");
+        ecrit(cht, "$VARCHT;TITRE;Levé\r\n");
+        chtdef.m_NomCht = cht;
+        sys::RegKey::open(sys::RegRoot::CurrentUser, "", racine);
+        racine.deleteTree(CleFenetreGeomesure());
+    }
+    void TearDown() override
+    {
+        chtdef.m_NomCht.clear();
+        g_pVAdudAcad = nullptr;
+    }
+    std::string cle(const char* nom)
+    {
+        Cchantier c;
+        c.m_NomCht = cht;
+        CStringArray out;
+        c.Getvar("$Geomesure", nom, 40, out);
+        std::string s;
+        for (std::size_t i = 2; i < out.size(); ++i) s += (i > 2 ? "|" : "") + out[i];
+        return s;
+    }
+    static std::string noms(CLinesPoints* t)
+    {
+        std::string s;
+        for (int i = 0; i < t->GetSize(); ++i) s += std::string(t->At(static_cast<unsigned>(i))->m_Nom) + " ";
+        return s;
+    }
+    std::string cht;
+    sys::RegKey racine;
+};
+
+TEST_F(Fenetre, ChantierFilesOpenAndTheirKeysRoundTrip)
+{
+    ecrit(P("AFF\\VADUD\\AFF.Points"), kPoints);
+    ecrit(P("AFF\\VADUD\\AFF.Carnet"), kCarnet);
+    g_VAdudParams.m_NbDecXYZ = 3;
+    CString param;
+    g_VAdudParams.ToString(param);
+    ASSERT_NE(param.find(';'), CString::npos);
+    Cchantier c;
+    c.m_NomCht = cht;
+    c.Setvar("$Geomesure", "FILES", (P("AFF\\VADUD\\AFF.Points") + ";" + P("AFF\\VADUD\\AFF.Carnet")).c_str());
+    c.Setvar("$Geomesure", "PARAM", param.c_str());
+    c.Setvar("$Geomesure", "TITLE", "Levé de la rue");
+    g_VAdudParams.SetDefaultValues();
+
+    CDialGeomesure w;
+    EXPECT_EQ(g_DialExportTopo.m_pOwner, &w);
+    EXPECT_EQ(w.OpenChtFiles(6), 6);
+    EXPECT_EQ(w.m_DialPoints.m_pLinesPoints->GetSize(), 3);
+    EXPECT_EQ(w.m_DialCarnet.m_pLinesCarnet->GetSize(), 5);
+    EXPECT_TRUE(w.m_DialPointsTh.m_FilePath.empty());  // two values: no theoretical file
+    // PARAM joined again on ";", and read before the files' opening writes
+    // the keys back.
+    EXPECT_EQ(g_VAdudParams.m_NbDecXYZ, 3);
+    EXPECT_EQ(g_VAdudParams.m_Titre, "Levé de la rue");
+    EXPECT_TRUE(sys::isDirectory(P("AFF\\VADUD")));
+
+    w.m_DialPointsTh.m_FilePath = P("TH.Points");
+    w.SaveChtData();
+    EXPECT_EQ(cle("FILES"), P("AFF\\VADUD\\AFF.Points") + "|" + P("AFF\\VADUD\\AFF.Carnet") + "|" + P("TH.Points"));
+    EXPECT_EQ(cle("PARAM"), [&] {
+        std::string s = param;
+        for (char& ch : s)
+            if (ch == ';') ch = '|';
+        return s;
+    }());
+    EXPECT_EQ(cle("TITLE"), "Levé de la rue");
+}
+
+TEST_F(Fenetre, AFilesKeyOfAnotherKindRunsThePagesOpenCommand)
+{
+    ecrit(P("AFF\\A.TableP"), kPoints);
+    Cchantier c;
+    c.m_NomCht = cht;
+    c.Setvar("$Geomesure", "FILES", (P("AFF\\A.TableP") + ";;").c_str());
+    CDialGeomesure w;
+    ui::Driver d;
+    d.close(ui::IDCANCEL);
+    EXPECT_EQ(w.OpenChtFiles(2), 2);
+    bool vu = false;
+    for (const std::string& l : d.log()) vu = vu || l.find("Fichier Points à Ouvrir (.Points)") != std::string::npos;
+    EXPECT_TRUE(vu) << testing::PrintToString(d.log());
+    EXPECT_EQ(w.m_DialPoints.m_pLinesPoints->GetSize(), 0);
+}
+
+TEST_F(Fenetre, ConversionsGoBesideTheFileOrUnderVAdudAndAskBeforeReplacing)
+{
+    ecrit(P("AFF\\LEVE.COD"), kPoints);
+    ecrit(P("AILLEURS\\LEVE.COD"), kPoints);
+    CDialPoints p;
+    EXPECT_EQ(p.OpenPoints(P("AFF\\LEVE.COD").c_str(), 0), 3);
+    EXPECT_TRUE(CDialTable::MemeTexte(p.m_FilePath, P("AFF\\VAdud\\LEVE.Points"))) << p.m_FilePath;
+    EXPECT_NE(lit(P("AFF\\VADUD\\LEVE.Points")).find("No=S1"), std::string::npos);
+    EXPECT_EQ(p.OpenPoints(P("AILLEURS\\LEVE.COD").c_str(), 0), 3);
+    EXPECT_EQ(p.m_FilePath, P("AILLEURS\\LEVE.Points"));
+
+    // The target exists: No keeps the converted table without a file.
+    ui::Driver d;
+    d.answer(ui::IDNO);
+    EXPECT_EQ(p.OpenPoints(P("AILLEURS\\LEVE.COD").c_str(), 0), 3);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Remplacer le Fichier :'" + P("AILLEURS\\LEVE.Points") + "' par '" +
+                                     P("AILLEURS\\LEVE.COD") + "'");
+    EXPECT_TRUE(p.m_FilePath.empty());
+    EXPECT_EQ(p.m_pLinesPoints->m_Flags & 1, 1u);
+
+    // The field book likewise, with its own question.
+    ecrit(P("AFF\\TERRAIN.COD"), kCarnet);
+    CDialCarnet c;
+    EXPECT_EQ(c.OpenCarnet(P("AFF\\TERRAIN.COD").c_str(), 0), 5);
+    EXPECT_TRUE(CDialTable::MemeTexte(c.m_FilePath, P("AFF\\VAdud\\TERRAIN.Carnet")));
+    ui::Driver e;
+    e.answer(ui::IDNO);
+    c.OpenCarnet(P("AFF\\TERRAIN.COD").c_str(), 0);
+    ASSERT_EQ(e.boxes().size(), 1u);
+    EXPECT_NE(e.boxes()[0].text.find("par le contenu de '"), std::string::npos);
+}
+
+TEST_F(Fenetre, AddingOverwritesOrCompletesAndSynchronisesByIndex)
+{
+    ecrit(P("A.Points"), kPoints);
+    ecrit(P("B.Points"), "VERSION=100\r\nSEPARATOR=;\r\nTY=CC;No=P1;_X=1;_Y=2\r\nTY=CC;No=P9;_X=9;_Y=9\r\n");
+    CDialPoints p;
+    ASSERT_EQ(p.OpenPoints(P("A.Points").c_str(), 0), 3);
+    EXPECT_EQ(p.OpenPoints(P("B.Points").c_str(), 257), 2);  // completing: P1 kept, P9 added
+    EXPECT_EQ(noms(p.m_pLinesPoints), "P1 P2 P9 S1 ");
+    EXPECT_DOUBLE_EQ(p.m_pLinesPoints->Find("P1")->m_Pt.x, 100);
+    EXPECT_EQ(p.OpenPoints(P("B.Points").c_str(), 1), 2);  // overwriting: P1 replaced
+    EXPECT_EQ(noms(p.m_pLinesPoints), "P1 P2 P9 S1 ");
+    EXPECT_DOUBLE_EQ(p.m_pLinesPoints->Find("P1")->m_Pt.x, 1);
+
+    // The file dialog's adding: the page's own file asks first.
+    ui::Driver d;
+    d.type(IDC_NOM_FICHIER, P("A.Points")).key(ui::VK_RETURN).answer(ui::IDNO);
+    EXPECT_EQ(p.OnAddOpenPoints(1), 0);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Fichiers Origine et à Traiter identiques (CONTINUER ?)");
+
+    ecrit(P("A.Carnet"), kCarnet);
+    CDialCarnet c;
+    ASSERT_EQ(c.OpenCarnet(P("A.Carnet").c_str(), 0), 5);
+    EXPECT_EQ(c.OpenCarnet(P("A.Carnet").c_str(), 1), 5);  // appended, numbered by position
+    ASSERT_EQ(c.m_pLinesCarnet->GetSize(), 10);
+    EXPECT_EQ(c.m_pLinesCarnet->At(7)->m_Index, 7);
+    ecrit(P("S.Carnet"), "VERSION=100\r\nSEPARATOR=;\r\nID=2;TY=V;05=P2;07=222\r\n");
+    EXPECT_EQ(c.OpenCarnet(P("S.Carnet").c_str(), 2), 1);
+    CString v;
+    c.m_pLinesCarnet->At(2)->GetValue(CODE("07"), v);
+    EXPECT_EQ(v, "222");
+    EXPECT_EQ(c.m_pLinesCarnet->GetSize(), 10);
+}
+
+TEST_F(Fenetre, DropsWithCtrlAppendAndTheFieldBookTakesMulti)
+{
+    ecrit(P("A.POINTS"), kPoints);
+    ecrit(P("B.xyz"), kCarnet);
+    ecrit(P("X\\F.Carnet"), kCarnet);
+    ecrit(P("VIDE.Points"), "AB");
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    ASSERT_EQ(w.m_DialCarnet.OpenCarnet(P("X\\F.Carnet").c_str(), 0), 5);
+    ui::Driver d;
+    d.select(IDC_TAB_GEOMESURE, 1).dropFiles(0, {P("A.POINTS"), P("B.xyz")}, ui::kCtrl);
+    d.run(w.hwnd());
+    EXPECT_EQ(w.PageCourante(), 1);
+    EXPECT_EQ(w.m_DialPoints.m_pLinesPoints->GetSize(), 3);
+    EXPECT_EQ(w.m_DialCarnet.m_pLinesCarnet->GetSize(), 10);  // appended
+    EXPECT_EQ(w.m_DialCarnet.m_FilePath, P("X\\FMulti.Carnet"));
+    ui::Driver e;
+    e.dropFiles(0, {P("B.xyz")}, ui::kShift);
+    e.run(w.hwnd());
+    EXPECT_EQ(w.m_DialCarnet.m_FilePath, P("X\\FMulti.Carnet"));  // kept
+    EXPECT_TRUE(e.log().empty()) << testing::PrintToString(e.log());
+    // A file of fewer than 5 bytes ends the drop.
+    ui::Driver f;
+    f.dropFiles(0, {P("VIDE.Points"), P("A.POINTS")});
+    const int avant = w.m_DialPoints.m_pLinesPoints->GetSize();
+    f.run(w.hwnd());
+    EXPECT_EQ(w.m_DialPoints.m_pLinesPoints->GetSize(), avant);
+}
+
+TEST_F(Fenetre, ActivationReloadsAFileTouchedOnDisk)
+{
+    ecrit(P("A.Points"), kPoints);
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    ASSERT_EQ(w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0), 3);
+    ecrit(P("A.Points"), kPoints + "TY=FF;No=P7;_X=1;_Y=1\r\n");
+    ASSERT_TRUE(sys::setFileTime(P("A.Points"), w.m_DialPoints.m_FileDate + 100));
+    ui::Driver d;
+    d.activate().answer(ui::IDYES);
+    d.run(w.hwnd());
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Fichier : '" + P("A.Points") + "' Modifié\nLe Recharger ?");
+    EXPECT_EQ(w.m_DialPoints.m_pLinesPoints->GetSize(), 4);
+    ui::Driver e;  // not touched again: nothing asked
+    e.activate();
+    e.run(w.hwnd());
+    EXPECT_TRUE(e.boxes().empty());
+}
+
+TEST_F(Fenetre, HintsGoToTheMainWindowsTitle)
+{
+    ecrit(P("A.Points"), kPoints);
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    std::vector<std::string> titres;
+    ui::Driver d;
+    for (int id : {IDC_BAFFICHAGE, IDC_CHECK_MODIF, 1003})
+        d.hover(id).call([&] { titres.push_back(w.text()); });
+    d.run(w.hwnd());
+    ASSERT_EQ(titres.size(), 3u);
+    EXPECT_EQ(titres[0], "[VADUD-AFF]  Filtrage de la table Points et Gestion de l'affichage");
+    EXPECT_EQ(titres[1], "[VADUD-AFF]  Passage en mode Modification de données; Permet l'ajout d'enregistrements");
+    EXPECT_EQ(titres[2], "[VADUD-AFF]  Points : " + P("A.Points") +
+                             " (N'oubliez pas le Click Droit sur une sélection ou sur la tête du tableau)");
+    EXPECT_EQ(ui::Window(w.item(IDC_NOM_FICHIER_COURANT)).text(), P("A.Points"));
+}
+
+TEST_F(Fenetre, FilterCommandsToggleAndMarkTheMenu)
+{
+    ecrit(P("A.Points"), kPoints);
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    const auto coche = [&](int id) { return (w.menu()->find(id)->flags & ui::MF_CHECKED) != 0; };
+    struct Cas {
+        int commande;
+        bool dernier, aCalculer;
+        int mode;
+    };
+    const Cas cas[] = {{ID_FILTRE_DERNIER_CALCUL, true, false, 1},
+                       {ID_FILTRE_DERNIER_CALCUL, false, false, 0},
+                       {ID_FILTRE_DERNIER_CALCUL, true, false, 1},
+                       {ID_FILTRE_A_CALCULER, false, true, 3}};
+    for (const Cas& k : cas) {
+        ui::Driver d;
+        d.command(k.commande);
+        d.run(w.hwnd());
+        EXPECT_EQ(coche(ID_FILTRE_DERNIER_CALCUL), k.dernier);
+        EXPECT_EQ(coche(ID_FILTRE_A_CALCULER), k.aCalculer);
+        EXPECT_EQ(w.m_DialCarnet.m_DefAffichage.m_FiltreIntelligent, k.mode);
+    }
+    // Mode 3: only the points whose letters are among "FCAI".
+    EXPECT_EQ(w.m_DialPoints.m_ListPoints.m_nItems, 3);
+    w.m_DialPoints.m_pLinesPoints->Find("P2")->m_Type[0] = 'R';
+    w.m_DialPoints.m_pLinesPoints->Find("P2")->m_Type[1] = 'R';
+    w.UpdateDialog(13);
+    EXPECT_EQ(w.m_DialPoints.m_ListPoints.m_nItems, 2);
+    EXPECT_EQ(ui::Window(w.m_DialPoints.item(IDC_STATUS)).text(), " 3 Points dont 2 Affichés ; " +
+                                                                   w.m_DialPoints.m_DefAffichage.getStringFiltres());
+}
+
+TEST_F(Fenetre, WindowRectangleIsSixteenBinaryBytesAndAnOutOfRangeOneIsIgnored)
+{
+    {
+        CDialGeomesure w;
+        ASSERT_TRUE(w.createModeless());
+        w.move(ui::Rect{120, 130, 720, 630});
+        w.OnClose();
+    }
+    sys::RegKey k;
+    ASSERT_EQ(sys::RegKey::open(sys::RegRoot::CurrentUser, CleFenetreGeomesure(), k), sys::kErrorSuccess);
+    std::uint32_t type = 0;
+    std::string octets;
+    ASSERT_EQ(k.queryValue("WindowRect", type, octets), sys::kErrorSuccess);
+    EXPECT_EQ(type, sys::kRegBinary);
+    ASSERT_EQ(octets.size(), 16u);
+    std::int32_t v[4];
+    std::memcpy(v, octets.data(), 16);
+    EXPECT_EQ(v[0], 120);
+    EXPECT_EQ(v[1], 130);
+    {
+        CDialGeomesure w;
+        ASSERT_TRUE(w.createModeless());
+        EXPECT_EQ(w.screenRect().left, 120);
+        EXPECT_EQ(w.screenRect().top, 130);
+    }
+    // The same bytes stored as a double word are read back too; a
+    // rectangle off the screen is not applied.
+    const ui::Rect ecran = sys::virtualScreen();
+    const std::int32_t hors[4] = {ecran.right - 10, 100, ecran.right + 500, 400};
+    k.setValue("WindowRect", sys::kRegDword, std::string_view(reinterpret_cast<const char*>(hors), 16));
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    EXPECT_LT(w.screenRect().left, ecran.right - 40);
+}
+
+class FauxAcad : public VAdudAcad {
+public:
+    int DrawPt(double* p, std::string name, void*, double) override
+    {
+        appels.push_back("pt " + name + " " + std::to_string(static_cast<int>(p[0])));
+        return 1;
+    }
+    int DrawVisee(double* a, double* b, int kind) override
+    {
+        appels.push_back("visee " + std::to_string(static_cast<int>(a[0])) + ">" +
+                         std::to_string(static_cast<int>(b[0])) + " " + std::to_string(kind));
+        return 1;
+    }
+    std::vector<std::string> appels;
+};
+
+TEST_F(Fenetre, DrawingGoesThroughTheCallbackOnlyWhenOneIsInstalled)
+{
+    ecrit(P("A.Points"), kPoints);
+    ecrit(P("A.Carnet"), kCarnet);
+    CDialGeomesure w;
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    w.m_DialCarnet.OpenCarnet(P("A.Carnet").c_str(), 0);
+    w.OnFuncDessinAutoCAD();  // no callback: nothing, no crash
+    FauxAcad acad;
+    g_pVAdudAcad = &acad;
+    w.OnFuncDessinAutoCAD();
+    // P2 has no coordinates; S1 -> P1 (P1 is a station: kind 1); P1 -> S1.
+    EXPECT_EQ(testing::PrintToString(acad.appels),
+              testing::PrintToString(std::vector<std::string>{"pt P1 100", "pt S1 150", "visee 150>100 1",
+                                                              "visee 100>150 1"}));
+}
+
+TEST_F(Fenetre, ResettingTheComputationAnsweredNoChangesNothingAndYesKeepsFixedPoints)
+{
+    ecrit(P("A.Points"), "VERSION=100\r\nSEPARATOR=;\r\nTY=FF;No=P1;_X=100.5;_Y=200;_Z=10;10=100;11=200;12=10\r\n"
+                         "TY=CA;No=P2;_X=5;_Y=6;_Z=7\r\n");
+    ecrit(P("A.Carnet"), "VERSION=100\r\nSEPARATOR=;\r\nTY=S;02=P1;13=12.5\r\n");
+    CDialGeomesure w;
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    w.m_DialCarnet.OpenCarnet(P("A.Carnet").c_str(), 0);
+    ui::Driver d;
+    d.answer(ui::IDNO);
+    w.ReinitCalcul();
+    EXPECT_DOUBLE_EQ(w.m_DialPoints.m_pLinesPoints->Find("P2")->m_Pt.x, 5);
+    ui::Driver e;
+    e.answer(ui::IDYES);
+    w.ReinitCalcul();
+    CLinePoint* p1 = w.m_DialPoints.m_pLinesPoints->Find("P1");
+    CLinePoint* p2 = w.m_DialPoints.m_pLinesPoints->Find("P2");
+    EXPECT_DOUBLE_EQ(p1->m_Pt.x, 100);
+    EXPECT_EQ(p2->m_Pt.x, _RVIDE);
+    EXPECT_EQ(p2->m_Pt.z, _RVIDE);
+    EXPECT_STREQ(p2->m_Type, "II");
+    CString v;
+    w.m_DialCarnet.m_pLinesCarnet->At(0)->GetValue(CODE("13"), v);
+    EXPECT_EQ(v, "");
+}
+
+TEST_F(Fenetre, MissingTargetHeightsTakeTheLastSightsOne)
+{
+    ecrit(P("A.Carnet"), "VERSION=100\r\nSEPARATOR=;\r\nTY=S;02=S1\r\nTY=V;05=A\r\nTY=V;05=B;06=1.60\r\n"
+                         "TY=S;02=S2\r\nTY=V;05=C\r\nTY=V;05=D;06=2\r\nTY=V;05=E\r\n");
+    CDialCarnet c;
+    ASSERT_EQ(c.OpenCarnet(P("A.Carnet").c_str(), 0), 7);
+    c.m_pLinesCarnet->At(5)->m_Flags |= 1;  // a devalidated sight is neither filled nor used
+    EXPECT_EQ(c.OnMajHmires(), 2);
+    const char* attendu[] = {"", "", "1.60", "", "1.60", "2", "1.60"};
+    for (int i = 0; i < 7; ++i) {
+        CString v;
+        c.m_pLinesCarnet->At(static_cast<unsigned>(i))->GetValue(CODE("06"), v);
+        EXPECT_EQ(v, attendu[i]) << i;
+    }
+}
+
+TEST_F(Fenetre, EscapeIsIgnoredAndTheSystemMenuShowsTheAboutBox)
+{
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    ASSERT_NE(w.systemMenuIfAny(), nullptr);
+    EXPECT_NE(w.systemMenuIfAny()->dump().find("16 "), std::string::npos) << w.systemMenuIfAny()->dump();
+    std::string version;
+    ui::Driver d;
+    d.key(ui::VK_ESCAPE).systemCommand(IDM_ABOUTBOX).call([&] {
+        version = ui::currentModalDialog() ? ui::currentModalDialog()->itemText(IDC_VERSION) : "";
+    }).close(ui::IDOK);
+    d.run(w.hwnd());
+    EXPECT_TRUE(w.isWindow());
+    EXPECT_EQ(version, "Version 1.014");
+}
+
+TEST_F(Fenetre, ACancelledTextImportAnswersMinusOneAndAnImportAnswersItsCount)
+{
+    ecrit(P("A.Points"), kPoints);
+    ecrit(P("I.TXT"), "P5;1.5;2.5;3\r\nP6;4;5;6\r\n");
+    CDialPoints p;
+    ASSERT_EQ(p.OpenPoints(P("A.Points").c_str(), 0), 3);
+    ui::Driver d;
+    d.close(ui::IDCANCEL);
+    EXPECT_EQ(p.OpenPoints(P("I.TXT").c_str(), 0), -1);
+    EXPECT_EQ(p.m_pLinesPoints->GetSize(), 3);
+    g_DialExportTopo.m_ImportPoint = "No,_X,_Y,_Z";
+    g_DialExportTopo.m_Flags = 1;
+    EXPECT_EQ(p.OpenPoints(P("I.TXT").c_str(), 1), 2);
+    EXPECT_EQ(noms(p.m_pLinesPoints), "P1 P2 P5 P6 S1 ");
+}
+
+TEST_F(Fenetre, TheShownTableSavedWithoutExtensionIsATablePAndTheFileStays)
+{
+    ecrit(P("A.Points"), kPoints);
+    ui::Dialog hote(ui::dialogTemplate(1, "Hôte", 420, 240, ui::kModalDialogStyle, {}));
+    ASSERT_TRUE(hote.createModeless());
+    CDialPoints p;
+    ASSERT_TRUE(p.createModeless(hote.hwnd()));
+    ASSERT_EQ(p.OpenPoints(P("A.Points").c_str(), 0), 3);
+    ui::Driver d;
+    d.type(IDC_NOM_FICHIER, P("VUE")).key(ui::VK_RETURN);
+    p.OnSaveTableAs();
+    EXPECT_NE(lit(P("VUE.TableP")), "(absent)");
+    EXPECT_EQ(p.m_FilePath, P("A.Points"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fenetre, ImportExportButtonsWorkOnTheOwnersPages)
+{
+    const std::string path = sys::getEnv("PATH").value_or("");
+    sys::setEnv("PATH", "/nonexistent");  // no editor: the opening is only asked for
+    ecrit(P("A.Points"), kPoints);
+    ecrit(P("I.TXT"), "Q1;1;2;3\r\n");
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    ui::Driver d;
+    d.command(ID_IMPORT_EXPORT)
+        .type(IDC_EXPORT_POINT, "%No(6)%_X(-10.2)")
+        .type(IDC_IMPORT_POINT, "No,_X,_Y,_Z")
+        .click(IDC_BEXPORT_POINTS)
+        .type(IDC_NOM_FICHIER, P("E.TXT"))
+        .key(ui::VK_RETURN)
+        .click(IDC_BIMPORT_POINTS)
+        .type(IDC_NOM_FICHIER, P("I.TXT"))
+        .key(ui::VK_RETURN)
+        .call([] { g_VAdudParams.m_Titre = "Titre X"; })
+        .close(ui::IDOK);
+    d.run(w.hwnd());
+    sys::setEnv("PATH", path.c_str());
+    EXPECT_EQ(g_DialExportTopo.m_pOwner, &w);
+    const std::string e = lit(P("E.TXT"));
+    EXPECT_NE(e.find("P1        100.00"), std::string::npos) << e;
+    EXPECT_NE(w.m_DialPoints.m_pLinesPoints->Find("Q1"), nullptr);
+    EXPECT_EQ(cle("TITLE"), "Titre X");  // OK wrote the chantier keys
+}
+
+}  // namespace
+
+#include "geomesure/tests/ReseauDeTest.h"
+
+namespace {
+
+// A number written with a dot, whatever the locale.
+double nombre(const CString& t)
+{
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+}
+
+TEST_F(Fenetre, ResidualColumnsOfABookFromKnownCoordinates)
+{
+    ReseauDeTest r;
+    r.point("S", 1000, 2000, 100, "FF");
+    r.point("P1", 1100, 2050, 102, "FF");
+    r.point("P2", 950, 2150, 98, "FF");
+    r.station("S", 1.55, 37.5, ";13=37.5");
+    r.visee("P1", 1.3);
+    r.visee("P2", 1.3, 7, false, "", 0, 0, 0.5);  // half a metre too long
+    CLinesCarnet& c = r.carnet;
+    CString v;
+    EXPECT_EQ(c.At(1)->GetValue(CODE("eD"), v), 1);  // no chain to a points table: empty
+    EXPECT_EQ(v, "");
+    c.m_fnLinesPoints = [&] { return &r.pts; };
+    g_VAdudParams.m_NbDecAngle = 6;
+    g_VAdudParams.m_NbDecDist = 6;
+    for (int code : {CODE("eH"), CODE("eD"), CODE("eV")}) {
+        ASSERT_EQ(c.At(1)->GetValue(code, v), 1) << __CodeStr(code);
+        EXPECT_NEAR(nombre(v), 0, 1e-6) << __CodeStr(code) << " " << v;
+    }
+    c.At(1)->GetValue(CODE("_D"), v);
+    EXPECT_NEAR(nombre(v), std::hypot(100, 50), 1e-6);
+    c.At(1)->GetValue(CODE("_X"), v);
+    EXPECT_EQ(v, "1100.0000");
+    // The perturbed distance shows its residual, beyond tolerance.
+    EXPECT_EQ(c.At(2)->GetValue(CODE("eD"), v), 5);
+    EXPECT_NEAR(std::fabs(nombre(v)), 0.5, 0.01) << v;
+    c.At(2)->GetValue(CODE("ob"), v);
+    EXPECT_FALSE(v.empty());
+    // The station line has no residual columns.
+    EXPECT_EQ(c.At(0)->GetValue(CODE("eD"), v), 1);
+    EXPECT_EQ(v, "");
+}
+
+}  // namespace
