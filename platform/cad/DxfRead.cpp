@@ -824,13 +824,17 @@ private:
     const ClassInfo* classFor(const std::string& type, bool entity)
     {
         if (type == "POLYLINE") return polylineClass(groups_);
-        auto it = classCache_.find(type);
-        if (it != classCache_.end()) return it->second;
+        // One cache per section kind: a name met among the objects (say a
+        // DICTIONARY) must not give its class to a record of that name
+        // among the entities, which becomes a proxy entity.
+        auto& cache = classCache_[entity ? 1 : 0];
+        auto it = cache.find(type);
+        if (it != cache.end()) return it->second;
         const ClassInfo* c = findClassByDxfName(type);
         if (c && (!c->create || c->isEntity() != entity || c->isDerivedFrom(SymbolTableRecord::desc()) ||
                   c->isDerivedFrom(SymbolTable::desc()) || c == ProxyEntity::desc() || c == ProxyObject::desc()))
             c = nullptr;
-        classCache_[type] = c;
+        cache[type] = c;
         return c;
     }
 
@@ -1270,7 +1274,7 @@ private:
     GroupList buf_, groups_;
     size_t count_ = 0;
     DxfFiler filer_{FilerType::File, nullptr};
-    std::unordered_map<std::string, const ClassInfo*> classCache_;
+    std::unordered_map<std::string, const ClassInfo*> classCache_[2];
     std::vector<ClassRecord> classRecords_;
     std::vector<uint32_t> unhandled_;    // positions of the stubs made without a handle
     std::vector<ObjectStub*> unnamed_;     // block records without a name
