@@ -49,33 +49,6 @@ CString CodeSociete(const char* societe)
     return societe && *societe ? societe : "ULME";
 }
 
-ADR::ADR() = default;
-ADR::ADR(const ADR& other) = default;
-ADR& ADR::operator=(const ADR& other) = default;
-ADR::~ADR() = default;
-
-const char* ADR::GetValue(const char* nom)
-{
-    static std::string valeur;
-    valeur.clear();
-    if (!nom) return valeur.c_str();
-    const std::string& texte = nom[0] == 'P' ? m_Personne : m_Adresse;
-    const std::size_t n = std::strlen(nom);
-    std::size_t debut = 0;
-    while (debut <= texte.size()) {
-        if (texte.size() - debut > n && texte[debut + n] == '|' &&
-            sys::equalsNoCase(std::string_view(texte).substr(debut, n), nom)) {
-            const std::size_t fin = texte.find('\xFF', debut + n + 1);
-            if (fin != std::string::npos) valeur = texte.substr(debut + n + 1, fin - debut - n - 1);
-            return valeur.c_str();
-        }
-        const std::size_t ff = texte.find('\xFF', debut);
-        if (ff == std::string::npos) break;
-        debut = ff + 1;
-    }
-    return valeur.c_str();
-}
-
 int ADR::GetAdresse(const char* titre, const char* valeur1, const char* valeur2, const char* societe)
 {
     AFX_MANAGE_STATE(TavikgenModuleState());
