@@ -193,7 +193,6 @@ CDadresses::CDadresses(CWnd* parent) : Dialog(modele(), parent ? parent->hwnd() 
     handleCommand(IDC_EMAIL, ui::BN_CLICKED, [this] { OnEmail(); });
     handleCommand(IDC_VALIDER, ui::BN_CLICKED, [this] { OnValider(); });
     handleCommand(IDC_ANNULER, ui::BN_CLICKED, [this] { OnAnnuler(); });
-    handleCommand(IDC_BUREAU, ui::CBN_SELCHANGE, [this] { OnRecherche(); });
 }
 
 CDadresses::~CDadresses()

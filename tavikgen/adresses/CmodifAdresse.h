@@ -76,5 +76,4 @@ public:
 private:
     bool m_bPersonne = false;  // a person is current
     bool m_bEcrit = false;     // the form is being written by the program
-    bool m_bSaisie = false;    // the data exchange is reading the form
 };

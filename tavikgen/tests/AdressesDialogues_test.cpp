@@ -1,8 +1,10 @@
 // The address-book dialogs and the client chooser driven by ui::Driver on a
 // copy of the sample book: positioning, a search, deletions with their
-// cascade, the editor's new address and new person, the chooser's filter.
+// cascade, an edit in the list pushed to the head office, the editor's new address and new person, the chooser's filter.
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "tavikgen/office/CSelPersonne.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/tests/Carnet.h"
+#include "testsupport/loopback.h"
+#include "widgal/net/CWSocket.h"
 
 using namespace carnet;
 
@@ -289,4 +293,75 @@ TEST_F(Carnet, TheClientChooserFiltersAndDescribesTheParties)
     EXPECT_EQ(SelPersonne(nom, nom2, &numero, nullptr, nullptr), ui::IDCANCEL);
     while (g_CloseGesUlme() > 0) {
     }
+}
+
+namespace {
+
+// A head office that answers every request "%d Champs OK", recording them.
+class SiegeSimple {
+public:
+    SiegeSimple()
+        : server_([this](int fd) {
+              std::string r;
+              for (std::string m; !(m = tavik::test::receiveSome(fd, 5000)).empty();) r += m;
+              {
+                  std::lock_guard<std::mutex> g(lock_);
+                  requetes_.push_back(r);
+              }
+              tavik::test::sendAll(fd, "18 Champs OK");
+          },
+                  CWSocket::kPort)
+    {
+    }
+    const std::string& hote() const { return server_.address(); }
+    std::vector<std::string> requetes()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return requetes_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> requetes_;
+    tavik::test::LoopbackServer server_;
+};
+
+}  // namespace
+
+TEST_F(Carnet, AnEditInTheListIsPushedToTheHeadOffice)
+{
+    SiegeSimple siege;
+    sets_ini("VB", "FACTURATION", "L", "SERVEUR_SIEGE", siege.hote().c_str());
+    shell("UPDATE ADRESSES SET NotSync = 1 WHERE AdrNo = 12;");
+    ui::Driver d;
+    d.click(IDC_AUTORISER)
+        .call([] {
+            CDadresses* dlg = carnetOuvert();
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->itemText(IDC_AUTORISER), "Activer LECTURE Seulle");
+            EXPECT_EQ(dlg->m_ListeAdresses.m_nCurItem, 1);  // 12, after 4
+            EXPECT_EQ(dlg->m_ListeAdresses.m_nCurSubItem, 2);
+        })
+        .type(0, "SCIPREZ")
+        .key(ui::VK_DOWN)
+        .click(IDC_AUTORISER)
+        .call([] { EXPECT_EQ(carnetOuvert()->itemText(IDC_AUTORISER), "Autoriser les Modification"); })
+        .click(IDC_ANNULER);
+    ADR a;
+    a.GetAdresse("", "12", "", "");
+    EXPECT_EQ(shell("SELECT CODE, NotSync FROM ADRESSES WHERE AdrNo = 12;"), "SCIPREZ|0");
+    const auto r = siege.requetes();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].rfind("MAJADRESSE=A;AAdrNo|12\xFF" "ACODE|SCIPREZ\xFF", 0), 0u) << r[0];
+}
+
+TEST_F(Carnet, EmailWantsAnAddress)
+{
+    ui::Driver d;
+    d.click(IDC_EMAIL).click(IDC_ANNULER);
+    ADR a;
+    a.GetAdresse("", "42", "", "");
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Vous devez saisir une adresse EMAIL au niveau de la PERSONNE ou de l'ADRESSE pour "
+                                 "que cette fonction soit valide");
 }
