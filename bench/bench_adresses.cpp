@@ -3,7 +3,8 @@
 // RequeteRecherche and read whole through the recordset the dialog opens
 // (every field of every row as text), against the sqlite3 shell running the
 // same statement with the values written in, its rows printed to
-// /dev/null. Each side is timed five times; the medians are compared (the
+// /dev/null. Ours is timed on an open connection and on a new one, five
+// times each, the shell five times; the medians are compared (the
 // shell's own ".timer" figure, so its start-up is not counted).
 //   bench_adresses [TAVIK_ROOT is made when unset]
 #include <algorithm>
@@ -92,10 +93,17 @@ int main(int, char** argv)
     c->setCursorLocation(db::adUseClient);
     c->open(std::string("Data Source=") + base);
 
-    std::vector<double> nous, pair;
+    std::vector<double> nous, neuf, pair;
     int lignes = 0;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 10; ++k) {
+        // Even runs on the dialog's open connection, odd ones on a new one
+        // (as each run of the shell opens the file).
         const auto t0 = Horloge::now();
+        if (k % 2) {
+            c = std::make_shared<db::Connection>();
+            c->setCursorLocation(db::adUseClient);
+            c->open(std::string("Data Source=") + base);
+        }
         MyRecordsetPtr rs;
         if (rs.Open(sql.c_str(), c, db::adCmdText, db::adOpenDynamic, db::adLockOptimistic, valeurs) != 0) return 1;
         const int champs = rs.GetFieldCount();
@@ -104,7 +112,7 @@ int main(int, char** argv)
         for (; !rs.Eof(); rs.MoveNext(), ++lignes)
             for (int i = 0; i < champs; ++i) octets += std::strlen(rs.GetStrValue(i));
         rs.Close();
-        nous.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
+        (k % 2 ? neuf : nous).push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
         if (octets == 0) return 1;
     }
     // The same statement for the shell: the dialect's LIKE ('*' any run)
@@ -112,7 +120,9 @@ int main(int, char** argv)
     const std::string pourShell =
         "SELECT * FROM ADRESSES WHERE ((NOM LIKE '%dup%') AND (VILLE LIKE '%orl%'));";
     for (int k = 0; k < 5; ++k) {
-        const std::string commande = "/usr/bin/sqlite3 -cmd '.timer on' '" + hote + "' \"" + pourShell + "\" 2>&1 >/dev/null";
+        // The rows go to /dev/null (.once), the timer's line to the pipe.
+        const std::string commande = "printf '.timer on\\n.once /dev/null\\n%s\\n' \"" + pourShell +
+                                     "\" | /usr/bin/sqlite3 '" + hote + "'";
         FILE* p = ::popen(commande.c_str(), "r");
         if (!p) return 1;
         char ligne[256] = {};
@@ -123,8 +133,9 @@ int main(int, char** argv)
         if (reel < 0) return 1;
         pair.push_back(reel * 1000);
     }
-    const double a = mediane(nous), b = mediane(pair);
-    std::printf("ET search of 100,000 addresses (%d rows): ours %.2f ms, sqlite3 shell %.2f ms, ratio %.2f\n", lignes,
-                a, b, a / b);
+    const double a = mediane(nous), n = mediane(neuf), b = mediane(pair);
+    std::printf("ET search of 100,000 addresses (%d rows): ours %.2f ms (new connection %.2f ms), sqlite3 shell "
+                "%.2f ms, ratio %.2f (%.2f)\n",
+                lignes, a, n, b, a / b, n / b);
     return 0;
 }
