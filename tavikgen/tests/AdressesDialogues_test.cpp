@@ -365,3 +365,17 @@ TEST_F(Carnet, EmailWantsAnAddress)
     EXPECT_EQ(d.boxes()[0].text, "Vous devez saisir une adresse EMAIL au niveau de la PERSONNE ou de l'ADRESSE pour "
                                  "que cette fonction soit valide");
 }
+
+TEST_F(Carnet, ASecondValueAlonePositionsByName)
+{
+    ui::Driver d;
+    d.call([] {
+         CDadresses* dlg = carnetOuvert();
+         ASSERT_NE(dlg, nullptr);
+         EXPECT_EQ(courant(dlg->m_ListeAdresses, "AdrNo"), 15);
+         EXPECT_EQ(courant(dlg->m_ListePersonnes, "PersNo"), 1);
+     })
+        .click(IDC_ANNULER);
+    ADR a;
+    EXPECT_EQ(a.GetAdresse(nullptr, nullptr, "Lefèvre", "ULME"), ui::IDCANCEL);
+}
