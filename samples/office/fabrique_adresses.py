@@ -13,37 +13,11 @@ addresses, a quote and brackets in names, telephone prefixes. People and
 firms are invented; towns are real communes of the Loiret and its
 neighbours."""
 
-import datetime
 import os
-import sqlite3
 import sys
 
-TEXT = "TEXT({}) COLLATE TAVIK"
-MEMO = "LONGTEXT COLLATE TAVIK"
-
-
-def t(n):
-    return TEXT.format(n)
-
-
-def jour(an, mois, j):
-    return float((datetime.date(an, mois, j) - datetime.date(1899, 12, 30)).days)
-
-
-def base(chemin):
-    if os.path.exists(chemin):
-        os.remove(chemin)
-    os.makedirs(os.path.dirname(chemin), exist_ok=True)
-    c = sqlite3.connect(chemin)
-    c.create_collation("TAVIK", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
-    return c
-
-
-def table(c, nom, colonnes, lignes=()):
-    c.execute("CREATE TABLE \"{}\" ({})".format(nom, ", ".join('"{}" {}'.format(n, d) for n, d in colonnes)))
-    for ligne in lignes:
-        c.execute("INSERT INTO \"{}\" ({}) VALUES ({})".format(
-            nom, ", ".join('"{}"'.format(n) for n, d in colonnes), ", ".join("?" * len(ligne))), ligne)
+sys.dont_write_bytecode = True  # the samples folder stays as it is
+from fabrique_bases import MEMO, base, jour, t, table  # noqa: E402
 
 
 def adresses(chemin):

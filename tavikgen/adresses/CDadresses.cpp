@@ -141,39 +141,50 @@ std::string RequeteRecherche(int liste, const FiltresAdresses& f, std::vector<db
 
 // ------------------------------------------------------------------ lists
 
+namespace {
+
+// A current-row change of one of the two lists, then the linking: the
+// list clicked last, the other list following its row.
+int lie(CAdoListCtrl& liste, CDadresses* dialogue, int avant, int resultat, void (CDadresses::*suivre)(int))
+{
+    if (dialogue && !dialogue->m_Suspendu) {
+        dialogue->m_pDerniereListe = &liste;
+        if (liste.m_nCurItem != avant) (dialogue->*suivre)(liste.m_nCurItem);
+    }
+    return resultat;
+}
+
+// A stored in-place change, pushed to the head office; NotSync stored.
+void pousse(MyRecordsetPtr* rs, int genre)
+{
+    if (rs && CDadresses::UpdateSynchroSiege(genre, rs) > 0) rs->Update(0);
+}
+
+}  // namespace
+
 int CAdoListCtrlAdresse::SetCurrentSubItem(int item, int col, POINT* pt)
 {
     const int avant = m_nCurItem;
-    const int r = CAdoListCtrl::SetCurrentSubItem(item, col, pt);
-    if (m_pDadresses && !m_pDadresses->m_Suspendu) {
-        m_pDadresses->m_pDerniereListe = this;
-        if (m_nCurItem != avant) m_pDadresses->AdresseChoisie(m_nCurItem);
-    }
-    return r;
+    return lie(*this, m_pDadresses, avant, CAdoListCtrl::SetCurrentSubItem(item, col, pt), &CDadresses::AdresseChoisie);
 }
 
 int CAdoListCtrlAdresse::CurRecordSetIsUpdated()
 {
     const int r = CAdoListCtrl::CurRecordSetIsUpdated();
-    if (m_pRecordset && CDadresses::UpdateSynchroSiege('A', m_pRecordset) > 0) m_pRecordset->Update(0);
+    pousse(m_pRecordset, 'A');
     return r;
 }
 
 int CAdoListCtrlPersonnes::SetCurrentSubItem(int item, int col, POINT* pt)
 {
     const int avant = m_nCurItem;
-    const int r = CAdoListCtrl::SetCurrentSubItem(item, col, pt);
-    if (m_pDadresses && !m_pDadresses->m_Suspendu) {
-        m_pDadresses->m_pDerniereListe = this;
-        if (m_nCurItem != avant) m_pDadresses->PersonneChoisie(m_nCurItem);
-    }
-    return r;
+    return lie(*this, m_pDadresses, avant, CAdoListCtrl::SetCurrentSubItem(item, col, pt), &CDadresses::PersonneChoisie);
 }
 
 int CAdoListCtrlPersonnes::CurRecordSetIsUpdated()
 {
     const int r = CAdoListCtrl::CurRecordSetIsUpdated();
-    if (m_pRecordset && CDadresses::UpdateSynchroSiege('P', m_pRecordset) > 0) m_pRecordset->Update(0);
+    pousse(m_pRecordset, 'P');
     return r;
 }
 
