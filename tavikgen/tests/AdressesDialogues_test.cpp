@@ -1,6 +1,7 @@
 // The address-book dialogs and the client chooser driven by ui::Driver on a
 // copy of the sample book: positioning, a search, deletions with their
 // cascade, an edit in the list pushed to the head office, the editor's new address and new person, the chooser's filter.
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fundal/state/FundalSeg.h"
+#include "platform/sys/encoding.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "tavikgen/adresses/CDadresses.h"
@@ -378,4 +380,93 @@ TEST_F(Carnet, ASecondValueAlonePositionsByName)
         .click(IDC_ANNULER);
     ADR a;
     EXPECT_EQ(a.GetAdresse(nullptr, nullptr, "Lefèvre", "ULME"), ui::IDCANCEL);
+}
+
+TEST_F(Carnet, TheListsFollowTheWindowAndItsPlaceIsKept)
+{
+    ui::Driver d;
+    d.call([] {
+         CDadresses* dlg = carnetOuvert();
+         ASSERT_NE(dlg, nullptr);
+         // The type columns are edited through their drop-downs.
+         CAdoListCtrl& l = dlg->m_ListeAdresses;
+         const int tcli = l.GetRecordSet()->GetIndexFromName("TCLI") + 1;
+         ASSERT_NE(l.GetMyListHeader(tcli), nullptr);
+         EXPECT_EQ(l.GetMyListHeader(tcli)->pEditWnd, dlg->m_ComboTCli);
+         EXPECT_NE(dlg->m_ComboTActiv, nullptr);
+         EXPECT_EQ(l.GetMyListHeader(1)->ReadOnly & 1, 1);
+     })
+        .resize(900, 640)
+        .call([] {
+            CDadresses* dlg = carnetOuvert();
+            const ui::Rect c = dlg->clientRect();
+            const ui::Rect a = dlg->screenToClient(dlg->m_ListeAdresses.screenRect());
+            const ui::Rect p = dlg->screenToClient(dlg->m_ListePersonnes.screenRect());
+            EXPECT_EQ(a.right, c.right);
+            EXPECT_EQ(a.bottom, c.bottom * 3 / 4);
+            EXPECT_EQ(p.top, c.bottom * 3 / 4);
+            EXPECT_EQ(p.left, 0);
+            EXPECT_EQ(p.bottom, c.bottom);
+            EXPECT_TRUE(ui::getWindowRgn(dlg->hwnd()).empty());
+        })
+        .click(IDC_ANNULER);
+    ADR a;
+    a.GetAdresse("", "", "", "");
+    char size[100] = {};
+    ASSERT_GT(gets_ini("DATABASE", "DATAGRID", "B", "SIZE", size, sizeof size), 5);
+    int bas = 0, gauche = 0, droite = 0, haut = 0;
+    ASSERT_EQ(std::sscanf(size, "%d,%d,%d,%d", &bas, &gauche, &droite, &haut), 4);
+    EXPECT_EQ(droite - gauche, 900);
+    EXPECT_EQ(bas - haut, 640);
+    ui::Driver d2;
+    d2.call([&] {
+          const ui::Rect r = carnetOuvert()->windowRect();
+          EXPECT_EQ(r.right - r.left, 900);
+          EXPECT_EQ(r.top, haut);
+      })
+        .click(IDC_ANNULER);
+    a.GetAdresse("", "", "", "");
+}
+
+TEST_F(Carnet, NewAddressInTheEditorStartsAnotherAddress)
+{
+    ui::Driver d;
+    d.click(IDC_MODIFIER)
+        .type(IDC_A_CP, "451600")  // six characters: refused, the editor stays
+        .click(ui::IDOK)
+        .call([] { EXPECT_NE(dynamic_cast<CmodifAdresse*>(ui::currentModalDialog()), nullptr); })
+        .type(IDC_A_CP, "41000")
+        .click(IDC_NOUVELLEADRESSE)
+        .call([] {
+            auto* e = dynamic_cast<CmodifAdresse*>(ui::currentModalDialog());
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->itemText(IDC_A_CODE), "");
+            EXPECT_EQ(e->itemText(IDC_A_NOM), "");
+            EXPECT_EQ(e->m_AdrNo, -1);
+            EXPECT_EQ(e->itemText(IDC_P_NOM), "");
+        })
+        .type(IDC_A_CODE, "AUTRE")
+        .type(IDC_A_NOM, "Autre adresse")
+        .click(ui::IDOK)
+        .click(IDC_ANNULER);
+    ADR a;
+    a.GetAdresse("", "17", "", "");
+    ASSERT_GE(d.boxes().size(), 1u);
+    EXPECT_EQ(sys::fromUtf8(shell("SELECT AdrNo, CODE, NOM, CP FROM ADRESSES WHERE AdrNo IN (17, 122) ORDER BY AdrNo;")),
+              "17|DUPRE|Dupré et Fils|41000\n122|AUTRE|Autre adresse|");
+    EXPECT_EQ(shell("SELECT count(*) FROM PERSONNES WHERE CODE COLLATE BINARY = 'DUPRE';"), "2");
+}
+
+TEST_F(Carnet, EraseOnePersonInTheEditorAtOnce)
+{
+    ui::Driver d;
+    d.click(IDC_MODIFIER)
+        .click(IDC_EFFACERPERSONNE)
+        .call([] { EXPECT_EQ(ui::currentModalDialog()->itemText(IDC_P_PRENOM), "Claire"); })
+        .click(ui::IDCANCEL)
+        .click(IDC_ANNULER);
+    ADR a;
+    a.GetAdresse("", "17:5", "", "");
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(shell("SELECT group_concat(PersNo) FROM PERSONNES WHERE CODE COLLATE BINARY = 'DUPRE';"), "6");
 }
