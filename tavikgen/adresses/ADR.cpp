@@ -1,5 +1,6 @@
 #include "tavikgen/adresses/ADR.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,25 @@ std::string reglage(const char* section, const std::string& cle, const char* let
     char buf[1001] = {};
     if (gets_ini("VB", section, lettres, cle.c_str(), buf, sizeof buf) < 0) return {};
     return buf;
+}
+
+// A value appended as db::quoteConnectionValue writes it, without a
+// temporary copy (the value is a password).
+void ajouteValeur(std::string& chaine, const std::string& v)
+{
+    const auto blanc = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const bool tel = v.find_first_of(";\"'") == std::string::npos && (v.empty() || (!blanc(v.front()) && !blanc(v.back())));
+    if (tel) {
+        chaine += v;
+        return;
+    }
+    const char q = v.find('"') == std::string::npos || v.find('\'') != std::string::npos ? '"' : '\'';
+    chaine += q;
+    for (char c : v) {
+        chaine += c;
+        if (c == q) chaine += c;
+    }
+    chaine += q;
 }
 
 std::string trim(std::string s)
@@ -95,17 +115,19 @@ int ADR::GetConnection(_ConnectionPtr& connection, const char* societe)
     std::string motDePasse;
     motDePasse.reserve(256);  // no reallocation leaves a copy behind
     bool avecMotDePasse = false;
+    std::string mdw = reglage("ADRESSES", "SYSTEM_MDW");
+    if (mdw.empty()) mdw = kSystemMdw;
+    mdw = db::quoteConnectionValue(mdw);
     for (;;) {
         auto c = std::make_shared<db::Connection>();
         c->setCursorLocation(db::adUseClient);
         std::string chaine;
-        chaine.reserve(base.size() + 2 * motDePasse.size() + 600);
+        // Room for the quoted password: the text is never moved, so no copy is left behind.
+        chaine.reserve(base.size() + mdw.size() + 2 * motDePasse.size() + 64);
         chaine = base;
         if (avecMotDePasse) {
-            std::string mdw = reglage("ADRESSES", "SYSTEM_MDW");
-            if (mdw.empty()) mdw = kSystemMdw;
-            chaine += "jet oledb:system database=" + db::quoteConnectionValue(mdw) + ";Password=";
-            chaine += db::quoteConnectionValue(motDePasse);
+            chaine += "jet oledb:system database=" + mdw + ";Password=";
+            ajouteValeur(chaine, motDePasse);
             chaine += ";";
         }
         std::string description;
