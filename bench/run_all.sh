@@ -15,7 +15,7 @@
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
 #       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
-#       hatch, canaux, gesulme, web
+#       hatch, canaux, gesulme, adresses, web
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
 # queries, not its own default of 10,000: its brute-force scans, which grow
 # with the queries, would take about 12 minutes (the ratios are per query).
@@ -34,7 +34,7 @@ runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
-  bench_poly bench_vectorbase cad_hatch_bench bench_canaux bench_gesulme bench_web >/dev/null
+  bench_poly bench_vectorbase cad_hatch_bench bench_canaux bench_gesulme bench_adresses bench_web >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
@@ -344,6 +344,17 @@ try:
                     "peak " + mib(int(peak.group(1)) / 1024, int(peak.group(2)) / 1024) if peak else "—")
             if r.returncode != 0:
                 missing("office database " + mode, "bench_gesulme failed")
+
+    if want("adresses"):
+        # The address book's ET search against the sqlite3 shell.
+        r = subprocess.run([os.path.join(bench, "bench_adresses")], capture_output=True, text=True)
+        m = re.search(r"^(.+?) \(\d+ rows\): ours ([0-9.]+) ms \(new connection ([0-9.]+) ms\), sqlite3 shell ([0-9.]+) ms",
+                      r.stdout, re.M)
+        if m:
+            row("address book " + m.group(1), ms(float(m.group(2))), ms(float(m.group(4))) + " sqlite3 shell",
+                ratio(float(m.group(2)), float(m.group(4))), "new connection " + ms(float(m.group(3))))
+        else:
+            missing("address book search", "bench_adresses failed")
 
     if want("web"):
         # The web layer against a plain DevTools client over the same pipe.

@@ -49,6 +49,40 @@ std::map<std::string, std::string> parseItems(std::string_view text)
     return items;
 }
 
+// The connection string as kept once opened: without its password items,
+// as the platform keeps it unless asked to persist them; this layer ignores
+// them, and a kept copy would outlive the caller's wiped one.
+std::string withoutSecrets(std::string_view text)
+{
+    std::string kept;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t eq = text.find('=', i);
+        if (eq == std::string_view::npos) {
+            kept += text.substr(i);
+            break;
+        }
+        std::string key;
+        for (char c : text.substr(i, eq - i))
+            if (c != ' ' && c != '\t') key += c;
+        key = upperName(key);
+        size_t used = 0;
+        std::string value = readConnectionValue(text.substr(eq + 1), &used);
+        for (char& c : value) c = 0;
+        if (key != "PASSWORD" && key != "PWD" && key != "JETOLEDB:DATABASEPASSWORD")
+            kept += text.substr(i, eq + 1 + used - i);
+        i = eq + 1 + used;
+    }
+    return kept;
+}
+
+void wipe(std::string& s)
+{
+    volatile char* p = s.data();
+    for (size_t k = 0; k < s.size(); ++k) p[k] = 0;
+    s.clear();
+}
+
 // The words of a list ("Read|Write", "Excel 8.0;HDR=NO"), upper case,
 // blanks taken out.
 std::vector<std::string> listWords(std::string_view text, char separator)
@@ -301,7 +335,11 @@ void Connection::open(std::string_view connectionString)
 {
     ConnImpl& c = *impl_;
     if (c.db) throw Error(kErrObjectOpen, "Opération non autorisée si l'objet est ouvert.");
-    if (!connectionString.empty()) c.connectionString = std::string(connectionString);
+    {
+        std::string kept = withoutSecrets(connectionString.empty() ? std::string_view(c.connectionString) : connectionString);
+        wipe(c.connectionString);
+        c.connectionString = std::move(kept);
+    }
     auto items = parseItems(c.connectionString);
     if (items.count("FILENAME")) {
         const std::string path = items["FILENAME"];

@@ -15,7 +15,8 @@
 //                   joined with '|', or a number; Read without Write opens
 //                   the file read-only
 //   Provider, User ID, Password, Jet OLEDB:... and any other key are
-//   accepted and ignored.
+//   accepted and ignored. Password, Pwd and Jet OLEDB:Database Password
+//   are not kept: from open on, connectionString() holds none.
 // A real Access file and a workbook are refused with a message that names
 // the way to import them.
 //

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "platform/sys/encoding.h"
+#include "tavikgen/adresses/Modeles.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ bool tavikgenTemplate(int id, ui::DialogTemplate& out)
                               defPushButton(IDOK, "OK", 105, 92, 50, 14)});
         return true;
     default:
-        return false;
+        return adressesTemplate(id, out);
     }
 }
 

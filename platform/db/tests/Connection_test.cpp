@@ -138,8 +138,16 @@ TEST(Connection, StringsAndDataLinkFiles)
         EXPECT_EQ(c.mode(), s.mode);
         EXPECT_TRUE(sys::equalsNoCase(c.dataSource(), "C:\\DB\\CLIENTS.MDB")) << c.dataSource();
         EXPECT_EQ(query(c, "SELECT count(*) FROM CLIENTS"), "5");
-        EXPECT_EQ(c.connectionString(), s.connection);
+        // Passwords are not kept once the connection is open.
+        const std::string kept = s.connection;
+        EXPECT_EQ(c.connectionString(), kept.find("Password") == std::string::npos
+                                            ? kept
+                                            : "data source = c:\\db\\clients.mdb ; User ID=Admin");
     }
+    db::Connection c;
+    c.open("Data Source=C:\\DB\\CLIENTS.MDB;jet oledb:system database=f:\\s.mdw;Password=\"a;b\";PWD=c;Mode=Read");
+    EXPECT_EQ(c.connectionString(), "Data Source=C:\\DB\\CLIENTS.MDB;jet oledb:system database=f:\\s.mdw;Mode=Read");
+    EXPECT_EQ(c.mode(), db::adModeRead);
 }
 
 TEST(Connection, QuotedValuesComeBackWhole)
