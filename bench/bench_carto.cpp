@@ -4,8 +4,9 @@
 // with a dashed carto line that carries a symbol and a height label
 // (render modes 2 and 4, through tavik_poly's display), once plainly as a
 // polyline without carto line is drawn (one context polyline per segment,
-// arcs by their chords, with the entity's traits). Each side runs in its own process:
-// time, context calls and peak memory (VmHWM), then the ratios.
+// arcs by their chords, with the entity's traits). Both sides open each
+// entity from the drawing in the timed loop. Each side runs in its own
+// process: time, context calls and peak memory (VmHWM), then the ratios.
 //   bench_carto [polylines]
 #include <cmath>
 #include <cstdio>
