@@ -1,11 +1,12 @@
-// The carto-line drawer against the plain drawing: 10,000 polylines of 50
-// vertices (straight and arc segments) drawn into a display context that
-// counts what it receives, once with a dashed carto line that carries a
-// symbol and a height label (render modes 2 and 4, the renderer over the
-// context, the drawer's entry waudraw), once plainly as a polyline without
-// carto line is drawn (one context polyline per segment, arcs by their
-// chords, with the entity's traits). Each side runs in its own process:
-// time, context calls and peak memory (VmHWM), then the ratios.
+// The styled display of the registered polyline against the plain drawing:
+// 10,000 TAVIKPOLY entities of 50 vertices (straight and arc segments) of a
+// drawing, displayed into a context that counts what it receives, once
+// with a dashed carto line that carries a symbol and a height label
+// (render modes 2 and 4, through tavik_poly's display), once plainly as a
+// polyline without carto line is drawn (one context polyline per segment,
+// arcs by their chords, with the entity's traits). Both sides open each
+// entity from the drawing in the timed loop. Each side runs in its own
+// process: time, context calls and peak memory (VmHWM), then the ratios.
 //   bench_carto [polylines]
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,10 @@
 #include "bench/TemporaryRoot.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Display.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/SymbolTables.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/polyline/tavik_poly.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad.h"
@@ -33,7 +37,7 @@ constexpr int kSommets = 50;
 // Counts what the renderer or the plain drawing hands to the host.
 class Compteur : public cad::DrawContext {
 public:
-    Compteur() : cad::DrawContext(nullptr, cad::RegenType::StandardDisplay) {}
+    explicit Compteur(cad::Database* db) : cad::DrawContext(db, cad::RegenType::StandardDisplay) {}
     long appels = 0;
     long points = 0;
     void emitPath(const std::vector<cad::Point3>& pts, const std::vector<double>&, const cad::Vector3&, bool,
@@ -53,16 +57,16 @@ public:
 
 // Polylines of 50 vertices along a wandering path, one segment in five an
 // arc; seeded so both sides draw the same figures.
-std::vector<CPolyArc3D*> polylignes(int n)
+std::vector<tavik_poly*> polylignes(int n)
 {
-    std::vector<CPolyArc3D*> r;
+    std::vector<tavik_poly*> r;
     unsigned graine = 12345;
     auto alea = [&graine] {
         graine = graine * 1103515245u + 12345u;
         return static_cast<double>((graine >> 8) & 0xFFFF) / 65536.0;
     };
     for (int i = 0; i < n; ++i) {
-        auto* p = new CPolyArc3D;
+        auto* p = new tavik_poly;
         double x = 1000 * alea(), y = 1000 * alea(), a = 6.283 * alea();
         for (int k = 0; k < kSommets; ++k) {
             CPolyVertex v;
@@ -125,22 +129,36 @@ Resultat cote(int mode, int n)
         // Dash 5, gap 2, a symbol at each dash, a height label every 100.
         d.ajoute_tligne("CLOTURE", "CARTO", "3,1!101,3,0.2!12,SYM,0,0,0,1!1,5!0,2!240!8,1.5,0.2,1", 1);
     }
-    const std::vector<CPolyArc3D*> polys = polylignes(n);
-    Compteur ctx;
+    // The entities of the drawing, with the carto line's linetype.
+    tavik_poly::rxInit();
+    cad::ObjectId lt;
+    {
+        cad::ObjectPtr<cad::SymbolTable> table(db.linetypeTableId(), cad::OpenMode::Write);
+        auto* l = new cad::LinetypeTableRecord();
+        l->setName(u"CLOTURE");
+        table->add(l);
+        lt = l->objectId();
+        l->close();
+    }
+    std::vector<cad::ObjectId> ids;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        for (tavik_poly* poly : polylignes(n)) {
+            cad::ObjectId id;
+            ms->appendEntity(id, poly);
+            poly->setLinetype(lt);
+            poly->close();
+            ids.push_back(id);
+        }
+    }
+    Compteur ctx(&db);
     Resultat r;
     const double t0 = now();
-    for (const CPolyArc3D* poly : polys) {
-        if (mode < 0) {
-            plain(ctx, *poly);
-            ++r.dessins;
-            continue;
-        }
-        gpr_acad rendu;
-        rendu.set_draw(&ctx);
-        cartolgn d(&rendu);
-        d.set_ligne("CLOTURE");
-        d.options = cartolgn::OPT_ECRAN;
-        if (waudraw(&d, poly) > 0) ++r.dessins;
+    for (const cad::ObjectId& id : ids) {
+        cad::ObjectPtr<tavik_poly> poly(id, cad::OpenMode::Read);
+        if (mode < 0) plain(ctx, *poly.get());
+        else poly->worldDraw(&ctx);
+        ++r.dessins;
     }
     r.secondes = now() - t0;
     r.pic = peakKb();

@@ -4,6 +4,14 @@
 // own in place.
 #include "wyn/host/Basic.h"
 #include "wyn/host/SessionBasic.h"
+#include "wyn/styles/wau_lisp.h"
+
+namespace {
+
+// The status is ignored; the answer is the count of sort functions listed.
+int TRILISTE(int) { return tri_liste(); }
+
+}  // namespace
 
 const b2c_fonc b2c_foncs[] = {
     {"AIDE", 0, b2c_non_disponible, "aide en ligne sur les fonctions C ADS"},
@@ -223,7 +231,7 @@ const b2c_fonc b2c_foncs[] = {
     {"VTRIE", 0, b2c_non_disponible, ""},
     {"VTRIPOS", 0, b2c_non_disponible, ""},
     {"VTRIDEL", 0, b2c_non_disponible, ""},
-    {"TRILISTE", 0, b2c_non_disponible, ""},
+    {"TRILISTE", 0, TRILISTE, ""},
     {"FTRIE", 0, b2c_non_disponible, ""},
     {"TBLINIT", 0, b2c_non_disponible, ""},
     {"TBLLOC", 0, b2c_non_disponible, ""},

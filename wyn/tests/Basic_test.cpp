@@ -14,6 +14,7 @@
 #include "wyn/host/Basic.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
+#include "widgal/sort/CTri.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ TEST(BasicTable, UnknownAndRefusedCalls)
     EXPECT_EQ(c_wynfunc("VERSION", &statut, nullptr, 0, nullptr, 0), 8);
     EXPECT_EQ(statut, 0);
     EXPECT_EQ(g_imprime, "\nFonction BASIC VERSION non disponible dans cette version\n");
+    // TRILISTE lists the general sort functions; the status is their count.
+    g_imprime.clear();
+    statut = 99;
+    EXPECT_EQ(c_wynfunc("TRILISTE", &statut, nullptr, 0, nullptr, 0), 0);
+    int n = 0;
+    std::string liste;
+    for (const TableFminmax* f = FonctionsTriGeneral; f->fct; ++f, ++n) {
+        char ligne[256];
+        std::snprintf(ligne, sizeof ligne, "\n%-10s : %-60s", f->nom, f->texte);
+        liste += ligne;
+    }
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(statut, n);
+    EXPECT_EQ(g_imprime, liste);
+    EXPECT_NE(g_imprime.find("\nASCII      : Pointeur sur un Texte"), std::string::npos);
     _print = avant;
 
     // The runtime's window given from outside; null changes nothing.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/cad/Application.h"
@@ -265,24 +267,111 @@ TEST(Wyn, RubberBandShapesAnsweredFromTheScript)
     EXPECT_NE(r.out.find("RECTANGLE -5002 0. 0."), std::string::npos);
 }
 
+// The sample's TAVIKPOLY in the picture, read back with shapely: its pieces
+// lie within the chord tolerance (0.2 x 1/1000) of the polyline; on each
+// segment the pattern starts again (the segment's length label is a section
+// of the line) and runs dash 5, gap 2 in the masking colour, the last piece
+// cut at the segment's end; a symbol at each dash, a label per segment.
+void SampleStyledPolyline(const std::string& image)
+{
+    const std::string figure = rootPath() + "/demo_figure.txt";
+    writeHostFile(figure, image + "\n12 8 26 19\n2 2 0\n30 2 0.4\n40 12 0\n40 25 0\n");
+    int rc = -1;
+    const std::string lu = tavik::test::runProgram(
+        {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/carto_svg_oracle.py", figure}, &rc);
+    ASSERT_EQ(rc, 0) << lu;
+    SCOPED_TRACE(lu);
+    std::istringstream in(lu);
+    std::vector<double> sommets, symboles;
+    std::vector<std::string> textes;
+    struct Piece {
+        int segment;
+        double debut, longueur;
+        std::string couleur;
+    };
+    std::vector<Piece> pieces;
+    double ecart = 1e9;
+    for (std::string mot; in >> mot;) {
+        if (mot == "ECART") {
+            in >> ecart;
+        } else if (mot == "SOMMET") {
+            double a = 0;
+            in >> a;
+            sommets.push_back(a);
+        } else if (mot == "RUN") {
+            Piece p;
+            in >> p.segment >> p.debut >> p.longueur >> p.couleur;
+            pieces.push_back(p);
+        } else if (mot == "SYMBOLE") {
+            double a = 0, d = 0, r = 0;
+            in >> a >> d >> r;
+            symboles.push_back(a);
+            EXPECT_NEAR(d, 0, 0.002);
+            EXPECT_NEAR(r, 0.3, 0.002);
+        } else if (mot == "TEXTE") {
+            std::string t;
+            in >> t;
+            textes.push_back(t);
+        } else {
+            std::getline(in, mot);
+        }
+    }
+    EXPECT_LE(ecart, 0.02 + 0.001);
+    EXPECT_GT(ecart, 0.01);  // the arc is drawn in chords
+    ASSERT_EQ(sommets.size(), 4u);
+    ASSERT_FALSE(pieces.empty());
+    const double tol = 0.003, motif[2] = {5.0, 2.0};
+    const char* couleurs[2] = {"#000000", "#808080"};
+    std::vector<double> dashes;
+    for (int seg = 0; seg < 3; ++seg) {
+        SCOPED_TRACE(seg);
+        double ici = sommets[seg];
+        int k = 0;
+        for (const Piece& p : pieces) {
+            if (p.segment != seg) continue;
+            EXPECT_NEAR(p.debut, ici, tol);
+            EXPECT_EQ(p.couleur, couleurs[k % 2]);
+            if (k % 2 == 0) dashes.push_back(p.debut);
+            const bool dernier = p.debut + motif[k % 2] > sommets[seg + 1] + tol;
+            if (dernier) EXPECT_NEAR(p.debut + p.longueur, sommets[seg + 1], tol);
+            else EXPECT_NEAR(p.longueur, motif[k % 2], tol);
+            ici += p.longueur;
+            ++k;
+        }
+        EXPECT_NEAR(ici, sommets[seg + 1], tol);
+    }
+    ASSERT_EQ(symboles.size(), dashes.size());
+    for (size_t i = 0; i < dashes.size(); ++i) EXPECT_NEAR(symboles[i], dashes[i], tol);
+    EXPECT_EQ(textes, (std::vector<std::string>{"28.00", "15.61", "13.00"}));
+}
+
 // The main job: cadconsole loads the plug-in, opens the sample drawing,
 // runs the sample script, writes the drawing and its picture.
 TEST(Wyn, SampleRunInTheConsoleHost)
 {
     const std::string sortie = rootPath() + "/demo.dxf", image = rootPath() + "/demo.svg";
     int rc = -1;
+    // The sample drawing names its carto tables from the suite's folder,
+    // where build.sh runs the job.
+    char ici[4096];
+    ASSERT_TRUE(getcwd(ici, sizeof ici));
+    ASSERT_EQ(chdir(TAVIK_SOURCE_DIR), 0);
     const std::string out = tavik::test::runProgram(
-        {CADCONSOLE, "-i", TAVIK_SOURCE_DIR "/samples/wyn/parcelle.dxf", "-l", WYN_MODULE, "-s",
-         TAVIK_SOURCE_DIR "/samples/wyn/demo.scr", "-o", sortie, "--svg", image},
+        {CADCONSOLE, "-i", "samples/wyn/parcelle.dxf", "-l", WYN_MODULE, "-s", "samples/wyn/demo.scr", "-o", sortie,
+         "--svg", image},
         &rc);
+    ASSERT_EQ(chdir(ici), 0);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find(">> S_RIEN <<"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 10 Ligne Carto CHARGEES"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Probleme"), std::string::npos) << out;
     cad::Database db(false);
     ASSERT_EQ(db.readDxf("Z:" + sortie), cad::eOk);
     EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"WYN").isNull());
     EXPECT_FALSE(db.recordId(cad::kRegAppTable, u"RIZEDE").isNull());
     EXPECT_EQ(db.headerInt("$MEASUREMENT"), 1);
     EXPECT_EQ(readHostFile(image).rfind("<?xml", 0), 0u);
+    SampleStyledPolyline(image);
 }
 
 // SVORIG: the view centre rounded to 1000 m becomes every project's
