@@ -67,6 +67,17 @@ private:
         if (pos_ + n + 4 > ZONE_MAX) throw Debordement();
         return zone_.data() + pos_;
     }
+    // A zeroed record of taille bytes holding its code and size; the write
+    // position moves past it.
+    unsigned char* enregistrement(int code, int taille)
+    {
+        unsigned char* r = place(taille);
+        std::memset(r, 0, static_cast<size_t>(taille));
+        pose16(r, 0, code);
+        pose16(r, 2, taille);
+        pos_ += taille;
+        return r;
+    }
     void fin(int code)
     {
         unsigned char* r = place(0);
@@ -82,12 +93,8 @@ private:
     // Reals at 4, 12, ... of a record of size taille.
     void reels(int code, int taille, int n)
     {
-        unsigned char* r = place(taille);
-        std::memset(r, 0, static_cast<size_t>(taille));
-        pose16(r, 0, code);
-        pose16(r, 2, taille);
+        unsigned char* r = enregistrement(code, taille);
         for (int k = 0; k < n; ++k) reel(r, 4 + 8 * static_cast<size_t>(k));
-        pos_ += taille;
     }
     // Two names (102, 103, 105).
     void deuxNoms(int code)
@@ -96,13 +103,9 @@ private:
         const int na = std::max(0, u_.LitChaine(a));
         const int nb = std::max(0, u_.LitChaine(b));
         const int taille = na + 6 + (nb > 0 ? nb + 1 : 0);
-        unsigned char* r = place(taille);
-        std::memset(r, 0, static_cast<size_t>(taille));
-        pose16(r, 0, code);
-        pose16(r, 2, taille);
+        unsigned char* r = enregistrement(code, taille);
         std::memcpy(r + 4, a, static_cast<size_t>(na) + 1);
         if (nb > 0) std::memcpy(r + 4 + na + 1, b, static_cast<size_t>(nb) + 1);
-        pos_ += taille;
     }
 
     void instruction()
@@ -137,64 +140,45 @@ private:
             break;
         case 11: {
             const int n = std::max(0, u_.LitChaine(t));
-            unsigned char* r = place(n + 6);
-            std::memset(r, 0, static_cast<size_t>(n) + 6);
-            pose16(r, 0, code);
-            pose16(r, 2, n + 6);
+            unsigned char* r = enregistrement(code, n + 6);
             std::memcpy(r + 4, t, static_cast<size_t>(n) + 1);
-            pos_ += n + 6;
             break;
         }
         case 12: {
-            unsigned char* r = place(64);
-            std::memset(r, 0, 64);
-            pose16(r, 0, code);
-            pose16(r, 2, 64);
+            unsigned char* r = enregistrement(code, 64);
             nomFixe(r, 4, t, NOM_LONG);
             for (int k = 0; k < 5; ++k) reel(r, 24 + 8 * static_cast<size_t>(k));
-            pos_ += 64;
             break;
         }
         case 101: {
-            unsigned char* r = place(22);
-            std::memset(r, 0, 22);
-            pose16(r, 0, code);
-            pose16(r, 2, 22);
+            unsigned char* r = enregistrement(code, 22);
             std::int16_t couleur = 0;
             if (u_.LitShort(&couleur) > 0) pose16(r, 4, couleur);
             reel(r, 6);
             u_.LitChaine(t);
             reel(r, 14);
-            pos_ += 22;
             break;
         }
         case 102: case 103: case 105:
             deuxNoms(code);
             break;
         case 104: {
-            unsigned char* r = place(6);
+            unsigned char* r = enregistrement(code, 6);
             std::int16_t m = 0, n = 0;
             u_.LitShort(&m);
             u_.LitShort(&n);
-            pose16(r, 0, code);
-            pose16(r, 2, 6);
             r[4] = static_cast<unsigned char>(m);
             r[5] = static_cast<unsigned char>(n);
-            pos_ += 6;
             break;
         }
         case 300: {
-            unsigned char* r = place(46);
-            std::memset(r, 0, 46);
-            pose16(r, 0, code);
-            pose16(r, 2, 46);
+            unsigned char* r = enregistrement(code, 46);
             nomFixe(r, 4, t, NOM_LONG);
             std::int16_t couleur = 0;
             if (u_.LitShort(&couleur) > 0) pose16(r, 24, couleur);
             reel(r, 26);
             reel(r, 34);
             nomFixe(r, 42, t, OPTIONS_300);
-            pos_ += 46;
             break;
         }
         case 301: case 302: {
@@ -211,11 +195,9 @@ private:
             const int no = std::max(0, u_.LitChaine(t));
             const int taille = no > 2 ? 60 + no + 3 : 63;
             pose16(tete, 2, taille);
-            unsigned char* r = place(taille);
-            std::memset(r, 0, static_cast<size_t>(taille));
+            unsigned char* r = enregistrement(code, taille);
             std::memcpy(r, tete, 60);
             std::memcpy(r + 60, t, static_cast<size_t>(no) + 1);
-            pos_ += taille;
             break;
         }
         case 254: {
