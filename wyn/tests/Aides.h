@@ -5,8 +5,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,26 @@ inline void golden(const std::string& nom, const std::string& texte)
     const std::string chemin = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/" + nom;
     if (std::getenv("TAVIK_MAJ_GOLDEN")) tavik::test::writeHostFile(chemin, texte);
     EXPECT_EQ(texte, tavik::test::readHostFile(chemin)) << nom;
+}
+
+// A point or a real written into a record's code; the write must take.
+inline void pt(_UENT* r, int code, double x, double y, double z = 0)
+{
+    const double p[3] = {x, y, z};
+    ASSERT_EQ(e_write(r, code, p), 1);
+}
+
+inline void reel(_UENT* r, int code, double v)
+{
+    ASSERT_EQ(e_write(r, code, &v), 1);
+}
+
+// The point held by a record's code.
+inline std::vector<double> lpt(_UENT* r, int code)
+{
+    double p[3];
+    std::memcpy(p, e_read(r, code), sizeof p);
+    return {p[0], p[1], p[2]};
 }
 
 }  // namespace wyntest

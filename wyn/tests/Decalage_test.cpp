@@ -38,24 +38,6 @@ struct Rec {
     operator _UENT*() const { return r; }
 };
 
-void pt(_UENT* r, int code, double x, double y, double z = 0)
-{
-    const double p[3] = {x, y, z};
-    ASSERT_EQ(e_write(r, code, p), 1);
-}
-
-void reel(_UENT* r, int code, double v)
-{
-    ASSERT_EQ(e_write(r, code, &v), 1);
-}
-
-std::vector<double> lpt(_UENT* r, int code)
-{
-    double p[3];
-    std::memcpy(p, e_read(r, code), sizeof p);
-    return {p[0], p[1], p[2]};
-}
-
 struct V {
     double x, y, b = 0, z = 0;
 };

@@ -14,6 +14,7 @@
 #include "fundal/geometry/angles.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/tests/Aides.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/vectorbase/Elements.h"
 
@@ -30,17 +31,6 @@ struct Rec {
     operator _UENT*() const { return r; }
 };
 
-void pt(_UENT* r, int code, double x, double y, double z = 0)
-{
-    const double p[3] = {x, y, z};
-    e_write(r, code, p);
-}
-
-void reel(_UENT* r, int code, double v)
-{
-    e_write(r, code, &v);
-}
-
 void etat(_UENT* r, int s)
 {
     const int8_t v = static_cast<int8_t>(s);
@@ -52,13 +42,6 @@ double lit(_UENT* r, int code)
     double v;
     std::memcpy(&v, e_read(r, code), sizeof v);
     return v;
-}
-
-std::vector<double> lpt(_UENT* r, int code)
-{
-    double p[3];
-    std::memcpy(p, e_read(r, code), sizeof p);
-    return {p[0], p[1], p[2]};
 }
 
 int forme(const _UENT* r)

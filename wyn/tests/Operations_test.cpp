@@ -33,30 +33,12 @@ struct Rec {
     operator _UENT*() const { return r; }
 };
 
-void pt(_UENT* r, int code, double x, double y, double z = 0)
-{
-    const double p[3] = {x, y, z};
-    ASSERT_EQ(e_write(r, code, p), 1);
-}
-
-void reel(_UENT* r, int code, double v)
-{
-    ASSERT_EQ(e_write(r, code, &v), 1);
-}
-
 double lit(_UENT* r, int code)
 {
     const void* v = e_read(r, code);
     double d = _RVIDE;
     if (v) std::memcpy(&d, v, sizeof d);
     return d;
-}
-
-std::vector<double> lpt(_UENT* r, int code)
-{
-    double p[3];
-    std::memcpy(p, e_read(r, code), sizeof p);
-    return {p[0], p[1], p[2]};
 }
 
 _UENT* vertex(_UENT* m, double x, double y, double z = 0, double bulge = 0)
