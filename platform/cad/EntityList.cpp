@@ -211,7 +211,8 @@ ErrorStatus Object::setXData(const ResBuf* list)
     GroupList add;
     if (rbToGroups(list, add) != eOk) return eInvalidInput;
     if (!add.empty() && add.front().code == -3) add.erase(add.begin());
-    if (!validXdata(add, database())) return eInvalidInput;
+    if (!validXdata(add, nullptr)) return eInvalidInput;
+    if (!validXdata(add, database())) return eRegappIdNotFound;
     GroupList x = extras() ? extras()->xdata : GroupList();
     mergeXdata(x, add);
     assertWriteEnabled();

@@ -55,6 +55,7 @@ const char* errorText(ErrorStatus es)
     case eNoDatabase: return "eNoDatabase";
     case eOutOfRange: return "eOutOfRange";
     case eNotApplicableToProxy: return "eNotApplicableToProxy";
+    case eRegappIdNotFound: return "eRegappIdNotFound";
     }
     return "?";
 }

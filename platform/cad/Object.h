@@ -65,6 +65,7 @@ enum ErrorStatus : int {
     eNoDatabase = 33,
     eOutOfRange = 34,
     eNotApplicableToProxy = 35,
+    eRegappIdNotFound = 36,  // extended data of an application the drawing has not registered
 };
 
 // Text of a status, for messages.
@@ -415,7 +416,8 @@ public:
     ResBuf* xData(std::u16string_view app = {}) const;
     // Replaces the data of each application named in the list; an
     // application given without groups loses its data. The applications
-    // must be registered in the database (eInvalidInput otherwise).
+    // must be registered in the database (eRegappIdNotFound otherwise,
+    // nothing changed); a list that is not extended data: eInvalidInput.
     ErrorStatus setXData(const ResBuf* list);
     const GroupList* xDataGroups() const;
     ErrorStatus setXDataGroups(const GroupList& groups);  // the whole -3 part

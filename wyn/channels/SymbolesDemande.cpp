@@ -1,6 +1,7 @@
 #include "wyn/channels/SymbolesDemande.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -275,7 +276,8 @@ std::string nombreRemplace(const std::string& t, double valeur)
 {
     size_t debut = t.find_first_of("0123456789");
     char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.2f", valeur);
+    const auto fin_nombre = std::to_chars(tampon, tampon + sizeof tampon - 1, valeur, std::chars_format::fixed, 2).ptr;
+    *fin_nombre = 0;
     if (debut == std::string::npos) return t.empty() ? tampon : t;
     size_t fin = debut;
     while (fin < t.size() && t[fin] != ' ' &&

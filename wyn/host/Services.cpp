@@ -26,62 +26,6 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
 
-namespace {
-
-// The record of a per-drawing variable: pairs of texts (1 key, 1 value) in
-// an xrecord of that name in the dictionary "TAVIK_32" of the named-object
-// dictionary.
-cad::ObjectId variableDessin(cad::Database* db, const char* variable, bool cree)
-{
-    if (!db) return {};
-    cad::ObjectId racine, id;
-    {
-        cad::ObjectPtr<cad::Dictionary> nod(db->namedObjectsDictionaryId(),
-                                            cree ? cad::OpenMode::Write : cad::OpenMode::Read);
-        if (!nod) return {};
-        if (nod->getAt(u"TAVIK_32", racine) != cad::eOk) {
-            if (!cree) return {};
-            nod->setAt(u"TAVIK_32", new cad::Dictionary, racine);
-        }
-    }
-    cad::ObjectPtr<cad::Dictionary> d(racine, cree ? cad::OpenMode::Write : cad::OpenMode::Read);
-    if (!d) return {};
-    if (d->getAt(large(variable), id) != cad::eOk && cree) d->setAt(large(variable), new cad::Xrecord, id);
-    return id;
-}
-
-}  // namespace
-
-std::string Dicrvar(const char* variable, const char* cle, cad::Database* db)
-{
-    if (!db) db = cad::workingDatabase();
-    cad::ObjectPtr<cad::Xrecord> x(variableDessin(db, variable, false), cad::OpenMode::Read);
-    if (!x || !cle) return {};
-    const cad::GroupList& g = x->data();
-    for (size_t i = 0; i + 1 < g.size(); i += 2)
-        if (sys::equalsNoCase(sys::fromUtf16(g[i].s), cle)) return sys::fromUtf16(g[i + 1].s);
-    return {};
-}
-
-int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Database* db)
-{
-    if (!db) db = cad::workingDatabase();
-    if (!db || !variable || !cle) return 0;
-    cad::ObjectPtr<cad::Xrecord> x(variableDessin(db, variable, true), cad::OpenMode::Write);
-    if (!x) return 0;
-    cad::GroupList g = x->data();
-    size_t i = 0;
-    while (i + 1 < g.size() && !sys::equalsNoCase(sys::fromUtf16(g[i].s), cle)) i += 2;
-    if (i + 1 >= g.size()) {
-        g.emplace_back(1, sys::toUtf16(cle));
-        g.emplace_back(1, u"");
-        i = g.size() - 2;
-    }
-    g[i + 1] = cad::Group(1, sys::toUtf16(valeur ? valeur : ""));
-    x->setData(std::move(g));
-    return 1;
-}
-
 void sd_ini(void*, int) {}
 void sd_croix(double, double, double, double, double, int, int) {}
 
@@ -176,16 +120,13 @@ void codif_decharge() {}
 
 bool zones_couches_gardees(cad::Database* db)
 {
-    cad::ObjectPtr<cad::Xrecord> x(variableDessin(db, "VAR_ZONES", false), cad::OpenMode::Read);
-    if (!x) return false;
-    const cad::GroupList& g = x->data();
-    return g.size() >= 5 && !g[4].s.empty() && g[4].s[0] == u'1';
+    std::vector<std::string> v;
+    return DicrvarTab("VAR_ZONES", v, db) >= 5 && !v[4].empty() && v[4][0] == '1';
 }
 
 void zones_liste_vide(cad::Database* db)
 {
-    cad::ObjectPtr<cad::Xrecord> x(variableDessin(db, "ACADZONES", false), cad::OpenMode::Write);
-    if (x) x->setData({});
+    Dicwvar("ACADZONES", std::vector<std::string>{}, db);
 }
 
 int zone_couleur(const char*) { return 0; }

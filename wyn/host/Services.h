@@ -17,6 +17,7 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Operations.h"
 #include "wyn/channels/Symboles.h"
+#include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -36,11 +37,8 @@ struct Msg;
 
 // --- Vector base core: the general variables (VariablesGenerales: TRA,
 // AID, the open mode ...) and prj_reinit_base are wyn/vectorbase's.
-// The per-drawing variables (the named-object dictionary "TAVIK_32"): one
-// key of a variable, "" when absent; written into the database given (null:
-// the working one), 1 done, 0 without a database.
-std::string Dicrvar(const char* variable, const char* cle, cad::Database* db = nullptr);
-int Dicwvar(const char* variable, const char* cle, const char* valeur, cad::Database* db = nullptr);
+// The per-drawing variables (Dicrvar, Dicwvar, DicrvarTab):
+// wyn/vectorbase/Dictionnaire.h.
 
 // --- Channels and drawing.
 // Coded-value lists, entity records, group codes, channels and the symbol

@@ -8,6 +8,7 @@
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/styles/wau_lisp.h"
+#include "wyn/vectorbase/XData.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", lisp_non_disponible, nullptr, ""},  // polyline
@@ -279,10 +280,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GETCARTO", lisp_non_disponible, nullptr, ""},  // script
     {u"S_GETVARZONE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_CURPROP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_XDTREAD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_XDTWRITE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_XDTDEL", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_XDTEPURE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_XDTREAD", S_XDTREAD, nullptr, ""},  // vectorbase
+    {u"S_XDTWRITE", S_XDTWRITE, nullptr, ""},  // vectorbase
+    {u"S_XDTDEL", S_XDTDEL, nullptr, ""},  // vectorbase
+    {u"S_XDTEPURE", S_XDTEPURE, nullptr, ""},  // vectorbase
     {u"S_LINKCONT", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_LINKPROX", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_INICHR", lisp_non_disponible, nullptr, ""},  // vectorbase

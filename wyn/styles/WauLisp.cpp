@@ -67,7 +67,9 @@ bool jeuVivant(const void* j)
 
 // The record a handle argument names: a set ('X') or a keyed table ('W').
 // A number that names nothing live raises the access violation.
-void* objetPoignee(const void* v, int& genre)
+}  // namespace
+
+void* wau_objet_poignee(const void* v, int& genre)
 {
     const auto* h = static_cast<const int64_t*>(v);
     void* o = poignee_objet(h[1], GENRE_POIGNEE_RECORD);  // throws for a stale or forged number
@@ -78,6 +80,8 @@ void* objetPoignee(const void* v, int& genre)
     else throw ExceptionWyn{0xC0000005};
     return o;
 }
+
+namespace {
 
 void ajouteHandle(const void* record)
 {
@@ -237,7 +241,7 @@ int S_WAUDEL()
     void* v = nullptr;
     if (arg_suivant(&v) != cad::RTENAME || !v) return erreur(u"S_WAUDEL", "E");
     int genre = 0;
-    void* o = objetPoignee(v, genre);
+    void* o = wau_objet_poignee(v, genre);
     double n = 0;
     if (genre == 'X') {
         auto* jeu = static_cast<wau_jeu*>(o);
@@ -277,7 +281,7 @@ int S_TBLLOC()
     std::string nom;
     if (t == cad::RTENAME && v) {
         int genre = 0;
-        void* o = objetPoignee(v, genre);
+        void* o = wau_objet_poignee(v, genre);
         if (genre != 'X') return erreur(u"S_TBLLOC", "E");
         jeu = static_cast<wau_jeu*>(o);
     } else if (t == cad::RTSTR && v) {
@@ -307,7 +311,7 @@ int S_WAUREAD()
     void* v = nullptr;
     if (arg_suivant(&v) != cad::RTENAME || !v) return erreur(u"S_WAUREAD", "E");
     int genre = 0;
-    void* o = objetPoignee(v, genre);
+    void* o = wau_objet_poignee(v, genre);
     if (genre != 'X') return erreur(u"S_WAUREAD", "E");
     auto* jeu = static_cast<wau_jeu*>(o);
     const int tt = arg_suivant(&v);
@@ -338,7 +342,7 @@ int S_WAUCHR()
     }
     if (t != cad::RTENAME || !v) return erreur(u"S_WAUCHR", "E");
     int genre = 0;
-    void* o = objetPoignee(v, genre);
+    void* o = wau_objet_poignee(v, genre);
     if (genre != 'X') return erreur(u"S_WAUCHR", "E");
     auto* jeu = static_cast<wau_jeu*>(o);
     const int tt = arg_suivant(&v);

@@ -16,6 +16,10 @@ struct liste_codee;
 struct wau_jeu;
 class CWauElement;
 
+// The set ('X') or keyed table ('W') an entity-handle argument names, its
+// kind in genre; a stale or forged number raises the access violation.
+void* wau_objet_poignee(const void* handle, int& genre);
+
 int S_WAULOAD();
 int S_WAUEXIST();
 int S_WAUTIT();

@@ -59,7 +59,7 @@ std::string dessin(const char* nom, int n, bool garder_zones)
     }
     b->close();
     if (garder_zones)
-        for (const char* cle : {"A", "B", "1"}) Dicwvar("VAR_ZONES", cle, "x", db.get());  // fifth value "1"
+        Dicwvar("VAR_ZONES", std::vector<std::string>{"A", "x", "B", "x", "1"}, db.get());  // fifth value "1"
     Dicwvar("ACADZONES", "Z1", "ZONE", db.get());
     EXPECT_EQ(a_dwg_sauve_version(db.get(), chemin.c_str(), 0), cad::RTNORM);
     return chemin;
@@ -113,7 +113,8 @@ TEST(DessinProjet, EntitiesAndZoneLayersErasedUnlessTheDrawingKeepsThem)
     auto relu = std::make_unique<cad::Database>(false, true);
     ASSERT_EQ(db_lit_dwg(relu.get(), b.c_str(), 3, 0), 0);
     EXPECT_EQ(Dicrvar("ACADZONES", "Z1", relu.get()), "");
-    EXPECT_EQ(Dicrvar("VAR_ZONES", "1", relu.get()), "x");
+    std::vector<std::string> zones;
+    EXPECT_EQ(DicrvarTab("VAR_ZONES", zones, relu.get()), 5);
     // A file that cannot be read.
     EXPECT_EQ(dessin_vide_cree((a + "x").c_str()), 0);
 }

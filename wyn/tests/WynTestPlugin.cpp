@@ -238,6 +238,23 @@ int tstEntite()
     return 1;
 }
 
+// A record kept in memory, of a type and with its block (INSERT), text
+// style (TEXT, MTEXT) or linetype: its handle.
+int tstRecord()
+{
+    void* v = nullptr;
+    std::string type = "LINE", nom;
+    if (arg_suivant(&v) == cad::RTSTR) type = static_cast<const char*>(v);
+    if (arg_suivant(&v) == cad::RTSTR) nom = static_cast<const char*>(v);
+    _UENT* r = e_alloc(1, nullptr);
+    e_write(r, 0, type.data());
+    const int code = type == "INSERT" ? 2 : type == "TEXT" || type == "MTEXT" ? 7 : 6;
+    e_write(r, code, nom.data());
+    ent_handle h;
+    eh_pose(h, r);
+    return ret_name(h, cad::RTENAME);
+}
+
 // Polylines of every kind of content in model space: framed, closed, arcs,
 // widths, forms and free integers, thickness, default width, mode.
 int tstPolys()
@@ -487,6 +504,7 @@ const lisp_fonc tests[] = {
     {u"TSTPOLYS", tstPolys, nullptr, ""},       {u"TSTGPR", tstGpr, nullptr, ""},
     {u"TSTENTIER", tstEntier, nullptr, ""},     {u"TSTREEL", tstReel, nullptr, ""},
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
+    {u"TSTRECORD", tstRecord, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -9,10 +9,15 @@
 
 #include "fundal/strings/STR.h"
 #include "fundal/system/DOS.h"
+#include "platform/cad/ResBuf.h"
+#include "widgal/tables/CTbl.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/styles/CWauGattrib.h"
+#include "wyn/styles/wau_jeu.h"
 
 XdAppli* xd_courante = nullptr;
 
@@ -237,4 +242,135 @@ int xd_lit_groupe(_UENT* r, int code, const void* valeur)
     }
     if (!a->brut) a->brut = liste_new(1000);
     return liste_ajoute(a->brut, code, valeur, 0, 0) ? 1 : 0;
+}
+
+bool xd_wyn_parti = false;
+
+XdCle* xd_lit(_UENT* r, const char* cle)
+{
+    return xd_cle_cherche(xd_appli_cherche(r, "WYN"), cle);
+}
+
+XdCle* xd_lit_texte(_UENT* r, const char* cle, char* texte, size_t taille)
+{
+    XdCle* k = xd_lit(r, cle);
+    if (texte && taille) std::snprintf(texte, taille, "%s", k && k->valeur ? k->valeur : "");
+    return k;
+}
+
+int xd_ecrit_appli(_UENT* r, const char* appli, const char* cle, const char* valeur)
+{
+    if (!appli || !*appli || !cle || !*cle) return 0;
+    XdAppli* a = xd_appli_cherche(r, appli);
+    if (valeur && *valeur) {
+        if (!a && !(a = xappli_initialise(r, appli))) return 0;
+        return xd_cle_ecrit(a, xd_cle_cherche(a, cle), cle, valeur) ? 1 : 0;
+    }
+    if (!a) return 1;
+    if (std::strcmp(appli, "WYN") == 0) {
+        xd_cle_supprime(r, cle);
+        return 1;
+    }
+    // Another application's key goes from its own block.
+    if (XdCle* k = xd_cle_cherche(a, cle)) {
+        delieCle(a, k);
+        libereCle(k);
+    }
+    return 1;
+}
+
+int xd_ecrit(_UENT* r, const char* cle, const char* valeur)
+{
+    return xd_ecrit_appli(r, "WYN", cle, valeur);
+}
+
+int xd_ecrit_wyn(_UENT* r, const char* cle, const char* valeur)
+{
+    if (!principal(r)) return 0;
+    if (!xd_autorise()) return 0;
+    XdAppli* a = xd_appli_courante(r, "WYN");
+    if (!a && !(a = xappli_initialise(r, "WYN"))) return 0;
+    if (!valeur || !cle) return 0;
+    char k[256];
+    std::snprintf(k, sizeof k, "%s", cle);
+    STR::Majuscules(k);
+    return xd_cle_ecrit(a, xd_cle_cherche(a, k), k, valeur) ? 1 : 0;
+}
+
+liste_codee* xd_vers_liste(_UENT* r)
+{
+    if (!principal(r)) return nullptr;
+    liste_codee* l = nullptr;
+    auto ajoute = [&](int code, const void* v) {
+        if (!l) l = liste_new(1000);
+        liste_ajoute(l, code, v, 0, 0);
+    };
+    for (XdAppli* a = r->e.applis; a; a = a->suivant) {
+        if (a->brut) {
+            if (!l) l = liste_new(1000);
+            liste_xdata(l, a->brut);
+        }
+        for (const XdCle* k = a->premiere; k; k = k->suivant) {
+            ajoute(cad::RTLB, nullptr);
+            liste_ajoute(l, cad::RTSTR, k->cle, cad::RTSTR, 0);
+            liste_ajoute(l, cad::RTSTR, k->valeur ? k->valeur : "", cad::RTSTR, 0);
+            ajoute(cad::RTLE, nullptr);
+        }
+    }
+    return l;
+}
+
+namespace {
+
+// The entity-style element of a key in a set ('X') or a keyed table ('W').
+const CWauGattrib* elementStyle(const void* styles, const std::string& cle)
+{
+    const CElement* e = nullptr;
+    const auto* m = static_cast<const rec_marque*>(styles);
+    if (m->type == 'X') e = wau_cherche(static_cast<const wau_jeu*>(styles), WAU_GATTRIB, cle.c_str(), 0);
+    else e = const_cast<CTbl*>(static_cast<const CTbl*>(styles))->FindCWauElement(cle.c_str(), 0);
+    return e && e->typeElement == WAU_GATTRIB ? static_cast<const CWauGattrib*>(e) : nullptr;
+}
+
+int compteCles(const XdAppli* a)
+{
+    int n = 0;
+    for (const XdCle* k = a->premiere; k; k = k->suivant) ++n;
+    return n;
+}
+
+}  // namespace
+
+int xd_epure(const void* styles, _UENT* r)
+{
+    const int genre = styles ? static_cast<const rec_marque*>(styles)->type : 0;
+    if ((genre != 'W' && genre != 'X') || !principal(r)) return 10000;
+    XdAppli* a = xd_appli_cherche(r, "WYN");
+    if (!a) return 0;
+    std::string cle;
+    if (r->type == T_TEXT || r->type == T_MTEXT) cle = std::string(";;;") + r->e.style;
+    else if (r->type == T_INSERT) cle = std::string(";;") + r->e.bloc;
+    else cle = std::string(";") + r->e.ltype;
+    const CWauGattrib* e = elementStyle(styles, cle);
+    if (!e) {
+        const int n = compteCles(a);
+        xd_libere(r, a, 1);
+        return -n;
+    }
+    const std::string modele = e->xdata ? e->xdata : "";
+    int retires = 0, gardes = 0;
+    for (XdCle* k = a->premiere; k;) {
+        XdCle* suivant = k->suivant;
+        if (modele.find(std::string(k->cle) + ";") == 0 || modele.find(";" + std::string(k->cle) + ";") != std::string::npos) {
+            ++gardes;
+        } else {
+            delieCle(a, k);
+            libereCle(k);
+            ++retires;
+        }
+        k = suivant;
+    }
+    if (gardes) return retires;
+    xd_libere(r, a, 1);
+    return -retires;
 }
