@@ -8,6 +8,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "platform/cad/Annotative.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/HostState.h"
@@ -52,6 +53,7 @@ const VarDef kVars[] = {
     {"AUNITS", RTSHORT, "0", kHeader, 70, 0, 4},
     {"AUPREC", RTSHORT, "0", kHeader, 70, 0, 8},
     {"BLIPMODE", RTSHORT, "0", 0, 0, 0, 1},
+    {"CANNOSCALE", RTSTR, "1:1", kComputed, 0, 0, 0},
     {"CDATE", RTREAL, "0", kReadOnly | kComputed, 0, 0, 0},
     {"CECOLOR", RTSTR, "BYLAYER", kHeader, 62, 0, 0},
     {"CELTSCALE", RTREAL, "1", kHeader | kPositive, 40, 0, kAny},
@@ -252,6 +254,10 @@ bool computed(const VarDef& v, Value& out)
     Document* doc = curDocument();
     out.type = v.type;
     if (n == "CMDNAMES") { out.s = cmdNamesText(); return true; }
+    if (n == "CANNOSCALE") {
+        out.s = currentAnnotationScaleName(db());
+        return true;
+    }
     if (n == "CMDACTIVE") { out.i = cmdActiveBits(); return true; }
     if (n == "DWGNAME" || n == "DWGPREFIX" || n == "DWGTITLED") {
         std::string f = doc ? doc->fileName() : "";
@@ -641,6 +647,14 @@ int setVarChecked(std::u16string_view name, const ResBuf* rb)
     }
     if (std::string(v->name) == "CVPORT") {
         session()["CVPORT"] = val;
+        return RTNORM;
+    }
+    if (std::string(v->name) == "CANNOSCALE") {
+        // The drawing keeps it in its variable dictionary.
+        if (!db() || setCurrentAnnotationScale(db(), val.s) != eOk) {
+            refuse(nm, u"échelle d'annotation attendue (\"1:100\")");
+            return RTERROR;
+        }
         return RTNORM;
     }
     writeVar(*v, val);
