@@ -24,6 +24,7 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/tests/Imprime.h"
+#include "wyn/tests/Python.h"
 #include "wyn/tests/StylesAides.h"
 
 namespace {
@@ -46,16 +47,6 @@ struct Dessin {
         return chemin;
     }
 };
-
-// Runs a Python script on a drawing (argv[1]); its output.
-std::string python(const std::string& script, const std::string& chemin)
-{
-    int rc = -1;
-    const std::string sortie =
-        tavik::test::runProgram({"/usr/bin/python3", "-c", script, sys::hostPath(chemin)}, &rc);
-    EXPECT_EQ(rc, 0) << sortie;
-    return sortie;
-}
 
 std::string nomCalque(cad::ObjectId id)
 {

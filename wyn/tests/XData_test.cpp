@@ -25,21 +25,13 @@
 #include "wyn/styles/CWauGattrib.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/tests/Imprime.h"
+#include "wyn/tests/Python.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/vectorbase/XData.h"
 
 namespace {
-
-std::string python(const std::string& script, const std::string& chemin)
-{
-    int rc = -1;
-    const std::string sortie =
-        tavik::test::runProgram({"/usr/bin/python3", "-c", script, sys::hostPath(chemin)}, &rc);
-    EXPECT_EQ(rc, 0) << sortie;
-    return sortie;
-}
 
 // The texts of a section as stored.
 std::vector<std::string> items(cad::Database& db, const char* section)

@@ -78,6 +78,8 @@ cad::Xrecord* dic_xrecord(const std::u16string& section, int mode, cad::Database
 int Dicwvar(const char* section, const char* cle, const char* valeur, cad::Database* db)
 {
     if (!section || !*section || !cle || !*cle) return 0;
+    if (!db) db = db_courante(0);
+    if (!db) return 0;
     cad::Xrecord* x = nullptr;
     try {
         const std::u16string k = majuscules(cle);

@@ -10,14 +10,11 @@
 #include "fundal/strings/STR.h"
 #include "fundal/system/DOS.h"
 #include "platform/cad/ResBuf.h"
-#include "widgal/tables/CTbl.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
-#include "wyn/styles/CWauGattrib.h"
-#include "wyn/styles/wau_jeu.h"
 
 XdAppli* xd_courante = nullptr;
 
@@ -246,6 +243,12 @@ int xd_lit_groupe(_UENT* r, int code, const void* valeur)
 
 bool xd_wyn_parti = false;
 
+void xd_cle_retire(XdAppli* bloc, XdCle* k)
+{
+    delieCle(bloc, k);
+    libereCle(k);
+}
+
 XdCle* xd_lit(_UENT* r, const char* cle)
 {
     return xd_cle_cherche(xd_appli_cherche(r, "WYN"), cle);
@@ -272,10 +275,7 @@ int xd_ecrit_appli(_UENT* r, const char* appli, const char* cle, const char* val
         return 1;
     }
     // Another application's key goes from its own block.
-    if (XdCle* k = xd_cle_cherche(a, cle)) {
-        delieCle(a, k);
-        libereCle(k);
-    }
+    if (XdCle* k = xd_cle_cherche(a, cle)) xd_cle_retire(a, k);
     return 1;
 }
 
@@ -320,57 +320,3 @@ liste_codee* xd_vers_liste(_UENT* r)
     return l;
 }
 
-namespace {
-
-// The entity-style element of a key in a set ('X') or a keyed table ('W').
-const CWauGattrib* elementStyle(const void* styles, const std::string& cle)
-{
-    const CElement* e = nullptr;
-    const auto* m = static_cast<const rec_marque*>(styles);
-    if (m->type == 'X') e = wau_cherche(static_cast<const wau_jeu*>(styles), WAU_GATTRIB, cle.c_str(), 0);
-    else e = const_cast<CTbl*>(static_cast<const CTbl*>(styles))->FindCWauElement(cle.c_str(), 0);
-    return e && e->typeElement == WAU_GATTRIB ? static_cast<const CWauGattrib*>(e) : nullptr;
-}
-
-int compteCles(const XdAppli* a)
-{
-    int n = 0;
-    for (const XdCle* k = a->premiere; k; k = k->suivant) ++n;
-    return n;
-}
-
-}  // namespace
-
-int xd_epure(const void* styles, _UENT* r)
-{
-    const int genre = styles ? static_cast<const rec_marque*>(styles)->type : 0;
-    if ((genre != 'W' && genre != 'X') || !principal(r)) return 10000;
-    XdAppli* a = xd_appli_cherche(r, "WYN");
-    if (!a) return 0;
-    std::string cle;
-    if (r->type == T_TEXT || r->type == T_MTEXT) cle = std::string(";;;") + r->e.style;
-    else if (r->type == T_INSERT) cle = std::string(";;") + r->e.bloc;
-    else cle = std::string(";") + r->e.ltype;
-    const CWauGattrib* e = elementStyle(styles, cle);
-    if (!e) {
-        const int n = compteCles(a);
-        xd_libere(r, a, 1);
-        return -n;
-    }
-    const std::string modele = e->xdata ? e->xdata : "";
-    int retires = 0, gardes = 0;
-    for (XdCle* k = a->premiere; k;) {
-        XdCle* suivant = k->suivant;
-        if (modele.find(std::string(k->cle) + ";") == 0 || modele.find(";" + std::string(k->cle) + ";") != std::string::npos) {
-            ++gardes;
-        } else {
-            delieCle(a, k);
-            libereCle(k);
-            ++retires;
-        }
-        k = suivant;
-    }
-    if (gardes) return retires;
-    xd_libere(r, a, 1);
-    return -retires;
-}

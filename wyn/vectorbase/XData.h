@@ -54,6 +54,8 @@ int xd_lit_groupe(_UENT* record, int code, const void* valeur);
 bool xd_autorise();
 
 // --- Keys of a record.
+// One item unlinked from its block and freed.
+void xd_cle_retire(XdAppli* bloc, XdCle* item);
 // The item of a key in the "WYN" block, or null.
 XdCle* xd_lit(_UENT* record, const char* cle);
 // The same; texte (taille bytes) receives the value, or "" when none.

@@ -1,5 +1,7 @@
-// The LISP functions of the extended data of the application WYN.
+// The epuration of WYN keys by the entity-style elements, and the LISP
+// functions of the extended data of the application WYN.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/cad/Lisp.h"
@@ -11,9 +13,67 @@
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Services.h"
+#include "widgal/tables/CTbl.h"
+#include "wyn/channels/Codes.h"
+#include "wyn/styles/CWauGattrib.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/styles/wau_lisp.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/vectorbase/XData.h"
+
+namespace {
+
+// The entity-style element of a key in a set ('X') or a keyed table ('W').
+const CWauGattrib* elementStyle(const void* styles, const std::string& cle)
+{
+    const CElement* e = nullptr;
+    const auto* m = static_cast<const rec_marque*>(styles);
+    if (m->type == 'X') e = wau_cherche(static_cast<const wau_jeu*>(styles), WAU_GATTRIB, cle.c_str(), 0);
+    else e = const_cast<CTbl*>(static_cast<const CTbl*>(styles))->FindCWauElement(cle.c_str(), 0);
+    return e && e->typeElement == WAU_GATTRIB ? static_cast<const CWauGattrib*>(e) : nullptr;
+}
+
+int compteCles(const XdAppli* a)
+{
+    int n = 0;
+    for (const XdCle* k = a->premiere; k; k = k->suivant) ++n;
+    return n;
+}
+
+}  // namespace
+
+int xd_epure(const void* styles, _UENT* r)
+{
+    const int genre = styles ? static_cast<const rec_marque*>(styles)->type : 0;
+    if ((genre != 'W' && genre != 'X') || rec_type(r, 1) != 1) return 10000;
+    XdAppli* a = xd_appli_cherche(r, "WYN");
+    if (!a) return 0;
+    std::string cle;
+    if (r->type == T_TEXT || r->type == T_MTEXT) cle = std::string(";;;") + r->e.style;
+    else if (r->type == T_INSERT) cle = std::string(";;") + r->e.bloc;
+    else cle = std::string(";") + r->e.ltype;
+    const CWauGattrib* e = elementStyle(styles, cle);
+    if (!e) {
+        const int n = compteCles(a);
+        xd_libere(r, a, 1);
+        return -n;
+    }
+    const std::string modele = e->xdata ? e->xdata : "";
+    int retires = 0, gardes = 0;
+    for (XdCle* k = a->premiere; k;) {
+        XdCle* suivant = k->suivant;
+        if (modele.find(std::string(k->cle) + ";") == 0 || modele.find(";" + std::string(k->cle) + ";") != std::string::npos) {
+            ++gardes;
+        } else {
+            ++retires;
+            xd_cle_retire(a, k);
+        }
+        k = suivant;
+    }
+    if (gardes) return retires;
+    xd_libere(r, a, 1);
+    return -retires;
+}
 
 namespace {
 
