@@ -6,7 +6,8 @@
 // polyline without carto line is drawn (one context polyline per segment,
 // arcs by their chords, with the entity's traits). Both sides open each
 // entity from the drawing in the timed loop. Each side runs in its own
-// process: time, context calls and peak memory (VmHWM), then the ratios.
+// process: the fastest of five passes, context calls of one pass and peak
+// memory (VmHWM), then the ratios and the load average of the machine.
 //   bench_carto [polylines]
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,7 @@ using bench::now;
 using bench::peakKb;
 
 constexpr int kSommets = 50;
+constexpr int kPasses = 5;
 
 // Counts what the renderer or the plain drawing hands to the host.
 class Compteur : public cad::DrawContext {
@@ -151,19 +153,26 @@ Resultat cote(int mode, int n)
             ids.push_back(id);
         }
     }
-    Compteur ctx(&db);
+    // The fastest of a few passes: the machine is shared, and one pass of
+    // a tenth of a second is easily slowed by a neighbour.
     Resultat r;
-    const double t0 = now();
-    for (const cad::ObjectId& id : ids) {
-        cad::ObjectPtr<tavik_poly> poly(id, cad::OpenMode::Read);
-        if (mode < 0) plain(ctx, *poly.get());
-        else poly->worldDraw(&ctx);
-        ++r.dessins;
+    for (int passe = 0; passe < kPasses; ++passe) {
+        Compteur ctx(&db);
+        long dessins = 0;
+        const double t0 = now();
+        for (const cad::ObjectId& id : ids) {
+            cad::ObjectPtr<tavik_poly> poly(id, cad::OpenMode::Read);
+            if (mode < 0) plain(ctx, *poly.get());
+            else poly->worldDraw(&ctx);
+            ++dessins;
+        }
+        const double t = now() - t0;
+        if (passe == 0 || t < r.secondes) r.secondes = t;
+        r.appels = ctx.appels;
+        r.points = ctx.points;
+        r.dessins = dessins;
     }
-    r.secondes = now() - t0;
     r.pic = peakKb();
-    r.appels = ctx.appels;
-    r.points = ctx.points;
     return r;
 }
 
@@ -189,7 +198,10 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     Resultat plainR, m2, m4;
     if (!mesure(-1, n, plainR) || !mesure(2, n, m2) || !mesure(4, n, m4)) return 1;
-    std::printf("\n%d polylines of %d vertices\n", n, kSommets);
+    double charge[3] = {};
+    if (::getloadavg(charge, 3) < 1) charge[0] = -1;
+    std::printf("\n%d polylines of %d vertices, fastest of %d passes, load average %.2f\n", n, kSommets, kPasses,
+                charge[0]);
     const auto ligne = [](const char* nom, const Resultat& r) {
         std::printf("%-24s %8.4f s  %9ld calls  %10ld points  peak %7ld kB  (%ld drawn)\n", nom, r.secondes,
                     r.appels, r.points, r.pic, r.dessins);
