@@ -342,6 +342,7 @@ int CDialCarnet::_mListCarnetUpdate(VAdudListCtrl& list, CDialDefAffichage& conf
     }
     const char* types = TypesDuMode(config.m_FiltreIntelligent);
     bool stationRetenue = true;
+    std::vector<void*> lignes;
     for (int i = 0; i < carnet->GetSize(); ++i) {
         CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
         if (!FiltreCommun(l, config, l->m_Nom[0] ? l->m_Nom : nullptr)) continue;
@@ -354,8 +355,9 @@ int CDialCarnet::_mListCarnetUpdate(VAdudListCtrl& list, CDialDefAffichage& conf
             if (t == 'S') stationRetenue = passe;
             if (!passe || (t == 'V' && !stationRetenue)) continue;
         }
-        list.CPtrListCtrl::InsertItem(list.m_nItems, reinterpret_cast<DWORD_PTR>(l));
+        lignes.push_back(l);
     }
+    list.AddItems(lignes.data(), static_cast<int>(lignes.size()));
     list.m_Compteur = carnet->m_Compteur;
     if (list.m_ColSort != 0 && list.m_ColSort != 1) list.SortColum(list.m_ColSort);
     list.fRestaureSelectedItems();

@@ -340,13 +340,15 @@ int CDialPoints::_mListPointsUpdate(VAdudListCtrl& list, CDialDefAffichage& conf
     list.DeleteStoreAllItems(3);
     list.m_pLinesBuf = table;
     const char* types = TypesDuMode(config.m_FiltreIntelligent);
+    std::vector<void*> montres;
     for (int i = 0; table && i < table->GetSize(); ++i) {
         CLinePoint* p = table->At(static_cast<unsigned>(i));
         if (!FiltreCommun(p, config, p->m_Nom)) continue;
         if (types && !std::strchr(types, p->m_Type[0]) && !(p->m_Type[1] && std::strchr(types, p->m_Type[1])))
             continue;
-        list.CPtrListCtrl::InsertItem(list.m_nItems, reinterpret_cast<DWORD_PTR>(p));
+        montres.push_back(p);
     }
+    list.AddItems(montres.data(), static_cast<int>(montres.size()));
     list.m_Compteur = table ? table->m_Compteur : 0;
     if (list.m_ColSort != 0 && list.m_ColSort != 1) list.SortColum(list.m_ColSort);
     list.fRestaureSelectedItems();
