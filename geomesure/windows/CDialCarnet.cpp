@@ -152,7 +152,8 @@ int CDialCarnet::OpenCarnet(const char* path, int flags)
     }
     if (MemeTexte(Extension(chemin), ".Carnet")) {
         FichierPropreLu(chemin);
-    } else {
+    } else if (n > 0) {
+        // A refused or empty file converts into nothing (the book is unchanged).
         m_pLinesCarnet->m_Flags |= 3;
         m_pLinesCarnet->m_LigneAffichage.clear();
         EcritConversion(chemin, ".Carnet", "Remplacer le Fichier :'%s' par le contenu de '%s'");

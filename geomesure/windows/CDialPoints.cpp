@@ -167,7 +167,9 @@ int CDialPoints::OpenPoints(const char* path, int flags)
     n = m_pLinesPoints->LoadFromFile(chemin.c_str(), 3);
     if (MemeTexte(ext, ".Points")) {
         FichierPropreLu(chemin);
-    } else {
+    } else if (n > 0) {
+        // A file the reader refused (or one without points) left the table
+        // as it was: nothing of it is written under the file's name.
         m_pLinesPoints->m_Flags |= 1;
         if (m_pDialGeomesure) m_pDialGeomesure->m_DialCarnet.m_pLinesCarnet->m_Flags |= 3;
         EcritConversion(chemin, ".Points", "Remplacer le Fichier :'%s' par '%s'");
@@ -332,6 +334,30 @@ void CDialPoints::doDataExchange(ui::DataExchange& dx)
     char statut[200];
     std::snprintf(statut, sizeof statut, " %d Points dont %d Affichés", m_pLinesPoints->GetSize(), montres);
     setItemText(IDC_STATUS, CString(statut) + " ; " + m_DefAffichage.getStringFiltres());
+}
+
+ui::Font CDialPoints::PoliceListe()
+{
+    static const ui::Font police = ui::createFont("Courier", 14, 7, 500);
+    return police;
+}
+
+LRESULT CDialPoints::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* d = message == ui::WM_DRAWITEM ? reinterpret_cast<const ui::DrawItemStruct*>(lParam) : nullptr;
+    if (!d || !d->dc || d->ctlId != IDC_LIST) return CDialTable::windowProc(message, wParam, lParam);
+    const ui::Font avant = d->dc->selectFont(PoliceListe());
+    const LRESULT r = CDialTable::windowProc(message, wParam, lParam);
+    d->dc->selectFont(avant);
+    return r;
+}
+
+void CDialPoints::RenommagePropre(const CLineBuf* remplace)
+{
+    if (remplace)
+        for (int i = m_ListPoints.m_nItems - 1; i >= 0; --i)
+            if (reinterpret_cast<const CLineBuf*>(m_ListPoints.GetItemData(i)) == remplace) m_ListPoints.DeleteItem(i);
+    if (m_pLinesPoints) m_ListPoints.m_Compteur = m_pLinesPoints->m_Compteur;
 }
 
 int CDialPoints::_mListPointsUpdate(VAdudListCtrl& list, CDialDefAffichage& config, CLinesPoints* table)
