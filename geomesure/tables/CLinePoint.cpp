@@ -63,13 +63,16 @@ bool litStocke(CLinePoint& p, const char* code, double& v)
 // null when the interactive rules do not apply.
 CLinesPoints* tableEditee(CLinePoint& p, PageDePoints*& page)
 {
+    // Cheap first: records of a table without a window (files being read,
+    // the computations' copies) are the common case.
+    page = nullptr;
+    if (!p.m_pOwner || !p.m_pOwner->m_pOwner) return nullptr;
+    page = dynamic_cast<PageDePoints*>(p.m_pOwner->m_pOwner);
     auto* table = dynamic_cast<CLinesPoints*>(p.m_pOwner);
-    page = table ? dynamic_cast<PageDePoints*>(table->m_pOwner) : nullptr;
-    if (!page || !page->EditionCellules()) return nullptr;
-    if (table->Find(p.m_Nom, nullptr) == &p) return table;
-    for (int i = 0; i < table->GetSize(); ++i)
-        if (table->GetAt(i) == &p) return table;
-    return nullptr;
+    if (!page || !table || !page->EditionCellules()) return nullptr;
+    // One of the table's records (not one being read into it).
+    int pos = 0;
+    return table->Find(p.m_Nom, &pos) == &p ? table : nullptr;
 }
 
 // A rename from the list: refused when another record holds the name;
