@@ -6,12 +6,16 @@
 // polyline without carto line is drawn (one context polyline per segment,
 // arcs by their chords, with the entity's traits). Both sides open each
 // entity from the drawing in the timed loop. Each side runs in its own
-// process: time, context calls and peak memory (VmHWM), then the ratios.
+// process: the fastest of five passes in CPU time of the drawing thread
+// (the machine is shared: waiting for a core is not drawing), with that
+// pass's wall time, context calls of one pass and peak memory (VmHWM),
+// then the ratios of the CPU times and the load average of the machine.
 //   bench_carto [polylines]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ using bench::now;
 using bench::peakKb;
 
 constexpr int kSommets = 50;
+constexpr int kPasses = 5;
 
 // Counts what the renderer or the plain drawing hands to the host.
 class Compteur : public cad::DrawContext {
@@ -110,8 +115,16 @@ void plain(Compteur& ctx, const CPolyArc3D& p)
     }
 }
 
+// CPU seconds of the calling thread.
+double cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Resultat {
-    double secondes = 0;
+    double secondes = 0, mur = 0;
     long pic = 0, appels = 0, points = 0, dessins = 0;
 };
 
@@ -151,19 +164,29 @@ Resultat cote(int mode, int n)
             ids.push_back(id);
         }
     }
-    Compteur ctx(&db);
+    // The fastest of a few passes: one pass of a tenth of a second is
+    // easily slowed by a neighbour.
     Resultat r;
-    const double t0 = now();
-    for (const cad::ObjectId& id : ids) {
-        cad::ObjectPtr<tavik_poly> poly(id, cad::OpenMode::Read);
-        if (mode < 0) plain(ctx, *poly.get());
-        else poly->worldDraw(&ctx);
-        ++r.dessins;
+    for (int passe = 0; passe < kPasses; ++passe) {
+        Compteur ctx(&db);
+        long dessins = 0;
+        const double m0 = now(), t0 = cpu();
+        for (const cad::ObjectId& id : ids) {
+            cad::ObjectPtr<tavik_poly> poly(id, cad::OpenMode::Read);
+            if (mode < 0) plain(ctx, *poly.get());
+            else poly->worldDraw(&ctx);
+            ++dessins;
+        }
+        const double t = cpu() - t0, m = now() - m0;
+        if (passe == 0 || t < r.secondes) {
+            r.secondes = t;
+            r.mur = m;
+        }
+        r.appels = ctx.appels;
+        r.points = ctx.points;
+        r.dessins = dessins;
     }
-    r.secondes = now() - t0;
     r.pic = peakKb();
-    r.appels = ctx.appels;
-    r.points = ctx.points;
     return r;
 }
 
@@ -173,11 +196,12 @@ bool mesure(int mode, int n, Resultat& r)
     const std::string ligne = bench::dansEnfant([&] {
         const Resultat x = cote(mode, n);
         char t[200];
-        std::snprintf(t, sizeof t, "%.6f %ld %ld %ld %ld\n", x.secondes, x.pic, x.appels, x.points, x.dessins);
+        std::snprintf(t, sizeof t, "%.6f %.6f %ld %ld %ld %ld\n", x.secondes, x.mur, x.pic, x.appels, x.points,
+                      x.dessins);
         return std::string(t);
     });
-    return std::sscanf(ligne.c_str(), "%lf %ld %ld %ld %ld", &r.secondes, &r.pic, &r.appels, &r.points,
-                       &r.dessins) == 5;
+    return std::sscanf(ligne.c_str(), "%lf %lf %ld %ld %ld %ld", &r.secondes, &r.mur, &r.pic, &r.appels, &r.points,
+                       &r.dessins) == 6;
 }
 
 }  // namespace
@@ -189,10 +213,13 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     Resultat plainR, m2, m4;
     if (!mesure(-1, n, plainR) || !mesure(2, n, m2) || !mesure(4, n, m4)) return 1;
-    std::printf("\n%d polylines of %d vertices\n", n, kSommets);
+    double charge[3] = {};
+    if (::getloadavg(charge, 3) < 1) charge[0] = -1;
+    std::printf("\n%d polylines of %d vertices, fastest of %d passes, load average %.2f\n", n, kSommets, kPasses,
+                charge[0]);
     const auto ligne = [](const char* nom, const Resultat& r) {
-        std::printf("%-24s %8.4f s  %9ld calls  %10ld points  peak %7ld kB  (%ld drawn)\n", nom, r.secondes,
-                    r.appels, r.points, r.pic, r.dessins);
+        std::printf("%-24s %8.4f s CPU (%.4f s wall)  %9ld calls  %10ld points  peak %7ld kB  (%ld drawn)\n", nom,
+                    r.secondes, r.mur, r.appels, r.points, r.pic, r.dessins);
     };
     ligne("plain drawing", plainR);
     ligne("carto line, mode 2", m2);

@@ -4,7 +4,9 @@
 //     the same comparison;
 //   - every cell of the field-book list with the residual columns
 //     "eH eD eV eS ob" read row by row, against C_UpdateEcarts on the same
-//     book (the residual station reads each station once);
+//     book (the residual station reads each station once); the points are
+//     all of types the engine recomputes (F, C), so that both sides work
+//     out the residuals of every sight;
 //   - the points list filled with a name range and the filter mode 3
 //     (_mListPointsUpdate), with the peak memory of the process.
 #include <algorithm>
@@ -38,7 +40,7 @@ struct Donnees {
         std::mt19937 g(5);
         std::uniform_real_distribution<double> u(0, 5000);
         for (int i = 1; i <= kPoints; ++i)
-            points.Add(fundal::formatC("TY=%s;No=P%d;_X=%.3f;_Y=%.3f;_Z=%.3f", i % 3 ? "FF" : "II", i, 600000 + u(g),
+            points.Add(fundal::formatC("TY=%s;No=P%d;_X=%.3f;_Y=%.3f;_Z=%.3f", i % 3 ? "FF" : "CC", i, 600000 + u(g),
                                        6800000 + u(g), 100 + u(g) / 100)
                            .c_str(),
                        1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "fundal/console/console.h"
 #include "fundal/geometry/angles.h"
 #include "fundal/strings/NumText.h"
 #include "geomesure/ajustements/FenetreGeom.h"
@@ -13,6 +14,7 @@
 #include "geomesure/tables/CLineCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "platform/sys/msgbox.h"
 
 namespace {
 
@@ -55,6 +57,100 @@ bool litStocke(CLinePoint& p, const char* code, double& v)
 {
     const char* e = p.TrouveElement(__Code(code));
     return e && geomesure::litReel(CLineBuf::ValeurElement(e), v);
+}
+
+// The table of a record whose window edits its cells, with that window;
+// null when the interactive rules do not apply.
+CLinesPoints* tableEditee(CLinePoint& p, PageDePoints*& page)
+{
+    // Cheap first: records of a table without a window (files being read,
+    // the computations' copies) are the common case.
+    page = nullptr;
+    if (!p.m_pOwner || !p.m_pOwner->m_pOwner) return nullptr;
+    page = dynamic_cast<PageDePoints*>(p.m_pOwner->m_pOwner);
+    auto* table = dynamic_cast<CLinesPoints*>(p.m_pOwner);
+    if (!page || !table || !page->EditionCellules()) return nullptr;
+    // One of the table's records (not one being read into it).
+    int pos = 0;
+    return table->Find(p.m_Nom, &pos) == &p ? table : nullptr;
+}
+
+// A rename from the list: refused when another record holds the name;
+// else the record leaves the table (not freed) and comes back at its new
+// place, replacing a devalidated namesake.
+const char* renomme(CLinePoint& p, CLinesPoints& table, PageDePoints& page, const char* nom)
+{
+    char nouveau[sizeof p.m_Nom] = {};
+    std::strncpy(nouveau, nom ? nom : "", sizeof nouveau - 1);
+    // An empty name has no place in the table: the record keeps its own.
+    if (!nouveau[0] || std::strcmp(nouveau, p.m_Nom) == 0) return p.m_Nom;
+    if (CLinePoint* autre = table.Find(nouveau); autre && autre != &p) {
+        mMessageBox(sys::MB_OK | sys::MB_ICONWARNING, "Geomesure", "%s",
+                    "Ce point Existe déja ; choisir un Autre NOM");
+        return p.m_Nom;
+    }
+    int pos = 0;
+    CLinePoint* remplace = table.Find(nouveau, &pos);
+    if (remplace == &p) remplace = nullptr;
+    const int marque = table.m_bNoDelete;
+    table.m_bNoDelete = 1;
+    table.Remove(&p);
+    table.m_bNoDelete = marque;
+    char ancien[sizeof p.m_Nom];
+    std::memcpy(ancien, p.m_Nom, sizeof ancien);
+    p.SetNom(nouveau);
+    if (!table.Add(&p, 1)) {
+        p.SetNom(ancien);
+        table.Add(&p, 1);
+        remplace = nullptr;
+    }
+    page.RenommagePropre(remplace);
+    table.VerfyAndSortNames();
+    return p.m_Nom;
+}
+
+// Type letters from the list: 'F' holds the coordinates exactly (RMS 0),
+// 'f' gives an RMS of 0 back its weight (empty).
+void reglesType(CLinePoint& p, const char* type)
+{
+    if (!type) return;
+    const auto regle = [](char lettre, double& a, double* b) {
+        if (lettre == 'F') {
+            a = 0;
+            if (b) *b = 0;
+        } else if (lettre == 'f') {
+            if (a == 0) a = _RVIDE;
+            if (b && *b == 0) *b = _RVIDE;
+        }
+    };
+    regle(type[0], p.m_Emq.x, &p.m_Emq.y);
+    if (type[0]) regle(type[1], p.m_Emq.z, nullptr);
+}
+
+// A coordinate of a fixed point from the list also becomes its reference
+// value while that is absent, empty or 0.
+void regleReference(CLinePoint& p, int code)
+{
+    struct Regle {
+        int code;
+        int lettre;
+        const char* reference;
+        double CPoint3d::*coord;
+    };
+    static const Regle kRegles[] = {{CODE("_X"), 0, "10", &CPoint3d::x},
+                                    {CODE("_Y"), 0, "11", &CPoint3d::y},
+                                    {CODE("_Z"), 1, "12", &CPoint3d::z}};
+    const Regle* r = nullptr;
+    for (const Regle& k : kRegles)
+        if (k.code == code && p.m_Type[k.lettre] == 'F') r = &k;
+    if (!r) return;
+    const char* reference = r->reference;
+    const double coord = p.m_Pt.*(r->coord);
+    double v = 0;
+    if (litStocke(p, reference, v) && v != 0) return;
+    CString t;
+    if (coord != _RVIDE) g_VAdudParams.FormatXYZ(coord, &t);
+    p.CLineBuf::SetValue(__Code(reference), t.c_str());
 }
 
 }  // namespace
@@ -124,7 +220,14 @@ const char* CLinePoint::SetValue(int code, const char* value)
     if (code == 0) return nullptr;
     SetModified(3);
     if (g_EcartDernier == this) g_EcartDernier = nullptr;
-    if (const char* r = UpdateKnownValue(code, value)) return r;
+    PageDePoints* page = nullptr;
+    CLinesPoints* table = tableEditee(*this, page);
+    if (table && code == CODE("No")) return renomme(*this, *table, *page, value);
+    if (table && code == CODE("TY")) reglesType(*this, value);
+    if (const char* r = UpdateKnownValue(code, value)) {
+        if (table) regleReference(*this, code);
+        return r;
+    }
     return CLineBuf::SetValue(code, value);
 }
 

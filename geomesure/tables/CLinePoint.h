@@ -15,8 +15,12 @@
 //   ("G-…") are empty while the table has no geometric object.
 //   Flags: 1 devalidated, 4 used by the last computation, 8 station of the
 //   field book, 16 a fixed coordinate beyond tolerance (GetEcartFlag).
-//   The interactive rules of a points window in cell-edit mode (renaming,
-//   type letters, reference coordinates) belong with that window.
+//   SetValue, while the owner table's window (a PageDePoints) is in
+//   cell-edit mode: a rename to a name the table holds is refused with a
+//   message box, else the record moves to its new place in the name order;
+//   type letter 'F' sets the RMS to 0 and 'f' turns an RMS of 0 into the
+//   empty value; a coordinate of a fixed point fills its reference value
+//   ("10"-"12") when that is absent, empty or 0.
 //   Threads: one thread; GetEcartFlag keeps one process-wide entry.
 #pragma once
 

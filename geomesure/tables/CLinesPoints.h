@@ -24,6 +24,19 @@
 
 class CObjetGeom;
 
+// What a points table asks of the window that shows it (its m_pOwner)
+// when a cell of that window's list changes a record.
+class GEOMESURE_API PageDePoints {
+public:
+    virtual ~PageDePoints() = default;
+    // The list is in cell-edit mode: the interactive rules apply.
+    virtual bool EditionCellules() const = 0;
+    // A record was renamed from the list: the list keeps its rows (less
+    // the record the new name replaced, when not null and gone) and takes
+    // the table's change counter as its own.
+    virtual void RenommagePropre(const CLineBuf* remplace) = 0;
+};
+
 // -1, 0 or 1: the natural order of names. Letters compare as signed bytes
 // (accented letters first); at the first digits of both names the numbers
 // compare (P2 < P10, P7 = P007, P = P0); equal numbers go on with the rest

@@ -3,6 +3,7 @@
 // activation, hints, filters, the window rectangle, the drawing command.
 #include "geomesure/windows/CDialGeomesure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -22,11 +23,14 @@
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
 #include "geomesure/windows/Ressources.h"
+#include "geomesure/windows/VAdudListCtrl.h"
 #include "platform/sys/env.h"
 #include "platform/sys/files.h"
 #include "platform/sys/registry.h"
 #include "platform/sys/screen.h"
+#include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/dump.h"
 #include "widgal/chantier/Cchantier.h"
 
 namespace {
@@ -67,6 +71,12 @@ protected:
         std::string s;
         for (std::size_t i = 2; i < out.size(); ++i) s += (i > 2 ? "|" : "") + out[i];
         return s;
+    }
+    // A code table of the points list's columns, for tests that show them.
+    void codesDesColonnes()
+    {
+        ecrit("C:\\TAVIK_32\\INI\\TOPO.ini", "[CODES]\r\nNo=N;60;Nom\r\nTY=T;20;Type\r\n_X=C;90;X\r\n_Y=C;80;Y\r\n");
+        g_VAdudCodes.Reset();
     }
     static std::string noms(CLinesPoints* t)
     {
@@ -539,6 +549,256 @@ TEST_F(Fenetre, ResidualColumnsOfABookFromKnownCoordinates)
     // The station line has no residual columns.
     EXPECT_EQ(c.At(0)->GetValue(CODE("eD"), v), 1);
     EXPECT_EQ(v, "");
+}
+
+
+// Editing the points list's cells: renames keep the name order and refuse
+// a namesake, type letters set or free the RMS, a fixed point's
+// coordinate fills its reference value.
+TEST_F(Fenetre, CellEditRenamesInOrderRefusesNamesakesAndAppliesTheTypeRules)
+{
+    codesDesColonnes();
+    ecrit(P("A.Points"), kPoints);
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    CDialPoints& page = w.m_DialPoints;
+    ASSERT_EQ(page.OpenPoints(P("A.Points").c_str(), 0), 3);
+    CLinesPoints* t = page.m_pLinesPoints;
+    VAdudListCtrl& l = page.m_ListPoints;
+    const auto colonne = [&](const char* code) {
+        for (int c = 0; c < l.columnCount(); ++c)
+            if (const int* k = l.ColumnCodes(c); k && *k == __Code(code)) return c;
+        return -1;
+    };
+    const auto rang = [&](const CLinePoint* p) {
+        for (int i = 0; i < l.m_nItems; ++i)
+            if (reinterpret_cast<const CLinePoint*>(l.GetItemData(i)) == p) return i;
+        return -1;
+    };
+    const int no = colonne("No"), ty = colonne("TY"), x = colonne("_X");
+    ASSERT_GE(no, 0);
+    ASSERT_GE(ty, 0);
+    ASSERT_GE(x, 0);
+    CLinePoint* p2 = t->Find("P2");
+
+    // Out of cell-edit mode no rule applies.
+    l.SetValue(rang(p2), ty, "FI");
+    EXPECT_EQ(p2->m_Emq.x, _RVIDE);
+    l.SetValue(rang(p2), ty, "II");
+
+    ui::Driver marche;
+    marche.check(IDC_CHECK_MODIF, true);
+    marche.run(page.hwnd());
+    ASSERT_TRUE(page.EditionCellules());
+
+    struct Cas {
+        const char* nom;
+        bool refuse;
+        const char* ordre;
+    };
+    const Cas cas[] = {
+        {"S1", true, "P1 P2 S1 "},   // another point's name
+        {"P001", true, "P1 P2 S1 "}, // the same name by the natural order
+        {"A2", false, "A2 P1 S1 "},  // moves to its place
+        {"Z9", false, "P1 S1 Z9 "},
+    };
+    for (const Cas& k : cas) {
+        ui::Driver d;
+        d.answer(ui::IDOK);
+        l.SetValue(rang(p2), no, k.nom);
+        EXPECT_EQ(noms(t), k.ordre) << k.nom;
+        ASSERT_EQ(d.boxes().size(), k.refuse ? 1u : 0u) << k.nom;
+        if (k.refuse) {
+            EXPECT_EQ(d.boxes()[0].text, "Ce point Existe déja ; choisir un Autre NOM");
+        }
+        // The list keeps its rows: the change is its own.
+        EXPECT_EQ(l.m_Compteur, t->m_Compteur);
+        EXPECT_EQ(l.m_nItems, 3);
+        EXPECT_GE(rang(p2), 0);
+    }
+
+    // A devalidated namesake is replaced, and leaves the list with it.
+    t->Find("S1")->m_Flags |= 1;
+    l.SetValue(rang(p2), no, "S1");
+    EXPECT_EQ(noms(t), "P1 S1 ");
+    EXPECT_EQ(t->Find("S1"), p2);
+    EXPECT_EQ(l.m_nItems, 2);
+    for (int i = 0; i < l.m_nItems; ++i) EXPECT_NE(l.GetItemData(i), 0u);
+
+    // Type letters: 'F' holds exactly, 'f' gives an RMS of 0 its weight back.
+    CLinePoint* p1 = t->Find("P1");
+    l.SetValue(rang(p1), ty, "CC");
+    p1->m_Emq.setVide();
+    l.SetValue(rang(p1), ty, "FF");
+    EXPECT_EQ(p1->m_Emq.x, 0);
+    EXPECT_EQ(p1->m_Emq.y, 0);
+    EXPECT_EQ(p1->m_Emq.z, 0);
+    l.SetValue(rang(p1), ty, "fF");
+    EXPECT_EQ(p1->m_Emq.x, _RVIDE);
+    EXPECT_EQ(p1->m_Emq.y, _RVIDE);
+    EXPECT_EQ(p1->m_Emq.z, 0);
+    // A weighted RMS is not touched by 'f'.
+    l.SetValue(rang(p1), ty, "CC");
+    p1->m_Emq.x = 0.01;
+    l.SetValue(rang(p1), ty, "fF");
+    EXPECT_EQ(p1->m_Emq.x, 0.01);
+    EXPECT_STREQ(p1->m_Type, "FF");
+
+    // A fixed point's coordinate fills its absent reference, not a set one.
+    CString v;
+    l.SetValue(rang(p1), x, "123.45");
+    p1->GetValue(CODE("10"), v);
+    EXPECT_EQ(v, "123.4500");
+    l.SetValue(rang(p1), x, "130");
+    p1->GetValue(CODE("10"), v);
+    EXPECT_EQ(v, "123.4500");
+    EXPECT_EQ(p1->m_Pt.x, 130);
+}
+
+
+// The points list as painted: every row in the fixed-pitch font, the cells
+// of a fixed point that moved beyond tolerance in rose, the others white.
+TEST_F(Fenetre, PointsListPictureUsesTheFixedFontAndShowsMovedPointsInRose)
+{
+    codesDesColonnes();
+    ecrit(P("A.Points"), "VERSION=100\r\nSEPARATOR=;\r\nTY=FF;No=P1;_X=100;_Y=200;_Z=10;10=105;11=200\r\n"
+                         "TY=FF;No=S1;_X=150;_Y=250;_Z=12;10=150;11=250\r\n");
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    ASSERT_EQ(w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0), 2);
+    const ui::Canvas image = ui::snapshot(w.m_DialPoints.m_ListPoints.hwnd());
+    const auto rangee = [&](const char* nom) {
+        for (const ui::Canvas::Op& o : image.ops())
+            if (o.kind == ui::Canvas::Kind::Text && o.text == nom) return o.rect.top;
+        return -1000;
+    };
+    const int p1 = rangee("P1"), s1 = rangee("S1");
+    ASSERT_NE(p1, -1000) << image.text();
+    ASSERT_NE(s1, -1000);
+    int textes = 0;
+    std::vector<ui::Color> couleursP1, couleursS1;
+    const int lignes = std::min(p1, s1);  // the rows, below the header
+    for (const ui::Canvas::Op& o : image.ops()) {
+        if (o.kind == ui::Canvas::Kind::Text && o.rect.top >= lignes) {
+            ++textes;
+            EXPECT_EQ(o.font, "Courier") << o.text;
+        }
+        if (o.kind != ui::Canvas::Kind::Rectangle || !o.filled) continue;
+        if (o.rect.top <= p1 && p1 < o.rect.bottom) couleursP1.push_back(o.fill);
+        if (o.rect.top <= s1 && s1 < o.rect.bottom) couleursS1.push_back(o.fill);
+    }
+    EXPECT_GT(textes, 4);
+    const ui::Color rose = ui::rgb(250, 180, 180), blanc = ui::rgb(255, 255, 255);
+    EXPECT_NE(std::find(couleursP1.begin(), couleursP1.end(), rose), couleursP1.end()) << image.text();
+    EXPECT_EQ(std::find(couleursS1.begin(), couleursS1.end(), rose), couleursS1.end());
+    EXPECT_NE(std::find(couleursS1.begin(), couleursS1.end(), blanc), couleursS1.end());
+    // The window's text picture names the page's list and its rows.
+    const std::string arbre = ui::dump(w.hwnd());
+    EXPECT_NE(arbre.find("CPointsListCtrl"), std::string::npos);
+    EXPECT_NE(arbre.find(" 2 Points dont 2 Affichés"), std::string::npos) << arbre;
+}
+
+
+// One GSI-8 word: index, information, unit, sign, data padded with zeros.
+std::string motGsi(const char* index, char unite, char signe, const std::string& data)
+{
+    return std::string(index) + "..." + unite + signe + std::string(8 - data.size(), '0') + data + " ";
+}
+
+// Leica GSI and Psion ".L" files opened by the pages: converted under
+// "VAdud\" of the chantier's folder or beside the file, units converted;
+// a file the reader refuses changes nothing and writes nothing.
+TEST_F(Fenetre, GsiAndOplFilesConvertThroughThePagesAndARefusedOneWritesNothing)
+{
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+
+    // A field book from GSI beside its file, angles in degrees to grads
+    // (first: the points page has no file yet, so no name question).
+    ecrit(P("AILLEURS\\T.GSI"), motGsi("11", '0', '+', "S1") + motGsi("21", '3', '+', "9000000") + "\r" +
+                                    motGsi("11", '0', '+', "P1") + motGsi("21", '3', '+', "18000000") + "\r");
+    CDialCarnet& c = w.m_DialCarnet;
+    EXPECT_EQ(c.OpenCarnet(P("AILLEURS\\T.GSI").c_str(), 0), 2);
+    EXPECT_EQ(c.m_FilePath, P("AILLEURS\\T.Carnet"));
+    ASSERT_EQ(c.m_pLinesCarnet->GetSize(), 2);
+    CString v;
+    c.m_pLinesCarnet->At(1)->GetValue(CODE("07"), v);
+    EXPECT_EQ(v, "200.00000");
+
+    // Points from GSI of the chantier's folder, under "VAdud\".
+    ecrit(P("AFF\\LEVE.GSI"), motGsi("11", '0', '+', "P1") + motGsi("81", '0', '+', "1000") +
+                                  motGsi("82", '1', '+', "10000") + "\r\n" + motGsi("11", '0', '+', "P2") +
+                                  motGsi("81", '0', '+', "2000") + "\n");
+    CDialPoints& p = w.m_DialPoints;
+    EXPECT_EQ(p.OpenPoints(P("AFF\\LEVE.GSI").c_str(), 0), 2);
+    EXPECT_TRUE(CDialTable::MemeTexte(p.m_FilePath, P("AFF\\VAdud\\LEVE.Points"))) << p.m_FilePath;
+    EXPECT_DOUBLE_EQ(p.m_pLinesPoints->Find("P1")->m_Pt.x, 1.0);
+    EXPECT_NEAR(p.m_pLinesPoints->Find("P1")->m_Pt.y, 3.048, 1e-9);  // feet
+    CLinesPoints relu;
+    ASSERT_EQ(relu.LoadFromFile(P("AFF\\VAdud\\LEVE.Points").c_str(), 3), 2);
+    EXPECT_DOUBLE_EQ(relu.Find("P2")->m_Pt.x, 2.0);
+
+    // A Psion database (".L") of the chantier's folder.
+    {
+        CLinesPoints t;
+        t.Add("TY=FF;No=B1;_X=10;_Y=20;_Z=3", 1);
+        t.Add("TY=FF;No=B2;_X=11;_Y=21;_Z=4", 1);
+        ASSERT_EQ(t.SaveToFile(P("PDA.T").c_str(), 0), 2);
+    }
+    ecrit(P("AFF\\PDA.L"), lit(P("PDA.T")));
+    ASSERT_EQ(lit(P("AFF\\PDA.L")).rfind("OPLDatabaseFile", 0), 0u);
+    EXPECT_EQ(p.OpenPoints(P("AFF\\PDA.L").c_str(), 0), 2);
+    EXPECT_TRUE(CDialTable::MemeTexte(p.m_FilePath, P("AFF\\VAdud\\PDA.Points"))) << p.m_FilePath;
+    EXPECT_EQ(noms(p.m_pLinesPoints), "B1 B2 ");
+    EXPECT_DOUBLE_EQ(p.m_pLinesPoints->Find("B2")->m_Pt.z, 4.0);
+
+    // Minutes of 61: refused with a message; the page keeps its table and
+    // file, and no ".Points" appears for the refused file.
+    ecrit(P("AFF\\FAUX.GSI"), motGsi("11", '0', '+', "X1") + motGsi("21", '4', '+', "10061000") + "\r\n");
+    ui::Driver d;
+    d.answer(ui::IDOK);
+    EXPECT_EQ(p.OpenPoints(P("AFF\\FAUX.GSI").c_str(), 0), 0);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_NE(d.boxes()[0].text.find("minutes de 60 ou plus"), std::string::npos) << d.boxes()[0].text;
+    EXPECT_EQ(noms(p.m_pLinesPoints), "B1 B2 ");
+    EXPECT_TRUE(CDialTable::MemeTexte(p.m_FilePath, P("AFF\\VAdud\\PDA.Points")));
+    EXPECT_FALSE(sys::fileExists(P("AFF\\VAdud\\FAUX.Points")));
+}
+
+// Icon 159 is the window's big and small icon; minimised, the window shows
+// it centred in its client area.
+TEST_F(Fenetre, TheWindowCarriesIcon159AndShowsItCentredWhenMinimised)
+{
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    const ui::Icon icone = w.m_hIcon;
+    ASSERT_NE(icone, 0u);
+    EXPECT_EQ(w.icon(true), icone);
+    EXPECT_EQ(w.icon(false), icone);
+    EXPECT_EQ(static_cast<ui::Icon>(w.send(ui::WM_QUERYDRAGICON)), icone);
+    const std::string png = ui::iconImage(icone);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x20\0\0\0\x20", 8));  // 32 x 32
+
+    const auto images = [&] {
+        w.redraw();
+        std::vector<ui::Canvas::Op> r;
+        for (const ui::Canvas::Op& o : w.canvas().ops())
+            if (o.kind == ui::Canvas::Kind::Image) r.push_back(o);
+        return r;
+    };
+    EXPECT_TRUE(images().empty());
+    sys::showWindow(w.hwnd(), sys::SW_MINIMIZE);
+    const std::vector<ui::Canvas::Op> vues = images();
+    ASSERT_EQ(vues.size(), 1u);
+    const ui::Rect rc = w.clientRect();
+    EXPECT_EQ(vues[0].rect.left, (rc.right - rc.left - 31) / 2);
+    EXPECT_EQ(vues[0].rect.top, (rc.bottom - rc.top - 31) / 2);
+    EXPECT_EQ(vues[0].rect.right - vues[0].rect.left, 32);
+    EXPECT_EQ(vues[0].text, png);
+    sys::showWindow(w.hwnd(), sys::SW_RESTORE);
+    EXPECT_TRUE(images().empty());
 }
 
 }  // namespace

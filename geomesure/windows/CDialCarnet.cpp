@@ -152,7 +152,8 @@ int CDialCarnet::OpenCarnet(const char* path, int flags)
     }
     if (MemeTexte(Extension(chemin), ".Carnet")) {
         FichierPropreLu(chemin);
-    } else {
+    } else if (n > 0) {
+        // A refused or empty file converts into nothing (the book is unchanged).
         m_pLinesCarnet->m_Flags |= 3;
         m_pLinesCarnet->m_LigneAffichage.clear();
         EcritConversion(chemin, ".Carnet", "Remplacer le Fichier :'%s' par le contenu de '%s'");
@@ -342,6 +343,7 @@ int CDialCarnet::_mListCarnetUpdate(VAdudListCtrl& list, CDialDefAffichage& conf
     }
     const char* types = TypesDuMode(config.m_FiltreIntelligent);
     bool stationRetenue = true;
+    std::vector<void*> lignes;
     for (int i = 0; i < carnet->GetSize(); ++i) {
         CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
         if (!FiltreCommun(l, config, l->m_Nom[0] ? l->m_Nom : nullptr)) continue;
@@ -354,8 +356,9 @@ int CDialCarnet::_mListCarnetUpdate(VAdudListCtrl& list, CDialDefAffichage& conf
             if (t == 'S') stationRetenue = passe;
             if (!passe || (t == 'V' && !stationRetenue)) continue;
         }
-        list.CPtrListCtrl::InsertItem(list.m_nItems, reinterpret_cast<DWORD_PTR>(l));
+        lignes.push_back(l);
     }
+    list.AddItems(lignes.data(), static_cast<int>(lignes.size()));
     list.m_Compteur = carnet->m_Compteur;
     if (list.m_ColSort != 0 && list.m_ColSort != 1) list.SortColum(list.m_ColSort);
     list.fRestaureSelectedItems();

@@ -23,6 +23,8 @@
 #include "platform/sys/process.h"
 #include "platform/sys/registry.h"
 #include "platform/sys/screen.h"
+#include "platform/sys/window.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/DropFiles.h"
 #include "tavikgen/chantier/CDchantier.h"
 #include "widgal/chantier/Cchantier.h"
@@ -71,6 +73,7 @@ CDialGeomesure::CDialGeomesure(CWnd* parent)
         p->m_pDialGeomesure = this;
     m_DialCalculs.m_pDialGeomesure = this;
     if (!g_DialExportTopo.m_pOwner) g_DialExportTopo.m_pOwner = this;
+    m_hIcon = geomesureIcon(IDI_GEOMESURE);
     setMenu(geomesureMenu(IDR_MENU_GEOMESURE));
     handleNotify(IDC_TAB_GEOMESURE, ui::TCN_SELCHANGE, [this](const NMHDR&) -> LRESULT {
         OnNMClickTabGeomesure();
@@ -94,6 +97,17 @@ CDialGeomesure::CDialGeomesure(CWnd* parent)
         place();
         return 0;
     });
+    // Minimised, the window shows its icon centred in its client area.
+    handleMessage(ui::WM_PAINT, [this](WPARAM w, LPARAM l) -> LRESULT {
+        if (!sys::isIconic(hwnd())) return defaultProc(ui::WM_PAINT, w, l);
+        ui::Canvas& c = ui::beginPaint(hwnd());
+        const RECT rc = clientRect();
+        c.fillRect(rc, ui::getSysColor(ui::COLOR_3DFACE));
+        const int n = ui::iconSize(m_hIcon);
+        ui::drawIcon(c, {(rc.right - rc.left - n + 1) / 2, (rc.bottom - rc.top - n + 1) / 2}, m_hIcon);
+        return 0;
+    });
+    handleMessage(ui::WM_QUERYDRAGICON, [this](WPARAM, LPARAM) -> LRESULT { return static_cast<LRESULT>(m_hIcon); });
     handleMessage(ui::WM_SYSCOMMAND, [this](WPARAM cmd, LPARAM) -> LRESULT {
         if ((cmd & 0xfff0) == IDM_ABOUTBOX) {
             OnAbout();
@@ -115,6 +129,8 @@ CDialGeomesure::~CDialGeomesure()
 
 bool CDialGeomesure::onInitDialog()
 {
+    setIcon(m_hIcon, true);
+    setIcon(m_hIcon, false);
     Dialog::onInitDialog();
     if (const char* about = geomesureString(101); about && *about) {
         ui::Menu& systeme = systemMenu();

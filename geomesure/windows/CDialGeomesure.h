@@ -106,6 +106,8 @@ public:
     unsigned char m_bFiltreDernierCalcul = 0;
     unsigned char m_bFiltreACalculer = 0;
 
+    ui::Icon m_hIcon = 0;
+
 private:
     void imprime(bool jolie);
     void place();

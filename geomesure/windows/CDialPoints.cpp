@@ -167,7 +167,9 @@ int CDialPoints::OpenPoints(const char* path, int flags)
     n = m_pLinesPoints->LoadFromFile(chemin.c_str(), 3);
     if (MemeTexte(ext, ".Points")) {
         FichierPropreLu(chemin);
-    } else {
+    } else if (n > 0) {
+        // A file the reader refused (or one without points) left the table
+        // as it was: nothing of it is written under the file's name.
         m_pLinesPoints->m_Flags |= 1;
         if (m_pDialGeomesure) m_pDialGeomesure->m_DialCarnet.m_pLinesCarnet->m_Flags |= 3;
         EcritConversion(chemin, ".Points", "Remplacer le Fichier :'%s' par '%s'");
@@ -334,19 +336,45 @@ void CDialPoints::doDataExchange(ui::DataExchange& dx)
     setItemText(IDC_STATUS, CString(statut) + " ; " + m_DefAffichage.getStringFiltres());
 }
 
+ui::Font CDialPoints::PoliceListe()
+{
+    static const ui::Font police = ui::createFont("Courier", 14, 7, 500);
+    return police;
+}
+
+LRESULT CDialPoints::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* d = message == ui::WM_DRAWITEM ? reinterpret_cast<const ui::DrawItemStruct*>(lParam) : nullptr;
+    if (!d || !d->dc || d->ctlId != IDC_LIST) return CDialTable::windowProc(message, wParam, lParam);
+    const ui::Font avant = d->dc->selectFont(PoliceListe());
+    const LRESULT r = CDialTable::windowProc(message, wParam, lParam);
+    d->dc->selectFont(avant);
+    return r;
+}
+
+void CDialPoints::RenommagePropre(const CLineBuf* remplace)
+{
+    if (remplace)
+        for (int i = m_ListPoints.m_nItems - 1; i >= 0; --i)
+            if (reinterpret_cast<const CLineBuf*>(m_ListPoints.GetItemData(i)) == remplace) m_ListPoints.DeleteItem(i);
+    if (m_pLinesPoints) m_ListPoints.m_Compteur = m_pLinesPoints->m_Compteur;
+}
+
 int CDialPoints::_mListPointsUpdate(VAdudListCtrl& list, CDialDefAffichage& config, CLinesPoints* table)
 {
     list.UpdateEdit(-1);
     list.DeleteStoreAllItems(3);
     list.m_pLinesBuf = table;
     const char* types = TypesDuMode(config.m_FiltreIntelligent);
+    std::vector<void*> montres;
     for (int i = 0; table && i < table->GetSize(); ++i) {
         CLinePoint* p = table->At(static_cast<unsigned>(i));
         if (!FiltreCommun(p, config, p->m_Nom)) continue;
         if (types && !std::strchr(types, p->m_Type[0]) && !(p->m_Type[1] && std::strchr(types, p->m_Type[1])))
             continue;
-        list.CPtrListCtrl::InsertItem(list.m_nItems, reinterpret_cast<DWORD_PTR>(p));
+        montres.push_back(p);
     }
+    list.AddItems(montres.data(), static_cast<int>(montres.size()));
     list.m_Compteur = table ? table->m_Compteur : 0;
     if (list.m_ColSort != 0 && list.m_ColSort != 1) list.SortColum(list.m_ColSort);
     list.fRestaureSelectedItems();

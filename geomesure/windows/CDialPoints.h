@@ -12,10 +12,11 @@
 //   Threads: the user-interface thread.
 #pragma once
 
+#include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/windows/CDialTable.h"
 #include "geomesure/windows/VAdudListCtrl.h"
+#include "platform/ui/metrics.h"
 
-class CLinesPoints;
 class CDialExportTopo;
 
 // The points list: its selection menu is the base one for now.
@@ -25,7 +26,7 @@ public:
     std::string_view typeName() const override { return "CPointsListCtrl"; }
 };
 
-class GEOMESURE_API CDialPoints : public CDialTable {
+class GEOMESURE_API CDialPoints : public CDialTable, public PageDePoints {
 public:
     explicit CDialPoints(CWnd* parent = nullptr);
     CDialPoints(int templateId, CWnd* parent);
@@ -54,12 +55,20 @@ public:
     CString Aide(int id) const override;
     // The theoretical points page of its main window.
     bool Theorique() const;
+    bool EditionCellules() const override { return (m_ListPoints.m_nEditFlags & 1) != 0; }
+    void RenommagePropre(const CLineBuf* remplace) override;
 
     void doDataExchange(ui::DataExchange& dx) override;
     std::string_view typeName() const override { return "CDialPoints"; }
+    // The fixed-pitch font of the points lists' rows (made once).
+    static ui::Font PoliceListe();
 
     CLinesPoints* m_pLinesPoints = nullptr;
     CPointsListCtrl m_ListPoints;
+
+protected:
+    // The list's rows drawn in the fixed-pitch font.
+    LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     static constexpr int IDC_LIST = 1003;

@@ -86,3 +86,5 @@ ui::DialogTemplate geomesureTemplate(int id);
 ui::Menu geomesureMenu(int id);
 // String resources (101: the about item of the system menu); "" when none.
 const char* geomesureString(int id);
+// Icon 159 (the main window's, 32 pixels); 0 for another id.
+ui::Icon geomesureIcon(int id);

@@ -46,9 +46,12 @@ void VAdudListCtrl::Fill(CLinesBuf* table)
     m_StationsDe = nullptr;
     DeleteStoreAllItems(1);
     m_pLinesBuf = table;
-    if (table)
-        for (int i = 0; i < table->GetSize(); ++i)
-            CPtrListCtrl::InsertItem(m_nItems, reinterpret_cast<DWORD_PTR>(table->GetAt(i)));
+    if (table) {
+        std::vector<void*> lignes;
+        lignes.reserve(static_cast<std::size_t>(table->GetSize()));
+        for (int i = 0; i < table->GetSize(); ++i) lignes.push_back(table->GetAt(i));
+        AddItems(lignes.data(), static_cast<int>(lignes.size()));
+    }
     m_Compteur = table ? table->m_Compteur : 0;
     fRestaureSelectedItems();
 }
@@ -159,8 +162,14 @@ bool VAdudListCtrl::estStation(CLineBuf* record)
         }
         m_StationsDe = m_pLinesBuf;
         m_StationsCompteur = m_pLinesBuf->m_Compteur;
+        m_StationDerniere = nullptr;
     }
-    return m_Stations.count(static_cast<CLineCarnet*>(record)->m_Nom) != 0;
+    // The cells of one row ask one after the other.
+    if (record != m_StationDerniere) {
+        m_StationDerniere = record;
+        m_StationReponse = m_Stations.count(static_cast<CLineCarnet*>(record)->m_Nom) != 0;
+    }
+    return m_StationReponse;
 }
 
 int VAdudListCtrl::SetValue(int row, int col, CString value)

@@ -107,6 +107,8 @@ private:
     std::unordered_set<std::string> m_Stations;  // station names of the book
     const CLinesBuf* m_StationsDe = nullptr;
     int m_StationsCompteur = 0;
+    const CLineBuf* m_StationDerniere = nullptr;  // the last record asked, and its answer
+    bool m_StationReponse = false;
     int imprime(const char* path, int rowsPerPage, CString& text, int flags, bool jolie);
     void ajouteLigne(int command, int row);
 };

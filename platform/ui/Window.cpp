@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/sys/encoding.h"
 #include "platform/sys/screen.h"
@@ -198,6 +199,15 @@ bool commonProc(Hwnd h, unsigned message, WParam wParam, LParam lParam, LResult*
         return true;
     case WM_GETFONT:
         *result = r ? static_cast<LResult>(r->font) : 0;
+        return true;
+    case WM_SETICON: {
+        const unsigned which = wParam == ICON_BIG ? 1 : 0;
+        *result = r ? static_cast<LResult>(std::exchange(r->icons[which], static_cast<Icon>(lParam))) : 0;
+        if (r && which == 1) invalidate(h);
+        return true;
+    }
+    case WM_GETICON:
+        *result = r ? static_cast<LResult>(r->icons[wParam == ICON_BIG ? 1 : 0]) : 0;
         return true;
     case WM_SHOWWINDOW:
         if (wParam) invalidateTree(h);
@@ -668,6 +678,22 @@ Font Window::font() const
 void Window::setFont(Font font) const
 {
     ui::setFont(hwnd_, font);
+}
+
+Icon Window::setIcon(Icon icon, bool big) const
+{
+    return static_cast<Icon>(sys::sendMessage(hwnd_, WM_SETICON, big ? ICON_BIG : ICON_SMALL, static_cast<LParam>(icon)));
+}
+
+Icon Window::icon(bool big) const
+{
+    return static_cast<Icon>(sys::sendMessage(hwnd_, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+}
+
+void drawIcon(Canvas& c, Point at, Icon icon)
+{
+    const int n = iconSize(icon);
+    if (n > 0) c.drawImage(Rect{at.x, at.y, at.x + n, at.y + n}, iconImage(icon));
 }
 
 unsigned Window::setTimer(unsigned id, unsigned elapseMs) const

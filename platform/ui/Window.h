@@ -121,6 +121,9 @@ public:
     bool setRedraw(bool on) const;  // off: the window is not painted until on
     Font font() const;
     void setFont(Font font) const;
+    // WM_SETICON, WM_GETICON: the big icon (caption, task switch) or the small one.
+    Icon setIcon(Icon icon, bool big) const;
+    Icon icon(bool big) const;
     unsigned setTimer(unsigned id, unsigned elapseMs) const;
     bool killTimer(unsigned id) const;
     Point clientToScreen(Point p) const;
@@ -183,6 +186,8 @@ UI_API Canvas& canvasOf(Hwnd h);
 // clips to it. The window classes call it on WM_PAINT.
 UI_API Canvas& beginPaint(Hwnd h);
 UI_API Font getFont(Hwnd h);
+// An icon's picture at its size, its top left corner at a point.
+UI_API void drawIcon(Canvas& c, Point at, Icon icon);
 UI_API void setFont(Hwnd h, Font font);
 
 // Notifications to a window's parent: WM_COMMAND with the id and code,

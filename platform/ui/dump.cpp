@@ -23,6 +23,7 @@ void dumpWindow(Hwnd h, const std::string& indent, std::string& out)
     if (!(sys::getWindowStyle(h) & WS_VISIBLE)) line += " caché";
     if (!sys::isWindowEnabled(h)) line += " inactif";
     if (sys::getFocus() == h) line += " focus";
+    if (r && r->icons[1]) line += " icône " + std::to_string(iconSize(r->icons[1]));
     out += line + "\n";
     if (r && r->state) r->state->dump(h, out, indent + "  ");
     for (Hwnd c : sys::enumChildWindows(h))

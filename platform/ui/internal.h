@@ -36,6 +36,7 @@ struct Record {
     Canvas canvas;
     std::uint32_t exStyle = 0;
     Font font = 0;
+    Icon icons[2] = {0, 0};  // ICON_SMALL, ICON_BIG
     std::uint64_t serial = 0;  // creation order, for painting parents first
     bool invalid = false;
     bool redrawOff = false;

@@ -74,6 +74,11 @@ using sys::WM_SYSKEYDOWN;
 using sys::WM_SYSKEYUP;
 using sys::WM_TIMER;
 using sys::WM_USER;
+// A window's icons: WM_SETICON (ICON_SMALL or ICON_BIG, the icon) answers
+// the former one; WM_GETICON answers it; WM_QUERYDRAGICON asks a window
+// without a class icon for the one shown while it is dragged minimised.
+constexpr unsigned WM_QUERYDRAGICON = 0x0037, WM_GETICON = 0x007F, WM_SETICON = 0x0080;
+constexpr unsigned ICON_SMALL = 0, ICON_BIG = 1;
 constexpr unsigned WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020,
                    WM_NEXTDLGCTL = 0x0028, WM_DRAWITEM = 0x002B,
                    WM_MEASUREITEM = 0x002C, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031,

@@ -126,6 +126,43 @@ FontInfo fontInfo(Font font)
     return f.list[font - 1];
 }
 
+namespace {
+struct Icons {
+    std::mutex m;
+    std::vector<std::pair<std::string, int>> list;  // handle = index + 1
+};
+Icons& icons()
+{
+    static auto* i = new Icons;
+    return *i;
+}
+}  // namespace
+
+Icon createIcon(std::string_view png, int size)
+{
+    if (png.empty() || size < 1) return 0;
+    Icons& k = icons();
+    std::lock_guard<std::mutex> g(k.m);
+    for (std::size_t i = 0; i < k.list.size(); ++i)
+        if (k.list[i].first == png && k.list[i].second == size) return i + 1;
+    k.list.emplace_back(std::string(png), size);
+    return k.list.size();
+}
+
+std::string iconImage(Icon icon)
+{
+    Icons& k = icons();
+    std::lock_guard<std::mutex> g(k.m);
+    return icon == 0 || icon > k.list.size() ? std::string() : k.list[icon - 1].first;
+}
+
+int iconSize(Icon icon)
+{
+    Icons& k = icons();
+    std::lock_guard<std::mutex> g(k.m);
+    return icon == 0 || icon > k.list.size() ? 0 : k.list[icon - 1].second;
+}
+
 Size textExtent(std::string_view text, Font font)
 {
     const FontInfo info = fontInfo(font);

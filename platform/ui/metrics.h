@@ -66,6 +66,14 @@ struct FontInfo {
 UI_API Font createFont(std::string_view face, int height, int width = 0, int weight = 400);
 UI_API FontInfo fontInfo(Font font);
 
+// Icons: a handle for a square picture (PNG bytes) of size pixels; the same
+// picture gives the same handle, 0 is none.
+using Icon = std::uintptr_t;
+UI_API Icon createIcon(std::string_view png, int size = 32);
+// The picture and its size; empty and 0 for an unknown handle.
+UI_API std::string iconImage(Icon icon);
+UI_API int iconSize(Icon icon);
+
 struct Size {
     int cx = 0, cy = 0;
 };

@@ -46,6 +46,20 @@ int CPtrListCtrl::InsertItem(int item, DWORD_PTR pointer)
     return item;
 }
 
+int CPtrListCtrl::AddItems(void* const* pointers, int count)
+{
+    for (int k = 0; pointers && k < count; ++k) {
+        if (m_nItems >= m_Array.GetSize()) m_Array.Add(pointers[k]);
+        else m_Array.InsertAt(m_nItems, pointers[k]);
+        ++m_nItems;
+    }
+    if (count > 0) {
+        raiseRowCount();
+        invalidate();
+    }
+    return m_nItems;
+}
+
 int CPtrListCtrl::InsertItem(int item, const char* text)
 {
     return InsertItem(item, reinterpret_cast<DWORD_PTR>(text));

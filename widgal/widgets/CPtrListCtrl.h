@@ -4,8 +4,8 @@
 // the pointers with the sort engine (CTri) and keeps the user's selection,
 // current row and its place on the screen across sorts and refills, by
 // remembering the selected pointers.
-//   The usual refill: DeleteStoreAllItems, InsertItem for each pointer,
-//   fRestaureSelectedItems.
+//   The usual refill: DeleteStoreAllItems, InsertItem for each pointer
+//   (or AddItems for all of them), fRestaureSelectedItems.
 //   The list window must have the owner-data style (LVS_OWNERDATA).
 #pragma once
 
@@ -41,6 +41,11 @@ public:
     int SortColum(int code) override;
     bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     using CEditListCtrl::InsertItem;
+
+    // Rows appended after the last one, as InsertItem at the end would,
+    // but with one row count and one redraw for all of them (a refill of
+    // many rows). The row count.
+    int AddItems(void* const* pointers, int count);
 
     // ---- fields, in the Part's order
     CMyPtrArray m_Array;

@@ -456,7 +456,8 @@ int CVekListCtrl::SetColumnWidth(int col, int w)
 VekListColum* CVekListCtrl::GetMyListHeader(int col)
 {
     attachHeader();
-    if (!m_HeaderCtrl.isWindow()) return nullptr;
+    // Asked for every cell drawn: the header's own state answers, and a
+    // header that is gone has no items (no window-table lookup here).
     m_nColumns = m_HeaderCtrl.itemCount();
     if (col < 0 || col >= m_nColumns) return nullptr;
     ui::HdItem it;

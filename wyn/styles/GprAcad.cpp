@@ -72,6 +72,7 @@ void gpr_acad::set_draw(cad::DrawContext* c)
 
 void gpr_acad::reinit()
 {
+    noms_connus_.clear();
     lisible = 1;
     entite = 0;
     chemin.clear();
@@ -165,7 +166,12 @@ void gpr_acad::trace_chemin()
 {
     if (nb_points < 2) return;
     chemin.resize(static_cast<size_t>(nb_points));
-    const std::vector<S_ptgpr> p = chemin;
+    // The scratch buffers of the previous call are reused (a call per dash).
+    std::vector<S_ptgpr> p;
+    p.swap(trace_points_);
+    p.assign(chemin.begin(), chemin.end());
+    gpr_passage r;
+    std::swap(r, trace_passage_);
     const int n = nb_points;
     nb_points = 0;
     ouvert = 0;
@@ -256,9 +262,22 @@ void gpr_acad::trace_chemin()
     for (size_t i = 1; i < total; ++i) {
         if (i + 1 < total && memesAttributs(point(i), point(i - 1), marqueurs)) continue;
         applique(&point(i - 1));
-        gpr_passage r;
         const int lignes = largeurs ? (hauteurs ? 5 : 2) : (hauteurs ? 2 : 1);
         r.rangs = lignes;
+        r.points.clear();
+        r.sources.clear();
+        if (lignes == 1) {
+            // One row: straight into the run.
+            for (size_t k = debut; k <= i; ++k) {
+                const S_ptgpr& q = point(k);
+                r.points.push_back(sortant(cad::Point3{q.x, q.y, q.z}));
+                r.sources.push_back(&q);
+            }
+            r.colonnes = static_cast<int>(r.points.size());
+            sortie(r);
+            debut = i;
+            continue;
+        }
         std::vector<std::vector<cad::Point3>> rangees(static_cast<size_t>(lignes));
         for (size_t k = debut; k <= i; ++k) {
             const S_ptgpr& q = point(k);
@@ -291,6 +310,8 @@ void gpr_acad::trace_chemin()
         sortie(r);
         debut = i;
     }
+    p.swap(trace_points_);
+    std::swap(r, trace_passage_);
 }
 
 void gpr_acad::sortie(const gpr_passage& r)
@@ -391,7 +412,7 @@ int gpr_acad::symbole(const char* nom, const cad::Point3& point, double rotation
     if (sz == _RVIDE) sz = sy;
     applique(&courant);
     cad::ObjectId bloc;
-    if (!nom || tbl_block_id(nom, &bloc, 1, baseNoms()) != 0 || !geometrie) return 0;
+    if (!nom || idTable(&tbl_block_id, nom, baseNoms(), bloc) < 0 || !geometrie) return 0;
     cad::BlockReference ref(sortant(point), bloc);
     ref.setRotation(rotation);
     ref.setScaleFactors({sx, sy, sz});
@@ -472,16 +493,27 @@ double gpr_acad::texte_ajuste(const cad::Point3& p1, const cad::Point3& p2, cons
 
 void gpr_acad::set_marqueur(std::int32_t m) { courant.marqueur = m; }
 
-int gpr_acad::set_ltype(const char* nom)
+int gpr_acad::idTable(Cherche cherche, const char* nom, cad::Database* db, cad::ObjectId& id)
 {
-    const char* n = nom && *nom ? nom : "CONTINUOUS";
-    cad::ObjectId id;
+    for (const NomConnu& c : noms_connus_)
+        if (c.cherche == cherche && c.base == db && c.nom == nom && !c.id.isErased()) {
+            id = c.id;
+            return 1;
+        }
     int r = 1;
-    if (tbl_ltype_id(n, &id, 0, baseNoms()) != 0) {
-        if (tbl_ltype_id(n, &id, 1, baseNoms()) != 0) return -1;
+    if (cherche(nom, &id, 0, db) != 0) {
+        if (cherche(nom, &id, 1, db) != 0) return -1;
         r = 3;
     }
-    courant.ltype = id;
+    noms_connus_.push_back({cherche, nom, db, id});
+    return r;
+}
+
+int gpr_acad::set_ltype(const char* nom)
+{
+    cad::ObjectId id;
+    const int r = idTable(&tbl_ltype_id, nom && *nom ? nom : "CONTINUOUS", baseNoms(), id);
+    if (r > 0) courant.ltype = id;
     return r;
 }
 

@@ -74,14 +74,9 @@ void gpr_acad_entity::set_marqueur(std::int32_t) {}
 
 int gpr_acad_entity::set_ltype(const char* nom)
 {
-    const char* n = nom && *nom ? nom : "BYLAYER";
     cad::ObjectId id;
-    int r = 1;
-    if (tbl_ltype_id(n, &id, 0, base) != 0) {
-        if (tbl_ltype_id(n, &id, 1, base) != 0) return -1;
-        r = 3;
-    }
-    courant.ltype = id;
+    const int r = idTable(&tbl_ltype_id, nom && *nom ? nom : "BYLAYER", base, id);
+    if (r > 0) courant.ltype = id;
     return r;
 }
 
@@ -142,7 +137,7 @@ int gpr_acad_entity::symbole(const char* nom, const cad::Point3& point, double r
     if (sz == _RVIDE) sz = sy;
     applique(&courant);
     cad::ObjectId bloc;
-    if (!nom || tbl_block_id(nom, &bloc, 1, base) != 0) return 0;
+    if (!nom || idTable(&tbl_block_id, nom, base, bloc) < 0) return 0;
     auto* ref = new cad::BlockReference(sortant(point), bloc);
     ref->setRotation(rotation);
     ref->setScaleFactors({sx, sy, sz});

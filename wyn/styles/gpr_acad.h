@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/cad/Geometry.h"
@@ -117,9 +118,26 @@ public:
     std::int32_t ouvert = 0;
     std::int32_t nb_points = 0;
 
+private:
+    struct NomConnu {
+        int (*cherche)(const char*, cad::ObjectId*, int, cad::Database*);
+        std::string nom;
+        cad::Database* base;
+        cad::ObjectId id;
+    };
+    std::vector<NomConnu> noms_connus_;
+    std::vector<S_ptgpr> trace_points_;
+    gpr_passage trace_passage_;
+
 protected:
     // The database names are looked up in.
     cad::Database* baseNoms() const;
+    // A table's lookup by name (tbl_ltype_id, tbl_block_id …).
+    using Cherche = int (*)(const char* nom, cad::ObjectId* id, int cree, cad::Database* db);
+    // A record's id by name through cherche, made when missing: 1 found,
+    // 3 made, -1 neither. The answers are kept until reinit, as a line asks
+    // for the same few names at every segment and dash.
+    int idTable(Cherche cherche, const char* nom, cad::Database* db, cad::ObjectId& id);
     // Output coordinates of a path point (through the frame).
     cad::Point3 sortant(const cad::Point3& p) const;
     cad::Vector3 normale() const;

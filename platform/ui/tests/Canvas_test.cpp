@@ -118,6 +118,43 @@ TEST(Canvas, SnapshotPutsChildrenInPlace)
     EXPECT_NE(ops.find("control 15,33-75,55 push"), std::string::npos) << ops;
 }
 
+TEST(Canvas, IconsAreSetPerSizeDrawnAtTheirSizeAndDumped)
+{
+    const std::string png("\x89PNG\r\n\x1a\n-une-image", 18);
+    const ui::Icon a = ui::createIcon(png, 32);
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(ui::createIcon(png, 32), a);  // the same picture, the same handle
+    EXPECT_NE(ui::createIcon(png, 16), a);
+    EXPECT_EQ(ui::createIcon("", 32), 0u);
+    EXPECT_EQ(ui::iconImage(a), png);
+    EXPECT_EQ(ui::iconSize(a), 32);
+    EXPECT_EQ(ui::iconSize(0), 0);
+
+    ui::DialogTemplate t;
+    t.title = "Icône";
+    t.cx = 100;
+    t.cy = 40;
+    ui::Dialog d(t);
+    ASSERT_TRUE(d.createModeless());
+    EXPECT_EQ(d.icon(true), 0u);
+    EXPECT_EQ(ui::dump(d.hwnd()).find("icône"), std::string::npos);
+    EXPECT_EQ(d.setIcon(a, true), 0u);
+    EXPECT_EQ(d.setIcon(a, true), a);  // answers the former one
+    EXPECT_EQ(d.icon(true), a);
+    EXPECT_EQ(d.icon(false), 0u);  // the small one is apart
+    const std::string arbre = ui::dump(d.hwnd());
+    EXPECT_NE(arbre.substr(0, arbre.find('\n')).find(" icône 32"), std::string::npos) << arbre;
+
+    ui::Canvas c(64, 64);
+    ui::drawIcon(c, {10, 20}, a);
+    ui::drawIcon(c, {0, 0}, 0);  // none: nothing
+    ASSERT_EQ(c.ops().size(), 1u);
+    EXPECT_EQ(c.ops()[0].kind, ui::Canvas::Kind::Image);
+    EXPECT_EQ(c.ops()[0].rect.left, 10);
+    EXPECT_EQ(c.ops()[0].rect.bottom, 52);
+    EXPECT_EQ(c.ops()[0].text, png);
+}
+
 TEST(Layout, SavedAndLoadedBackOnAMonitor)
 {
     tavik::test::PlatformIni ini("[SCREEN]\r\nMonitors=2\r\nMonitor1=0,0,1920,1080\r\nMonitor2=1920,0,1280,1024\r\n"
