@@ -81,6 +81,9 @@ public:
     void OnCalculsAltLibres();
     void OnFuncReinitCalcul() { ReinitCalcul(); }
     void OnFuncDessinAutoCAD();
+    // A geometry window over the "Points" page; a reference frame window.
+    void OnFuncOpenGeometrie();
+    void OnFuncOpenRepere();
     // The functions that come with the computations and fits.
     void OnNonDisponible();
     int OnHelpInfo();
