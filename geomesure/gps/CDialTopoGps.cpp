@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "fundal/console/console.h"
+#include "fundal/geometry/angles.h"
 #include "fundal/settings/settings.h"
 #include "fundal/strings/NumText.h"
 #include "fundal/system/DOS.h"
 #include "geomesure/gps/VAdudGps.h"
+#include "geomesure/windows/CDialGeomesure.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/edit.h"
 #include "widgal/chantier/Cchantier.h"
@@ -309,4 +311,20 @@ int VAdudGps::ShowParam()
         d.doModal();
     }).detach();
     return 1;
+}
+
+namespace {
+
+int ecouteFenetre(VAdudGps* g)
+{
+    return CDialGeomesure::EcouteGps(g->m_Qualite, g->m_Geo.y * radian_en_degre, g->m_Geo.x * radian_en_degre);
+}
+
+}  // namespace
+
+void CDialGeomesure::OnFuncOpenTopoGps()
+{
+    if (!VAdudGps::m_pFirstVAdudGps) VAdudGps::Init(1);
+    VAdudGps::ShowParam();
+    VAdudGps::AddCall(&ecouteFenetre);
 }

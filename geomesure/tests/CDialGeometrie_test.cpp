@@ -27,6 +27,7 @@
 #include "geomesure/windows/CDialRepere.h"
 #include "geomesure/windows/Ressources.h"
 #include "platform/sys/bus.h"
+#include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/dump.h"
 #include "platform/ui/ListView.h"
@@ -367,16 +368,31 @@ TEST_F(Geometrie, ApplyingPlanesLinesAndHelmertToAPointsFile)
 
 TEST_F(Geometrie, MainWindowOpensGeometryAndFrameWindows)
 {
+    const std::string cht = P("AFF\\AFF.CHT");
+    ecrit(cht, "$VARCHT;TITRE;Levé\r\n");
+    chtdef.m_NomCht = cht;
     CDialGeomesure w;
     ASSERT_TRUE(w.createModeless());
     ui::Driver d;
-    d.command(ID_FUNC_GEOMETRIE);
+    d.command(ID_FUNC_GEOMETRIE).command(ID_FUNC_REPERE);
     d.run(w.hwnd());
     auto* f = dynamic_cast<CDialGeometrie*>(FenetreGeom::Courante());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Parent(), &w.m_DialPoints);
     EXPECT_TRUE(f->isWindow());
-    f->OnClose();
+    EXPECT_EQ(f->text(), "Géométrie");
+    bool repere = false;
+    for (sys::Hwnd h : sys::enumWindows()) repere = repere || CWnd(h).text() == "Repère";
+    EXPECT_TRUE(repere);
+    // The current geometry window's settings go with the chantier's keys.
+    f->m_TypeObjet = 4;
+    f->m_ModeEchelle = 2;
+    f->OnClose();  // its parent's main window saves the keys
+    CStringArray cle;
+    chtdef.Getvar("$Geomesure", "DIALGEOM", 0, cle);
+    ASSERT_EQ(cle.size(), 5u);
+    EXPECT_EQ(cle[2] + ";" + cle[3] + ";" + cle[4], "4;3;2");
+    chtdef.m_NomCht.clear();
 }
 
 // ------------------------------------------------------------ frame window

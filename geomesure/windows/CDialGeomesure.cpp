@@ -345,8 +345,9 @@ bool CDialGeomesure::onCommand(int id, unsigned code, HWND control)
         case ID_FUNC_DESSIN: OnFuncDessinAutoCAD(); return true;
         case ID_FUNC_GEOMETRIE: OnFuncOpenGeometrie(); return true;
         case ID_FUNC_REPERE: OnFuncOpenRepere(); return true;
+        case ID_FUNC_GPS: OnFuncOpenTopoGps(); return true;
         case ID_CALCULS_PARAMETRES: case ID_EXPORT_DXF: case ID_FUNC_PROJECTION:
-        case ID_FUNC_GPS: case ID_CALCULS_APPROCHES: case ID_CALCULS_BLOC:
+        case ID_CALCULS_APPROCHES: case ID_CALCULS_BLOC:
             OnNonDisponible();
             return true;
         case ID_MENU_AIDE: OnHelpInfo(); return true;

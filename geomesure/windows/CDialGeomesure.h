@@ -84,6 +84,9 @@ public:
     // A geometry window over the "Points" page; a reference frame window.
     void OnFuncOpenGeometrie();
     void OnFuncOpenRepere();
+    // Starts the GPS receiver and its dialog's thread when they are not
+    // running, and listens to its readings (once).
+    void OnFuncOpenTopoGps();
     // The functions that come with the computations and fits.
     void OnNonDisponible();
     int OnHelpInfo();
