@@ -13,6 +13,7 @@
 #include "fundal/system/DOS.h"
 #include "geomesure/gps/VAdudGps.h"
 #include "geomesure/windows/CDialGeomesure.h"
+#include "geomesure/windows/Survol.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/edit.h"
 #include "widgal/chantier/Cchantier.h"
@@ -269,12 +270,7 @@ LRESULT CDialTopoGps::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
         }
     }
     if (message == ui::WM_SETCURSOR) {
-        const HWND sous = static_cast<HWND>(wParam);
-        if (sous != hwnd_ && sous != m_DernierSurvol) {
-            m_DernierSurvol = sous;
-            int id = CWnd(sous).id();
-            const HWND pere = CWnd(sous).parent();
-            if (pere && pere != hwnd_ && CWnd(pere).id() > 0) id = CWnd(pere).id();
+        if (const int id = ControleSurvole(hwnd_, wParam, m_DernierSurvol); id != -1) {
             const char* aide = "CONFIGURATION GPS";
             switch (id) {
             case IDC_GPS_CONNECT: aide = "Trouve le Port COM + Réinit de l'interface"; break;
@@ -296,8 +292,7 @@ LRESULT CDialTopoGps::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
             case IDC_GPS_SAUVE: aide = "Sauve ou Relis les paramètres à partir du fichier VELDORIX.[INI/DEF]"; break;
             default: break;
             }
-            const CString nom = chtdef.m_NomCht.empty() ? "" : DOS::GetPName(chtdef.m_NomCht.c_str(), "N");
-            setText("[VADUD-" + nom + "]  " + aide);
+            setText(TeteSurvol() + aide);
         }
     }
     return Dialog::windowProc(message, wParam, lParam);

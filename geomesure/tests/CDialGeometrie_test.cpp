@@ -34,6 +34,7 @@
 #include "testsupport/child.h"
 #include "widgal/chantier/Cchantier.h"
 #include "formes.h"
+#include "nombres_texte.h"
 
 namespace {
 
@@ -127,6 +128,11 @@ TEST_F(Geometrie, DriverOpensAGeometryWindowWithItsCaptionMarksAndKinds)
     EXPECT_FALSE(coche(barre, ID_HELMERT_ECHELLE_1));
     // The helmert popup is last; the separators stand where they should.
     EXPECT_EQ(barre.itemAt(barre.itemCount() - 1)->text, "*** Helmert ***");
+    ui::Driver d3;
+    d3.hover(IDC_CALCUL_GEOM);
+    d3.run(f->hwnd());
+    EXPECT_EQ(f->text(), "[VADUD-]  relance un calcul de forme géométrique");
+    f->setText(f->m_Titre);
     const std::string dump = ui::dump(f->hwnd());
     EXPECT_NE(dump.find("Calcul géométrique : Droite"), std::string::npos) << dump;
     f->OnClose();  // deletes itself
@@ -344,17 +350,7 @@ TEST_F(Geometrie, ApplyingPlanesLinesAndHelmertToAPointsFile)
          "+ry=-35", "+rz=120", "+s=40", "+x=12.5", "+y=-7.25", "+z=3.1", sys::hostPath(P("cct.txt"))},
         &code);
     ASSERT_EQ(code, 0) << ref;
-    std::vector<double> v;
-    for (const char *p = ref.data(), *fin = p + ref.size(); p < fin;) {
-        double x;
-        const auto r = std::from_chars(p, fin, x);
-        if (r.ec == std::errc()) {
-            v.push_back(x);
-            p = r.ptr;
-        } else {
-            ++p;
-        }
-    }
+    const std::vector<double> v = nombresDuTexte(ref);
     CLinesPoints t(nullptr);
     ASSERT_EQ(t.LoadFromFile(sortie.c_str(), 0), 3);
     ASSERT_GE(v.size(), 12u);  // x y z t per line

@@ -29,6 +29,7 @@
 #include "platform/sys/serial.h"
 #include "testsupport/child.h"
 #include "widgal/chantier/Cchantier.h"
+#include "nombres_texte.h"
 
 namespace {
 
@@ -139,18 +140,7 @@ std::vector<double> cs2cs(double lat, double lon)
     const std::string s = tavik::test::runProgram(
         {"/usr/bin/cs2cs", "-f", "%.6f", "EPSG:4326", "EPSG:2154", tavik::test::rootPath() + "/cs2cs.txt"}, &code);
     EXPECT_EQ(code, 0) << s;
-    std::vector<double> v;
-    for (const char *p = s.data(), *fin = p + s.size(); p < fin;) {
-        double x;
-        const auto r = std::from_chars(p, fin, x);
-        if (r.ec == std::errc()) {
-            v.push_back(x);
-            p = r.ptr;
-        } else {
-            ++p;
-        }
-    }
-    return v;
+    return nombresDuTexte(s);
 }
 
 TEST_F(Gps, AGgaOverTheSerialPortInLambert93)

@@ -25,6 +25,7 @@
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/windows/CDialGeomesure.h"
 #include "geomesure/windows/Ressources.h"
+#include "geomesure/windows/Survol.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/process.h"
@@ -45,11 +46,6 @@ std::vector<CDialGeometrie*>& vivantes()
 {
     static std::vector<CDialGeometrie*> l;
     return l;
-}
-
-CString nomChantier()
-{
-    return chtdef.m_NomCht.empty() ? CString() : CString(DOS::GetPName(chtdef.m_NomCht.c_str(), "N"));
 }
 
 }  // namespace
@@ -291,14 +287,7 @@ LRESULT CDialGeometrie::windowProc(unsigned message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     if (message == ui::WM_SETCURSOR) {
-        const HWND sous = static_cast<HWND>(wParam);
-        if (sous != hwnd_ && sous != m_DernierSurvol) {
-            m_DernierSurvol = sous;
-            int id = CWnd(sous).id();
-            const HWND pere = CWnd(sous).parent();
-            if (pere && pere != hwnd_ && CWnd(pere).id() > 0) id = CWnd(pere).id();
-            setText("[VADUD-" + nomChantier() + "]  " + Aide(id));
-        }
+        if (const int id = ControleSurvole(hwnd_, wParam, m_DernierSurvol); id != -1) setText(TeteSurvol() + Aide(id));
         return Dialog::windowProc(message, wParam, lParam);
     }
     if (message == ui::WM_NOTIFY && lParam) {

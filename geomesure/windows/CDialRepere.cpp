@@ -16,6 +16,7 @@
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/windows/CDialGeometrie.h"
 #include "geomesure/windows/CDialGeomesure.h"
+#include "geomesure/windows/Survol.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/edit.h"
 #include "platform/ui/ListView.h"
@@ -381,13 +382,6 @@ void CDialRepere::place()
 LRESULT CDialRepere::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     if (message == ui::WM_SIZE) place();
-    if (message == ui::WM_SETCURSOR) {
-        const HWND sous = static_cast<HWND>(wParam);
-        if (sous != hwnd_ && sous != m_DernierSurvol) {
-            m_DernierSurvol = sous;
-            const CString nom = chtdef.m_NomCht.empty() ? "" : DOS::GetPName(chtdef.m_NomCht.c_str(), "N");
-            setText("[VADUD-" + nom + "]  ");
-        }
-    }
+    if (message == ui::WM_SETCURSOR && ControleSurvole(hwnd_, wParam, m_DernierSurvol) != -1) setText(TeteSurvol());
     return Dialog::windowProc(message, wParam, lParam);
 }
