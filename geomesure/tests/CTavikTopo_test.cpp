@@ -11,6 +11,10 @@
 #include "fundal/tests/DossierDeTest.h"
 #include "geomesure/com/CGeomesureApp.h"
 #include "geomesure/params/VAdudParams.h"
+#include "geomesure/tables/CLineCarnet.h"
+#include "geomesure/tables/CLinePoint.h"
+#include "geomesure/tables/CodeChamp.h"
+#include "geomesure/tests/ReseauDeTest.h"
 #include "platform/com/Classes.h"
 #include "platform/sys/registry.h"
 #include "platform/ui/Driver.h"
@@ -155,6 +159,58 @@ TEST_F(Automation, ParametersDisplayAndPlane)
     EXPECT_EQ(entier(u"CPlanMC", {0}), 1);
     EXPECT_EQ(entier(u"CPointApproche", {Variant::text("ABSENT"), 0}), 0);
     EXPECT_EQ(texte(u"CFindBestPoint", {0}), "");
+}
+
+// The C methods run on the window's tables; OptCompute 0 is XY and Z.
+TEST_F(Automation, ComputationsOnTheWindowsTablesWithTheirDefaultOptions)
+{
+    g_VAdudParams.m_Projection = "_";
+    BoitesDeTest boites;
+    ReseauDeTest r;
+    r.point("F1", 1000, 1000, 100, "FF", 0, 0);
+    r.point("F2", 1300, 1050, 102, "FF", 0, 0);
+    r.point("F3", 1100, 1400, 98, "FF", 0, 0);
+    r.point("P", 1150, 1220, 97.3);
+    CLinePoint* p = r.pts.Add("P", nullptr, nullptr);
+    std::snprintf(p->m_Type, sizeof p->m_Type, "%s", "II");
+    r.station("F1", 1.6, 0);
+    r.visee("F2", 1.5);
+    r.visee("P", 1.3);
+    r.station("F2", 1.6, 0);
+    r.visee("F3", 1.5);
+    r.visee("P", 1.3);
+    for (int i = 0; i < r.pts.GetSize(); ++i) {
+        CString l;
+        r.pts.At(static_cast<unsigned>(i))->ToString(l, ';');
+        ASSERT_EQ(entier(u"TInsertLine", {1, i, Variant::text(l)}), i) << l;
+    }
+    for (int i = 0; i < r.carnet.GetSize(); ++i) {
+        CString l;
+        r.carnet[i]->ToString(l, ';');
+        ASSERT_EQ(entier(u"TInsertLine", {2, i, Variant::text(l)}), i) << l;
+    }
+    // The reference: the engine itself on the same tables with option 3.
+    CFunctCalculs c(&r.pts, &r.carnet);
+    c.C_PrepareCalculs(-1);
+    c.C_G0("FCA", 0);
+    c.C_UpdateComptage();
+    const int attendu = c.C_PointApproche(r.pts.Find("P"), 3);
+    ASSERT_GT(attendu, 0);
+    entier(u"CPrepareCalculs");
+    entier(u"CG0", {Variant::text("FCA")});
+    entier(u"CUpdateComptage");
+    EXPECT_EQ(texte(u"CFindBestPoint", {0}), "P");
+    EXPECT_EQ(entier(u"CPointApproche", {Variant::text("P"), 0}), attendu);
+    const int i = entier(u"TFindName", {1, Variant::text("P"), 0});
+    ASSERT_GE(i, 0);
+    for (const char* code : {"_X", "_Y", "_Z"}) {
+        SCOPED_TRACE(code);
+        CString v;
+        r.pts.Find("P")->GetValue(__Code(code), v);
+        EXPECT_FALSE(v.empty());
+        EXPECT_EQ(texte(u"TGetValue", {1, i, Variant::text(code)}), v);
+    }
+    EXPECT_NEAR(r.pts.Find("P")->m_Pt.z, 97.3, 1e-3);  // heights were computed too
 }
 
 }  // namespace
