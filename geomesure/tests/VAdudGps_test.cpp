@@ -178,9 +178,14 @@ TEST_F(Gps, AGgaOverTheSerialPortInLambert93)
     EXPECT_NEAR(g->m_Point.x, ref[0], 1e-3);
     EXPECT_NEAR(g->m_Point.y, ref[1], 1e-3);
     EXPECT_DOUBLE_EQ(g->m_Point.z, 545.4);
-    // A second opening of the port is refused while it is open.
+    // A second opening of the port is refused while it is open; names
+    // other than a COM port are refused.
     EXPECT_EQ(sys::openSerialPort("COM6"), nullptr);
     EXPECT_EQ(sys::getLastError(), 5);
+    for (const char* nom : {"LPT1", "COM", "C:\\T\\COM6", "COMX"}) {
+        EXPECT_EQ(sys::openSerialPort(nom), nullptr) << nom;
+        EXPECT_EQ(sys::getLastError(), 87) << nom;
+    }
     r.arrete();
 }
 
