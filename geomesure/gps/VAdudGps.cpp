@@ -40,6 +40,7 @@ bool g_OrigineLue = false;
 double g_Origine = 0;   // time of day of the first fix, seconds
 double g_Relatif = 0;   // the last fix's time from it
 std::atomic<bool> g_EnLecture{false};
+std::atomic<std::thread::id> g_FilLecture{};
 
 std::int64_t horloge()
 {
@@ -159,6 +160,9 @@ int VAdudGps::Init(int flags)
     // A continuous reading ends before its receiver goes (bounded wait).
     if (VAdudGps* g = m_pFirstVAdudGps) {
         std::atomic_ref<unsigned char>(g->m_bStop).store(1);
+        // Asked from inside the reading (a message it dispatched): the
+        // reading still uses the receiver; it stops, the receiver stays.
+        if (g_EnLecture.load() && g_FilLecture.load() == std::this_thread::get_id()) return 0;
         for (int i = 0; i < 500 && g_EnLecture.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -403,6 +407,7 @@ int VAdudGps::reading(int)
                        .c_str(),
                    g_Enregistrement);
     }
+    g_FilLecture = std::this_thread::get_id();
     g_EnLecture = true;
     bool precedent = false;
     double px = 0, py = 0, pt = 0;

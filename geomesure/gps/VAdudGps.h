@@ -12,7 +12,8 @@
 //   continuous reading run on a thread of their own. One lock (Verrou)
 //   guards the receiver and its port: Init, read, reading's steps and the
 //   port calls hold it; Init stops a continuous reading before it deletes
-//   the receiver.
+//   the receiver (called from inside the reading itself, it only stops it
+//   and answers 0).
 //   Failure: read answers -1 when no valid "$GPGGA" came (the results
 //   are then those of before); port faults print their French line.
 #pragma once

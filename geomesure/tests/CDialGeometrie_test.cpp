@@ -23,6 +23,7 @@
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinePoint.h"
 #include "geomesure/tables/CLinesPoints.h"
+#include "geomesure/tables/CodeChamp.h"
 #include "geomesure/windows/CDialGeomesure.h"
 #include "geomesure/windows/CDialRepere.h"
 #include "geomesure/windows/Ressources.h"
@@ -155,6 +156,17 @@ TEST_F(Geometrie, CalculRefitsWithTheNewKindAndTraceNeedsACalcul)
     EXPECT_NEAR(f->m_pObjet->m_Param[15], 5.0, 1e-6);
     EXPECT_EQ(f->m_pLinesPoints->GetSize(), 8);
     EXPECT_EQ(f->text(), "Cercle");
+    // A run the driver stops (a valid point without RMS) leaves the window's
+    // records in place, still owned by its table.
+    CLinePoint* sansEmq = f->m_pLinesPoints->At(3);
+    sansEmq->m_Poids = -1;
+    sansEmq->m_Emq.x = _RVIDE;
+    const std::string l = consoleOutput([&] { f->Recalcule(); });
+    EXPECT_NE(l.find("erreur EMQ vide"), std::string::npos);
+    ASSERT_EQ(f->m_pLinesPoints->GetSize(), 8);
+    EXPECT_EQ(f->m_pLinesPoints->At(3), sansEmq);
+    sansEmq->SetValue(__Code("04"), "borne");
+    EXPECT_EQ(sansEmq->m_pOwner, f->m_pLinesPoints);
     f->OnClose();
 
     // A window opened empty has no trace to show before a "CALCUL".

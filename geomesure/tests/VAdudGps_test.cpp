@@ -26,7 +26,9 @@
 #include "fundal/tests/DossierDeTest.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "geomesure/gps/CDialTopoGps.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/serial.h"
+#include "platform/ui/messages.h"
 #include "testsupport/child.h"
 #include "widgal/chantier/Cchantier.h"
 #include "nombres_texte.h"
@@ -304,6 +306,18 @@ TEST_F(Gps, InitDuringAContinuousReading)
     autre.join();
     EXPECT_EQ(VAdudGps::m_pFirstVAdudGps, nullptr);
     EXPECT_FALSE(VAdudGps::EnLecture());
+
+    // From inside the reading (a listener, a button of the dialog): the
+    // reading stops and its receiver stays until it has returned.
+    auto* h = new VAdudGps;
+    VAdudGps::m_pFirstVAdudGps = h;
+    ASSERT_EQ(h->OpenCom(4), 1);
+    CDialTopoGps d;
+    ASSERT_TRUE(d.createModeless(0, false));
+    sys::postMessage(d.hwnd(), ui::WM_COMMAND, IDC_GPS_LOAD, 0);
+    EXPECT_EQ(h->reading(0), 1);
+    EXPECT_EQ(VAdudGps::m_pFirstVAdudGps, h);
+    d.destroy();
     r.arrete();
 }
 

@@ -315,7 +315,9 @@ void CDialGeometrie::Recalcule()
     CLinesPoints liste(nullptr);
     std::vector<CLinePoint*> propres;
     for (int i = 0; i < m_pLines->GetSize(); ++i) propres.push_back(m_pLines->At(static_cast<unsigned>(i)));
-    for (CLinePoint* r : propres) liste.Add(r, 1);
+    // The records keep their owner: a run that stops early leaves them in
+    // the window's table.
+    for (CLinePoint* r : propres) liste.InsertAt(liste.GetSize(), r, 4);
     C_MCarreGeom(m_pObjets, m_TypeObjet, &liste, m_pPointsFinaux, this, OptionsHelmert());
     // The driver refilled the table with copies; a run that stopped early
     // left the records where they were.
