@@ -28,6 +28,8 @@
 #include "geomesure/windows/CDialRepere.h"
 #include "geomesure/windows/Ressources.h"
 #include "platform/sys/bus.h"
+#include "platform/sys/ini.h"
+#include "platform/sys/screen.h"
 #include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/dump.h"
@@ -52,6 +54,8 @@ protected:
               "[EMQ_GEOMETRIE]\r\n1=0.002;0.002;0.005\r\n2=0.01;0.01;0.02\r\n"
               "[CODES]\r\nOK=B;20;Valide\r\nNo=N;60;Nom\r\n_X=C;90;X\r\n_Y=C;90;Y\r\n_Z=C;90;Z\r\n"
               "Poid=N;40;Poids\r\n");
+        // Reports are not opened in a browser.
+        sys::writeProfileString("PROGRAMMES", "iexplore.exe", "true", sys::platformIni());
         g_VAdudCodes.Reset();
         g_VAdudParams.SetDefaultValues();
         g_VAdudParams.LoadEmqGeom();
@@ -136,7 +140,11 @@ TEST_F(Geometrie, DriverOpensAGeometryWindowWithItsCaptionMarksAndKinds)
     f->setText(f->m_Titre);
     const std::string dump = ui::dump(f->hwnd());
     EXPECT_NE(dump.find("Calcul géométrique : Droite"), std::string::npos) << dump;
-    f->OnClose();  // deletes itself
+    const sys::Hwnd h = f->hwnd();
+    ui::Driver d4;
+    d4.command(ID_GEOM_FERMER);
+    d4.run(h);  // the window closes and deletes itself
+    EXPECT_FALSE(sys::isWindow(h));
     EXPECT_EQ(FenetreGeom::Courante(), nullptr);
 }
 
@@ -294,6 +302,30 @@ TEST_F(Geometrie, ReportsPassTidyAndGoToLastTopoFileWithoutAParent)
         EXPECT_LT(code, 2) << sortie;  // 2: errors
     }
     f->OnClose();
+
+    // Every kind's report, a Helmert one with a final point missing.
+    auto finaux = cercle();
+    finaux->Remove(finaux->At(0)->m_Nom);
+    for (int kind = 1; kind <= 7; ++kind) {
+        SCOPED_TRACE(kind);
+        CDialGeometrie g;
+        g.m_TypeObjet = kind;
+        g.NewObjetGeom();
+        for (int i = 9; i <= 16; ++i) g.m_pObjet->m_Param[i] = 0.1 * i;
+        for (int i = 0; i < pts->GetSize(); ++i) {
+            CPoint3d x = pts->At(static_cast<unsigned>(i))->m_Pt, e(0.001, 0.001, 0.001);
+            g.m_pLinesPoints->Add(pts->At(static_cast<unsigned>(i))->m_Nom, &x, &e);
+        }
+        if (kind == 6) g.m_pPointsFinaux = finaux.release();
+        g.Rapport();
+        const std::string t = std::string("C:\\TEMP\\LastTopoFile\\Rapport ") + NomType(kind) + " Moindres Carrés.HTM";
+        const std::string h = lit(t);
+        ASSERT_NE(h, "(absent)");
+        EXPECT_NE(h.find(kind == 6 ? "Résidu" : "Ecart/"), std::string::npos);
+        int code = -1;
+        const std::string sortie = tavik::test::runProgram({"/usr/bin/tidy", "-e", "-q", sys::hostPath(t)}, &code);
+        EXPECT_LT(code, 2) << sortie;
+    }
 }
 
 TEST_F(Geometrie, ApplyingPlanesLinesAndHelmertToAPointsFile)
