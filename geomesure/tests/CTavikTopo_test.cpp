@@ -139,6 +139,17 @@ TEST_F(Automation, TableMethodsEdgeCases)
     EXPECT_EQ(entier(u"TFindName", {2, Variant::text("P1"), 0}), 5);
     appel(u"TClear", {2});
     EXPECT_EQ(entier(u"TGetSize", {2}), 0);
+
+    // Files: saved under a name, which becomes the page's; named without
+    // reading; another kind answers nothing.
+    const std::string points = P("A.Points");
+    EXPECT_EQ(texte(u"FSaveAs", {1, Variant::text(points)}), points);
+    EXPECT_NE(lit(points).find("No=P1"), std::string::npos);
+    EXPECT_EQ(texte(u"FGetName", {1}), points);
+    appel(u"FSetName", {3, Variant::text(P("TH.Points"))});
+    EXPECT_EQ(texte(u"FGetName", {3}), P("TH.Points"));
+    EXPECT_EQ(entier(u"TGetSize", {3}), 0);
+    EXPECT_EQ(texte(u"FOpen", {7, Variant::text(P("B.Carnet")), 1}), "");
 }
 
 TEST_F(Automation, ParametersDisplayAndPlane)
