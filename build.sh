@@ -36,7 +36,7 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # the sqlite3 shell reads the office databases back; GDAL's ogr2ogr writes
 # the DXF drawings the channels open; GEOS is the benchmarks' peer of the
 # element chains' noding and of the contour areas).
-TEST_PACKAGES="python3 sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
+TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
   librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libxlsxwriter-dev
   libsuitesparse-dev gdal-bin libgeos-dev"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "fundal/console/console.h"
@@ -17,6 +18,7 @@
 #include "geomesure/tables/CLinesCarnet.h"
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "geomesure/windows/CDialGeometrie.h"
 #include "geomesure/windows/Ressources.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
@@ -71,6 +73,7 @@ CDialGeomesure::CDialGeomesure(CWnd* parent)
 {
     for (CDialTable* p : std::initializer_list<CDialTable*>{&m_DialPoints, &m_DialPointsTh, &m_DialCarnet})
         p->m_pDialGeomesure = this;
+    CDialGeometrie::Installe();
     m_DialCalculs.m_pDialGeomesure = this;
     if (!g_DialExportTopo.m_pOwner) g_DialExportTopo.m_pOwner = this;
     m_hIcon = geomesureIcon(IDI_GEOMESURE);
@@ -238,6 +241,14 @@ int CDialGeomesure::OpenChtFiles(int flags)
         for (std::size_t i = 0; i < param.size(); ++i) texte += (i ? ";" : "") + param[i];
         g_VAdudParams.FromString(texte.c_str());
     }
+    if (FenetreGeom* g = FenetreGeom::Courante()) {
+        const CStringArray geom = litCle("DIALGEOM");
+        int v[3] = {g->m_TypeObjet, g->m_ModeHelmert, g->m_ModeEchelle};
+        for (std::size_t i = 0; i < 3 && i < geom.size(); ++i) v[i] = std::atoi(geom[i].c_str());
+        g->m_TypeObjet = v[0];
+        g->m_ModeHelmert = v[1];
+        g->m_ModeEchelle = v[2];
+    }
     const CStringArray fichiers = litCle("FILES");
     auto valeur = [&](std::size_t i) { return i < fichiers.size() ? fichiers[i] : CString(); };
     if (flags & 2) {
@@ -275,6 +286,7 @@ void CDialGeomesure::SaveChtData()
     g_VAdudParams.ToString(param);
     chtdef.Setvar("$Geomesure", "PARAM", param.c_str());
     chtdef.Setvar("$Geomesure", "DIALIMPEXP", "");
+    if (FenetreGeom* g = FenetreGeom::Courante()) chtdef.Setvar("$Geomesure", "DIALGEOM", g->GetParamGeom().c_str());
 }
 
 // ------------------------------------------------------------- refresh
@@ -347,8 +359,11 @@ bool CDialGeomesure::onCommand(int id, unsigned code, HWND control)
         case ID_CALCULS_Z0: OnCalculsAltLibres(); return true;
         case ID_FUNC_REINIT_CALCUL: OnFuncReinitCalcul(); return true;
         case ID_FUNC_DESSIN: OnFuncDessinAutoCAD(); return true;
-        case ID_CALCULS_PARAMETRES: case ID_EXPORT_DXF: case ID_FUNC_PROJECTION: case ID_FUNC_GEOMETRIE:
-        case ID_FUNC_REPERE: case ID_FUNC_GPS: case ID_CALCULS_APPROCHES: case ID_CALCULS_BLOC:
+        case ID_FUNC_GEOMETRIE: OnFuncOpenGeometrie(); return true;
+        case ID_FUNC_REPERE: OnFuncOpenRepere(); return true;
+        case ID_FUNC_GPS: OnFuncOpenTopoGps(); return true;
+        case ID_CALCULS_PARAMETRES: case ID_EXPORT_DXF: case ID_FUNC_PROJECTION:
+        case ID_CALCULS_APPROCHES: case ID_CALCULS_BLOC:
             OnNonDisponible();
             return true;
         case ID_MENU_AIDE: OnHelpInfo(); return true;

@@ -81,6 +81,12 @@ public:
     void OnCalculsAltLibres();
     void OnFuncReinitCalcul() { ReinitCalcul(); }
     void OnFuncDessinAutoCAD();
+    // A geometry window over the "Points" page; a reference frame window.
+    void OnFuncOpenGeometrie();
+    void OnFuncOpenRepere();
+    // Starts the GPS receiver and its dialog's thread when they are not
+    // running, and listens to its readings (once).
+    void OnFuncOpenTopoGps();
     // The functions that come with the computations and fits.
     void OnNonDisponible();
     int OnHelpInfo();

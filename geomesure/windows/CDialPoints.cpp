@@ -14,6 +14,7 @@
 #include "geomesure/tables/CodeChamp.h"
 #include "geomesure/windows/CDialCarnet.h"
 #include "geomesure/windows/CDialGeomesure.h"
+#include "geomesure/windows/CDialGeometrie.h"
 #include "geomesure/windows/Ressources.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
@@ -79,6 +80,7 @@ void CDialPoints::construit()
 
 CDialPoints::~CDialPoints()
 {
+    CDialGeometrie::OublieParent(this);
     if (isWindow()) destroy();
     m_ListPoints.m_pLinesBuf = nullptr;
     delete m_pLinesPoints;
