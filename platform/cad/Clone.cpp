@@ -224,7 +224,11 @@ ErrorStatus Database::wblockCloneObjects(const std::vector<ObjectId>& ids, Objec
         if (id.database() != this) return eInvalidInput;
     const bool off = !dest->undoRecording();
     Cloner c(dest, map, drc);
-    for (ObjectId id : ids) c.cloneUnder(id.stub(), owner.stub());
+    for (ObjectId id : ids) {
+        // A symbol-table record joins the destination's table of its kind.
+        if (objectCast<SymbolTableRecord>(peek(id.stub())) && dest != this) c.translate(id.stub());
+        else c.cloneUnder(id.stub(), owner.stub());
+    }
     c.finish();
     records::copyRecords(this, map);
     dest->disableUndoRecording(off);

@@ -149,7 +149,8 @@ public:
     ErrorStatus deepCloneObjects(const std::vector<ObjectId>& ids, ObjectId owner,
                                  IdMapping& map);
     // Into another database (the owner's): symbol-table records the copies
-    // use are matched by name, or copied when missing (or replaced).
+    // use are matched by name, or copied when missing (or replaced); a
+    // record among ids joins the table of its kind there, the same way.
     ErrorStatus wblockCloneObjects(const std::vector<ObjectId>& ids, ObjectId owner,
                                    IdMapping& map,
                                    DuplicateRecordCloning drc = DuplicateRecordCloning::Ignore);

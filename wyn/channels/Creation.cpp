@@ -19,6 +19,8 @@
 #include "wyn/channels/CreationInterne.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/channels/SymbolesDemande.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Invites.h"
@@ -479,17 +481,23 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
         }
     }
     cad::ObjectId bloc;
-    if (tbl_block_id(r->e.bloc, &bloc, 0, db) != 0) {
+    if (const int statut = tbl_block_id(r->e.bloc, &bloc, 0, db); statut != 0) {
         const char* apres = std::strchr(r->e.calque, '$');
         apres = apres ? apres + 1 : r->e.calque;
-        const bool travail = db == cad::workingDatabase();
-        if (!(nouveau && strncasecmp(apres, "0ECRP", 5) == 0) && travail)
-            dpri("\nBloc :'%s' Inconnu err=%d ", r->e.bloc, 3);
-        if (tbl_block_id(r->e.bloc, &bloc, 1, db) != 0) {
+        int fait;
+        if (nouveau && strncasecmp(apres, "0ECRP", 5) == 0) {
+            // The screen-mark blocks are built from the record itself.
+            fait = tbl_bloc_cree(r->e.bloc, &bloc, r, db);
+        } else {
+            const bool travail = db == cad::workingDatabase();
+            if (travail) dpri("\nBloc :'%s' Inconnu err=%d ", r->e.bloc, statut);
+            fait = tbl_bloc_cree(r->e.bloc, &bloc, nullptr, db);
+            if (fait == 0 && travail) dpri(" CREE");
+        }
+        if (fait != 0) {
             if (nouveau) delete b;
             return 0;
         }
-        if (travail) dpri(" CREE");
     }
     b->setPosition(pt(r, 0));
     b->setBlockTableRecord(bloc);

@@ -21,6 +21,7 @@
 #include "wyn/channels/CreationInterne.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Proprietes.h"
+#include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"
@@ -313,6 +314,7 @@ int e_make(_UENT* r, cad::Database* db, cad::IdMapping* ids)
     if (!estPrincipal(r)) return 0;
     if (!db) db = db_courante(0);
     if (!db) return 0;
+    e_layer_prefixe(r);
     try {
         return creation::cree(r, db, nullptr, 1, ids);
     } catch (...) {

@@ -249,79 +249,7 @@ void dialogues_document_supprime() {}
 
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
-
-
 // ===== Stand-ins until the CAD bridge comes.
-int tbl_calques_crees = 0;
-char ltype_defaut[40] = "BYLAYER";
-
-namespace {
-
-// The record of that name in a symbol table, made by fabrique when cree is
-// set and the name is valid.
-template <class Fabrique>
-int tbl_id(cad::ObjectId (cad::Database::*table)() const, const char* nom, cad::ObjectId* id, int cree,
-           cad::Database* db, Fabrique fabrique)
-{
-    if (!db) db = cad::workingDatabase();
-    if (!db || !nom) return -1;
-    const std::u16string n = sys::toUtf16(nom);
-    cad::ObjectId trouve;
-    {
-        cad::ObjectPtr<cad::SymbolTable> t((db->*table)(), cad::OpenMode::Read);
-        if (t && t->getAt(n, trouve) == cad::eOk) {
-            if (id) *id = trouve;
-            return 0;
-        }
-    }
-    if (!cree || !cad::isValidSymbolName(n)) return -1;
-    cad::ObjectPtr<cad::SymbolTable> t((db->*table)(), cad::OpenMode::Write);
-    if (!t) return -1;
-    cad::SymbolTableRecord* r = fabrique();
-    r->setName(n);
-    if (t->add(trouve, r) != cad::eOk) {
-        delete r;
-        return -1;
-    }
-    r->close();
-    if (id) *id = trouve;
-    return 0;
-}
-
-}  // namespace
-
-int tbl_layer_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
-{
-    bool fait = false;
-    const int r = tbl_id(&cad::Database::layerTableId, nom, id, cree, db, [&] {
-        fait = true;
-        return new cad::LayerTableRecord;
-    });
-    if (r == 0 && fait && tbl_calques_crees) ++tbl_calques_crees;
-    return r;
-}
-
-int tbl_ltype_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
-{
-    if (!nom || !*nom || std::strcmp(nom, "DUCALQUE") == 0) nom = ltype_defaut;
-    return tbl_id(&cad::Database::linetypeTableId, nom, id, cree, db, [] { return new cad::LinetypeTableRecord; });
-}
-
-int tbl_block_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
-{
-    return tbl_id(&cad::Database::blockTableId, nom, id, cree, db, [] { return new cad::BlockTableRecord; });
-}
-
-int tbl_style_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db)
-{
-    return tbl_id(&cad::Database::textStyleTableId, nom, id, cree, db, [] {
-        auto* s = new cad::TextStyleTableRecord;
-        s->setFileName(u"txt");
-        return s;
-    });
-}
-
-
 double ed_viewtwist()
 {
     double v = 0;

@@ -17,6 +17,7 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Operations.h"
+#include "wyn/channels/Symboles.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -73,20 +74,9 @@ int ed_entite(_UENT* record);
 // when read. A real DWG, or a file that cannot be read, is refused with
 // the host's message printed.
 int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
-// ===== Stand-ins until the CAD bridge comes: the symbol-table records of
-// a database (null: the working one) by name, found, or made when cree is
-// set: 0 found or made, -1 not found or not made. A linetype name that is
-// empty or "DUCALQUE" stands for the default linetype name; a block is made
-// empty (its drawing file is not looked for); a text style takes the font
-// "txt". Making a layer adds 1 to tbl_calques_crees when that count is not
-// 0 (the command start sets it to 1).
-int tbl_layer_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
-int tbl_ltype_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
-int tbl_block_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
-int tbl_style_id(const char* nom, cad::ObjectId* id, int cree, cad::Database* db = nullptr);
-extern int tbl_calques_crees;
-// The default linetype name ("BYLAYER" at start-up).
-extern char ltype_defaut[40];
+// ===== Stand-ins until the CAD bridge comes.
+// The symbol-table lookups (tbl_*_id, tbl_calques_crees, ltype_defaut):
+// wyn/channels/Symboles.h.
 // The host's VIEWTWIST (radians); 0 without a drawing.
 double ed_viewtwist();
 // ===== End of the stand-ins.
