@@ -349,6 +349,8 @@ int e_smod(_UENT* r, cad::Database* db)
 
 // --- Display sizes -------------------------------------------------------------------
 
+int ed_couleur = 230;
+
 namespace {
 ed_tailles g_tailles;
 }

@@ -119,3 +119,5 @@ struct ed_tailles {
 };
 const ed_tailles& ed_taille();
 void ed_init_taille();
+// The screen drawing's colour (COL), 230 at start.
+extern int ed_couleur;

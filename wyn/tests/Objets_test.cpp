@@ -30,6 +30,9 @@
 #include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/script/B2cListes.h"
 #include "wyn/tests/Aides.h"
+#include "wyn/tests/Base_aides.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Valeurs.h"
 #include "wyn/tests/PolyTavik.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -534,6 +537,50 @@ TEST_F(Objets, MissingPropertiesArePrintedAndTheEntityStillMade)
     cad::ObjectPtr<cad::Line> l(e_dernier_id, cad::OpenMode::Read);
     ASSERT_TRUE(l);
     e_libere(&r);
+}
+
+TEST_F(Objets, VectorsMadeIntoEntitiesOrWrittenToAChannel)
+{
+    variables_generales = VariablesGenerales{};
+    prj_reinit_base();
+    Couche* c = vc_init("BATI", "BATI", "*", "804", 0);
+    ASSERT_TRUE(c);
+    wyntest::ligne(c, 0, 0, 0, 100000, 0, 0);
+    wyntest::point(c, 50000, 50000, 10000);
+    // Made in the drawing with the screen colour, the names written back.
+    ed_couleur = 4;
+    EXPECT_EQ(vc_emake(c, 3, 0), 2);
+    std::vector<cad::ObjectId> ids;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+        ids = ms->entityIds();
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    {
+        cad::ObjectPtr<cad::Entity> e(ids[0], cad::OpenMode::Read);
+        EXPECT_EQ(e->colorIndex(), 4);
+    }
+    cad::AdsName nom;
+    ASSERT_EQ(cad::getAdsName(nom, ids[0]), cad::eOk);
+    const void* lien = vect_lit_code(vc_premier(c), 804);
+    ASSERT_TRUE(lien);
+    EXPECT_EQ(std::memcmp(lien, nom, sizeof nom), 0);
+    ed_couleur = 230;
+    // Written to channel 2: nothing more in the drawing, the redirection
+    // put back.
+    ASSERT_EQ(d_wopen(2, "C:\\OBJETS\\VECT", "A", nullptr, 0), 1);
+    EXPECT_EQ(vc_dxf_copie(c, 2, 0), 2);
+    EXPECT_EQ(io_table[100], 0);
+    ASSERT_EQ(d_wclose(2, 0), 1);
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+        EXPECT_EQ(ms->entityCount(), 2u);
+    }
+    const std::vector<std::string> lu = ezdxf("dump", hote("C:\\OBJETS\\VECT.DXF"));
+    ASSERT_EQ(lu.size(), 2u);
+    EXPECT_TRUE(contient(lu[0], "LINE;")) << lu[0];
+    EXPECT_TRUE(contient(lu[1], "POINT;")) << lu[1];
+    prj_reinit_base();
 }
 
 // --- Contexts ---------------------------------------------------------------------------
