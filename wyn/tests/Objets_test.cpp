@@ -428,6 +428,157 @@ TEST_F(Objets, ReadingInsertsAndPolylines)
     e_libere(&lu);
 }
 
+TEST_F(Objets, OldStylePolylinesReadAsEzdxfReadsThem)
+{
+    // A 2D polyline with a bulge and a 3D polyline, read back against the
+    // vertices and bulges ezdxf reads.
+    auto* p2 = new cad::Polyline2d;
+    auto* p3 = new cad::Polyline3d;
+    p3->setPolylineFlags(8);
+    cad::ObjectId i2, i3;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        ASSERT_EQ(ms->appendEntity(i2, p2), cad::eOk);
+        ASSERT_EQ(ms->appendEntity(i3, p3), cad::eOk);
+    }
+    const double b[3] = {0.3, 0, -1};
+    for (int i = 0; i < 3; ++i) {
+        auto* v = new cad::Vertex({i * 2.0, i * 1.0, 0}, b[i]);
+        ASSERT_EQ(p2->appendVertex(v), cad::eOk);
+        v->close();
+        auto* w = new cad::Vertex({i * 3.0, 1.0, i * 0.5});
+        w->setVertexFlags(32);
+        ASSERT_EQ(p3->appendVertex(w), cad::eOk);
+        w->close();
+    }
+    p2->close();
+    p3->close();
+    ASSERT_EQ(db.saveAs("C:\\OBJETS\\POLY.DXF", {}), cad::eOk);
+    std::vector<std::string> eux;
+    for (const std::string& x : ezdxf("dump", hote("C:\\OBJETS\\POLY.DXF")))
+        if (contient(x, "POLYLINE;")) eux.push_back(x.substr(x.find("v=")));
+    ASSERT_EQ(eux.size(), 2u);
+    int k = 0;
+    for (const cad::ObjectId id : {i2, i3}) {
+        _UENT* lu = nullptr;
+        {
+            cad::ObjectPtr<cad::Object> o(id, cad::OpenMode::Read);
+            ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
+        }
+        EXPECT_EQ(lu->e.type_origine, 8);
+        EXPECT_EQ(lu->e.c70[0] & 8, k == 1 ? 8 : 0);
+        std::string v = "v=";
+        for (_UENT* s = lu->suivant; s && s->type == T_VERTEX; s = s->suivant)
+            v += reel6(s->v.pt[0]) + "," + reel6(s->v.pt[1]) + "," + reel6(s->v.pt[2]) + "," + reel6(s->v.renflement) +
+                 ";";
+        v.pop_back();
+        EXPECT_EQ(v, eux[k]);
+        e_libere(&lu);
+        ++k;
+    }
+}
+
+TEST_F(Objets, TextReplacedByAnMtextKeepsItsHandle)
+{
+    auto* t = new cad::Text;
+    t->setPosition({1, 2, 0});
+    t->setAlignmentPoint({5, 2, 0});
+    t->setHorizontalMode(2);
+    t->setHeight(2);
+    t->setWidthFactor(0.8);
+    t->setTextString(u"Parcelle");
+    cad::ObjectId id;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        ASSERT_EQ(ms->appendEntity(id, t), cad::eOk);
+        t->close();
+    }
+    const std::string h = handle(id);
+    {
+        cad::Text* o = nullptr;
+        ASSERT_EQ(cad::openObject(o, id, cad::OpenMode::Write), cad::eOk);
+        cad::MText* m = acad_texte_mtexte(o, 1);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->objectId(), id);
+        m->close();
+    }
+    ASSERT_EQ(db.saveAs("C:\\OBJETS\\MT.DXF", {}), cad::eOk);
+    const std::vector<std::string> lu = ezdxf("dump", hote("C:\\OBJETS\\MT.DXF"));
+    ASSERT_EQ(lu.size(), 1u);
+    EXPECT_TRUE(contient(lu[0], "MTEXT;h=" + h + ";")) << lu[0];
+    EXPECT_TRUE(contient(lu[0], "att=9")) << lu[0];
+    EXPECT_TRUE(contient(lu[0], "at=5.000000,2.000000")) << lu[0];
+    EXPECT_TRUE(contient(lu[0], "text=\\W0.80;Parcelle")) << lu[0];
+}
+
+TEST_F(Objets, ExtendedDataOfWynWrittenAndReadBack)
+{
+    variables_generales.XDS = ';';
+    _UENT* r = nouveau("POINT");
+    pt(r, 10, 1, 1, 0);
+    ecrit(r, 1001, "WYN");
+    ecrit(r, 1000, "NUM;12");
+    ecrit(r, 1000, "NATURE;borne");
+    ASSERT_TRUE(r->e.applis);
+    ASSERT_EQ(e_make(r), cad::RTNORM);
+    ASSERT_EQ(db.saveAs("C:\\OBJETS\\XD.DXF", {}), cad::eOk);
+    const std::vector<std::string> lu = ezdxf("dump", hote("C:\\OBJETS\\XD.DXF"));
+    ASSERT_EQ(lu.size(), 1u);
+    EXPECT_TRUE(contient(lu[0], "xdata=NUM;12|NATURE;borne")) << lu[0];
+    _UENT* relu = nullptr;
+    {
+        cad::ObjectPtr<cad::Object> o(e_dernier_id, cad::OpenMode::Read);
+        ASSERT_EQ(c_entget(o.get(), &relu, 0), cad::RTNORM);
+    }
+    ASSERT_TRUE(relu->e.applis);
+    liste_codee* l = static_cast<liste_codee*>(e_read(relu, 1000, "WYN"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(liste_compte(l), 3);
+    liste_free(l);
+    variables_generales = VariablesGenerales{};
+    e_libere(&r);
+    e_libere(&relu);
+}
+
+TEST_F(Objets, UpdatingAnInsertKeepsTheRecordsAttributes)
+{
+    _UENT* r = nouveau("INSERT");
+    ecrit(r, 2, "B");
+    pt(r, 10, 0, 0, 0);
+    const double p[3] = {0, 0, 0};
+    for (const char* tag : {"A", "B", "C"}) e_ajoute_attrib(r, tag, tag, p, 1, 0, 0, nullptr);
+    ASSERT_EQ(e_make(r), cad::RTNORM);
+    _UENT* lu = nullptr;
+    {
+        cad::ObjectPtr<cad::Object> o(e_dernier_id, cad::OpenMode::Read);
+        ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
+    }
+    // Two attributes in the record now: the reference keeps two.
+    _UENT* c = e_attrib_cherche(lu, "C");
+    ASSERT_TRUE(c);
+    for (_UENT* s = lu; s; s = s->suivant)
+        if (s->suivant == c) {
+            s->suivant = c->suivant;
+            if (c->suivant) c->suivant->precedent = s;
+            c->suivant = c->precedent = nullptr;
+            c->proprio = c;
+            break;
+        }
+    e_libere(&c);
+    ecrit(e_attrib_cherche(lu, "B"), 1, "nouveau");
+    ASSERT_EQ(e_smod(lu), cad::RTNORM);
+    cad::ObjectPtr<cad::BlockReference> b(e_dernier_id, cad::OpenMode::Read);
+    ASSERT_TRUE(b);
+    std::string vu;
+    for (const cad::ObjectId id : b->attributeIds()) {
+        cad::ObjectPtr<cad::Attribute> a(id, cad::OpenMode::Read);
+        vu += etroit(a->tag().c_str()) + "=" + etroit(a->textString().c_str()) + " ";
+    }
+    EXPECT_EQ(vu, "A=A B=nouveau ");
+    e_libere(&lu);
+    e_libere(&r);
+}
+
 TEST_F(Objets, RedirectionOfTheDrawingOutput)
 {
     _UENT* l = nouveau("LINE");
