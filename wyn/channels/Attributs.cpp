@@ -179,6 +179,14 @@ int e_slv_attributs(_UENT* r, double surface, double longueur, double valeur, do
     return resultat;
 }
 
+int texte_attachement(int h, int v)
+{
+    if (h == 4) return 5;
+    if (h == 3 || h == 5) return 8;
+    const int hh = h < 0 || h > 2 ? 0 : h;
+    return v == 0 ? hh + 7 : v == 3 ? hh + 1 : hh + 4;
+}
+
 _UENT* e_vers_texte(_UENT* cible, _UENT* source)
 {
     auto texte = [](const _UENT* r) {
@@ -205,17 +213,9 @@ int e_texte_mtexte(_UENT* r, int drapeaux)
     for (int i = 0; i < 3; ++i) milieu[i] = a11 ? (r->e.pts[0][i] + r->e.pts[1][i]) / 2 : r->e.pts[0][i];
     if ((h > 0 || v > 0) && a11)
         for (int i = 0; i < 3; ++i) r->e.pts[0][i] = r->e.pts[1][i];
-    int attache;
-    if (h == 4) {
-        attache = 5;
-    } else if (h == 3 || h == 5) {
-        attache = 8;
+    if (h == 3 || h == 5)
         for (int i = 0; i < 3; ++i) r->e.pts[0][i] = milieu[i];
-    } else {
-        const int hh = h < 0 || h > 2 ? 0 : h;
-        attache = v == 0 ? hh + 7 : v == 3 ? hh + 1 : hh + 4;
-    }
-    r->e.c70[1] = static_cast<int16_t>(attache);
+    r->e.c70[1] = static_cast<int16_t>(texte_attachement(h, v));
     r->e.c70[2] = 5;
     r->e.c70[3] = 0;
     std::string devant;

@@ -51,6 +51,9 @@ int texte_nombre_maj(char* texte, double valeur, int decimales, char separateur)
 // The label of a surface with the decimals of the old text ("S = %.0f"
 // for an empty one).
 void texte_surface(char* texte, size_t taille, const char* ancien, double surface);
+// The MTEXT attachment of a TEXT justification (72, 73): middle 5,
+// aligned and fit 8, else by the vertical mode (0 base line: bottom row).
+int texte_attachement(int horizontal, int vertical);
 _UENT* e_vers_texte(_UENT* cible, _UENT* source);
 int e_texte_mtexte(_UENT* record, int drapeaux);
 // The entity named by a key, loaded: the kind of its record, 0 when the

@@ -104,19 +104,12 @@ cad::MText* acad_texte_mtexte(cad::Text* t, int drapeaux)
     const int h = t->horizontalMode(), v = t->verticalMode();
     cad::Point3 p = t->position();
     if (h > 0 || v > 0) p = t->alignmentPoint();
-    int attache;
-    if (h == 4) {
-        attache = 5;
-    } else if (h == 3 || h == 5) {
-        attache = 8;
+    if (h == 3 || h == 5) {
         const cad::Point3 a = t->position(), b = t->alignmentPoint();
         p = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-    } else {
-        const int hh = h < 0 || h > 2 ? 0 : h;
-        attache = v == 0 ? hh + 7 : v == 3 ? hh + 1 : hh + 4;
     }
     m->setLocation(p);
-    m->setAttachment(attache);
+    m->setAttachment(texte_attachement(h, v));
     std::u16string contenu = t->textString();
     if (drapeaux & 1) {
         char d[80] = "";
