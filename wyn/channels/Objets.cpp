@@ -338,7 +338,9 @@ int e_mod(_UENT* r, int w, cad::Database* db)
         _print("\n***** erreur sur e_mod ");
         resultat = 0;
     }
-    if (o->openMode() != 0) o->close();
+    // A builder closes what it finished (a polyline's object may even have
+    // handed its place over and be gone); a refused update is closed here.
+    if (!resultat) o->close();
     return resultat;
 }
 

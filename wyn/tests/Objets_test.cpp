@@ -734,6 +734,36 @@ TEST_F(Objets, VectorsMadeIntoEntitiesOrWrittenToAChannel)
     prj_reinit_base();
 }
 
+TEST_F(Objets, SurfaceAttributesOfADrawingEntityUpdated)
+{
+    mode_acad = 1;
+    _UENT* r = nouveau("INSERT");
+    ecrit(r, 2, "PARC");
+    pt(r, 10, 0, 0, 0);
+    const double p[3] = {0, 0, 0};
+    e_ajoute_attrib(r, "sur", "S = 0", p, 1, 0, 0, nullptr);
+    e_ajoute_attrib(r, "lon", "", p, 1, 0, 0, nullptr);
+    ASSERT_EQ(e_make(r), cad::RTNORM);
+    cad::AdsName nom;
+    ASSERT_EQ(cad::getAdsName(nom, e_dernier_id), cad::eOk);
+    EXPECT_EQ(e_majslv(nom, 1234.4, 56.789, 0, 0), 2);
+    std::string vu;
+    {
+        cad::ObjectPtr<cad::BlockReference> b(e_dernier_id, cad::OpenMode::Read);
+        for (const cad::ObjectId id : b->attributeIds()) {
+            cad::ObjectPtr<cad::Attribute> a(id, cad::OpenMode::Read);
+            vu += etroit(a->textString().c_str()) + "|";
+        }
+    }
+    EXPECT_EQ(vu, "S = 1234|L = 56.79|");
+    // A record handle: the record alone changes.
+    int64_t h[2];
+    eh_pose(h, r);
+    EXPECT_EQ(e_majslv(h, 99, 0, 0, 0), 1);
+    EXPECT_EQ(texte_de(e_attrib_cherche(r, "SUR"), 1), "S = 99");
+    e_libere(&r);
+}
+
 // --- Contexts ---------------------------------------------------------------------------
 
 TEST_F(Objets, PolylineContexts)
