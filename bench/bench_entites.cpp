@@ -24,6 +24,8 @@
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/polyline/tavik_poly.h"
 
 namespace {
 
@@ -267,9 +269,18 @@ double mediane(std::vector<double> v)
 
 }  // namespace
 
+int silence(const char*, ...)
+{
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1) g_n = std::atoi(argv[1]);
+    // The messages of made symbols go nowhere; the plug-in's polyline class
+    // is registered as the plug-in's start does.
+    _print = silence;
+    tavik_poly::rxInit();
     bench::dansEnfant(nous);
     bench::dansEnfant(eux);
     std::vector<double> nf, nl, ef, el;
