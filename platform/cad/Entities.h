@@ -380,6 +380,11 @@ public:
     void textBox(Point3& lowerLeft, Point3& upperRight) const;
     // Corners of the text box in the world.
     void boundingPoints(Point3 corners[4]) const;
+    // The position recomputed from the alignment point for a text that is
+    // not left-aligned on its baseline (aligned and fit texts keep both
+    // points), with the text box of its style in the database given (null:
+    // its own): so that the position read back matches what is shown.
+    ErrorStatus adjustAlignment(Database* db = nullptr);
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;
     ErrorStatus dxfOutFields(DxfFiler* filer) const override;
@@ -473,6 +478,19 @@ public:
     double width() const { return width_; }
     void setWidth(double w) { assertWriteEnabled(); width_ = w; }
     double actualHeight() const { return definedHeight_; }
+    // The height of the text's frame (group 46; 0 none).
+    void setDefinedHeight(double h) { assertWriteEnabled(); definedHeight_ = h; }
+    // Columns, kept in the "ACAD" extended data as files before R2018 keep
+    // them: type 0 none, 1 static (a count of columns), 2 dynamic (auto
+    // height or not); the column width and the gutter between columns.
+    int columnType() const;
+    int columnCount() const;
+    double columnWidth() const;
+    double columnGutter() const;
+    bool columnAutoHeight() const;
+    void setStaticColumns(double width, double gutter, int count);
+    void setDynamicColumns(double width, double gutter, bool autoHeight);
+    void clearColumns();
     int attachment() const { return attachment_; }
     void setAttachment(int a) { assertWriteEnabled(); attachment_ = static_cast<int16_t>(a); }
     int flowDirection() const { return flow_; }

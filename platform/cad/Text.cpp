@@ -174,6 +174,19 @@ void Text::textBox(Point3& lowerLeft, Point3& upperRight) const
     upperRight = {x + w, y + height_, 0};
 }
 
+ErrorStatus Text::adjustAlignment(Database*)
+{
+    assertWriteEnabled();
+    if (!(halign_ || valign_) || !hasAlign_ || halign_ == 3 || halign_ == 5) return eOk;
+    // The box from the alignment alone: the position sits at its corner.
+    Point3 ll, ur;
+    ocsPos_ = ocsAlign_;
+    textBox(ll, ur);
+    const double ca = std::cos(rotation_), sa = std::sin(rotation_);
+    ocsPos_ = {ocsAlign_.x + ll.x * ca - ll.y * sa, ocsAlign_.y + ll.x * sa + ll.y * ca, ocsAlign_.z};
+    return eOk;
+}
+
 void Text::boundingPoints(Point3 c[4]) const
 {
     Point3 ll, ur;
@@ -397,6 +410,136 @@ void MText::setRotation(double a)
     assertWriteEnabled();
     xdir_ = ocsToWorldVector({std::cos(a), std::sin(a), 0}, normal_);
     hasXdir_ = true;
+}
+
+namespace {
+
+// The range [begin, end] of a section "NAME_BEGIN" ... "NAME_END" in the
+// "ACAD" block of extended data; false when absent.
+bool sectionAcad(const GroupList& x, const char16_t* nom, size_t& debut, size_t& fin)
+{
+    const std::u16string b = std::u16string(nom) + u"_BEGIN", e = std::u16string(nom) + u"_END";
+    bool acad = false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i].code == 1001) acad = x[i].s == u"ACAD";
+        if (!acad || x[i].code != 1000) continue;
+        if (x[i].s == b) debut = i;
+        else if (x[i].s == e && debut < i) {
+            fin = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value following a 1070 group holding code in the section.
+bool valeurColonnes(const Object* o, int code, Group& g)
+{
+    const GroupList* x = o->xDataGroups();
+    size_t debut = SIZE_MAX, fin = 0;
+    if (!x || !sectionAcad(*x, u"ACAD_MTEXT_COLUMN_INFO", debut, fin)) return false;
+    for (size_t i = debut + 1; i + 1 < fin; i += 2)
+        if ((*x)[i].code == 1070 && (*x)[i].i == code) {
+            g = (*x)[i + 1];
+            return true;
+        }
+    return false;
+}
+
+void retireSection(GroupList& x, const char16_t* nom)
+{
+    size_t debut = SIZE_MAX, fin = 0;
+    if (sectionAcad(x, nom, debut, fin)) x.erase(x.begin() + static_cast<long>(debut), x.begin() + static_cast<long>(fin) + 1);
+}
+
+}  // namespace
+
+int MText::columnType() const
+{
+    Group g;
+    return valeurColonnes(this, 75, g) ? static_cast<int>(g.i) : 0;
+}
+
+int MText::columnCount() const
+{
+    Group g;
+    return valeurColonnes(this, 76, g) ? static_cast<int>(g.i) : 0;
+}
+
+double MText::columnWidth() const
+{
+    Group g;
+    return valeurColonnes(this, 48, g) ? g.real() : 0;
+}
+
+double MText::columnGutter() const
+{
+    Group g;
+    return valeurColonnes(this, 49, g) ? g.real() : 0;
+}
+
+bool MText::columnAutoHeight() const
+{
+    Group g;
+    return valeurColonnes(this, 79, g) && g.i != 0;
+}
+
+void MText::clearColumns()
+{
+    assertWriteEnabled();
+    if (!xDataGroups()) return;
+    GroupList x = *xDataGroups();
+    retireSection(x, u"ACAD_MTEXT_COLUMN_INFO");
+    retireSection(x, u"ACAD_MTEXT_DEFINED_HEIGHT");
+    // An "ACAD" block left empty goes.
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].code == 1001 && x[i].s == u"ACAD" && (i + 1 == x.size() || x[i + 1].code == 1001)) {
+            x.erase(x.begin() + static_cast<long>(i));
+            break;
+        }
+    setXDataGroups(x);
+}
+
+namespace {
+
+void poseColonnes(MText* m, int type, double largeur, double goutiere, int nombre, bool auto_, double hauteur)
+{
+    m->clearColumns();
+    GroupList x = m->xDataGroups() ? *m->xDataGroups() : GroupList{};
+    GroupList section = {Group(1000, u"ACAD_MTEXT_COLUMN_INFO_BEGIN"),
+                         Group(1070, int64_t(75)), Group(1070, int64_t(type)),
+                         Group(1070, int64_t(79)), Group(1070, int64_t(auto_ ? 1 : 0)),
+                         Group(1070, int64_t(76)), Group(1070, int64_t(nombre)),
+                         Group(1070, int64_t(78)), Group(1070, int64_t(0)),
+                         Group(1070, int64_t(48)), Group(1040, largeur),
+                         Group(1070, int64_t(49)), Group(1040, goutiere),
+                         Group(1000, u"ACAD_MTEXT_COLUMN_INFO_END"),
+                         Group(1000, u"ACAD_MTEXT_DEFINED_HEIGHT_BEGIN"),
+                         Group(1070, int64_t(46)), Group(1040, hauteur),
+                         Group(1000, u"ACAD_MTEXT_DEFINED_HEIGHT_END")};
+    size_t i = 0;
+    while (i < x.size() && !(x[i].code == 1001 && x[i].s == u"ACAD")) ++i;
+    if (i == x.size()) {
+        x.push_back(Group(1001, u"ACAD"));
+        x.insert(x.end(), section.begin(), section.end());
+    } else {
+        size_t fin = i + 1;
+        while (fin < x.size() && x[fin].code != 1001) ++fin;
+        x.insert(x.begin() + static_cast<long>(fin), section.begin(), section.end());
+    }
+    m->setXDataGroups(x);
+}
+
+}  // namespace
+
+void MText::setStaticColumns(double width, double gutter, int count)
+{
+    poseColonnes(this, 1, width, gutter, count < 1 ? 1 : count, false, definedHeight_);
+}
+
+void MText::setDynamicColumns(double width, double gutter, bool autoHeight)
+{
+    poseColonnes(this, 2, width, gutter, 0, autoHeight, definedHeight_);
 }
 
 void MText::setBackground(int flags, int color, double scale)

@@ -52,14 +52,11 @@ std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>
 }
 void sd_remove() {}
 void sd_maj() {}
-void ed_init_taille() {}
 void* sd_cible_courante() { return nullptr; }
 int sd_cible(void*, int) { return 0; }
 int sd_mode(void*) { return 0; }
 
-int c_entget(cad::Object*, _UENT**, int) { return 0; }
 int ed_entite(_UENT*) { return 0; }
-int e_majslv(const void*, double, double, double, double) { return 0; }
 
 int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 {
@@ -191,31 +188,9 @@ void dialogues_document_supprime() {}
 
 // ===== Services of the prompts, geometry helpers and menus.
 
-_UENT* AutoCAD_lit_e_s(_UENT*, const cad::AdsName, int) { return nullptr; }
-int e_make(_UENT*, cad::Database*, cad::IdMapping*) { return 0; }
-int e_mod(_UENT*, int, cad::Database*) { return 0; }
-int e_smod(_UENT*, cad::Database*) { return 0; }
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
-
-
 // ===== Stand-ins until the CAD bridge comes.
-
-cad::Entity* acad_texte_mtexte(cad::Entity* e, const char*)
-{
-    auto* t = dynamic_cast<cad::Text*>(e);
-    if (!t) return nullptr;
-    auto* m = new cad::MText;
-    m->setLocation(t->position());
-    m->setTextHeight(t->height());
-    m->setRotation(t->rotation());
-    m->setTextStyle(t->textStyle());
-    m->setContents(t->textString());
-    m->setAttachment(7);  // bottom left: the text's base line
-    m->setPropertiesFrom(t);
-    return m;
-}
-
 double ed_viewtwist()
 {
     double v = 0;

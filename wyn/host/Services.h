@@ -15,6 +15,7 @@
 #include "wyn/channels/CachesTables.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/channels/Operations.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/vectorbase/Dictionnaire.h"
@@ -53,7 +54,7 @@ void sd_ini(void* zero, int drapeau);
 void sd_croix(double x, double y, double z, double angle, double taille, int mode, int couleur);
 void sd_remove();
 void sd_maj();
-void ed_init_taille();
+// ed_init_taille: wyn/channels/Objets.h.
 // The drawing target (the drawing's transient entity into which the screen
 // drawing goes; null: none), its dotted flag set (nothing without a
 // target) and read.
@@ -61,17 +62,12 @@ void* sd_cible_courante();
 int sd_cible(void* ignore, int pointille);
 int sd_mode(void* entite);
 
-// A drawing object read into a record (made or reused as kind 1, stored
-// through the pointer), with its sub-entities when avec_sous; 5100, else 0.
-int c_entget(cad::Object* objet, _UENT** record, int avec_sous);
+// c_entget, AutoCAD_lit_e_s, e_make, e_mod, e_smod, e_majslv and
+// acad_texte_mtexte: wyn/channels/Objets.h.
 // A record drawn on the screen: 1, 0 when the screen is redirected or
 // nothing was drawn.
 int ed_entite(_UENT* record);
 // dz_copy: wyn/channels/Contours.h.
-// The surface, length and value attributes of an entity (a record, or the
-// drawing entity linked to a vector) updated; until the attributes of
-// entities come, nothing is written and 0 answered.
-int e_majslv(const void* entite, double surface, double longueur, double valeur, double surface_3d);
 // A drawing file (binary DXF under its .DWG name) read into a database; 0
 // when read. A real DWG, or a file that cannot be read, is refused with
 // the host's message printed.
@@ -79,10 +75,6 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // ===== Stand-ins until the CAD bridge comes.
 // The symbol-table lookups (tbl_*_id, tbl_calques_crees, ltype_defaut):
 // wyn/channels/Symboles.h.
-// A multiline text replacing a text entity (same contents, style, height,
-// rotation and position; the second name is not used yet): the new entity
-// (not in a database), null for a null text.
-cad::Entity* acad_texte_mtexte(cad::Entity* texte, const char* second_nom);
 // The host's VIEWTWIST (radians); 0 without a drawing.
 double ed_viewtwist();
 // ===== End of the stand-ins.
@@ -263,16 +255,7 @@ void dialogues_document_supprime();
 // (RTREAL 5001 a double, RTPOINT 5002 three doubles, RTORINT 5008 an
 // orientation angle), and the caller's context.
 using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
-// A drawing entity read into the record (made when null), with its
-// sub-entities when avec_sous; the record, null when it cannot be read.
-_UENT* AutoCAD_lit_e_s(_UENT* record, const cad::AdsName nom, int avec_sous);
 // e_repere_tran and e_pour_points: wyn/channels/Operations.h.
-// The drawing entity of a record made anew in a database (null: the
-// plug-in's), updated, or updated with its sub-entities; RTNORM (5100),
-// else 0.
-int e_make(_UENT* entite, cad::Database* db = nullptr, cad::IdMapping* ids = nullptr);
-int e_mod(_UENT* entite, int avec_sous = 0, cad::Database* db = nullptr);
-int e_smod(_UENT* entite, cad::Database* db = nullptr);
 // A raster image record's insertion point and its two edge vectors, read
 // (ecrire 0) or written; 0 for a record of another kind.
 int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3], int ecrire);

@@ -350,9 +350,6 @@ void CPolyArc3D::normaliseExtremites()
 
 CPolyArc3D* CPolyArc3D::nouveau() const { return new CPolyArc3D(); }
 
-// Imports come with the import Part; until then nothing can be imported.
-int CPolyArc3D::importeCourbe(cad::Entity*, int) { return 3; }
-
 double CPolyArc3D::surface3D(double) { return 0.0; }
 
 cad::ErrorStatus CPolyArc3D::explode(std::vector<cad::Entity*>&, cartolgn*) const

@@ -33,6 +33,7 @@ namespace {
 const cad::ClassInfo* g_desc = nullptr;
 
 cad::Object* fabrique() { return new tavik_poly(); }
+CPolyArc3D* fabriquePoly() { return new tavik_poly(); }
 
 // Render mode 3: a run of the entity renderer as the plug-in's polyline
 // (frame coordinates under the renderer's frame; widths on request).
@@ -171,6 +172,7 @@ int tavik_poly::rxInit()
         return 0;
     }
     gpr_fabrique_poly = &polyDuPassage;
+    poly_fabrique = &fabriquePoly;
     return 1;
 }
 
@@ -179,6 +181,7 @@ void tavik_poly::rxUninit()
     if (g_desc && cad::findClass("tavik_poly") == g_desc) cad::unregisterClass("tavik_poly");
     g_desc = nullptr;
     if (gpr_fabrique_poly == &polyDuPassage) gpr_fabrique_poly = nullptr;
+    if (poly_fabrique == &fabriquePoly) poly_fabrique = nullptr;
 }
 
 CPolyArc3D* tavik_poly::nouveau() const { return new tavik_poly(); }

@@ -9,6 +9,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
+#include "wyn/channels/Proprietes.h"
 #include "wyn/host/Services.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_V12.h"
@@ -181,9 +182,11 @@ double gpr_acad_entity::texte(const cad::Point3& point, const char* t, const cha
     e->setPosition(sortant(ins));
     e->setAlignmentPoint(sortant(point));
     if (nom2 && nom2[0] == 'M') {
-        cad::Entity* m = acad_texte_mtexte(e, nom2);
-        if (m) {
-            delete e;
+        // The text (in no database) gives way to the multiline text; the
+        // letters set its background and width and oblique prefixes.
+        const double largeur = e->widthFactor(), oblique = e->oblique();
+        if (cad::MText* m = acad_texte_mtexte(e, 0)) {
+            mtexte_fond(m, nom2, largeur, oblique);
             ajoute_entite(m);
             return l;
         }

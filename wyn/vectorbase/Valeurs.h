@@ -73,6 +73,13 @@ int vect_vers_entite(Vecteur* v, _UENT*& chaine, int sans_origine);
 // values written, + 1 when the type was set; 0 for a record that is not a
 // live kind-1 record.
 int vect_entget(Vecteur* v, _UENT* entite, const char* calque, const char* ltype);
+// One drawing entity made per vector of codes 50-59 passing the filter
+// (e_make): flags 2 take the screen drawing's colour, 1 write the new
+// entity's name into the vector's 804. The entities made.
+int vc_emake(void* couche_ou_appli, int drapeaux, int filtre);
+// The same written to a DXF write channel: the drawing output redirected
+// there for the time of the call, then put back. The entities written.
+int vc_dxf_copie(void* couche_ou_appli, int canal, int filtre);
 // One code written into every vector passing the filter; the vectors
 // changed.
 int vc_modifie_code(void* couche_ou_appli, int code, const void* valeur, int filtre);

@@ -418,3 +418,47 @@ TEST(Dxf, MTextColumnsOf2018KeepTheTextsPlace)
     EXPECT_EQ(mtexts[1]->width(), 20);
     EXPECT_EQ(mtexts[1]->text(), u"Colonne un\nColonne deux");
 }
+
+// Columns of a multiline text and its defined height kept through a file;
+// a right-aligned text's position moved to its box from the alignment.
+TEST(Dxf, MtextColumnsAndTextAlignment)
+{
+    Database db(true);
+    auto* m = new MText;
+    m->setContents(u"a b c");
+    m->setDefinedHeight(12);
+    m->setStaticColumns(10, 2, 3);
+    EXPECT_EQ(m->columnType(), 1);
+    EXPECT_EQ(m->columnCount(), 3);
+    auto* t = new Text;
+    t->setTextString(u"abcd");
+    t->setHeight(1);
+    t->setHorizontalMode(2);
+    t->setAlignmentPoint({10, 0, 0});
+    ASSERT_EQ(t->adjustAlignment(&db), eOk);
+    // Four characters of 0.9 x height: the box starts 3.6 before.
+    EXPECT_NEAR(t->position().x, 6.4, 1e-12);
+    {
+        ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::Write);
+        ASSERT_EQ(ms->appendEntity(m), eOk);
+        ASSERT_EQ(ms->appendEntity(t), eOk);
+        m->close();
+        t->close();
+    }
+    std::string bytes;
+    ASSERT_EQ(db.writeDxfBytes(bytes), eOk);
+    Database relu(false);
+    ASSERT_EQ(relu.readDxfBytes(bytes), eOk);
+    ObjectPtr<BlockTableRecord> ms(relu.modelSpaceId(), OpenMode::Read);
+    const std::vector<ObjectId> ids = ms->entityIds();
+    ASSERT_EQ(ids.size(), 2u);
+    ObjectPtr<MText> r(ids[0], OpenMode::Read);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->columnType(), 1);
+    EXPECT_EQ(r->columnCount(), 3);
+    EXPECT_EQ(r->columnWidth(), 10);
+    EXPECT_EQ(r->columnGutter(), 2);
+    EXPECT_EQ(r->actualHeight(), 12);
+    ObjectPtr<Text> rt(ids[1], OpenMode::Read);
+    EXPECT_NEAR(rt->position().x, 6.4, 1e-9);
+}
