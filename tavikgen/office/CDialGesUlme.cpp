@@ -697,3 +697,27 @@ LRESULT CDialGesUlme::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
     }
     return CDialog::windowProc(message, wParam, lParam);
 }
+
+// ------------------------------------------------------------- modal runs
+
+int OuvreGesUlmeModal(const char* filtre)
+{
+    AFX_MANAGE_STATE(TavikgenModuleState());
+    CDialGesUlme d(nullptr);
+    d.m_Filtre = filtre ? filtre : "";
+    return static_cast<int>(d.doModal());
+}
+
+int GetAdresseAffaire(ADR& record, const char* reference)
+{
+    AFX_MANAGE_STATE(TavikgenModuleState());
+    std::string ref;
+    for (const char* c = reference ? reference : ""; *c; ++c) {
+        ref += *c;
+        if (*c == '\'') ref += '\'';
+    }
+    CDialGesUlme d(nullptr);
+    d.m_Filtre = "WHERE REF_ARC='" + ref + "'";
+    d.m_pAdr = &record;
+    return static_cast<int>(d.doModal());
+}

@@ -166,6 +166,14 @@ private:
     const sys::Msg* m_pMessage = nullptr;  // the input message being handled
 };
 
+// A private office-management window run modally on a list filter (the
+// chantier dialog's "GESULME"): its end code.
+TAVIKGEN_API int OuvreGesUlmeModal(const char* filtre);
+// The choice of an affair's party for an address record ("$A$" + reference
+// of ADR::GetAdresse): the window run modally on that affair, the record
+// attached; its end code.
+TAVIKGEN_API int GetAdresseAffaire(ADR& record, const char* reference);
+
 // The process's modeless instance (or a private modal one while there is
 // none); null when there is none.
 extern TAVIKGEN_API CDialGesUlme* g_FirstCDialGesUlme;
