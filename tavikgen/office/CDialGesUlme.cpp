@@ -313,14 +313,15 @@ int CDialGesUlme::UpdateListAffaires()
     }
     // One read-only SELECT: a filter that adds a statement is refused.
     bool uneSeule = false;
+    std::string raison = "une seule instruction SELECT";
     try {
         const auto instructions = db::dialect::translate(sql);
         uneSeule = instructions.size() == 1 && instructions[0].kind == db::dialect::Statement::Plain;
-    } catch (const db::Error&) {
-        uneSeule = true;  // the provider reports the syntax error itself
+    } catch (const db::Error& e) {
+        raison = e.what();
     }
     if (!uneSeule) {
-        mprintf("\nGESULME : filtre refusé (une seule instruction SELECT) : %s", m_Filtre.c_str());
+        mprintf("\nGESULME : filtre refusé (%s) : %s", raison.c_str(), m_Filtre.c_str());
         m_ListAffaires.SetRecordSet(nullptr);
         return -1;
     }

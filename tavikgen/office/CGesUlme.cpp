@@ -306,7 +306,7 @@ CString CDialGesUlme::GesulmeCmde(const char* commande, const char* argument)
         case FormeCarte::Cercle: {
             double c[3] = {f.x1, f.y1, 0};
             CarteToXY(c);
-            if (c[1] == 0) break;
+            if (f.y1 == 0 || c[1] == 0) break;  // no point read, or not converted
             const int x = tronque(c[0]), y = tronque(c[1]), r = tronque(f.rayon);
             if (CGeolocDlg::m_TypeForme != 0) {
                 if (m_pRecherche && m_pRecherche->isWindow()) {
@@ -336,7 +336,7 @@ CString CDialGesUlme::GesulmeCmde(const char* commande, const char* argument)
             double a[3] = {f.x1, f.y1, 0}, b[3] = {f.x2, f.y2, 0};
             CarteToXY(a);
             CarteToXY(b);
-            if (b[1] != 0) {
+            if (f.y2 != 0 && b[1] != 0) {
                 m_DialCentros.SetBox(a, b);
                 m_DialCentros.DrawContours();
             }

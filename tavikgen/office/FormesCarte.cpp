@@ -14,7 +14,7 @@ std::size_t nombre(std::string_view s, double& v)
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) moins = s[i++] == '-';
     if (i >= s.size() || s[i] == '+' || s[i] == '-') return 0;
     double x = 0;
-    const auto r = std::from_chars(s.data() + i, s.data() + s.size(), x, std::chars_format::fixed);
+    const auto r = std::from_chars(s.data() + i, s.data() + s.size(), x);
     if (r.ec != std::errc()) return 0;
     v = moins ? -x : x;
     return static_cast<std::size_t>(r.ptr - s.data());
