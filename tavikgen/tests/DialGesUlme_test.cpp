@@ -11,13 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "fundal/settings/settings.h"
 #include "fundal/state/FundalSeg.h"
+#include "fundal/state/fVar.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Driver.h"
 #include "tavikgen/adresses/ADR.h"
+#include "tavikgen/frame/CAcadFunctions.h"
+#include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CDialWhatToDraw.h"
 #include "tavikgen/office/CGesUlme.h"
@@ -451,4 +455,107 @@ TEST_F(Bureau, TheChantierButtonAndTheAddressBookOpenTheWindowModally)
           })
         .close(ui::IDOK);
     EXPECT_EQ(record.GetAdresse("Choix", "", "$A$ AF'1 ", nullptr), ui::IDOK);
+}
+
+namespace {
+std::vector<std::string> g_ouverts;
+bool noteOuverture(const std::string& chemin)
+{
+    g_ouverts.push_back(chemin);
+    return true;
+}
+}  // namespace
+
+TEST_F(Bureau, ExplorerOpensOnlyAnExistingFolderAndBalanceOpensItsPage)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\CHANTIERS\\AFF\\1234"));
+    ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/INI/services.ini"), "C:\\TAVIK_32\\INI\\services.ini", false));
+    g_ouverts.clear();
+    CDialGesUlme::s_Ouvre = noteOuverture;
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    auto explorer = [&] {
+        ui::Driver pilote;
+        pilote.command(ID_AFFAIRE_EXPLORER);
+        pilote.run(d->hwnd());
+    };
+    d->m_Affaire.clear();
+    explorer();
+    EXPECT_TRUE(g_ouverts.empty());  // no affair
+    d->m_Affaire = "1234-5";
+    d->m_DialAffaire.setItemText(IDC_AFF_DOSSIER, "C:\\CHANTIERS\\AFF\\1234\\PLAN.DXF");
+    explorer();
+    // A program named there is never run: its folder, when it exists, else the service's.
+    d->m_DialAffaire.setItemText(IDC_AFF_DOSSIER, "C:\\NULLE\\PART\\calc.exe");
+    explorer();
+    d->m_DialAffaire.setItemText(IDC_AFF_DOSSIER, "");
+    explorer();
+    // The service's folder of a number without one: nothing.
+    d->m_Affaire = "1999-1";
+    explorer();
+    EXPECT_EQ(g_ouverts, (std::vector<std::string>{"C:\\CHANTIERS\\AFF\\1234\\", "C:\\CHANTIERS\\AFF\\1234\\",
+                                                    "C:\\CHANTIERS\\AFF\\1234\\"}));
+    // The balance: the affair goes first into the list's parameters.
+    g_ouverts.clear();
+    {
+        ui::Driver pilote;
+        pilote.command(ID_AFFAIRE_BILAN);
+        pilote.run(d->hwnd());
+    }
+    const auto valeur = [] {
+        std::string f;
+        sys::readFile("C:\\TAVIK_32\\INI\\Tavik.ini", f);
+        const std::size_t p = f.find("ListAffaireParam=");
+        return p == std::string::npos ? f : f.substr(p + 17, f.find_first_of("\r\n", p) - p - 17);
+    };
+    EXPECT_EQ(g_ouverts, std::vector<std::string>{"G:\\gestion\\ULME\\_GestionDesAffaires.htm"});
+    EXPECT_EQ(valeur(), "!1999-1\x01 \x01 \x01 \x01");
+    ASSERT_EQ(sets_ini("Tavik", "GESTION", "l", "ListAffaireParam", "!ancien\x01" "a\x01" "b"), 1);
+    ecrit("C:\\TAVIK_32\\INI\\GESULME.ini", "[GESULME]\r\nBilanAffaire=C:\\GES\\bilan.htm\r\n");
+    d->m_Affaire = "AF-1";
+    {
+        ui::Driver pilote;
+        pilote.command(ID_AFFAIRE_BILAN);
+        pilote.run(d->hwnd());
+    }
+    EXPECT_EQ(valeur(), "!AF-1\x01" "a\x01" "b");
+    EXPECT_EQ(g_ouverts, (std::vector<std::string>{"G:\\gestion\\ULME\\_GestionDesAffaires.htm", "C:\\GES\\bilan.htm"}));
+    CDialGesUlme::s_Ouvre = nullptr;
+}
+
+TEST_F(Bureau, PageButtonsFollowTheCadHostAndTheMaps)
+{
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    // Shown or hidden as a control, whether or not its page is the one on top.
+    auto visible = [](CDialog& page, int id) { return (ui::Window(page.item(id)).style() & ui::WS_VISIBLE) != 0; };
+    d->UpdateDialog("AF-1234");
+    EXPECT_FALSE(visible(d->m_DialParcelles, 1129));
+    EXPECT_FALSE(visible(d->m_DialParcelles, 1113));
+    EXPECT_FALSE(visible(d->m_DialAffaire, 1115));
+    EXPECT_FALSE(visible(d->m_DialCentros, 1048));
+    {
+        CAcadFunctions acad;
+        ASSERT_EQ(vfVar.pAcadFunctions, &acad);
+        d->UpdateDialog("AF-1235");
+        EXPECT_TRUE(visible(d->m_DialParcelles, 1129));
+        EXPECT_TRUE(visible(d->m_DialParcelles, 1113));
+        EXPECT_TRUE(visible(d->m_DialAffaire, 1115));
+        EXPECT_TRUE(visible(d->m_DialCentros, 1002));
+        EXPECT_FALSE(visible(d->m_DialParcelles, 1132));  // maps only
+        EXPECT_FALSE(visible(d->m_DialCentros, 1048));
+        // The image buttons: shown inside the CAD host for mode 1 only.
+        d->InitAcadButton(&d->m_DialCentros, 1118, "BZOOMU", 2);
+        EXPECT_FALSE(visible(d->m_DialCentros, 1118));
+        d->InitAcadButton(&d->m_DialCentros, 1118, "BZOOMU", 1);
+        EXPECT_TRUE(visible(d->m_DialCentros, 1118));
+    }
+    EXPECT_EQ(vfVar.pAcadFunctions, nullptr);
+    CGesUlme::CGeoPortailDlg(0, 0);  // a map dialog object
+    d->UpdateDialog("AF-1234");
+    EXPECT_TRUE(visible(d->m_DialParcelles, 1132));
+    EXPECT_TRUE(visible(d->m_DialCentros, 1048));
+    EXPECT_TRUE(visible(d->m_DialParcelles, 1113));
+    EXPECT_FALSE(visible(d->m_DialParcelles, 1129));
+    CGesUlme::DeleteCGeoPortailDlg();
 }
