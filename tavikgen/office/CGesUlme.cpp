@@ -70,6 +70,34 @@ Dlg* montreCarte(Dlg* d, HWND parent, int mode)
     return d;
 }
 
+// The map dialog of a kind: made when there is none (it registers itself in
+// vfVar with this library's path), then shown by the mode.
+template <class Dlg>
+Dlg* creeCarte(Dlg* existant, HWND parent, int mode, const char* section, int defaut)
+{
+    RegTavikOcx(1);
+    mode = modeCarte(mode, section, defaut);
+    if (!parent) parent = sys::getDesktopWindow();
+    Dlg* d = existant;
+    if (!d) {
+        d = new Dlg();
+        d->setParentWindow(parent);
+    }
+    return montreCarte(d, parent, mode);
+}
+
+// Its destruction clears its vfVar field.
+template <class Dlg>
+void supprimeCarte(Dlg* d, const char* erreur)
+{
+    if (!d) return;
+    try {
+        delete d;
+    } catch (...) {
+        mprintf("%s", erreur);
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- office window
@@ -122,29 +150,13 @@ int CGesUlme::DrawAffaires(int where, int what, double* box)
 CGeoPortailDlg* CGesUlme::CGeoPortailDlg(HWND parent, int mode)
 {
     AFX_MANAGE_STATE(TavikgenModuleState());
-    RegTavikOcx(1);
-    mode = modeCarte(mode, "GEOPORTAIL", m_InitGeoPortail);
-    if (!parent) parent = sys::getDesktopWindow();
-    ::CGeoPortailDlg* d = vfVar.pGeoportail;
-    if (!d) {
-        d = new ::CGeoPortailDlg();  // registers itself in vfVar with this library's path
-        d->setParentWindow(parent);
-    }
-    return montreCarte(d, parent, mode);
+    return creeCarte<::CGeoPortailDlg>(vfVar.pGeoportail, parent, mode, "GEOPORTAIL", m_InitGeoPortail);
 }
 
 CGeoFoncierDlg* CGesUlme::CGeoFoncierDlg(HWND parent, int mode)
 {
     AFX_MANAGE_STATE(TavikgenModuleState());
-    RegTavikOcx(1);
-    mode = modeCarte(mode, "GEOFONCIER", m_InitGeoFoncier);
-    if (!parent) parent = sys::getDesktopWindow();
-    ::CGeoFoncierDlg* d = vfVar.pGeofoncier;
-    if (!d) {
-        d = new ::CGeoFoncierDlg();
-        d->setParentWindow(parent);
-    }
-    return montreCarte(d, parent, mode);
+    return creeCarte<::CGeoFoncierDlg>(vfVar.pGeofoncier, parent, mode, "GEOFONCIER", m_InitGeoFoncier);
 }
 
 std::intptr_t CGesUlme::CGeoPortailDlgDoModal()
@@ -156,24 +168,12 @@ std::intptr_t CGesUlme::CGeoPortailDlgDoModal()
 
 void CGesUlme::DeleteCGeoPortailDlg()
 {
-    ::CGeoPortailDlg* d = vfVar.pGeoportail;
-    if (!d) return;
-    try {
-        delete d;
-    } catch (...) {
-        mprintf("\n**** Erreur sur CGesUlme::DeleteCGeoPortailDlg()");
-    }
+    supprimeCarte(vfVar.pGeoportail, "\n**** Erreur sur CGesUlme::DeleteCGeoPortailDlg()");
 }
 
 void CGesUlme::DeleteCGeoFoncierDlg()
 {
-    ::CGeoFoncierDlg* d = vfVar.pGeofoncier;
-    if (!d) return;
-    try {
-        delete d;
-    } catch (...) {
-        mprintf("\n**** Erreur sur CGesUlme::DeleteCGeoFoncierDlg()");
-    }
+    supprimeCarte(vfVar.pGeofoncier, "\n**** Erreur sur CGesUlme::DeleteCGeoFoncierDlg()");
 }
 
 int CGesUlme::ZoomCGeop(double* point)

@@ -26,26 +26,14 @@
 #include "tavikgen/office/CDialWhatToDraw.h"
 #include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
+#include "tavikgen/tests/BaseBureau.h"
 #include "testsupport/child.h"
 
 namespace {
 
-constexpr const char* kBase = "C:\\GES\\datas.mdb";
-
-std::string source(const char* relatif)
-{
-    return sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/" + relatif);
-}
-
-// The sqlite3 shell on the office database (texts in UTF-8 both ways).
-std::string shell(const std::string& sql)
-{
-    int rc = -1;
-    std::string out = tavik::test::runProgram({"/usr/bin/sqlite3", sys::hostPath(kBase), sql}, &rc);
-    EXPECT_EQ(rc, 0) << sql << "\n" << out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
+using bureau::kBase;
+using bureau::shell;
+using bureau::source;
 
 std::vector<std::string> lignes(const std::string& texte)
 {

@@ -26,27 +26,17 @@
 #include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/FormesCarte.h"
 #include "tavikgen/office/GesUlme.h"
+#include "tavikgen/tests/BaseBureau.h"
 #include "testsupport/child.h"
 #include "widgal/chantier/Cchantier.h"
 
 namespace {
 
-constexpr const char* kBase = "C:\\GES\\datas.mdb";
+using bureau::kBase;
+using bureau::shell;
+using bureau::source;
 constexpr const char* kCht = "C:\\CHANTIERS\\AFF\\1234\\PROJET.CHT";
 
-std::string source(const char* relatif)
-{
-    return sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/" + relatif);
-}
-
-std::string shell(const std::string& sql)
-{
-    int rc = -1;
-    std::string out = tavik::test::runProgram({"/usr/bin/sqlite3", sys::hostPath(kBase), sql}, &rc);
-    EXPECT_EQ(rc, 0) << sql << "\n" << out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
 
 // cs2cs from EPSG:2154 to EPSG:3857 of "x y" points.
 std::vector<std::pair<double, double>> versCarte(const std::vector<std::pair<double, double>>& pts)
