@@ -235,6 +235,20 @@ void setValues(RowSet& rs, size_t i, const std::vector<Value>& values)
 
 // ---------------------------------------------------------------- loading
 
+// The desktop engine's names for a join: a column name that comes from two
+// tables or more is given as "table.column" for each of them.
+void qualifyDuplicates(std::vector<FieldInfo>& fields, const std::vector<std::string>& tables)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (tables[i].empty()) continue;
+        bool otherTable = false;
+        for (size_t j = 0; j < fields.size() && !otherTable; ++j)
+            otherTable = j != i && !tables[j].empty() && upperName(fields[j].column) == upperName(fields[i].column) &&
+                         !sys::equalsNoCase(tables[j], tables[i]);
+        if (otherTable) fields[i].name = tables[i] + "." + fields[i].column;
+    }
+}
+
 void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
               const std::vector<Value>& parameters, bool stream)
 {
@@ -249,6 +263,7 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
     const int n = s.columns();
     std::string table, schema;
     bool oneTable = true;
+    std::vector<std::string> tables;  // the table of each plain column, else ""
     for (int i = 0; i < n; ++i) {
         FieldInfo f;
         f.name = sys::fromUtf8(sqlite3_column_name(s.get(), i));
@@ -272,8 +287,15 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
         } else {
             f.attributes |= adFldMayBeNull;
         }
-        data->byName.emplace(upperName(f.name), i);
+        tables.push_back(t && origin && sys::equalsNoCase(f.name, sys::fromUtf8(origin)) ? sys::fromUtf8(t) : "");
         data->fields.push_back(std::move(f));
+    }
+    qualifyDuplicates(data->fields, tables);
+    for (int i = 0; i < n; ++i) data->byName.emplace(upperName(data->fields[static_cast<size_t>(i)].name), i);
+    // A plain name still finds the first of its columns.
+    for (int i = 0; i < n; ++i) {
+        const FieldInfo& f = data->fields[static_cast<size_t>(i)];
+        if (!f.column.empty() && f.name != f.column) data->byName.emplace(upperName(f.column), i);
     }
     const std::string u = upperSql(sql);
     const bool grouped = u.find("GROUP BY") != std::string::npos || u.find("DISTINCT") != std::string::npos ||

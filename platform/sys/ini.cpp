@@ -28,7 +28,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// Control bytes other than the tab mark a line that is not text.
+// Control bytes other than the tab mark a name that is not text.
 bool hasControl(std::string_view s)
 {
     for (const char c : s)
@@ -56,7 +56,8 @@ Line classify(std::string_view text, std::string_view end)
         l.kind = Line::Blank;
     } else if (t.front() == ';') {
         l.kind = Line::Comment;
-    } else if (hasControl(t)) {
+    } else if (t.front() == '[' ? hasControl(t) : hasControl(t.substr(0, t.find('=')))) {
+        // A value may hold separator bytes (0x01 ...); a name may not.
         l.kind = Line::Other;
     } else if (t.front() == '[') {
         const size_t close = t.find(']');

@@ -10,6 +10,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "tavikgen/adresses/CDadresses.h"
+#include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/adresses/CPassword.h"
 #include "tavikgen/frame/CTavikgenApp.h"
 #include "widgal/db/Database.h"
@@ -60,7 +61,7 @@ std::string trim(std::string s)
 
 }  // namespace
 
-int (*ADR::s_GetAdresseAffaire)(ADR&, const char*) = nullptr;
+int (*ADR::s_GetAdresseAffaire)(ADR&, const char*) = GetAdresseAffaire;
 int (*ADR::s_SetAdresseToAffaire)(ADR&, const char*, const char*) = nullptr;
 void (*ADR::s_Ouvre)(db::Connection&, const std::string&, const std::string&) = ouvreParDefaut;
 

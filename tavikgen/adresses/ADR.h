@@ -31,8 +31,8 @@
 //   or no 0xFF after it. The text lives in one static text, overwritten by
 //   each call.
 //   GetAdresse: "$A$" + affair reference as second value hands the choice to
-//   the office-management window through s_GetAdresseAffaire (0 while none
-//   is installed); otherwise the address-book dialog (CDadresses), modal,
+//   the office-management window through s_GetAdresseAffaire (by default
+//   the window run modally on that affair; 0 when set to null); otherwise the address-book dialog (CDadresses), modal,
 //   whose result it returns (1: the members were filled).
 //   SetAdresse: "A$" + affair reference; 0 for another prefix, an empty
 //   reference or a number part (before the first '-' after the first

@@ -16,13 +16,14 @@
 #include "tavikgen/chantier/CDialTables.h"
 #include "tavikgen/frame/CTavikgenApp.h"
 #include "tavikgen/frame/Ressources.h"
+#include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
 #include "widgal/db/MyRecordsetPtr.h"
 #include "widgal/titres/TitreNTFS.h"
 #include "widgal/widgets/Ressources.h"
 
 CDchantier* CDchantier::s_pDernier = nullptr;
-int (*CDchantier::s_OuvreGesUlme)(const char* filter) = nullptr;
+int (*CDchantier::s_OuvreGesUlme)(const char* filter) = OuvreGesUlmeModal;
 
 namespace {
 

@@ -52,8 +52,9 @@
 // dialog on the chantier's affair and "Creer dans GESULME" adds the affair
 // (GAFFAIRES) and the chantier (GCHTMinMax) when missing, values bound,
 // then writes $GESULME;INFOS; with it off, those controls are hidden.
-// The office dialog is reached through s_OuvreGesUlme; while none is
-// installed the request is one console line.
+// The office dialog is reached through s_OuvreGesUlme (by default the
+// office window run modally on the filter); set to null, the request is
+// one console line.
 // Threads: the user-interface thread.
 #pragma once
 

@@ -21,6 +21,8 @@
 #include "tavikgen/frame/CTavikgenApp.h"
 #include "tavikgen/html/CNavigateurExterne.h"
 #include "tavikgen/html/CarteTexte.h"
+#include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/CGesUlme.h"
 
 GeofConnexionHooks g_GeofConnexion;
 
@@ -279,8 +281,7 @@ CString CGeolocDlg::CGeolocCmde(const char* commande, const char* argument)
         else std::snprintf(t, sizeof t, "Chargement en cours : %d Pour Cent", v);
         setText(t);
     } else if (cmd == "EXE") {
-        // The office-management window is not part of this library yet:
-        // "GESULME" opens nothing and answers nothing.
+        if (arg == "GESULME" && CGesUlme::CDialGesUlme(0, 3)) reponse = arg + ":OK";
     } else if (cmd == "WTEXTE") {
         setText(arg);
     } else if (cmd == "RELOAD") {
@@ -312,9 +313,9 @@ CString CGeolocDlg::CGeolocCmde(const char* commande, const char* argument)
             std::string pdf;
             p->printToPdf(pdf);
         }
+    } else if (g_FirstCDialGesUlme) {
+        reponse = g_FirstCDialGesUlme->GesulmeCmde(cmd.c_str(), arg.c_str());
     }
-    // Any other command goes to the office-management window, not part of
-    // this library yet: no answer.
     return reponse;
 }
 

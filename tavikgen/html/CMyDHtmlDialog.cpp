@@ -66,7 +66,7 @@ int CMyDHtmlDialog::InitIHTML(int force)
     if (m_pExterne) {
         if (m_pExterne->Actualise(1)) page = m_pExterne->Document();
     } else {
-        page = GetOwnPage();
+        page = GetPage();  // a page attached from elsewhere, else its own
     }
     if (page && page->alive()) {
         m_pDocument3 = page;

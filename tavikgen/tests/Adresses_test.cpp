@@ -237,8 +237,18 @@ TEST(ADR, SetAdresseRefusesWhatIsNoAffair)
     EXPECT_EQ(appels, (std::vector<std::string>{"03-1000|client", "45001|client", "0-000|client"}));
     ADR::s_SetAdresseToAffaire = nullptr;
     EXPECT_EQ(a.SetAdresse("A$03-1000", "client", nullptr), 0);
-    // An affair reference for GetAdresse goes to the office window, none here.
+    // An affair reference for GetAdresse goes to the office window's hook.
+    static std::string vu;
+    auto* const defaut = ADR::s_GetAdresseAffaire;
+    ADR::s_GetAdresseAffaire = [](ADR&, const char* ref) {
+        vu = ref;
+        return 7;
+    };
+    EXPECT_EQ(a.GetAdresse("", "", "$A$ AF-1234 ", ""), 7);
+    EXPECT_EQ(vu, "AF-1234");
+    ADR::s_GetAdresseAffaire = nullptr;
     EXPECT_EQ(a.GetAdresse("", "", "$A$ AF-1234", ""), 0);
+    ADR::s_GetAdresseAffaire = defaut;
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include "tavikgen/frame/CAcadFunctions.h"
 #include "tavikgen/frame/CTavikgenApp.h"
 #include "tavikgen/html/CGeolocDlg.h"
+#include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/html/CNavigateurExterne.h"
 #include "tavikgen/html/CarteTexte.h"
 #include "testsupport/child.h"
@@ -470,7 +471,8 @@ TEST_F(Html, SurveyorsPortalBuildsItsPageDrawsAndAnswersCommands)
         EXPECT_EQ(cmde("WTEXTE=deux=2"), "");
         EXPECT_EQ(d.text(), "deux=2");
         EXPECT_EQ(d.CGeolocCmde("EXE", "autre"), "");
-        EXPECT_EQ(d.CGeolocCmde("EXE", "GESULME"), "");
+        EXPECT_EQ(d.CGeolocCmde("EXE", "GESULME"), "GESULME:OK");  // the office window made
+        CGesUlme::DeleteCDialGesUlme();
         EXPECT_EQ(d.CGeolocCmde("AUTRE", "x"), "");
         for (const char* cmd : {"GETFEN", "ZOOMC", "SRCMAKE", "SRCMAKEZ"}) EXPECT_EQ(d.CGeolocCmde(cmd, "1,2"), "") << cmd;
         // With the CAD side.

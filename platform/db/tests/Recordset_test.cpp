@@ -542,3 +542,28 @@ TEST(Recordset, ClosedRecordset)
     rs.open("CLIENTS", c);
     EXPECT_EQ(errorOf([&] { rs.open("CLIENTS", c); }), db::kErrObjectOpen);
 }
+
+// A column name coming from two tables of a join is "table.column" for each,
+// as the desktop engine names it; a name from one table only (even twice),
+// an alias and a computed column keep theirs; the plain name still reaches
+// the first of its columns.
+TEST(Recordset, JoinNamesDuplicateColumnsByTable)
+{
+    db::Connection c = makeFixture();
+    c.execute("CREATE TABLE LIEUX (VILLE TEXT(30), NOM TEXT(20), CP TEXT(5))");
+    c.execute("INSERT INTO LIEUX (VILLE, NOM, CP) VALUES ('Lyon', 'Lugdunum', '69000')");
+    db::Recordset rs;
+    rs.setCursorLocation(db::adUseClient);
+    rs.open("SELECT NUM, LIEUX.CP AS Postal, NUM+1, * FROM CLIENTS LEFT JOIN LIEUX ON CLIENTS.VILLE = LIEUX.VILLE "
+            "WHERE NUM = 1",
+            c, db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
+    std::vector<std::string> noms;
+    for (int i = 0; i < rs.fieldCount(); ++i) noms.push_back(rs.field(i).name());
+    const std::vector<std::string> attendus = {"NUM", "Postal", "NUM+1", "NUM", "CLIENTS.NOM", "CLIENTS.VILLE", "CA",
+                                                "NB", "ACTIF", "DNAIS", "NOTE", "CODE", "LIEUX.VILLE", "LIEUX.NOM", "CP"};
+    EXPECT_EQ(noms, attendus);
+    EXPECT_EQ(rs.field("LIEUX.NOM").value().text(), "Lugdunum");
+    EXPECT_EQ(rs.field("CLIENTS.NOM").value().text(), "Dupont");
+    EXPECT_EQ(rs.field("nom").value().text(), "Dupont");  // the first of its columns
+    EXPECT_EQ(rs.field("Postal").value().text(), "69000");
+}

@@ -164,6 +164,8 @@ TEST(Ini, WritesChangeOnlyTheirLine)
         {"[a]\r\n", "a", "k", "", "[a]\r\nk=\r\n"},
         {"[a]\r\n[broken\r\njunk\x01\r\n  k  =  1  \r\n", "a", "j", "2",
          "[a]\r\n[broken\r\njunk\x01\r\n  k  =  1  \r\nj=2\r\n"},
+        // A value holding separator bytes is a value: replaced, not added again.
+        {"[a]\r\nk=!x\x01 \x01\r\n", "a", "k", "!y\x01" "b", "[a]\r\nk=!y\x01" "b\r\n"},
         {"[a]\r\nk=1\r\nj=2\r\nK=3\r\n", "a", "k", nullptr, "[a]\r\nj=2\r\n"},
         {"; top\r\n[a]\r\nk=1\r\n[b]\r\nj=2\r\n[A]\r\nm=3\r\n", "A", nullptr, nullptr,
          "; top\r\n[b]\r\nj=2\r\n"},
@@ -182,6 +184,11 @@ TEST(Ini, WritesChangeOnlyTheirLine)
         EXPECT_EQ(hostExists(at.host), c.after != nullptr);
         if (c.after) {
             EXPECT_EQ(readHostFile(at.host), c.after);
+        }
+        if (c.key && c.value) {  // read back as written
+            std::vector<char> buf(100);
+            sys::getProfileString(c.section, c.key, "?", buf.data(), 100, at.file);
+            EXPECT_STREQ(buf.data(), c.value);
         }
     }
 }
