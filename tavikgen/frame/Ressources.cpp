@@ -7,6 +7,7 @@
 
 #include "platform/sys/encoding.h"
 #include "tavikgen/adresses/Modeles.h"
+#include "tavikgen/office/ModelesGesUlme.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ bool tavikgenTemplate(int id, ui::DialogTemplate& out)
                               defPushButton(IDOK, "OK", 105, 92, 50, 14)});
         return true;
     default:
-        return adressesTemplate(id, out);
+        return gesulmeTemplate(id, out) || adressesTemplate(id, out);
     }
 }
 

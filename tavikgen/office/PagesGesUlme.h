@@ -1,0 +1,102 @@
+// The four record pages of the office-management window (affair, clients,
+// parcels, centroids) and its advanced search dialog, as the window uses
+// them: each page shows an affair (UpdateDialog), saves it
+// (UpdateDatabase) and says whether it may be left (ModifEnCoursOk). These
+// are the pages' frames: they carry the controls the window and the map
+// commands reach (buttons shown or hidden, the parcels page's circle
+// fields, the search dialog's coordinate fields) and record what they are
+// asked; the pages' own records come with their dialogs.
+//   Stand-in answers: m_Accepte (ModifEnCoursOk) and m_Sauve
+//   (UpdateDatabase), 1 unless set otherwise.
+// Threads: the user-interface thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tavikgen/api.h"
+#include "widgal/widgets/uitypes.h"
+
+class CDialGesUlme;
+
+constexpr int IDD_PAGE_AFFAIRE = 146, IDD_PAGE_CLIENTS = 147, IDD_PAGE_PARCELLES = 152, IDD_PAGE_CENTROS = 153,
+              IDD_RECHERCHE = 141;
+// The affair page's folder field.
+constexpr int IDC_AFF_DOSSIER = 1053;
+// The parcels page's circle: projection combo, x, y, radius.
+constexpr int IDC_PAR_PROJECTION = 1125, IDC_PAR_X = 1126, IDC_PAR_Y = 1127, IDC_PAR_RAYON = 1128;
+// The search dialog's point (1153, 1154) and circle (1073-1075).
+constexpr int IDC_RECH_PX = 1153, IDC_RECH_PY = 1154, IDC_RECH_CX = 1073, IDC_RECH_CY = 1074, IDC_RECH_RAYON = 1075;
+
+class TAVIKGEN_API CPageGesUlme : public CDialog {
+public:
+    CPageGesUlme(int templateId, const char* title, std::vector<ui::ControlSpec> controls);
+
+    // Shows an affair ("$NEW$": one being entered); visible: this page is
+    // the selected tab.
+    virtual int UpdateDialog(const char* affaire, int visible);
+    // 1 when the page's changes are written (or there are none).
+    virtual int UpdateDatabase();
+    // 1 when the current record may be left.
+    virtual int ModifEnCoursOk();
+    // The page's own initialisation again (after a database change).
+    virtual int Initialise();
+
+    CDialGesUlme* m_pDialGesUlme = nullptr;
+    int m_nCurItem = -1;  // the page's current row
+    int m_Accepte = 1;
+    int m_Sauve = 1;
+    // What was asked: the last affair shown and whether visible, the count
+    // of initialisations.
+    CString m_AffaireVue;
+    int m_Visible = -1;
+    int m_Initialisations = 0;
+    std::string_view typeName() const override { return "CPageGesUlme"; }
+};
+
+class TAVIKGEN_API CDialAffaire : public CPageGesUlme {
+public:
+    CDialAffaire();
+    std::string_view typeName() const override { return "CDialAffaire"; }
+};
+
+class TAVIKGEN_API CDialClients : public CPageGesUlme {
+public:
+    CDialClients();
+    std::string_view typeName() const override { return "CDialClients"; }
+};
+
+class TAVIKGEN_API CDialParcelles : public CPageGesUlme {
+public:
+    CDialParcelles();
+    std::string_view typeName() const override { return "CDialParcelles"; }
+};
+
+class TAVIKGEN_API CDialCentros : public CPageGesUlme {
+public:
+    CDialCentros();
+    // The box of the current row (office coordinates, two corners).
+    virtual int SetBox(double* coin1, double* coin2);
+    // Draws the current row's contours in the map.
+    virtual int DrawContours();
+    // Stores a contour text for the current row (mode 2: replace or append
+    // after a question).
+    virtual int StoreContour(const char* contour, int mode);
+    // What was asked (stand-in record).
+    double m_Box[4] = {0, 0, 0, 0};
+    CString m_Contour;
+    int m_ModeContour = 0;
+    int m_Dessins = 0;
+    std::string_view typeName() const override { return "CDialCentros"; }
+};
+
+// The advanced search dialog (template 141): its result is a filter text.
+class TAVIKGEN_API CGesUlmeRecherche : public CDialog {
+public:
+    explicit CGesUlmeRecherche(CDialGesUlme* owner);
+    void onOK() override;
+    void onCancel() override;
+    std::string_view typeName() const override { return "CGesUlmeRecherche"; }
+    CDialGesUlme* m_pDialGesUlme = nullptr;
+    CString m_Resultat;  // the filter found (" WHERE ...")
+};
