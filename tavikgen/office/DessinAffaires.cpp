@@ -129,16 +129,14 @@ int CDialGesUlme::DrawCht(MyRecordsetPtr& rs, int where, int what, long* box)
 
 int CDialGesUlme::DrawAffaires(int where, int what, double* box)
 {
-    if (!box) return 0;
+    long boite[4];
+    if (!BoiteRegion(box, boite)) return 0;
     BaseOuverte base;
     if (what & 8) {
         CDialWhatToDraw choix(this);
         if (choix.doModal() != sys::IDOK) return 0;
         what = choix.m_WhatToDraw;
     }
-    const long x1 = static_cast<long>(std::trunc(box[0])), y1 = static_cast<long>(std::trunc(box[1]));
-    const long x2 = static_cast<long>(std::trunc(box[2])), y2 = static_cast<long>(std::trunc(box[3]));
-    long boite[4] = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     const std::vector<db::Value> region = {db::Value(boite[2]),
                                            db::Value(boite[0]),
                                            db::Value(boite[3]),

@@ -1,6 +1,7 @@
 #include "tavikgen/office/FiltreObjets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -103,4 +104,19 @@ int FilterMinMaxObj(std::string& objet, const long* boite, int garder)
     }
     if (garder) objet = std::move(garde);
     return compte;
+}
+
+bool BoiteRegion(const double* box, long out[4])
+{
+    if (!box) return false;
+    long v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(box[i])) return false;
+        v[i] = static_cast<long>(std::trunc(std::clamp(box[i], -1e15, 1e15)));
+    }
+    out[0] = std::min(v[0], v[2]);
+    out[1] = std::min(v[1], v[3]);
+    out[2] = std::max(v[0], v[2]);
+    out[3] = std::max(v[1], v[3]);
+    return true;
 }

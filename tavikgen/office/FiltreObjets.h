@@ -26,3 +26,9 @@
 #include "tavikgen/api.h"
 
 TAVIKGEN_API int FilterMinMaxObj(std::string& objet, const long* boite, int garder);
+
+// The region of four doubles x1, y1, x2, y2 in any corner order as whole
+// numbers xmin, ymin, xmax, ymax, each truncated toward zero (values beyond
+// ±1e15 clamped there); false for a null box or a value that is not a
+// finite number.
+TAVIKGEN_API bool BoiteRegion(const double* box, long out[4]);

@@ -34,6 +34,7 @@
 #include "widgal/mfc/ModuleState.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/host/GesulmeTextes.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
@@ -239,17 +240,6 @@ std::string texteCadre(cad::BlockReference* ref)
                                 {o[0] + sx * c, o[1] + sx * sn}};
     for (const auto& k : coins) s += fundal::formatC("%.0f,%.0f;", k[0], k[1]);
     return s;
-}
-
-// The value after a field of the image address ("&BBOX=" ...), "" when absent.
-bool champAdresse(const std::string& adresse, const char* champ, std::string& valeur)
-{
-    const size_t p = adresse.find(champ);
-    if (p == std::string::npos) return false;
-    const size_t d = p + std::strlen(champ);
-    valeur = adresse.substr(d, adresse.find('&', d) == std::string::npos ? std::string::npos
-                                                                          : adresse.find('&', d) - d);
-    return true;
 }
 
 // The callback object of the process (kept reachable here).
@@ -494,72 +484,30 @@ int CAcadFunctionsDef::GAcadDrawObj(const char* objects, const char* suffix, con
                                     long*)
 {
     if (!objects) return 0;
-    const std::string tout(objects);
     CtesProj* de = projNommee(projection);
     CtesProj* vers = projChantier();
-    int compte = 0;
-    size_t debut = 0;
-    for (;;) {
-        const size_t fin = tout.find('}', debut);
-        if (fin == std::string::npos || fin - debut <= 5) break;
-        const std::string objet = tout.substr(debut, fin - debut);
-        debut = fin + 1;
-        ++compte;
-        const size_t pv = objet.find(';');
-        const std::string entete = objet.substr(0, pv);
-        // kind, linetype, colour, link.
-        const size_t v1 = entete.find(','), v2 = v1 == std::string::npos ? v1 : entete.find(',', v1 + 1),
-                     v3 = v2 == std::string::npos ? v2 : entete.find(',', v2 + 1);
-        const std::string ltype = v1 == std::string::npos ? "" : entete.substr(v1 + 1, v2 == std::string::npos
-                                                                                           ? std::string::npos
-                                                                                           : v2 - v1 - 1);
-        int couleur = v2 == std::string::npos ? 0 : std::atoi(entete.c_str() + v2 + 1);
-        if (couleur < 1 || couleur > 256) couleur = 256;
-        std::string lien;
-        if (v3 != std::string::npos) {
-            lien = entete.substr(v3 + 1) + "}";
-            if (suffix) lien += suffix;
-        }
+    return gesulme_objets(objects, suffix, [&](const ObjetGesulme& o) {
         const cad::ObjectId calque = calqueGesulme("$GESULME_OBJ");
+        // Until the plug-in's own polyline draws them: a plain polyline.
         auto* pl = new cad::LwPolyline;
         pl->setLayer(calque);
         cad::ObjectId lt;
-        if (!ltype.empty() && tbl_ltype_id(ltype.c_str(), &lt, 1) == 0) pl->setLinetype(lt);
-        pl->setColorIndex(couleur);
-        if (pv != std::string::npos) {
-            size_t p = pv + 1;
-            double x0 = 0, y0 = 0;
-            int n = 0;
-            for (;;) {
-                const size_t q = objet.find('!', p);
-                if (q == std::string::npos || q <= 5) break;
-                // "x,y" with a decimal point whatever the process locale.
-                double x = fundal::atofC(objet.c_str() + p), y = 0;
-                const size_t virgule = objet.find(',', p);
-                if (virgule != std::string::npos && virgule < q) y = fundal::atofC(objet.c_str() + virgule + 1);
-                if (n++ == 0) {
-                    x0 = x;
-                    y0 = y;
-                } else {
-                    x += x0;
-                    y += y0;
-                }
-                double pt[3] = {x, y, 0};
-                convertit(pt, de, vers);
-                pl->addVertexAt(pl->numVerts(), pt[0], pt[1]);
-                p = q + 1;
-            }
+        if (!o.ltype.empty() && tbl_ltype_id(o.ltype.c_str(), &lt, 1) == 0) pl->setLinetype(lt);
+        pl->setColorIndex(o.couleur);
+        for (const auto& [x, y] : o.points) {
+            double pt[3] = {x, y, 0};
+            convertit(pt, de, vers);
+            pl->addVertexAt(pl->numVerts(), pt[0], pt[1]);
         }
-        pl->setClosed(entete.empty() || entete[0] != 'L');
+        pl->setClosed(o.ferme);
         cad::ObjectId id;
         if (!espace_ajoute(id, pl, -1, nullptr)) {
             delete pl;
-            continue;
+            return;
         }
-        lienPose(pl, lien.c_str());
+        lienPose(pl, o.lien.c_str());
         pl->close();
-    }
-    return compte;
+    });
 }
 
 int CAcadFunctionsDef::GAcadSendMenuCommand(const char* command)
@@ -584,26 +532,13 @@ int CAcadFunctionsDef::GAcadLinkInfo() { return pendingRun("LinkInfo", nullptr);
 int CAcadFunctionsDef::GAcadInsertImage(const char* request, int flag)
 {
     if (!request) return 0;
-    const std::string adresse(request);
-    const std::string cle = adresse.substr(0, adresse.find("?BEG="));
+    AdresseImage a;
+    gesulme_adresse_image(request, a);
     std::string fichier;
-    if (!web::cachedFile(cle, fichier)) return 0;
-    std::string bbox;
-    if (!champAdresse(adresse, "&BBOX=", bbox)) return 0;
-    double b[4] = {0, 0, 0, 0};
-    size_t debut = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (debut > bbox.size()) return 0;
-        b[i] = fundal::atofC(bbox.c_str() + debut);
-        const size_t virgule = bbox.find(',', debut);
-        debut = virgule == std::string::npos ? bbox.size() + 1 : virgule + 1;
-    }
-    int op = 100;
-    std::string valeur;
-    if (champAdresse(adresse, "&OP=", valeur)) op = std::atoi(valeur.c_str());
+    if (!web::cachedFile(a.cle, fichier) || !a.boite) return 0;
     cad::RasterImage* image = ut_image_attache(fichier.c_str());
     if (!image) return 0;
-    double o[3] = {b[0], b[1], 0}, u[3] = {b[2], b[1], 0}, v[3] = {b[0], b[3], 0};
+    double o[3] = {a.b[0], a.b[1], 0}, u[3] = {a.b[2], a.b[1], 0}, v[3] = {a.b[0], a.b[3], 0};
     carteVersDessin(o);
     carteVersDessin(u);
     carteVersDessin(v);
@@ -612,10 +547,9 @@ int CAcadFunctionsDef::GAcadInsertImage(const char* request, int flag)
     const double w = px.x > 0 ? px.x : 1, h = px.y > 0 ? px.y : 1;
     image->setOrientation({o[0], o[1], 0}, {(u[0] - o[0]) / w, (u[1] - o[1]) / w, 0},
                           {(v[0] - o[0]) / h, (v[1] - o[1]) / h, 0});
-    char nom[64];
-    std::snprintf(nom, sizeof nom, "GEOP%03d_", op);
-    std::string calque = nom;
-    if (champAdresse(adresse, "&LAYER=", valeur)) calque += valeur.substr(0, 5);
+    char nom[40];
+    std::snprintf(nom, sizeof nom, "GEOP%03d_", a.op);
+    std::string calque = std::string(nom) + a.calque;
     if (gesulme_options() & 1) calque = std::string(vfVar.ZoneCourante) + calque;
     cad::ObjectId idc;
     if (tbl_layer_id(calque.c_str(), &idc, 1) == 0) image->setLayer(idc);
