@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Enfant.h"
 #include "TemporaryRoot.h"
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
@@ -139,29 +140,6 @@ void construit(const char* sample)
     sqlite3_close(h);
 }
 
-template <class F>
-void enfant(const char* nom, F&& f, double& temps, long& pic)
-{
-    int p[2];
-    if (::pipe(p) != 0) std::exit(1);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(p[0]);
-        const double t = f();
-        [[maybe_unused]] const ssize_t n = ::write(p[1], &t, sizeof t);
-        ::_exit(0);
-    }
-    ::close(p[1]);
-    temps = -1;
-    [[maybe_unused]] const ssize_t n = ::read(p[0], &temps, sizeof temps);
-    ::close(p[0]);
-    int etat = 0;
-    rusage u{};
-    ::wait4(pid, &etat, 0, &u);
-    pic = u.ru_maxrss;
-    if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) std::fprintf(stderr, "%s: failed\n", nom);
-}
-
 struct Compteur : CAcadFunctions {
     long n = 0;
     int GAcadDrawCentro(double*, double, const char*, const char*, const char*) override { return ++n, 1; }
@@ -179,7 +157,7 @@ int region(const char* sample, const char* projections)
     long rows = 0;
     double tNous = 0, tShell = 0, tRtree = 0, tHote = 0;
     long mNous = 0, mShell = 0, mRtree = 0, mHote = 0;
-    enfant("query", [&] {
+    bench::enfant("query", [&] {
         Compteur c;
         CDialGesUlme d(nullptr);
         double b[4] = {kBoite[0], kBoite[1], kBoite[2], kBoite[3]};
@@ -205,7 +183,7 @@ int region(const char* sample, const char* projections)
                   "WHERE X_MIN<=%ld AND X_MAX>=%ld AND Y_MIN<=%ld AND Y_MAX>=%ld ;",
                   xmax, xmin, ymax, ymin, xmax, xmin, ymax, ymin);
     const std::string hote = sys::hostPath(kBase);
-    enfant("shell", [&] {
+    bench::enfant("shell", [&] {
         const auto a = Horloge::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -217,7 +195,7 @@ int region(const char* sample, const char* projections)
         ::waitpid(pid, &e, 0);
         return ms(a, Horloge::now());
     }, tShell, mShell);
-    enfant("rtree", [&] {
+    bench::enfant("rtree", [&] {
         sqlite3* h = nullptr;
         sqlite3_open(":memory:", &h);
         exec(h, "ATTACH '" + hote + "' AS b");
@@ -240,7 +218,7 @@ int region(const char* sample, const char* projections)
         sqlite3_close(h);
         return t;
     }, tRtree, mRtree);
-    enfant("host", [&] {
+    bench::enfant("host", [&] {
         sys::createDirectories("C:\\TAVIK_32\\INI");
         std::string def;
         sys::readFile(sys::windowsPath(projections), def);

@@ -180,6 +180,27 @@ int blocGesulme(const char* bloc, const char* calque, double* point, double sx, 
     return 1;
 }
 
+// Asks a selection and calls fn for each entity of it opened in mode (the
+// entities that cannot be opened are skipped); the host's status.
+template <class F>
+int selectionParcourt(const char16_t* mode, const cad::ResBuf* filtre, cad::OpenMode ouverture, F fn)
+{
+    cad::AdsName ss{};
+    const int r = cad::ssGet(mode, nullptr, nullptr, nullptr, filtre, ss);
+    if (r != cad::RTNORM) return r;
+    int32_t n = 0;
+    cad::ssLength(ss, n);
+    for (int32_t i = 0; i < n; ++i) {
+        cad::AdsName nom;
+        cad::ObjectId id;
+        if (cad::ssName(ss, i, nom) != cad::RTNORM || cad::getObjectId(id, nom) != cad::eOk) continue;
+        cad::ObjectPtr<cad::Entity> e(id, ouverture);
+        if (e) fn(e.get());
+    }
+    cad::ssFree(ss);
+    return r;
+}
+
 void pretAcad()
 {
     if (isInArxFunction == 0) commande_interrompt();
@@ -412,36 +433,23 @@ int CAcadFunctionsDef::GAcadObj(const char* prompt, CStringArray& result)
     pretAcad();
     _print("%s", prompt ? prompt : "");
     cad::ResBuf* filtre = cad::newRbString(0, u"TAVIKPOLY,LWPOLYLINE,INSERT");
-    cad::AdsName ss{};
-    const int r = cad::ssGet(u"_:n", nullptr, nullptr, nullptr, filtre, ss);
-    cad::relRb(filtre);
-    if (r == cad::RTNORM) {
-        int32_t n = 0;
-        cad::ssLength(ss, n);
-        for (int32_t i = 0; i < n; ++i) {
-            cad::AdsName nom;
-            cad::ObjectId id;
-            if (cad::ssName(ss, i, nom) != cad::RTNORM || cad::getObjectId(id, nom) != cad::eOk) continue;
-            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
-            if (!e) continue;
-            std::string s;
-            if (auto* lw = dynamic_cast<cad::LwPolyline*>(e.get())) {
-                std::vector<cad::Point3> sommets;
-                for (int k = 0; k < lw->numVerts(); ++k) sommets.push_back(lw->pointAt(k));
-                s = textePolyligne(lw, lw->isClosed(), sommets);
-            } else if (auto* tp = dynamic_cast<CPolyArc3D*>(e.get())) {
-                std::vector<cad::Point3> sommets;
-                for (int k = 0; k < tp->nbVertex(); ++k)
-                    if (const CPolyVertex* v = tp->GetIndex(k))
-                        sommets.push_back({v->point()->x, v->point()->y, v->point()->z});
-                s = textePolyligne(tp, tp->isClosed(), sommets);
-            } else if (auto* ref = dynamic_cast<cad::BlockReference*>(e.get())) {
-                if (sys::equalsNoCase(sys::fromUtf16(ref->blockName()), "MEP")) s = texteCadre(ref);
-            }
-            result.push_back(s);
+    selectionParcourt(u"_:n", filtre, cad::OpenMode::Read, [&](cad::Entity* e) {
+        std::string s;
+        if (auto* lw = dynamic_cast<cad::LwPolyline*>(e)) {
+            std::vector<cad::Point3> sommets;
+            for (int k = 0; k < lw->numVerts(); ++k) sommets.push_back(lw->pointAt(k));
+            s = textePolyligne(lw, lw->isClosed(), sommets);
+        } else if (auto* tp = dynamic_cast<CPolyArc3D*>(e)) {
+            std::vector<cad::Point3> sommets;
+            for (int k = 0; k < tp->nbVertex(); ++k)
+                if (const CPolyVertex* v = tp->GetIndex(k)) sommets.push_back({v->point()->x, v->point()->y, v->point()->z});
+            s = textePolyligne(tp, tp->isClosed(), sommets);
+        } else if (auto* ref = dynamic_cast<cad::BlockReference*>(e)) {
+            if (sys::equalsNoCase(sys::fromUtf16(ref->blockName()), "MEP")) s = texteCadre(ref);
         }
-        cad::ssFree(ss);
-    }
+        result.push_back(s);
+    });
+    cad::relRb(filtre);
     _print("\n");
     return static_cast<int>(result.size());
 }
@@ -666,22 +674,11 @@ void SGEOSEND()
         if (lie) _print("\nEntités à linker au dossier '%s' :", lien.c_str());
         else _print("\nSuppression du lien GESULME sur les Entités : ");
         cad::regApp(u"GESULME");
-        cad::AdsName ss{};
         int compte = 0;
-        if (cad::ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
-            int32_t n = 0;
-            cad::ssLength(ss, n);
-            for (int32_t i = 0; i < n; ++i) {
-                cad::AdsName nom;
-                cad::ObjectId id;
-                if (cad::ssName(ss, i, nom) != cad::RTNORM || cad::getObjectId(id, nom) != cad::eOk) continue;
-                cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
-                if (!e) continue;
-                lienPose(e.get(), lie ? lien.c_str() : nullptr);
-                ++compte;
-            }
-            cad::ssFree(ss);
-        }
+        selectionParcourt(u"", nullptr, cad::OpenMode::Write, [&](cad::Entity* e) {
+            lienPose(e, lie ? lien.c_str() : nullptr);
+            ++compte;
+        });
         _print(lie ? "\n%d Entiteés Linkées \n" : "\n%d Entiteés Libérées \n", compte);
         return;
     }
