@@ -319,16 +319,21 @@ TEST_F(Gesulme, MapImageFromTheAddressCache)
     const std::string requete = fundal::formatC("%s?BEG=12&BBOX=%.0f,%.0f,%.0f,%.0f&LAYER=ORTHOPHOTO&OP=50",
                                                 adresse.c_str(), b[0], b[1], b[2], b[3]);
     const std::string dxf = tavik::test::rootPath() + "/image.dxf";
+    std::strcpy(vfVar.ZoneCourante, "Z1$");
+    // The second one in the current zone, the view centred on it.
     const std::string out = console(std::string("(tstacad \"IMAGE\" \"") + requete +
-                                        "\" 0)\n(tstacad \"IMAGE\" \"http://127.0.0.1:9/autre.png?BEG=1&BBOX=0,0,1,1\" 0)\n",
+                                        "\" 0)\n(tstacad \"IMAGE\" \"http://127.0.0.1:9/autre.png?BEG=1&BBOX=0,0,1,1\" 0)\n"
+                                        "SGEOOPT\n1\n(tstacad \"IMAGE\" \"" + requete + "\" 1)\n(setq c (getvar \"VIEWCTR\"))\n(princ (strcat \"CTR \" (rtos (car c) 2 4) \" \" (rtos (cadr c) 2 4)))\n",
                                     dxf);
+    vfVar.ZoneCourante[0] = 0;
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("IMAGE 1"), std::string::npos);
     EXPECT_NE(out.find("IMAGE 0"), std::string::npos);
     const std::string e = ezdxf(dxf);
     SCOPED_TRACE(e);
     const auto images = lignes(e, "IMAGE ");
-    ASSERT_EQ(images.size(), 1u);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1].rfind("IMAGE Z1$GEOP050_ORTHO ", 0), 0u) << images[1];
     char calque[40];
     double ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
     int w = 0, h = 0;
@@ -347,6 +352,15 @@ TEST_F(Gesulme, MapImageFromTheAddressCache)
     EXPECT_NEAR(uy * w, cc[1].second - cc[0].second, 0.001);
     EXPECT_NEAR(vx * h, cc[2].first - cc[0].first, 0.001);
     EXPECT_NEAR(vy * h, cc[2].second - cc[0].second, 0.001);
+    // The view's centre: the middle of the diagonal.
+    const size_t ctr = out.rfind("\"CTR ");
+    ASSERT_NE(ctr, std::string::npos);
+    std::istringstream vue(out.substr(ctr + 5));
+    vue.imbue(std::locale::classic());
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(vue >> cx >> cy);
+    EXPECT_NEAR(cx, (cc[1].first + cc[2].first) / 2, 0.001);
+    EXPECT_NEAR(cy, (cc[1].second + cc[2].second) / 2, 0.001);
 }
 
 }  // namespace
