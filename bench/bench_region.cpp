@@ -42,6 +42,7 @@
 #include "tavikgen/office/GesUlme.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ using Horloge = std::chrono::steady_clock;
 constexpr const char* kBase = "C:\\BENCH\\region.mdb";
 constexpr long kX0 = 600000, kY0 = 6700000, kCote = 100000;
 constexpr long kRegion = 31623;  // sqrt(0.1) x 100 km
+// The row counts (BENCH_PARCELLES, BENCH_CHANTIERS override them).
+long nombre(const char* nom, long defaut)
+{
+    const char* v = std::getenv(nom);
+    return v && *v ? std::atol(v) : defaut;
+}
+const long kParcelles = nombre("BENCH_PARCELLES", 100000);
+const long kChantiers = nombre("BENCH_CHANTIERS", 10000);
 
 double ms(Horloge::time_point a, Horloge::time_point b)
 {
@@ -95,7 +104,7 @@ void construit(const char* sample)
     sqlite3_create_collation(h, "TAVIK", SQLITE_UTF8, nullptr, binaire);
     exec(h, "BEGIN");
     exec(h, "DELETE FROM GPARCELLES; DELETE FROM GCHTMinMax;");
-    exec(h, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+    exec(h, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kChantiers) + ") "
             "INSERT INTO GAFFAIRES (REF_ARC, ATITRE, SEC_ACT, FAM1OPE, TCOM_INSEE) "
             "SELECT 'R-' || i, 'Affaire ' || i, i % 6, 1 + i % 4, '45234' FROM n");
     std::mt19937 g(31);
@@ -104,10 +113,10 @@ void construit(const char* sample)
                        "INSERT INTO GPARCELLES (REF_ARC, TCOM_INSEE, PSECTION, NUM_PAR, CENT_X, CENT_Y, RAYON) "
                        "VALUES (?, '45234', 'AB', ?, ?, ?, ?)",
                        -1, &p, nullptr);
-    for (int i = 1; i <= 100000; ++i) {
-        const std::string ref = "R-" + std::to_string(1 + i % 10000);
+    for (long i = 1; i <= kParcelles; ++i) {
+        const std::string ref = "R-" + std::to_string(1 + i % kChantiers);
         sqlite3_bind_text(p, 1, ref.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(p, 2, i);
+        sqlite3_bind_int64(p, 2, i);
         sqlite3_bind_int64(p, 3, kX0 + static_cast<long>(g() % kCote));
         sqlite3_bind_int64(p, 4, kY0 + static_cast<long>(g() % kCote));
         sqlite3_bind_int(p, 5, 5 + static_cast<int>(g() % 40));
@@ -119,7 +128,7 @@ void construit(const char* sample)
                        "INSERT INTO GCHTMinMax (REF_ARC, NOM_CHT, TITRE_CHT, X_MIN, Y_MIN, X_MAX, Y_MAX, OBJECT) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &p, nullptr);
-    for (int i = 1; i <= 10000; ++i) {
+    for (long i = 1; i <= kChantiers; ++i) {
         const std::string ref = "R-" + std::to_string(i);
         const long x = kX0 + static_cast<long>(g() % kCote), y = kY0 + static_cast<long>(g() % kCote);
         sqlite3_bind_text(p, 1, ref.c_str(), -1, SQLITE_TRANSIENT);
@@ -229,6 +238,7 @@ int region(const char* sample, const char* projections)
         cad::Database db(true);
         cad::setWorkingDatabase(&db);
         gesulme_rappel_cree();
+        isInArxFunction = 1;  // as SGEOMAKE runs it: no command to interrupt per entity
         CDialGesUlme d(nullptr);
         double b[4] = {kBoite[0], kBoite[1], kBoite[2], kBoite[3]};
         g_InitGesUlme();
@@ -301,5 +311,6 @@ int main(int argc, char** argv)
         return 2;
     }
     filtre();
+    std::fflush(stdout);
     return region(argv[1], argv[2]);
 }
