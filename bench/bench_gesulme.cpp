@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Enfant.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -59,30 +60,6 @@ void exec(sqlite3* h, const std::string& sql)
     }
 }
 
-// Runs f in a child process: its wall time (printed by the child on a pipe) and peak memory.
-template <class F>
-void enfant(const char* nom, F&& f, double& temps, long& pic)
-{
-    int p[2];
-    if (::pipe(p) != 0) std::exit(1);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(p[0]);
-        const double t = f();
-        [[maybe_unused]] const ssize_t n = ::write(p[1], &t, sizeof t);
-        ::_exit(0);
-    }
-    ::close(p[1]);
-    temps = -1;
-    [[maybe_unused]] const ssize_t n = ::read(p[0], &temps, sizeof temps);
-    ::close(p[0]);
-    int etat = 0;
-    rusage u{};
-    ::wait4(pid, &etat, 0, &u);
-    pic = u.ru_maxrss;
-    if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) std::fprintf(stderr, "%s: failed\n", nom);
-}
-
 void prepare(const char* sample, const char* base)
 {
     sys::createDirectories("C:\\BENCH");
@@ -115,7 +92,7 @@ int upgrade(const char* sample)
     sys::copyFile(a, b, false);
     double tNous = 0, tPair = 0;
     long mNous = 0, mPair = 0;
-    enfant("g_InitGesUlme", [&] {
+    bench::enfant("g_InitGesUlme", [&] {
         pvg->EnLigne = 1;
         std::strcpy(pvg->BaseGestion, a);
         const auto t0 = Horloge::now();
@@ -136,7 +113,7 @@ int upgrade(const char* sample)
         "ALTER TABLE GAFFAIRES ADD COLUMN DAT_DELAIS DATETIME; ALTER TABLE GSERVICES ADD COLUMN SEMAIL TEXT(50);"
         "UPDATE GPARAM SET VAL_NUM = 14 WHERE FAM_PAR = 'VER' COLLATE BINARY AND NUM_PAR = 1; COMMIT;";
     const std::string hote = sys::hostPath(b);
-    enfant("sqlite3", [&] {
+    bench::enfant("sqlite3", [&] {
         const auto t0 = Horloge::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -177,7 +154,7 @@ int numeros(const char* sample)
         sys::copyFile(a, "C:\\BENCH\\raw.mdb", false);
         double tNous = 0, tBrut = 0;
         long m = 0;
-        enfant("NouvelIndex", [&] {
+        bench::enfant("NouvelIndex", [&] {
             pvg->EnLigne = 1;
             std::strcpy(pvg->BaseGestion, a);
             if (g_InitGesUlme() != 1) return -1.0;
@@ -193,7 +170,7 @@ int numeros(const char* sample)
             return ms(t0, t1);
         }, tNous, m);
         const std::string brut = sys::hostPath("C:\\BENCH\\raw.mdb");
-        enfant("raw", [&] {
+        bench::enfant("raw", [&] {
             sqlite3* h = ouvre(brut);
             sqlite3_stmt *max = nullptr, *ins = nullptr;
             sqlite3_prepare_v2(h, "SELECT max(\"INDEX\") FROM GPARCELLES WHERE \"INDEX\" > ? AND \"INDEX\" < ?", -1, &max, nullptr);

@@ -171,6 +171,9 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::string callUrl, callTitle, callHtml;  // the document as the call carried it
     bool callCarried = false;
     std::vector<std::function<void()>> deferred;
+    // Images answered 200 and not yet finished loading: by session and
+    // request, their address and type (kept in the address cache).
+    std::map<std::string, std::pair<std::string, std::string>> images;
     // Events.
     struct Handler {
         std::string id, name;

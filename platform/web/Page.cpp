@@ -11,6 +11,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
+#include "platform/web/Cache.h"
 #include "platform/web/Internal.h"
 
 namespace web {
@@ -189,6 +190,7 @@ void PageState::configure(const std::string& sessionId, bool top)
     browser->post("Page.enable", json::object(), sessionId);
     browser->post("Runtime.enable", json::object(), sessionId);
     browser->post("Runtime.addBinding", {{"name", "tavikEvent"}}, sessionId);
+    browser->post("Network.enable", json::object(), sessionId);
     browser->post("Fetch.enable", {{"patterns", json::array({{{"urlPattern", std::string(kBridgeUrl) + "*"}}})}},
                   sessionId);
     browser->post("Page.addScriptToEvaluateOnNewDocument", {{"source", u8(bootstrapScript())}}, sessionId);
@@ -244,6 +246,24 @@ void PageState::handle(const std::string& from, const json& message)
     const json& params = message.contains("params") ? message["params"] : json::object();
     if (method == "Fetch.requestPaused") {
         bridge(from, params);
+    } else if (method == "Network.responseReceived") {
+        const json& r = params.contains("response") ? params["response"] : json::object();
+        if (params.value("type", std::string()) == "Image" && r.value("status", 0) == 200)
+            images[from + "\n" + params.value("requestId", std::string())] = {r.value("url", std::string()),
+                                                                              r.value("mimeType", std::string())};
+    } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
+        const std::string requestId = params.value("requestId", std::string());
+        const auto it = images.find(from + "\n" + requestId);
+        if (it != images.end()) {
+            const auto [url, type] = it->second;
+            images.erase(it);
+            json body;
+            if (method == "Network.loadingFinished" &&
+                com::succeeded(browser->call("Network.getResponseBody", {{"requestId", requestId}}, from, &body, 10000))) {
+                const std::string data = body.value("body", std::string());
+                cacheKeep(url, type, body.value("base64Encoded", false) ? base64Decode(data) : data);
+            }
+        }
     } else if (method == "Page.frameNavigated") {
         const json& f = params["frame"];
         const std::string id = f.value("id", std::string());
@@ -308,6 +328,7 @@ void PageState::handle(const std::string& from, const json& message)
             browser->route(child, sink);
             sink->sessions[child] = weak_from_this();
             browser->post("Page.enable", json::object(), child);
+            browser->post("Network.enable", json::object(), child);
             browser->post("Fetch.enable",
                           {{"patterns", json::array({{{"urlPattern", std::string(kBridgeUrl) + "*"}}})}}, child);
             browser->post("Page.addScriptToEvaluateOnNewDocument", {{"source", u8(bootstrapScript())}}, child);

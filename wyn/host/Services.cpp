@@ -21,6 +21,8 @@
 #include "wyn/host/EtatPalettes.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/host/Invites.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
@@ -133,7 +135,6 @@ void GestionZone::MajEtat(int) {}
 void RemembrExploite(const sys::Msg*) {}
 
 namespace {
-bool rappelGesulme = false;
 }  // namespace
 
 bool wau_elements_users(const char*, std::string& liste)
@@ -177,13 +178,6 @@ void SZOOMC() {}
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
 void brosses_couleurs() {}
-bool gesulme_rappel_cree()
-{
-    if (rappelGesulme) return false;
-    rappelGesulme = true;
-    return true;
-}
-void gesulme_dialogues_supprime() {}
 void dialogues_document_supprime() {}
 
 // ===== Services of the prompts, geometry helpers and menus.
@@ -197,3 +191,96 @@ double ed_viewtwist()
     return cad::getVarReal(u"VIEWTWIST", v) ? v : 0;
 }
 // ===== End of the stand-ins.
+
+// ===== Office link: least bodies.
+
+namespace {
+
+// The block of that name: the drawing's, else made from INSERTS\<name>.DXF
+// under the chantier's folder, else made empty.
+bool blocTrouve(cad::Database* db, const char* nom, cad::ObjectId& id)
+{
+    if (tbl_block_id(nom, &id, 0, db) == 0) return true;
+    if (!chtdef.m_NomCht.empty()) {
+        const std::string dossier = DOS::GetPName(chtdef.m_NomCht.c_str(), "UR");
+        for (const char* ext : {".DXF", ".dxf"}) {
+            cad::Database source(false);
+            if (source.readDxf(dossier + "INSERTS\\" + nom + ext) != cad::eOk) continue;
+            if (db->insert(id, sys::toUtf16(nom), &source) == cad::eOk) return true;
+        }
+    }
+    return tbl_block_id(nom, &id, 1, db) == 0;
+}
+
+}  // namespace
+
+cad::BlockReference* acad_insert_bloc(const char* nom, const double point[3], double rotation, double ex,
+                                      double ey, double ez, int couleur, const char* calque)
+{
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectId bloc;
+    if (!db || !nom || !point || !blocTrouve(db, nom, bloc)) return nullptr;
+    auto* ref = new cad::BlockReference({point[0], point[1], point[2]}, bloc);
+    ref->setRotation(rotation);
+    ref->setScaleFactors({ex, ey, ez});
+    if (couleur >= 0 && couleur < 256) ref->setColorIndex(couleur);
+    if (calque && *calque) {
+        cad::ObjectId idc;
+        if (tbl_layer_id(calque, &idc, 1, db) == 0) ref->setLayer(idc);
+    }
+    cad::ObjectId id;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+        if (!ms || ms->appendEntity(id, ref) != cad::eOk) {
+            delete ref;
+            return nullptr;
+        }
+    }
+    cad::ObjectPtr<cad::BlockTableRecord> b(bloc, cad::OpenMode::Read);
+    if (b) {
+        for (cad::ObjectId e : b->entityIds()) {
+            cad::ObjectPtr<cad::AttributeDefinition> def(e, cad::OpenMode::Read);
+            if (!def || def->isConstant()) continue;
+            auto* a = new cad::Attribute;
+            a->setAttributeFromBlock(def.get(), ref->blockTransform());
+            a->setTag(def->tag());
+            a->setTextString(def->textString());
+            a->setPropertiesFrom(def.get());
+            if (ref->appendAttribute(a) != cad::eOk) delete a;
+            else a->close();
+        }
+    }
+    return ref;
+}
+
+void ut_zoom_point(const double point[3], void*, double facteur)
+{
+    if (!point) return;
+    cad::ViewState v = cad::currentView();
+    // Plan view: the display centre is the point less the target.
+    v.center = {point[0] - v.target.x, point[1] - v.target.y, 0};
+    if (facteur > 0) v.height *= facteur;
+    cad::setCurrentView(v);
+}
+
+cad::RasterImage* ut_image_attache(const char* fichier)
+{
+    cad::Database* db = cad::workingDatabase();
+    if (!db || !fichier || !*fichier) return nullptr;
+    cad::RasterImageDef essai;
+    essai.setSourceFileName(sys::toUtf16(fichier));
+    if (essai.load() != cad::eOk) return nullptr;
+    std::string nom = DOS::GetPName(fichier, "N");
+    if (nom.empty()) nom = "IMAGE";
+    const cad::Point3 taille = essai.size();
+    cad::ObjectId id;
+    if (cad::addRasterImage(db, db->currentSpaceId(), sys::toUtf16(nom), sys::toUtf16(fichier), taille.x, taille.y,
+                            {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, id) != cad::eOk)
+        return nullptr;
+    cad::Object* o = nullptr;
+    if (cad::openObject(o, id, cad::OpenMode::Write) != cad::eOk) return nullptr;
+    auto* image = dynamic_cast<cad::RasterImage*>(o);
+    if (!image) o->close();
+    return image;
+}
+// ===== End of the office link's least bodies.

@@ -7,6 +7,7 @@
 #include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
+#include "wyn/host/Gesulme.h"
 #include "wyn/host/Palettes.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
@@ -120,13 +121,13 @@ const arx_cmde arx_cmdes[] = {
     {u"SEDIGEO", cmde_non_disponible, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
-    {u"SG", cmde_non_disponible, M, ""},  // host
-    {u"SGEO", cmde_non_disponible, M, ""},  // host
-    {u"SGEOF", cmde_non_disponible, M, ""},  // host
-    {u"SGEOZ", cmde_non_disponible, M, ""},  // host
-    {u"SGEOMAKE", cmde_non_disponible, M, ""},  // host
-    {u"SGEOSEND", cmde_non_disponible, M, "Commande devant passer par un cancel >> on relance la commande"},  // host
-    {u"SGEOOPT", cmde_non_disponible, M, ""},  // host
+    {u"SG", SG, M, ""},  // host
+    {u"SGEO", SGEO, M, ""},  // host
+    {u"SGEOF", SGEOF, M, ""},  // host
+    {u"SGEOZ", SGEOZ, M, ""},  // host
+    {u"SGEOMAKE", SGEOMAKE, M, ""},  // host
+    {u"SGEOSEND", SGEOSEND, M, "Commande devant passer par un cancel >> on relance la commande"},  // host
+    {u"SGEOOPT", SGEOOPT, M, ""},  // host
     {u"STAMPON", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEDZ", cmde_non_disponible, M, ""},  // drafting
     {u"STOPO", cmde_non_disponible, M, ""},  // terrain

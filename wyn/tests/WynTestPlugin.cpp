@@ -28,6 +28,9 @@
 #include "wyn/host/Arguments.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"
+#include "wyn/host/Gesulme.h"
+#include "wyn/host/Services.h"
+#include "fundal/state/fVar.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
@@ -490,7 +493,43 @@ int tstGpr()
     return 1;
 }
 
+// The office callbacks: (tstacad "OBJ"), (tstacad "DRAWOBJ" text suffix
+// projection), (tstacad "LIEN" verb text), (tstacad "IMAGE" address flags),
+// (tstacad "LINKENTITY" text); each prints its result.
+int tstAcad()
+{
+    void* v = nullptr;
+    std::vector<std::string> a;
+    int entier = 0;
+    for (int t; (t = arg_suivant(&v)) != cad::RTNIL && t != 0;) {
+        if (t == cad::RTSTR) a.emplace_back(static_cast<char*>(v));
+        else if (t == cad::RTSHORT) entier = *static_cast<int16_t*>(v);
+    }
+    gesulme_rappel_cree();
+    CAcadFunctions* f = vfVar.pAcadFunctions;
+    if (a.empty() || !f) return 0;
+    auto arg = [&](size_t i) { return i < a.size() ? a[i].c_str() : nullptr; };
+    if (a[0] == "OBJ") {
+        CStringArray r;
+        const int n = f->GAcadObj("\nObjets : ", r);
+        _print("\nOBJ %d", n);
+        for (const std::string& s : r) _print("\nOBJ=%s", s.c_str());
+    } else if (a[0] == "DRAWOBJ") {
+        _print("\nDRAWOBJ %d", f->GAcadDrawObj(arg(1), arg(2) && *arg(2) ? arg(2) : nullptr, nullptr, arg(3), nullptr));
+    } else if (a[0] == "LIEN") {
+        gesulme_requete() = arg(1) ? arg(1) : "";
+        gesulme_lien() = arg(2) ? arg(2) : "";
+    } else if (a[0] == "LINKENTITY") {
+        f->GAcadLinkEntity(arg(1));
+        _print("\nREQUETE %s %s", gesulme_requete().c_str(), gesulme_lien().c_str());
+    } else if (a[0] == "IMAGE") {
+        _print("\nIMAGE %d", f->GAcadInsertImage(arg(1), entier));
+    }
+    return 1;
+}
+
 const lisp_fonc tests[] = {
+    {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
     {u"TSTOUVERTES", tstOuvertes, nullptr, ""}, {u"TSTFERMANTE", tstFermante, nullptr, ""},
