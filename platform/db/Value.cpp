@@ -1,14 +1,18 @@
 #include "platform/db/Value.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/db/Error.h"
 #include "platform/db/Internal.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/frfr.h"
 
 namespace db {
@@ -386,48 +390,103 @@ size_t packedSize(const Value* v, size_t width)
     return n;
 }
 
+char* putInteger(char* p, long long x)
+{
+    if (x >= 0 && x < 32) {
+        *p++ = static_cast<char>(kSmall | x);
+        return p;
+    }
+    const int n = integerBytes(x);
+    *p++ = static_cast<char>(kInteger | n);
+    for (int k = 0; k < n; ++k) *p++ = static_cast<char>(static_cast<unsigned long long>(x) >> (8 * k));
+    return p;
+}
+
+char* putDouble(char* p, double d)
+{
+    *p++ = static_cast<char>(kDouble);
+    std::memcpy(p, &d, 8);
+    return p + 8;
+}
+
+// kind: kText or kBinary.
+char* putBytes(char* p, unsigned char kind, const char* bytes, size_t size)
+{
+    size_t n = size;
+    if (n < 31) {
+        *p++ = static_cast<char>(kind | n);
+    } else {
+        *p++ = static_cast<char>(kind | 31);
+        for (; n >= 0x80; n >>= 7) *p++ = static_cast<char>(0x80 | (n & 0x7F));
+        *p++ = static_cast<char>(n);
+    }
+    if (size) std::memcpy(p, bytes, size);
+    return p + size;
+}
+
 void packRow(const Value* v, size_t width, char* p)
 {
     for (size_t i = 0; i < width; ++i) {
         switch (v[i].kind()) {
         case Value::Kind::Empty: *p++ = static_cast<char>(kEmpty); break;
         case Value::Kind::Null: *p++ = static_cast<char>(kNull); break;
-        case Value::Kind::Integer: {
-            const long long x = v[i].integer();
-            if (x >= 0 && x < 32) {
-                *p++ = static_cast<char>(kSmall | x);
-                break;
-            }
-            const int n = integerBytes(x);
-            *p++ = static_cast<char>(kInteger | n);
-            for (int k = 0; k < n; ++k) *p++ = static_cast<char>(static_cast<unsigned long long>(x) >> (8 * k));
-            break;
-        }
-        case Value::Kind::Double: {
-            const double d = v[i].real();
-            *p++ = static_cast<char>(kDouble);
-            std::memcpy(p, &d, 8);
-            p += 8;
-            break;
-        }
+        case Value::Kind::Integer: p = putInteger(p, v[i].integer()); break;
+        case Value::Kind::Double: p = putDouble(p, v[i].real()); break;
         case Value::Kind::Text:
         case Value::Kind::Binary: {
             const std::string& t = v[i].text();
-            const unsigned char kind = v[i].kind() == Value::Kind::Text ? kText : kBinary;
-            size_t n = t.size();
-            if (n < 31) {
-                *p++ = static_cast<char>(kind | n);
-            } else {
-                *p++ = static_cast<char>(kind | 31);
-                for (; n >= 0x80; n >>= 7) *p++ = static_cast<char>(0x80 | (n & 0x7F));
-                *p++ = static_cast<char>(n);
-            }
-            if (!t.empty()) std::memcpy(p, t.data(), t.size());
-            p += t.size();
+            p = putBytes(p, v[i].kind() == Value::Kind::Text ? kText : kBinary, t.data(), t.size());
             break;
         }
         }
     }
+}
+
+bool isAscii(const unsigned char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] >= 0x80) return false;
+    return true;
+}
+
+// The statement's current row packed into out, as packRow packs the values
+// Stmt::column makes of its columns; the bytes written.
+size_t packColumns(sqlite3_stmt* s, int columns, std::string& out)
+{
+    // A Windows-1252 text is never longer than its UTF-8.
+    size_t bound = 0;
+    for (int i = 0; i < columns; ++i) {
+        const int type = sqlite3_column_type(s, i);
+        bound += type == SQLITE_TEXT || type == SQLITE_BLOB ? 11 + static_cast<size_t>(sqlite3_column_bytes(s, i)) : 9;
+    }
+    if (out.size() < bound) out.resize(bound);
+    char* const start = out.data();
+    char* p = start;
+    for (int i = 0; i < columns; ++i) {
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_INTEGER: p = putInteger(p, static_cast<long long>(sqlite3_column_int64(s, i))); break;
+        case SQLITE_FLOAT: p = putDouble(p, sqlite3_column_double(s, i)); break;
+        case SQLITE_TEXT: {
+            const unsigned char* t = sqlite3_column_text(s, i);
+            const auto n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+            if (!t || isAscii(t, n)) {
+                p = putBytes(p, kText, reinterpret_cast<const char*>(t), t ? n : 0);
+            } else {
+                const std::string c = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(t), n));
+                p = putBytes(p, kText, c.data(), c.size());
+            }
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* b = sqlite3_column_blob(s, i);
+            const auto n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+            p = putBytes(p, kBinary, static_cast<const char*>(b), b ? n : 0);
+            break;
+        }
+        default: *p++ = static_cast<char>(kNull); break;
+        }
+    }
+    return static_cast<size_t>(p - start);
 }
 
 // The text's length and where its bytes start.
@@ -509,23 +568,76 @@ void Cells::setWidth(size_t width)
     written_ = false;
 }
 
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+// Blocks of closed recordsets kept for the next ones, up to kKept: memory
+// new from the system costs a page fault a page, more than packing rows.
+constexpr size_t kKept = 256;
+std::mutex g_keptMutex;
+std::vector<char*> g_kept;
+
+char* newBlock()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_keptMutex);
+        if (!g_kept.empty()) {
+            char* const b = g_kept.back();
+            g_kept.pop_back();
+            return b;
+        }
+    }
+    return new char[kBlock];
+}
+
+void keepBlocks(const std::vector<char*>& blocks)
+{
+    size_t i = 0;
+    {
+        const std::lock_guard<std::mutex> lock(g_keptMutex);
+        for (; i < blocks.size() && g_kept.size() < kKept; ++i) g_kept.push_back(blocks[i]);
+    }
+    for (; i < blocks.size(); ++i) delete[] blocks[i];
+}
+
+}  // namespace
+
+Cells::~Cells()
+{
+    std::vector<char*> whole;
+    whole.reserve(blocks_.size());
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        if (!large_[i]) whole.push_back(blocks_[i]);
+    keepBlocks(whole);
+}
+
 std::uint32_t Cells::room(size_t bytes) const
 {
-    constexpr size_t kBlock = 64 * 1024;
-    const auto block = [&](size_t n) {
-        if (blocks_.size() >= 0x10000) throw std::length_error("rows beyond 4 GB");
-        blocks_.emplace_back(new char[n]);
+    const auto place = [&](char* start, bool large) {
+        if (blocks_.size() >= 0x10000) {
+            if (large) delete[] start;
+            else keepBlocks({start});
+            throw std::length_error("rows beyond 4 GB");
+        }
+        blocks_.push_back(start);
+        large_.push_back(large);
         return blocks_.size() - 1;
     };
     // A large row has a block of its own; the one being filled stays so.
-    if (bytes > kBlock / 4) return static_cast<std::uint32_t>(block(bytes) << 16);
+    if (bytes > kBlock / 4) {
+        char* const b = new char[bytes];
+        const size_t i = place(b, true);
+        owned_.emplace_back(b);
+        return static_cast<std::uint32_t>(i << 16);
+    }
     if (filling_ == kNone || used_ + bytes > kBlock) {
-        filling_ = block(kBlock);
+        filling_ = place(newBlock(), false);
         used_ = 0;
     }
-    const auto place = static_cast<std::uint32_t>(filling_ << 16 | used_);
+    const auto at = static_cast<std::uint32_t>(filling_ << 16 | used_);
     used_ += bytes;
-    return place;
+    return at;
 }
 
 void Cells::pack() const
@@ -572,6 +684,17 @@ Value* Cells::append()
     written_ = true;
     version_ = ++g_versions;
     return open_.data();
+}
+
+void Cells::append(sqlite3_stmt* statement, int columns)
+{
+    pack();
+    const size_t n = packColumns(statement, columns, scratch_);
+    if (rows_ % kRows == 0) where_.emplace_back(new std::uint32_t[kRows]);
+    const std::uint32_t place = room(n);
+    std::memcpy(at(place), scratch_.data(), n);
+    where(rows_++) = place;
+    version_ = ++g_versions;
 }
 
 void Cells::read(size_t i, Value* out) const
