@@ -168,6 +168,7 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::map<std::uint64_t, com::Ptr<com::Dispatch>> objects;
     com::Ptr<com::Dispatch> external;
     int inCall = 0;
+    std::uint64_t sent = 0;  // commands sent through call()
     std::string callUrl, callTitle, callHtml;  // the document as the call carried it
     bool callCarried = false;
     std::vector<std::function<void()>> deferred;
