@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -450,43 +451,48 @@ bool isAscii(const unsigned char* s, size_t n)
 }
 
 // The statement's current row packed into out, as packRow packs the values
-// Stmt::column makes of its columns; the bytes written.
+// Stmt::column makes of its columns; the bytes written. Each column is
+// looked up once: its value object is read under the connection's own
+// serialisation (connections are used by one thread at a time).
 size_t packColumns(sqlite3_stmt* s, int columns, std::string& out)
 {
-    // A Windows-1252 text is never longer than its UTF-8.
-    size_t bound = 0;
+    size_t used = 0;
+    // Room for n more bytes: a tag, a length of up to 10 bytes, n bytes.
+    const auto room = [&](size_t n) {
+        if (out.size() < used + 11 + n) out.resize(std::max(out.size() * 2, used + 11 + n + 64));
+        return out.data() + used;
+    };
     for (int i = 0; i < columns; ++i) {
-        const int type = sqlite3_column_type(s, i);
-        bound += type == SQLITE_TEXT || type == SQLITE_BLOB ? 11 + static_cast<size_t>(sqlite3_column_bytes(s, i)) : 9;
-    }
-    if (out.size() < bound) out.resize(bound);
-    char* const start = out.data();
-    char* p = start;
-    for (int i = 0; i < columns; ++i) {
-        switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER: p = putInteger(p, static_cast<long long>(sqlite3_column_int64(s, i))); break;
-        case SQLITE_FLOAT: p = putDouble(p, sqlite3_column_double(s, i)); break;
+        sqlite3_value* v = sqlite3_column_value(s, i);
+        char* p;
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: p = putInteger(room(8), static_cast<long long>(sqlite3_value_int64(v))); break;
+        case SQLITE_FLOAT: p = putDouble(room(8), sqlite3_value_double(v)); break;
         case SQLITE_TEXT: {
-            const unsigned char* t = sqlite3_column_text(s, i);
-            const auto n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+            const unsigned char* t = sqlite3_value_text(v);
+            const auto n = t ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0;
             if (!t || isAscii(t, n)) {
-                p = putBytes(p, kText, reinterpret_cast<const char*>(t), t ? n : 0);
+                p = putBytes(room(n), kText, reinterpret_cast<const char*>(t), n);
             } else {
                 const std::string c = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(t), n));
-                p = putBytes(p, kText, c.data(), c.size());
+                p = putBytes(room(c.size()), kText, c.data(), c.size());
             }
             break;
         }
         case SQLITE_BLOB: {
-            const void* b = sqlite3_column_blob(s, i);
-            const auto n = static_cast<size_t>(sqlite3_column_bytes(s, i));
-            p = putBytes(p, kBinary, static_cast<const char*>(b), b ? n : 0);
+            const void* b = sqlite3_value_blob(v);
+            const auto n = b ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0;
+            p = putBytes(room(n), kBinary, static_cast<const char*>(b), n);
             break;
         }
-        default: *p++ = static_cast<char>(kNull); break;
+        default:
+            p = room(0);
+            *p++ = static_cast<char>(kNull);
+            break;
         }
+        used = static_cast<size_t>(p - out.data());
     }
-    return static_cast<size_t>(p - start);
+    return used;
 }
 
 // The text's length and where its bytes start.
