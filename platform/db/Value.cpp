@@ -581,16 +581,26 @@ constexpr size_t kBlock = 64 * 1024;
 // Blocks of closed recordsets kept for the next ones, up to kKept: memory
 // new from the system costs a page fault a page, more than packing rows.
 constexpr size_t kKept = 256;
-std::mutex g_keptMutex;
-std::vector<char*> g_kept;
+struct Kept {
+    std::mutex m;
+    std::vector<char*> blocks;
+};
+// Never destroyed: recordsets closed during the program's exit still
+// give their blocks back.
+Kept& kept()
+{
+    static Kept* k = new Kept;
+    return *k;
+}
 
 char* newBlock()
 {
     {
-        const std::lock_guard<std::mutex> lock(g_keptMutex);
-        if (!g_kept.empty()) {
-            char* const b = g_kept.back();
-            g_kept.pop_back();
+        Kept& k = kept();
+        const std::lock_guard<std::mutex> lock(k.m);
+        if (!k.blocks.empty()) {
+            char* const b = k.blocks.back();
+            k.blocks.pop_back();
             return b;
         }
     }
@@ -601,8 +611,9 @@ void keepBlocks(const std::vector<char*>& blocks)
 {
     size_t i = 0;
     {
-        const std::lock_guard<std::mutex> lock(g_keptMutex);
-        for (; i < blocks.size() && g_kept.size() < kKept; ++i) g_kept.push_back(blocks[i]);
+        Kept& k = kept();
+        const std::lock_guard<std::mutex> lock(k.m);
+        for (; i < blocks.size() && k.blocks.size() < kKept; ++i) k.blocks.push_back(blocks[i]);
     }
     for (; i < blocks.size(); ++i) delete[] blocks[i];
 }

@@ -356,6 +356,7 @@ TEST(Recordset, ClientRowsOfClosedRecordsetsServeLaterOnesAlone)
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) rs.field("T").setValue(db::Value(std::string(150, 'Z')));
         rs.close();
     }
+    reste.moveFirst();
     EXPECT_EQ(rowsOf(reste), attendu);
 }
 
