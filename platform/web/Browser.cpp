@@ -542,13 +542,6 @@ void Browser::post(const std::string& method, const json& params, const std::str
     if (alive()) send(method, params, session, nullptr);
 }
 
-std::shared_ptr<Slot> Browser::request(const std::string& method, const json& params, const std::string& session)
-{
-    if (!alive()) return nullptr;
-    auto slot = std::make_shared<Slot>();
-    return send(method, params, session, slot) < 0 ? nullptr : slot;
-}
-
 HResult Browser::call(const std::string& method, const json& params, const std::string& session, json* result,
                       int timeoutMs, std::string* error)
 {

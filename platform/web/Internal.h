@@ -72,10 +72,6 @@ public:
                  int timeoutMs = 30000, std::string* error = nullptr);
     // Sends without waiting for the answer.
     void post(const std::string& method, const json& params, const std::string& session);
-    // Sends without waiting; the answer lands in the slot returned (done
-    // once it came; null when the browser is gone). Calls waiting on the
-    // thread read it in passing.
-    std::shared_ptr<Slot> request(const std::string& method, const json& params, const std::string& session);
 
     // Routes a session's events to a thread's sink (targetId: the page's,
     // so that the windows it opens reach it too).
@@ -183,8 +179,6 @@ struct PageState : std::enable_shared_from_this<PageState> {
     };
     std::vector<Handler> handlers;
     std::string eventsScript;  // its identifier in the browser
-    std::shared_ptr<detail::Slot> eventsRequest;  // its registration, answer perhaps not read yet
-    void eventsIdentifier();  // eventsScript from eventsRequest, waited for if need be
     Page* owner = nullptr;
     std::uint32_t pane = 0;
     std::shared_ptr<ui::PageView> view;

@@ -214,28 +214,14 @@ void PageState::updateEvents()
     json list = json::array();
     for (const Handler& h : handlers) list.push_back(json::array({u8(h.id), u8(h.name)}));
     const std::string source = "window.__tavik && window.__tavik.setEvents(" + list.dump() + ");";
-    eventsIdentifier();
     if (!eventsScript.empty())
         browser->post("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", eventsScript}}, session);
-    eventsScript.clear();
-    // Its identifier is needed only by the next change: not waited for
-    // here (the browser takes the session's commands in order, so the next
-    // document already runs it).
-    if (com::succeeded(check())) eventsRequest = browser->request("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, session);
+    json r;
+    if (com::succeeded(call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, &r)))
+        eventsScript = r.value("identifier", std::string());
     // Before its first navigation the page holds the blank document the
     // bootstrap never ran in: the script above reaches the next one.
     if (!mainFrame.empty()) call("Runtime.evaluate", {{"expression", source}});
-}
-
-void PageState::eventsIdentifier()
-{
-    if (!eventsRequest) return;
-    // Each call reads the answers that came before its own.
-    for (int i = 0; i < 300 && !eventsRequest->done && com::succeeded(check()); ++i)
-        call("Runtime.evaluate", {{"expression", "0"}}, nullptr, 100);
-    if (eventsRequest->done && eventsRequest->error.empty())
-        eventsScript = eventsRequest->result.value("identifier", std::string());
-    eventsRequest.reset();
 }
 
 void PageState::onEvent(const json& p)
