@@ -190,14 +190,14 @@ TEST(Page, EventsCarryTheValueTheyLeftAndAddressesFollowTheDocument)
     };
     std::vector<Vu> seen;
     p.onEvent("nom", "change", [&](Page& page, const Event& e) { seen.push_back({e, page.commandsSent()}); });
-    p.onEvent("btn", "click", [&](Page& page, const Event& e) { seen.push_back({e, page.commandsSent()}); });
+    p.onEvent("bloc", "click", [&](Page& page, const Event& e) { seen.push_back({e, page.commandsSent()}); });
     // Two changes in one script: each event keeps its own value, whatever
     // the page did after it.
     ASSERT_EQ(p.runScript("var n = document.getElementById('nom');"
                           "n.value = 'un été'; n.dispatchEvent(new Event('change'));"
                           "n.value = 'deux'; n.dispatchEvent(new Event('change')); n.value = 'trois'; 0"),
               com::S_OK);
-    ASSERT_EQ(p.fire("btn", "click"), com::S_OK);  // a button's value: its attribute, here none
+    ASSERT_EQ(p.fire("bloc", "click"), com::S_OK);  // no value: its attribute, here none
     for (int i = 0; i < 200 && seen.size() < 3; ++i) {
         p.runScript("0");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
