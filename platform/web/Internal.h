@@ -179,6 +179,9 @@ struct PageState : std::enable_shared_from_this<PageState> {
     };
     std::vector<Handler> handlers;
     std::string eventsScript;  // its identifier in the browser
+    // A document other than the first blank one may be there or on its way
+    // (besides mainFrame, which its navigation sets when seen).
+    bool navigated = false;
     Page* owner = nullptr;
     std::uint32_t pane = 0;
     std::shared_ptr<ui::PageView> view;

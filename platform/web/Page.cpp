@@ -221,7 +221,7 @@ void PageState::updateEvents()
         eventsScript = r.value("identifier", std::string());
     // Before its first navigation the page holds the blank document the
     // bootstrap never ran in: the script above reaches the next one.
-    if (!mainFrame.empty()) call("Runtime.evaluate", {{"expression", source}});
+    if (!mainFrame.empty() || navigated) call("Runtime.evaluate", {{"expression", source}});
 }
 
 void PageState::onEvent(const json& p)
@@ -306,6 +306,7 @@ void PageState::handle(const std::string& from, const json& message)
         const std::string type = info.value("type", std::string());
         if (type == "page") {
             auto s = std::make_shared<PageState>();
+            s->navigated = true;  // a window a page opened: its document may be on its way
             s->browser = browser;
             s->targetId = info.value("targetId", std::string());
             s->session = child;
@@ -521,6 +522,7 @@ HResult go(PageState& s, std::string_view target, bool* sameDocument)
     }
     json r;
     const int before = s.loads;
+    s.navigated = true;
     const HResult h = s.call("Page.navigate", {{"url", u8(url)}}, &r);
     if (com::failed(h)) return h;
     if (r.contains("errorText")) return kFileNotFound;
