@@ -3,8 +3,8 @@
 // opened and walked through MyRecordsetPtr reading every field by its type,
 // against the same walk on the raw sqlite3 C API. Memory: the bytes each
 // holds once every record has been read (allocator statistics, a fresh
-// connection each): the client cursor's records, against SQLite holding
-// the table in its own cache.
+// connection each, the cursor's the process's first): the client cursor's
+// records, against SQLite holding the table in its own cache.
 //   bench_curseur   runs under a temporary $TAVIK_ROOT of its own
 #include <malloc.h>
 #include <sqlite3.h>
@@ -116,14 +116,18 @@ std::shared_ptr<db::Connection> connexion()
 
 void BM_ClientCursor(benchmark::State& state)
 {
-    {
+    // Measured once, by the process's first cursor: later ones take the
+    // blocks closed cursors left to the recordsets' cache, which these
+    // counts would no longer see.
+    static const double held = [] {
         std::size_t tenu = 0;
         const std::size_t avant = alloue();
         const auto c = connexion();
         const std::size_t ouverte = alloue() - avant;
         marcheCurseur(c, &tenu);
-        state.counters["held_MB"] = static_cast<double>(tenu + ouverte) / 1e6;
-    }
+        return static_cast<double>(tenu + ouverte) / 1e6;
+    }();
+    state.counters["held_MB"] = held;
     const auto c = connexion();
     for (auto _ : state) benchmark::DoNotOptimize(marcheCurseur(c, nullptr));
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -144,12 +144,19 @@ private:
 // is written there (row, append) is packed when another row is opened.
 class Cells {
 public:
+    Cells() = default;
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+    ~Cells();
     void setWidth(size_t width);
     // Row i's values; the open row until another is opened (row or append).
     Value* row(size_t i);  // to write
     const Value* row(size_t i) const;
     // A new last row of Empty values, to write.
     Value* append();
+    // A new last row of the statement's current row's first columns,
+    // packed straight from the engine's columns.
+    void append(sqlite3_stmt* statement, int columns);
     size_t size() const { return rows_; }
     // Row i's values copied into out (width values).
     void read(size_t i, Value* out) const;
@@ -168,7 +175,7 @@ private:
     void pack() const;
     std::uint32_t room(size_t bytes) const;
     std::uint32_t& where(size_t i) const { return where_[i / kRows][i % kRows]; }
-    char* at(std::uint32_t place) const { return blocks_[place >> 16].get() + (place & 0xFFFF); }
+    char* at(std::uint32_t place) const { return blocks_[place >> 16] + (place & 0xFFFF); }
 
     size_t width_ = 1;
     size_t rows_ = 0;
@@ -177,9 +184,12 @@ private:
     mutable size_t opened_ = kNone;
     mutable bool written_ = false;  // open_ differs from its packed bytes
     mutable std::vector<std::unique_ptr<std::uint32_t[]>> where_;
-    mutable std::vector<std::unique_ptr<char[]>> blocks_;
+    mutable std::vector<char*> blocks_;
+    mutable std::vector<bool> large_;  // blocks_[i] holds one large row (owned_)
+    mutable std::vector<std::unique_ptr<char[]>> owned_;
     mutable size_t filling_ = kNone;  // the block rows are packed into
     mutable size_t used_ = 0;         // its bytes used
+    std::string scratch_;             // a row packed from a statement
 };
 
 // The rows of a recordset, shared by its clones.

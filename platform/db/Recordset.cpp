@@ -366,8 +366,7 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
         data->live = std::move(statement);
     }
     while (!stream && rowsOf.step()) {
-        Value* cells = data->cells.append();
-        for (int i = 0; i < n; ++i) cells[i] = rowsOf.column(i);
+        data->cells.append(rowsOf.get(), n);
         data->rows.emplace_back();
         if (data->keyed) data->rows.back().key = rowsOf.column(n).integer();
     }

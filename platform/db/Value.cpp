@@ -1,14 +1,19 @@
 #include "platform/db/Value.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/db/Error.h"
 #include "platform/db/Internal.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/frfr.h"
 
 namespace db {
@@ -386,48 +391,108 @@ size_t packedSize(const Value* v, size_t width)
     return n;
 }
 
+char* putInteger(char* p, long long x)
+{
+    if (x >= 0 && x < 32) {
+        *p++ = static_cast<char>(kSmall | x);
+        return p;
+    }
+    const int n = integerBytes(x);
+    *p++ = static_cast<char>(kInteger | n);
+    for (int k = 0; k < n; ++k) *p++ = static_cast<char>(static_cast<unsigned long long>(x) >> (8 * k));
+    return p;
+}
+
+char* putDouble(char* p, double d)
+{
+    *p++ = static_cast<char>(kDouble);
+    std::memcpy(p, &d, 8);
+    return p + 8;
+}
+
+// kind: kText or kBinary.
+char* putBytes(char* p, unsigned char kind, const char* bytes, size_t size)
+{
+    size_t n = size;
+    if (n < 31) {
+        *p++ = static_cast<char>(kind | n);
+    } else {
+        *p++ = static_cast<char>(kind | 31);
+        for (; n >= 0x80; n >>= 7) *p++ = static_cast<char>(0x80 | (n & 0x7F));
+        *p++ = static_cast<char>(n);
+    }
+    if (size) std::memcpy(p, bytes, size);
+    return p + size;
+}
+
 void packRow(const Value* v, size_t width, char* p)
 {
     for (size_t i = 0; i < width; ++i) {
         switch (v[i].kind()) {
         case Value::Kind::Empty: *p++ = static_cast<char>(kEmpty); break;
         case Value::Kind::Null: *p++ = static_cast<char>(kNull); break;
-        case Value::Kind::Integer: {
-            const long long x = v[i].integer();
-            if (x >= 0 && x < 32) {
-                *p++ = static_cast<char>(kSmall | x);
-                break;
-            }
-            const int n = integerBytes(x);
-            *p++ = static_cast<char>(kInteger | n);
-            for (int k = 0; k < n; ++k) *p++ = static_cast<char>(static_cast<unsigned long long>(x) >> (8 * k));
-            break;
-        }
-        case Value::Kind::Double: {
-            const double d = v[i].real();
-            *p++ = static_cast<char>(kDouble);
-            std::memcpy(p, &d, 8);
-            p += 8;
-            break;
-        }
+        case Value::Kind::Integer: p = putInteger(p, v[i].integer()); break;
+        case Value::Kind::Double: p = putDouble(p, v[i].real()); break;
         case Value::Kind::Text:
         case Value::Kind::Binary: {
             const std::string& t = v[i].text();
-            const unsigned char kind = v[i].kind() == Value::Kind::Text ? kText : kBinary;
-            size_t n = t.size();
-            if (n < 31) {
-                *p++ = static_cast<char>(kind | n);
-            } else {
-                *p++ = static_cast<char>(kind | 31);
-                for (; n >= 0x80; n >>= 7) *p++ = static_cast<char>(0x80 | (n & 0x7F));
-                *p++ = static_cast<char>(n);
-            }
-            if (!t.empty()) std::memcpy(p, t.data(), t.size());
-            p += t.size();
+            p = putBytes(p, v[i].kind() == Value::Kind::Text ? kText : kBinary, t.data(), t.size());
             break;
         }
         }
     }
+}
+
+bool isAscii(const unsigned char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] >= 0x80) return false;
+    return true;
+}
+
+// The statement's current row packed into out, as packRow packs the values
+// Stmt::column makes of its columns; the bytes written. Each column is
+// looked up once: its value object is read under the connection's own
+// serialisation (connections are used by one thread at a time).
+size_t packColumns(sqlite3_stmt* s, int columns, std::string& out)
+{
+    size_t used = 0;
+    // Room for n more bytes: a tag, a length of up to 10 bytes, n bytes.
+    const auto room = [&](size_t n) {
+        if (out.size() < used + 11 + n) out.resize(std::max(out.size() * 2, used + 11 + n + 64));
+        return out.data() + used;
+    };
+    for (int i = 0; i < columns; ++i) {
+        sqlite3_value* v = sqlite3_column_value(s, i);
+        char* p;
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: p = putInteger(room(8), static_cast<long long>(sqlite3_value_int64(v))); break;
+        case SQLITE_FLOAT: p = putDouble(room(8), sqlite3_value_double(v)); break;
+        case SQLITE_TEXT: {
+            const unsigned char* t = sqlite3_value_text(v);
+            const auto n = t ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0;
+            if (!t || isAscii(t, n)) {
+                p = putBytes(room(n), kText, reinterpret_cast<const char*>(t), n);
+            } else {
+                const std::string c = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(t), n));
+                p = putBytes(room(c.size()), kText, c.data(), c.size());
+            }
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* b = sqlite3_value_blob(v);
+            const auto n = b ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0;
+            p = putBytes(room(n), kBinary, static_cast<const char*>(b), n);
+            break;
+        }
+        default:
+            p = room(0);
+            *p++ = static_cast<char>(kNull);
+            break;
+        }
+        used = static_cast<size_t>(p - out.data());
+    }
+    return used;
 }
 
 // The text's length and where its bytes start.
@@ -509,23 +574,87 @@ void Cells::setWidth(size_t width)
     written_ = false;
 }
 
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+// Blocks of closed recordsets kept for the next ones, up to kKept: memory
+// new from the system costs a page fault a page, more than packing rows.
+constexpr size_t kKept = 256;
+struct Kept {
+    std::mutex m;
+    std::vector<char*> blocks;
+};
+// Never destroyed: recordsets closed during the program's exit still
+// give their blocks back.
+Kept& kept()
+{
+    static Kept* k = new Kept;
+    return *k;
+}
+
+char* newBlock()
+{
+    {
+        Kept& k = kept();
+        const std::lock_guard<std::mutex> lock(k.m);
+        if (!k.blocks.empty()) {
+            char* const b = k.blocks.back();
+            k.blocks.pop_back();
+            return b;
+        }
+    }
+    return new char[kBlock];
+}
+
+void keepBlocks(const std::vector<char*>& blocks)
+{
+    size_t i = 0;
+    {
+        Kept& k = kept();
+        const std::lock_guard<std::mutex> lock(k.m);
+        for (; i < blocks.size() && k.blocks.size() < kKept; ++i) k.blocks.push_back(blocks[i]);
+    }
+    for (; i < blocks.size(); ++i) delete[] blocks[i];
+}
+
+}  // namespace
+
+Cells::~Cells()
+{
+    std::vector<char*> whole;
+    whole.reserve(blocks_.size());
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        if (!large_[i]) whole.push_back(blocks_[i]);
+    keepBlocks(whole);
+}
+
 std::uint32_t Cells::room(size_t bytes) const
 {
-    constexpr size_t kBlock = 64 * 1024;
-    const auto block = [&](size_t n) {
-        if (blocks_.size() >= 0x10000) throw std::length_error("rows beyond 4 GB");
-        blocks_.emplace_back(new char[n]);
+    const auto place = [&](char* start, bool large) {
+        if (blocks_.size() >= 0x10000) {
+            if (large) delete[] start;
+            else keepBlocks({start});
+            throw std::length_error("rows beyond 4 GB");
+        }
+        blocks_.push_back(start);
+        large_.push_back(large);
         return blocks_.size() - 1;
     };
     // A large row has a block of its own; the one being filled stays so.
-    if (bytes > kBlock / 4) return static_cast<std::uint32_t>(block(bytes) << 16);
+    if (bytes > kBlock / 4) {
+        char* const b = new char[bytes];
+        const size_t i = place(b, true);
+        owned_.emplace_back(b);
+        return static_cast<std::uint32_t>(i << 16);
+    }
     if (filling_ == kNone || used_ + bytes > kBlock) {
-        filling_ = block(kBlock);
+        filling_ = place(newBlock(), false);
         used_ = 0;
     }
-    const auto place = static_cast<std::uint32_t>(filling_ << 16 | used_);
+    const auto at = static_cast<std::uint32_t>(filling_ << 16 | used_);
     used_ += bytes;
-    return place;
+    return at;
 }
 
 void Cells::pack() const
@@ -572,6 +701,17 @@ Value* Cells::append()
     written_ = true;
     version_ = ++g_versions;
     return open_.data();
+}
+
+void Cells::append(sqlite3_stmt* statement, int columns)
+{
+    pack();
+    const size_t n = packColumns(statement, columns, scratch_);
+    if (rows_ % kRows == 0) where_.emplace_back(new std::uint32_t[kRows]);
+    const std::uint32_t place = room(n);
+    std::memcpy(at(place), scratch_.data(), n);
+    where(rows_++) = place;
+    version_ = ++g_versions;
 }
 
 void Cells::read(size_t i, Value* out) const

@@ -31,7 +31,8 @@ const std::string& bootstrapScript()
       if (n.id && ids[n.id]) {
         window.tavikEvent(JSON.stringify({id: n.id, name: ev.type, x: ev.clientX | 0, y: ev.clientY | 0,
           sx: ev.screenX | 0, sy: ev.screenY | 0, b: ev.button | 0,
-          m: (ev.ctrlKey ? 1 : 0) | (ev.shiftKey ? 2 : 0) | (ev.altKey ? 4 : 0), k: ev.keyCode | 0}));
+          m: (ev.ctrlKey ? 1 : 0) | (ev.shiftKey ? 2 : 0) | (ev.altKey ? 4 : 0), k: ev.keyCode | 0,
+          v: n.value === undefined ? (n.getAttribute('value') || '') : String(n.value)}));
         return;
       }
     }

@@ -168,6 +168,7 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::map<std::uint64_t, com::Ptr<com::Dispatch>> objects;
     com::Ptr<com::Dispatch> external;
     int inCall = 0;
+    std::uint64_t sent = 0;  // commands sent through call()
     std::string callUrl, callTitle, callHtml;  // the document as the call carried it
     bool callCarried = false;
     std::vector<std::function<void()>> deferred;
@@ -181,6 +182,9 @@ struct PageState : std::enable_shared_from_this<PageState> {
     };
     std::vector<Handler> handlers;
     std::string eventsScript;  // its identifier in the browser
+    // A document other than the first blank one may be there or on its way
+    // (besides mainFrame, which its navigation sets when seen).
+    bool navigated = false;
     Page* owner = nullptr;
     std::uint32_t pane = 0;
     std::shared_ptr<ui::PageView> view;

@@ -180,6 +180,7 @@ HResult PageState::call(const std::string& method, const json& params, json* res
 {
     const HResult h = check();
     if (com::failed(h)) return h;
+    ++sent;
     return browser->call(method, params, session, result, timeoutMs, error);
 }
 
@@ -220,7 +221,9 @@ void PageState::updateEvents()
     json r;
     if (com::succeeded(call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, &r)))
         eventsScript = r.value("identifier", std::string());
-    call("Runtime.evaluate", {{"expression", source}});
+    // Before its first navigation the page holds the blank document the
+    // bootstrap never ran in: the script above reaches the next one.
+    if (!mainFrame.empty() || navigated) call("Runtime.evaluate", {{"expression", source}});
 }
 
 void PageState::onEvent(const json& p)
@@ -235,6 +238,11 @@ void PageState::onEvent(const json& p)
     e.button = p.value("b", 0);
     e.modifiers = p.value("m", 0u);
     e.keyCode = p.value("k", 0);
+    if (p.contains("v") && p["v"].is_string()) {
+        e.hasValue = true;
+        e.value = cp(p["v"].get<std::string>());
+    }
+    e.sent = sent;
     const std::vector<Handler> copy = handlers;  // a handler may change them
     for (const Handler& h : copy)
         if (h.id == e.id && h.name == e.name && owner) h.fn(*owner, e);
@@ -272,6 +280,12 @@ void PageState::handle(const std::string& from, const json& message)
             releaseObjects();
             mainFrame = id;
         }
+    } else if (method == "Page.navigatedWithinDocument") {
+        // A fragment or the history API: the frame's address changes, its
+        // document stays.
+        const std::string id = params.value("frameId", std::string());
+        auto& known = frames[from];
+        if (known.count(id)) known[id] = params.value("url", std::string());
     } else if (method == "Page.frameStartedLoading") {
         const std::string id = params.value("frameId", std::string());
         if (from == session && (id == mainFrame || id == targetId)) awaited = loads + 1;
@@ -312,6 +326,7 @@ void PageState::handle(const std::string& from, const json& message)
         const std::string type = info.value("type", std::string());
         if (type == "page") {
             auto s = std::make_shared<PageState>();
+            s->navigated = true;  // a window a page opened: its document may be on its way
             s->browser = browser;
             s->targetId = info.value("targetId", std::string());
             s->session = child;
@@ -528,6 +543,7 @@ HResult go(PageState& s, std::string_view target, bool* sameDocument)
     }
     json r;
     const int before = s.loads;
+    s.navigated = true;
     const HResult h = s.call("Page.navigate", {{"url", u8(url)}}, &r);
     if (com::failed(h)) return h;
     if (r.contains("errorText")) return kFileNotFound;
@@ -589,6 +605,15 @@ HResult Page::loadText(std::string_view html, int timeoutMs)
 std::string Page::address()
 {
     if (s_->inCall && s_->callCarried) return s_->callUrl;
+    // The main frame's address as its navigations reported it, without a
+    // round trip; before the first one, the document is asked.
+    if (com::succeeded(s_->check()) && !s_->mainFrame.empty()) {
+        const auto f = s_->frames.find(s_->session);
+        if (f != s_->frames.end()) {
+            const auto u = f->second.find(s_->mainFrame);
+            if (u != f->second.end() && !u->second.empty()) return cp(u->second);
+        }
+    }
     com::Variant v;
     if (com::failed(runScript("location.href", &v))) return {};
     return v.vt() == com::VT_BSTR ? v.narrow() : std::string();
@@ -780,7 +805,14 @@ HResult Page::style(std::string_view id, std::string_view name, std::string& out
 
 HResult Page::setStyle(std::string_view id, std::string_view name, std::string_view v)
 {
-    return element(*this, id, "e.style.setProperty(" + js(name) + "," + js(v) + ");return 0;", nullptr);
+    return setStyles(id, {{std::string(name), std::string(v)}});
+}
+
+HResult Page::setStyles(std::string_view id, const std::vector<std::pair<std::string, std::string>>& properties)
+{
+    std::string body;
+    for (const auto& [name, v] : properties) body += "e.style.setProperty(" + js(name) + "," + js(v) + ");";
+    return element(*this, id, body + "return 0;", nullptr);
 }
 
 namespace {
@@ -1004,6 +1036,11 @@ HResult Page::screenshot(std::string& png)
 std::size_t Page::objectsHeld() const
 {
     return s_->objects.size();
+}
+
+std::uint64_t Page::commandsSent() const
+{
+    return s_->sent;
 }
 
 bool Page::inCall() const

@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
@@ -96,6 +97,12 @@ struct Event {
     int button = 0;
     unsigned modifiers = 0;
     int keyCode = 0;
+    // The element's value as the event left it (Page::value's text); a
+    // handler reads it without a round trip while the page has been sent
+    // nothing since (Page::commandsSent() == sent).
+    bool hasValue = false;
+    std::string value;
+    std::uint64_t sent = 0;
 };
 
 class Page;
@@ -148,6 +155,8 @@ public:
     HResult outerHtml(std::string_view id, std::string& out);
     HResult style(std::string_view id, std::string_view property, std::string& out);  // CSS name
     HResult setStyle(std::string_view id, std::string_view property, std::string_view value);
+    // Several properties in one round trip, in order.
+    HResult setStyles(std::string_view id, const std::vector<std::pair<std::string, std::string>>& properties);
     HResult offsetRect(std::string_view id, Rect& out);  // offsetLeft/Top/Width/Height
     HResult clientRect(std::string_view id, Rect& out);  // in the viewport
     HResult options(std::string_view id, std::vector<Option>& out);  // a SELECT's
@@ -212,6 +221,8 @@ public:
     std::size_t objectsHeld() const;
     // Whether the page waits for the suite to answer one of its calls.
     bool inCall() const;
+    // Commands sent to the page so far (see Event::sent).
+    std::uint64_t commandsSent() const;
 
     std::shared_ptr<PageState> state() const { return s_; }
 

@@ -52,6 +52,9 @@ HRESULT IHTMLElement::put_title(std::string_view title) const
 CString IHTMLElement::get_value() const
 {
     web::Page* p = m_pDialog ? m_pDialog->GetPage() : nullptr;
+    // The event's own element, the page sent nothing since: the value the
+    // event carried, as it was when the event fired.
+    if (p && m_Event.hasValue && m_Event.id == m_strId && p->commandsSent() == m_Event.sent) return m_Event.value;
     std::string v;
     if (p) p->value(m_strId, v);
     return v;

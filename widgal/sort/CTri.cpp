@@ -287,6 +287,10 @@ int CTri::chercheNoeud(const NoeudTri* n, const void* cle) const
             if (hi <= lo) break;
             if (vuAvant) return cmp(premierSous(n, hi), cle) <= 0 ? hi : lo;
         }
+        // The next probe is one of two records, scattered in the caller's
+        // memory: both are fetched while this one is compared.
+        __builtin_prefetch(dernierSous(n, (lo + mid) / 2));
+        __builtin_prefetch(dernierSous(n, (mid + hi) / 2));
         if (cmp(dernierSous(n, mid), cle) < 0) {
             lo = mid;
             vuAvant = true;

@@ -74,6 +74,10 @@ public:
     HRESULT OnCmde(IHTMLElement* e)
     {
         vus.push_back("cmde " + e->get_value());
+        if (reecrit) {
+            e->put_value(e->get_value() + "!");
+            vus.push_back("relu " + e->get_value());
+        }
         return com::S_OK;
     }
     HRESULT OnSurvol(IHTMLElement*)
@@ -106,6 +110,7 @@ public:
     std::vector<std::string> vus, documents;
     std::vector<DISPID> crochet;
     bool prendSurvol = false;
+    bool reecrit = false;
 };
 
 bool ressource(std::string_view nom, std::string_view type, std::string& octets)
@@ -173,6 +178,18 @@ TEST(CDHtmlDialog, StartPageEventsElementsAndKeys)
     EXPECT_EQ(d.vus, std::vector<std::string>{"cmde Loaded=1"});
     EXPECT_NE(std::find(d.crochet.begin(), d.crochet.end(), DISPID_HTMLELEMENTEVENTS_ONCHANGE), d.crochet.end());
     EXPECT_EQ(std::count(d.crochet.begin(), d.crochet.end(), DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER), 2);
+    // Each change reads the value it was fired with, even when the page
+    // has changed it since; a value written by the handler is read back.
+    d.vus.clear();
+    ASSERT_EQ(d.ExecScript("envoie('un');envoie('deux');document.getElementById('_CMDE_').value='trois'"), com::S_OK);
+    ASSERT_TRUE(attend([&] { return d.vus.size() >= 2; }));
+    EXPECT_EQ(d.vus, (std::vector<std::string>{"cmde un", "cmde deux"}));
+    d.vus.clear();
+    d.reecrit = true;
+    ASSERT_EQ(d.ExecScript("envoie('seul')"), com::S_OK);
+    ASSERT_TRUE(attend([&] { return d.vus.size() >= 2; }));
+    EXPECT_EQ(d.vus, (std::vector<std::string>{"cmde seul", "relu seul!"}));
+    d.reecrit = false;
 
     // Enter and Escape in the page: OnOK and OnCancel on a key message.
     d.vus.clear();

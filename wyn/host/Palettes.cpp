@@ -477,14 +477,12 @@ void CMenuPalet::Disposition(bool complete)
     const int w = r.right - r.left, h = r.bottom - r.top;
     const bool petit = (etat_repli & 7) < 2 && w * h <= 24000;
     web::Page* p = GetPage();
-    // A page without "Closed" refuses the first style (one round trip, not
-    // a look-up first).
+    // One round trip; a page without "Closed" refuses it.
     if (petit) {
         etat_repli &= ~16;
-        if (p && com::succeeded(p->setStyle("Closed", "display", ""))) {
-            p->setStyle("Closed", "width", std::to_string(w - 10) + "px");
-            p->setStyle("Closed", "height", std::to_string(h) + "px");
-        }
+        if (p)
+            p->setStyles("Closed",
+                         {{"display", ""}, {"width", std::to_string(w - 10) + "px"}, {"height", std::to_string(h) + "px"}});
     } else {
         etat_repli |= 16;
         if (p) p->setStyle("Closed", "display", "none");

@@ -331,6 +331,35 @@ TEST(Recordset, ClientRowsGiveBackEveryValueAsTheEngineGaveIt)
     }
 }
 
+TEST(Recordset, ClientRowsOfClosedRecordsetsServeLaterOnesAlone)
+{
+    // Rows over many blocks; a closed recordset's blocks go to the next
+    // one, never to one still open.
+    db::Connection c = makeFixture();
+    c.execute("CREATE TABLE L (ID COUNTER, T TEXT(200))");
+    c.beginTrans();
+    for (int k = 0; k < 3000; ++k)
+        c.execute("INSERT INTO L (T) VALUES (?)", nullptr, db::adCmdText, {db::Value(std::string(100 + k % 50, char('a' + k % 26)))});
+    c.commitTrans();
+    const auto ouvre = [&](db::Recordset& rs, db::LockType verrou) {
+        rs.setCursorLocation(db::adUseClient);
+        rs.open("SELECT * FROM L ORDER BY ID", c, db::adOpenStatic, verrou, db::adCmdText);
+    };
+    db::Recordset reste;
+    ouvre(reste, db::adLockReadOnly);
+    const std::string attendu = rowsOf(reste);
+    for (int tour = 0; tour < 3; ++tour) {
+        db::Recordset rs;
+        ouvre(rs, db::adLockBatchOptimistic);
+        EXPECT_EQ(rowsOf(rs), attendu);
+        // Pending changes written over every row of the new one.
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) rs.field("T").setValue(db::Value(std::string(150, 'Z')));
+        rs.close();
+    }
+    reste.moveFirst();
+    EXPECT_EQ(rowsOf(reste), attendu);
+}
+
 TEST(Recordset, AddUpdateDelete)
 {
     db::Connection c = makeFixture();

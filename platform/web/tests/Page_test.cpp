@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -177,6 +178,64 @@ TEST(Page, EventsByIdWithPositionAndModifiers)
     ASSERT_EQ(p.load(webtest::page("C:\\Pages\\fiche2.htm", kFiche)), com::S_OK);
     ASSERT_EQ(p.fire("nom", "change"), com::S_OK);
     EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST(Page, EventsCarryTheValueTheyLeftAndAddressesFollowTheDocument)
+{
+    Page p(800, 600);
+    ASSERT_EQ(p.load(webtest::page("C:\\Pages\\fiche.htm", kFiche)), com::S_OK);
+    struct Vu {
+        Event e;
+        std::uint64_t envoyes;
+    };
+    std::vector<Vu> seen;
+    p.onEvent("nom", "change", [&](Page& page, const Event& e) { seen.push_back({e, page.commandsSent()}); });
+    p.onEvent("bloc", "click", [&](Page& page, const Event& e) { seen.push_back({e, page.commandsSent()}); });
+    // Two changes in one script: each event keeps its own value, whatever
+    // the page did after it.
+    ASSERT_EQ(p.runScript("var n = document.getElementById('nom');"
+                          "n.value = 'un été'; n.dispatchEvent(new Event('change'));"
+                          "n.value = 'deux'; n.dispatchEvent(new Event('change')); n.value = 'trois'; 0"),
+              com::S_OK);
+    ASSERT_EQ(p.fire("bloc", "click"), com::S_OK);  // no value: its attribute, here none
+    for (int i = 0; i < 200 && seen.size() < 3; ++i) {
+        p.runScript("0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].e.hasValue);
+    EXPECT_EQ(seen[0].e.value, "un été");
+    EXPECT_EQ(seen[1].e.value, "deux");
+    EXPECT_TRUE(seen[2].e.hasValue);
+    EXPECT_EQ(seen[2].e.value, "");
+    for (const Vu& v : seen) EXPECT_EQ(v.e.sent, v.envoyes);  // nothing sent between the event and its handler
+    std::string s;
+    ASSERT_EQ(p.value("nom", s), com::S_OK);
+    EXPECT_EQ(s, "trois");
+
+    // The address as the document itself gives it, after a fragment and
+    // the history API.
+    const auto href = [&] {
+        com::Variant v;
+        p.runScript("location.href", &v);
+        return v.narrow();
+    };
+    EXPECT_EQ(p.address(), href());
+    for (const char* script : {"location.hash = 'b%C3%AAta'; 0", "history.pushState({}, '', 'fiche.htm?x=1#y'); 0",
+                               "history.replaceState({}, '', 'fiche.htm'); 0"}) {
+        SCOPED_TRACE(script);
+        ASSERT_EQ(p.runScript(script), com::S_OK);
+        const std::string attendu = href();
+        EXPECT_EQ(p.address(), attendu);
+    }
+    EXPECT_NE(p.address().find("fiche.htm"), std::string::npos);
+
+    // Several styles in one call; a missing element refuses them.
+    ASSERT_EQ(p.setStyles("bloc", {{"display", "none"}, {"width", "77px"}}), com::S_OK);
+    com::Variant v;
+    ASSERT_EQ(p.runScript("var b = document.getElementById('bloc'); b.style.display + '/' + b.style.width", &v), com::S_OK);
+    EXPECT_EQ(v.narrow(), "none/77px");
+    EXPECT_TRUE(com::failed(p.setStyles("absent", {{"display", "none"}})));
 }
 
 TEST(Page, LoadsToldAndDocumentWideEvents)
