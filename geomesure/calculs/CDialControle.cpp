@@ -44,7 +44,7 @@ void CDialControle::doDataExchange(ui::DataExchange& dx)
         {IDC_CTRL_TOLAH, &TolAH}, {IDC_CTRL_TOLAV, &TolAV}, {IDC_CTRL_TOLDIST, &TolDist}, {IDC_CTRL_TOLDZ, &TolDZ}};
     for (const auto& [id, t] : tolerances) {
         if (dx.saving()) {
-            *t = std::atof(itemText(id).c_str());
+            *t = fundal::atofC(itemText(id).c_str());
             if (!(*t > 0)) *t = 1e-5;
         } else {
             setItemText(id, fundal::formatC("%.1f", *t));

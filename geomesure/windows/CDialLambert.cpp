@@ -59,21 +59,21 @@ double CDialLambert::LitAngle(const std::string& brut, double unit, bool* rewrit
     if (rewrite) *rewrite = true;
     if (!t.empty()) {
         switch (t[0]) {
-        case 'r': case 'R': return std::atof(t.c_str() + 1);
-        case 'd': case 'D': return std::atof(t.c_str() + 1) * kPi / 180;
-        case 'g': case 'G': return std::atof(t.c_str() + 1) * kPi / 200;
+        case 'r': case 'R': return fundal::atofC(t.c_str() + 1);
+        case 'd': case 'D': return fundal::atofC(t.c_str() + 1) * kPi / 180;
+        case 'g': case 'G': return fundal::atofC(t.c_str() + 1) * kPi / 200;
         default: break;
         }
     }
     if (t.find(':') == std::string::npos) {
         if (rewrite) *rewrite = false;
-        return std::atof(t.c_str()) * unit;
+        return fundal::atofC(t.c_str()) * unit;
     }
     const std::size_t a = t.find(':');
     const std::size_t b = t.find(':', a + 1);
-    const double deg = std::fabs(std::atof(t.substr(0, a).c_str()));
-    const double min = std::atof(t.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1).c_str());
-    const double sec = b == std::string::npos ? 0 : std::atof(t.c_str() + b + 1);
+    const double deg = std::fabs(fundal::atofC(t.substr(0, a).c_str()));
+    const double min = fundal::atofC(t.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1).c_str());
+    const double sec = b == std::string::npos ? 0 : fundal::atofC(t.c_str() + b + 1);
     const double d = deg + min / 60 + sec / 3600;
     return (t[0] == '-' ? -d : d) * kPi / 180;
 }
@@ -110,7 +110,7 @@ bool CDialLambert::onInitDialog()
 
 void CDialLambert::ddxReel(ui::DataExchange& dx, int id, double& v)
 {
-    if (dx.saving()) v = std::atof(itemText(id).c_str());
+    if (dx.saving()) v = fundal::atofC(itemText(id).c_str());
     else setItemText(id, FormatReel(v));
 }
 

@@ -130,7 +130,6 @@ void VAdudParamsDlg::doDataExchange(ui::DataExchange& dx)
     ui::ddxCBIndex(dx, IDC_P_METH_TACHEO, p.m_iMethodeTacheo);
     if (dx.failed()) return;
     if (dx.saving()) {
-        p.m_NiveauSource = 10;
         p.m_NomMethodeCoord = ui::Window(item(IDC_P_METH_COORD)).text();
         p.m_NomMethodeTacheo = ui::Window(item(IDC_P_METH_TACHEO)).text();
         p.m_EmqCoordPerso = isButtonChecked(IDC_P_COORD2) ? 1 : 0;
@@ -144,6 +143,13 @@ void VAdudParamsDlg::doDataExchange(ui::DataExchange& dx)
     for (int i = 0; i < 2; ++i) ui::Edit(item(IDC_P_EMQXY + i)).setReadOnly(!p.m_EmqCoordPerso);
     for (int i = 2; i < 6; ++i) ui::Edit(item(IDC_P_EMQXY + i)).setReadOnly(!p.m_EmqTacheoPerso);
     ui::Edit(item(IDC_P_EMQPOINTE)).setReadOnly(!p.m_EmqTacheoPerso);
+}
+
+void VAdudParamsDlg::onOK()
+{
+    if (!updateData(true)) return;
+    m_Params.m_NiveauSource = 10;  // confirmed by the user
+    endDialog(ui::IDOK);
 }
 
 void VAdudParamsDlg::radio(bool coord, int perso)

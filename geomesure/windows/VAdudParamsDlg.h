@@ -5,8 +5,8 @@
 // settings "TOPO" ([INSTRUMENTS_COORD]: RMS XY;Z, [INSTRUMENTS_TACHEO]:
 // AH;AV;Di;DZ;pointing, stores L then R) or typed in (the "custom" radios),
 // mean Z, tolerances and the four options.
-//   Reading the controls: decimals and stop factor below 2 become 2, the
-//   source level becomes 10. The hint of the control under the mouse goes
+//   Reading the controls: decimals and stop factor below 2 become 2; OK
+//   makes the source level 10. The hint of the control under the mouse goes
 //   into the title; F1 opens the topic "DIAL_TopoParams".
 //   Threads: the user-interface thread.
 #pragma once
@@ -29,6 +29,8 @@ public:
     void doDataExchange(ui::DataExchange& dx) override;
     LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
     bool preTranslateMessage(sys::Msg& msg) override;
+    // The controls read, the source level 10, closed.
+    void onOK() override;
     int OnHelpInfo();
     void OnBnClickedBNewproj();
     void OnBnClickedCoord1() { radio(true, 0); }
