@@ -13,6 +13,7 @@
 #include "fundal/strings/NumText.h"
 #include "fundal/tests/DossierDeTest.h"
 #include "geomesure/calculs/Progression.h"
+#include "geomesure/com/VAdudAcad.h"
 #include "geomesure/params/VAdudCodes.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLineCarnet.h"
@@ -513,4 +514,55 @@ TEST_F(PageCalculs, ChangeOfProjectionAgainstCs2cs)
     EXPECT_EQ(g_VAdudParams.m_Projection.rfind("L-IIE", 0), 0u) << g_VAdudParams.m_Projection;
     ASSERT_FALSE(BoitesDeTest::vues().empty());
     EXPECT_EQ(BoitesDeTest::vues().back(), "Changement de projection : 2 Points transformés");
+}
+
+namespace {
+
+// Notes the progress bar's position and range at each drawing call.
+class AcadQuiNote : public VAdudAcad {
+public:
+    int DrawPt(double*, std::string name, void*, double) override
+    {
+        note(name);
+        return 1;
+    }
+    int DrawVisee(double*, double* b, int) override
+    {
+        note("visée " + std::to_string(static_cast<int>(b[0])));
+        return 1;
+    }
+    void note(const std::string& quoi)
+    {
+        int bas = 0, haut = 0;
+        g_pProgressCalculs->getRange(bas, haut);
+        appels.push_back(quoi + " " + std::to_string(g_pProgressCalculs->pos()) + " sur " + std::to_string(haut));
+    }
+    std::vector<std::string> appels;
+};
+
+}  // namespace
+
+TEST_F(PageCalculs, DrawingMovesTheBarOfTheShownPage)
+{
+    pt(points(), "A", 100, 0, 0);
+    pt(points(), "B", 200, 0, 0);
+    pt(points(), "C", 300, 0, 0);
+    pt(points(), "D", 400, 0, 0);
+    carnet().Add("TY=S;02=A", 1);
+    carnet().Add("TY=V;05=B", 1);
+    carnet().Add("TY=V;05=C", 1);
+    carnet().Add("TY=V;05=D", 1);
+    w.UpdateDialog(1);
+    ui::Driver d;
+    d.select(IDC_TAB_GEOMESURE, 2);
+    d.run(w.hwnd());
+    AcadQuiNote acad;
+    g_pVAdudAcad = &acad;
+    w.OnFuncDessinAutoCAD();
+    g_pVAdudAcad = nullptr;
+    const std::vector<std::string> attendu = {"A 0 sur 200",      "B 25 sur 200",     "C 50 sur 200",
+                                              "D 75 sur 200",     "visée 200 125 sur 200", "visée 300 150 sur 200",
+                                              "visée 400 175 sur 200"};
+    EXPECT_EQ(acad.appels, attendu);
+    EXPECT_EQ(g_pProgressCalculs->pos(), 0);
 }
