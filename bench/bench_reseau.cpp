@@ -10,6 +10,7 @@
 //      handled per planimetric point) beside the same run headless.
 // Usage: bench_reseau (Release build, -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON).
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,15 +115,14 @@ void exportReseau()
     }
     t0 = bench::now();
     using Arbre = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Nuage>, Nuage, 2>;
-    Arbre arbre(2, nuage, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    arbre.buildIndex();
+    const Arbre arbre(2, nuage, nanoflann::KDTreeSingleIndexAdaptorParams(10));  // built here
     std::vector<double> d(nuage.p.size());
     for (std::size_t i = 0; i < nuage.p.size(); ++i) {
         const double q[2] = {nuage.p[i]->m_Pt.x, nuage.p[i]->m_Pt.y};
-        std::size_t idx[2];
+        std::uint32_t idx[2];
         double d2[2];
-        arbre.knnQuery(q, 2, idx, d2);  // itself, then its nearest (no two points coincide here)
-        d[i] = nuage.p[idx[1]]->m_Pt.dist2dTo(nuage.p[i]->m_Pt);
+        arbre.knnSearch(q, 2, idx, d2);  // itself and its nearest (no two points coincide here)
+        d[i] = nuage.p[idx[0] == i ? idx[1] : idx[0]]->m_Pt.dist2dTo(nuage.p[i]->m_Pt);
     }
     const double tArbre = bench::now() - t0;
     const double tailleArbre = tailleDe(d);

@@ -70,6 +70,19 @@ protected:
     }
     void TearDown() override { g_VAdudParams.SetDefaultValues(); }
     static bool lectureSeule(const ui::Dialog& d, int id) { return ui::Window(d.item(id)).style() & ui::ES_READONLY; }
+    // The steps of a secant cone on RGF93 with central meridian 3 degrees.
+    static ui::Driver& secante(ui::Driver& d, const char* phi0, const char* phi1, const char* phi2, const char* x0,
+                               const char* y0)
+    {
+        return d.select(IDC_L_ELLIPSOIDE, "RGF93")
+            .type(IDC_L_PHI0, phi0)
+            .type(IDC_L_PHI1, phi1)
+            .type(IDC_L_PHI2, phi2)
+            .type(IDC_L_LON0, "3")
+            .type(IDC_L_X0, x0)
+            .type(IDC_L_Y0, y0)
+            .click(IDC_L_SECANTE);
+    }
     BoitesDeTest boites;
 };
 
@@ -208,15 +221,7 @@ TEST_F(Parametres, SecantLambert93GivesIgnsConstants)
 {
     ui::Driver d;
     CDialLambert dlg;
-    d.select(IDC_L_ELLIPSOIDE, "RGF93")
-        .type(IDC_L_PHI0, "46.5")
-        .type(IDC_L_PHI1, "44")
-        .type(IDC_L_PHI2, "49")
-        .type(IDC_L_LON0, "3")
-        .type(IDC_L_X0, "700000")
-        .type(IDC_L_Y0, "6600000")
-        .click(IDC_L_SECANTE)
-        .close(ui::IDCANCEL);
+    secante(d, "46.5", "44", "49", "700000", "6600000").close(ui::IDCANCEL);
     dlg.doModal();
     // IGN, NT/G 71: n 0.7256077650, C 11754255.426 m, Xs 700000 m, Ys 12655612.050 m.
     // The values pass through their display (13 decimals, or 3 above 10000).
@@ -239,14 +244,7 @@ TEST_F(Parametres, ConversionsOfANewProjectionAgainstCs2cs)
     {
         ui::Driver d;
         CDialLambert dlg;
-        d.select(IDC_L_ELLIPSOIDE, "RGF93")
-            .type(IDC_L_PHI0, "46")
-            .type(IDC_L_PHI1, "45.25")
-            .type(IDC_L_PHI2, "46.75")
-            .type(IDC_L_LON0, "3")
-            .type(IDC_L_X0, "1700000")
-            .type(IDC_L_Y0, "5200000")
-            .click(IDC_L_SECANTE)
+        secante(d, "46", "45.25", "46.75", "1700000", "5200000")
             .type(IDC_L_X1, fundal::formatC("%.3f", x1))
             .type(IDC_L_Y1, fundal::formatC("%.3f", y1))
             .click(IDC_L_VERS);
@@ -296,14 +294,7 @@ TEST_F(Parametres, SavingReplacesTheLineOfTheSameKeyAndKeepsTheOthers)
     ecrit(fichier, "[PROJECTIONS]\r\nLZ-VV:Ancienne=RGF93,3,1,2,3,4\r\nLZ-VW:Autre=RGF93,3,5,6,7,8\r\n");
     ui::Driver d;
     CDialLambert dlg;
-    d.select(IDC_L_ELLIPSOIDE, "RGF93")
-        .type(IDC_L_PHI0, "46.5")
-        .type(IDC_L_PHI1, "44")
-        .type(IDC_L_PHI2, "49")
-        .type(IDC_L_LON0, "3")
-        .type(IDC_L_X0, "700000")
-        .type(IDC_L_Y0, "6600000")
-        .click(IDC_L_SECANTE)
+    secante(d, "46.5", "44", "49", "700000", "6600000")
         .type(IDC_L_NOM, "LZ-VV:Titre")
         .click(IDC_L_CALCUL)
         .click(IDC_L_SAVE_RESEAU)

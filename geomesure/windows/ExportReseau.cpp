@@ -2,6 +2,7 @@
 // commands of the main window over its whole "Points" table and field book.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "fundal/console/console.h"
 #include "fundal/geometry/angles.h"
@@ -50,10 +51,17 @@ void CDialGeomesure::OnExportDXF()
     dxf.AjouteCalque("STATIONS", 7);
     dxf.AjouteCalque("ELLIPSES", -7);
     dxf.CalculeTailles(pts);
+    // The names of the valid station lines: what CLinePoint::IsStation over
+    // the whole book answers, without a pass over the book per point.
+    std::unordered_set<std::string> stations;
+    for (int i = 0; car && i < car->GetSize(); ++i)
+        if (const CLineCarnet* l = car->At(static_cast<unsigned>(i)); !(l->m_Flags & 1) && l->m_Type[0] == 'S')
+            stations.insert(l->m_Nom);
+    auto estStation = [&](const CLinePoint* p) { return stations.count(p->m_Nom) != 0; };
     for (int i = 0; i < pts->GetSize(); ++i) {
         CLinePoint* p = pts->At(static_cast<unsigned>(i));
         if (!p || (p->m_Flags & 1) || !connu(p->m_Pt.x) || !connu(p->m_Pt.y)) continue;
-        dxf.m_CalqueInsert = car && p->IsStation(car, 0) >= 0 ? "STATIONS" : "PTS_VISES";
+        dxf.m_CalqueInsert = estStation(p) ? "STATIONS" : "PTS_VISES";
         dxf.AjouteInsert(p->m_Pt.x, p->m_Pt.y, p->m_Pt.z, p->m_Nom, p->m_Pt.z);
         if (connu(p->m_Ellipse.x)) {
             dxf.m_Calque = "ELLIPSES";
@@ -81,7 +89,7 @@ void CDialGeomesure::OnExportDXF()
             if (!connu(t.x) || !connu(s.x)) continue;
             const double zS = connu(s.z) ? s.z : connu(st.Z0) ? st.Z0 : 0;
             const double zT = connu(t.z) ? t.z : 0;
-            const bool versStation = st.pPtVi->IsStation(car, 0) >= 0;
+            const bool versStation = estStation(st.pPtVi);
             dxf.m_Calque = versStation ? "POLYGO" : "VISEES";
             dxf.m_CalqueInsert = versStation ? "STATIONS" : "PTS_VISES";
             dxf.AjouteVisee(s.x, s.y, zS != 0 ? zS : zT, t.x, t.y, zT != 0 ? zT : zS);
