@@ -9,6 +9,7 @@
 //      computations page's progress bar registered (a step and one message
 //      handled per planimetric point) beside the same run headless.
 // Usage: bench_reseau (Release build, -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -103,31 +104,35 @@ void exportReseau()
     });
     std::printf("%s\n", ligne.c_str());
 
+    // The sizes: three rounds in turn, the best time of each.
     CFichierDxf dxf("C:\\TEMP\\bench_tailles", 0);
-    double t0 = bench::now();
-    dxf.CalculeTailles(&pts);
-    const double tGrille = bench::now() - t0;
+    double tGrille = 1e30, tArbre = 1e30, tailleArbre = 0;
 
     Nuage nuage;
     for (int i = 0; i < pts.GetSize(); ++i) {
         const CLinePoint* p = pts.At(static_cast<unsigned>(i));
         if (!(p->m_Flags & 1) && p->m_Pt.x != _RVIDE && p->m_Pt.y != _RVIDE) nuage.p.push_back(p);
     }
-    t0 = bench::now();
     using Arbre = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Nuage>, Nuage, 2>;
-    const Arbre arbre(2, nuage, nanoflann::KDTreeSingleIndexAdaptorParams(10));  // built here
-    std::vector<double> d(nuage.p.size());
-    for (std::size_t i = 0; i < nuage.p.size(); ++i) {
-        const double q[2] = {nuage.p[i]->m_Pt.x, nuage.p[i]->m_Pt.y};
-        std::uint32_t idx[2];
-        double d2[2];
-        arbre.knnSearch(q, 2, idx, d2);  // itself and its nearest (no two points coincide here)
-        d[i] = nuage.p[idx[0] == i ? idx[1] : idx[0]]->m_Pt.dist2dTo(nuage.p[i]->m_Pt);
+    for (int tour = 0; tour < 3; ++tour) {
+        double t0 = bench::now();
+        dxf.CalculeTailles(&pts);
+        tGrille = std::min(tGrille, bench::now() - t0);
+        t0 = bench::now();
+        const Arbre arbre(2, nuage, nanoflann::KDTreeSingleIndexAdaptorParams(10));  // built here
+        std::vector<double> d(nuage.p.size());
+        for (std::size_t i = 0; i < nuage.p.size(); ++i) {
+            const double q[2] = {nuage.p[i]->m_Pt.x, nuage.p[i]->m_Pt.y};
+            std::uint32_t idx[2];
+            double d2[2];
+            arbre.knnSearch(q, 2, idx, d2);  // itself and its nearest (no two points coincide here)
+            d[i] = nuage.p[idx[0] == i ? idx[1] : idx[0]]->m_Pt.dist2dTo(nuage.p[i]->m_Pt);
+        }
+        tArbre = std::min(tArbre, bench::now() - t0);
+        tailleArbre = tailleDe(d);
     }
-    const double tArbre = bench::now() - t0;
-    const double tailleArbre = tailleDe(d);
 
-    t0 = bench::now();
+    const double t0 = bench::now();
     std::vector<double> paires(nuage.p.size());
     for (std::size_t i = 0; i < nuage.p.size(); ++i) {
         double m = 1e10;
@@ -185,19 +190,23 @@ void approches()
         d.run(w.hwnd());
     }
     ui::ProgressBar* barre = g_pProgressCalculs;
-    double temps[2] = {0, 0};
+    // Three rounds, the two runs in turn; the best time of each (the
+    // machine is shared).
+    double temps[2] = {1e30, 1e30};
     int lignes = 0, points = 0, traites[2] = {0, 0};
-    for (int mode = 0; mode < 2; ++mode) {
-        auto r = reseauApproches(points);
-        lignes = r->carnet.GetSize();
-        g_pProgressCalculs = mode == 0 ? barre : nullptr;
-        CFunctCalculs c(&r->pts, &r->carnet);
-        const double t0 = bench::now();
-        traites[mode] = c.C_CalculApproches(0);
-        temps[mode] = bench::now() - t0;
-    }
+    for (int tour = 0; tour < 3; ++tour)
+        for (int mode = 0; mode < 2; ++mode) {
+            auto r = reseauApproches(points);
+            lignes = r->carnet.GetSize();
+            g_pProgressCalculs = mode == 0 ? barre : nullptr;
+            CFunctCalculs c(&r->pts, &r->carnet);
+            const double t0 = bench::now();
+            traites[mode] = c.C_CalculApproches(0);
+            temps[mode] = std::min(temps[mode], bench::now() - t0);
+        }
     g_pProgressCalculs = barre;
-    std::printf("C_CalculApproches %d points, %d lines: page (bar %s) %.3f s, headless %.3f s, ratio %.3f; handled %d, %d\n",
+    std::printf("C_CalculApproches %d points, %d lines, best of 3: page (bar %s) %.3f s, headless %.3f s, ratio %.3f; "
+                "handled %d, %d\n",
                 points, lignes, barre ? "shown" : "MISSING", temps[0], temps[1], temps[0] / temps[1], traites[0],
                 traites[1]);
     w.destroy();

@@ -26,6 +26,7 @@
 #include "geomesure/windows/Ressources.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/dump.h"
 #include "testsupport/child.h"
@@ -348,6 +349,10 @@ TEST_F(PageCalculs, ComparisonReportStarsByTolerance)
     EXPECT_NE(ligneDe(html, "P3").find(c("*******")), std::string::npos) << ligneDe(html, "P3");
     EXPECT_NE(ligneDe(html, "P4").find(c("**")), std::string::npos) << ligneDe(html, "P4");
     EXPECT_EQ(ligneDe(html, "P5"), "");
+    int code = -1;
+    const std::string tidy = tavik::test::runProgram(
+        {"/usr/bin/tidy", "-e", "-q", "--input-encoding", "win1252", sys::hostPath(P("MES_Comp_Coord.HTM"))}, &code);
+    EXPECT_LE(code, 1) << tidy;  // 2: errors
 
     // Heights only: the Z columns, no planimetric star.
     g_VAdudParams.m_TypeCalcul = 1;

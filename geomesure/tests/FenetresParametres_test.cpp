@@ -118,6 +118,7 @@ TEST_F(Parametres, MethodsFromTheSettingsAndDecimalsRaisedToTwo)
     EXPECT_EQ(p.m_NbDecXYZ, 2);
     EXPECT_EQ(p.m_NbDecAngle, 7);
     EXPECT_EQ(p.m_NiveauSource, 10);
+    EXPECT_EQ(p.m_Projection, "00-Non Définie");  // not in the list: kept
 
     // Custom RMS: the combo greyed, the edits writable, the typed values kept.
     {
@@ -127,7 +128,8 @@ TEST_F(Parametres, MethodsFromTheSettingsAndDecimalsRaisedToTwo)
             combosActifs = ui::Window(dlg.item(IDC_P_METH_COORD)).isEnabled();
             xyLectureSeule = lectureSeule(dlg, IDC_P_EMQXY);
         });
-        d.type(IDC_P_EMQXY, "0.123").close(ui::IDOK);
+        d.type(IDC_P_EMQXY, "0.123").select(IDC_P_PROJECTION, CtesProj::GetProjection("LZ93-CC46")->m_Nom);
+        d.close(ui::IDOK);
         EXPECT_EQ(dlg.doModal(), ui::IDOK);
     }
     EXPECT_FALSE(combosActifs);
@@ -135,6 +137,7 @@ TEST_F(Parametres, MethodsFromTheSettingsAndDecimalsRaisedToTwo)
     EXPECT_EQ(p.m_EmqCoordPerso, 1);
     EXPECT_DOUBLE_EQ(p.m_EmqXY, 0.123);
     EXPECT_EQ(p.m_EmqTacheoPerso, 0);
+    EXPECT_EQ(p.m_Projection, CtesProj::GetProjection("LZ93-CC46")->m_Nom);
 }
 
 TEST_F(Parametres, HintsInTheTitleAndNouveauOpensTheLambertEditor)

@@ -110,7 +110,14 @@ void VAdudParamsDlg::doDataExchange(ui::DataExchange& dx)
     VAdudParams& p = m_Params;
     if (!dx.saving()) OnUpdateCombo();
     ui::ddxText(dx, IDC_P_TITRE, p.m_Titre);
-    ui::ddxCBString(dx, IDC_P_PROJECTION, p.m_Projection);
+    // A projection the list does not hold stays as it was.
+    if (dx.saving()) {
+        if (const int i = m_Projection.GetCurSel(); i >= 0) m_Projection.GetLBText(i, p.m_Projection);
+    } else if (m_Projection.hwnd()) {
+        const int i = m_Projection.FindStringExact(-1, p.m_Projection.c_str());
+        if (i >= 0) m_Projection.SetCurSel(i);
+        else m_Projection.SelectString(-1, p.m_Projection.c_str());
+    }
     ddxEntierCombo(dx, IDC_P_DECXYZ, p.m_NbDecXYZ, *this);
     ddxEntierCombo(dx, IDC_P_DECDIST, p.m_NbDecDist, *this);
     ddxEntierCombo(dx, IDC_P_DECANGLE, p.m_NbDecAngle, *this);
