@@ -35,11 +35,12 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # SuiteSparse is the benchmarks' peer of the block adjustment's solve;
 # the sqlite3 shell reads the office databases back; GDAL's ogr2ogr writes
 # the DXF drawings the channels open; GEOS is the benchmarks' peer of the
-# element chains' noding and of the contour areas).
+# element chains' noding and of the contour areas; nanoflann is the
+# benchmarks' peer of the DXF symbol size's nearest neighbours).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
   librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libxlsxwriter-dev
-  libsuitesparse-dev gdal-bin libgeos-dev"
+  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev"
 
 install_packages() {
     missing=""

@@ -1,36 +1,22 @@
-// CDialControle: the options of the data checks ("Contrôles"): which
-// checks run and the comparison tolerances (angles in mgon, distances and
-// height differences in mm). One object lives from its first use to the
-// unloading of the library, so the choices stay between runs.
-//   The window itself (its check boxes 1109-1118 and edits 1056-1059)
-//   comes with the windows; until then a showing takes its default
-//   button, OK, as batch runs do, after the data exchange.
-//   Threads: one thread.
+// CDialControle: the options window of the data checks ("Contrôles",
+// template 160): which checks run and the comparison tolerances (angles
+// in mgon, distances and height differences in mm). One object lives from
+// its first use to the unloading of the library, so the choices stay
+// between runs.
+//   Shown, the angle edits (1058, 1059) can be typed into only while
+//   "Comparaison des mesures d'angle redondantes" (1109) is ticked, the
+//   distance edits (1056, 1057) only while 1110 is. Tolerances show with
+//   "%.1f"; read back, one of 0 or less becomes 1e-5.
+//   Threads: the user-interface thread.
 #pragma once
 
 #include "geomesure/api.h"
+#include "widgal/widgets/uitypes.h"
 
-namespace ui {
-class Window;
-}
-using CWnd = ui::Window;  // the widget library's window
-
-class GEOMESURE_API CDialControle {
-public:
+// The choices of the checks.
+struct GEOMESURE_API OptionsControle {
     // Defaults; the angle tolerances from the project's RMS (grads x 1000).
-    explicit CDialControle(CWnd* parent = nullptr);
-    virtual ~CDialControle() = default;
-
-    // 1 (OK) or 2 (cancelled).
-    virtual int DoModal();
-    // Reading back: a tolerance of 0 or less becomes 1e-5.
-    void DoDataExchange();
-    void OnBnClickedAng(int coche);
-    void OnBnClickedSeg(int coche);
-    // Whether the two angle (distance) edits can be typed into.
-    bool AnglesEditables() const { return bAngles != 0; }
-    bool SegmentsEditables() const { return bSegments != 0; }
-
+    OptionsControle();
     int bAngles = 1;
     int bSegments = 1;
     int bParite = 1;
@@ -43,4 +29,25 @@ public:
     double TolDist = 5.0;
     double TolDZ = 5.0;
     int bCompAH = 1, bCompAV = 1, bCompDist = 1, bCompDZ = 1;
+};
+
+class GEOMESURE_API CDialControle : public ui::Dialog, public OptionsControle {
+public:
+    explicit CDialControle(CWnd* parent = nullptr);
+
+    // Shows the window modally: 1 (OK) or 2 (cancelled).
+    virtual int DoModal();
+    void doDataExchange(ui::DataExchange& dx) override;
+    bool onInitDialog() override;
+    void OnBnClickedAng();
+    void OnBnClickedSeg();
+    void OnBnClickedValider() { onOK(); }
+    void OnBnClickedAnnuler() { onCancel(); }
+    // Whether the two angle (distance) edits can be typed into.
+    bool AnglesEditables() const { return bAngles != 0; }
+    bool SegmentsEditables() const { return bSegments != 0; }
+    std::string_view typeName() const override { return "CDialControle"; }
+
+private:
+    void editables();
 };

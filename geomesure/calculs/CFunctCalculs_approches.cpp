@@ -10,6 +10,7 @@
 #include "fundal/geometry/angles.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/Progression.h"
 #include "geomesure/calculs/IndexCarnet.h"
 #include "geomesure/formats/TopoTrace.h"
 #include "geomesure/params/VAdudParams.h"
@@ -64,15 +65,26 @@ int CFunctCalculs::C_CalculApproches(int mode, std::vector<CLinePoint*>* liste)
     int traites = 0;
     // Each point is chosen at most once per phase: a bound on the loops.
     const int borne = pPoints->GetSize() + 1;
+    struct Remise {
+        ~Remise() { progression::position(0); }
+    } remise;
     if (plan) {
+        int total = 0;
+        if (liste) total = static_cast<int>(liste->size());
+        else
+            for (int i = 0; i < pPoints->GetSize(); ++i)
+                if (point(i)->m_Type[0] == 'I' || point(i)->m_Type[1] == 'I') ++total;
+        progression::plage(total);
         for (int tour = 0; tour < borne && prm.m_NbHorsTolerance == 0; ++tour) {
             if (m_pIndex) {
                 m_pIndex->orientations(*this);
-                m_pIndex->comptage(*this);
             } else {
                 C_G0(nullptr, 0);
-                C_UpdateComptage();
             }
+            progression::avance();
+            progression::pompe();
+            if (m_pIndex) m_pIndex->comptage(*this);
+            else C_UpdateComptage();
             CLinePoint* p = C_FindBestPoint(0, liste ? &copie : nullptr);
             if (!p) break;
             ++traites;

@@ -11,6 +11,7 @@
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CDialControle.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/Progression.h"
 #include "geomesure/formats/TopoTrace.h"
 #include "geomesure/params/VAdudParams.h"
 #include "geomesure/tables/CLinesCarnet.h"
@@ -45,12 +46,14 @@ int CFunctCalculs::C_ControleCalculs()
     static_cast<CRapportHtml&>(*this) =
         CRapportHtml(baseRapport("_Controle.HTM", true).c_str(), "Contrôle des mesures");
     TopoTrace("\nControle des mesures");
+    progression::plage(7000);
     if (o.bSelfSt) C_ControleSelfSt();
     if (o.bPtsFixes) C_ControleSelfPtsFixes();
     if (o.bHpVide) C_ControleHpVide();
     if (o.bParite) C_ControlePariteCGCD();
     if (o.bPtsCar) C_ControlePtsCar();
     if (o.bAngles) C_ControleViseesAng();
+    progression::position(0);
     Ecrire();
     Afficher();
     Vider();
@@ -63,6 +66,7 @@ int CFunctCalculs::C_ControleSegments(int) { return 0; }
 void CFunctCalculs::C_ControleSelfSt()
 {
     if (!tables()) return;
+    progression::position(0);
     Titre2("Stations qui se visent elles-mêmes");
     const char* tetes[] = {"St", "Index1", "Index2"};
     int n = 0;
@@ -83,6 +87,7 @@ void CFunctCalculs::C_ControleSelfSt()
 void CFunctCalculs::C_ControleSelfPtsFixes()
 {
     if (!tables()) return;
+    progression::position(0);
     Titre2("Discordances entres Points Fixes et EMQ");
     const char* tetes[] = {"Nom Pts", "Index", "Remarque(s)"};
     int n = 0;
@@ -106,6 +111,7 @@ void CFunctCalculs::C_ControleSelfPtsFixes()
 void CFunctCalculs::C_ControleHpVide()
 {
     if (!tables()) return;
+    progression::position(1000);
     Titre2("Visées sans hauteur de prisme");
     const char* tetes[] = {"St", "Visé", "Index"};
     int n = 0;
@@ -126,6 +132,7 @@ void CFunctCalculs::C_ControleHpVide()
 void CFunctCalculs::C_ControlePariteCGCD()
 {
     if (!tables()) return;
+    progression::position(2000);
     Titre2("Contrôle de la parité CG/CD");
     struct Visee {
         std::string nom;
@@ -194,6 +201,7 @@ void CFunctCalculs::C_ControlePariteCGCD()
 int CFunctCalculs::C_ControlePtsCar()
 {
     if (!tables()) return 0;
+    progression::position(3000);
     Titre2("Cohérence entre Points et Carnet");
     Titre3("Du côté des Points");
     std::string texte;
@@ -247,7 +255,8 @@ int CFunctCalculs::C_ControlePtsCar()
 void CFunctCalculs::C_ControleViseesAng()
 {
     if (!tables()) return;
-    const CDialControle o = g_pDialControle ? *g_pDialControle : CDialControle();
+    progression::position(5000);
+    const OptionsControle o = g_pDialControle ? static_cast<const OptionsControle&>(*g_pDialControle) : OptionsControle();
     Titre2("Comparaison des visées en angle seul");
     Paragraphe(fundal::formatC("[Tol.AH=%.1fmgon, Tol.AV=%.1fmgon]\n", o.TolAH, o.TolAV).c_str());
     struct Visee {

@@ -1,5 +1,6 @@
 #include "geomesure/rapports/CFichierDxf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -217,6 +218,77 @@ void CFichierDxf::AjoutePoint(const CPoint3d& p, const char* name)
     m_pPoints->Add(name, &xyz, nullptr);
 }
 
+namespace {
+
+// For each point, the plan distance to the nearest other point at a
+// non-zero distance (1e10 when there is none): the same numbers as the
+// comparison of every pair, found in a uniform grid of about one point a
+// cell, searched ring by ring until no nearer point can lie further out.
+std::vector<double> plusProchesVoisins(const std::vector<const CLinePoint*>& v)
+{
+    const std::size_t n = v.size();
+    std::vector<double> resultat(n, 1e10);
+    if (n < 2) return resultat;
+    double x0 = v[0]->m_Pt.x, x1 = x0, y0 = v[0]->m_Pt.y, y1 = y0;
+    for (const CLinePoint* p : v) {
+        x0 = std::min(x0, p->m_Pt.x);
+        x1 = std::max(x1, p->m_Pt.x);
+        y0 = std::min(y0, p->m_Pt.y);
+        y1 = std::max(y1, p->m_Pt.y);
+    }
+    const double w = x1 - x0, h = y1 - y0;
+    if (!(w > 0 || h > 0) || !std::isfinite(w) || !std::isfinite(h)) return resultat;  // all at one place
+    const double s = std::max(std::sqrt(w * h / static_cast<double>(n)), std::max(w, h) / static_cast<double>(n));
+    const long nx = static_cast<long>(w / s) + 1, ny = static_cast<long>(h / s) + 1;
+    auto colonne = [&](double x) { return std::min(nx - 1, static_cast<long>((x - x0) / s)); };
+    auto rangee = [&](double y) { return std::min(ny - 1, static_cast<long>((y - y0) / s)); };
+    // The points by cell (counting sort).
+    std::vector<std::size_t> debut(static_cast<std::size_t>(nx * ny) + 1, 0), ordre(n);
+    std::vector<long> cellule(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        cellule[i] = colonne(v[i]->m_Pt.x) + rangee(v[i]->m_Pt.y) * nx;
+        ++debut[static_cast<std::size_t>(cellule[i]) + 1];
+    }
+    for (std::size_t c = 1; c < debut.size(); ++c) debut[c] += debut[c - 1];
+    std::vector<std::size_t> place(debut.begin(), debut.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) ordre[place[static_cast<std::size_t>(cellule[i])]++] = i;
+    const long anneauxMax = std::max(nx, ny);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CLinePoint* p = v[i];
+        const long cx = cellule[i] % nx, cy = cellule[i] / nx;
+        double d = 1e10;
+        auto examine = [&](long x, long y) {
+            if (x < 0 || y < 0 || x >= nx || y >= ny) return;
+            const std::size_t c = static_cast<std::size_t>(x + y * nx);
+            for (std::size_t k = debut[c]; k < debut[c + 1]; ++k) {
+                const CLinePoint* q = v[ordre[k]];
+                const double e = p->m_Pt.dist2dTo(q->m_Pt);
+                if (q != p && e != 0 && e < d) d = e;
+            }
+        };
+        for (long a = 0; a <= anneauxMax; ++a) {
+            if (a == 0) {
+                examine(cx, cy);
+            } else {
+                for (long x = cx - a; x <= cx + a; ++x) {
+                    examine(x, cy - a);
+                    examine(x, cy + a);
+                }
+                for (long y = cy - a + 1; y <= cy + a - 1; ++y) {
+                    examine(cx - a, y);
+                    examine(cx + a, y);
+                }
+            }
+            // Points of the rings beyond lie at least a cells away.
+            if (d <= (static_cast<double>(a) - 1e-6) * s) break;
+        }
+        resultat[i] = d;
+    }
+    return resultat;
+}
+
+}  // namespace
+
 void CFichierDxf::CalculeTailles(CLinesPoints* points)
 {
     std::vector<const CLinePoint*> valides;
@@ -225,15 +297,7 @@ void CFichierDxf::CalculeTailles(CLinesPoints* points)
         if (p && !(p->m_Flags & 1) && p->m_Pt.x != _RVIDE && p->m_Pt.y != _RVIDE)
             valides.push_back(p);
     }
-    std::vector<double> plusProches;
-    for (const CLinePoint* p : valides) {
-        double d = 1e10;
-        for (const CLinePoint* q : valides) {
-            const double e = p->m_Pt.dist2dTo(q->m_Pt);
-            if (q != p && e != 0 && e < d) d = e;
-        }
-        plusProches.push_back(d);
-    }
+    const std::vector<double> plusProches = plusProchesVoisins(valides);
     m_ErreurMin = 1e10;
     m_ErreurMax = 0;
     for (const CLinePoint* p : valides) {

@@ -3,9 +3,11 @@
 #include "geomesure/rapports/CFichierDxf.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,61 @@ TEST_F(Dxf, SizesFromThePointSpacing)
     t.Find("B")->m_Ellipse.set(0, 0.02, 0.01);
     d.CalculeTailles(&t);
     EXPECT_DOUBLE_EQ(d.m_EchelleErreur, 2.0 * 20 / 0.02);
+}
+
+// The symbol size from every pair of points compared, as the spacing is
+// defined: each point's nearest other point at a non-zero distance.
+TEST_F(Dxf, SizesAsEveryPairWouldGiveThem)
+{
+    struct Cas {
+        const char* nom;
+        int n;
+        double largeur, hauteur;
+        int doubles;  // every k-th point repeats the one before
+    };
+    const Cas cas[] = {{"nuage", 3000, 5000, 3000, 0},
+                       {"doublons", 2000, 400, 400, 3},
+                       {"ligne", 1500, 9000, 0, 0},
+                       {"amas et isolé", 1200, 10, 10, 0}};
+    for (const Cas& c : cas) {
+        CLinesPoints t;
+        std::uint64_t g = 7;
+        auto alea = [&] {
+            g = g * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<double>(g >> 11) / static_cast<double>(1ULL << 53);
+        };
+        CPoint3d avant;
+        for (int i = 0; i < c.n; ++i) {
+            CPoint3d p(600000 + alea() * c.largeur, 6800000 + alea() * c.hauteur, 0);
+            if (c.doubles && i % c.doubles == 1) p = avant;
+            avant = p;
+            t.Add(fundal::formatC("P%d", i).c_str(), &p, nullptr);
+        }
+        if (c.largeur == 10) {
+            CPoint3d loin(700000, 6900000, 0);
+            t.Add("LOIN", &loin, nullptr);
+        }
+        std::vector<double> d;
+        for (int i = 0; i < t.GetSize(); ++i) {
+            double m = 1e10;
+            for (int j = 0; j < t.GetSize(); ++j) {
+                const double e = t.At(static_cast<unsigned>(i))->m_Pt.dist2dTo(t.At(static_cast<unsigned>(j))->m_Pt);
+                if (i != j && e != 0 && e < m) m = e;
+            }
+            d.push_back(m);
+        }
+        double s1 = 0, s2 = 0;
+        int n2 = 0;
+        for (double x : d) s1 += x;
+        for (double x : d)
+            if (x < 2 * s1 / static_cast<double>(d.size())) {
+                s2 += x;
+                ++n2;
+            }
+        CFichierDxf f(P("t").c_str(), 0);
+        f.CalculeTailles(&t);
+        EXPECT_EQ(f.m_Taille, s2 / n2 / 15) << c.nom;
+    }
 }
 
 TEST_F(Dxf, EzdxfReadsAndAuditsTheDrawing)

@@ -9,6 +9,7 @@
 #include "fundal/settings/settings.h"
 #include "fundal/system/DOS.h"
 #include "geomesure/calculs/CFunctCalculs.h"
+#include "geomesure/calculs/Progression.h"
 #include "geomesure/com/VAdudAcad.h"
 #include "geomesure/formats/CDialExportTopo.h"
 #include "geomesure/params/VAdudParams.h"
@@ -20,6 +21,7 @@
 #include "geomesure/tables/CodeChamp.h"
 #include "geomesure/windows/CDialGeometrie.h"
 #include "geomesure/windows/Ressources.h"
+#include "geomesure/windows/VAdudParamsDlg.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/process.h"
@@ -362,10 +364,12 @@ bool CDialGeomesure::onCommand(int id, unsigned code, HWND control)
         case ID_FUNC_GEOMETRIE: OnFuncOpenGeometrie(); return true;
         case ID_FUNC_REPERE: OnFuncOpenRepere(); return true;
         case ID_FUNC_GPS: OnFuncOpenTopoGps(); return true;
-        case ID_CALCULS_PARAMETRES: case ID_EXPORT_DXF: case ID_FUNC_PROJECTION:
-        case ID_CALCULS_APPROCHES: case ID_CALCULS_BLOC:
-            OnNonDisponible();
-            return true;
+        case ID_CALCULS_PARAMETRES: OnProjetGlobalParam(); return true;
+        case ID_EXPORT_DXF: OnExportDXF(); return true;
+        case ID_FUNC_PROJECTION: OnFuncChangeProjection(); return true;
+        // The menu items run what the computations page's buttons run.
+        case ID_CALCULS_APPROCHES: m_DialCalculs.OnApproches(); return true;
+        case ID_CALCULS_BLOC: m_DialCalculs.OnBloc(); return true;
         case ID_MENU_AIDE: OnHelpInfo(); return true;
         case ID_ABOUT: OnAbout(); return true;
         default: break;
@@ -610,11 +614,13 @@ void CDialGeomesure::OnFuncDessinAutoCAD()
     if (!g_pVAdudAcad) return;
     CLinesPoints* pts = m_DialPoints.m_pLinesPoints;
     CLinesCarnet* car = m_DialCarnet.m_pLinesCarnet;
+    progression::plage(200);
     CFichierDxf dxf("", 0);
     dxf.CalculeTailles(pts);
     const int n = pts->GetSize();
     for (int i = 0; i < n; ++i) {
         CLinePoint* p = pts->At(static_cast<unsigned>(i));
+        progression::position(100 * i / n);
         if ((p->m_Flags & 1) || p->m_Pt.x == _RVIDE || p->m_Pt.y == _RVIDE) continue;
         double xyz[3] = {p->m_Pt.x, p->m_Pt.y, p->m_Pt.z};
         g_pVAdudAcad->DrawPt(xyz, p->m_Nom, p, 2 * dxf.m_Taille);
@@ -622,6 +628,7 @@ void CDialGeomesure::OnFuncDessinAutoCAD()
     CString station;
     for (int i = 0; i < car->GetSize(); ++i) {
         CLineCarnet* l = car->At(static_cast<unsigned>(i));
+        progression::position(100 * i / car->GetSize() + 100);
         if (l->m_Type[0] == 'S') station = l->m_Nom;
         if ((l->m_Flags & 1) || l->m_Type[0] != 'V') continue;
         CLinePoint* st = pts->Find(station.c_str());
@@ -631,6 +638,15 @@ void CDialGeomesure::OnFuncDessinAutoCAD()
         double a[3] = {st->m_Pt.x, st->m_Pt.y, st->m_Pt.z}, b[3] = {vise->m_Pt.x, vise->m_Pt.y, vise->m_Pt.z};
         g_pVAdudAcad->DrawVisee(a, b, vise->IsStation(car, 0) < 0 ? 2 : 1);
     }
+    progression::position(0);
+}
+
+void CDialGeomesure::OnProjetGlobalParam()
+{
+    VAdudParamsDlg d(this);
+    if (d.doModal() != ui::IDOK) return;
+    SaveChtData();
+    UpdateDialog(13);
 }
 
 int CDialGeomesure::EcouteGps(int quality, double latitude, double longitude)

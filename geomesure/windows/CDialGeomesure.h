@@ -89,6 +89,12 @@ public:
     void OnFuncOpenTopoGps();
     // The functions that come with the computations and fits.
     void OnNonDisponible();
+    // The parameters dialog; on OK the chantier keys and a refresh (13).
+    void OnProjetGlobalParam();
+    // The points and sights in a DXF file of C:\TEMP, opened.
+    void OnExportDXF();
+    // The points' coordinates into another projection, chosen by the user.
+    void OnFuncChangeProjection();
     int OnHelpInfo();
     void OnAbout();
     void OnFichierCourant();

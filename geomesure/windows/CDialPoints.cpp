@@ -61,11 +61,6 @@ bool FiltreCommun(CLineBuf* r, const CDialDefAffichage& c, const char* nom)
 
 const char* TypesDuMode(int mode) { return mode == 2 ? "FCA" : mode == 3 ? "FCAI" : nullptr; }
 
-int CPointsListCtrl::OnRClickMenu(CMenu& menu, int flags, NMITEMACTIVATE* item, const char* text, int command)
-{
-    return VAdudListCtrl::OnRClickMenu(menu, flags, item, text, command);
-}
-
 CDialPoints::CDialPoints(CWnd* parent) : CDialTable(IDD_POINTS, parent) { construit(); }
 
 CDialPoints::CDialPoints(int templateId, CWnd* parent) : CDialTable(templateId, parent) { construit(); }

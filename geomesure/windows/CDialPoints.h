@@ -19,11 +19,26 @@
 
 class CDialExportTopo;
 
-// The points list: its selection menu is the base one for now.
+// The points list. Its selection menu (MenuPoints.cpp) adds to the table
+// list's: type changes of the selected points (commands 256 + 16k + i, k 0
+// XYZ, 1 XY, 2 Z), point computations (0x200-0x204), block computation
+// (0x318, the contribution counts cleared first), data checks (0x320, on
+// the selected valid points only, every validity left as it was),
+// comparison of measured and theoretical coordinates (0x317, an HTML
+// report), geometric fits (0x311-0x316, 0x319) and clearing of the
+// coordinates (0x400). It answers the command chosen.
 class GEOMESURE_API CPointsListCtrl : public VAdudListCtrl {
 public:
     int OnRClickMenu(CMenu& menu, int flags, NMITEMACTIVATE* item, const char* text, int command) override;
     std::string_view typeName() const override { return "CPointsListCtrl"; }
+
+private:
+    void changeType(int command);
+    void calculPoints(int command);
+    void compare();
+    void blocOuControle(int command);
+    void ajuste(int command);
+    void efface();
 };
 
 class GEOMESURE_API CDialPoints : public CDialTable, public PageDePoints {

@@ -72,7 +72,124 @@ ui::DialogTemplate geomesureTemplate(int id)
                                             WS_BORDER)});
     }
     case IDD_CALCULS:
-        return dialogTemplate(id, "Calculs", 400, 220, WS_CHILD | WS_VISIBLE, {});
+        return dialogTemplate(
+            id, "Calculs", 400, 220, WS_CHILD | WS_VISIBLE,
+            {pushButton(IDC_PREPARATION, "Préparation", 2, 2, 44, 13),
+             pushButton(IDC_APPROCHES, "Pts. Approchés XYZ", 48, 2, 64, 13),
+             pushButton(IDC_BLOC, "Calcul en Bloc XYZ", 114, 2, 64, 13),
+             pushButton(IDC_CONTROLES, "Contrôles", 180, 2, 38, 13),
+             pushButton(ID_CALCULS_G0, "G0", 220, 2, 16, 13), pushButton(ID_CALCULS_Z0, "Z0", 238, 2, 16, 13),
+             pushButton(ID_CALCULS_RAYONNES, "Pts.Ray.", 256, 2, 32, 13),
+             pushButton(ID_CALCULS_PARAMETRES, "Paramètres", 290, 2, 42, 13),
+             pushButton(IDC_VISU, "Visu.", 334, 2, 24, 13),
+             pushButton(IDC_DEV, "Dev", 360, 2, 18, 13),
+             pushButton(IDC_AFF_POINTS, "Aff. Points", 2, 17, 44, 12),
+             pushButton(IDC_AFF_CARNET, "Aff. Carnet", 48, 17, 44, 12),
+             checkBox(IDC_CHECK_MODIF, "Modifs:Off", 94, 17, 40, 12, BS_AUTOCHECKBOX | BS_PUSHLIKE),
+             pushButton(IDC_SAUVER_TOUT_CALC, "Sauver Tout", 136, 17, 44, 12),
+             progressBar(IDC_PROGRESS, 182, 18, 216, 10), label(IDC_STATUS, "", 2, 31, 396, 9),
+             listView(IDC_LIST_CALC_POINTS, 0, 42, 150, 178,
+                      LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_BORDER),
+             listView(IDC_LIST_VISEES, 152, 42, 248, 178,
+                      LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_BORDER)});
+    case IDD_PARAMS: {
+        constexpr std::uint32_t liste = CBS_DROPDOWNLIST | WS_VSCROLL;
+        constexpr std::uint32_t saisie = WS_BORDER | ES_AUTOHSCROLL;
+        std::vector<ControlSpec> c = {
+            label(-1, "Titre :", 6, 8, 40, 9), editBox(IDC_P_TITRE, 50, 6, 250, 12, saisie),
+            label(-1, "Projection :", 6, 24, 40, 9), comboBox(IDC_P_PROJECTION, 50, 22, 190, 120, liste),
+            pushButton(IDC_P_NOUVEAU, "NOUVEAU", 246, 21, 54, 14),
+            groupBox(-1, "Décimales", 6, 40, 140, 58),
+            label(-1, "Coordonnées :", 12, 52, 56, 9), comboBox(IDC_P_DECXYZ, 72, 50, 40, 100, CBS_DROPDOWN | WS_VSCROLL),
+            label(-1, "Distances :", 12, 66, 56, 9), comboBox(IDC_P_DECDIST, 72, 64, 40, 100, CBS_DROPDOWN | WS_VSCROLL),
+            label(-1, "Angles :", 12, 80, 56, 9), comboBox(IDC_P_DECANGLE, 72, 78, 40, 100, CBS_DROPDOWN | WS_VSCROLL),
+            label(-1, "Facteur d'arrêt :", 152, 44, 60, 9), comboBox(IDC_P_ARRET, 214, 42, 50, 120, CBS_DROPDOWN | WS_VSCROLL),
+            label(-1, "Calcul :", 152, 60, 60, 9), comboBox(IDC_P_TYPECALCUL, 214, 58, 86, 60, liste),
+            label(-1, "Z Moyen :", 152, 76, 60, 9), editBox(IDC_P_ZMOYEN, 214, 74, 50, 12, saisie),
+            groupBox(-1, "Emq coordonnées", 6, 100, 294, 44),
+            radioButton(IDC_P_COORD1, "Méthode :", 12, 112, 46, 10, WS_GROUP),
+            comboBox(IDC_P_METH_COORD, 60, 110, 120, 80, liste),
+            radioButton(IDC_P_COORD2, "Personnalisé", 186, 112, 60, 10),
+            label(-1, "XY :", 12, 128, 20, 9), editBox(IDC_P_EMQXY, 34, 126, 50, 12, saisie),
+            label(-1, "Z :", 90, 128, 14, 9), editBox(IDC_P_EMQXY + 1, 106, 126, 50, 12, saisie),
+            groupBox(-1, "Emq mesures", 6, 146, 294, 60),
+            radioButton(IDC_P_TACHEO1, "Méthode :", 12, 158, 46, 10, WS_GROUP),
+            comboBox(IDC_P_METH_TACHEO, 60, 156, 120, 80, liste),
+            radioButton(IDC_P_TACHEO2, "Personnalisé", 186, 158, 60, 10),
+            label(-1, "AH :", 12, 174, 20, 9), editBox(IDC_P_EMQXY + 2, 34, 172, 44, 12, saisie),
+            label(-1, "AV :", 82, 174, 20, 9), editBox(IDC_P_EMQXY + 3, 104, 172, 44, 12, saisie),
+            label(-1, "Di :", 152, 174, 20, 9), editBox(IDC_P_EMQXY + 4, 174, 172, 44, 12, saisie),
+            label(-1, "DZ :", 12, 190, 20, 9), editBox(IDC_P_EMQXY + 5, 34, 188, 44, 12, saisie),
+            label(-1, "Pointé :", 82, 190, 26, 9), editBox(IDC_P_EMQPOINTE, 110, 188, 44, 12, saisie),
+            label(-1, "Tolérance XY :", 6, 212, 50, 9), editBox(IDC_P_TOLXY, 58, 210, 44, 12, saisie),
+            label(-1, "Z :", 108, 212, 14, 9), editBox(IDC_P_TOLZ, 124, 210, 44, 12, saisie),
+            checkBox(IDC_P_DZXYAV, "Calcul de DZ à partir de XY et AV (si Di=0)", 6, 228, 294, 10, BS_AUTOCHECKBOX),
+            checkBox(IDC_P_REPETEES, "Dévalider deux mesures du même point faites à la suite dans le même cercle", 6, 240,
+                     294, 10, BS_AUTOCHECKBOX),
+            checkBox(IDC_P_G0, "Supprimer les G0 enregistrés par l'appareil", 6, 252, 294, 10, BS_AUTOCHECKBOX),
+            checkBox(IDC_P_CONTROLE, "Convertir les points de contrôle 100XXX en XXX", 6, 264, 294, 10, BS_AUTOCHECKBOX),
+            defPushButton(IDOK, "OK", 186, 280, 54, 14), pushButton(IDCANCEL, "Annuler", 246, 280, 54, 14)};
+        for (ControlSpec& s : c) {
+            if (s.id == IDC_P_TYPECALCUL) s.items = {"XYZ", "Z uniquement", "XY uniquement"};
+            if (s.id == IDC_P_ARRET) s.items = {"10", "20", "30", "40", "50", "60", "80", "100", "200", "500", "1000", "10000"};
+        }
+        return dialogTemplate(id, "Paramètres", 306, 300, kModalDialogStyle, std::move(c));
+    }
+    case IDD_LAMBERT: {
+        constexpr std::uint32_t saisie = WS_BORDER | ES_AUTOHSCROLL;
+        constexpr std::uint32_t resultat = WS_BORDER | ES_AUTOHSCROLL;
+        return dialogTemplate(
+            id, "Calcul de projection LAMBERT (Les cases encadrées correspondent aux résultat)", 330, 250,
+            kModalDialogStyle,
+            {label(-1, "Ellipsoïde :", 6, 8, 44, 9),
+             comboBox(IDC_L_ELLIPSOIDE, 52, 6, 110, 120, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+             label(-1, "a:", 6, 24, 20, 9), editBox(IDC_L_A, 28, 22, 70, 12, saisie),
+             label(-1, "ou b:", 104, 24, 20, 9), editBox(IDC_L_B, 126, 22, 70, 12, saisie),
+             label(-1, "e:", 6, 40, 20, 9), editBox(IDC_L_E, 28, 38, 70, 12, saisie),
+             label(-1, "ou 1/f:", 104, 40, 22, 9), editBox(IDC_L_INVF, 126, 38, 70, 12, saisie),
+             pushButton(IDC_L_CALCUL, "CALCUL", 202, 22, 50, 13), pushButton(IDC_L_SAVE, "SAVE", 202, 38, 50, 13),
+             label(-1, "Phi0:", 6, 60, 20, 9), editBox(IDC_L_PHI0, 28, 58, 70, 12, saisie),
+             label(-1, "K0:", 104, 60, 20, 9), editBox(IDC_L_K0, 126, 58, 70, 12, saisie),
+             pushButton(IDC_L_TANGENTE, "Calculer AVEC Phi0,K0", 202, 57, 100, 13),
+             label(-1, "Phi1:", 6, 76, 20, 9), editBox(IDC_L_PHI1, 28, 74, 70, 12, saisie),
+             label(-1, "Phi2:", 104, 76, 20, 9), editBox(IDC_L_PHI2, 126, 74, 70, 12, saisie),
+             pushButton(IDC_L_SECANTE, "Calculer AVEC Phi1 et Phi2", 202, 73, 100, 13),
+             label(-1, "Long0:", 6, 92, 20, 9), editBox(IDC_L_LON0, 28, 90, 70, 12, saisie),
+             label(-1, "X0:", 6, 108, 20, 9), editBox(IDC_L_X0, 28, 106, 70, 12, saisie),
+             label(-1, "Y0:", 104, 108, 20, 9), editBox(IDC_L_Y0, 126, 106, 70, 12, saisie),
+             label(-1, "n:", 6, 126, 20, 9), editBox(IDC_L_N, 28, 124, 70, 12, resultat),
+             label(-1, "C:", 104, 126, 20, 9), editBox(IDC_L_C, 126, 124, 70, 12, resultat),
+             label(-1, "Xs:", 6, 142, 20, 9), editBox(IDC_L_XS, 28, 140, 70, 12, resultat),
+             label(-1, "Ys:", 104, 142, 20, 9), editBox(IDC_L_YS, 126, 140, 70, 12, resultat),
+             label(-1, "Nom :", 6, 160, 20, 9),
+             comboBox(IDC_L_NOM, 28, 158, 168, 120, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL),
+             editBox(IDC_L_DEFINITION, 6, 176, 318, 12, saisie | ES_READONLY),
+             pushButton(IDC_L_SAVE_RESEAU, "ENREGISTRER Réseau", 202, 157, 70, 13),
+             pushButton(IDC_L_EDITER, "Editer Fichier", 274, 157, 50, 13),
+             groupBox(-1, "XY Origine", 6, 192, 140, 34), editBox(IDC_L_X1, 10, 204, 64, 12, saisie),
+             editBox(IDC_L_Y1, 78, 204, 64, 12, saisie), pushButton(IDC_L_VERS, ">>>", 150, 198, 24, 12),
+             pushButton(IDC_L_DEPUIS, "<<<", 150, 212, 24, 12), groupBox(-1, "XY Nouvelle projection", 178, 192, 146, 34),
+             editBox(IDC_L_X2, 182, 204, 66, 12, saisie), editBox(IDC_L_Y2, 252, 204, 66, 12, saisie),
+             defPushButton(IDOK, "OK", 210, 232, 54, 14), pushButton(IDCANCEL, "Annuler", 270, 232, 54, 14)});
+    }
+    case IDD_CONTROLE: {
+        constexpr std::uint32_t saisie = WS_BORDER | ES_AUTOHSCROLL;
+        return dialogTemplate(
+            id, "Contrôles", 250, 170, kModalDialogStyle,
+            {checkBox(IDC_CTRL_ANGLES, "Comparaison des mesures d'angle redondantes", 6, 6, 238, 10, BS_AUTOCHECKBOX),
+             label(-1, "Tol.AH :", 16, 20, 30, 9), editBox(IDC_CTRL_TOLAH, 48, 18, 40, 12, saisie),
+             label(-1, "AV :", 96, 20, 20, 9), editBox(IDC_CTRL_TOLAV, 118, 18, 40, 12, saisie),
+             checkBox(IDC_CTRL_SEGMENTS, "Comparaison des mesures de distances redondantes", 6, 36, 238, 10,
+                      BS_AUTOCHECKBOX),
+             label(-1, "Tol Dist:", 16, 50, 30, 9), editBox(IDC_CTRL_TOLDIST, 48, 48, 40, 12, saisie),
+             label(-1, "DZ :", 96, 50, 20, 9), editBox(IDC_CTRL_TOLDZ, 118, 48, 40, 12, saisie),
+             checkBox(IDC_CTRL_PARITE, "Parité des mesures CG/CD", 6, 66, 238, 10, BS_AUTOCHECKBOX),
+             checkBox(IDC_CTRL_SELFST, "Stations qui se visent elles-mêmes", 6, 80, 238, 10, BS_AUTOCHECKBOX),
+             checkBox(IDC_CTRL_HPVIDE, "Hauteurs de canne vides", 6, 94, 238, 10, BS_AUTOCHECKBOX),
+             checkBox(IDC_CTRL_PTSCAR, "Correspondance entre Points et Carnet", 6, 108, 238, 10, BS_AUTOCHECKBOX),
+             checkBox(IDC_CTRL_PTSFIXES, "Points Fixes et EMQ", 6, 122, 238, 10, BS_AUTOCHECKBOX),
+             defPushButton(IDOK, "OK", 130, 150, 54, 14), pushButton(IDCANCEL, "Annuler", 190, 150, 54, 14)});
+    }
     case IDD_GEOMESURE:
         return dialogTemplate(id, "VEK Geomesure", 420, 260,
                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,

@@ -63,6 +63,60 @@ constexpr int IDC_CHECK_MODIF = 1027;
 
 // Template 138: the computations page (CDialCalculs).
 constexpr int IDD_CALCULS = 138;
+constexpr int IDC_LIST_VISEES = 1076;
+constexpr int IDC_LIST_CALC_POINTS = 1077;
+constexpr int IDC_PREPARATION = 1078;
+constexpr int IDC_APPROCHES = 1079;
+constexpr int IDC_CONTROLES = 1080;
+constexpr int IDC_BLOC = 1081;
+constexpr int IDC_PROGRESS = 1087;
+constexpr int IDC_AFF_CARNET = 1008;
+constexpr int IDC_AFF_POINTS = 1009;
+constexpr int IDC_SAUVER_TOUT_CALC = 1010;
+constexpr int IDC_VISU = 1108;
+constexpr int IDC_DEV = 1109;
+
+// Template 134: the computation parameters (VAdudParams' dialog).
+constexpr int IDD_PARAMS = 134;
+constexpr int IDC_P_PROJECTION = 1029;
+constexpr int IDC_P_EMQXY = 1030;  // to 1035: XY, Z, AH, AV, Di, DZ
+constexpr int IDC_P_EMQPOINTE = 1036;
+constexpr int IDC_P_TITRE = 1037;
+constexpr int IDC_P_ZMOYEN = 1038;
+constexpr int IDC_P_ARRET = 1039;
+constexpr int IDC_P_DECXYZ = 1040;
+constexpr int IDC_P_DZXYAV = 1041;
+constexpr int IDC_P_DECDIST = 1042;
+constexpr int IDC_P_DECANGLE = 1043;
+constexpr int IDC_P_TYPECALCUL = 1044;
+constexpr int IDC_P_REPETEES = 1045;
+constexpr int IDC_P_G0 = 1046;
+constexpr int IDC_P_CONTROLE = 1047;
+constexpr int IDC_P_TOLXY = 1048;
+constexpr int IDC_P_TOLZ = 1049;
+constexpr int IDC_P_NOUVEAU = 1070;
+constexpr int IDC_P_METH_COORD = 1082;
+constexpr int IDC_P_METH_TACHEO = 1083;
+constexpr int IDC_P_COORD1 = 1122;
+constexpr int IDC_P_COORD2 = 1123;
+constexpr int IDC_P_TACHEO1 = 1124;
+constexpr int IDC_P_TACHEO2 = 1125;
+
+// Template 136: the Lambert projection editor (CDialLambert).
+constexpr int IDD_LAMBERT = 136;
+constexpr int IDC_L_A = 1056, IDC_L_E = 1057, IDC_L_INVF = 1058, IDC_L_B = 1059, IDC_L_X0 = 1060,
+              IDC_L_K0 = 1061, IDC_L_TANGENTE = 1062, IDC_L_PHI0 = 1063, IDC_L_Y0 = 1064, IDC_L_PHI2 = 1065,
+              IDC_L_PHI1 = 1066, IDC_L_LON0 = 1067, IDC_L_SAVE_RESEAU = 1068, IDC_L_DEFINITION = 1069,
+              IDC_L_N = 1070, IDC_L_VERS = 1071, IDC_L_C = 1072, IDC_L_XS = 1073, IDC_L_YS = 1074,
+              IDC_L_EDITER = 1075, IDC_L_SECANTE = 1076, IDC_L_X1 = 1077, IDC_L_Y1 = 1078, IDC_L_X2 = 1079,
+              IDC_L_Y2 = 1080, IDC_L_DEPUIS = 1081, IDC_L_ELLIPSOIDE = 1082, IDC_L_CALCUL = 1083,
+              IDC_L_SAVE = 1084, IDC_L_NOM = 1085;
+
+// Template 160: the options of the data checks (CDialControle).
+constexpr int IDD_CONTROLE = 160;
+constexpr int IDC_CTRL_TOLDIST = 1056, IDC_CTRL_TOLDZ = 1057, IDC_CTRL_TOLAH = 1058, IDC_CTRL_TOLAV = 1059,
+              IDC_CTRL_ANGLES = 1109, IDC_CTRL_SEGMENTS = 1110, IDC_CTRL_SELFST = 1112, IDC_CTRL_PTSFIXES = 1113,
+              IDC_CTRL_HPVIDE = 1116, IDC_CTRL_PARITE = 1117, IDC_CTRL_PTSCAR = 1118;
 
 // Commands of menu 129.
 enum : int {
