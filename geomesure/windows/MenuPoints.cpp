@@ -273,7 +273,9 @@ void CPointsListCtrl::ajuste(int command)
     for (int row : SelectedRows())
         if (auto* p = dynamic_cast<CLinePoint*>(Record(row))) choisis.push_back(p);
     std::unique_ptr<CLinesPoints> temp = copiePourAjustement(choisis);
-    auto* set = new sObjetsGeom(m_pLinesBuf ? m_pLinesBuf->m_pOwner : nullptr);
+    // The geometry window the fit opens takes its parent as a points page.
+    CDialPoints* page = m_pLinesBuf ? dynamic_cast<CDialPoints*>(m_pLinesBuf->m_pOwner) : nullptr;
+    auto* set = new sObjetsGeom(page);
     std::unique_ptr<CLinesPoints> finaux;
     int kind = command == ID_DROITE ? 7 : command - 0x310;
     int options = 0x7F;
