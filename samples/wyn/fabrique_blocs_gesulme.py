@@ -1,7 +1,7 @@
 # /usr/bin/python3 samples/wyn/fabrique_blocs_gesulme.py samples/wyn/INSERTS
-"""Writes the block drawings of the office link: 3GCHT.DXF (an affair box:
+"""Writes the block drawings of the office link: 3GCHT.DWG (an affair box:
 the unit square, scaled by the box's width and height when inserted) and
-2GCENTRO.DXF (a centroid: the unit circle and its centre cross, scaled by
+2GCENTRO.DWG (a centroid: the unit circle and its centre cross, scaled by
 the radius). Each holds an attribute definition tagged TEXTE that receives
 the record's text."""
 
@@ -33,5 +33,5 @@ def centroide(msp):
 if __name__ == "__main__":
     dossier = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "INSERTS")
     os.makedirs(dossier, exist_ok=True)
-    bloc(os.path.join(dossier, "3GCHT.DXF"), chantier)
-    bloc(os.path.join(dossier, "2GCENTRO.DXF"), centroide)
+    bloc(os.path.join(dossier, "3GCHT.DWG"), chantier)
+    bloc(os.path.join(dossier, "2GCENTRO.DWG"), centroide)

@@ -23,6 +23,7 @@
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "fundal/console/console.h"
+#include "wyn/channels/SymbolesDemande.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "platform/web/Cache.h"
 #include "tavikgen/frame/CTavikgenApp.h"
@@ -165,9 +166,9 @@ int blocGesulme(const char* bloc, const char* calque, double* point, double sx, 
     double p[3] = {point[0], point[1], 0};
     versChantier(p, projection);
     calqueGesulme(calque);
-    cad::BlockReference* ref = acad_insert_bloc(bloc, p, 0, 1, 1, 1, 256, calque);
+    cad::ObjectPtr<cad::BlockReference> ref(acad_insert_bloc(bloc, p, 0, 1, 1, 1, 256, calque), cad::OpenMode::Write);
     if (!ref) return 0;
-    lienPose(ref, lien ? lien : "");
+    lienPose(ref.get(), lien ? lien : "");
     ref->setScaleFactors({sx, sy, 1});
     ref->setColorIndex(9);
     if (texte && *texte) {
@@ -176,7 +177,6 @@ int blocGesulme(const char* bloc, const char* calque, double* point, double sx, 
             if (att && sys::equalsNoCase(sys::fromUtf16(att->tag()), "TEXTE")) att->setTextString(sys::toUtf16(texte));
         }
     }
-    ref->close();
     return 1;
 }
 

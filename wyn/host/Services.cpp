@@ -194,65 +194,6 @@ double ed_viewtwist()
 
 // ===== Office link: least bodies.
 
-namespace {
-
-// The block of that name: the drawing's, else made from INSERTS\<name>.DXF
-// under the chantier's folder, else made empty.
-bool blocTrouve(cad::Database* db, const char* nom, cad::ObjectId& id)
-{
-    if (tbl_block_id(nom, &id, 0, db) == 0) return true;
-    if (!chtdef.m_NomCht.empty()) {
-        const std::string dossier = DOS::GetPName(chtdef.m_NomCht.c_str(), "UR");
-        for (const char* ext : {".DXF", ".dxf"}) {
-            cad::Database source(false);
-            if (source.readDxf(dossier + "INSERTS\\" + nom + ext) != cad::eOk) continue;
-            if (db->insert(id, sys::toUtf16(nom), &source) == cad::eOk) return true;
-        }
-    }
-    return tbl_block_id(nom, &id, 1, db) == 0;
-}
-
-}  // namespace
-
-cad::BlockReference* acad_insert_bloc(const char* nom, const double point[3], double rotation, double ex,
-                                      double ey, double ez, int couleur, const char* calque)
-{
-    cad::Database* db = cad::workingDatabase();
-    cad::ObjectId bloc;
-    if (!db || !nom || !point || !blocTrouve(db, nom, bloc)) return nullptr;
-    auto* ref = new cad::BlockReference({point[0], point[1], point[2]}, bloc);
-    ref->setRotation(rotation);
-    ref->setScaleFactors({ex, ey, ez});
-    if (couleur >= 0 && couleur < 256) ref->setColorIndex(couleur);
-    if (calque && *calque) {
-        cad::ObjectId idc;
-        if (tbl_layer_id(calque, &idc, 1, db) == 0) ref->setLayer(idc);
-    }
-    cad::ObjectId id;
-    {
-        cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
-        if (!ms || ms->appendEntity(id, ref) != cad::eOk) {
-            delete ref;
-            return nullptr;
-        }
-    }
-    cad::ObjectPtr<cad::BlockTableRecord> b(bloc, cad::OpenMode::Read);
-    if (b) {
-        for (cad::ObjectId e : b->entityIds()) {
-            cad::ObjectPtr<cad::AttributeDefinition> def(e, cad::OpenMode::Read);
-            if (!def || def->isConstant()) continue;
-            auto* a = new cad::Attribute;
-            a->setAttributeFromBlock(def.get(), ref->blockTransform());
-            a->setTag(def->tag());
-            a->setTextString(def->textString());
-            a->setPropertiesFrom(def.get());
-            if (ref->appendAttribute(a) != cad::eOk) delete a;
-            else a->close();
-        }
-    }
-    return ref;
-}
-
 void ut_zoom_point(const double point[3], void*, double facteur)
 {
     if (!point) return;

@@ -80,17 +80,7 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // The host's VIEWTWIST (radians); 0 without a drawing.
 double ed_viewtwist();
 // ===== End of the stand-ins.
-// ===== Office link: least bodies until the blocks on demand and the
-// drafting utilities come.
-// A block reference inserted into model space of the working database at a
-// point (rotation in radians, three scales, colour when below 256, layer
-// found or made when named), with an attribute for each non-constant
-// attribute definition of the block (its default text). The block is the
-// drawing's, else the drawing INSERTS\<name>.DXF under the chantier's folder
-// made a block, else an empty block. Opened for write (the caller closes
-// it); null when it cannot be inserted.
-cad::BlockReference* acad_insert_bloc(const char* nom, const double point[3], double rotation, double ex,
-                                      double ey, double ez, int couleur, const char* calque);
+// ===== Office link: least bodies until the drafting utilities come.
 // Centres the current view on a point (world; the view argument is not
 // used) and multiplies its height by the factor (0 keeps it).
 void ut_zoom_point(const double point[3], void* vue, double facteur);

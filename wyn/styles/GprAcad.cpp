@@ -501,8 +501,8 @@ int gpr_acad::idTable(Cherche cherche, const char* nom, cad::Database* db, cad::
             return 1;
         }
     int r = 1;
-    if (cherche(nom, &id, 0, db) != 0) {
-        if (cherche(nom, &id, 1, db) != 0) return -1;
+    if (cherche(nom, &id, 0, db, nullptr) != 0) {
+        if (cherche(nom, &id, 1, db, nullptr) != 0) return -1;
         r = 3;
     }
     noms_connus_.push_back({cherche, nom, db, id});

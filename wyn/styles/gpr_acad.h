@@ -120,7 +120,7 @@ public:
 
 private:
     struct NomConnu {
-        int (*cherche)(const char*, cad::ObjectId*, int, cad::Database*);
+        int (*cherche)(const char*, cad::ObjectId*, int, cad::Database*, cad::Database*);
         std::string nom;
         cad::Database* base;
         cad::ObjectId id;
@@ -133,7 +133,7 @@ protected:
     // The database names are looked up in.
     cad::Database* baseNoms() const;
     // A table's lookup by name (tbl_ltype_id, tbl_block_id …).
-    using Cherche = int (*)(const char* nom, cad::ObjectId* id, int cree, cad::Database* db);
+    using Cherche = int (*)(const char* nom, cad::ObjectId* id, int cree, cad::Database* db, cad::Database* source);
     // A record's id by name through cherche, made when missing: 1 found,
     // 3 made, -1 neither. The answers are kept until reinit, as a line asks
     // for the same few names at every segment and dash.

@@ -128,7 +128,7 @@ protected:
         pvg->EnLigne = 1;
         std::strcpy(pvg->BaseGestion, kBase);
         ASSERT_TRUE(sys::createDirectories("C:\\AFF\\INSERTS"));
-        for (const char* b : {"3GCHT.DXF", "2GCENTRO.DXF"})
+        for (const char* b : {"3GCHT.DWG", "2GCENTRO.DWG"})
             ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/wyn/INSERTS/" + b),
                                       std::string("C:\\AFF\\INSERTS\\") + b, false));
     }
