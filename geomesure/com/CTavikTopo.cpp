@@ -14,6 +14,7 @@
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/windows/CDialGeomesure.h"
 #include "geomesure/windows/Ressources.h"
+#include "geomesure/windows/VAdudParamsDlg.h"
 #include "platform/sys/registry.h"
 #include "platform/sys/window.h"
 #include "platform/ui/Window.h"
@@ -256,7 +257,11 @@ CTavikTopo::CTavikTopo() : Object(u"TavikTopo Class", kIidTavikTopo), m_pDialGeo
         w.UpdateDialog(c.int32(0));
         return Variant();
     });
-    method(u"DParams", 15, 1, 0, [](Call&) -> Variant {
+    method(u"DParams", 15, 1, 0, [&w](Call& c) -> Variant {
+        if (c.int32(0) != 0) {
+            VAdudParamsDlg d(w.isWindow() ? &w : nullptr);
+            d.doModal();
+        }
         CString s;
         g_VAdudParams.ToStringSepar(s);
         return Variant::text(s);

@@ -101,6 +101,8 @@ TEST_F(Geometrie, DriverOpensAGeometryWindowWithItsCaptionMarksAndKinds)
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->isWindow());
     EXPECT_EQ(f->text(), "Plan");
+    EXPECT_NE(f->icon(true), 0u);  // icon 159, big and small
+    EXPECT_EQ(f->icon(false), f->icon(true));
     EXPECT_EQ(f->m_pLinesPoints->GetSize(), 12);
     EXPECT_NE(f->m_Resume.find("Calcul : Plan Moindres Carrés"), CString::npos);
     EXPECT_NE(f->itemText(IDC_RESUME).find("Calcul : Plan"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "geomesure/tables/CLinePoint.h"
 #include "geomesure/tables/CodeChamp.h"
 #include "geomesure/tests/ReseauDeTest.h"
+#include "geomesure/windows/Ressources.h"
 #include "platform/com/Classes.h"
 #include "platform/sys/registry.h"
 #include "platform/ui/Driver.h"
@@ -158,6 +159,18 @@ TEST_F(Automation, ParametersDisplayAndPlane)
     EXPECT_FALSE(p.empty());
     EXPECT_EQ(texte(u"DSetParams", {Variant::text(p)}), p);
     EXPECT_EQ(texte(u"FGetName", {7}), "");
+    // Shown: the parameters dialog runs modally and its OK sets the parameters answered.
+    {
+        ui::Driver d;
+        d.type(IDC_P_DECXYZ, "5");
+        d.close(ui::IDOK);
+        const std::string montre = texte(u"DParams", {1});
+        EXPECT_EQ(g_VAdudParams.m_NbDecXYZ, 5);
+        CString attendu;
+        g_VAdudParams.ToStringSepar(attendu);
+        EXPECT_EQ(montre, attendu);
+        EXPECT_NE(montre, p);
+    }
     // No window yet: hidden shows nothing.
     EXPECT_EQ(entier(u"DShow", {0}), 0);
     // Modal: the result of the run (a batch run ends it with IDCANCEL).

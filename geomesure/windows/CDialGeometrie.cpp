@@ -168,6 +168,9 @@ void CDialGeometrie::postNcDestroy()
 bool CDialGeometrie::onInitDialog()
 {
     setMenu(geometrieMenu());
+    const ui::Icon icone = geomesureIcon(IDI_GEOMESURE);
+    setIcon(icone, true);
+    setIcon(icone, false);
     return CDialPoints::onInitDialog();
 }
 

@@ -1,7 +1,5 @@
 #include "wyn/channels/SymbolesDemande.h"
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "platform/sys/files.h"
 #include "widgal/chantier/Cchantier.h"
 #include "widgal/tables/CTbl.h"
+#include "wyn/channels/Attributs.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Symboles.h"
@@ -268,29 +267,6 @@ int tbl_style_cree(const char* nom, cad::ObjectId* id, cad::Database* db, const 
     return 0;
 }
 
-namespace {
-
-// The number in a text replaced by a value: the first run of digits, with
-// a '-' just before it and a separator between digits, ending at a blank.
-std::string nombreRemplace(const std::string& t, double valeur)
-{
-    size_t debut = t.find_first_of("0123456789");
-    char tampon[64];
-    const auto fin_nombre = std::to_chars(tampon, tampon + sizeof tampon - 1, valeur, std::chars_format::fixed, 2).ptr;
-    *fin_nombre = 0;
-    if (debut == std::string::npos) return t.empty() ? tampon : t;
-    size_t fin = debut;
-    while (fin < t.size() && t[fin] != ' ' &&
-           (std::isdigit(static_cast<unsigned char>(t[fin])) ||
-            ((t[fin] == '.' || t[fin] == ',') && fin + 1 < t.size() &&
-             std::isdigit(static_cast<unsigned char>(t[fin + 1])))))
-        ++fin;
-    if (debut > 0 && t[debut - 1] == '-') --debut;
-    return t.substr(0, debut) + tampon + t.substr(fin);
-}
-
-}  // namespace
-
 cad::ObjectId acad_insert_bloc(const char* nom, const double point[3], double rotation, double ex, double ey,
                                double ez, int couleur, const char* calque)
 {
@@ -322,10 +298,15 @@ cad::ObjectId acad_insert_bloc(const char* nom, const double point[3], double ro
             if (!def || def->isConstant()) continue;
             auto* a = new cad::Attribute;
             a->setAttributeFromBlock(def.get(), m);
-            std::string t = sys::fromUtf16(def->textString());
-            if (sys::fromUtf16(def->tag()).size() >= 4 && sys::equalsNoCase(sys::fromUtf16(def->tag()).substr(0, 4), "ALTI"))
-                t = nombreRemplace(t, point[2]);
-            a->setTextString(sys::toUtf16(t));
+            const std::string tag = sys::fromUtf16(def->tag());
+            if (tag.size() >= 4 && sys::equalsNoCase(tag.substr(0, 4), "ALTI")) {
+                char t[300];
+                snprintf_c(t, sizeof t, "%s", sys::fromUtf16(def->textString()).c_str());
+                texte_nombre_maj(t, point[2], -1, '.');
+                a->setTextString(sys::toUtf16(t));
+            } else {
+                a->setTextString(def->textString());
+            }
             if (ref->appendAttribute(a) != cad::eOk) delete a;
             else a->close();
         }
