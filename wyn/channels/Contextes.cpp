@@ -16,6 +16,7 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/vectorbase/XData.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ e_contexte_poly* e_poly_ouvre(e_contexte_poly* c, _UENT* r, int options, CPolyAr
     }
     c->objet = objet;
     if (options & 2) enteteVersObjet(c);
-    if ((options & 4) && r->e.applis) e_xdata_pose(objet, r);
+    if ((options & 4) && (r->e.applis || xd_wyn_parti)) e_xdata_pose(objet, r);
     if (options & 1) verticesVersObjet(c);
     return c;
 }

@@ -155,8 +155,13 @@ void enregistreApplis(const cad::ResBuf* chaine, cad::Database* db)
 
 int e_xdata_pose(cad::Object* o, _UENT* r)
 {
-    if (!o || !creation::estPrincipal(r) || !r->e.applis) return 0;
+    if (!o || !creation::estPrincipal(r)) return 0;
+    // The record's WYN block removed: the application's name alone clears
+    // the object's WYN data.
+    const bool wynEfface = xd_wyn_parti && !xd_appli_cherche(r, "WYN");
+    if (!r->e.applis && !wynEfface) return 0;
     cad::ResBuf* chaine = xdataChaine(r);
+    if (wynEfface) chaine = cad::rbAppend(chaine, cad::newRbString(1001, u"WYN"));
     int fait = 1;
     if (chaine && o->setXData(chaine) != cad::eOk) {
         enregistreApplis(chaine, o->database() ? o->database() : db_courante(0));
@@ -203,7 +208,7 @@ int e_finit(cad::Entity* e, _UENT* r, cad::Database* db, int options, int espace
         }
     }
     e_dernier_id = id;
-    if (!(options & 4) && r->e.applis && !e_xdata_pose(e, r)) manques.push_back("données étendues");
+    if (!(options & 4) && (r->e.applis || xd_wyn_parti) && !e_xdata_pose(e, r)) manques.push_back("données étendues");
     if (reconstruit)
         if (auto* b = cad::objectCast<cad::BlockReference>(e)) acad_attributs_maj(b);
     if ((options & 2) && ss_entites_collecte) {

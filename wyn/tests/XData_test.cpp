@@ -328,6 +328,13 @@ TEST(XDataLisp, FunctionsThroughCadconsole)
         "(princ (list \"E\" (S_XDTEPURE s r)))\n"
         "(princ (list \"R2\" (S_XDTREAD r)))\n"
         "(princ (list \"D\" (S_XDTDEL r) (S_XDTDEL r)))\n"
+        // On a drawing entity: written back through its record, then removed.
+        "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 1.0 0.0 0.0) (-3 (\"WYN\" (1000 . \"ROUTE$A12\")))))\n"
+        "(setq e (entlast))\n"
+        "(princ (list \"WE\" (S_XDTWRITE e \"route\" \"B7\" \"z\" \"9\")))\n"
+        "(princ (list \"XE\" (cdr (assoc -3 (entget e '(\"WYN\"))))))\n"
+        "(princ (list \"DE\" (S_XDTDEL e)))\n"
+        "(princ (list \"RD\" (S_XDTREAD e) (assoc -3 (entget e '(\"WYN\")))))\n"
         "(TSTVARMOD \"XDT\" nil)\n"
         "(princ (list \"W0\" (S_XDTWRITE r \"k\" \"v\")))\n"
         "(TSTVARMOD \"XDT\" 1)\n"
@@ -337,6 +344,7 @@ TEST(XDataLisp, FunctionsThroughCadconsole)
         "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 1.0 0.0 0.0)))\n"
         "(princ (list \"RV\" (S_XDTREAD (entlast))))\n"
         "(princ (list \"BAD\" (S_XDTREAD 3)))\n");
+
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("(W T)"), std::string::npos);
     EXPECT_NE(out.find("(R ((ROUTE A12) (A 1) (C 2) (D 3)))"), std::string::npos);
@@ -350,4 +358,8 @@ TEST(XDataLisp, FunctionsThroughCadconsole)
     EXPECT_NE(out.find("(RE ((ROUTE A12) (NUM 3$4)))"), std::string::npos);
     EXPECT_NE(out.find("(RV nil)"), std::string::npos);
     EXPECT_NE(out.find("(BAD nil)"), std::string::npos);
+    EXPECT_NE(out.find("(WE T)"), std::string::npos);
+    EXPECT_NE(out.find("(XE ((WYN (1000 . ROUTE$B7) (1000 . Z$9))))"), std::string::npos);
+    EXPECT_NE(out.find("(DE T)"), std::string::npos);
+    EXPECT_NE(out.find("(RD nil nil)"), std::string::npos);
 }
