@@ -1,5 +1,6 @@
 // The CARTO text compiler.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -186,7 +187,9 @@ private:
             pose16(tete, 0, code);
             nomFixe(tete, 4, t, NOM_LONG);
             double nd = 0;
-            if (u_.LitDouble(&nd) > 0) {
+            if (u_.LitDouble(&nd) > 0 && std::isfinite(nd)) {
+                // A 16-bit field: a number beyond it is cut to its limits.
+                nd = std::clamp(nd, -32768.0, 32767.0);
                 const int n = static_cast<int>(nd);
                 pose16(tete, 24, n);
                 pose16(tete, 26, static_cast<int>((nd - n) * 10 + 0.01));
