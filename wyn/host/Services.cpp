@@ -93,7 +93,6 @@ void carto_decharge()
 
 int wau_style_calque(const void*, const char*, char*, int) { return 0; }
 
-Couche* vc_contour_cree(_UENT*, int, Projet*) { return nullptr; }
 
 
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
@@ -225,3 +224,36 @@ cad::RasterImage* ut_image_attache(const char* fichier)
     return image;
 }
 // ===== End of the office link's least bodies.
+
+// --- The file-list dialog's least form.
+std::vector<std::string> DListFich::liste_initiale;
+
+DListFich::DListFich(const char* t, const char* f, int, int)
+    : titre(t ? t : ""), filtre(f ? f : ""), fichiers(liste_initiale)
+{
+}
+
+DListFich::~DListFich() = default;
+
+int DListFich::DoModal() { return fichiers.empty() ? 2 : 1; }
+
+void DListFich::SelectionMep() { etat_selection = 0; }
+
+int DListFich::MajCompte(int)
+{
+    int n = 0;
+    for (const std::string& f : fichiers)
+        if (!f.empty() && f[0] != '~') ++n;
+    return n;
+}
+
+void DListFich::Rembobine() { position = 0; }
+
+int DListFich::FichierSuivant(char* chemin, int)
+{
+    if (position >= fichiers.size()) return 0;
+    const std::string& f = fichiers[position++];
+    if (f.empty() || f[0] == '~') return 'f';
+    std::snprintf(chemin, 260, "%s", f.c_str());
+    return 1;
+}

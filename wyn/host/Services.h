@@ -99,11 +99,8 @@ int carto_largeur_ligne(const char* nom, double& largeur);
 // answered.
 int ent_poly_inverse(_UENT* record);
 
-// --- Contours of the vector base. Until the integration of entities
-// comes: no contour layer is made from an entity (null).
-// A contour layer made from one entity record (kind 1) in the project.
-Couche* vc_contour_cree(_UENT* entite, int signe, Projet* projet);
-// vc_polycent: wyn/channels/Contours.h.
+// --- Contours of the vector base: vc_contour_cree is
+// wyn/vectorbase/Integration.h, vc_polycent wyn/channels/Contours.h.
 
 // --- LISP and BASIC functions; the BASIC session.
 void b2c_fichiers_ferme();
@@ -215,6 +212,30 @@ void zones_liste_vide(cad::Database* db);
 // in the drawing's zone list); 0 for none. Until the zones come the list
 // is empty: 0.
 int zone_couleur(const char* zone);
+// The file-list dialog of the zones, least form until the zones come: the
+// list is what the caller (or a test) puts in fichiers; shown modally it
+// answers 1 (OK) when the list holds a file, and leaves the drawing
+// selection state at 0.
+class DListFich {
+public:
+    DListFich(const char* titre, const char* filtre, int, int);
+    virtual ~DListFich();
+    int DoModal();
+    void SelectionMep();
+    // The number of files chosen (the flag is not read).
+    int MajCompte(int drapeau);
+    void Rembobine();
+    // The next file into chemin (260 bytes): 0 at the end, 'f' (102) for
+    // an entry to pass over, 1 for a file.
+    int FichierSuivant(char* chemin, int drapeau);
+    int mode = 0;
+    int etat_selection = 0;
+    std::string titre, filtre;
+    std::vector<std::string> fichiers;  // an entry beginning with '~' is passed over
+    size_t position = 0;
+    // The list a new dialog starts with (tests fill it; empty: cancelled).
+    static std::vector<std::string> liste_initiale;
+};
 class GestionZone {
 public:
     GestionZone(void* memoire, void* parent);

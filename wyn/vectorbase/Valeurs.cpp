@@ -16,6 +16,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Elements.h"
+#include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Unites.h"
