@@ -41,6 +41,8 @@ struct EtatIntegration {
     _UENT* zone[3] = {};          // records of the zoning test
     long changements = 0;         // records written back since the last box pass
     bool refus = false;           // a slot was refused: the reading stops
+    Vecteur* surveille = nullptr; // the vector being compared ...
+    bool surveille_supprime = false;  // ... deleted by a write-back
     void* cible = nullptr;
 };
 EtatIntegration ei;
@@ -82,23 +84,9 @@ void litIpoint(const Vecteur* v, int i, int32_t ipt[3])
     std::memcpy(ipt, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
 }
 
-// The vector a calculation record names, whatever its code now (marked or
-// not); null when it is gone.
-Vecteur* vecteurDe(const _UENT* r)
-{
-    const int64_t n = r->source[1];
-    if (n < 0x1000 || !poignee_valide(n, GENRE_POIGNEE_RECORD)) return nullptr;
-    auto* v = static_cast<Vecteur*>(poignee_objet(n, GENRE_POIGNEE_RECORD));
-    if (!v || v->marque != MARQUE_VIVANT || v->type == 0 || !v->bloc) return nullptr;
-    return v;
-}
+Vecteur* vecteurDe(const _UENT* r) { return vect_de_calcul(r); }
 
-void nommeVecteur(_UENT* r, Vecteur* v)
-{
-    ent_handle h;
-    vect_poignee(h, v);
-    std::memcpy(r->source, h, sizeof h);
-}
+void nommeVecteur(_UENT* r, Vecteur* v) { vect_nomme(r, v); }
 
 // The element code a calculation record now holds.
 int codeCalcul(const _UENT* r)
@@ -481,7 +469,10 @@ int calcul_vers_base(_UENT* chaine)
             r->c.tag2 = 0;
         }
     }
-    for (Vecteur* v : supprimes) vect_supprime(v);
+    for (Vecteur* v : supprimes) {
+        if (v == ei.surveille) ei.surveille_supprime = true;
+        vect_supprime(v);
+    }
     if (ei.en_cours && ei.changements >= 3000) {
         ei.changements = 0;
         if (ei.cible) vc_boite_recalcule(ei.cible, 0);
@@ -590,9 +581,15 @@ int vect_integre_voisins(void* cible, Vecteur* v, _UENT*& cv, _UENT*& cn)
     }
     if (chaine_compare(cv, cn, variables_generales.TOL) != 1) return 0;
     fusionneDoublons(cv, cn, variables_generales.TOL);
+    Vecteur* avant = ei.surveille;
+    const bool avant_supprime = ei.surveille_supprime;
+    ei.surveille = v;
+    ei.surveille_supprime = false;
     int ajoutes = calcul_vers_base(cn);
     ajoutes += calcul_vers_base(cv);
-    if (v->marque != MARQUE_VIVANT || v->type == 0) --ajoutes;
+    if (ei.surveille_supprime) --ajoutes;
+    ei.surveille = avant;
+    ei.surveille_supprime = avant_supprime;
     return ajoutes;
 }
 
@@ -878,11 +875,13 @@ struct Session {
     {
         ei.en_cours = true;
         ei.changements = 0;
+        garde_degeneres.directe = 1;
         if (canal != 100) arg_curseur.progression = nullptr;
     }
     ~Session()
     {
         libereModule();
+        garde_degeneres.directe = 0;
         ei.en_cours = false;
         ei.cible = nullptr;
         arg_curseur.progression = progression;
@@ -920,7 +919,8 @@ int mise_en_base(int canal, void* cible, _UENT* entite)
     Session session(canal);
     ei.cible = cible;
     ei.refus = false;
-    garde_degeneres = GardeDegeneres{};
+    garde_degeneres.actif = 0;
+    garde_degeneres.liste = nullptr;
     _UENT* cv = nullptr;
     _UENT* cn = nullptr;
     _UENT* porteur = nullptr;
@@ -993,12 +993,20 @@ int mise_en_base(int canal, void* cible, _UENT* entite)
             chaine_raccorde(aside, vg.TOL);
             vc_boite_parametre(cible, nullptr, static_cast<int32_t>(0xFFC00), 0, vecteurMarqueUn, nullptr, 1);
             calcul_vers_base(aside);
-            std::vector<Vecteur*> revus;
+            // Named by handle: a comparison may delete another of them.
+            std::vector<int64_t> revus;
             for (_UENT* r = aside; r && rec_type(r, 4); r = r->suivant)
-                if (Vecteur* v = vecteurDe(r)) revus.push_back(v);
+                if (Vecteur* v = vecteurDe(r)) {
+                    ent_handle h;
+                    vect_poignee(h, v);
+                    revus.push_back(h[1]);
+                }
             e_libere(&aside);
-            for (Vecteur* v : revus)
-                if (v->marque == MARQUE_VIVANT && v->type != 0) vect_integre_voisins(cible, v, cv, cn);
+            for (int64_t numero : revus) {
+                if (!poignee_valide(numero, GENRE_POIGNEE_RECORD)) continue;
+                auto* v = static_cast<Vecteur*>(poignee_objet(numero, GENRE_POIGNEE_RECORD));
+                if (v && v->marque == MARQUE_VIVANT && v->type != 0) vect_integre_voisins(cible, v, cv, cn);
+            }
         }
     }
     videChaine(cv);

@@ -11,6 +11,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Poignees.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -255,6 +256,33 @@ int vect_barycentre(const Vecteur* v, int32_t base[3], double reel[3])
 
 // --- Conversions.
 
+void vect_nomme(_UENT* r, Vecteur* v)
+{
+    if (garde_degeneres.directe) {
+        const int64_t mot[2] = {-2, static_cast<int64_t>(reinterpret_cast<intptr_t>(v))};
+        std::memcpy(r->source, mot, sizeof mot);
+        return;
+    }
+    ent_handle h;
+    vect_poignee(h, v);
+    std::memcpy(r->source, h, sizeof h);
+}
+
+Vecteur* vect_de_calcul(const _UENT* r)
+{
+    int64_t mot[2];
+    std::memcpy(mot, r->source, sizeof mot);
+    Vecteur* v = nullptr;
+    if (mot[0] == -2) {
+        v = reinterpret_cast<Vecteur*>(static_cast<intptr_t>(mot[1]));
+    } else {
+        if (mot[1] < 0x1000 || !poignee_valide(mot[1], GENRE_POIGNEE_RECORD)) return nullptr;
+        v = static_cast<Vecteur*>(poignee_objet(mot[1], GENRE_POIGNEE_RECORD));
+    }
+    if (!v || v->marque != MARQUE_VIVANT || v->type == 0 || !v->bloc) return nullptr;
+    return v;
+}
+
 int vect_vers_entite(Vecteur* v, _UENT*& chaine, int sans_origine)
 {
     if (!vecteur(v)) return 0;
@@ -273,9 +301,7 @@ int vect_vers_entite(Vecteur* v, _UENT*& chaine, int sans_origine)
     for (int i = 0; i < 4; ++i) e->c.pts[i][0] = _RVIDE;
     e->c.tag2 = 1;
     e->type = static_cast<int8_t>(v->type);
-    ent_handle h;
-    vect_poignee(h, v);
-    std::memcpy(e->source, h, sizeof h);
+    vect_nomme(e, v);
     const Projet* p = sans_origine ? nullptr : vect_projet(v);
     for (int i = 0; i < vc_nombre_points(base); ++i) {
         int32_t ipt[3];

@@ -57,7 +57,15 @@ int vect_barycentre(const Vecteur* v, int32_t base[3], double reel[3]);
 struct GardeDegeneres {
     int actif = 0;
     _UENT* liste = nullptr;
+    // While an integration runs its records name their vectors by address
+    // (804 = -2), taking no handle number for each vector they meet.
+    int directe = 0;
 };
+// The vector a calculation record names (by handle or by address), null
+// when it is gone.
+Vecteur* vect_de_calcul(const _UENT* r);
+// Names the vector in the record (804/805) as vect_vers_entite does.
+void vect_nomme(_UENT* r, Vecteur* v);
 extern GardeDegeneres garde_degeneres;
 
 // The vector as a calculation record: made when chaine is null, else the
