@@ -29,6 +29,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "bench/Mesure.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/host/Wyn.h"
@@ -43,11 +44,6 @@
 namespace {
 
 constexpr double kTol = 0.0005;
-
-double maintenant()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 double cpu()
 {
@@ -142,14 +138,14 @@ Resultat integre(const std::vector<Seg>& segs)
     char t[] = "LINE";
     e_write(e, 0, t);
     Resultat r;
-    const double t0 = maintenant(), c0 = cpu();
+    const double t0 = bench::now(), c0 = cpu();
     for (const Seg& s : segs) {
         const double a[3] = {s.x1, s.y1, 0}, b[3] = {s.x2, s.y2, 0};
         e_write(e, 10, a);
         e_write(e, 11, b);
         vc_integre_entite(e, c);
     }
-    r.reel = maintenant() - t0;
+    r.reel = bench::now() - t0;
     r.proc = cpu() - c0;
     r.octets = resident() - r0;
     r.tas = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(t0tas);
@@ -176,9 +172,9 @@ std::vector<Seg> geos(GEOSContextHandle_t h, const std::vector<Seg>& segs, doubl
         g.push_back(GEOSGeom_createLineString_r(h, cs));
     }
     GEOSGeometry* m = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, g.data(), static_cast<unsigned>(g.size()));
-    const double t0 = maintenant(), c0 = cpu();
+    const double t0 = bench::now(), c0 = cpu();
     GEOSGeometry* n = GEOSNode_r(h, m);
-    reel = maintenant() - t0;
+    reel = bench::now() - t0;
     proc = cpu() - c0;
     std::vector<Seg> out;
     const int k = GEOSGetNumGeometries_r(h, n);
@@ -210,7 +206,7 @@ int main(int argc, char** argv)
     GEOSContext_setErrorHandler_r(h, geosMessage);
     // A line slot and its share of the block and group records.
     const double arithmetique = (vc_taille_bloc(0) + sizeof(GroupeBlocs) / 50.0) / (vc_taille_bloc(0) / 61);
-    double par_segment[2] = {0, 0};
+    double par_segment[2] = {0, 0}, cpu_segment[2] = {0, 0};
     int rang = 0;
     for (int n : {10000, 100000}) {
         if (n > plus) continue;
@@ -222,6 +218,7 @@ int main(int argc, char** argv)
         std::vector<Seg> melange = segs;
         std::shuffle(melange.begin(), melange.end(), g);
         const Resultat hasard = integre(melange);
+        cpu_segment[rang] = nous.proc / static_cast<double>(segs.size());
         par_segment[rang++] = nous.reel / static_cast<double>(segs.size());
         std::printf("%6zu segments  ours %8.3f s  GEOSNode %8.3f s  ratio %6.2f  (CPU %.3f / %.3f s, %.2f)  "
                     "%zu lines / %zu: %s\n",
@@ -236,7 +233,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     if (rang == 2)
-        std::printf("time a segment from 10^4 to 10^5: x %.2f\n", par_segment[1] / par_segment[0]);
+        std::printf("time a segment from 10^4 to 10^5: x %.2f (CPU x %.2f)\n", par_segment[1] / par_segment[0],
+                    cpu_segment[1] / cpu_segment[0]);
     GEOS_finish_r(h);
     return 0;
 }

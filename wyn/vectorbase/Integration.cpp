@@ -346,51 +346,53 @@ int integreFace(Stockage& s, _UENT* e, _UENT*& cv, _UENT*& cn)
 
 bool vc_integration_en_cours() { return ei.en_cours; }
 
-Vecteur* vect_depuis_entite(Vecteur* v, _UENT* e, const void* attributs)
+namespace {
+
+// The slot's points (metres, converted with the project: null for points
+// without origin), an arc's angle, the attribute part, then the boxes.
+Vecteur* remplit(Vecteur* v, const double pts[4][3], Projet* projet, double angle, const void* attributs)
 {
-    if (!v || rec_type(e, 1) == 0) return nullptr;
     Couche* c = vect_couche(v);
-    if (protegee(c)) return nullptr;
     const int code = vc_type_base(v->type);
     for (int i = 0; i < vc_nombre_points(code); ++i) {
-        double pt[3];
         int32_t ipt[3];
-        litPt(e, i, pt);
-        prj_pt_vers_base(ipt, pt, c->projet);
+        prj_pt_vers_base(ipt, pts[i], projet);
         poseIpoint(v, i, ipt);
     }
-    if (code == VC_LIGNE || code == VC_ARC) {
-        octets(v)[offsetof(VecteurLigne, forme)] = static_cast<char>(e->e.chiffres[0]);
-        octets(v)[offsetof(VecteurLigne, qualificatif)] = static_cast<char>(e->e.chiffres[1]);
-        std::memcpy(octets(v) + offsetof(VecteurLigne, drapeaux), &e->e.c70[0], 2);
-        if (code == VC_ARC) poseArc(v, angle42(e));
-    } else if (code == VC_FACE3) {
-        std::memset(octets(v) + offsetof(VecteurFace3, voisins), 0, 3 * sizeof(Vecteur*) + 1);
-    }
+    if (code == VC_ARC) poseArc(v, angle);
     if (attributs && c->taille_attributs > 0)
         std::memcpy(vect_suite(v), attributs, static_cast<size_t>(c->taille_attributs));
     vect_boite_propage(v);
     return v;
 }
 
-Vecteur* vect_depuis_calcul(Vecteur* v, _UENT* r, const void* attributs)
+}  // namespace
+
+Vecteur* vect_depuis_entite(Vecteur* v, _UENT* e, const void* attributs)
 {
-    if (!v || rec_type(r, 4) == 0) return nullptr;
+    if (!v || rec_type(e, 1) == 0) return nullptr;
     Couche* c = vect_couche(v);
     if (protegee(c)) return nullptr;
     const int code = vc_type_base(v->type);
-    for (int i = 0; i < vc_nombre_points(code); ++i) {
-        double pt[3];
-        int32_t ipt[3];
-        litPtCalcul(r, i, pt);
-        prj_pt_vers_base(ipt, pt, nullptr);
-        poseIpoint(v, i, ipt);
+    if (code == VC_LIGNE || code == VC_ARC) {
+        octets(v)[offsetof(VecteurLigne, forme)] = static_cast<char>(e->e.chiffres[0]);
+        octets(v)[offsetof(VecteurLigne, qualificatif)] = static_cast<char>(e->e.chiffres[1]);
+        std::memcpy(octets(v) + offsetof(VecteurLigne, drapeaux), &e->e.c70[0], 2);
+    } else if (code == VC_FACE3) {
+        std::memset(octets(v) + offsetof(VecteurFace3, voisins), 0, 3 * sizeof(Vecteur*) + 1);
     }
-    if (code == VC_ARC) poseArc(v, angle42(r));
-    if (attributs && c->taille_attributs > 0)
-        std::memcpy(vect_suite(v), attributs, static_cast<size_t>(c->taille_attributs));
-    vect_boite_propage(v);
-    return v;
+    double pts[4][3];
+    for (int i = 0; i < 4; ++i) litPt(e, i, pts[i]);
+    return remplit(v, pts, c->projet, code == VC_ARC ? angle42(e) : 0, attributs);
+}
+
+Vecteur* vect_depuis_calcul(Vecteur* v, _UENT* r, const void* attributs)
+{
+    if (!v || rec_type(r, 4) == 0) return nullptr;
+    if (protegee(vect_couche(v))) return nullptr;
+    double pts[4][3];
+    for (int i = 0; i < 4; ++i) litPtCalcul(r, i, pts[i]);
+    return remplit(v, pts, nullptr, vc_type_base(v->type) == VC_ARC ? angle42(r) : 0, attributs);
 }
 
 Vecteur* vect_reecrit(Couche* c, _UENT* r)
