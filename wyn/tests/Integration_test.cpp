@@ -24,6 +24,7 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Unites.h"
@@ -194,6 +195,50 @@ TEST_F(Integration, ZonePrefixesAndMarks)
     // A layer whose allowed types leave the gate code out passes it over.
     Couche* pts = vc_init("PTS", "*", "51", nullptr, 0);
     EXPECT_EQ(vc_integre_entite(ligneE(0, 0, 1, 1), pts), 0);
+}
+
+TEST_F(Integration, AttributePartAtTheLayersOwnSize)
+{
+    Couche* c = vc_init("ATT", "*", "*", "1,300,40", 0);
+    ASSERT_GT(c->taille_attributs, 256);
+    _UENT* e = entite("TEXT");
+    pt(e, 10, 1, 2);
+    const std::string long_texte(280, 'x');
+    std::vector<char> t(long_texte.begin(), long_texte.end());
+    t.push_back(0);
+    e_write(e, 1, t.data());
+    reel(e, 40, 2.5);
+    EXPECT_EQ(vc_integre_entite(e, c), 1);
+    Vecteur* v = vecteurs(c)[0];
+    int longueur = 0;
+    const char* lu = static_cast<const char*>(vect_attribut(v, 1, &longueur));
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(std::string(lu), long_texte);
+    double h;
+    std::memcpy(&h, vect_attribut(v, 40), 8);
+    EXPECT_EQ(h, 2.5);
+}
+
+TEST_F(Integration, BoxListInWorldCoordinates)
+{
+    const double o[3] = {1000, 2000, 0};
+    prj_origine_fixe(p, o);
+    Couche* c = vc_init("B", "*", "*", nullptr, 0);
+    ligne(c, 0, 0, 0, 10000, 0, 0);
+    ligne(c, 500000, 500000, 0, 510000, 500000, 0);
+    Boite b{};
+    const int32_t a[3] = {-10, -10, 0};
+    boite_ipoint(&b, a, 0);
+    const int32_t z[3] = {20000, 20000, 0};
+    boite_ajoute_ipoint(&b, z);
+    _UENT* chaine = nullptr;
+    EXPECT_EQ(vc_boite_liste(c, &b, -1, chaine), 1);
+    ASSERT_TRUE(chaine);
+    double d[3];
+    std::memcpy(d, reinterpret_cast<char*>(chaine) + offsetof(_UENT, c.pts), 24);
+    EXPECT_EQ(d[0], 1000);
+    EXPECT_EQ(d[1], 2000);
+    e_libere(&chaine);
 }
 
 TEST_F(Integration, Faces)

@@ -11,13 +11,21 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
+#include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "testsupport/child.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/host/Arguments.h"
+#include "wyn/host/Cresbuf.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Integration.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/SourceInteg.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -121,6 +129,37 @@ TEST(SourceInteg, SelectionSources)
     // Another letter keeps the earlier count.
     EXPECT_EQ(s.Prepare('X', nullptr, nullptr), s.nombre);
     mode_acad = 0;
+    cad::closeDocument(cad::curDocument());
+}
+
+// The running function's arguments read from the drawing, a selection set
+// expanded, with the meter: the entities of the pattern's layer become
+// vectors, the progress label is put back.
+TEST(SourceInteg, DrawingArgumentsIntegrated)
+{
+    cad::newDocument();
+    mode_acad = 1;
+    cad::Database* db = cad::curDocument()->database();
+    lignes(db, calque(db, u"ROUTE", false), 5, 0);
+    lignes(db, calque(db, u"AUTRE", false), 2, 10);
+    prj_reinit_base();
+    variables_generales = VariablesGenerales{};
+    Couche* c = vc_init("R", "ROUTE", "*", nullptr, 0);
+    cad::AdsName ss = {0, 0};
+    ASSERT_EQ(cad::ssGet(u"_A", nullptr, nullptr, nullptr, nullptr, ss), cad::RTNORM);
+    Cresbuf args;
+    args.AddName(cad::RTPICKS, ss);
+    arg_debut(args.head);
+    arg_progression(u"Mise en Base");
+    EXPECT_EQ(vc_integre_dessin(c), 5);
+    EXPECT_EQ(vc_compte(c, 0, 0), 5);
+    EXPECT_EQ(std::u16string(arg_curseur.progression), u"Mise en Base");
+    arg_progression(nullptr);
+    arg_fin();
+    cad::ssFree(ss);
+    prj_reinit_base();
+    mode_acad = 0;
+    cad::closeDocument(cad::curDocument());
 }
 
 TEST(SourceInteg, FileListsOfDxfFiles)

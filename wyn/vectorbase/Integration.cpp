@@ -298,7 +298,7 @@ int integrePolyligne(Stockage& s, _UENT* e, _UENT*& cv, _UENT*& cn)
         }
     }
     double largeur_poly = 0;
-    if (const void* p = e_read(e, 40)) largeur_poly = litReel(p);
+    if (const void* p = e_read(e, 42)) largeur_poly = litReel(p);
     Somme somme;
     for (_UENT* x = premier; x != dernier && !somme.echec; x = x->suivant) {
         if (e_lit_larg(x) == 0 && largeur_poly != _RVIDE && largeur_poly != 0) e_ecrit_larg(x, largeur_poly);
