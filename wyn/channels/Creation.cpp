@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fundal/geometry/angles.h"
+#include "platform/cad/Annotative.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Field.h"
@@ -220,6 +221,19 @@ int e_finit(cad::Entity* e, _UENT* r, cad::Database* db, int options, int espace
     return cad::RTNORM;
 }
 
+int acad_annotatif(cad::ObjectId source, cad::Entity* e)
+{
+    if (!e || source.isNull()) return 0;
+    {
+        cad::ObjectPtr<cad::Object> s(source, cad::OpenMode::Read);
+        if (!s || !cad::isAnnotative(s.get())) return 0;
+    }
+    if (e->openMode() == 1 && e->upgradeOpen() != cad::eOk) return 0;
+    if (!cad::isAnnotative(e) && cad::setAnnotative(e, true) != cad::eOk) return 0;
+    if (cad::Database* db = e->database()) cad::addAnnotationScale(e, cad::currentAnnotationScale(db));
+    return 1;
+}
+
 int acad_attributs_maj(cad::BlockReference* ref)
 {
     if (!ref) return 0;
@@ -238,12 +252,27 @@ int acad_attributs_maj(cad::BlockReference* ref)
     int resultat = 1;
     const cad::Point3 base = ref->position();
     const cad::Matrix3d transforme = ref->blockTransform();
+    // An annotative block's definitions are at paper size: brought to the
+    // current annotation scale around the insertion point.
+    double echelle = 0;
+    if (cad::isAnnotative(bloc.get()) && ref->database())
+        echelle = cad::annotationScaleFactor(cad::currentAnnotationScale(ref->database()));
+    auto rapporte = [&](cad::Point3 p) {
+        p.x = (p.x - base.x) / echelle + base.x;
+        p.y = (p.y - base.y) / echelle + base.y;
+        p.z = (p.z - base.z) / echelle + base.z;
+        return p;
+    };
     for (const cad::ObjectId id : bloc->entityIds()) {
         cad::ObjectPtr<cad::AttributeDefinition> d(id, cad::OpenMode::Read);
         if (!d || d->isConstant() || d->tag().empty()) continue;
         auto* a = new cad::Attribute;
         a->setPropertiesFrom(ref);
         a->setAttributeFromBlock(d.get(), transforme);
+        if (echelle > 0) {
+            a->setPosition(rapporte(a->position()));
+            if (a->horizontalMode() != 0 || a->verticalMode() != 0) a->setAlignmentPoint(rapporte(a->alignmentPoint()));
+        }
         std::u16string champs;
         if (cad::fieldCodes(id, champs) && !champs.empty()) {
             char t[64];
@@ -431,6 +460,7 @@ int creeTexte(_UENT* r, cad::Database* db, cad::Entity* existant, int options)
     }
     const int resultat = finir(t, r, db, !existant, options & ~1);
     if (resultat && aChamps(texte) && !t->objectId().isNull()) cad::setTextWithFields(t->objectId(), texte);
+    if (resultat) acad_annotatif(t->textStyle(), t);
     if (resultat && (options & 1)) t->close();
     return resultat;
 }
@@ -514,6 +544,7 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
     const bool reconstruit = r->e.c62 >= 1000 && r->e.c62 <= 1256;
     const int resultat = finir(b, r, db, nouveau, options & ~1);
     if (!resultat) return 0;
+    acad_annotatif(bloc, b);
     if (sous && !reconstruit) {
         size_t i = 0;
         for (_UENT* s : sousRecords(r, T_ATTRIB)) {
