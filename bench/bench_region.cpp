@@ -29,7 +29,6 @@
 #include <thread>
 
 #include <sqlite3.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,19 +166,12 @@ struct Compteur : CAcadFunctions {
     int GAcadDrawObj(const char*, const char*, const char*, const char*, long*) override { return ++n, 1; }
 };
 
-// The host's callbacks timed: the wall and CPU time spent inside the
-// drawing calls, and the first call of each kind apart (it reads the block
-// file and makes the layers).
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
+// The host's callbacks timed: the time spent inside the drawing calls (a
+// steady clock read twice a call), the first call of each kind apart (it
+// reads the block file and makes the layers).
 struct Chrono : CAcadFunctions {
     CAcadFunctions* hote;
-    double ms = 0, cpu = 0, premiersMs = 0, premiersCpu = 0;
+    double ms = 0, premiersMs = 0;
     long appels = 0, premiers = 0;
     bool vu[3] = {false, false, false};
     explicit Chrono(CAcadFunctions* h) : hote(h) {}
@@ -187,16 +179,13 @@ struct Chrono : CAcadFunctions {
     int mesure(int sorte, F f)
     {
         const auto a = Horloge::now();
-        const double c = cpuMs();
         const int r = f();
-        const double dt = std::chrono::duration<double, std::milli>(Horloge::now() - a).count(), dc = cpuMs() - c;
+        const double dt = std::chrono::duration<double, std::milli>(Horloge::now() - a).count();
         ms += dt;
-        cpu += dc;
         ++appels;
         if (!vu[sorte]) {
             vu[sorte] = true;
             premiersMs += dt;
-            premiersCpu += dc;
             ++premiers;
         }
         return r;
@@ -337,12 +326,13 @@ int region(const char* sample, const char* projections)
         cad::ObjectPtr<cad::BlockTableRecord> ms_(db.modelSpaceId(), cad::OpenMode::Read);
         const size_t entites = ms_ ? ms_->entityIds().size() : 0;
         const double suite = std::max(1L, chrono.appels - chrono.premiers);
+        double charge[1] = {0};
+        getloadavg(charge, 1);
         const std::string ligne = fundal::formatC(
-            "%d drawn, %zu entities; drawing calls %.1f ms wall (%.1f CPU): %.2f us per entity wall, %.2f CPU; "
-            "without the first call of each kind (block file, layers: %.1f ms): %.2f us wall, %.2f CPU",
-            n, entites, chrono.ms, chrono.cpu, 1000.0 * chrono.ms / std::max<size_t>(1, entites),
-            1000.0 * chrono.cpu / std::max<size_t>(1, entites), chrono.premiersMs,
-            1000.0 * (chrono.ms - chrono.premiersMs) / suite, 1000.0 * (chrono.cpu - chrono.premiersCpu) / suite);
+            "%d drawn, %zu entities; drawing calls %.1f ms: %.2f us per entity; without the first call of each kind "
+            "(block file, layers: %.1f ms): %.2f us (load average %.1f)",
+            n, entites, chrono.ms, 1000.0 * chrono.ms / std::max<size_t>(1, entites), chrono.premiersMs,
+            1000.0 * (chrono.ms - chrono.premiersMs) / suite, charge[0]);
         std::printf("host: %s\n", ligne.c_str());
         std::fflush(stdout);
         // The parent prints it again in the summary.

@@ -292,9 +292,6 @@ int d_rtest(int canal, const char* lettres, const char* calque, const char* ltyp
 int d_filtre_teste(const filtre_dxf* f, const _UENT* record);
 int d_copy(int canal, int sortie1, int sortie2);
 int d_make(int canal, const char* couche, cad::Database* db);
-// LISP S_DMAKE: channel 1-10 and an optional layer or application handle;
-// attributes go on layer "0" while the LISP variable atrib_0 is above 0.
-int S_DMAKE();
 int d_emod(_UENT* record, int canal);
 int d_esmod(_UENT* record, int canal);
 int d_wesmod(_UENT* record, int canal);

@@ -12,10 +12,12 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Field.h"
+#include "platform/cad/Lisp.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "wyn/channels/Attributs.h"
+#include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/CreationInterne.h"
 #include "wyn/channels/Listes.h"
@@ -24,10 +26,12 @@
 #include "wyn/channels/SymbolesDemande.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
+#include "wyn/host/Erreurs.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/vectorbase/XData.h"
 
@@ -716,3 +720,60 @@ int modifie(_UENT* r, cad::Database* db, cad::Entity* e, int sous)
 }
 
 }  // namespace creation
+
+namespace {
+
+// The LISP variable atrib_0 above 0.
+bool atrib0()
+{
+    cad::ResBuf* v = nullptr;
+    bool oui = false;
+    if (cad::getSym(u"atrib_0", &v) == cad::RTNORM && v)
+        oui = (v->restype == cad::RTSHORT && v->resval.rint > 0) || (v->restype == cad::RTLONG && v->resval.rlong > 0);
+    cad::relRb(v);
+    return oui;
+}
+
+int mauvaisArgumentDmake()
+{
+    char genre[] = "A";
+    return ads_erreur_paramW(u"S_DMAKE", genre, 0);
+}
+
+}  // namespace
+
+int S_DMAKE()
+{
+    void* v = nullptr;
+    int t = arg_suivant(&v);
+    int canal = 0;
+    if (t == cad::RTSHORT && v) canal = *static_cast<const int16_t*>(v);
+    else if (t == cad::RTLONG && v) canal = *static_cast<const int32_t*>(v);
+    else return mauvaisArgumentDmake();
+    if (canal < 1 || canal > 10) return mauvaisArgumentDmake();
+    std::string couche;
+    bool filtre = false;
+    t = arg_suivant(&v);
+    if (t == cad::RTENAME && v) {
+        int64_t h[2];
+        std::memcpy(h, v, sizeof h);
+        const auto* item = eh_decode(h, nullptr, nullptr) > 0 ? static_cast<const ItemBase*>(eh_record(h)) : nullptr;
+        if (!item || (item->type != 'Q' && item->type != 'R')) return mauvaisArgumentDmake();
+        couche = item->nom;
+        filtre = true;
+    } else if (t != cad::RTNIL) {
+        return mauvaisArgumentDmake();
+    }
+    // The switch never outlives the call, whatever happens in it.
+    struct Interrupteur {
+        ~Interrupteur() { attributs_calque_0 = 0; }
+    } interrupteur;
+    int n = 0;
+    try {
+        attributs_calque_0 = atrib0() ? 1 : 0;
+        n = d_make(canal, filtre ? couche.c_str() : nullptr, nullptr);
+    } catch (...) {
+        return cad::retNil();
+    }
+    return cad::retInt(n);
+}

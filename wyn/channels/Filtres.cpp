@@ -1,19 +1,12 @@
 // Filters of the read channels, copies between channels, and updates of
 // the entities of side databases.
 #include <cstring>
-#include <string>
 
 #include "fundal/strings/STR.h"
 #include "wyn/channels/CanauxInternes.h"
 #include "wyn/channels/Contours.h"
-#include "platform/cad/Lisp.h"
-#include "wyn/channels/Listes.h"
-#include "wyn/channels/Objets.h"
 #include "wyn/host/AcadUtil.h"
-#include "wyn/host/Arguments.h"
-#include "wyn/host/Erreurs.h"
 #include "wyn/host/Services.h"
-#include "wyn/vectorbase/Base.h"
 
 namespace {
 
@@ -125,63 +118,6 @@ int d_make(int canal, const char* couche, cad::Database* db)
         if (e_make(r, db) == cad::RTNORM) ++n;
     e_libere(&r);
     return n;
-}
-
-namespace {
-
-// The LISP variable atrib_0 above 0.
-bool atrib0()
-{
-    cad::ResBuf* v = nullptr;
-    bool oui = false;
-    if (cad::getSym(u"atrib_0", &v) == cad::RTNORM && v)
-        oui = (v->restype == cad::RTSHORT && v->resval.rint > 0) || (v->restype == cad::RTLONG && v->resval.rlong > 0);
-    cad::relRb(v);
-    return oui;
-}
-
-int mauvaisArgumentDmake()
-{
-    char genre[] = "A";
-    return ads_erreur_paramW(u"S_DMAKE", genre, 0);
-}
-
-}  // namespace
-
-int S_DMAKE()
-{
-    void* v = nullptr;
-    int t = arg_suivant(&v);
-    int canal = 0;
-    if (t == cad::RTSHORT && v) canal = *static_cast<const int16_t*>(v);
-    else if (t == cad::RTLONG && v) canal = *static_cast<const int32_t*>(v);
-    else return mauvaisArgumentDmake();
-    if (canal < 1 || canal > 10) return mauvaisArgumentDmake();
-    std::string couche;
-    bool filtre = false;
-    t = arg_suivant(&v);
-    if (t == cad::RTENAME && v) {
-        int64_t h[2];
-        std::memcpy(h, v, sizeof h);
-        const auto* item = eh_decode(h, nullptr, nullptr) > 0 ? static_cast<const ItemBase*>(eh_record(h)) : nullptr;
-        if (!item || (item->type != 'Q' && item->type != 'R')) return mauvaisArgumentDmake();
-        couche = item->nom;
-        filtre = true;
-    } else if (t != cad::RTNIL) {
-        return mauvaisArgumentDmake();
-    }
-    // The switch never outlives the call, whatever happens in it.
-    struct Interrupteur {
-        ~Interrupteur() { attributs_calque_0 = 0; }
-    } interrupteur;
-    int n = 0;
-    try {
-        attributs_calque_0 = atrib0() ? 1 : 0;
-        n = d_make(canal, filtre ? couche.c_str() : nullptr, nullptr);
-    } catch (...) {
-        return cad::retNil();
-    }
-    return cad::retInt(n);
 }
 
 int d_emod(_UENT* r, int canal)

@@ -73,6 +73,9 @@ extern int ss_entites_collecte;
 extern cad::AdsName ss_entites_creees;
 // Attributes go on layer "0" while set (S_DMAKE with "atrib_0" positive).
 extern int attributs_calque_0;
+// LISP S_DMAKE: channel 1-10 and an optional layer or application handle;
+// attributes go on layer "0" while the LISP variable atrib_0 is above 0.
+int S_DMAKE();
 // The polyline objects made from records (null: none can be made; the
 // plug-in installs the maker of its registered polyline, tests their own).
 extern CPolyArc3D* (*poly_fabrique)();

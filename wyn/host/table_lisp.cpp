@@ -2,7 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
-#include "wyn/channels/Canaux.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"

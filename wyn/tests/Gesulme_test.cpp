@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fundal/geodesy/CtesProj.h"
+#include "fundal/settings/settings.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
 #include "fundal/strings/NumText.h"
@@ -314,6 +315,41 @@ TEST_F(Gesulme, PointsCirclesCornersAndZoomConverted)
     EXPECT_NEAR(zooms[1][0], cc[1].first, 0.01);
     EXPECT_NEAR(zooms[1][1], cc[1].second, 0.01);
     EXPECT_NEAR(zooms[1][2], 500, 1e-6);
+}
+
+// The map commands make their dialog objects (no window with IEMODE 0):
+// SGEOF the surveyors' portal at once, SGEO the geoportal on the next idle
+// turn, SGEOZ the geoportal too while no map exists, and only then.
+TEST_F(Gesulme, MapCommandsMakeTheirDialogs)
+{
+    chantier("LZ93-CC47");
+    for (const char* section : {"GEOPORTAIL", "GEOFONCIER"})
+        ASSERT_GT(sets_ini("GESULME", section, "L", "IEMODE", "0"), 0);
+    // Each script with the states it prints ("" where the state is not
+    // checked: the geoportal comes on an idle turn after the command).
+    struct Cas {
+        const char* script;
+        std::vector<std::string> etats;
+    };
+    const std::string c = "(tstacad \"CARTES\")\n";
+    const Cas cas[] = {
+        {"", {"CARTES 0 0"}},
+        {"SGEOF\n", {"CARTES 0 1"}},
+        {"SGEOF\nSGEO\n", {"", "CARTES 1 1"}},
+        // With a map, SGEOZ centres it and makes nothing more.
+        {"SGEOF\nSGEOZ\n", {"CARTES 0 1", "CARTES 0 1"}},
+        // Without any, it opens the geoportal.
+        {"SGEOZ\n", {"", "CARTES 1 0"}},
+    };
+    for (const Cas& k : cas) {
+        const std::string script = std::string(k.script) + c + c;
+        const std::string out = console(script);
+        SCOPED_TRACE(script + out);
+        const std::vector<std::string> etats = lignes(out, "CARTES");
+        ASSERT_EQ(etats.size(), 2u);
+        for (size_t i = 0; i < k.etats.size(); ++i)
+            if (!k.etats[i].empty()) EXPECT_EQ(etats[i], k.etats[i]) << i;
+    }
 }
 
 TEST_F(Gesulme, SelectionDescribedForTheOffice)

@@ -140,8 +140,10 @@ struct Objets : ::testing::Test {
         db_courante_fixe(nullptr, 0);
         poly_fabrique = nullptr;
     }
-    // A block of the drawing with an ALTI attribute definition.
-    void blocAlti(const char* nom)
+    // A block of the drawing with an ALTI attribute definition (or that
+    // tag and text), annotative when asked.
+    void blocAlti(const char* nom, const char16_t* tag = u"ALTI", const char16_t* texte = u"Z=0.00",
+                  bool annotatif = false)
     {
         cad::ObjectPtr<cad::SymbolTable> t(db.blockTableId(), cad::OpenMode::Write);
         auto* b = new cad::BlockTableRecord;
@@ -149,12 +151,13 @@ struct Objets : ::testing::Test {
         cad::ObjectId id;
         ASSERT_EQ(t->add(id, b), cad::eOk);
         auto* d = new cad::AttributeDefinition;
-        d->setTag(u"ALTI");
-        d->setTextString(u"Z=0.00");
+        d->setTag(tag);
+        d->setTextString(texte);
         d->setPosition({1, 0, 0});
         d->setHeight(1);
         ASSERT_EQ(b->appendEntity(d), cad::eOk);
         d->close();
+        if (annotatif) ASSERT_EQ(cad::setAnnotative(b, true), cad::eOk);
         b->close();
     }
 };
@@ -905,22 +908,7 @@ TEST_F(Objets, AnnotativeStylesAndBlocksMakeAnnotativeEntities)
         cad::ObjectPtr<cad::Object> s(style, cad::OpenMode::Write);
         ASSERT_EQ(cad::setAnnotative(s.get(), true), cad::eOk);
     }
-    {
-        cad::ObjectPtr<cad::SymbolTable> t(db.blockTableId(), cad::OpenMode::Write);
-        auto* b = new cad::BlockTableRecord;
-        b->setName(u"ABLOC");
-        cad::ObjectId id;
-        ASSERT_EQ(t->add(id, b), cad::eOk);
-        auto* d = new cad::AttributeDefinition;
-        d->setTag(u"NUM");
-        d->setTextString(u"N");
-        d->setPosition({1, 0, 0});
-        d->setHeight(1);
-        ASSERT_EQ(b->appendEntity(d), cad::eOk);
-        d->close();
-        ASSERT_EQ(cad::setAnnotative(b, true), cad::eOk);
-        b->close();
-    }
+    blocAlti("ABLOC", u"NUM", u"N", true);
     struct Cas {
         const char* type;
         const char* nom;  // style or block

@@ -498,7 +498,8 @@ int tstGpr()
 // The office callbacks: (tstacad "OBJ"), (tstacad "DRAWOBJ" text suffix
 // projection), (tstacad "LIEN" verb text), (tstacad "IMAGE" address flags),
 // (tstacad "LINKENTITY" text), (tstacad "POINT"|"CERCLE"|"COIN" ["x,y"]),
-// (tstacad "ZOOMC" "x,y" projection size); each prints its result.
+// (tstacad "ZOOMC" "x,y" projection size), (tstacad "CARTES"); each prints
+// its result.
 int tstAcad()
 {
     void* v = nullptr;
@@ -527,6 +528,9 @@ int tstAcad()
         _print("\nREQUETE %s %s", gesulme_requete().c_str(), gesulme_lien().c_str());
     } else if (a[0] == "IMAGE") {
         _print("\nIMAGE %d", f->GAcadInsertImage(arg(1), entier));
+    } else if (a[0] == "CARTES") {
+        // The map dialog objects held: geoportal, surveyors' portal.
+        _print("\nCARTES %d %d", vfVar.pGeoportail ? 1 : 0, vfVar.pGeofoncier ? 1 : 0);
     } else {
         // Points as "x,y" texts (C rules whatever the host's locale).
         auto lit = [](const char* t, double* p) {
