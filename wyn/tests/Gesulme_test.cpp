@@ -348,7 +348,9 @@ TEST_F(Gesulme, MapCommandsMakeTheirDialogs)
         const std::vector<std::string> etats = lignes(out, "CARTES");
         ASSERT_EQ(etats.size(), 2u);
         for (size_t i = 0; i < k.etats.size(); ++i)
-            if (!k.etats[i].empty()) EXPECT_EQ(etats[i], k.etats[i]) << i;
+            if (!k.etats[i].empty()) {
+                EXPECT_EQ(etats[i], k.etats[i]) << i;
+            }
     }
 }
 

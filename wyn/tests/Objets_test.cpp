@@ -157,7 +157,9 @@ struct Objets : ::testing::Test {
         d->setHeight(1);
         ASSERT_EQ(b->appendEntity(d), cad::eOk);
         d->close();
-        if (annotatif) ASSERT_EQ(cad::setAnnotative(b, true), cad::eOk);
+        if (annotatif) {
+            ASSERT_EQ(cad::setAnnotative(b, true), cad::eOk);
+        }
         b->close();
     }
 };
@@ -893,6 +895,27 @@ TEST_F(Objets, ContourSplitAndCumulatedAreasThroughTheDrawing)
     };
     EXPECT_EQ(textes(parc), "S = 100|L = 40.00|");
     EXPECT_EQ(textes(loin), "S = 7|");
+
+    // S_DMAKE with the contour layer's handle: the inside line alone made;
+    // a handle of another kind of record is refused.
+    auto compte = [&] {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+        return ms->entityCount();
+    };
+    for (const bool couche : {true, false}) {
+        const size_t avant = compte();
+        ASSERT_EQ(d_ropen(2, "C:\\OBJETS\\SOURCE.DXF", nullptr), 1);
+        int64_t h[2];
+        eh_pose(h, couche ? static_cast<const void*>(c) : static_cast<const void*>(centre));
+        cad::ResBuf* a = cad::rbShort(cad::RTSHORT, 2);
+        a->rbnext = cad::rbName(cad::RTENAME, h);
+        arg_debut(a);
+        S_DMAKE();
+        arg_fin();
+        cad::relRb(a);
+        d_rclose(2);
+        EXPECT_EQ(compte(), avant + (couche ? 1 : 0)) << couche;
+    }
     prj_reinit_base();
 }
 
@@ -930,7 +953,9 @@ TEST_F(Objets, AnnotativeStylesAndBlocksMakeAnnotativeEntities)
         EXPECT_EQ(cad::isAnnotative(e.get()), k.annotatif) << k.nom;
         const std::vector<cad::ObjectId> echelles = cad::annotationScales(e.get());
         ASSERT_EQ(echelles.size(), k.annotatif ? 1u : 0u) << k.nom;
-        if (k.annotatif) EXPECT_EQ(etroit(cad::annotationScaleName(echelles[0]).c_str()), "1:100");
+        if (k.annotatif) {
+            EXPECT_EQ(etroit(cad::annotationScaleName(echelles[0]).c_str()), "1:100");
+        }
         if (auto* b = cad::objectCast<cad::BlockReference>(e.get())) {
             const std::vector<cad::ObjectId> att = b->attributeIds();
             ASSERT_EQ(att.size(), 1u);

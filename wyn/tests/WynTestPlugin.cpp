@@ -570,10 +570,10 @@ int tstAcad()
             double vue = 0;
             cad::getVarPoint(u"VIEWCTR", c);
             cad::getVarReal(u"VIEWSIZE", vue);
-            const double v[2] = {c.x, c.y};
+            const double centre[2] = {c.x, c.y};
             char t[40];
             snprintf_c(t, sizeof t, "%.4f", vue);
-            _print("\nZOOMC %s %s", texte(v).c_str(), t);
+            _print("\nZOOMC %s %s", texte(centre).c_str(), t);
         }
     }
     return 1;
