@@ -7,12 +7,17 @@
 //     shell running the same two SELECTs (output to /dev/null), and an R*Tree
 //     query of the same boxes (in-process SQLite).
 //   host: DrawAffaires(1, 7, region) into a drawing of the CAD host through
-//     the plug-in's callbacks (blocks, layers, xdata, polylines), the drawing
-//     in CC47 and the office in Lambert 93: the time per entity drawn.
+//     the plug-in's callbacks (blocks with their TEXTE attribute, layers,
+//     xdata, polylines), the drawing in CC47 and the office in Lambert 93:
+//     the time inside the drawing calls per entity drawn.
+//   map: DrawAffaires(2, 7, region) into the buffer of a map dialog (the
+//     sample portal scripts' page), then the buffer run in the page.
 //   peak memory of each (own process).
 //   filter: FilterMinMaxObj over a 1 MB OBJECT text against a plain
 //     std::from_chars scan of its numbers.
 //   bench_region <sample datas.mdb> <samples/Projections.DEF>
+//   BENCH_PARCELLES, BENCH_CHANTIERS: the row counts; BENCH_PARTIES: the
+//   parts to run ("query,shell,rtree,host,map"; all by default).
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -32,10 +38,14 @@
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
+#include "fundal/strings/NumText.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/ui/Window.h"
+#include "platform/web/Page.h"
+#include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/frame/CAcadFunctions.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/FiltreObjets.h"
@@ -156,6 +166,66 @@ struct Compteur : CAcadFunctions {
     int GAcadDrawObj(const char*, const char*, const char*, const char*, long*) override { return ++n, 1; }
 };
 
+// The host's callbacks timed: the time spent inside the drawing calls (a
+// steady clock read twice a call), the first call of each kind apart (it
+// reads the block file and makes the layers).
+struct Chrono : CAcadFunctions {
+    CAcadFunctions* hote;
+    double ms = 0, premiersMs = 0;
+    long appels = 0, premiers = 0;
+    bool vu[3] = {false, false, false};
+    explicit Chrono(CAcadFunctions* h) : hote(h) {}
+    template <class F>
+    int mesure(int sorte, F f)
+    {
+        const auto a = Horloge::now();
+        const int r = f();
+        const double dt = std::chrono::duration<double, std::milli>(Horloge::now() - a).count();
+        ms += dt;
+        ++appels;
+        if (!vu[sorte]) {
+            vu[sorte] = true;
+            premiersMs += dt;
+            ++premiers;
+        }
+        return r;
+    }
+    int GAcadDrawCentro(double* c, double r, const char* l, const char* t, const char* p) override
+    {
+        return mesure(0, [&] { return hote->GAcadDrawCentro(c, r, l, t, p); });
+    }
+    int GAcadDrawBox(double* a, double* b, const char* l, const char* t, const char* p) override
+    {
+        return mesure(1, [&] { return hote->GAcadDrawBox(a, b, l, t, p); });
+    }
+    int GAcadDrawObj(const char* o, const char* l, const char* t, const char* p, long* b) override
+    {
+        return mesure(2, [&] { return hote->GAcadDrawObj(o, l, t, p, b); });
+    }
+};
+
+// A map dialog made the current one.
+class CarteBanc : public CGeolocDlg {
+public:
+    void rendCourante() { s_pCourante = this; }
+};
+
+std::string source(const char* chemin)
+{
+    std::string s;
+    sys::readFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/" + chemin), s);
+    return s;
+}
+
+// The parts to run (BENCH_PARTIES: names separated by commas; all when unset).
+bool partie(const char* nom)
+{
+    const char* v = std::getenv("BENCH_PARTIES");
+    if (!v || !*v) return true;
+    const std::string l = std::string(",") + v + ",";
+    return l.find(std::string(",") + nom + ",") != std::string::npos;
+}
+
 const double kBoite[4] = {kX0 + 30000.0, kY0 + 30000.0, kX0 + 30000.0 + kRegion, kY0 + 30000.0 + kRegion};
 
 int region(const char* sample, const char* projections)
@@ -164,9 +234,9 @@ int region(const char* sample, const char* projections)
     pvg->EnLigne = 1;
     std::strcpy(pvg->BaseGestion, kBase);
     long rows = 0;
-    double tNous = 0, tShell = 0, tRtree = 0, tHote = 0;
-    long mNous = 0, mShell = 0, mRtree = 0, mHote = 0;
-    bench::enfant("query", [&] {
+    double tNous = 0, tShell = 0, tRtree = 0, tHote = 0, tCarte = 0;
+    long mNous = 0, mShell = 0, mRtree = 0, mHote = 0, mCarte = 0;
+    if (partie("query")) bench::enfant("query", [&] {
         Compteur c;
         CDialGesUlme d(nullptr);
         double b[4] = {kBoite[0], kBoite[1], kBoite[2], kBoite[3]};
@@ -192,7 +262,7 @@ int region(const char* sample, const char* projections)
                   "WHERE X_MIN<=%ld AND X_MAX>=%ld AND Y_MIN<=%ld AND Y_MAX>=%ld ;",
                   xmax, xmin, ymax, ymin, xmax, xmin, ymax, ymin);
     const std::string hote = sys::hostPath(kBase);
-    bench::enfant("shell", [&] {
+    if (partie("shell")) bench::enfant("shell", [&] {
         const auto a = Horloge::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -204,7 +274,7 @@ int region(const char* sample, const char* projections)
         ::waitpid(pid, &e, 0);
         return ms(a, Horloge::now());
     }, tShell, mShell);
-    bench::enfant("rtree", [&] {
+    if (partie("rtree")) bench::enfant("rtree", [&] {
         sqlite3* h = nullptr;
         sqlite3_open(":memory:", &h);
         exec(h, "ATTACH '" + hote + "' AS b");
@@ -227,18 +297,26 @@ int region(const char* sample, const char* projections)
         sqlite3_close(h);
         return t;
     }, tRtree, mRtree);
-    bench::enfant("host", [&] {
+    std::string dessin;
+    if (partie("host")) bench::enfant("host", [&] {
         sys::createDirectories("C:\\TAVIK_32\\INI");
         std::string def;
         sys::readFile(sys::windowsPath(projections), def);
         sys::replaceFile("C:\\TAVIK_32\\INI\\Projections.DEF", def);
         CtesProj::InitProjections(1);
         sys::replaceFile("C:\\BENCH\\R.CHT", "$VARCHT;TITRE;Region\r\n$GESULME;PROJECTION;LZ93-CC47\r\n");
+        // The office's blocks (with their TEXTE attribute) beside the chantier.
+        sys::createDirectories("C:\\BENCH\\INSERTS");
+        for (const char* b : {"3GCHT.DWG", "2GCENTRO.DWG"})
+            sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/wyn/INSERTS/" + b),
+                          std::string("C:\\BENCH\\INSERTS\\") + b, false);
         chtdef.Set("C:\\BENCH\\R.CHT", 0);
         cad::Database db(true);
         cad::setWorkingDatabase(&db);
         gesulme_rappel_cree();
         isInArxFunction = 1;  // as SGEOMAKE runs it: no command to interrupt per entity
+        Chrono chrono(vfVar.pAcadFunctions);
+        vfVar.pAcadFunctions = &chrono;
         CDialGesUlme d(nullptr);
         double b[4] = {kBoite[0], kBoite[1], kBoite[2], kBoite[3]};
         g_InitGesUlme();
@@ -247,16 +325,68 @@ int region(const char* sample, const char* projections)
         const double t = ms(a, Horloge::now());
         cad::ObjectPtr<cad::BlockTableRecord> ms_(db.modelSpaceId(), cad::OpenMode::Read);
         const size_t entites = ms_ ? ms_->entityIds().size() : 0;
-        std::printf("host: %d drawn, %zu entities, %.2f us per entity\n", n, entites, 1000.0 * t / std::max<size_t>(1, entites));
+        const double suite = std::max(1L, chrono.appels - chrono.premiers);
+        double charge[1] = {0};
+        getloadavg(charge, 1);
+        const std::string ligne = fundal::formatC(
+            "%d drawn, %zu entities; drawing calls %.1f ms: %.2f us per entity; without the first call of each kind "
+            "(block file, layers: %.1f ms): %.2f us (load average %.1f)",
+            n, entites, chrono.ms, 1000.0 * chrono.ms / std::max<size_t>(1, entites), chrono.premiersMs,
+            1000.0 * (chrono.ms - chrono.premiersMs) / suite, charge[0]);
+        std::printf("host: %s\n", ligne.c_str());
         std::fflush(stdout);
+        // The parent prints it again in the summary.
+        sys::replaceFile("C:\\BENCH\\dessin.txt", ligne);
         return t;
     }, tHote, mHote);
+    {
+        sys::readFile("C:\\BENCH\\dessin.txt", dessin);
+    }
+    if (partie("map")) bench::enfant("map", [&] {
+        CtesProj::InitProjections(1);
+        CarteBanc c;
+        c.m_UrlDepart = "C:\\BENCH\\carte.htm";
+        sys::replaceFile("C:\\BENCH\\carte.htm",
+                         "<html><head><title>banc</title></head><body style='margin:0'>"
+                         "<div id=ulmeCarte style='position:absolute;left:0;top:0;right:0;bottom:0'></div>"
+                         "<input id=_CMDE_ type=hidden value=''><script>" +
+                             source("samples/TAVIK_32/GEOFONCIER/VazEzerFunc.js") +
+                             source("samples/TAVIK_32/GEOFONCIER/utils.js") +
+                             source("samples/TAVIK_32/GEOFONCIER/GeoFoncier.js") +
+                             "\nInitMap();GSetCenter(261800,6250500);G_ECHELLE=5000;UpdateUlmeView();</script></body></html>");
+        if (!c.Create()) {
+            std::printf("map: no map dialog (no web engine)\n");
+            return -1.0;
+        }
+        const auto fin = Horloge::now() + std::chrono::seconds(60);
+        while (!(c.m_Phase & 0x2) && Horloge::now() < fin) {
+            ui::pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        c.rendCourante();
+        CDialGesUlme d(nullptr);
+        double b[4] = {kBoite[0], kBoite[1], kBoite[2], kBoite[3]};
+        g_InitGesUlme();
+        const auto a = Horloge::now();
+        const int n = d.DrawAffaires(2, 7, b);
+        const auto texte = Horloge::now();
+        c.DrawBuffer(nullptr);
+        const double t = ms(a, Horloge::now());
+        com::Variant nb;
+        c.GetPage()->runScript("String(document.querySelectorAll('#ulmeDessin *').length)", &nb);
+        std::printf("map: %d drawn into the buffer (%.1f ms with the query), script run %.1f ms; %s page elements\n",
+                    n, ms(a, texte), ms(texte, Horloge::now()), nb.narrow().c_str());
+        std::fflush(stdout);
+        c.destroy();
+        return t;
+    }, tCarte, mCarte);
     (void)rows;
     std::printf("query (DrawAffaires, no destination): %.1f ms, peak %ld KB\n", tNous, mNous);
     std::printf("sqlite3 shell, same two SELECTs:      %.1f ms, peak %ld KB (ratio %.2f)\n", tShell, mShell,
                 tNous / tShell);
     std::printf("R*Tree query of the boxes:            %.2f ms, peak %ld KB\n", tRtree, mRtree);
-    std::printf("host (DrawAffaires into the drawing): %.1f ms, peak %ld KB\n", tHote, mHote);
+    std::printf("host (DrawAffaires into the drawing): %.1f ms, peak %ld KB\n   %s\n", tHote, mHote, dessin.c_str());
+    std::printf("map (DrawAffaires into the map buffer, then run): %.1f ms, peak %ld KB\n", tCarte, mCarte);
     return 0;
 }
 

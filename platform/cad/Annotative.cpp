@@ -171,6 +171,16 @@ std::u16string annotationScaleName(ObjectId scale)
     return n ? n->s : std::u16string();
 }
 
+double annotationScaleFactor(ObjectId scale)
+{
+    ObjectPtr<ProxyObject> p(scale, OpenMode::Read);
+    if (!p || p->originalDxfName() != "SCALE") return 0;
+    const Group* paper = find(p->proxyData().groups, 140);
+    const Group* drawing = find(p->proxyData().groups, 141);
+    if (!paper || !drawing || !(paper->real() > 0) || !(drawing->real() > 0)) return 0;
+    return paper->real() / drawing->real();
+}
+
 std::u16string currentAnnotationScaleName(Database* db)
 {
     const ObjectId vars = db ? subDictionary(db->namedObjectsDictionaryId(), u"AcDbVariableDictionary", false) : ObjectId();

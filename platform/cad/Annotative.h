@@ -31,6 +31,9 @@ CAD_API ErrorStatus setAnnotative(Object* object, bool annotative);
 CAD_API ObjectId annotationScale(Database* db, std::u16string_view name, bool create);
 // The name of a SCALE object, "" for anything else.
 CAD_API std::u16string annotationScaleName(ObjectId scale);
+// Paper units over drawing units of a SCALE object (0.01 for "1:100"); 0
+// for anything else.
+CAD_API double annotationScaleFactor(ObjectId scale);
 // CANNOSCALE: the drawing's current annotation scale, "1:1" when it keeps
 // none; setting it makes the scale in the list when missing
 // (eInvalidInput for a name that is no scale).

@@ -4,6 +4,7 @@
 #include <deque>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/cad/Dxf.h"
 #include "platform/cad/Entities.h"
@@ -142,6 +143,9 @@ struct Database::Impl {
     std::unordered_map<std::string, size_t> headerIndex;
     std::vector<DatabaseReactor*> reactors;
     std::vector<std::vector<UndoRecord>> undo;
+    // The objects appended in the last undo group: undoing the group
+    // erases them, so their states need no snapshot there.
+    std::unordered_set<const ObjectStub*> appended;
     std::vector<RawSection> sections;
     bool undoing = false;
 };
@@ -182,6 +186,7 @@ void Database::clearAll()
     impl_->stubs.clear();
     impl_->byHandle.clear();
     impl_->undo.clear();
+    impl_->appended.clear();
     impl_->sections.clear();
     for (auto& t : tables_) t = ObjectId();
     nod_ = ObjectId();
@@ -620,6 +625,7 @@ static std::vector<UndoRecord>& currentGroup(Database::Impl* impl)
 void Database::recordUndoState(Object* obj)
 {
     if (undoOff_ || impl_->undoing) return;
+    if (impl_->appended.count(obj->stub())) return;
     UndoRecord r{UndoRecord::State, obj->stub(), {}, false, nullptr};
     DwgFiler f(FilerType::Undo, this);
     obj->dwgOutFields(&f);
@@ -631,6 +637,7 @@ void Database::recordUndoAppend(Object* obj)
 {
     if (undoOff_ || impl_->undoing) return;
     currentGroup(impl_.get()).push_back({UndoRecord::Append, obj->stub(), {}, false, nullptr});
+    impl_->appended.insert(obj->stub());
 }
 
 void Database::recordUndoErase(Object* obj, bool erasing)
@@ -660,7 +667,10 @@ DwgFiler* Database::partialUndoFiler(Object* obj)
 
 void Database::undoMark()
 {
-    if (impl_->undo.empty() || !impl_->undo.back().empty()) impl_->undo.emplace_back();
+    if (impl_->undo.empty() || !impl_->undo.back().empty()) {
+        impl_->undo.emplace_back();
+        impl_->appended.clear();
+    }
 }
 
 int Database::undoGroupCount() const
@@ -674,6 +684,7 @@ int Database::undoGroupCount() const
 ErrorStatus Database::undo(int groups)
 {
     impl_->undoing = true;
+    impl_->appended.clear();
     while (groups > 0 && !impl_->undo.empty()) {
         std::vector<UndoRecord> g = std::move(impl_->undo.back());
         impl_->undo.pop_back();

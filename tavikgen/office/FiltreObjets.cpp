@@ -13,14 +13,15 @@ constexpr std::int64_t kLimite = 1'000'000'000'000'000;  // 1e15
 // after what was read.
 std::int64_t litEntier(std::string_view t, size_t& p)
 {
-    while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p;
+    const char* c = t.data() + p;
+    const char* const e = t.data() + t.size();
+    while (c < e && (*c == ' ' || *c == '\t')) ++c;
     bool negatif = false;
-    if (p < t.size() && (t[p] == '-' || t[p] == '+')) negatif = t[p++] == '-';
+    if (c < e && (*c == '-' || *c == '+')) negatif = *c++ == '-';
     std::int64_t v = 0;
-    while (p < t.size() && t[p] >= '0' && t[p] <= '9') {
-        if (v < kLimite) v = v * 10 + (t[p] - '0');
-        ++p;
-    }
+    for (unsigned d; c < e && (d = static_cast<unsigned char>(*c) - '0') < 10; ++c)
+        if (v < kLimite) v = v * 10 + d;
+    p = static_cast<size_t>(c - t.data());
     v = std::min(v, kLimite);
     return negatif ? -v : v;
 }
@@ -52,15 +53,17 @@ bool objetTouche(std::string_view t, size_t debut, size_t fin, const Boite& b)
     std::int64_t x0 = 0, y0 = 0, px = 0, py = 0, dx = 0, dy = 0;
     int n = 0;
     for (;;) {
-        const size_t q = t.find('!', p);
-        if (!marqueValide(q) || q >= fin) break;
+        // One pass: the numbers hold no '!', so the mark ends them when it
+        // follows at once; else it is searched from there.
         size_t c = p;
         std::int64_t x = litEntier(t, c);
         std::int64_t y = 0;
-        if (c < q && t[c] == ',') {
+        if (c < t.size() && t[c] == ',') {
             ++c;
             y = litEntier(t, c);
         }
+        const size_t q = c < t.size() && t[c] == '!' ? c : t.find('!', c);
+        if (!marqueValide(q) || q >= fin) break;
         if (n == 0) {
             x0 = x;
             y0 = y;

@@ -547,3 +547,90 @@ TEST_F(Bureau, PageButtonsFollowTheCadHostAndTheMaps)
     EXPECT_FALSE(visible(d->m_DialParcelles, 1129));
     CGesUlme::DeleteCGeoPortailDlg();
 }
+
+namespace {
+
+// What the CAD host is asked to draw: "C|ref|x|y|radius", "B|ref", "O|ref".
+class Dessins : public CAcadFunctions {
+public:
+    std::vector<std::string> appels;
+    int GAcadDrawCentro(double* c, double r, const char* lien, const char*, const char*) override
+    {
+        appels.push_back("C|" + std::string(lien) + "|" + std::to_string(static_cast<long>(c[0])) + "|" +
+                         std::to_string(static_cast<long>(c[1])) + "|" + std::to_string(static_cast<long>(r)));
+        return 1;
+    }
+    int GAcadDrawBox(double*, double*, const char* lien, const char*, const char*) override
+    {
+        appels.push_back("B|" + std::string(lien));
+        return 1;
+    }
+    int GAcadDrawObj(const char*, const char* lien, const char*, const char*, long*) override
+    {
+        appels.push_back("O|" + std::string(lien));
+        return 1;
+    }
+};
+
+}  // namespace
+
+// The current and selected affairs of the list drawn into the CAD host
+// after the choice of what to draw: the rows the shell finds for them.
+TEST_F(Bureau, SelectedAffairsDrawnIntoTheCadHost)
+{
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    {
+        ui::Driver pilote;
+        pilote.clickCell(IDC_LISTE_AFFAIRES, 0, 1);
+        pilote.run(d->hwnd());
+    }
+    ASSERT_GE(d->m_ListAffaires.itemCount(), 3);
+    ASSERT_EQ(d->m_ListAffaires.m_nCurItem, 0);
+    ASSERT_TRUE(d->m_ListAffaires.setItemState(2, ui::LVIS_SELECTED, ui::LVIS_SELECTED));
+    std::string in;
+    for (int i : {0, 2}) {
+        CString t;
+        d->m_ListAffaires.GetValue(i, 1, t);
+        in += (in.empty() ? "'" : ",'") + sys::toUtf8(t) + "'";
+    }
+    const std::string attendu = shell(
+        "SELECT 'C|' || REF_ARC || '|' || CAST(CENT_X AS INTEGER) || '|' || CAST(CENT_Y AS INTEGER) || '|' || "
+        "CAST(RAYON AS INTEGER) FROM GPARCELLES WHERE REF_ARC COLLATE BINARY IN (" + in + ") AND CENT_X IS NOT NULL AND CENT_X <> 0 "
+        "AND CENT_Y <> 0 AND RAYON <> 0;"
+        "SELECT (CASE WHEN length(ifnull(OBJECT, '')) < 3 THEN 'B|' ELSE 'O|' END) || REF_ARC FROM GCHTMinMax "
+        "WHERE REF_ARC COLLATE BINARY IN (" + in + ") AND X_MIN IS NOT NULL AND X_MIN <> 0 AND X_MAX <> 0 AND Y_MIN <> 0 AND Y_MAX <> 0;");
+    const std::vector<std::string> lignesAttendues = lignes(attendu.substr(0, attendu.find_last_not_of('\n') + 1));
+    ASSERT_FALSE(lignesAttendues.empty());
+    {
+        Dessins acad;
+        ASSERT_EQ(vfVar.pAcadFunctions, &acad);
+        // Cancelled: nothing drawn.
+        {
+            ui::Driver pilote;
+            pilote.close(ui::IDCANCEL);
+            d->OnDrawSelectAffairesToAcad();
+        }
+        EXPECT_TRUE(acad.appels.empty());
+        {
+            ui::Driver pilote;
+            pilote.check(IDC_WTD_CENTROS, true).check(IDC_WTD_RECTANGLES, true).check(IDC_WTD_CONTOURS, true)
+                .close(ui::IDOK);
+            d->OnDrawSelectAffairesToAcad();
+        }
+        std::sort(acad.appels.begin(), acad.appels.end());
+        EXPECT_EQ(acad.appels, lignesAttendues);
+        // Centroids only.
+        acad.appels.clear();
+        {
+            ui::Driver pilote;
+            pilote.check(IDC_WTD_CENTROS, true).check(IDC_WTD_RECTANGLES, false).check(IDC_WTD_CONTOURS, false)
+                .close(ui::IDOK);
+            d->OnDrawSelectAffairesToAcad();
+        }
+        for (const std::string& a : acad.appels) EXPECT_EQ(a[0], 'C') << a;
+        // The current row is put back.
+        EXPECT_EQ(d->m_ListAffaires.m_nCurItem, 0);
+    }
+    CDialWhatToDraw::s_Memoire = 7;
+}

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "fundal/geometry/angles.h"
+#include "platform/cad/Annotative.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Field.h"
+#include "platform/cad/Lisp.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "wyn/channels/Attributs.h"
+#include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/CreationInterne.h"
 #include "wyn/channels/Listes.h"
@@ -23,10 +26,12 @@
 #include "wyn/channels/SymbolesDemande.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
+#include "wyn/host/Erreurs.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/vectorbase/XData.h"
 
@@ -220,6 +225,19 @@ int e_finit(cad::Entity* e, _UENT* r, cad::Database* db, int options, int espace
     return cad::RTNORM;
 }
 
+int acad_annotatif(cad::ObjectId source, cad::Entity* e)
+{
+    if (!e || source.isNull()) return 0;
+    {
+        cad::ObjectPtr<cad::Object> s(source, cad::OpenMode::Read);
+        if (!s || !cad::isAnnotative(s.get())) return 0;
+    }
+    if (e->openMode() == 1 && e->upgradeOpen() != cad::eOk) return 0;
+    if (!cad::isAnnotative(e) && cad::setAnnotative(e, true) != cad::eOk) return 0;
+    if (cad::Database* db = e->database()) cad::addAnnotationScale(e, cad::currentAnnotationScale(db));
+    return 1;
+}
+
 int acad_attributs_maj(cad::BlockReference* ref)
 {
     if (!ref) return 0;
@@ -238,12 +256,27 @@ int acad_attributs_maj(cad::BlockReference* ref)
     int resultat = 1;
     const cad::Point3 base = ref->position();
     const cad::Matrix3d transforme = ref->blockTransform();
+    // An annotative block's definitions are at paper size: brought to the
+    // current annotation scale around the insertion point.
+    double echelle = 0;
+    if (cad::isAnnotative(bloc.get()) && ref->database())
+        echelle = cad::annotationScaleFactor(cad::currentAnnotationScale(ref->database()));
+    auto rapporte = [&](cad::Point3 p) {
+        p.x = (p.x - base.x) / echelle + base.x;
+        p.y = (p.y - base.y) / echelle + base.y;
+        p.z = (p.z - base.z) / echelle + base.z;
+        return p;
+    };
     for (const cad::ObjectId id : bloc->entityIds()) {
         cad::ObjectPtr<cad::AttributeDefinition> d(id, cad::OpenMode::Read);
         if (!d || d->isConstant() || d->tag().empty()) continue;
         auto* a = new cad::Attribute;
         a->setPropertiesFrom(ref);
         a->setAttributeFromBlock(d.get(), transforme);
+        if (echelle > 0) {
+            a->setPosition(rapporte(a->position()));
+            if (a->horizontalMode() != 0 || a->verticalMode() != 0) a->setAlignmentPoint(rapporte(a->alignmentPoint()));
+        }
         std::u16string champs;
         if (cad::fieldCodes(id, champs) && !champs.empty()) {
             char t[64];
@@ -431,6 +464,7 @@ int creeTexte(_UENT* r, cad::Database* db, cad::Entity* existant, int options)
     }
     const int resultat = finir(t, r, db, !existant, options & ~1);
     if (resultat && aChamps(texte) && !t->objectId().isNull()) cad::setTextWithFields(t->objectId(), texte);
+    if (resultat) acad_annotatif(t->textStyle(), t);
     if (resultat && (options & 1)) t->close();
     return resultat;
 }
@@ -514,6 +548,7 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
     const bool reconstruit = r->e.c62 >= 1000 && r->e.c62 <= 1256;
     const int resultat = finir(b, r, db, nouveau, options & ~1);
     if (!resultat) return 0;
+    acad_annotatif(bloc, b);
     if (sous && !reconstruit) {
         size_t i = 0;
         for (_UENT* s : sousRecords(r, T_ATTRIB)) {
@@ -685,3 +720,60 @@ int modifie(_UENT* r, cad::Database* db, cad::Entity* e, int sous)
 }
 
 }  // namespace creation
+
+namespace {
+
+// The LISP variable atrib_0 above 0.
+bool atrib0()
+{
+    cad::ResBuf* v = nullptr;
+    bool oui = false;
+    if (cad::getSym(u"atrib_0", &v) == cad::RTNORM && v)
+        oui = (v->restype == cad::RTSHORT && v->resval.rint > 0) || (v->restype == cad::RTLONG && v->resval.rlong > 0);
+    cad::relRb(v);
+    return oui;
+}
+
+int mauvaisArgumentDmake()
+{
+    char genre[] = "A";
+    return ads_erreur_paramW(u"S_DMAKE", genre, 0);
+}
+
+}  // namespace
+
+int S_DMAKE()
+{
+    void* v = nullptr;
+    int t = arg_suivant(&v);
+    int canal = 0;
+    if (t == cad::RTSHORT && v) canal = *static_cast<const int16_t*>(v);
+    else if (t == cad::RTLONG && v) canal = *static_cast<const int32_t*>(v);
+    else return mauvaisArgumentDmake();
+    if (canal < 1 || canal > 10) return mauvaisArgumentDmake();
+    std::string couche;
+    bool filtre = false;
+    t = arg_suivant(&v);
+    if (t == cad::RTENAME && v) {
+        int64_t h[2];
+        std::memcpy(h, v, sizeof h);
+        const auto* item = eh_decode(h, nullptr, nullptr) > 0 ? static_cast<const ItemBase*>(eh_record(h)) : nullptr;
+        if (!item || (item->type != 'Q' && item->type != 'R')) return mauvaisArgumentDmake();
+        couche = item->nom;
+        filtre = true;
+    } else if (t != cad::RTNIL) {
+        return mauvaisArgumentDmake();
+    }
+    // The switch never outlives the call, whatever happens in it.
+    struct Interrupteur {
+        ~Interrupteur() { attributs_calque_0 = 0; }
+    } interrupteur;
+    int n = 0;
+    try {
+        attributs_calque_0 = atrib0() ? 1 : 0;
+        n = d_make(canal, filtre ? couche.c_str() : nullptr, nullptr);
+    } catch (...) {
+        return cad::retNil();
+    }
+    return cad::retInt(n);
+}

@@ -10,6 +10,8 @@
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/ContoursInternes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Listes.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -183,7 +185,12 @@ double vc_cumul(Couche* contour, Couche* centroides)
             e_libere(&poly);
         }
         int n = 0;
-        if (vect_attribut(v, 804, &n) && n > 0) e_majslv(v, aire, perimetre, 0, 0);
+        if (vect_attribut(v, 804, &n) && n > 0) {
+            // The linked entity is reached through the vector's handle.
+            int64_t h[2];
+            eh_pose(h, v);
+            e_majslv(h, aire, perimetre, 0, 0);
+        }
     }
     while (ItemBase* r = vc_cherche("_RUPTURE", 'Q', contour->projet)) vc_libere(reinterpret_cast<Couche*>(r), 2);
     etat_contour.rupture = nullptr;
@@ -243,10 +250,15 @@ int dz_copy(int entree, int dedans, int dehors, const char* nom)
     };
     int compte = 0;
     _UENT* r = nullptr;
-    // The drawing as input channel 100 is read when the CAD bridge reads
-    // its entities in turn; until then it gives nothing.
-    if (entree == 100) return 0;
-    while (DGETES(entree, &r) > 0) {
+    // Channel 100: the drawing entities named by the running function's
+    // arguments, in turn.
+    auto suivante = [&]() {
+        if (entree != 100) return DGETES(entree, &r) > 0;
+        _UENT* lu = AutoCAD_lit_e_s(r, nullptr, 1);
+        if (lu) r = lu;
+        return lu != nullptr;
+    };
+    while (suivante()) {
         bool interieur = false;
         switch (r->type) {
         case T_LINE:

@@ -13,7 +13,9 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Geometry.h"
+#include "platform/cad/Lisp.h"
 #include "platform/cad/Objects.h"
+#include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/channels/Canaux.h"
@@ -279,7 +281,7 @@ _UENT* AutoCAD_lit_e_s(_UENT* record, const cad::AdsName nom, int w)
     if (nom && nom[0]) {
         n[0] = nom[0];
         n[1] = nom[1];
-    } else if (arg_suivant_entite(n) != cad::RTNORM) {
+    } else if (arg_suivant_entite(n) != cad::RTENAME) {
         return nullptr;
     }
     const bool fourni = record && record->marque == MARQUE_VIVANT && record->genre == 1;
@@ -435,6 +437,49 @@ void segmentArc(BoiteVue& b, const double a[3], const double e[3], double bulge)
 }
 
 }  // namespace
+
+namespace {
+
+// The set last handed to LISP as lizoom.
+cad::AdsName ss_lizoom = {0, 0};
+
+}  // namespace
+
+int sel_lizoom(const std::vector<cad::ObjectId>& ids)
+{
+    if (ss_lizoom[0] || ss_lizoom[1]) cad::ssFree(ss_lizoom);
+    ss_lizoom[0] = ss_lizoom[1] = 0;
+    int n = 0;
+    for (const cad::ObjectId& id : ids) {
+        cad::AdsName nom;
+        if (id.isNull() || cad::getAdsName(nom, id) != cad::eOk) continue;
+        cad::ssAdd(nom, ss_lizoom, ss_lizoom);
+    }
+    int32_t longueur = 0;
+    if ((ss_lizoom[0] || ss_lizoom[1]) && cad::ssLength(ss_lizoom, longueur) == cad::RTNORM) n = longueur;
+    cad::ResBuf* liste = nullptr;
+    if (n == 0) {
+        // No set: the symbol must not keep naming the freed one.
+        liste = cad::newRb(cad::RTNIL);
+    } else {
+        auto paire = [&](int16_t cle, cad::ResBuf* valeur) {
+            liste = cad::rbAppend(liste, cad::newRb(cad::RTLB));
+            liste = cad::rbAppend(liste, cad::rbShort(cad::RTSHORT, cle));
+            liste = cad::rbAppend(liste, cad::newRb(cad::RTDOTE));
+            liste = cad::rbAppend(liste, valeur);
+            liste = cad::rbAppend(liste, cad::newRb(cad::RTLE));
+        };
+        liste = cad::newRb(cad::RTLB);
+        paire(0, cad::rbName(cad::RTPICKS, ss_lizoom));
+        paire(1, cad::rbShort(cad::RTSHORT, -1));
+        paire(2, cad::newRbString(cad::RTSTR, u"+"));
+        paire(3, cad::rbShort(cad::RTSHORT, 0));
+        liste = cad::rbAppend(liste, cad::newRb(cad::RTLE));
+    }
+    cad::putSym(u"lizoom", liste);
+    cad::relRb(liste);
+    return n;
+}
 
 int e_minmax(_UENT* r, const cad::AdsName texte, double mini[3], double maxi[3], double* hauteur, double angle,
              int vue)

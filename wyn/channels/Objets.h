@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/cad/Object.h"
 #include "platform/cad/ResBuf.h"
@@ -61,6 +62,9 @@ int e_xdata_pose(cad::Object* objet, _UENT* record);
 // + 2 when a value was taken from an earlier attribute + 4 when an ALTI
 // value was written.
 int acad_attributs_maj(cad::BlockReference* reference);
+// The entity made annotative, with the drawing's current annotation scale,
+// when the text style or block it uses is: 1, else 0.
+int acad_annotatif(cad::ObjectId style_ou_bloc, cad::Entity* entite);
 // The id of the last object made by a builder; null before any.
 extern cad::ObjectId e_dernier_id;
 // The made-objects set: while ss_entites_collecte is set, every new object
@@ -69,9 +73,17 @@ extern int ss_entites_collecte;
 extern cad::AdsName ss_entites_creees;
 // Attributes go on layer "0" while set (S_DMAKE with "atrib_0" positive).
 extern int attributs_calque_0;
+// LISP S_DMAKE: channel 1-10 and an optional layer or application handle;
+// attributes go on layer "0" while the LISP variable atrib_0 is above 0.
+int S_DMAKE();
 // The polyline objects made from records (null: none can be made; the
 // plug-in installs the maker of its registered polyline, tests their own).
 extern CPolyArc3D* (*poly_fabrique)();
+
+// The objects put in a new selection set (the previous one freed) stored
+// in the LISP symbol lizoom as ((0 . set) (1 . -1) (2 . "+") (3 . 0)); the
+// number of objects added, 0 for none.
+int sel_lizoom(const std::vector<cad::ObjectId>& ids);
 
 // --- Extents.
 // The extents of the record in a frame turned by angle: 'F' a window from

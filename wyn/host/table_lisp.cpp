@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/channels/Objets.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Erreurs.h"
@@ -148,7 +149,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_DWRITE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DWLIBRE", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_DVCOPY", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_DMAKE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_DMAKE", S_DMAKE, nullptr, ""},  // script
     {u"S_DB256", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_DB", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_DBC", lisp_non_disponible, nullptr, ""},  // channels

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fundal/geodesy/CtesProj.h"
+#include "fundal/settings/settings.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
 #include "fundal/strings/NumText.h"
@@ -231,6 +232,125 @@ TEST_F(Gesulme, AffairsOfTheViewDrawnInTheChantierProjection)
         ASSERT_TRUE(s >> px >> virgule >> py);
         EXPECT_NEAR(px, cc[i].first, 0.001);
         EXPECT_NEAR(py, cc[i].second, 0.001);
+    }
+}
+
+// Numbers "x,y" after a mark in the console output, one pair per line.
+std::vector<std::vector<double>> resultats(const std::string& out, const std::string& marque)
+{
+    std::vector<std::vector<double>> r;
+    for (const std::string& l : lignes(out, marque + " ")) {
+        std::vector<double> v;
+        std::string t = l.substr(marque.size() + 1);
+        for (char& c : t)
+            if (c == ',') c = ' ';
+        std::istringstream s(t);
+        s.imbue(std::locale::classic());
+        for (double x; s >> x;) v.push_back(x);
+        r.push_back(v);
+    }
+    return r;
+}
+
+// The office's input slots: points picked in the drawing (chantier in
+// CC47) come back in the office's Lambert 93 and given points go to the
+// drawing, against cs2cs; the view centred on an office or a web-map
+// point and sized.
+TEST_F(Gesulme, PointsCirclesCornersAndZoomConverted)
+{
+    chantier("LZ93-CC47");
+    const std::vector<std::pair<double, double>> l93 = {{618000, 6753000}, {618100, 6753200}};
+    const auto cc = cs2cs("EPSG:2154", "EPSG:3947", l93);
+    const auto web = cs2cs("EPSG:2154", "EPSG:3857", {l93[1]});
+    ASSERT_EQ(cc.size(), 2u);
+    ASSERT_EQ(web.size(), 1u);
+    auto pt = [](const std::pair<double, double>& p) { return fundal::formatC("%.4f,%.4f", p.first, p.second); };
+    const std::string base = "\"618000,6753000\"";
+    const std::string script =
+        "(tstacad \"POINT\")\n" + pt(cc[0]) + "\n" +                   // picked alone
+        "(tstacad \"POINT\" " + base + ")\n" + pt(cc[1]) + "\n" +      // from a base
+        "(tstacad \"CERCLE\")\n" + pt(cc[0]) + "\n25\n" +              // centre picked
+        "(tstacad \"CERCLE\" " + base + ")\n30\n" +                    // centre given
+        "(tstacad \"COIN\")\n" + pt(cc[0]) + "\n" + pt(cc[1]) + "\n" + // both corners picked
+        "(tstacad \"COIN\" " + base + ")\n" + pt(cc[1]) + "\n" +       // first corner given
+        "(tstacad \"ZOOMC\" \"618100,6753200\" \"BUREAU\" \"0\")\n" +
+        "(tstacad \"ZOOMC\" \"" + fundal::formatC("%.4f,%.4f", web[0].first, web[0].second) + "\" \"$GEO\" \"500\")\n";
+    const std::string out = console(script);
+    SCOPED_TRACE(out);
+    const auto points = resultats(out, "POINT");
+    ASSERT_EQ(points.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(points[i].size(), 3u) << i;
+        EXPECT_EQ(points[i][0], 1) << i;
+        EXPECT_NEAR(points[i][1], l93[i].first, 0.002) << i;
+        EXPECT_NEAR(points[i][2], l93[i].second, 0.002) << i;
+    }
+    const auto cercles = resultats(out, "CERCLE");
+    ASSERT_EQ(cercles.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(cercles[i].size(), 4u) << i;
+        EXPECT_EQ(cercles[i][0], 1) << i;
+        EXPECT_NEAR(cercles[i][1], l93[0].first, 0.002) << i;
+        EXPECT_NEAR(cercles[i][2], l93[0].second, 0.002) << i;
+        EXPECT_DOUBLE_EQ(cercles[i][3], i == 0 ? 25 : 30) << i;
+    }
+    const auto coins = resultats(out, "COIN");
+    ASSERT_EQ(coins.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(coins[i].size(), 5u) << i;
+        EXPECT_EQ(coins[i][0], 1) << i;
+        // The first corner (picked: given back in the office's system).
+        EXPECT_NEAR(coins[i][1], l93[0].first, 0.002) << i;
+        EXPECT_NEAR(coins[i][2], l93[0].second, 0.002) << i;
+        EXPECT_NEAR(coins[i][3], l93[1].first, 0.002) << i;
+        EXPECT_NEAR(coins[i][4], l93[1].second, 0.002) << i;
+    }
+    const auto zooms = resultats(out, "ZOOMC");
+    ASSERT_EQ(zooms.size(), 2u);
+    ASSERT_EQ(zooms[0].size(), 3u);
+    ASSERT_EQ(zooms[1].size(), 3u);
+    EXPECT_NEAR(zooms[0][0], cc[1].first, 0.001);
+    EXPECT_NEAR(zooms[0][1], cc[1].second, 0.001);
+    // From the web map's plane: within a centimetre of PROJ's chain.
+    EXPECT_NEAR(zooms[1][0], cc[1].first, 0.01);
+    EXPECT_NEAR(zooms[1][1], cc[1].second, 0.01);
+    EXPECT_NEAR(zooms[1][2], 500, 1e-6);
+}
+
+// The map commands make their dialog objects (no window with IEMODE 0):
+// SGEOF the surveyors' portal at once, SGEO the geoportal on the next idle
+// turn, SGEOZ the geoportal too while no map exists, and only then.
+TEST_F(Gesulme, MapCommandsMakeTheirDialogs)
+{
+    chantier("LZ93-CC47");
+    for (const char* section : {"GEOPORTAIL", "GEOFONCIER"})
+        ASSERT_GT(sets_ini("GESULME", section, "L", "IEMODE", "0"), 0);
+    // Each script with the states it prints ("" where the state is not
+    // checked: the geoportal comes on an idle turn after the command).
+    struct Cas {
+        const char* script;
+        std::vector<std::string> etats;
+    };
+    const std::string c = "(tstacad \"CARTES\")\n";
+    const Cas cas[] = {
+        {"", {"CARTES 0 0"}},
+        {"SGEOF\n", {"CARTES 0 1"}},
+        {"SGEOF\nSGEO\n", {"", "CARTES 1 1"}},
+        // With a map, SGEOZ centres it and makes nothing more.
+        {"SGEOF\nSGEOZ\n", {"CARTES 0 1", "CARTES 0 1"}},
+        // Without any, it opens the geoportal.
+        {"SGEOZ\n", {"", "CARTES 1 0"}},
+    };
+    for (const Cas& k : cas) {
+        const std::string script = std::string(k.script) + c + c;
+        const std::string out = console(script);
+        SCOPED_TRACE(script + out);
+        const std::vector<std::string> etats = lignes(out, "CARTES");
+        ASSERT_EQ(etats.size(), 2u);
+        for (size_t i = 0; i < k.etats.size(); ++i)
+            if (!k.etats[i].empty()) {
+                EXPECT_EQ(etats[i], k.etats[i]) << i;
+            }
     }
 }
 

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "fundal/strings/NumText.h"
+#include "platform/cad/Annotative.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
+#include "platform/cad/Lisp.h"
+#include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
@@ -21,10 +24,12 @@
 #include "wyn/channels/Attributs.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
@@ -135,8 +140,10 @@ struct Objets : ::testing::Test {
         db_courante_fixe(nullptr, 0);
         poly_fabrique = nullptr;
     }
-    // A block of the drawing with an ALTI attribute definition.
-    void blocAlti(const char* nom)
+    // A block of the drawing with an ALTI attribute definition (or that
+    // tag and text), annotative when asked.
+    void blocAlti(const char* nom, const char16_t* tag = u"ALTI", const char16_t* texte = u"Z=0.00",
+                  bool annotatif = false)
     {
         cad::ObjectPtr<cad::SymbolTable> t(db.blockTableId(), cad::OpenMode::Write);
         auto* b = new cad::BlockTableRecord;
@@ -144,12 +151,15 @@ struct Objets : ::testing::Test {
         cad::ObjectId id;
         ASSERT_EQ(t->add(id, b), cad::eOk);
         auto* d = new cad::AttributeDefinition;
-        d->setTag(u"ALTI");
-        d->setTextString(u"Z=0.00");
+        d->setTag(tag);
+        d->setTextString(texte);
         d->setPosition({1, 0, 0});
         d->setHeight(1);
         ASSERT_EQ(b->appendEntity(d), cad::eOk);
         d->close();
+        if (annotatif) {
+            ASSERT_EQ(cad::setAnnotative(b, true), cad::eOk);
+        }
         b->close();
     }
 };
@@ -762,6 +772,299 @@ TEST_F(Objets, SurfaceAttributesOfADrawingEntityUpdated)
     EXPECT_EQ(e_majslv(h, 99, 0, 0, 0), 1);
     EXPECT_EQ(texte_de(e_attrib_cherche(r, "SUR"), 1), "S = 99");
     e_libere(&r);
+}
+
+namespace {
+
+void carreBase(Couche* c, int32_t cote)
+{
+    wyntest::ligne(c, 0, 0, 0, 0, cote, 0);
+    wyntest::ligne(c, 0, cote, 0, cote, cote, 0);
+    wyntest::ligne(c, cote, cote, 0, cote, 0, 0);
+    wyntest::ligne(c, cote, 0, 0, 0, 0, 0);
+}
+
+_UENT* ligneEn(double x)
+{
+    _UENT* l = nouveau("LINE", "L");
+    pt(l, 10, x, 2, 0);
+    pt(l, 11, x + 1, 3, 0);
+    return l;
+}
+
+}  // namespace
+
+// The drawing as channel 100 of a split by a contour, as output and as
+// input (the entities named by the running function's arguments), and the
+// cumulated areas written into the entity linked to a centroid.
+TEST_F(Objets, ContourSplitAndCumulatedAreasThroughTheDrawing)
+{
+    mode_acad = 1;
+    variables_generales = VariablesGenerales{};
+    prj_reinit_base();
+    Couche* c = vc_init("ZONE", "*", "*", nullptr, 0);
+    ASSERT_TRUE(c);
+    const double zero[3] = {0, 0, 0};
+    prj_origine_fixe(c->projet, zero);
+    carreBase(c, 100000);  // 10 m
+    c->signe_contour = 1;
+    ASSERT_EQ(d_wopen(1, "C:\\OBJETS\\SOURCE", "A", nullptr, 0), 1);
+    for (double x : {2.0, 40.0}) {
+        _UENT* l = ligneEn(x);
+        EXPECT_EQ(d_putes(l, 1), 1);
+        e_libere(&l);
+    }
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    ASSERT_EQ(d_ropen(3, "C:\\OBJETS\\SOURCE.DXF", nullptr), 1);
+    EXPECT_EQ(dz_copy(3, 100, 0, "ZONE"), 1);
+    d_rclose(3);
+    std::vector<cad::ObjectId> ids;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+        ids = ms->entityIds();
+    }
+    ASSERT_EQ(ids.size(), 1u);
+    {
+        cad::ObjectPtr<cad::Line> l(ids[0], cad::OpenMode::Read);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->startPoint().x, 2);
+        EXPECT_EQ(etroit(l->layer().c_str()), "L");
+    }
+    // Input from the drawing: the inside line and an outside one, named as
+    // arguments.
+    _UENT* dehors = ligneEn(40);
+    ASSERT_EQ(e_make(dehors), cad::RTNORM);
+    e_libere(&dehors);
+    ids.push_back(e_dernier_id);
+    cad::ResBuf* args = nullptr;
+    for (const cad::ObjectId id : ids) {
+        cad::AdsName nom;
+        ASSERT_EQ(cad::getAdsName(nom, id), cad::eOk);
+        args = cad::rbAppend(args, cad::rbName(cad::RTENAME, nom));
+    }
+    ASSERT_EQ(d_wopen(2, "C:\\OBJETS\\DEDANS", "A", nullptr, 0), 1);
+    ASSERT_EQ(d_wopen(4, "C:\\OBJETS\\DEHORS", "A", nullptr, 0), 1);
+    arg_debut(args);
+    EXPECT_EQ(dz_copy(100, 2, 4, "ZONE"), 1);
+    arg_fin();
+    cad::relRb(args);
+    ASSERT_EQ(d_wclose(2, 0), 1);
+    ASSERT_EQ(d_wclose(4, 0), 1);
+    const std::vector<std::string> dedans = ezdxf("dump", hote("C:\\OBJETS\\DEDANS.DXF"));
+    const std::vector<std::string> hors = ezdxf("dump", hote("C:\\OBJETS\\DEHORS.DXF"));
+    ASSERT_EQ(dedans.size(), 1u);
+    ASSERT_EQ(hors.size(), 1u);
+    EXPECT_TRUE(contient(dedans[0], "LINE;")) << dedans[0];
+    EXPECT_TRUE(contient(hors[0], "LINE;")) << hors[0];
+
+    // A centroid linked to a reference with surface and length attributes.
+    Couche* k = vc_init("K", "*", "*", "804", 0);
+    ASSERT_TRUE(k);
+    Vecteur* centre = wyntest::point(k, 50000, 50000, 0);
+    Vecteur* seul = wyntest::point(k, 500000, 500000, 0);
+    _UENT* r = nouveau("INSERT");
+    ecrit(r, 2, "PARC");
+    pt(r, 10, 5, 5, 0);
+    const double p[3] = {0, 0, 0};
+    e_ajoute_attrib(r, "sur", "S = 0", p, 1, 0, 0, nullptr);
+    e_ajoute_attrib(r, "lon", "", p, 1, 0, 0, nullptr);
+    ASSERT_EQ(e_make(r), cad::RTNORM);
+    e_libere(&r);
+    const cad::ObjectId parc = e_dernier_id;
+    cad::AdsName nom;
+    ASSERT_EQ(cad::getAdsName(nom, parc), cad::eOk);
+    ASSERT_GT(vect_ecrit_code(centre, 804, nom), 0);
+    // A centroid outside every contour writes 0: its text stays.
+    _UENT* r2 = nouveau("INSERT");
+    ecrit(r2, 2, "PARC");
+    e_ajoute_attrib(r2, "sur", "S = 7", p, 1, 0, 0, nullptr);
+    ASSERT_EQ(e_make(r2), cad::RTNORM);
+    e_libere(&r2);
+    const cad::ObjectId loin = e_dernier_id;
+    ASSERT_EQ(cad::getAdsName(nom, loin), cad::eOk);
+    ASSERT_GT(vect_ecrit_code(seul, 804, nom), 0);
+    EXPECT_NEAR(vc_cumul(c, k), 100, 1e-9);
+    auto textes = [](cad::ObjectId id) {
+        std::string vu;
+        cad::ObjectPtr<cad::BlockReference> b(id, cad::OpenMode::Read);
+        for (const cad::ObjectId a_id : b->attributeIds()) {
+            cad::ObjectPtr<cad::Attribute> a(a_id, cad::OpenMode::Read);
+            vu += etroit(a->textString().c_str()) + "|";
+        }
+        return vu;
+    };
+    EXPECT_EQ(textes(parc), "S = 100|L = 40.00|");
+    EXPECT_EQ(textes(loin), "S = 7|");
+
+    // S_DMAKE with the contour layer's handle: the inside line alone made;
+    // a handle of another kind of record is refused.
+    auto compte = [&] {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+        return ms->entityCount();
+    };
+    for (const bool couche : {true, false}) {
+        const size_t avant = compte();
+        ASSERT_EQ(d_ropen(2, "C:\\OBJETS\\SOURCE.DXF", nullptr), 1);
+        int64_t h[2];
+        eh_pose(h, couche ? static_cast<const void*>(c) : static_cast<const void*>(centre));
+        cad::ResBuf* a = cad::rbShort(cad::RTSHORT, 2);
+        a->rbnext = cad::rbName(cad::RTENAME, h);
+        arg_debut(a);
+        S_DMAKE();
+        arg_fin();
+        cad::relRb(a);
+        d_rclose(2);
+        EXPECT_EQ(compte(), avant + (couche ? 1 : 0)) << couche;
+    }
+    prj_reinit_base();
+}
+
+// Texts of an annotative style and references of an annotative block
+// become annotative at the drawing's current scale; the rebuilt attributes
+// of such a block are brought to that scale around the insertion point.
+TEST_F(Objets, AnnotativeStylesAndBlocksMakeAnnotativeEntities)
+{
+    ASSERT_EQ(cad::setCurrentAnnotationScale(&db, u"1:100"), cad::eOk);
+    cad::ObjectId style;
+    ASSERT_EQ(tbl_style_id("ANNO", &style, 1, &db), 0);
+    {
+        cad::ObjectPtr<cad::Object> s(style, cad::OpenMode::Write);
+        ASSERT_EQ(cad::setAnnotative(s.get(), true), cad::eOk);
+    }
+    blocAlti("ABLOC", u"NUM", u"N", true);
+    struct Cas {
+        const char* type;
+        const char* nom;  // style or block
+        bool annotatif;
+    };
+    const Cas cas[] = {{"TEXT", "ANNO", true}, {"TEXT", "STANDARD", false}, {"INSERT", "ABLOC", true},
+                       {"INSERT", "B", false}};
+    blocAlti("B");
+    for (const Cas& k : cas) {
+        _UENT* r = nouveau(k.type);
+        ecrit(r, std::strcmp(k.type, "TEXT") == 0 ? 7 : 2, k.nom);
+        if (std::strcmp(k.type, "TEXT") == 0) ecrit(r, 1, "X");
+        else r->e.c62 = 1001;  // attributes rebuilt from the block
+        pt(r, 10, 10, 20, 0);
+        ASSERT_EQ(e_make(r), cad::RTNORM) << k.nom;
+        e_libere(&r);
+        cad::ObjectPtr<cad::Entity> e(e_dernier_id, cad::OpenMode::Read);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(cad::isAnnotative(e.get()), k.annotatif) << k.nom;
+        const std::vector<cad::ObjectId> echelles = cad::annotationScales(e.get());
+        ASSERT_EQ(echelles.size(), k.annotatif ? 1u : 0u) << k.nom;
+        if (k.annotatif) {
+            EXPECT_EQ(etroit(cad::annotationScaleName(echelles[0]).c_str()), "1:100");
+        }
+        if (auto* b = cad::objectCast<cad::BlockReference>(e.get())) {
+            const std::vector<cad::ObjectId> att = b->attributeIds();
+            ASSERT_EQ(att.size(), 1u);
+            cad::ObjectPtr<cad::Attribute> a(att[0], cad::OpenMode::Read);
+            // Definition at x 1 from the base point: 1 / 0.01 = 100 at 1:100.
+            EXPECT_NEAR(a->position().x, k.annotatif ? 110 : 11, 1e-9) << k.nom;
+            EXPECT_NEAR(a->position().y, 20, 1e-9) << k.nom;
+        }
+    }
+}
+
+// lizoom: a selection set of the objects and its companion values; an
+// empty array frees the earlier set and leaves nothing named.
+TEST_F(Objets, ObjectsHandedToLispAsLizoom)
+{
+    std::vector<cad::ObjectId> ids;
+    for (double x : {0.0, 5.0, 9.0}) {
+        _UENT* l = ligneEn(x);
+        ASSERT_EQ(e_make(l), cad::RTNORM);
+        e_libere(&l);
+        ids.push_back(e_dernier_id);
+    }
+    ids.push_back(ids[0]);
+    ids.push_back(cad::ObjectId());
+    EXPECT_EQ(sel_lizoom(ids), 3);
+    cad::ResBuf* v = nullptr;
+    ASSERT_EQ(cad::getSym(u"lizoom", &v), cad::RTNORM);
+    std::string forme;
+    cad::AdsName ss = {0, 0};
+    for (const cad::ResBuf* n = v; n; n = n->rbnext) {
+        switch (n->restype) {
+        case cad::RTLB: forme += "("; break;
+        case cad::RTLE: forme += ")"; break;
+        case cad::RTDOTE: forme += " . "; break;
+        case cad::RTSHORT: forme += std::to_string(n->resval.rint); break;
+        case cad::RTSTR: forme += "\"" + etroit(n->resval.rstring) + "\""; break;
+        case cad::RTPICKS:
+            forme += "ss";
+            ss[0] = n->resval.rlname[0];
+            ss[1] = n->resval.rlname[1];
+            break;
+        default: forme += "?";
+        }
+    }
+    cad::relRb(v);
+    EXPECT_EQ(forme, "((0 . ss)(1 . -1)(2 . \"+\")(3 . 0))");
+    int32_t n = 0;
+    ASSERT_EQ(cad::ssLength(ss, n), cad::RTNORM);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(sel_lizoom({}), 0);
+    EXPECT_EQ(cad::ssLength(ss, n), cad::RTERROR);
+    ASSERT_EQ(cad::getSym(u"lizoom", &v), cad::RTNORM);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->restype, cad::RTNIL);
+    cad::relRb(v);
+}
+
+// S_DMAKE puts every attribute on layer "0" while atrib_0 is above 0, and
+// the switch is down again after the call.
+TEST_F(Objets, DmakeReadsAtrib0ForTheAttributeLayer)
+{
+    blocAlti("B");
+    _UENT* r = nouveau("INSERT", "PLAN");
+    ecrit(r, 2, "B");
+    pt(r, 10, 1, 1, 0);
+    const double p[3] = {1, 1, 0};
+    _UENT* a = e_ajoute_attrib(r, "NUM", "7", p, 1, 0, 0, nullptr);
+    ASSERT_TRUE(a);
+    ecrit(a, 8, "ATT");
+    ASSERT_EQ(d_wopen(1, "C:\\OBJETS\\DMAKE", "A", nullptr, 0), 1);
+    EXPECT_EQ(d_putes(r, 1), 1);
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    e_libere(&r);
+    struct Cas {
+        cad::ResBuf* atrib_0;
+        const char* calque;
+    };
+    const Cas cas[] = {{cad::rbShort(cad::RTSHORT, 1), "0"},
+                       {cad::rbShort(cad::RTSHORT, 0), "ATT"},
+                       {cad::newRbString(cad::RTSTR, u"1"), "ATT"},
+                       {cad::newRb(cad::RTNIL), "ATT"}};
+    for (const Cas& k : cas) {
+        ASSERT_EQ(cad::putSym(u"atrib_0", k.atrib_0), cad::RTNORM);
+        cad::relRb(k.atrib_0);
+        ASSERT_EQ(d_ropen(2, "C:\\OBJETS\\DMAKE.DXF", nullptr), 1);
+        cad::ResBuf* args = cad::rbShort(cad::RTSHORT, 2);
+        arg_debut(args);
+        S_DMAKE();
+        arg_fin();
+        cad::relRb(args);
+        d_rclose(2);
+        EXPECT_EQ(attributs_calque_0, 0);
+        cad::ObjectPtr<cad::BlockReference> b(e_dernier_id, cad::OpenMode::Read);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(etroit(b->layer().c_str()), "PLAN");
+        const std::vector<cad::ObjectId> att = b->attributeIds();
+        ASSERT_EQ(att.size(), 1u);
+        cad::ObjectPtr<cad::Attribute> x(att[0], cad::OpenMode::Read);
+        EXPECT_EQ(etroit(x->layer().c_str()), k.calque);
+        EXPECT_EQ(etroit(x->textString().c_str()), "7");
+    }
+    // A channel out of 1-10 makes nothing.
+    const cad::ObjectId avant = e_dernier_id;
+    cad::ResBuf* args = cad::rbShort(cad::RTSHORT, 11);
+    arg_debut(args);
+    S_DMAKE();
+    arg_fin();
+    cad::relRb(args);
+    EXPECT_EQ(e_dernier_id, avant);
 }
 
 // --- Contexts ---------------------------------------------------------------------------

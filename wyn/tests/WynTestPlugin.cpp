@@ -3,6 +3,7 @@
 // reported with the load stage it leaves; the test functions (codes from
 // 1000) show what the argument cursor delivers and what the dispatcher
 // makes of their results and faults.
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Gesulme.h"
 #include "wyn/host/Services.h"
+#include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/fVar.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
@@ -495,7 +497,9 @@ int tstGpr()
 
 // The office callbacks: (tstacad "OBJ"), (tstacad "DRAWOBJ" text suffix
 // projection), (tstacad "LIEN" verb text), (tstacad "IMAGE" address flags),
-// (tstacad "LINKENTITY" text); each prints its result.
+// (tstacad "LINKENTITY" text), (tstacad "POINT"|"CERCLE"|"COIN" ["x,y"]),
+// (tstacad "ZOOMC" "x,y" projection size), (tstacad "CARTES"); each prints
+// its result.
 int tstAcad()
 {
     void* v = nullptr;
@@ -524,6 +528,53 @@ int tstAcad()
         _print("\nREQUETE %s %s", gesulme_requete().c_str(), gesulme_lien().c_str());
     } else if (a[0] == "IMAGE") {
         _print("\nIMAGE %d", f->GAcadInsertImage(arg(1), entier));
+    } else if (a[0] == "CARTES") {
+        // The map dialog objects held: geoportal, surveyors' portal.
+        _print("\nCARTES %d %d", vfVar.pGeoportail ? 1 : 0, vfVar.pGeofoncier ? 1 : 0);
+    } else {
+        // Points as "x,y" texts (C rules whatever the host's locale).
+        auto lit = [](const char* t, double* p) {
+            p[0] = p[1] = p[2] = 0;
+            if (!t || !*t) return false;
+            const char* fin = t + std::strlen(t);
+            auto r = std::from_chars(t, fin, p[0]);
+            if (r.ec != std::errc() || r.ptr == fin || *r.ptr != ',') return false;
+            return std::from_chars(r.ptr + 1, fin, p[1]).ec == std::errc();
+        };
+        auto texte = [](const double* p) {
+            char t[100];
+            snprintf_c(t, sizeof t, "%.4f,%.4f", p[0], p[1]);
+            return std::string(t);
+        };
+        double b[3], q[3] = {0, 0, 0};
+        const bool donne = lit(arg(1), b);
+        if (a[0] == "POINT") {
+            const int r = f->GAcadGetPoint(donne ? b : nullptr, "\nPoint : ", q);
+            _print("\nPOINT %d %s", r, texte(q).c_str());
+        } else if (a[0] == "CERCLE") {
+            double rayon = 0;
+            const int r = f->GAcadGetCircle(donne ? b : nullptr, "\nCentre : ", q, rayon);
+            char t[40];
+            snprintf_c(t, sizeof t, "%.4f", rayon);
+            _print("\nCERCLE %d %s %s", r, texte(q).c_str(), t);
+        } else if (a[0] == "COIN") {
+            const int r = f->GAcadGetCorner(b, "\nCoin : ", q);
+            _print("\nCOIN %d %s %s", r, texte(b).c_str(), texte(q).c_str());
+        } else if (a[0] == "ZOOMC") {
+            // arg 2: the projection ("BUREAU" the office's), arg 3: the size.
+            const char* projection = arg(2) && std::strcmp(arg(2), "BUREAU") == 0 ? CtesProj::g_PROJDefGesulme : arg(2);
+            double taille = 0;
+            if (arg(3)) std::from_chars(arg(3), arg(3) + std::strlen(arg(3)), taille);
+            f->GAcadZoomC(donne ? b : nullptr, projection, taille);
+            cad::Point3 c;
+            double vue = 0;
+            cad::getVarPoint(u"VIEWCTR", c);
+            cad::getVarReal(u"VIEWSIZE", vue);
+            const double centre[2] = {c.x, c.y};
+            char t[40];
+            snprintf_c(t, sizeof t, "%.4f", vue);
+            _print("\nZOOMC %s %s", texte(centre).c_str(), t);
+        }
     }
     return 1;
 }

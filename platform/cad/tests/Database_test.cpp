@@ -284,6 +284,40 @@ TEST(Database, UndoRestoresModifyEraseAndAppend)
     EXPECT_EQ(p->pts.size(), 1u);
 }
 
+// An object appended and changed in one undo group leaves that group with
+// its append alone (undone: erased); changed again in a later group, that
+// change is undone to the state the first group left.
+TEST(Database, ChangesOfAnObjectAppendedInTheSameGroup)
+{
+    Database db;
+    db.undoMark();
+    ObjectId lid = append(&db, new Line({0, 0, 0}, {1, 0, 0}));
+    for (int i = 0; i < 3; ++i) {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->setEndPoint({2.0 + i, 0, 0});
+    }
+    db.undoMark();
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->setColorIndex(5);
+        l->setEndPoint({9, 9, 9});
+    }
+    ASSERT_EQ(db.undo(1), eOk);
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Read);
+        EXPECT_EQ(l->endPoint(), Point3(4, 0, 0));
+        EXPECT_EQ(l->colorIndex(), 256);
+    }
+    EXPECT_FALSE(lid.isErased());
+    // After an undo, a change is recorded again in full.
+    {
+        ObjectPtr<Line> l(lid, OpenMode::Write);
+        l->setEndPoint({7, 0, 0});
+    }
+    ASSERT_EQ(db.undo(1), eOk);
+    EXPECT_TRUE(lid.isErased());
+}
+
 TEST(Database, ReactorsHearAppendModifyErase)
 {
     struct Log : DatabaseReactor, ObjectReactor {
