@@ -54,6 +54,11 @@ public:
     // --- The drawing editor (tavik_poly_editeur.cpp). Markers: segment i
     // (from vertex i, 0-based) is drawn with i + 1. Faults are printed
     // through dpri and the operation answers eOk with what it had.
+    // An open for read while the user picks prints the identification
+    // line once per polyline (Ctrl or the multiple-selection keys held).
+    cad::ErrorStatus subOpen(cad::OpenMode mode) override;
+    // The modification notice and undo recording back on before the erase.
+    cad::ErrorStatus subErase(bool erasing) override;
     // The host's lines, then the polyline's header and one block per
     // vertex through _print.
     void list() const override;
@@ -122,6 +127,10 @@ struct PolySnapContexte {
     const CPolyVertex* fin = nullptr;
 };
 extern PolySnapContexte poly_snap_contexte;
+// The identification memory: the polyline identified last (its address
+// only) and the number of identifications.
+extern const void* poly_identifiee;
+extern int poly_identifications;
 // Set by the snap catchers: each candidate point (world) with its snap
 // mode (20 for an intersection).
 extern void (*poly_snap_rapport)(const CPolyArc3D* poly, const CPoint3d& point, int mode);

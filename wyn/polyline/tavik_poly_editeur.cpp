@@ -7,9 +7,11 @@
 #include <string>
 
 #include "fundal/geometry/angles.h"
+#include "fundal/state/FundalSeg.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/SysVars.h"
+#include "platform/sys/keystate.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Reacteurs.h"
@@ -18,6 +20,9 @@
 
 PolySnapContexte poly_snap_contexte;
 void (*poly_snap_rapport)(const CPolyArc3D* poly, const CPoint3d& point, int mode) = nullptr;
+
+const void* poly_identifiee = nullptr;
+int poly_identifications = 0;
 
 namespace {
 
@@ -70,6 +75,43 @@ void segments(const CPolyArc3D* p, Mat3D* plan, long marqueur, bool extremes, st
 }
 
 }  // namespace
+
+// --- Identification and erasure ----------------------------------------------
+
+cad::ErrorStatus tavik_poly::subOpen(cad::OpenMode mode)
+{
+    const cad::ErrorStatus es = CPolyArc3D::subOpen(mode);
+    if (mode != cad::OpenMode::Read) return es;
+    if (!(SelectAcAdInputEnCours & 3)) {
+        poly_identifiee = nullptr;
+        return es;
+    }
+    if (!(sys::getKeyState(sys::VK_CONTROL) & 0x8000) && !(SelectAcAdInputEnCours & 8)) {
+        poly_identifiee = nullptr;
+        return es;
+    }
+    if (poly_identifiee == this) return es;
+    ++poly_identifications;
+    poly_identifiee = this;
+    _print("\n %s ", poly_classe_courante == 2 ? "QUORZPOLY" : "TAVIKPOLY");
+    if (_wprint) {
+        _wprint(u"%s ", linetype().c_str());
+        _wprint(u"plan %s ", layer().c_str());
+    }
+    _print("de %d Sommets ", nbVertex());
+    return es;
+}
+
+cad::ErrorStatus tavik_poly::subErase(bool erasing)
+{
+    try {
+        avantModif();
+        disableUndoRecording(false);
+    } catch (...) {
+        dpri("\nProbleme avec CPolyArc3D::subErase()");
+    }
+    return CPolyArc3D::subErase(erasing);
+}
 
 // --- LIST ---------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
 #include "testsupport/child.h"
+#include "fundal/state/FundalSeg.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
@@ -123,6 +124,39 @@ TEST_F(PolyEditeur, ListText)
     imprime.clear();
     f.list();
     EXPECT_EQ(imprime.rfind("Close ", 0), 0u);
+}
+
+TEST_F(PolyEditeur, IdentificationLineWhilePickingWithTheKeysHeld)
+{
+    cad::Database db;
+    cad::ObjectId id;
+    {
+        auto* p = new tavik_poly();
+        remplit(*p, {{0, 0}, {10, 0}, {10, 10}});
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        ASSERT_EQ(ms->appendEntity(id, p), cad::eOk);
+        p->close();
+    }
+    const int avant = SelectAcAdInputEnCours;
+    auto ouvre = [&] { cad::ObjectPtr<tavik_poly> p(id, cad::OpenMode::Read); };
+    const int n0 = poly_identifications;
+    // Picking with the keys held: once per polyline.
+    SelectAcAdInputEnCours = 2 | 8;
+    ouvre();
+    EXPECT_EQ(imprime, "\n TAVIKPOLY de 3 Sommets ");
+    ouvre();
+    EXPECT_EQ(poly_identifications, n0 + 1);
+    // Keys up: the memory is cleared, nothing printed.
+    SelectAcAdInputEnCours = 1;
+    imprime.clear();
+    ouvre();
+    EXPECT_EQ(poly_identifiee, nullptr);
+    EXPECT_EQ(imprime, "");
+    // Outside a selection: nothing either.
+    SelectAcAdInputEnCours = 8;
+    ouvre();
+    EXPECT_EQ(imprime, "");
+    SelectAcAdInputEnCours = avant;
 }
 
 // The polyline of the snap and intersection cases: a line, an arc below
