@@ -465,3 +465,38 @@ TEST_F(PolyEditeur, SavedAsR12TwoOrThreeDimensionalPolylines)
 }
 
 }  // namespace
+
+namespace {
+
+// The host's LIST command on a polyline of a drawing, the plug-in loaded:
+// the host's lines, then the polyline's.
+TEST(PolyEditeurConsole, ListCommandPrintsTheHostsLinesThenThePolylines)
+{
+    enregistrePolys();
+    const std::string racine = tavik::test::rootPath();
+    const std::string dxf = racine + "/liste.dxf";
+    {
+        cad::Database db;
+        auto* p = new tavik_poly();
+        remplit(*p, {{0, 0}, {0, 10}});
+        p->setMode(8);
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        cad::ObjectId id;
+        ASSERT_EQ(ms->appendEntity(id, p), cad::eOk);
+        p->close();
+        ASSERT_EQ(db.saveAs("Z:" + dxf, {}), cad::eOk);
+    }
+    tavik::test::writeHostFile(racine + "/liste.scr", "(command \"_LIST\" (entlast) \"\")\n");
+    int rc = -1;
+    const std::string out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/liste.scr"}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const size_t hote = out.find("TAVIKPOLY    Calque: \"0\"");
+    const size_t poly = out.find("Ouverte (Dist2D) TAVIKPOLY 2 Sommets");
+    ASSERT_NE(hote, std::string::npos) << out;
+    ASSERT_NE(poly, std::string::npos) << out;
+    EXPECT_LT(hote, poly);
+    EXPECT_NE(out.find(" G=   0.0000 Dist=  10.0000"), std::string::npos) << out;
+}
+
+}  // namespace
