@@ -963,6 +963,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"RIBBONCLOSE", 0, cmdNothing);
     addBuiltinCommand(u"COMMANDLINE", 0, cmdNothing);
     addBuiltinCommand(u"SETVAR", kCmdTransparent, cmdSetvar);
+    registerEditorCommands();
 }
 
 }  // namespace cad

@@ -366,6 +366,7 @@ private:
                 ++converted_["LWPOLYLINE en POLYLINE"];
                 return;
             }
+            if (replaced(static_cast<const Entity*>(o), name)) return;
             R12Shapes shapes;
             const std::string to = r12Shapes(static_cast<const Entity*>(o), const_cast<Database*>(db_), shapes);
             if (to.empty()) {
@@ -401,6 +402,29 @@ private:
             str(0, "SEQEND");
             if (r12_) newHandle();
         }
+    }
+
+    // What the entity's class gives an old file in its place (a custom
+    // entity's classic polyline ...), written with its vertices.
+    bool replaced(const Entity* e, const std::string& name)
+    {
+        Entity* rep = nullptr;
+        ObjectId repId;
+        bool exchange = false;
+        if (e->decomposeForSave(opt_.version, rep, repId, exchange) != eOk || !rep) return false;
+        std::unique_ptr<Entity> keep(rep);
+        const std::string to = dxfNameOf(rep);
+        if (!r12Entity(to)) return false;
+        ++converted_[name + " en " + to];
+        object(rep);
+        if (auto* p = objectCast<PolylineBase>(rep)) {
+            for (const ObjectStub* x : p->subStubs())
+                if (x && x->object) object(x->object);
+            str(0, "SEQEND");
+            newHandle();
+            str(8, encode(rep->layer()));
+        }
+        return true;
     }
 
     // An LWPOLYLINE as the 2D POLYLINE of R12.

@@ -109,6 +109,15 @@ CAD_API int nEntSelP(std::u16string_view prompt, AdsName ent, Point3& pt, Matrix
 // the point), 5 the cursor position; from a script, a line that reads as a
 // point is a click, otherwise its first character.
 CAD_API int grRead(int track, int& type, ResBuf* result);
+// The object snap at a point (UCS): the entity under it, the selection
+// marker of its primitive passing nearest, then the nearest point of the
+// modes named ("END,MID", the LISP osnap's text). RTNORM with the point in
+// the UCS, RTERROR when no entity or no point.
+CAD_API int osnap(const Point3& point, std::u16string_view modes, Point3& result);
+// The selection marker of the primitive of e that passes nearest to pick
+// (world) in the display plane of viewXform; 0 when it draws none marked.
+class Entity;
+CAD_API long gsMarkerAt(const Entity* e, const Point3& pick, const Matrix3d& viewXform);
 
 // The colour dialog (the platform's acedSetColorDialog): the colour given
 // in color (0 BYBLOCK, 1-255, 256 BYLAYER), the one chosen out; the two

@@ -29,6 +29,18 @@ enum class OsnapMode {
 
 enum class Visibility { Visible = 0, Invisible = 1 };
 
+// Sub-entities: a face, edge or vertex of an entity, named by the path of
+// objects from the outermost (block references) to the entity.
+enum class SubentType { Null = 0, Face = 1, Edge = 2, Vertex = 3 };
+struct SubentId {
+    SubentType type = SubentType::Null;
+    long index = 0;
+};
+struct FullSubentPath {
+    std::vector<ObjectId> objectIds;
+    SubentId subent;
+};
+
 // Thickness and normal of planar entities; most entities keep the default
 // one shared, a changed one is their own.
 class CAD_API Extrusion {
@@ -128,6 +140,38 @@ public:
         bool full = false;      // whole circle
     };
     virtual void pieces(std::vector<Piece>& out) const;
+
+    // --- The drawing editor's finer protocol. The defaults fall back on
+    // the forms above or answer that the entity has no such part.
+    // LIST: the host's lines (kind, layer, space, handle); a class prints
+    // its own after calling this one.
+    virtual void list() const;
+    // Snaps near the primitive drawn with the selection marker gsMarker (0:
+    // none known); viewXform maps world to display coordinates, its third
+    // row being the direction of view.
+    // (Names of their own: the forms above are overridden alone.)
+    virtual ErrorStatus getOsnapPointsAt(OsnapMode mode, long gsMarker, const Point3& pick, const Point3& last,
+                                       const Matrix3d& viewXform, std::vector<Point3>& points) const;
+    // Intersections restricted to the parts of both entities drawn with
+    // the markers (0: the whole entity); the mode's value may carry more
+    // bits for the classes that read them.
+    virtual ErrorStatus intersectWithMarkers(const Entity* other, Intersect mode, std::vector<Point3>& points,
+                                             long thisMarker, long otherMarker) const;
+    // The same seen along the normal of a projection plane.
+    virtual ErrorStatus intersectWithProjected(const Entity* other, Intersect mode, const Point3& planeOrigin,
+                                               const Vector3& planeNormal, std::vector<Point3>& points,
+                                               long thisMarker, long otherMarker) const;
+    // Sub-entity paths at a marker (eNotApplicable by default).
+    virtual ErrorStatus getSubentPathsAtGsMarker(SubentType type, long gsMarker, const Point3& pick,
+                                                 const Matrix3d& viewXform, std::vector<FullSubentPath>& paths) const;
+    virtual ErrorStatus getGsMarkersAtSubentPath(const FullSubentPath& path, std::vector<long>& markers) const;
+    // A new entity, not in a database, for the sub-entity; null when none.
+    virtual Entity* subentPtr(const FullSubentPath& path) const;
+    // What a file of an older version holds in place of this entity: a new
+    // entity (not in a database, the caller's) or null for the entity
+    // itself. Asked by the R12 writer of entities R12 does not know.
+    virtual ErrorStatus decomposeForSave(DxfVersion version, Entity*& replacement, ObjectId& replaceId,
+                                         bool& exchangeXData) const;
 
 private:
     // The linetype (null: BYLAYER) and its scale, one record shared by the

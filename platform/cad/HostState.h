@@ -68,6 +68,8 @@ bool toItems(const ResBuf* args, std::deque<InputItem>& items);
 int runItems(std::deque<InputItem> items, bool fallThrough);
 int runCommandToken(std::u16string_view token);
 void addBuiltinCommand(std::u16string_view name, int flags, void (*fn)());
+// LIST and the editor's protocol commands.
+void registerEditorCommands();
 // UNDO Begin ... End: commands share one undo group.
 bool undoGroupingOpen();
 void installInteractiveSelector();

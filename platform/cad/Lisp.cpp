@@ -914,35 +914,8 @@ const Table& builtins()
              return pointV(p1 + (p2 - p1) * t, length(a1(a)) == 3);
          }},
         {u"OSNAP", [](V a) -> V {
-             const Point3 pick = point(a1(a));
-             Point3 w;
-             trans(pick, 1, 0, false, w);
-             AdsName ss;
-             if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) != RTNORM) return V();
-             AdsName en;
-             ssName(ss, 0, en);
-             ssFree(ss);
-             ObjectId id;
-             getObjectId(id, en);
-             auto* e = objectCast<Entity>(peek(id));
-             if (!e) return V();
-             static const std::pair<const char16_t*, OsnapMode> modes[] = {
-                 {u"END", OsnapMode::End}, {u"MID", OsnapMode::Mid}, {u"CEN", OsnapMode::Center}, {u"NOD", OsnapMode::Node},
-                 {u"QUA", OsnapMode::Quad}, {u"INT", OsnapMode::Intersection}, {u"INS", OsnapMode::Insertion},
-                 {u"PER", OsnapMode::Perpendicular}, {u"TAN", OsnapMode::Tangent}, {u"NEA", OsnapMode::Near}};
-             const std::u16string spec = caseFold(str(a2(a)), false);
-             double best = 1e300;
-             Point3 found;
-             for (auto& [key, mode] : modes) {
-                 if (spec.find(key) == std::u16string::npos) continue;
-                 std::vector<Point3> pts;
-                 e->getOsnapPoints(mode, w, w, pts);
-                 for (const Point3& q : pts)
-                     if (q.distanceTo(w) < best) { best = q.distanceTo(w); found = q; }
-             }
-             if (best == 1e300) return V();
              Point3 u;
-             trans(found, 0, 1, false, u);
+             if (osnap(point(a1(a)), str(a2(a)), u) != RTNORM) return V();
              return pointV(u);
          }},
         {u"ARXLOAD", [](V a) -> V {
