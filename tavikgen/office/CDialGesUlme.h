@@ -32,6 +32,7 @@
 #include <string>
 
 #include "tavikgen/api.h"
+#include "tavikgen/office/CDialAffaire.h"
 #include "tavikgen/office/PagesGesUlme.h"
 #include "widgal/db/MyRecordsetPtr.h"
 #include "widgal/dbwidgets/CAdoListCtrl.h"
