@@ -55,6 +55,7 @@ public:
     CString m_Hote;  // the host taken from m_Serveur by Connecter
     net::HttpSession* m_hInternet = nullptr;
     bool m_hConnect = false;  // connected
+    bool m_Https = false;     // the address's scheme is https
 
     // 1 when connected (connecting when not yet), else 0.
     int Connecter();
@@ -78,6 +79,11 @@ public:
     static bool (*s_DemandeMotDePasse)(std::string& motDePasse);
     // Wipes the password and the settings read (as at the process's end).
     static void Oublie();
+
+private:
+    CString& Requete(CString& result, const std::string& chemin, const std::string& verbe, const std::string& corps,
+                     bool multipart, const char* file);
+    friend bool geofLogin(const char*, std::string&);
 };
 
 // The point table: entry 0 {first entry to re-check, count, count},
