@@ -105,7 +105,8 @@ int codePlateforme(CURLcode c, CURL* easy)
         long v = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &v);
         if (v == 9 || v == 10) return ERROR_INTERNET_SEC_CERT_DATE_INVALID;  // not yet valid, expired
-        if (v == 0 || v == 62) return ERROR_INTERNET_SEC_CERT_CN_INVALID;    // host name mismatch
+        // The host name check comes after the chain's: curl leaves 0 or 1 there.
+        if (v == 0 || v == 1 || v == 62) return ERROR_INTERNET_SEC_CERT_CN_INVALID;
         if (v == 18 || v == 19 || v == 20 || v == 21 || v == 2) return ERROR_INTERNET_INVALID_CA;
         return ERROR_INTERNET_SEC_CERT_ERRORS;
     }
