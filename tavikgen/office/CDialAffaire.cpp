@@ -16,6 +16,14 @@
 #include "tavikgen/frame/ChampsFormulaire.h"
 #include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/CGesUlme.h"
+#include "tavikgen/office/Geofoncier.h"
+#include "tavikgen/html/CGeolocDlg.h"
+#include "widgal/chantier/Cchantier.h"
+#include "widgal/dbwidgets/CDialEditBox.h"
+#include "widgal/mfc/CFileDialog.h"
+#include "fundal/console/Tavipad.h"
+#include "platform/sys/encoding.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/office/OpCodes.h"
 #include "tavikgen/office/Requetes.h"
@@ -827,17 +835,106 @@ LRESULT CDialAffaire::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
 
 // ------------------------------------------------------------- portal
 
+CString CDialAffaire::ScriptRechercheDossier(const char* numero)
+{
+    // One text argument whatever the number holds.
+    std::string a;
+    for (const char* c = numero ? numero : ""; *c; ++c) {
+        switch (*c) {
+        case '\\': a += "\\\\"; break;
+        case '\'': a += "\\'"; break;
+        case '"': a += "\\\""; break;
+        case '\n': a += "\\n"; break;
+        case '\r': a += "\\r"; break;
+        default: a += *c; break;
+        }
+    }
+    return "searchDossier('" + a + "');";
+}
+
 void CDialAffaire::OnGeofoncier()
 {
     UpdateDatabase();
+    const CString numero = trim(itemText(IDC_AFF_NUMERO));
+    CDialGesUlme::SendGeofoncier(numero.c_str(), 1);
+    if (!CDialGesUlme::m_GeofError.empty()) return;
+    if (m_pDialGesUlme) m_pDialGesUlme->m_ModifAffaire = 0;
+    active(*this, IDC_AFF_GEOF, false);
+    if (m_pDialGesUlme) m_pDialGesUlme->UpdateDialog(numero.c_str());
+    sys::messageBox(hwnd(), "Mise à Jour réussie", kTitre, sys::MB_OK);
 }
 
 void CDialAffaire::OnPdfGeof()
 {
     UpdateDatabase();
+    const CString numero = trim(itemText(IDC_AFF_NUMERO));
+    GeofConnexion connexion(1);
+    CString dossier;
+    connexion.CheminDossier(dossier, numero.c_str());
+    if (dossier.size() < 10) {
+        sys::messageBox(hwnd(), "Affaire non Accessible dans Geofoncier", kTitre, sys::MB_OK);
+        return;
+    }
+    CString rep = numero, vide;
+    Cchantier::GetPathCht(rep, vide);
+    const std::string initial = rep + "*.PDF";
+    std::string fichier;
+    if (CDialGesUlme::s_ChoixFichier) {
+        if (!CDialGesUlme::s_ChoixFichier(initial, fichier)) return;
+    } else {
+        CFileDialog d(1, "PDF", initial.c_str(), OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                      "Fichiers PDF(*.pdf)|*.pdf|Tous|*.*||", this);
+        d.m_ofn.lpstrTitle = "Fichier Pdf a envoyer à GéoFoncier";
+        if (d.DoModal() != IDOK) return;
+        fichier = d.GetPathName();
+    }
+    const int visible = sys::messageBox(hwnd(), "Dossier Visible ?", kTitre, sys::MB_YESNO) == sys::IDYES ? 1 : 0;
+    CString description = fichier.substr(fichier.find_last_of("\\/") == std::string::npos ? 0 : fichier.find_last_of("\\/") + 1);
+    for (char& c : description)
+        if (c == '.') c = ' ';
+    if (CDialEditBox::EditStringBox(description, 255, "Description du Fichier", 0, nullptr, nullptr, this) < 0) return;
+    CString type = "PV";
+    for (;;) {
+        if (CDialEditBox::EditStringBox(type, 10, "Type de Document : (PB , PV ou AM ", 0, nullptr, nullptr, this) < 0)
+            return;
+        for (char& c : type) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
+        if (type.empty() || type == "PV" || type == "PB" || type == "AM" || type == "AD") break;
+    }
+    CString reponse;
+    connexion.EnvoiPdf(reponse, dossier.c_str(), fichier.c_str(), description.c_str(), type.c_str(), visible);
+    if (CDialGesUlme::m_GeofError.empty()) sys::messageBox(hwnd(), "Envoi Pdf Réussi", kTitre, sys::MB_OK);
 }
 
-void CDialAffaire::OnVoirGeof(bool)
+void CDialAffaire::OnVoirGeof(bool carte)
 {
     UpdateDatabase();
+    const CString numero = trim(itemText(IDC_AFF_NUMERO));
+    mcls();
+    mprintf("$G$\nRésultat GEOFONCIER de l'Affaire : %s ", numero.c_str());
+    const CString resultat = CDialGesUlme::ReadGeofoncier(numero.c_str(), 1);
+    CString& erreur = CDialGesUlme::m_GeofError;
+    mprintf("\n%s\n%s", erreur.c_str(), resultat.c_str());
+    if (resultat.empty() && erreur.empty()) erreur = "Affaire '" + numero + "' Non Trouvée en Géofoncier";
+    if (!erreur.empty()) {
+        sys::messageBox(hwnd(), erreur, kTitre, sys::MB_OK);
+        return;
+    }
+    if (resultat.empty()) return;
+    if (!carte) {
+        sys::messageBox(hwnd(), resultat, kTitre, sys::MB_OK);
+        return;
+    }
+    if (g_pSpadG && g_pSpadG->m_hWnd && sys::isWindow(static_cast<sys::Hwnd>(g_pSpadG->m_hWnd)))
+        MyForegroundWindow(static_cast<sys::Hwnd>(g_pSpadG->m_hWnd));
+    else
+        sys::messageBox(hwnd(), resultat, kTitre, sys::MB_OK);
+    const CString script = ScriptRechercheDossier(numero.c_str());
+    ::CGeoFoncierDlg* dlg = vfVar.pGeofoncier;
+    if (dlg && dlg->isWindow()) {
+        dlg->ExecScript(script.c_str());
+    } else {
+        dlg = CGesUlme::CGeoFoncierDlg(hwnd(), -1);
+        if (dlg) dlg->m_ScriptVue = script;
+    }
+    if (dlg && dlg->isWindow()) MyForegroundWindow(dlg->hwnd());
 }

@@ -64,6 +64,9 @@ public:
     // it holds neither '+' nor '*'); false when the stored numbers could
     // not be read (the text then left as typed).
     bool NumeroPropose(const CString& tape, CString& propose);
+    // The portal map's call that finds a dossier, the number one quoted
+    // text argument whatever it holds.
+    static CString ScriptRechercheDossier(const char* numero);
 
     bool onInitDialog() override;
     void onOK() override {}

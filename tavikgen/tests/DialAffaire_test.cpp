@@ -14,6 +14,7 @@
 #include "platform/sys/files.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/dump.h"
+#include "tavikgen/frame/CAcadFunctions.h"
 #include "tavikgen/frame/ChampsFormulaire.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CGesUlme.h"
@@ -503,4 +504,168 @@ TEST_F(Affaire, RequiredFieldsAreYellowAndWordingsBlue)
     }
     EXPECT_TRUE(jaune);
     EXPECT_TRUE(bleu);
+}
+
+// ------------------------------------------------------------- new, delete
+
+TEST_F(Affaire, NewAffairIsNumberedAndWritten)
+{
+    shell("INSERT INTO GAFFAIRES (REF_ARC) VALUES ('050127');");
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    CDialAffaire& p = d->m_DialAffaire;
+    d->UpdateDialog("AF-1237");
+    ui::Driver pilote;
+    pilote.click(IDC_AFF_NOUVELLE);
+    pilote.call([&] {
+        EXPECT_EQ(p.m_Mode, 1);
+        EXPECT_EQ(p.itemText(IDC_AFF_NUMERO), "");
+        EXPECT_EQ(p.itemText(IDC_AFF_OUVERT).size(), 10u);  // today
+        EXPECT_EQ(p.itemText(IDC_AFF_TITRE), "");
+    });
+    pilote.type(IDC_AFF_NUMERO, "05+").type(IDC_AFF_TITRE, "Bornage du Moulin").type(IDC_AFF_INSEE, "45234");
+    pilote.type(IDC_AFF_BUDGET, "2500").click(IDC_AFF_VALIDER);
+    joue(d, pilote);
+    EXPECT_TRUE(pilote.boxes().empty());
+    EXPECT_EQ(shell("SELECT ATITRE, TCOM_INSEE, BudjetPrev, CAST(DAT_OUVERT AS INTEGER) = CAST(julianday('now',"
+                    "'localtime') - 2415018.5 AS INTEGER), DAT_DERMOU IS NOT NULL FROM GAFFAIRES WHERE "
+                    "REF_ARC='050128' COLLATE BINARY;"),
+              "Bornage du Moulin|45234|2500|1|1");
+    EXPECT_EQ(p.m_NoCourant, "050128");
+    EXPECT_EQ(p.m_Mode, 2);
+    EXPECT_EQ(d->m_ModifAffaire & 1, 1u);
+}
+
+TEST_F(Affaire, DeleteAsksAndTheNextRowBecomesCurrent)
+{
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    {
+        ui::Driver choix;  // the service, then its second affair
+        choix.clickCell(IDC_LISTE_AFFAIRES, 0, 1).clickCell(IDC_LISTE_AFFAIRES, 1, 1);
+        choix.run(d->hwnd());
+    }
+    ASSERT_EQ(d->m_ListAffaires.itemCount(), 4);
+    ASSERT_EQ(d->m_Affaire, "AF-1235");
+    ASSERT_EQ(d->m_DialAffaire.m_NoCourant, "AF-1235");
+    CDialAffaire& p = d->m_DialAffaire;
+    {
+        ui::Driver non;
+        non.click(IDC_AFF_SUPPRIMER).answer(ui::IDNO);
+        joue(d, non);
+        EXPECT_EQ(boites(non), std::vector<std::string>{"Voulez vous EFFACER l'affaire : 'AF-1235'"});
+        EXPECT_EQ(non.boxes()[0].type & sys::MB_DEFBUTTON2, sys::MB_DEFBUTTON2);
+    }
+    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE REF_ARC='AF-1235' COLLATE BINARY;"), "1");
+    ui::Driver oui;
+    oui.click(IDC_AFF_SUPPRIMER).answer(ui::IDYES);
+    joue(d, oui);
+    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE REF_ARC='AF-1235' COLLATE BINARY;"), "0");
+    EXPECT_EQ(d->m_ListAffaires.itemCount(), 3);
+    EXPECT_EQ(d->m_ListAffaires.m_nCurItem, 1);
+    EXPECT_EQ(d->m_Affaire, "AF-1236");
+    EXPECT_EQ(p.m_NoCourant, "AF-1236");
+    // While creating, the page only empties.
+    d->UpdateDialog("$NEW$");
+    ui::Driver nouveau;
+    nouveau.click(IDC_AFF_SUPPRIMER);
+    joue(d, nouveau);
+    EXPECT_TRUE(nouveau.boxes().empty());
+    EXPECT_EQ(p.m_NoCourant, "");
+}
+
+// ------------------------------------------------------------- help, CAD links, portal
+
+namespace {
+
+struct AcadNote : CAcadFunctions {
+    std::vector<std::string> appels;
+    int GAcadLinkEntity(const char* key) override
+    {
+        appels.push_back(std::string("lien ") + key);
+        return 1;
+    }
+    int GAcadUnLinkEntity() override
+    {
+        appels.push_back("delien");
+        return 1;
+    }
+    int GAcadLinkInfo() override
+    {
+        appels.push_back("info");
+        return 1;
+    }
+};
+
+}  // namespace
+
+TEST_F(Affaire, HoverHelpAndTheCadLinks)
+{
+    shell("UPDATE GAFFAIRES SET LieuArchi='Cave' WHERE REF_ARC='AF-1237' COLLATE BINARY;"
+          "INSERT INTO LieuArchive VALUES ('Cave', 'Sous-sol du cabinet');");
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    CDialAffaire& p = d->m_DialAffaire;
+    d->UpdateDialog("AF-1237");
+    struct Cas {
+        int id;
+        std::string titre;
+    };
+    const Cas cas[] = {
+        {IDC_AFF_BOPCODES, "Sélection des Codes Opérations/Famille (SHIFT si AJOUT)"},
+        {IDC_AFF_ACTIVITE, "Permet de gérer l'envoi à AURIGE"},
+        {IDC_AFF_LIEU, "Sous-sol du cabinet"},
+        {IDC_AFF_SUPPRIMER, "SUPRESSION de CETTE AFFAIRE :AF-1237"},
+        {IDC_AFF_BUDGET, "Budjet Prévisionel du Dossier (du Devis)"},
+        {IDC_AFF_NOTE, "Mettez ici toute note Personnelle ; permettant de retrouver l'affaire ultérieurement. Ex: "
+                       "PVL_EnCours"},
+        {IDC_AFF_DERMOU, "DATABASE GESULME:'C:\\GES\\datas.mdb'"},
+    };
+    for (const Cas& c : cas) {
+        ui::Driver pilote;
+        pilote.hover(c.id);
+        joue(d, pilote);
+        EXPECT_EQ(d->text(), c.titre) << c.id;
+    }
+    // The inner edit of a combo speaks for the combo.
+    const ui::Hwnd interieur = sys::getDlgItem(p.item(IDC_AFF_DCMDE), 1001);
+    ASSERT_NE(interieur, 0u);
+    sys::sendMessage(interieur, ui::WM_SETCURSOR, interieur, 0);
+    EXPECT_EQ(d->text(), "DATABASE GESULME:'C:\\GES\\datas.mdb'");
+    sys::sendMessage(sys::getDlgItem(p.item(IDC_AFF_CLOTURE), 1001), ui::WM_SETCURSOR,
+                     sys::getDlgItem(p.item(IDC_AFF_CLOTURE), 1001), 0);
+    EXPECT_EQ(d->text(), "Permet d'assurer le suivi du lieu où se trouvent ce dossier");
+    // Outside the CAD host the links do nothing; inside, each asks its call.
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_LIEN);
+        joue(d, pilote);
+    }
+    AcadNote acad;
+    ui::Driver pilote;
+    pilote.click(IDC_AFF_LIEN).click(IDC_AFF_DELIEN).click(IDC_AFF_INFOLIEN);
+    joue(d, pilote);
+    EXPECT_EQ(acad.appels, (std::vector<std::string>{"lien AF-1237", "delien", "info"}));
+}
+
+TEST_F(Affaire, PortalCallKeepsTheNumberOneArgumentAndAMissingPortalIsReported)
+{
+    struct Cas {
+        const char* numero;
+        const char* script;
+    };
+    for (const Cas& c : {Cas{"AF-1234", "searchDossier('AF-1234');"},
+                         Cas{"A'); alert(1); ('", "searchDossier('A\\'); alert(1); (\\'');"},
+                         Cas{"C:\\x\\'", "searchDossier('C:\\\\x\\\\\\'');"}})
+        EXPECT_EQ(CDialAffaire::ScriptRechercheDossier(c.numero), c.script) << c.numero;
+    // No portal configured: the reading fails and says so in a box.
+    shell("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC='AF-1237' COLLATE BINARY;");
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    d->UpdateDialog("AF-1237");
+    ui::Driver pilote;
+    pilote.click(IDC_AFF_IEXPLORER);
+    joue(d, pilote);
+    ASSERT_FALSE(pilote.boxes().empty());
+    EXPECT_EQ(pilote.boxes().back().text, "Affaire 'AF-1237' Non Trouvée en Géofoncier");
 }
