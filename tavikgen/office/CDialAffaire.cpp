@@ -275,11 +275,7 @@ void CDialAffaire::Defauts()
             v = d ? d : "";
         }
         *g_ChampsAffaire[i].valeur = v;
-        if (g_ChampsAffaire[i].id >= 1 && g_ChampsAffaire[i].id <= static_cast<int>(m_Pseudo.size())) {
-            PoseChamp(i, v);
-        } else if (isWindow()) {
-            PoseChamp(i, v);
-        }
+        PoseChamp(i, v);  // controls only when the page has a window
     }
 }
 
@@ -291,7 +287,7 @@ void CDialAffaire::MajBoutonGeof()
     active(*this, IDC_AFF_GEOF, codes && modif);
 }
 
-void CDialAffaire::AssigneModif(bool, const COleDateTime& dermou, bool dermouOk, const COleDateTime& aurige,
+void CDialAffaire::AssigneModif(const COleDateTime& dermou, bool dermouOk, const COleDateTime& aurige,
                                 bool aurigeOk)
 {
     if (!m_pDialGesUlme) return;
@@ -320,7 +316,7 @@ int CDialAffaire::UpdateDialog(const char* ref, int flags)
     m_NoCourant = m_AffaireVue;
     if (!isWindow()) {
         Defauts();
-        AssigneModif(false, COleDateTime(), true, COleDateTime(), true);
+        AssigneModif(COleDateTime(), true, COleDateTime(), true);
         return 0;
     }
     active(*this, IDC_AFF_NUMERO, false);
@@ -393,7 +389,7 @@ int CDialAffaire::UpdateDialog(const char* ref, int flags)
     }
     MajOpCodes();
     active(*this, IDC_AFF_VALIDER, false);
-    AssigneModif(n > 0, dermou, dermouOk, aurige, aurigeOk);
+    AssigneModif(dermou, dermouOk, aurige, aurigeOk);
     MajBoutonGeof();
     return n;
 }
@@ -456,13 +452,19 @@ int CDialAffaire::CopieIntervenants(const CString& numero)
 int CDialAffaire::UpdateDatabase()
 {
     if (!isWindow()) return 0;
+    // A refused save keeps the edits pending, so that leaving still asks.
+    const int etat = m_EtatEdition;
+    const auto refuse = [this, etat] {
+        m_EtatEdition = etat;
+        return 0;
+    };
     m_EtatEdition = -1;
     if (m_Mode == 0) return 1;  // nothing shown, nothing to save
     const CString numero = trim(itemText(IDC_AFF_NUMERO));
     if (m_Mode == 1 && numero.empty()) return 1;
     if (numero.find_first_of("?*") != std::string::npos) {
         sys::messageBox(hwnd(), "No D'affaire incompatible avec la Base de données!!!", kTitre, sys::MB_OK);
-        return 0;
+        return refuse();
     }
     if (itemText(IDC_AFF_TITRE).size() < 10 || itemText(IDC_AFF_INSEE).size() < 5) {
         sys::messageBox(hwnd(),
@@ -470,12 +472,12 @@ int CDialAffaire::UpdateDatabase()
                         "(5car[;5car;...]) : 00000 si Plusieurs 00001 si indéterminée\nRAPEL:Les cases Jaunes sont "
                         "obligatoires",
                         kTitre, sys::MB_OK);
-        return 0;
+        return refuse();
     }
     if (trim(itemText(IDC_AFF_BUDGET)).empty()) {
         sys::messageBox(hwnd(), "Vous devez saisir un Budjet Prévisionel", kTitre, sys::MB_OK);
         if (const Hwnd h = item(IDC_AFF_BUDGET)) gotoControl(h);
-        return 0;
+        return refuse();
     }
     int r = m_Mode == 1 ? m_pRecord->Open("GAFFAIRES", g_pConnGesUlme, db::adCmdTable, db::adOpenDynamic,
                                           db::adLockOptimistic)
@@ -667,7 +669,8 @@ void CDialAffaire::MajOpCodes()
         if (morceau.size() >= 2) texte += GetOpCodeLabel(morceau.c_str()) + "\r\n";
         p = q + 1;
     }
-    setItemText(IDC_AFF_OPCODES, texte);
+    // The same text again is no change of the page.
+    if (itemText(IDC_AFF_OPCODES) != texte) setItemText(IDC_AFF_OPCODES, texte);
 }
 
 void CDialAffaire::OnOpCodes()

@@ -92,8 +92,7 @@ public:
 private:
     void Charge(const char* ref, int flags);
     void Defauts();
-    void AssigneModif(bool lu, const COleDateTime& dermou, bool dermouOk, const COleDateTime& aurige,
-                      bool aurigeOk);
+    void AssigneModif(const COleDateTime& dermou, bool dermouOk, const COleDateTime& aurige, bool aurigeOk);
     void MajBoutonGeof();
     void MarqueModifie();
     CString Champ(int index) const;

@@ -26,22 +26,13 @@ namespace {
 
 using bureau::kBase;
 using bureau::shell;
-using bureau::source;
 
 class Affaire : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        while (g_CloseGesUlme() > 0) {
-        }
-        ASSERT_TRUE(sys::createDirectories("C:\\GES"));
-        ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
-        ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/GESULME/datas.mdb"), kBase, false));
-        ASSERT_NE(pvg, nullptr);
-        pvg->EnLigne = 1;
-        std::strcpy(pvg->BaseGestion, kBase);
-        ASSERT_EQ(g_InitGesUlme(), 1);  // the upgrade's columns
-        g_CloseGesUlme();
+        bureau::prepareBase();  // with the upgrade's columns
+        if (HasFatalFailure()) return;
         shell("ALTER TABLE GAFFAIRES ADD DAT_AURIGE DATETIME;"
               "DELETE FROM OPCODES;"
               "INSERT INTO OPCODES VALUES ('05','Divers','Plan'),('A1','Bornage','Bornage amiable'),"
@@ -298,6 +289,13 @@ TEST_F(Affaire, SaveChecksTitleInseeAndBudget)
         pilote.click(IDC_AFF_VALIDER);
         joue(d, pilote);
         EXPECT_EQ(boites(pilote), c.messages) << c.titre << "|" << c.insee << "|" << c.budget;
+        // A refused save keeps the edits: leaving still asks.
+        if (!c.messages.empty() && c.messages.back() != "Probleme de valeur sur le Champ :'BudjetPrev'") {
+            ui::Driver quitte;
+            quitte.call([&] { EXPECT_EQ(d->m_DialAffaire.ModifEnCoursOk(), 0); }).answer(ui::IDNO);
+            joue(d, quitte);
+            EXPECT_EQ(boites(quitte), std::vector<std::string>{"Ignorer les modifications du AFFAIRE en cours "});
+        }
         if (c.budget[0] == ' ') {
             EXPECT_EQ(sys::getFocus(), d->m_DialAffaire.item(IDC_AFF_BUDGET));
         }
@@ -401,6 +399,19 @@ TEST_F(Affaire, OperationCodesReplacedOrAppendedWithShift)
         EXPECT_EQ(p.m_Pseudo[0], c.codes) << c.commande;
     }
     EXPECT_EQ(p.itemText(IDC_AFF_OPCODES), "A2: Bornage judiciaire\r\n05: Plan\r\n");
+    {
+        // Nothing chosen on a page without changes: still nothing to save.
+        d->UpdateDialog("AF-1236");
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_BOPCODES, ui::kShift).menu(0);
+        joue(d, pilote);
+        EXPECT_FALSE(ui::Window(p.item(IDC_AFF_VALIDER)).isEnabled());
+        d->UpdateDialog("AF-1237");
+        p.m_Pseudo[0] = "A2;00";
+        ui::Driver encore;
+        encore.click(IDC_AFF_BOPCODES).menu(0);
+        joue(d, encore);
+    }
     EXPECT_TRUE(ui::Window(p.item(IDC_AFF_VALIDER)).isEnabled());
     EXPECT_TRUE(ui::Window(p.item(IDC_AFF_GEOF)).isEnabled());  // codes from "A" and a change
     shell("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC='AF-1237' COLLATE BINARY;");
@@ -668,4 +679,29 @@ TEST_F(Affaire, PortalCallKeepsTheNumberOneArgumentAndAMissingPortalIsReported)
     joue(d, pilote);
     ASSERT_FALSE(pilote.boxes().empty());
     EXPECT_EQ(pilote.boxes().back().text, "Affaire 'AF-1237' Non Trouvée en Géofoncier");
+}
+
+TEST_F(Affaire, HiddenPageLoadsWhenShownAgain)
+{
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    CDialAffaire& p = d->m_DialAffaire;
+    d->UpdateDialog("AF-1235");
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_TAB_GESULME, 1);
+        pilote.run(d->hwnd());
+    }
+    ASSERT_FALSE(p.isVisible());
+    d->UpdateDialog("AF-1237");
+    EXPECT_EQ(p.m_EtatEdition, -1);
+    EXPECT_EQ(p.itemText(IDC_AFF_TITRE), "Bornage rue Bannier");  // not loaded yet
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_TAB_GESULME, 0);
+        pilote.run(d->hwnd());
+    }
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.itemText(IDC_AFF_TITRE), "Division Blois");
+    EXPECT_EQ(p.m_EtatEdition, 0);
 }
