@@ -176,8 +176,8 @@ void paintButton(Hwnd h, ButtonState& s)
     const bool enabled = sys::isWindowEnabled(h);
     const std::string text = withoutMnemonic(windowTextOf(h));
     c.setBkMode(TRANSPARENT);
-    c.setTextColor(enabled ? getSysColor(COLOR_BTNTEXT) : getSysColor(COLOR_GRAYTEXT));
     if (type == BS_OWNERDRAW) {
+        c.setTextColor(enabled ? getSysColor(COLOR_BTNTEXT) : getSysColor(COLOR_GRAYTEXT));
         DrawItemStruct d;
         d.ctlType = ODT_BUTTON;
         d.ctlId = static_cast<unsigned>(sys::getDlgCtrlID(h));
@@ -190,11 +190,13 @@ void paintButton(Hwnd h, ButtonState& s)
         sys::sendMessage(sys::getParent(h), WM_DRAWITEM, d.ctlId, reinterpret_cast<LParam>(&d));
         return;
     }
-    c.fillRect(rc, getSysColor(COLOR_3DFACE));
+    const ControlColors couleurs = askControlColors(h, c);
+    if (!enabled) c.setTextColor(getSysColor(COLOR_GRAYTEXT));
+    c.fillRect(rc, couleurs.fill);
     if (type == BS_GROUPBOX) {
         c.frameRect(Rect{rc.left, rc.top + kLineHeight / 2, rc.right, rc.bottom}, getSysColor(COLOR_3DSHADOW));
         c.setBkMode(OPAQUE);
-        c.setBkColor(getSysColor(COLOR_3DFACE));
+        c.setBkColor(couleurs.back);
         c.textOut(8, 0, text);
         return;
     }
@@ -327,7 +329,8 @@ LResult staticProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     case WM_PAINT: {
         Canvas& c = beginPaint(h);
         const Rect rc = clientRect(h);
-        c.fillRect(rc, getSysColor(COLOR_3DFACE));
+        const ControlColors couleurs = askControlColors(h, c);
+        c.fillRect(rc, couleurs.fill);
         const std::uint32_t type = style & SS_TYPEMASK;
         if (type == SS_ICON) {
             c.frameRect(Rect{0, 0, kIconSize, kIconSize}, getSysColor(COLOR_3DSHADOW));
@@ -335,7 +338,7 @@ LResult staticProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         }
         if (style & SS_SUNKEN) c.frameRect(rc, getSysColor(COLOR_3DSHADOW));
         c.setBkMode(TRANSPARENT);
-        c.setTextColor(sys::isWindowEnabled(h) ? getSysColor(COLOR_WINDOWTEXT) : getSysColor(COLOR_GRAYTEXT));
+        if (!sys::isWindowEnabled(h)) c.setTextColor(getSysColor(COLOR_GRAYTEXT));
         unsigned fmt = DT_WORDBREAK | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
         if (type == SS_CENTER) fmt |= DT_CENTER;
         else if (type == SS_RIGHT) fmt |= DT_RIGHT;
@@ -412,12 +415,14 @@ void paintEdit(Hwnd h)
     const std::uint32_t style = sys::getWindowStyle(h);
     const bool readOnly = (style & ES_READONLY) != 0;
     const bool enabled = sys::isWindowEnabled(h);
-    c.fillRect(rc, (readOnly || !enabled) ? getSysColor(COLOR_3DFACE) : getSysColor(COLOR_WINDOW));
+    (void)readOnly;
+    const ControlColors couleurs = askControlColors(h, c);
+    c.fillRect(rc, couleurs.fill);
     if ((style & WS_BORDER) || (getExStyle(h) & WS_EX_CLIENTEDGE)) c.frameRect(rc, getSysColor(COLOR_3DSHADOW));
     std::string text = sys::getWindowText(h);
     if (style & ES_PASSWORD) text.assign(text.size(), '*');
     c.setBkMode(TRANSPARENT);
-    c.setTextColor(enabled ? getSysColor(COLOR_WINDOWTEXT) : getSysColor(COLOR_GRAYTEXT));
+    if (!enabled) c.setTextColor(getSysColor(COLOR_GRAYTEXT));
     const Rect inner{rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1};
     if (style & sys::ES_MULTILINE) {
         std::string lines;
@@ -433,6 +438,58 @@ void paintEdit(Hwnd h)
 }
 
 }  // namespace
+
+unsigned ctlColorMessage(Hwnd h, Color* text, Color* fill)
+{
+    const std::string cls = sys::getClassName(h);
+    const std::uint32_t style = sys::getWindowStyle(h);
+    Color t = getSysColor(COLOR_WINDOWTEXT), f = getSysColor(COLOR_WINDOW);
+    unsigned m = 0;
+    if (sys::equalsNoCase(cls, kStaticClass)) {
+        m = WM_CTLCOLORSTATIC;
+        f = getSysColor(COLOR_3DFACE);
+    } else if (sys::equalsNoCase(cls, kEditClass)) {
+        // A read-only or disabled edit is coloured as a static text.
+        const bool fixe = (style & ES_READONLY) || !sys::isWindowEnabled(h);
+        m = fixe ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+        if (fixe) f = getSysColor(COLOR_3DFACE);
+    } else if (sys::equalsNoCase(cls, kButtonClass)) {
+        const std::uint32_t type = style & BS_TYPEMASK;
+        if (type == BS_OWNERDRAW) return 0;
+        const bool poussoir = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+        m = poussoir ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+        t = getSysColor(COLOR_BTNTEXT);
+        f = getSysColor(COLOR_3DFACE);
+    } else if (sys::equalsNoCase(cls, kComboBoxClass)) {
+        m = WM_CTLCOLORLISTBOX;
+    } else if (sys::equalsNoCase(cls, kListBoxClass)) {
+        m = WM_CTLCOLORLISTBOX;
+    }
+    if (text) *text = t;
+    if (fill) *fill = f;
+    return m;
+}
+
+ControlColors askControlColors(Hwnd h, Canvas& c)
+{
+    ControlColors r;
+    const unsigned m = ctlColorMessage(h, &r.text, &r.fill);
+    r.back = r.fill;
+    c.setTextColor(r.text);
+    c.setBkColor(r.back);
+    const Hwnd parent = sys::getParent(h);
+    if (!m || !parent || !(sys::getWindowStyle(h) & WS_CHILD)) return r;
+    const LResult brosse = sys::sendMessage(parent, m, reinterpret_cast<WParam>(&c), static_cast<LParam>(h));
+    const Color text = c.textColor(), back = c.bkColor();
+    r.answered = brosse != 0 || text != r.text || back != r.back;
+    r.text = text;
+    r.back = back;
+    if (brosse) {
+        const auto* b = reinterpret_cast<const Brush*>(brosse);
+        if (!b->null) r.fill = b->color;
+    }
+    return r;
+}
 
 void adoptEdit(Hwnd h)
 {
@@ -651,7 +708,8 @@ void paintCombo(Hwnd h, const ComboState& s)
     Canvas& c = beginPaint(h);
     const Rect rc = clientRect(h);
     const Rect box{0, 0, rc.right, std::min(rc.bottom, kComboBoxHeight)};
-    c.fillRect(box, getSysColor(COLOR_WINDOW));
+    const ControlColors couleurs = askControlColors(h, c);
+    c.fillRect(box, couleurs.fill);
     c.frameRect(box, getSysColor(COLOR_3DSHADOW));
     c.drawFrameControl(Rect{box.right - 17, box.top + 2, box.right - 2, box.bottom - 2}, DFC_SCROLL,
                        DFCS_SCROLLCOMBOBOX | (s.dropped ? DFCS_PUSHED : 0u));
@@ -659,7 +717,7 @@ void paintCombo(Hwnd h, const ComboState& s)
         const bool focused = sys::getFocus() == h;
         if (focused) c.fillRect(Rect{2, 2, box.right - 18, box.bottom - 2}, getSysColor(COLOR_HIGHLIGHT));
         c.setBkMode(TRANSPARENT);
-        c.setTextColor(focused ? getSysColor(COLOR_HIGHLIGHTTEXT) : getSysColor(COLOR_WINDOWTEXT));
+        if (focused) c.setTextColor(getSysColor(COLOR_HIGHLIGHTTEXT));
         c.drawText(comboText(h, s), Rect{4, 0, box.right - 18, box.bottom}, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
 }
@@ -670,6 +728,9 @@ namespace detail {
 
 LResult comboProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
 {
+    // The inner edit's colours are the combo's parent's to give.
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+        return sys::sendMessage(sys::getParent(h), message, wParam, lParam);
     auto* s = stateOf<ComboState>(h);
     if (s) {
         switch (message) {

@@ -24,6 +24,12 @@ void dumpWindow(Hwnd h, const std::string& indent, std::string& out)
     if (!sys::isWindowEnabled(h)) line += " inactif";
     if (sys::getFocus() == h) line += " focus";
     if (r && r->icons[1]) line += " icône " + std::to_string(iconSize(r->icons[1]));
+    if (sys::getWindowStyle(h) & WS_CHILD) {
+        // The colours the parent gives the control, when they are its own.
+        Canvas essai;
+        const ControlColors c = askControlColors(h, essai);
+        if (c.answered) line += " couleurs " + colorText(c.text) + " sur " + colorText(c.fill);
+    }
     out += line + "\n";
     if (r && r->state) r->state->dump(h, out, indent + "  ");
     for (Hwnd c : sys::enumChildWindows(h))

@@ -155,5 +155,17 @@ int collate(std::string_view a, std::string_view b);
 std::string withoutMnemonic(std::string_view text);
 // The drawing of a frame and a background for the simple controls.
 void paintFrame(Canvas& c, Hwnd h);
+// The colours a control paints with, after its parent was asked
+// (WM_CTLCOLOR*): the canvas's text and background colours are set, the
+// fill is the brush answered or the control's own background.
+struct ControlColors {
+    Color text = 0;
+    Color back = 0;  // the text background
+    Color fill = 0;
+    bool answered = false;  // the parent changed something
+};
+// The question a control of the layer asks (0: none) and its own colours.
+unsigned ctlColorMessage(Hwnd h, Color* text, Color* fill);
+ControlColors askControlColors(Hwnd h, Canvas& c);
 
 }  // namespace ui::detail

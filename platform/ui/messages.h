@@ -89,6 +89,15 @@ constexpr unsigned WM_PAINT = 0x000F, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0
                    WM_PASTE = 0x0302, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
                    WM_MOUSEWHEEL = 0x020A, WM_XBUTTONDOWN = 0x020B, WM_XBUTTONUP = 0x020C,
                    WM_NCHITTEST = 0x0084, WM_DROPFILES = 0x0233;
+// A control about to paint asks its parent for its colours: wParam the
+// Canvas* it paints on (text colour and background already set to the
+// control's own), lParam the control. The parent may change the canvas's
+// text and background colours and answer a const Brush* for the fill
+// (0: the control's own background). A combo box passes its inner edit's
+// question on to its own parent.
+constexpr unsigned WM_CTLCOLORMSGBOX = 0x0132, WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORLISTBOX = 0x0134,
+                   WM_CTLCOLORBTN = 0x0135, WM_CTLCOLORDLG = 0x0136, WM_CTLCOLORSCROLLBAR = 0x0137,
+                   WM_CTLCOLORSTATIC = 0x0138;
 // WM_ACTIVATE's wParam.
 using sys::WA_ACTIVE;
 using sys::WA_INACTIVE;

@@ -148,11 +148,11 @@ CDialGesUlme::CDialGesUlme(CWnd* parent) : CDialog(modele(), parent ? parent->hw
     // The conversions and exchanges of the other office operations.
     for (const auto& [id, nom] : {std::pair{ID_GESULME_LAMBERT93, "OnGesulmeLambert93"},
                                   std::pair{ID_CORELLE_EDIGEO, "onCorelleCentrosAvecEdigeo"},
-                                  std::pair{ID_EXPORT_GEOFONCIER, "OnAffaireExportVersGeoFoncier"},
                                   std::pair{ID_AMENAGE_GEOFONCIER, "OnAmenageAccessExportGeoFoncier"}}) {
         const std::string n = nom;
         handleCommand(id, 0, [n] { mprintf("\nGESULME : %s non disponible", n.c_str()); });
     }
+    handleCommand(ID_EXPORT_GEOFONCIER, 0, [this] { OnAffaireExportVersGeoFoncier(); });
     handleCommand(ID_AFFAIRE_EXPLORER, 0, [this] { OnAffaireExplorerledossier(); });
     handleCommand(ID_AFFAIRE_BILAN, 0, [this] { OnAffaireVoirBilanAffaire(); });
     handleCommand(ID_LANCER_GEOPORTAIL, 0, [this] { OnGeoportailLancergeoportail(); });

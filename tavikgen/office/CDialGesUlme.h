@@ -32,6 +32,7 @@
 #include <string>
 
 #include "tavikgen/api.h"
+#include "tavikgen/office/CDialAffaire.h"
 #include "tavikgen/office/PagesGesUlme.h"
 #include "widgal/db/MyRecordsetPtr.h"
 #include "widgal/dbwidgets/CAdoListCtrl.h"
@@ -99,6 +100,19 @@ public:
 
     static CString m_GeofError;
     static CString m_GeomCreateur;
+
+    // ---- the surveyors' portal (Geofoncier.cpp)
+    // Sends one affair (flags 1: errors in a box); the replies.
+    static CString SendGeofoncier(const char* reference, int flags);
+    // The dossier's text and its documents' texts; offers to open the PDFs.
+    static CString ReadGeofoncier(const char* reference, int inutilise);
+    // Sends the affairs of a query (empty: those modified since sent) or of
+    // a stored query or table named so (flags 1: boxes): the number sent
+    // without error, -1 without office database, -3 when it cannot be opened.
+    static int AffaireExportVersGeoFoncier(const char* requete, int flags);
+    void OnAffaireExportVersGeoFoncier();
+    // The current affair stamped as modified now: 1, else 0.
+    int UpdateDAT_DERMOU();
 
     // ---- operations
     int ModifEnCoursOk();

@@ -46,13 +46,6 @@ int CPageGesUlme::Initialise()
     return 1;
 }
 
-CDialAffaire::CDialAffaire()
-    : CPageGesUlme(IDD_PAGE_AFFAIRE, "Affaire",
-                   {label(-1, "Dossier :", 4, 6, 40, 9), editBox(IDC_AFF_DOSSIER, 46, 4, 200, 12, WS_BORDER | ES_AUTOHSCROLL),
-                    bouton(1115, "Zoom", 4, 24), bouton(1116, "Lier", 48, 24), bouton(1117, "Info", 92, 24)})
-{
-}
-
 CDialClients::CDialClients() : CPageGesUlme(IDD_PAGE_CLIENTS, "Clients", {label(-1, "Clients", 4, 6, 60, 9)}) {}
 
 CDialParcelles::CDialParcelles()

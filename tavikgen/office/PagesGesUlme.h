@@ -54,12 +54,6 @@ public:
     std::string_view typeName() const override { return "CPageGesUlme"; }
 };
 
-class TAVIKGEN_API CDialAffaire : public CPageGesUlme {
-public:
-    CDialAffaire();
-    std::string_view typeName() const override { return "CDialAffaire"; }
-};
-
 class TAVIKGEN_API CDialClients : public CPageGesUlme {
 public:
     CDialClients();

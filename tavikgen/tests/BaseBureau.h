@@ -2,11 +2,15 @@
 // sqlite3 shell on the copy of the office database.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "fundal/state/FundalSeg.h"
+#include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "tavikgen/office/GesUlme.h"
 #include "testsupport/child.h"
 
 namespace bureau {
@@ -27,6 +31,22 @@ inline std::string shell(const std::string& sql, const char* base = kBase)
     EXPECT_EQ(rc, 0) << sql << "\n" << out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
+}
+
+// A fresh copy of the sample office database, named by the general
+// variables, opened once (its upgrade run) and closed again.
+inline void prepareBase()
+{
+    while (g_CloseGesUlme() > 0) {
+    }
+    ASSERT_TRUE(sys::createDirectories("C:\\GES"));
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
+    ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/GESULME/datas.mdb"), kBase, false));
+    ASSERT_NE(pvg, nullptr);
+    pvg->EnLigne = 1;
+    std::strcpy(pvg->BaseGestion, kBase);
+    ASSERT_EQ(g_InitGesUlme(), 1);
+    g_CloseGesUlme();
 }
 
 }  // namespace bureau

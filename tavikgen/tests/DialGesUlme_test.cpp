@@ -79,17 +79,9 @@ class Bureau : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        while (g_CloseGesUlme() > 0) {
-        }
-        ASSERT_TRUE(sys::createDirectories("C:\\GES"));
-        ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
-        ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/GESULME/datas.mdb"), kBase, false));
-        ASSERT_NE(pvg, nullptr);
-        pvg->EnLigne = 1;
-        std::strcpy(pvg->BaseGestion, kBase);
         // The upgrade adds DAT_CLOTUR; then affairs of numbers and an archived one.
-        ASSERT_EQ(g_InitGesUlme(), 1);
-        g_CloseGesUlme();
+        bureau::prepareBase();
+        if (HasFatalFailure()) return;
         shell("INSERT INTO GAFFAIRES (REF_ARC, ATITRE, TCOM_INSEE, DAT_CLOTUR) VALUES "
               "('53101', 'Division Nord', '45234', NULL), ('53102', 'Bornage', '45232', 45000), "
               "('5310', 'Court', NULL, NULL), ('A5301', 'Plan Sud', '41018', NULL), ('X531', 'Autre', NULL, NULL);"

@@ -229,10 +229,10 @@ TEST_F(Api, SelaffSelectsOnceWithin500MsOfTheLayersClock)
     EXPECT_EQ(d->m_ListAffaires.itemCount(), 0);
     EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES;"), avant);
     // A page that refuses to be left keeps the list.
-    d->m_DialAffaire.m_Accepte = 0;
+    d->m_DialClients.m_Accepte = 0;
     selaff("AF-1234");
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
-    d->m_DialAffaire.m_Accepte = 1;
+    d->m_DialClients.m_Accepte = 1;
     // A hidden window takes nothing.
     d->show(sys::SW_HIDE);
     selaff("AF-1237");

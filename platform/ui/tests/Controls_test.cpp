@@ -1,6 +1,7 @@
 // The other controls, each driven once through its main paths.
 #include "platform/ui/Controls.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TreeView.h"
+#include "platform/ui/dump.h"
 
 namespace {
 
@@ -196,4 +198,71 @@ TEST(Controls, CalendarAndDatePicker)
     EXPECT_EQ(picker.shownText(), "09/03/2024");
     const std::vector<std::string> expected{"16:-749", "16:-746", "16:-749", "17:-759", "17:-759"};
     EXPECT_EQ(p.events, expected);
+}
+
+TEST(Controls, ParentGivesColoursBeforeEachControlPaints)
+{
+    enum { kStatique = 20, kSaisie, kLecture, kListe, kSaisieListe, kBouton, kCase };
+    ui::Dialog dialog;
+    ui::DialogTemplate t;
+    t.title = "Couleurs";
+    t.cx = 200;
+    t.cy = 120;
+    t.controls = {ui::label(kStatique, "Bleu", 4, 4, 60, 9),
+                  ui::editBox(kSaisie, 4, 16, 60, 12, ui::WS_BORDER),
+                  ui::editBox(kLecture, 70, 16, 60, 12, ui::ES_READONLY),
+                  ui::comboBox(kListe, 4, 32, 60, 60, ui::CBS_DROPDOWNLIST),
+                  ui::comboBox(kSaisieListe, 70, 32, 60, 60, ui::CBS_DROPDOWN),
+                  ui::pushButton(kBouton, "OK", 4, 50, 40, 14),
+                  ui::checkBox(kCase, "Case", 50, 50, 40, 12)};
+    dialog.setTemplate(t);
+    static const ui::Brush jaune{ui::rgb(255, 255, 128), false};
+    std::vector<std::pair<unsigned, int>> demandes;  // message, id asked for
+    const auto reponse = [&](unsigned message) {
+        return [&, message](ui::WParam w, ui::LParam l) -> ui::LResult {
+            const ui::Hwnd c = static_cast<ui::Hwnd>(l);
+            demandes.emplace_back(message, sys::getDlgCtrlID(c));
+            auto* dc = reinterpret_cast<ui::Canvas*>(w);
+            const int id = sys::getDlgCtrlID(sys::getParent(c) == dialog.hwnd() ? c : sys::getParent(c));
+            if (id == kStatique || id == kLecture) dc->setTextColor(ui::rgb(0, 0, 255));
+            if (id == kSaisie || id == kSaisieListe) {
+                dc->setBkColor(jaune.color);
+                return reinterpret_cast<ui::LResult>(&jaune);
+            }
+            return 0;
+        };
+    };
+    for (unsigned m : {ui::WM_CTLCOLORSTATIC, ui::WM_CTLCOLOREDIT, ui::WM_CTLCOLORLISTBOX, ui::WM_CTLCOLORBTN})
+        dialog.handleMessage(m, reponse(m));
+    ASSERT_TRUE(dialog.createModeless());
+    const ui::Canvas c = ui::snapshot(dialog.hwnd());
+    // Each control asked with its kind; the combo's inner edit through the combo.
+    const auto demande = [&](unsigned m, int id) {
+        return std::find(demandes.begin(), demandes.end(), std::make_pair(m, id)) != demandes.end();
+    };
+    EXPECT_TRUE(demande(ui::WM_CTLCOLORSTATIC, kStatique));
+    EXPECT_TRUE(demande(ui::WM_CTLCOLOREDIT, kSaisie));
+    EXPECT_TRUE(demande(ui::WM_CTLCOLORSTATIC, kLecture));
+    EXPECT_TRUE(demande(ui::WM_CTLCOLORLISTBOX, kListe));
+    EXPECT_TRUE(demande(ui::WM_CTLCOLOREDIT, 1001));
+    EXPECT_TRUE(demande(ui::WM_CTLCOLORBTN, kBouton));
+    EXPECT_TRUE(demande(ui::WM_CTLCOLORSTATIC, kCase));
+    // The painting uses them: the brush fills, the text colour writes.
+    bool fond = false, texte = false;
+    for (const auto& op : c.ops()) {
+        if (op.kind == ui::Canvas::Kind::Fill && op.color == jaune.color) fond = true;
+        if (op.kind == ui::Canvas::Kind::Text && op.text == "Bleu" && op.color == ui::rgb(0, 0, 255)) texte = true;
+    }
+    EXPECT_TRUE(fond);
+    EXPECT_TRUE(texte);
+    // The picture of the dialog names them, and only where the parent gave its own.
+    const std::string image = ui::dump(dialog.hwnd());
+    const auto ligne = [&](const std::string& debut) {
+        const std::size_t p = image.find(debut);
+        return p == std::string::npos ? std::string() : image.substr(p, image.find('\n', p) - p);
+    };
+    EXPECT_NE(ligne("Static #20 ").find("couleurs #0000ff sur #"), std::string::npos) << image;
+    EXPECT_NE(ligne("edit #21 ").find("couleurs #000000 sur #ffff80"), std::string::npos) << image;
+    EXPECT_NE(ligne("edit #1001 ").find("couleurs #000000 sur #ffff80"), std::string::npos) << image;
+    EXPECT_EQ(ligne("Button #25 ").find("couleurs"), std::string::npos) << image;
 }

@@ -1,0 +1,297 @@
+#include "platform/net/http.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include "platform/net/sockets.h"
+#include "platform/sys/ini.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/screen.h"
+
+namespace net {
+
+namespace {
+
+constexpr std::size_t kPause = 1 << 20;  // unread bytes held before the transfer pauses
+constexpr const char* kBundleDebian = "/etc/ssl/certs/ca-certificates.crt";
+
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string litFichier(const std::string& chemin)
+{
+    std::ifstream in(chemin, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The system's store plus the file named in platform.ini, as one PEM text;
+// empty when no file is named (the system's store alone then). Made again
+// only when the setting or the file changes.
+class Autorites {
+public:
+    std::string bundle()
+    {
+        std::string nom;
+        try {
+            if (auto v = sys::profileValue(sys::platformIni(), "NET", "CaFile")) nom = *v;
+        } catch (...) {
+        }
+        while (!nom.empty() && (nom.back() == ' ' || nom.back() == '\r')) nom.pop_back();
+        std::lock_guard<std::mutex> garde(lock_);
+        if (nom.empty()) {
+            nom_.clear();
+            pem_.clear();
+            return {};
+        }
+        const std::string hote = sys::hostPath(nom);
+        struct stat st {};
+        const bool present = ::stat(hote.c_str(), &st) == 0;
+        if (nom != nom_ || !present || st.st_mtim.tv_sec != mtime_ || st.st_size != taille_) {
+            nom_ = nom;
+            mtime_ = present ? st.st_mtim.tv_sec : 0;
+            taille_ = present ? st.st_size : -1;
+            const std::string propre = present ? litFichier(hote) : std::string();
+            pem_ = propre.empty() ? std::string() : litFichier(kBundleDebian) + "\n" + propre;
+        }
+        return pem_;
+    }
+
+private:
+    std::mutex lock_;
+    std::string nom_, pem_;
+    long mtime_ = 0;
+    long long taille_ = -1;
+};
+
+Autorites& autorites()
+{
+    static Autorites* a = new Autorites;  // lives to the process's end
+    return *a;
+}
+
+int codePlateforme(CURLcode c, CURL* easy)
+{
+    switch (c) {
+    case CURLE_OK: return 0;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_LOGIN_DENIED: return ERROR_INTERNET_LOGIN_FAILURE;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_BAD_CONTENT_ENCODING: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        long v = 0;
+        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &v);
+        if (v == 9 || v == 10) return ERROR_INTERNET_SEC_CERT_DATE_INVALID;  // not yet valid, expired
+        // The host name check comes after the chain's: curl leaves 0 or 1 there.
+        if (v == 0 || v == 1 || v == 62) return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+        if (v == 18 || v == 19 || v == 20 || v == 21 || v == 2) return ERROR_INTERNET_INVALID_CA;
+        return ERROR_INTERNET_SEC_CERT_ERRORS;
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    default: return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+}  // namespace
+
+struct HttpSession::Impl {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* lignes = nullptr;
+    std::string recu;       // bytes received, not yet read
+    std::size_t lu = 0;     // of recu, read
+    bool ajoute = false;    // easy is in multi
+    bool fini = true;
+    bool enPause = false;
+    CURLcode resultat = CURLE_OK;
+    long statut = 0;
+
+    static size_t ecrit(char* data, size_t size, size_t n, void* moi)
+    {
+        auto* i = static_cast<Impl*>(moi);
+        if (i->recu.size() - i->lu >= kPause) {
+            i->enPause = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (i->lu > 0 && i->lu == i->recu.size()) {
+            i->recu.clear();
+            i->lu = 0;
+        }
+        i->recu.append(data, size * n);
+        return size * n;
+    }
+
+    void retire()
+    {
+        if (ajoute) curl_multi_remove_handle(multi, easy);
+        ajoute = false;
+        fini = true;
+        enPause = false;
+        recu.clear();
+        lu = 0;
+        if (lignes) curl_slist_free_all(lignes);
+        lignes = nullptr;
+    }
+
+    // One turn of the transfer: false once it has ended.
+    bool tourne()
+    {
+        int actifs = 0;
+        curl_multi_perform(multi, &actifs);
+        int restants = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &restants)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
+                fini = true;
+                resultat = m->data.result;
+            }
+        }
+        if (statut == 0) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statut);
+        return !fini;
+    }
+
+    void attend() { curl_multi_poll(multi, nullptr, 0, 200, nullptr); }
+};
+
+HttpSession::HttpSession() : impl_(std::make_unique<Impl>())
+{
+    initialiseCurl();
+    impl_->multi = curl_multi_init();
+    impl_->easy = curl_easy_init();
+}
+
+HttpSession::~HttpSession()
+{
+    impl_->retire();
+    if (impl_->easy) curl_easy_cleanup(impl_->easy);
+    if (impl_->multi) curl_multi_cleanup(impl_->multi);
+}
+
+bool HttpSession::send(const HttpRequest& r)
+{
+    Impl& i = *impl_;
+    i.retire();
+    if (!i.multi || !i.easy) {
+        setLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    CURL* e = i.easy;
+    curl_easy_reset(e);
+    i.statut = 0;
+    i.resultat = CURLE_OK;
+    const bool https = r.url.size() >= 8 && strncasecmp(r.url.c_str(), "https://", 8) == 0;
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::ecrit);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &i);
+    if (!r.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, r.agent.c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, r.connectTimeoutMs)));
+    // Send and receive time-outs: the longest time without a byte moving.
+    const int attente = std::max({1, r.sendTimeoutMs, r.receiveTimeoutMs});
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>((attente + 999) / 1000));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string pem = autorites().bundle();
+    if (!pem.empty()) {
+        curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    // Credentials travel only inside TLS.
+    if (https && !r.user.empty()) {
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(e, CURLOPT_USERNAME, r.user.c_str());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, r.password.c_str());
+    }
+    const std::string& verbe = r.verb.empty() ? std::string("GET") : r.verb;
+    if (verbe == "GET") curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    else if (verbe == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    else {
+        if (verbe != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verbe.c_str());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.empty() ? "" : r.body.data());
+    }
+    for (const std::string& h : r.headers) {
+        curl_slist* n = curl_slist_append(i.lignes, h.c_str());
+        if (n) i.lignes = n;
+    }
+    // No "Expect: 100-continue" wait before a large body.
+    if (curl_slist* n = curl_slist_append(i.lignes, "Expect:")) i.lignes = n;
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, i.lignes);
+
+    if (curl_multi_add_handle(i.multi, e) != CURLM_OK) {
+        setLastError(ERROR_INTERNET_INTERNAL_ERROR);
+        return false;
+    }
+    i.ajoute = true;
+    i.fini = false;
+    // Until the reply's head (or the end).
+    while (i.tourne() && i.statut == 0) i.attend();
+    if (i.fini && i.resultat != CURLE_OK) {
+        setLastError(codePlateforme(i.resultat, e));
+        i.retire();
+        return false;
+    }
+    return true;
+}
+
+int HttpSession::status() const { return static_cast<int>(impl_->statut); }
+
+int HttpSession::read(void* buffer, int size)
+{
+    Impl& i = *impl_;
+    if (size <= 0 || !buffer) return 0;
+    for (;;) {
+        if (i.lu < i.recu.size()) {
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), i.recu.size() - i.lu);
+            std::memcpy(buffer, i.recu.data() + i.lu, n);
+            i.lu += n;
+            return static_cast<int>(n);
+        }
+        if (!i.ajoute) return 0;
+        if (i.fini) {
+            if (i.resultat != CURLE_OK) {
+                setLastError(codePlateforme(i.resultat, i.easy));
+                i.retire();
+                return -1;
+            }
+            i.retire();
+            return 0;
+        }
+        i.recu.clear();
+        i.lu = 0;
+        if (i.enPause) {
+            i.enPause = false;
+            curl_easy_pause(i.easy, CURLPAUSE_CONT);
+        }
+        if (i.tourne() && i.recu.empty()) i.attend();
+    }
+}
+
+}  // namespace net
