@@ -304,8 +304,8 @@ int ent_poly_en_ligne(_UENT* m)
     pt_polaire(centre, S, depart, R);
     std::memcpy(m->e.pts[0], centre, sizeof centre);
     m->e.reels[2] = R;
-    m->e.angles[0] = depart + M_PI;
-    m->e.angles[1] = depart + M_PI + theta;
+    m->e.angles[0] = intervalle_2pi(depart + M_PI);
+    m->e.angles[1] = m->e.angles[0] + theta;
     return 1;
 }
 
