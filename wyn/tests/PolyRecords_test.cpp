@@ -6,11 +6,15 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/files.h"
+#include "testsupport/child.h"
+#include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
@@ -675,6 +679,51 @@ TEST_F(Records, SmoothingDriver)
     EXPECT_EQ(p.nbVertex(), 4);
     for (const CPolyVertex* v = p.head(); v; v = v->next()) EXPECT_EQ(v->m_Bulge, 0);
     EXPECT_EQ(poly_lissage(nullptr, 0, 0), -1);
+}
+
+TEST_F(Records, RecordsWrittenToADrawingReadByEzdxf)
+{
+    sys::createDirectories("C:\\RECORDS");
+    io_std();
+    // A closed polyline with arcs, widths and forms; a 3D one.
+    _UENT* m = poly({{0, 0, 0, 0.5}, {10, 0, 0, 0, 0, 2, 3}, {10, 10, 0, -0.25}, {0, 10}}, 1);
+    EXPECT_EQ(ent_poly_epaisseur(m, 0.25), 3);
+    _UENT* n = poly({{0, 0, 1.5}, {5, 0, 2.5}, {5, 5, 3.5}});
+    EXPECT_EQ(ent_poly_2d3d(n), 1);
+    // A cut polyline keeps its bulges shared between the parts.
+    _UENT* c = poly({{0, 0, 0, 1}, {2, 0}});
+    _UENT* d = ent_coupe(c, kPi / 2, nullptr, 0);
+    ASSERT_TRUE(d);
+    char titre[200] = "Records";
+    ASSERT_EQ(d_wopen(2, "C:\\RECORDS\\JEU", "A", titre, 0), 1);
+    for (_UENT* x : {m, n, c, d}) EXPECT_EQ(d_putes(x, 2), 1);
+    EXPECT_EQ(d_wclose(2, 0), 1);
+    const auto lignes = oracle("records_oracle.py", "DXF " + tavik::test::rootPath() + "/drives/c/RECORDS/JEU.DXF\n");
+    std::vector<std::vector<double>> l;
+    std::istringstream s(lignes);
+    for (std::string t; std::getline(s, t);) l.push_back(nombres(t));
+    ASSERT_EQ(l.size(), 4u) << lignes;
+    // Closed, bulges, widths 0.25; the TalusInt vertex keeps width 0 and
+    // carries its form 2, qualifier 3.
+    ASSERT_EQ(l[0].size(), 1u + 4 * 6);
+    EXPECT_EQ(static_cast<int>(l[0][0]) & 1, 1);
+    EXPECT_EQ(l[0][1 + 3], 0.5);
+    EXPECT_EQ(l[0][1 + 6 + 4], 0.0023);
+    EXPECT_EQ(l[0][1 + 4], 0.25);
+    EXPECT_EQ(l[0][1 + 12 + 3], -0.25);
+    // 3D: flag 8, vertices 32.
+    EXPECT_EQ(static_cast<int>(l[1][0]) & 8, 8);
+    ASSERT_EQ(l[1].size(), 1u + 3 * 6);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<int>(l[1][1 + 6 * i + 5]) & 32, 32);
+    EXPECT_EQ(l[1][1 + 6 + 2], 2.5);
+    // The two halves of a half circle: quarter circles each.
+    EXPECT_NEAR(l[2][1 + 3], std::tan(kPi / 8), 1e-4);
+    EXPECT_NEAR(l[3][1 + 3], std::tan(kPi / 8), 1e-4);
+    EXPECT_NEAR(l[2][1 + 6], 1, 1e-4);
+    EXPECT_NEAR(l[2][1 + 7], -1, 1e-4);
+    for (_UENT* x : {m, n, c, d}) e_libere(&x);
+    d_ferme_tout(0, 1);
+    io_std();
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #   ECART tol fig ; x y ..   the largest distance of the points to the line
 #   POLY ring ; ring ..      validity of the polygon (first ring the shell),
 #                            its area, then 1 per ring that runs clockwise
+#   DXF path                 every POLYLINE of the drawing read by ezdxf: its
+#                            flags, then x y z bulge start width flags per
+#                            vertex
 import sys
 
 from figures import points, sommets
@@ -90,5 +93,13 @@ for requete in open(sys.argv[1]).read().splitlines():
         rings = [anneau(q) for q in ps]
         poly = Polygon(rings[0], rings[1:])
         print(int(poly.is_valid), f(poly.area), " ".join("0" if LinearRing(r).is_ccw else "1" for r in rings))
+    elif op == "DXF":
+        import ezdxf
+        for e in ezdxf.readfile(" ".join(reste)).modelspace().query("POLYLINE"):
+            out = [str(e.dxf.flags)]
+            for v in e.vertices:
+                x, y, z = v.dxf.location
+                out += [f(x), f(y), f(z), f(v.dxf.bulge), f(v.dxf.start_width), str(v.dxf.flags)]
+            print(" ".join(out))
     else:
         print("?")
