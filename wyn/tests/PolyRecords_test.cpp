@@ -667,6 +667,39 @@ TEST_F(Records, HoleLinks)
     e_libere(&m);
 }
 
+TAVIK_CHILD(records_liens)
+{
+    for (int i = 0; i < 50; ++i) {
+        _UENT* contour = poly({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+        _UENT* trou = poly({{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}});
+        std::vector<_UENT*> a = {contour, trou};
+        ent_link_trou(contour, a, trou_options("L"));
+        std::printf("%s %s\n", xd_lit(contour, "#LINKTROU")->valeur, xd_lit(trou, "#LINKTROU")->valeur);
+        e_libere(&contour);
+        e_libere(&trou);
+    }
+    return 0;
+}
+
+TEST_F(Records, TwoProcessesNeverShareALinkNumber)
+{
+    int fd1 = -1, fd2 = -1;
+    const pid_t a = tavik::test::startChild("records_liens", {}, &fd1);
+    const pid_t b = tavik::test::startChild("records_liens", {}, &fd2);
+    ASSERT_EQ(tavik::test::waitChild(a), 0);
+    ASSERT_EQ(tavik::test::waitChild(b), 0);
+    const auto v = nombres(tavik::test::readCaptured(fd1) + tavik::test::readCaptured(fd2));
+    ASSERT_EQ(v.size(), 200u);
+    std::vector<double> vus;
+    for (size_t i = 0; i < v.size(); i += 2) {
+        EXPECT_EQ(v[i], v[i + 1]);
+        EXPECT_GT(v[i], 0);
+        vus.push_back(v[i]);
+    }
+    std::sort(vus.begin(), vus.end());
+    EXPECT_EQ(std::adjacent_find(vus.begin(), vus.end()), vus.end());
+}
+
 TEST_F(Records, SmoothingDriver)
 {
     CPolyArc3D p;
