@@ -5,6 +5,9 @@
 
 #include "wyn/channels/Entites.h"
 
+class CArc3d;
+class CPoint3d;
+
 namespace polyrec {
 
 inline bool vivant(const _UENT* r)
@@ -70,6 +73,9 @@ void vertex_libere(_UENT* v);
 double longueur_segment(const _UENT* a, const _UENT* b, bool en_3d);
 // The end points and bulge of a LINE or ARC record: false for another.
 bool segment_de_ligne(const _UENT* r, double a[3], double b[3], double& bulge);
+// The nearest point of the arc to p (ptprox, mode bit 1 added): the foot
+// and abscissa, offset, length (along the slope with mode bit 0).
+int ptprox_ecrit(CArc3d& arc, const CPoint3d& p, double* pied, double* valeurs, int mode);
 // A fictitious link vertex: form 0x0106, bulge, thickness and width 0.
 void lien_fictif(_UENT* v);
 

@@ -77,20 +77,11 @@ int pt_proche_direction(double pied[3], double valeurs[3], const double a[3], co
     CPoint3d* pts = tampon;
     char sur[2] = {1, 1};
     const int n = arc.intersectWith(&ligne, pts, sur);
-    if (valeurs) valeurs[2] = arc.len(mode & 1);
-    if (n < 1) return n;
-    CPoint3d f;
-    double le_long = 0, ecart = 0;
-    arc.ptprox(pts[0], f, &le_long, &ecart, mode | 2);
-    if (pied) {
-        pied[0] = f.x;
-        pied[1] = f.y;
-        pied[2] = f.z;
+    if (n < 1) {
+        if (valeurs) valeurs[2] = arc.len(mode & 1);
+        return n;
     }
-    if (valeurs) {
-        valeurs[0] = le_long;
-        valeurs[1] = ecart;
-    }
+    ptprox_ecrit(arc, pts[0], pied, valeurs, mode);
     return n;
 }
 
@@ -365,6 +356,16 @@ _UENT* coupe_segment(_UENT* A, _UENT* B, double a, double s, double d, bool avan
     return insere_dans(A, B, t, s);
 }
 
+bool hors_boite(const _UENT* A, const _UENT* B, const double p[3], double tol)
+{
+    const double* a = A->v.pt;
+    const double* b = B->v.pt;
+    double marge = tol + 1e-9;
+    if (A->v.renflement != 0) marge += std::hypot(b[0] - a[0], b[1] - a[1]) * std::fabs(A->v.renflement) / 2;
+    return p[0] < std::min(a[0], b[0]) - marge || p[0] > std::max(a[0], b[0]) + marge ||
+           p[1] < std::min(a[1], b[1]) - marge || p[1] > std::max(a[1], b[1]) + marge;
+}
+
 // The polyline split after C: C's copy and the vertices after it go to a
 // new POLYLINE (their records moved, not copied).
 _UENT* separe(_UENT* m, _UENT* C)
@@ -461,6 +462,9 @@ _UENT* ent_coupe(_UENT* r, double d, const double* point, int mode)
         double meilleur = 1e300, g_t = 0, g_L = 0, g_pied[3] = {0, 0, 0};
         for (_UENT* A = depart ? depart : premier; A && vx_suivant(A); A = vx_suivant(A)) {
             _UENT* B = A->suivant;
+            // A segment whose box lies farther than the tolerance cannot win:
+            // its excess is at least its distance to the point.
+            if (hors_boite(A, B, p, tol)) continue;
             double f[3], val[3];
             pt_proche_arc(f, val, A->v.pt, B->v.pt, A->v.renflement, p, mode & 3);
             double t = val[0];

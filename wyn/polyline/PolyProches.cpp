@@ -25,14 +25,13 @@ int pt_proj_segment(double* pied, double* valeurs, const double a[3], const doub
     return v[0] >= -0.0005 && v[0] <= L + 0.0005 ? 1 : 0;
 }
 
-int pt_proche_arc(double pied[3], double valeurs[3], const double a[3], const double b[3], double bulge,
-                  const double p[3], int mode)
+namespace polyrec {
+
+int ptprox_ecrit(CArc3d& arc, const CPoint3d& p, double* pied, double* valeurs, int mode)
 {
-    CArc3d arc;
-    arc.set(CPoint3d(a[0], a[1], a[2]), CPoint3d(b[0], b[1], b[2]), bulge);
     CPoint3d f;
     double le_long = 0, ecart = 0;
-    const int r = arc.ptprox(CPoint3d(p[0], p[1], p[2]), f, &le_long, &ecart, mode | 2);
+    const int r = arc.ptprox(p, f, &le_long, &ecart, mode | 2);
     if (pied) {
         pied[0] = f.x;
         pied[1] = f.y;
@@ -44,6 +43,16 @@ int pt_proche_arc(double pied[3], double valeurs[3], const double a[3], const do
         valeurs[2] = arc.len(mode & 1);
     }
     return r;
+}
+
+}  // namespace polyrec
+
+int pt_proche_arc(double pied[3], double valeurs[3], const double a[3], const double b[3], double bulge,
+                  const double p[3], int mode)
+{
+    CArc3d arc;
+    arc.set(CPoint3d(a[0], a[1], a[2]), CPoint3d(b[0], b[1], b[2]), bulge);
+    return polyrec::ptprox_ecrit(arc, CPoint3d(p[0], p[1], p[2]), pied, valeurs, mode);
 }
 
 namespace {
