@@ -417,6 +417,33 @@ TEST_F(Records, ConversionsAndNearestPoints)
     e_libere(&l);
 }
 
+TEST_F(Records, EllipseBecomesASmoothedPolyline)
+{
+    _UENT* e = e_alloc(1, nullptr);
+    e->type = T_ELLIPSE;
+    e->e.pts[0][0] = 10;
+    e->e.pts[0][1] = 20;
+    e->e.pts[0][2] = 0;
+    e->e.pts[1][0] = 4;
+    e->e.pts[1][1] = 0;
+    e->e.pts[1][2] = 0;
+    e->e.reels[2] = 0.5;
+    EXPECT_EQ(ent_en_polyligne(e), 2);
+    auto s = sommets(e);
+    ASSERT_GE(s.size(), 17u);
+    // Every hard vertex lies on the ellipse; the ring closes.
+    for (_UENT* v = ent_poly_premier_vertex(e); v && v->type == T_VERTEX; v = v->suivant) {
+        if (v->v.drapeaux & 1) continue;
+        const double x = (v->v.pt[0] - 10) / 4, y = (v->v.pt[1] - 20) / 2;
+        EXPECT_NEAR(x * x + y * y, 1, 1e-9);
+    }
+    EXPECT_NEAR(s.front()[0], s.back()[0], 1e-9);
+    EXPECT_NEAR(s.front()[1], s.back()[1], 1e-9);
+    // Its area within 1 % of pi a b.
+    EXPECT_NEAR(std::fabs(ent_poly_surface(e, nullptr, 0, 0)), kPi * 8, kPi * 8 * 0.01);
+    e_libere(&e);
+}
+
 TEST_F(Records, AdjustAgainstShapelySplit)
 {
     // The edge case: boundaries at x = 3 and x = 7.
@@ -656,6 +683,15 @@ TEST_F(Records, HoleLinks)
     EXPECT_EQ(std::stol(xd_lit(contour, "#LINKTROU")->valeur), premier + 1);
     e_libere(&trou);
     e_libere(&contour);
+    // A last vertex after a Fictif one is dropped before the rings are taken.
+    _UENT* pendant = poly({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0, 0, 0, 0, 6}, {5, 5}});
+    std::vector<_UENT*> pris;
+    EXPECT_EQ(ent_anneaux_liste(pendant, pris), 1);
+    ASSERT_EQ(pris.size(), 1u);
+    EXPECT_EQ(sommets(pris[0]).size(), 5u);
+    EXPECT_EQ(ent_poly_premier_vertex(pendant), nullptr);
+    e_libere(&pris[0]);
+    e_libere(&pendant);
     // Rings behind fictitious links ("X"), a touching loop cut out ("T").
     _UENT* m = poly({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}, {6, 0}, {6, -3}, {8, -3}, {8, 0}, {0, 0}});
     std::vector<_UENT*> c;
