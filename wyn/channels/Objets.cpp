@@ -351,7 +351,7 @@ int e_smod(_UENT* r, cad::Database* db)
 
 // --- Display sizes -------------------------------------------------------------------
 
-int ed_couleur = 230;
+int ed_couleur_gardee = 230;
 
 namespace {
 ed_tailles g_tailles;

@@ -119,5 +119,6 @@ struct ed_tailles {
 };
 const ed_tailles& ed_taille();
 void ed_init_taille();
-// The screen drawing's colour (COL), 230 at start.
-extern int ed_couleur;
+// The colour that vc_emake gives the entities it makes on request, 230 at
+// start.
+extern int ed_couleur_gardee;
