@@ -376,6 +376,13 @@ void ed_init_taille()
     g_tailles.pixel = ecran[1] > 0 ? vue / ecran[1] : 0;
 }
 
+void ecran_point_mode(int style, double facteur)
+{
+    g_tailles.style = style;
+    g_tailles.facteur = facteur;
+    ed_init_taille();
+}
+
 // --- Extents -----------------------------------------------------------------------
 
 namespace {
