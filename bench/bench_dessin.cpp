@@ -15,26 +15,13 @@
 #include "bench/Mesure.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Display.h"
+#include "wyn/tests/Enregistreur.h"
 #include "wyn/channels/DessinEcran.h"
 #include "wyn/styles/dialcarto.h"
 
 namespace {
 
-// Keeps every path with its colour, as a picture's recorder does.
-class Enregistreur : public cad::DrawContext {
-public:
-    Enregistreur() : cad::DrawContext(nullptr, cad::RegenType::StandardDisplay) {}
-    struct Trace {
-        std::vector<cad::Point3> points;
-        int couleur;
-    };
-    std::vector<Trace> traces;
-    void emitPath(const std::vector<cad::Point3>& pts, const std::vector<double>&, const cad::Vector3&, bool,
-                  bool) override
-    {
-        traces.push_back({pts, traits_.color()});
-    }
-};
+using wyntest::Enregistreur;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "fundal/strings/NumText.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Display.h"
+#include "wyn/tests/Enregistreur.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
@@ -42,29 +43,7 @@ using tavik::test::readHostFile;
 using tavik::test::rootPath;
 using tavik::test::writeHostFile;
 
-// What the replay draws.
-class Enregistreur : public cad::DrawContext {
-public:
-    Enregistreur() : cad::DrawContext(nullptr, cad::RegenType::StandardDisplay) {}
-    struct Trace {
-        std::vector<cad::Point3> points;
-        int couleur;
-    };
-    std::vector<Trace> traces;
-    std::vector<std::pair<cad::Point3, double>> cercles;
-    std::vector<std::u16string> textes;
-    void emitPath(const std::vector<cad::Point3>& pts, const std::vector<double>&, const cad::Vector3&, bool,
-                  bool) override
-    {
-        traces.push_back({pts, traits_.color()});
-    }
-    void emitCircle(const cad::Point3& c, double r, const cad::Vector3&, bool) override { cercles.emplace_back(c, r); }
-    void emitText(const cad::Point3&, const cad::Vector3&, const cad::Vector3&, double, double, double,
-                  std::u16string_view t, const std::u16string&) override
-    {
-        textes.emplace_back(t);
-    }
-};
+using wyntest::Enregistreur;
 
 // One record of the buffer as stored.
 struct Rec {
