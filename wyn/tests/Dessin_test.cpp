@@ -562,6 +562,69 @@ TEST_F(Dessin, FaceVectorsWithNestedOutlinesOrMadeInTheDrawing)
     variables_generales.HFC = 0;
 }
 
+TEST_F(Dessin, CalculationRecordsBoxesAndZoomExtents)
+{
+    // A calculation line and arc.
+    _UENT* c = e_alloc(4, nullptr);
+    c->c.tag1 = '4';
+    for (int k = 0; k < 3; ++k) c->c.pts[0][k] = c->c.pts[1][k] = 0;
+    c->c.pts[0][0] = 1;
+    c->c.pts[1][0] = 11;
+    EXPECT_EQ(ed_calcul(c), 1);
+    auto ch = chemins(t());
+    ASSERT_EQ(ch.size(), 1u);
+    EXPECT_NEAR(ch[0].back().x, 11, 2e-4);
+    sd_vide(&t());
+    c->c.tag1 = '5';
+    c->c.reels[2] = M_PI / 2;
+    EXPECT_EQ(ed_calcul(c), 1);
+    EXPECT_EQ(ed_point_courant.x, 11);
+    EXPECT_GT(records(t()).size(), 4u);
+    e_libere(&c);
+
+    // A box of 10 x 20 m from 1 m up to 3 m high (base units): the base
+    // rectangle, the vertical edge and the top.
+    sd_vide(&t());
+    Boite b{};
+    const int32_t mini[3] = {0, 0, 10000}, maxi[3] = {100000, 200000, 30000};
+    std::memcpy(b.min, mini, sizeof mini);
+    std::memcpy(b.max, maxi, sizeof maxi);
+    EXPECT_EQ(ed_cadre(&b, nullptr), 1);
+    // One stroke of the pen: the base, up the first corner's edge, the top.
+    const auto cadre = chemins(t());
+    ASSERT_EQ(cadre.size(), 1u);
+    ASSERT_EQ(cadre[0].size(), 10u);
+    EXPECT_NEAR(cadre[0][2].x, 10, 2e-4);
+    EXPECT_NEAR(cadre[0][2].y, 20, 2e-4);
+    EXPECT_NEAR(cadre[0][2].z, 1, 2e-4);
+    EXPECT_NEAR(cadre[0][5].x, 0, 2e-4);
+    EXPECT_NEAR(cadre[0][5].z, 3, 2e-4);
+    EXPECT_NEAR(cadre[0][7].y, 20, 2e-4);
+    EXPECT_NEAR(cadre[0][7].z, 3, 2e-4);
+
+    // The extents of a line in the view's rotation (none here).
+    _UENT* l = e_alloc(1, nullptr);
+    l->type = T_LINE;
+    l->e.pts[0][2] = l->e.pts[1][2] = 0;
+    l->e.pts[0][0] = 2;
+    l->e.pts[0][1] = 3;
+    l->e.pts[1][0] = 12;
+    l->e.pts[1][1] = 8;
+    double lo[3], hi[3], h = 0;
+    EXPECT_EQ(ed_zoomsel(l, nullptr, lo, hi, &h), 'F');
+    EXPECT_NEAR(lo[0], 2, 1e-9);
+    EXPECT_NEAR(hi[1], 8, 1e-9);
+    e_libere(&l);
+
+    double a[3] = {0, 0, 0}, z[3] = {1, 1, 1};
+    const double p1[3] = {-1, 5, 0}, p2[3] = {3, -2, 9};
+    pt_minmax(4, a, z, p1, p2);
+    EXPECT_EQ(a[0], -1);
+    EXPECT_EQ(a[1], -2);
+    EXPECT_EQ(z[1], 5);
+    EXPECT_EQ(z[2], 9);
+}
+
 TEST_F(Dessin, NothingDrawnWhileTheScreenIsRedirected)
 {
     ASSERT_EQ(io_redir(101, 255), 1);
