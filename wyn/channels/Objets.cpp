@@ -353,7 +353,7 @@ int e_smod(_UENT* r, cad::Database* db)
 
 // --- Display sizes -------------------------------------------------------------------
 
-int ed_couleur = 230;
+int ed_couleur_gardee = 230;
 
 namespace {
 ed_tailles g_tailles;
@@ -376,6 +376,13 @@ void ed_init_taille()
     g_tailles.demi = demi;
     g_tailles.demi_diagonale = demi * std::sqrt(2.0) / 2;
     g_tailles.pixel = ecran[1] > 0 ? vue / ecran[1] : 0;
+}
+
+void ecran_point_mode(int style, double facteur)
+{
+    g_tailles.style = style;
+    g_tailles.facteur = facteur;
+    ed_init_taille();
 }
 
 // --- Extents -----------------------------------------------------------------------

@@ -131,5 +131,9 @@ struct ed_tailles {
 };
 const ed_tailles& ed_taille();
 void ed_init_taille();
-// The screen drawing's colour (COL), 230 at start.
-extern int ed_couleur;
+// The screen point display (S_PTMODE): the marker style (as PDMODE) and
+// factor of the sizes, the sizes refreshed.
+void ecran_point_mode(int style, double facteur);
+// The colour that vc_emake gives the entities it makes on request, 230 at
+// start.
+extern int ed_couleur_gardee;

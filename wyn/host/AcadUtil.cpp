@@ -681,7 +681,7 @@ int db_purge(const char* lettres, cad::Database* db)
                 ++n;
             }
         }
-        sd_ini(nullptr, 1);
+        sd_ini(0, 0);
     }
     const struct {
         char lettre;

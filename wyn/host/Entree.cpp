@@ -211,6 +211,10 @@ int wyn_init_app(void* appHandle)
 {
     // The polyline class first: a name held by another class stops the start.
     if (!tavik_poly::rxInit()) return 0;
+    if (!tavik_draw::rxInit()) {
+        tavik_poly::rxUninit();
+        return 0;
+    }
     wyn_module = appHandle;
     cheminModule();
     vfVar.QuorzPub = appHandle;
@@ -260,7 +264,7 @@ void wyn_charge_dessin()
     wyn_trace.trace("\nAcRx::kLoadDwgMsg:");
     cad::regApp(u"WYN");
     cad::regApp(u"RIZEDE");
-    sd_ini(nullptr, 1);
+    sd_ini(0, 0);
     lisp_definit();
     cad::setDefaultSaveFormat(formatSauvegarde());
     int mesure = 1;
@@ -337,6 +341,7 @@ void wyn_decharge_app()
     contexte_saisie_supprime();
     commandes_retire();
     tavik_poly::rxUninit();
+    tavik_draw::rxUninit();
     cad::removeOnIdle(idle);
     for (char** texte : {&DOS::Dwg_Dxf, &DOS::chemins_aide, &DOS::chemins_WAU, &DOS::chemins_ENTETE, &dossier_travail})
         DOS::Free_ini(texte);
@@ -359,7 +364,7 @@ try {
     case cad::kLoadDwgMsg: wyn_charge_dessin(); break;
     case cad::kUnloadDwgMsg: wyn_decharge_dessin(); break;
     case cad::kInvkSubrMsg:
-        sd_ini(nullptr, 1);
+        if (!sd_cible_courante()) sd_ini(0, 0);
         origine_appel = 1;
         lisp_dispatch();
         sd_maj();

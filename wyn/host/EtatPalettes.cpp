@@ -529,7 +529,7 @@ bool filtre_messages(sys::Msg* m)
             return true;
         }
         if (t == (kMkShift | kMkControl)) {
-            sd_ini(nullptr, 1);
+            sd_ini(0, 0);
             cad::redraw(nullptr, 1);
             envoie(u"'_zoom _e\r");
             return true;

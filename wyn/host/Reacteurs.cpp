@@ -152,7 +152,7 @@ void myeditreact::dwgFileOpened(cad::Database* db, const char16_t* fileName)
 void myeditreact::dessinOuvert(cad::Database* db, const std::string&)
 {
     db_courante_fixe(cad::workingDatabase());
-    sd_ini(nullptr, 1);
+    sd_ini(0, 0);
     db_dessin_courant = db;
     if (traite_db != db) traite = 0;
     traite_db = db;
@@ -267,9 +267,9 @@ void myeditreact::commandWillStart(const char16_t* name)
     if (trace_console()) _print("\n commandWillStart:%s", n.c_str());
     const std::string debut = n.substr(0, 4);
     if (debut == "REDR" || debut == "REGE") {
-        sd_ini(nullptr, 1);
+        sd_ini(0, 0);
     } else if (debut == "3DOR") {
-        sd_ini(nullptr, 1);
+        sd_ini(0, 0);
         vfVar.EtatVue = 1;
     } else if (debut == "PLOT" || debut == "PRIN") {
         vfVar.EtatVue |= 4;

@@ -115,7 +115,7 @@ void MyAcEdInputContextReactor::beginSSGet(const char16_t*)
     const bool ajout = cad::getSym(u"cmdadd", &valeur) == cad::RTNORM && valeur &&
                        valeur->restype == cad::RTSHORT && valeur->resval.rint == 1;
     if (valeur) cad::relRb(valeur);
-    if (!ajout) sd_ini(nullptr, 1);
+    if (!ajout) sd_ini(0, 0);
     SelectAcAdInputEnCours |= 1;
 }
 

@@ -28,8 +28,6 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
 
-void sd_ini(void*, int) {}
-void sd_croix(double, double, double, double, double, int, int) {}
 
 cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
 {
@@ -52,13 +50,6 @@ std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>
 {
     return maille_fabrique ? maille_fabrique(anneaux, critere) : std::vector<maille_face>{};
 }
-void sd_remove() {}
-void sd_maj() {}
-void* sd_cible_courante() { return nullptr; }
-int sd_cible(void*, int) { return 0; }
-int sd_mode(void*) { return 0; }
-
-int ed_entite(_UENT*) { return 0; }
 
 int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 {
@@ -178,13 +169,6 @@ void dialogues_document_supprime() {}
 
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
-// ===== Stand-ins until the CAD bridge comes.
-double ed_viewtwist()
-{
-    double v = 0;
-    return cad::getVarReal(u"VIEWTWIST", v) ? v : 0;
-}
-// ===== End of the stand-ins.
 
 // ===== Office link: least bodies.
 

@@ -15,6 +15,8 @@
 #include "wyn/channels/CachesTables.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/DessinEcran.h"
+#include "wyn/channels/Ecran.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Operations.h"
 #include "wyn/channels/Symboles.h"
@@ -46,40 +48,19 @@ struct Msg;
 // --- Channels and drawing.
 // Coded-value lists, entity records, group codes, channels and the symbol
 // caches: wyn/channels.
-// The transient drawing entity of the current drawing: found or made,
-// released, regenerated.
-void sd_ini(void* zero, int drapeau);
-// A cross at a world point turned by an angle (radians), of a size (not
-// above 0: from the view) in a colour; mode 0 drawn at once, else recorded
-// in the transient drawing entity. Until the transient drawing comes:
-// nothing is drawn.
-void sd_croix(double x, double y, double z, double angle, double taille, int mode, int couleur);
-void sd_remove();
-void sd_maj();
+// The transient drawing entity, its target and the sd_* operations:
+// wyn/channels/DessinEcran.h; the on-screen pen and drawers (ed_entite for
+// channel 101, ed_vecteur ...): wyn/channels/Ecran.h.
 // ed_init_taille: wyn/channels/Objets.h.
-// The drawing target (the drawing's transient entity into which the screen
-// drawing goes; null: none), its dotted flag set (nothing without a
-// target) and read.
-void* sd_cible_courante();
-int sd_cible(void* ignore, int pointille);
-int sd_mode(void* entite);
-
 // c_entget, AutoCAD_lit_e_s, e_make, e_mod, e_smod, e_majslv and
 // acad_texte_mtexte: wyn/channels/Objets.h.
-// A record drawn on the screen: 1, 0 when the screen is redirected or
-// nothing was drawn.
-int ed_entite(_UENT* record);
 // dz_copy: wyn/channels/Contours.h.
 // A drawing file (binary DXF under its .DWG name) read into a database; 0
 // when read. A real DWG, or a file that cannot be read, is refused with
 // the host's message printed.
 int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
-// ===== Stand-ins until the CAD bridge comes.
 // The symbol-table lookups (tbl_*_id, tbl_calques_crees, ltype_defaut):
 // wyn/channels/Symboles.h.
-// The host's VIEWTWIST (radians); 0 without a drawing.
-double ed_viewtwist();
-// ===== End of the stand-ins.
 // ===== Office link: least bodies until the drafting utilities come.
 // Centres the current view on a point (world; the view argument is not
 // used) and multiplies its height by the factor (0 keeps it).

@@ -609,7 +609,7 @@ double tavik_poly::surface3D(double f)
 int tavik_poly::marqueExtremites(double taille, int mode)
 {
     if (!head()) return 1;
-    sd_ini(nullptr, 1);
+    sd_ini(0, 0);
     const bool ferme = isClosed();
     const CPolyVertex* second = head()->next();
     const double a0 = second ? head()->m_Pt.gisTo(second->m_Pt) : 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cad/Display.h"
+#include "wyn/tests/Enregistreur.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/styles/gpr_acad_entity.h"
@@ -17,29 +18,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// What the renderer draws: each path with the traits' colour.
-class Enregistreur : public cad::DrawContext {
-public:
-    Enregistreur() : cad::DrawContext(nullptr, cad::RegenType::StandardDisplay) {}
-    struct Trace {
-        std::vector<cad::Point3> points;
-        int couleur;
-    };
-    std::vector<Trace> traces;
-    std::vector<std::pair<cad::Point3, double>> cercles;
-    std::vector<cad::Vector3> directions;
-    void emitPath(const std::vector<cad::Point3>& pts, const std::vector<double>&, const cad::Vector3&, bool,
-                  bool) override
-    {
-        traces.push_back({pts, traits_.color()});
-    }
-    void emitCircle(const cad::Point3& c, double r, const cad::Vector3&, bool) override { cercles.emplace_back(c, r); }
-    void emitText(const cad::Point3&, const cad::Vector3&, const cad::Vector3& direction, double, double, double,
-                  std::u16string_view, const std::u16string&) override
-    {
-        directions.push_back(direction);
-    }
-};
+using wyntest::Enregistreur;
 
 // The runs the renderer outputs, kept instead of drawn.
 class Passages : public gpr_acad {

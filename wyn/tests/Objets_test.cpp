@@ -709,7 +709,7 @@ TEST_F(Objets, VectorsMadeIntoEntitiesOrWrittenToAChannel)
     wyntest::ligne(c, 0, 0, 0, 100000, 0, 0);
     wyntest::point(c, 50000, 50000, 10000);
     // Made in the drawing with the screen colour, the names written back.
-    ed_couleur = 4;
+    ed_couleur_gardee = 4;
     EXPECT_EQ(vc_emake(c, 3, 0), 2);
     std::vector<cad::ObjectId> ids;
     {
@@ -726,7 +726,7 @@ TEST_F(Objets, VectorsMadeIntoEntitiesOrWrittenToAChannel)
     const void* lien = vect_lit_code(vc_premier(c), 804);
     ASSERT_TRUE(lien);
     EXPECT_EQ(std::memcmp(lien, nom, sizeof nom), 0);
-    ed_couleur = 230;
+    ed_couleur_gardee = 230;
     // Written to channel 2: nothing more in the drawing, the redirection
     // put back.
     ASSERT_EQ(d_wopen(2, "C:\\OBJETS\\VECT", "A", nullptr, 0), 1);

@@ -579,6 +579,50 @@ int tstAcad()
     return 1;
 }
 
+// The transient drawing: (tstdraw "SCENE") lines (the first without a
+// colour), a circle, a text and crosses of sizes 0, -14 and 4; "FOND" the
+// backdrop; "TOUT" every tavik_draw removed; "ETAT" prints the drawing
+// entity's state. As the host's invocation does: the drawing entity taken
+// when there is no target, refreshed after.
+int tstDraw()
+{
+    void* v = nullptr;
+    std::string mode;
+    for (int t; (t = arg_suivant(&v)) != cad::RTNIL && t != 0;)
+        if (t == cad::RTSTR) mode = static_cast<char*>(v);
+    if (!sd_cible_courante()) sd_ini(0, 0);
+    auto* t = static_cast<tavik_draw*>(sd_cible_courante());
+    if (mode == "SCENE" && t) {
+        t->plume = CPoint3d(10, 10, 0);
+        sd_ligne(t, CPoint3d(20, 10, 0));
+        sd_couleur(t, 1);
+        t->plume = CPoint3d(10, 20, 0);
+        sd_ligne(t, CPoint3d(20, 25, 0));
+        sd_couleur(t, 3);
+        sd_cercle(t, CPoint3d(50, 50, 0), 5);
+        sd_couleur(t, 2);
+        sd_texte(t, CPoint3d(30, 40, 0), "BORNE", 2.5, 0, 1, 0, 0, 0);
+        sd_couleur(t, 4);
+        sd_croix(t, CPoint3d(60, 10, 0), 0, 0, 0);
+        sd_croix(t, CPoint3d(80, 10, 0), 0, -14, 0);
+        sd_croix(t, CPoint3d(70, 30, 0), 0, 4, 0);
+    } else if (mode == "FOND") {
+        sd_ini(1, 0);
+        t = sd_dessin();
+        if (t) {
+            t->plume = CPoint3d(10, 10, 0);
+            sd_ligne(t, CPoint3d(20, 10, 0));
+        }
+    } else if (mode == "TOUT") {
+        sd_ini(0, 1);
+    }
+    sd_maj();
+    tavik_draw* d = sd_dessin();
+    _print("\nDRAW dessin %d cible %d blocs %d ids %d efface %d", d ? 1 : 0, sd_cible_courante() ? 1 : 0,
+           d ? d->nombreBlocs() : -1, static_cast<int>(sd_liste_taille()), d && d->isErased() ? 1 : 0);
+    return 1;
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -594,7 +638,7 @@ const lisp_fonc tests[] = {
     {u"TSTPOLYS", tstPolys, nullptr, ""},       {u"TSTGPR", tstGpr, nullptr, ""},
     {u"TSTENTIER", tstEntier, nullptr, ""},     {u"TSTREEL", tstReel, nullptr, ""},
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
-    {u"TSTRECORD", tstRecord, nullptr, ""},
+    {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
@@ -616,6 +660,27 @@ void tstContexte()
     sys::postMessage(vue, sys::WM_RBUTTONUP, 0, (40 << 16) | 30);
     tstPoint();
 }
+// A line added to the drawing entity and the entity refreshed inside a
+// command; prints how often the entity was marked modified.
+struct CompteModifs : cad::ObjectReactor {
+    int n = 0;
+    void openedForModify(const cad::Object*) override { ++n; }
+};
+void dessinDansCommande(const char* nom)
+{
+    if (!sd_cible_courante()) sd_ini(0, 0);
+    tavik_draw* t = sd_dessin();
+    if (!t) return;
+    CompteModifs c;
+    t->addReactor(&c);
+    t->plume = CPoint3d(0, 0, 0);
+    sd_ligne(t, CPoint3d(5, 5, 0));
+    sd_maj();
+    t->removeReactor(&c);
+    _print("\nMARQUE %s %d", nom, c.n);
+}
+void gripDessin() { dessinDansCommande("GRIP"); }
+void autreDessin() { dessinDansCommande("AUTRE"); }
 constexpr int kPremier = 1000;
 
 }  // namespace
@@ -646,6 +711,8 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         wyntest::enregistrePolys();
         cad::addCommand(u"WYNTEST", u"TSTPOINT", u"TSTPOINT", cad::kCmdModal, tstPoint, &contexte_ui());
         cad::addCommand(u"WYNTEST", u"TSTCONTEXTE", u"TSTCONTEXTE", cad::kCmdModal, tstContexte, &contexte_ui());
+        cad::addCommand(u"WYNTEST", u"GRIPTSTDRAW", u"GRIPTSTDRAW", cad::kCmdModal, gripDessin);
+        cad::addCommand(u"WYNTEST", u"TSTDRAWCMD", u"TSTDRAWCMD", cad::kCmdModal, autreDessin);
     }
     if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
     if (message == cad::kUnloadAppMsg) {

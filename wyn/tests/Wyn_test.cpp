@@ -194,12 +194,13 @@ TEST(Wyn, ArgumentsFlattenedSelectionSetsLastToFirst)
     const std::string a = rootPath() + "/a.dxf";
     dessin(a, 3);
     const Sortie r = console("(tstargs 1 70000 2.5 \"été\" '(1 (2 3)) '(1.5 2.5) '(1.0 2.0 3.0) '(8 . \"0\") "
-                          "(ssget \"X\") 9 T)\n"
+                          "(ssget \"X\" '((0 . \"LINE\"))) 9 T)\n"
                           "(tstsauve 1 2 3)\n",
                           {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
     SCOPED_TRACE(r.out);
     // The three lines of the drawing have the handles the database gave
-    // them in order; the set gives the last first.
+    // them in order; the set (lines only: the drawing also holds its
+    // transient drawing entity) gives the last first.
     cad::Database db(false);
     ASSERT_EQ(db.readDxf("Z:" + a), cad::eOk);
     cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);

@@ -25,7 +25,7 @@ int emakeUn(Vecteur* v, void* p)
     e->record = e_alloc(1, e->record);
     if (!e->record) return 0;
     vect_entget(v, e->record, nullptr, nullptr);
-    if (e->drapeaux & 2) e->record->e.c62 = static_cast<int16_t>(ed_couleur);
+    if (e->drapeaux & 2) e->record->e.c62 = static_cast<int16_t>(ed_couleur_gardee);
     // A redirected output answers the channel's own result.
     const int fait = e_make(e->record);
     if (fait <= 0) return 1;

@@ -14,6 +14,8 @@ doc = ezdxf.readfile(sys.argv[1])
 auditeur = doc.audit()
 for e in doc.modelspace():
     t = e.dxftype()
+    if t == "TAVIKDRAW":
+        continue  # the plug-in's transient drawing entity: no geometry filed
     tete = [t, e.dxf.layer, str(e.dxf.get("color", 256))]
     if t == "LWPOLYLINE":
         corps = [str(int(e.closed)), str(int(e.get_flag_state(128)))]
