@@ -101,9 +101,6 @@ TAVIKGEN_API CString EnvoiDossier(GeofConnexion& connexion, CString& reponse, co
                                   const char* reference, const char* insee, const char* contour,
                                   const char* cadastre, TablePoints* points);
 
-// The reply scans of EnvoiDossier, alone (fuzzed): the texts after each
-// "<commentaire>" and "<erreur>" up to "</", as "** text\n" lines.
-TAVIKGEN_API CString ErreursReponse(const char* reponse);
 // The section rule: the three-digit prefix and the section left.
 TAVIKGEN_API void RegleSection(CString& section, CString& prefixe);
 // The outline of a GEOFONCIER contour text (OBJECT), "" when fewer than
