@@ -69,6 +69,7 @@ std::string NomDocument(const std::string& libelle)
     for (std::size_t p; (p = n.find("..")) != std::string::npos;) n.erase(p, 2);
     n = trim(n);
     while (!n.empty() && n.front() == '.') n.erase(0, 1);
+    while (!n.empty() && (n.back() == '.' || n.back() == ' ')) n.pop_back();
     if (n.empty()) n = "MyDoc";
     if (n.size() < 4 || strcasecmp(n.c_str() + n.size() - 4, ".pdf") != 0) n += ".pdf";
     return n;

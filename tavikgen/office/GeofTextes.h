@@ -11,7 +11,8 @@
 //   position 11 or later: the body becomes the text after '?', the path
 //   the text before it + "/". true when rewritten.
 //   NomDocument: a document's label as a file name: without folder
-//   separators, "..", ':', "*?\"<>|" or control characters, no leading dot,
+//   separators, "..", ':', "*?\"<>|" or control characters, no dot or blank
+//   at either end,
 //   "MyDoc" when nothing is left, ending in ".pdf".
 //   ReponseExisteDeja / ReponseUnicite: the reply scans of the dossier
 //   sending ("<erreur" ... "existe déjà" at 11 or later; "unicite_point" at
