@@ -615,12 +615,19 @@ CString CDialGesUlme::SendGeofoncier(const char* reference, int flags)
     }
     std::string champs = kGeofDossiers;
     c.RequeteDossiers(champs, 7);
-    ajouteColonnes();  // so that a sending is always stamped
     MyRecordsetPtr a;
-    if (!g_pConnGesUlme || a.Open("SELECT * FROM GAFFAIRES WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText,
-                                  db::adOpenDynamic, db::adLockOptimistic, {db::Value(ref)}) != 0 ||
-        a.Eof())
-        return replies;
+    auto ouvre = [&] {
+        return g_pConnGesUlme && a.Open("SELECT * FROM GAFFAIRES WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText,
+                                        db::adOpenDynamic, db::adLockOptimistic, {db::Value(ref)}) == 0;
+    };
+    if (!ouvre()) return replies;
+    // So that a sending is always stamped.
+    if (a.GetIndexFromName("DAT_AURIGE") < 0) {
+        a.Close();
+        ajouteColonnes();
+        if (!ouvre()) return replies;
+    }
+    if (a.Eof()) return replies;
     // 4. dates
     COleDateTime dermou, ouvert;
     if (!a.GetValue("DAT_DERMOU", dermou) || dermou.GetStatus() != COleDateTime::valid || dermou.m_dt == 0)
