@@ -326,6 +326,38 @@ TEST_F(Portail, EveryFieldOfADossierIsParsedBack)
     EXPECT_EQ(requetes(*serveur_).size(), 1u);
 }
 
+TEST_F(Portail, AFailedExchangeIsReportedWithThePlatformsCode)
+{
+    affaire("F1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    std::string mort;
+    {
+        tavik::test::ServeurHttps s("echo", "good");
+        mort = "https://127.0.0.1:" + std::to_string(s.port());
+    }
+    reglages("", mort.c_str());
+    GeofConnexion::Oublie();
+    GeofConnexion g(1);
+    ASSERT_TRUE(g.m_hConnect);
+    CString r;
+    EXPECT_EQ(g.RequeteHttp(r, "/dossiersoge/dossiers"), "** Problème de Connection HTTP (Err=12029=2efd)\n");
+    CDialGesUlme::SendGeofoncier("F1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "** Problème de Connection HTTP (Err=12029=2efd)\n\n");
+    EXPECT_EQ(shell("SELECT DAT_AURIGE IS NULL FROM GAFFAIRES WHERE REF_ARC='F1' COLLATE BINARY;"), "1");
+}
+
+TEST_F(Portail, PointTable)
+{
+    TablePoints t = NouvelleTablePoints(3);
+    EXPECT_EQ(AjoutePoint(t, 7, 10, 20), 1);
+    EXPECT_EQ(AjoutePoint(t, 8, 10, 20), 0);  // the same point
+    EXPECT_EQ(AjoutePoint(t, 9, 0, 5), 2);
+    EXPECT_EQ(AjoutePoint(t, 10, 0, 5), 3);   // x 0 is never a duplicate
+    EXPECT_EQ(AjoutePoint(t, 11, 30, 40), 4);  // beyond the size asked: the table grows
+    EXPECT_EQ(ListePoints(t), "10,20;30,40");
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[1], 4);
+}
+
 TEST_F(Portail, OutlinesAndSections)
 {
     EXPECT_EQ(ContourWkt("{X;1000,2000!10,0!}"), "");
