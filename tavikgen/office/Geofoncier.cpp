@@ -968,10 +968,6 @@ bool geofIdentifiants(std::string& nom, std::string& motDePasse)
     return true;
 }
 
-struct Installe {
-    Installe() { InstalleConnexionGeofoncier(); }
-} g_installe;
-
 }  // namespace
 
 void InstalleConnexionGeofoncier() { g_GeofConnexion = {&geofLogin, &geofIdentifiants}; }

@@ -107,5 +107,6 @@ TAVIKGEN_API void RegleSection(CString& section, CString& prefixe);
 // 4 points (closing one included).
 TAVIKGEN_API CString ContourWkt(const char* objet);
 
-// Wires the map dialogs' login hooks (g_GeofConnexion) to this connection.
+// Wires the map dialogs' login hooks (g_GeofConnexion) to this connection
+// (the plug-in does it when it registers its callback object).
 TAVIKGEN_API void InstalleConnexionGeofoncier();

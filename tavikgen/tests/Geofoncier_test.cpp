@@ -104,6 +104,7 @@ protected:
         GeofConnexion::Oublie();
         GeofConnexion::s_DemandeMotDePasse = &motDePasseEssai;
         g_Demandes = 0;
+        InstalleConnexionGeofoncier();
         reglages();
         CDialGesUlme::m_GeofError.clear();
     }
@@ -111,6 +112,7 @@ protected:
     {
         GeofConnexion::s_DemandeMotDePasse = nullptr;
         GeofConnexion::Oublie();
+        g_GeofConnexion = {};
         while (g_CloseGesUlme() > 0) {
         }
     }
