@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libedit-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
-  libcurl4-openssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev libjpeg-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev libjpeg-dev nlohmann-json3-dev
   chromium libfreexl-dev"
 # Independent references the tests compare against (ezdxf makes the arc
 # fixtures of fundal/tests/data and checks the DXF files; Eigen is compiled

@@ -104,6 +104,7 @@ def xml(corps):
 
 class Gestion(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True  # the head and the body go in two writes
 
     def log_message(self, *a):
         pass
@@ -158,7 +159,7 @@ class Gestion(BaseHTTPRequestHandler):
         s = self.server
         P = s.portail
         url = urllib.parse.urlsplit(self.path)
-        requete = {"verb": self.command, "path": url.path, "query": urllib.parse.parse_qs(url.query),
+        requete = {"verb": self.command, "path": url.path, "target": self.path, "query": urllib.parse.parse_qs(url.query),
                    "ctype": self.headers.get("Content-Type", ""), "agent": self.headers.get("User-Agent", "")}
         ctype = self.headers.get("Content-Type", "")
         form = {}
@@ -181,7 +182,12 @@ class Gestion(BaseHTTPRequestHandler):
             requete["closed"] = corps.endswith(b"\r\n--" + b + b"--\r\n")
         else:
             form = urllib.parse.parse_qs(corps.decode("latin-1"))
-            requete["form"] = form
+            journal = dict(form)
+            if "password" in journal:  # the login's password: only whether it matched
+                journal["password"] = ["ok" if journal["password"] == [self.server.mdp] else "faux"]
+            requete["form"] = journal
+            if "password" not in form:
+                requete["raw"] = corps.decode("latin-1")  # replayed by the benchmark's peer
             requete["ascii"] = all(c < 128 for c in corps + self.path.encode("latin-1"))
         with P.lock:
             with open(os.path.join(P.d, "requetes.jsonl"), "a") as f:
@@ -195,8 +201,8 @@ class Gestion(BaseHTTPRequestHandler):
         if self.command == "GET" and url.path == base:
             ref = (q.get("enr_ref_dossier") or [""])[0]
             if ref in P.refs:
-                return self.reponds(200, xml("<dossiers><dossier><id>%d</id><enr_ref_dossier>%s</enr_ref_dossier>"
-                                             "</dossier></dossiers>" % (P.refs[ref], ref)))
+                return self.reponds(200, xml('<dossiers><dossier href="%s/%d"><id>%d</id><enr_ref_dossier>%s'
+                                             '</enr_ref_dossier></dossier></dossiers>' % (base, P.refs[ref], P.refs[ref], ref)))
             return self.reponds(200, xml("<dossiers></dossiers>"))
         if self.command == "POST" and url.path == base + "/":
             ref = un("enr_ref_dossier")

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include "platform/net/sockets.h"
@@ -27,21 +27,15 @@ void initialiseCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string litFichier(const std::string& chemin)
-{
-    std::ifstream in(chemin, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// The system's store plus the file named in platform.ini, as one PEM text;
-// empty when no file is named (the system's store alone then). Made again
+// The system's store plus the file named in platform.ini, loaded once into
+// one certificate store that every connection shares (reading the bundle
+// for each connection costs more than the exchange itself). Made again
 // only when the setting or the file changes.
 class Autorites {
 public:
-    std::string bundle()
+    ~Autorites() = delete;  // lives to the process's end
+    // A new reference to the store (the caller frees it), or null.
+    X509_STORE* store()
     {
         std::string nom;
         try {
@@ -49,36 +43,63 @@ public:
         } catch (...) {
         }
         while (!nom.empty() && (nom.back() == ' ' || nom.back() == '\r')) nom.pop_back();
-        std::lock_guard<std::mutex> garde(lock_);
-        if (nom.empty()) {
-            nom_.clear();
-            pem_.clear();
-            return {};
-        }
-        const std::string hote = sys::hostPath(nom);
+        const std::string hote = nom.empty() ? std::string() : sys::hostPath(nom);
         struct stat st {};
-        const bool present = ::stat(hote.c_str(), &st) == 0;
-        if (nom != nom_ || !present || st.st_mtim.tv_sec != mtime_ || st.st_size != taille_) {
+        const bool present = !hote.empty() && ::stat(hote.c_str(), &st) == 0;
+        const long mtime = present ? st.st_mtim.tv_sec : 0;
+        const long long taille = present ? st.st_size : -1;
+        std::lock_guard<std::mutex> garde(lock_);
+        if (!store_ || nom != nom_ || mtime != mtime_ || taille != taille_) {
+            X509_STORE* s = X509_STORE_new();
+            if (!s) return nullptr;
+            if (X509_STORE_load_file(s, kBundleDebian) != 1) X509_STORE_set_default_paths(s);
+            if (present) X509_STORE_load_file(s, hote.c_str());
+            if (store_) X509_STORE_free(store_);
+            store_ = s;
             nom_ = nom;
-            mtime_ = present ? st.st_mtim.tv_sec : 0;
-            taille_ = present ? st.st_size : -1;
-            const std::string propre = present ? litFichier(hote) : std::string();
-            pem_ = propre.empty() ? std::string() : litFichier(kBundleDebian) + "\n" + propre;
+            mtime_ = mtime;
+            taille_ = taille;
         }
-        return pem_;
+        X509_STORE_up_ref(store_);
+        return store_;
     }
 
 private:
     std::mutex lock_;
-    std::string nom_, pem_;
+    X509_STORE* store_ = nullptr;
+    std::string nom_;
     long mtime_ = 0;
     long long taille_ = -1;
 };
 
 Autorites& autorites()
 {
-    static Autorites* a = new Autorites;  // lives to the process's end
+    static Autorites* a = new Autorites;
     return *a;
+}
+
+CURLcode contexteTls(CURL*, void* contexte, void*)
+{
+    X509_STORE* s = autorites().store();
+    if (!s) return CURLE_OUT_OF_MEMORY;
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(contexte), s);  // takes the reference
+    return CURLE_OK;
+}
+
+// The transfers of a thread share one multi handle, hence its connections
+// (kept alive between requests, as the platform does).
+struct Pool {
+    CURLM* multi = curl_multi_init();
+    ~Pool()
+    {
+        if (multi) curl_multi_cleanup(multi);
+    }
+};
+
+CURLM* poolDuFil()
+{
+    thread_local Pool p;
+    return p.multi;
 }
 
 int codePlateforme(CURLcode c, CURL* easy)
@@ -159,16 +180,20 @@ struct HttpSession::Impl {
         lignes = nullptr;
     }
 
-    // One turn of the transfer: false once it has ended.
+    // One turn of the transfers: false once this one has ended. The end
+    // of another session's transfer of the thread is handed to it.
     bool tourne()
     {
         int actifs = 0;
         curl_multi_perform(multi, &actifs);
         int restants = 0;
         while (CURLMsg* m = curl_multi_info_read(multi, &restants)) {
-            if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
-                fini = true;
-                resultat = m->data.result;
+            if (m->msg != CURLMSG_DONE) continue;
+            Impl* autre = nullptr;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &autre);
+            if (autre) {
+                autre->fini = true;
+                autre->resultat = m->data.result;
             }
         }
         if (statut == 0) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statut);
@@ -181,7 +206,7 @@ struct HttpSession::Impl {
 HttpSession::HttpSession() : impl_(std::make_unique<Impl>())
 {
     initialiseCurl();
-    impl_->multi = curl_multi_init();
+    impl_->multi = poolDuFil();
     impl_->easy = curl_easy_init();
 }
 
@@ -189,7 +214,6 @@ HttpSession::~HttpSession()
 {
     impl_->retire();
     if (impl_->easy) curl_easy_cleanup(impl_->easy);
-    if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
 bool HttpSession::send(const HttpRequest& r)
@@ -218,11 +242,12 @@ bool HttpSession::send(const HttpRequest& r)
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>((attente + 999) / 1000));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string pem = autorites().bundle();
-    if (!pem.empty()) {
-        curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    // The shared store replaces the bundle curl would read for each connection.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);  // curl's own cache would keep a store we replaced
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &contexteTls);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &i);
     // Credentials travel only inside TLS.
     if (https && !r.user.empty()) {
         curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));

@@ -23,6 +23,7 @@
 #include "tavikgen/adresses/CPassword.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/GeofTextes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/office/TexteWeb.h"
 #include "widgal/dbwidgets/CDialEditBox.h"
@@ -316,13 +317,7 @@ CString& GeofConnexion::RequeteHttp(CString& result, const char* path, const cha
     const std::string verbe = verb && *verb ? verb : "GET";
     const bool avecCorps = body && length > 0;
     std::string corps = avecCorps ? std::string(body, static_cast<std::size_t>(length)) : std::string();
-    if (verbe[0] == 'P' && !avecCorps) {
-        const auto q = chemin.find('?');
-        if (q != std::string::npos && q >= 11) {
-            corps = chemin.substr(q + 1);
-            chemin = chemin.substr(0, q) + "/";
-        }
-    }
+    if (!avecCorps) ReecritPost(verbe, chemin, corps);
     return Requete(result, chemin, verbe, corps, avecCorps, file);
 }
 
@@ -337,21 +332,11 @@ CString& GeofConnexion::CheminDossier(CString& result, const char* reference)
         RequeteDossiers(chemin, 1);
         chemin += "&enr_ref_dossier=" + valeurEncodee(texte);
         RequeteHttp(texte, chemin.c_str());
-    } else {
-        const auto id = texte.find("<id>");
-        if (id != std::string::npos && id < 100) {
-            const auto fin = texte.find("</", id + 4);
-            if (fin != std::string::npos) result = base + "/" + texte.substr(id + 4, fin - id - 4);
-            return result;
-        }
-        if (commencePar(texte, base.c_str())) {
-            result = texte;
-            return result;
-        }
+        // A lookup's reply is searched for the path, never read by "<id>".
+        result = CheminDansTexte(texte, false);
+        return result;
     }
-    const auto p = texte.find(base);
-    if (p == 0) result = texte;
-    else if (p != std::string::npos && p >= 11) result = texte.substr(p, texte.find('"', p) - p);
+    result = CheminDansTexte(texte);
     return result;
 }
 
@@ -432,21 +417,6 @@ CString ListePoints(const TablePoints& t)
 }
 
 // ------------------------------------------------------------ the dossiers
-
-CString ErreursReponse(const char* reponse)
-{
-    std::string log;
-    if (!reponse) return log;
-    const std::string r = reponse;
-    for (const char* tag : {"<commentaire>", "<erreur>"}) {
-        const std::size_t n = std::strlen(tag);
-        for (auto p = r.find(tag); p != std::string::npos; p = r.find(tag, p + n)) {
-            const auto fin = r.find("</", p + n);
-            log += "** " + r.substr(p + n, fin == std::string::npos ? std::string::npos : fin - p - n) + "\n";
-        }
-    }
-    return log;
-}
 
 namespace {
 
@@ -540,9 +510,7 @@ CString EnvoiDossier(GeofConnexion& c, CString& reponse, const char* champs, int
         // 4.
         if (premier) {
             premier = false;
-            const bool existe = reponse.find("existe d\xE9j\xE0", 11) != std::string::npos ||
-                                reponse.find("existe déjà", 11) != std::string::npos;
-            if (commencePar(reponse, "<erreur") && existe) {
+            if (ReponseExisteDeja(reponse)) {
                 trouve = true;
                 CString p;
                 c.CheminDossier(p, refTexte.c_str());
@@ -565,8 +533,7 @@ CString EnvoiDossier(GeofConnexion& c, CString& reponse, const char* champs, int
         // 7.
         if (chemin.size() < 11 || trouve || reessaye) break;
         // 8. the points refused as not unique, moved by one unit
-        const auto u = reponse.find("unicite_point");
-        if (u == std::string::npos || u < 1 || !points || points->size() < 3) break;
+        if (!ReponseUnicite(reponse) || !points || points->size() < 3) break;
         TablePoints& t = *points;
         const int n = t[1];
         for (int i = t[0] + 1; i <= n && static_cast<std::size_t>(3 * i + 2) < t.size(); ++i) {
@@ -620,6 +587,22 @@ CString EnvoiDossier(GeofConnexion& c, CString& reponse, const char* champs, int
 
 // ------------------------------------------------------------ the office window's operations
 
+namespace {
+
+// The sending stamp's columns, added when missing (their errors ignored).
+void ajouteColonnes()
+{
+    if (!g_pConnGesUlme) return;
+    for (const char* sql : {"ALTER TABLE GAFFAIRES ADD COLUMN DAT_AURIGE DATE;", "ALTER TABLE GAFFAIRES ADD COLUMN IDC_E_BP LONG;"}) {
+        try {
+            g_pConnGesUlme->execute(sql, nullptr, db::adCmdText);
+        } catch (const db::Error&) {
+        }
+    }
+}
+
+}  // namespace
+
 CString CDialGesUlme::SendGeofoncier(const char* reference, int flags)
 {
     m_GeofError.clear();
@@ -633,10 +616,18 @@ CString CDialGesUlme::SendGeofoncier(const char* reference, int flags)
     std::string champs = kGeofDossiers;
     c.RequeteDossiers(champs, 7);
     MyRecordsetPtr a;
-    if (!g_pConnGesUlme || a.Open("SELECT * FROM GAFFAIRES WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText,
-                                  db::adOpenDynamic, db::adLockOptimistic, {db::Value(ref)}) != 0 ||
-        a.Eof())
-        return replies;
+    auto ouvre = [&] {
+        return g_pConnGesUlme && a.Open("SELECT * FROM GAFFAIRES WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText,
+                                        db::adOpenDynamic, db::adLockOptimistic, {db::Value(ref)}) == 0;
+    };
+    if (!ouvre()) return replies;
+    // So that a sending is always stamped.
+    if (a.GetIndexFromName("DAT_AURIGE") < 0) {
+        a.Close();
+        ajouteColonnes();
+        if (!ouvre()) return replies;
+    }
+    if (a.Eof()) return replies;
     // 4. dates
     COleDateTime dermou, ouvert;
     if (!a.GetValue("DAT_DERMOU", dermou) || dermou.GetStatus() != COleDateTime::valid || dermou.m_dt == 0)
@@ -777,30 +768,12 @@ CString CDialGesUlme::SendGeofoncier(const char* reference, int flags)
     if (pdf && pdf.read(tete, 4) && std::memcmp(tete, "%PDF", 4) == 0) {
         pdf.close();
         CString r;
-        c.EnvoiPdf(r, replies.c_str(), fichier.c_str(), "PV de Bornage définitif", "PV", 1);
+        c.EnvoiPdf(r, replies.c_str(), fichier.c_str(), "PV de Bornage d\xE9" "finitif", "PV", 1);
     }
     return replies;
 }
 
 namespace {
-
-// A document's label as a file name of the temporary folder: no folder
-// separator, "..", ':' or control character; always ".pdf".
-std::string nomDocument(const std::string& libelle)
-{
-    std::string n;
-    for (char c : libelle) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || std::strchr("/\\:*?\"<>|", c)) continue;
-        n += c;
-    }
-    for (std::size_t p; (p = n.find("..")) != std::string::npos;) n.erase(p, 1);
-    n = trim(n);
-    while (!n.empty() && n.front() == '.') n.erase(0, 1);
-    if (n.empty()) n = "MyDoc";
-    if (n.size() < 4 || strcasecmp(n.c_str() + n.size() - 4, ".pdf") != 0) n += ".pdf";
-    return n;
-}
 
 bool commencePdf(const std::string& fichier)
 {
@@ -819,14 +792,16 @@ CString CDialGesUlme::ReadGeofoncier(const char* reference, int)
     CString chemin;
     c.CheminDossier(chemin, reference);
     if (chemin.size() > 10) c.RequeteHttp(result, chemin.c_str());
+    // The documents are looked for in the dossier's own text only.
+    const std::string dossier = result;
     const std::string marque = "/dossiersoge/documents/";
     int voir = 0;  // 0 not asked, IDYES, IDNO
     for (std::size_t depuis = 0;;) {
-        const auto p = result.find(marque, depuis + 10);
+        const auto p = dossier.find(marque, depuis + 10);
         if (p == std::string::npos || p < depuis + 3) break;
-        const auto fin = result.find('"', p);
-        const std::string doc = result.substr(p, fin == std::string::npos ? std::string::npos : fin - p);
-        depuis = fin == std::string::npos ? result.size() : fin;
+        const auto fin = dossier.find('"', p);
+        const std::string doc = dossier.substr(p, fin == std::string::npos ? std::string::npos : fin - p);
+        depuis = fin == std::string::npos ? dossier.size() : fin;
         if (voir == 0) voir = sys::messageBox(0, "Voir les Fichiers PDF ?", "GEOFONCIER", sys::MB_YESNO);
         CString texte;
         c.RequeteHttp(texte, doc.c_str());
@@ -835,7 +810,7 @@ CString CDialGesUlme::ReadGeofoncier(const char* reference, int)
             const char* pos = texte.c_str();
             GetXmlValue(libelle, pos, "doc_libelle", 1);
             sys::createDirectories(dossierTemporaire());
-            const std::string fichier = dossierTemporaire() + "~" + nomDocument(libelle);
+            const std::string fichier = dossierTemporaire() + "~" + NomDocument(libelle);
             std::string fichierDoc = doc;
             if (const auto d = fichierDoc.find("/documents/"); d != std::string::npos)
                 fichierDoc.replace(d, 11, "/documents/fichier/");
@@ -868,12 +843,7 @@ int CDialGesUlme::AffaireExportVersGeoFoncier(const char* requete, int flags)
         ~Ferme() { if (f) g_CloseGesUlme(); }
     } ferme{ouvre};
     m_GeofError.clear();
-    for (const char* sql : {"ALTER TABLE GAFFAIRES ADD COLUMN DAT_AURIGE DATE;", "ALTER TABLE GAFFAIRES ADD COLUMN IDC_E_BP LONG;"}) {
-        try {
-            g_pConnGesUlme->execute(sql, nullptr, db::adCmdText);
-        } catch (const db::Error&) {
-        }
-    }
+    ajouteColonnes();
     // Typed text never runs as SQL: a name opens the stored query or table.
     std::string nom = trim(requete ? requete : "");
     MyRecordsetPtr rs;
@@ -984,7 +954,7 @@ bool geofLogin(const char* adresse, std::string& reponse)
     EffaceTexte(mdp);
     EffaceTexte(enc);
     EffaceTexte(corps);
-    return !reponse.empty();
+    return !reponse.empty() && !commencePar(reponse, "** Probl");
 }
 
 namespace {
@@ -997,10 +967,6 @@ bool geofIdentifiants(std::string& nom, std::string& motDePasse)
     motDePasse = c.m_Passwd;
     return true;
 }
-
-struct Installe {
-    Installe() { InstalleConnexionGeofoncier(); }
-} g_installe;
 
 }  // namespace
 

@@ -101,14 +101,12 @@ TAVIKGEN_API CString EnvoiDossier(GeofConnexion& connexion, CString& reponse, co
                                   const char* reference, const char* insee, const char* contour,
                                   const char* cadastre, TablePoints* points);
 
-// The reply scans of EnvoiDossier, alone (fuzzed): the texts after each
-// "<commentaire>" and "<erreur>" up to "</", as "** text\n" lines.
-TAVIKGEN_API CString ErreursReponse(const char* reponse);
 // The section rule: the three-digit prefix and the section left.
 TAVIKGEN_API void RegleSection(CString& section, CString& prefixe);
 // The outline of a GEOFONCIER contour text (OBJECT), "" when fewer than
 // 4 points (closing one included).
 TAVIKGEN_API CString ContourWkt(const char* objet);
 
-// Wires the map dialogs' login hooks (g_GeofConnexion) to this connection.
+// Wires the map dialogs' login hooks (g_GeofConnexion) to this connection
+// (the plug-in does it when it registers its callback object).
 TAVIKGEN_API void InstalleConnexionGeofoncier();

@@ -30,6 +30,7 @@
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CGesUlme.h"
+#include "tavikgen/office/Geofoncier.h"
 #include "tavikgen/office/GesUlme.h"
 #include "widgal/chantier/Cchantier.h"
 #include "widgal/mfc/ModuleState.h"
@@ -334,6 +335,7 @@ bool gesulme_rappel_cree()
 {
     if (vfVar.pAcadFunctions) return false;
     rappel = new CAcadFunctionsDef;  // registers itself; lives to the end of the process
+    if (!g_GeofConnexion.login) InstalleConnexionGeofoncier();  // the map dialogs' portal login
     etape_chargement |= 8;
     return true;
 }

@@ -1,0 +1,573 @@
+// The surveyors' portal exchange against a fake portal on loopback
+// (testsupport/serveur_https.py: Python's http.server over TLS with a
+// certificate of a test CA made by openssl), on a copy of the sample
+// office database read back with the sqlite3 shell. The fake portal logs
+// every request with its fields parsed by urllib.parse.parse_qs and its
+// multipart parts by Python's email parser; shapely checks the outlines.
+#include "tavikgen/office/Geofoncier.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fundal/state/FundalSeg.h"
+#include "fundal/tests/fenetre_texte.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/Driver.h"
+#include "tavikgen/adresses/Modeles.h"
+#include "tavikgen/html/CGeolocDlg.h"
+#include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/GeofTextes.h"
+#include "tavikgen/office/GesUlme.h"
+#include "tavikgen/tests/BaseBureau.h"
+#include "testsupport/child.h"
+#include "testsupport/serveur_https.h"
+
+namespace {
+
+using bureau::shell;
+using json = nlohmann::json;
+
+constexpr const char* kMdp = "Mdp-S3cret!x";
+constexpr const char* kLogin = "geometre";
+int g_Demandes = 0;
+
+bool motDePasseEssai(std::string& mdp)
+{
+    ++g_Demandes;
+    mdp = kMdp;
+    return true;
+}
+
+void ecrit(const char* chemin, const std::string& texte) { ASSERT_TRUE(sys::replaceFile(chemin, texte)); }
+
+std::vector<json> requetes(const tavik::test::ServeurHttps& s)
+{
+    std::vector<json> r;
+    std::ifstream in(s.dir() + "/requetes.jsonl");
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) r.push_back(json::parse(l));
+    return r;
+}
+
+// The first value of a field parsed by parse_qs.
+std::string champ(const json& r, const char* nom)
+{
+    if (!r.contains("form") || !r["form"].contains(nom)) return "<absent>";
+    return r["form"][nom][0].get<std::string>();
+}
+
+// A statement on the office connection (the shell cannot write tables
+// whose indexes use the suite's collation).
+void exec(const std::string& sql, const std::vector<db::Value>& valeurs = {})
+{
+    try {
+        g_pConnGesUlme->execute(sql, nullptr, db::adCmdText, valeurs);
+    } catch (const db::Error& e) {
+        ADD_FAILURE() << sql << " : " << e.description();
+    }
+}
+
+std::string python(const std::string& code)
+{
+    int rc = -1;
+    std::string out = tavik::test::runProgram({"/usr/bin/python3", "-c", code}, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+class Portail : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "TEMP"})
+            ::unsetenv(v);
+        while (g_CloseGesUlme() > 0) {
+        }
+        ASSERT_TRUE(sys::createDirectories("C:\\GES"));
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/GESULME/datas.mdb"), bureau::kBase, false));
+        pvg->EnLigne = 1;
+        std::strcpy(pvg->BaseGestion, bureau::kBase);
+        ASSERT_EQ(g_InitGesUlme(), 1);
+        ini_ = std::make_unique<tavik::test::PlatformIni>("[NET]\nCaFile=" + tavik::test::pkiHttps() + "/ca.pem\n");
+        serveur_ = std::make_unique<tavik::test::ServeurHttps>("portail", "good", kLogin, kMdp);
+        ASSERT_GT(serveur_->port(), 0);
+        GeofConnexion::Oublie();
+        GeofConnexion::s_DemandeMotDePasse = &motDePasseEssai;
+        g_Demandes = 0;
+        InstalleConnexionGeofoncier();
+        reglages();
+        CDialGesUlme::m_GeofError.clear();
+    }
+    void TearDown() override
+    {
+        GeofConnexion::s_DemandeMotDePasse = nullptr;
+        GeofConnexion::Oublie();
+        g_GeofConnexion = {};
+        while (g_CloseGesUlme() > 0) {
+        }
+    }
+    std::string adresse() const { return "https://127.0.0.1:" + std::to_string(serveur_->port()); }
+    void reglages(const std::string& plus = "", const char* serveur = nullptr)
+    {
+        ecrit("C:\\TAVIK_32\\INI\\GESULME.ini", "[GEOFONCIER]\r\nHttpServeur=" + std::string(serveur ? serveur : adresse().c_str()) +
+                                                    "\r\nlogin=" + kLogin +
+                                                    "\r\nzone=Bretagne&Nord\r\nenr_cab_createur=CAB-29"
+                                                    "\r\nenr_cab_detenteur=CAB-35\r\nenr_ge_createur=GE-1234\r\n" +
+                                                    plus);
+    }
+    // An affair with its parcels (commune, section, number, former number,
+    // x, y) marked for the portal.
+    struct Parcelle {
+        const char* insee;
+        const char* section;
+        int num, anc, x, y;
+    };
+    void affaire(const std::string& ref, const std::vector<Parcelle>& parcelles, const char* objet = nullptr)
+    {
+        exec("INSERT INTO GAFFAIRES (REF_ARC, ATITRE, NOM_RESCHA, TCOM_INSEE, GOpCode, DAT_OUVERT, DAT_DERMOU) "
+             "VALUES (?, 'Bornage & division', 'Martin', '29019;Brest', 'B 1', ?, ?);",
+             {db::Value(ref), db::Value(46000.0), db::Value(46010.0)});
+        for (const Parcelle& p : parcelles)
+            exec("INSERT INTO GPARCELLES (REF_ARC, TCOM_INSEE, PSECTION, NUM_PAR, ANC_PAR, CENT_X, CENT_Y, GEOF) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, True);",
+                 {db::Value(ref), db::Value(p.insee), db::Value(p.section), db::Value(p.num), db::Value(p.anc),
+                  db::Value(p.x), db::Value(p.y)});
+        if (objet)
+            exec("INSERT INTO GCHTMinMax (REF_ARC, NOM_CHT, OBJECT) VALUES (?, 'GEOFONCIER', ?);",
+                 {db::Value(ref), db::Value(objet)});
+    }
+    std::unique_ptr<tavik::test::PlatformIni> ini_;
+    std::unique_ptr<tavik::test::ServeurHttps> serveur_;
+};
+
+TEST_F(Portail, SchemePortAndHostOfTheAddress)
+{
+    const struct {
+        const char* serveur;
+        int port;
+        const char* hote;
+        int connecte;
+    } cas[] = {{"https://portail.example", 443, "portail.example", 1},
+               {"HTTPS://portail.example/", 443, "portail.example", 1},
+               {"https:\\\\portail.example", 443, "portail.example", 1},
+               {"https://127.0.0.1:8443", 8443, "127.0.0.1:8443", 1},
+               {"http://portail.example", 80, "portail.example", 0},
+               {"portail.example", 80, "portail.example", 0}};
+    for (const auto& c : cas) {
+        CDialGesUlme::m_GeofError.clear();
+        GeofConnexion g(0);
+        g.m_Serveur = c.serveur;
+        EXPECT_EQ(g.Connecter(), c.connecte) << c.serveur;
+        EXPECT_EQ(g.m_Port, c.port) << c.serveur;
+        EXPECT_EQ(g.m_Hote, c.hote) << c.serveur;
+        // Credentials only over https: one line in the error log.
+        EXPECT_EQ(CDialGesUlme::m_GeofError.empty(), c.connecte == 1) << c.serveur << CDialGesUlme::m_GeofError;
+    }
+    EXPECT_EQ(g_Demandes, 1);  // the password is asked once per process
+}
+
+TEST_F(Portail, APasswordOfThreeCharactersCountsAsMissing)
+{
+    GeofConnexion::s_DemandeMotDePasse = nullptr;  // the masked box itself
+    std::string console = tavik::test::consoleOutput([] {
+        ui::Driver d;
+        d.type(IDC_MOTDEPASSE, "abc").key(ui::VK_RETURN);
+        GeofConnexion g(1);
+        EXPECT_FALSE(g.m_hConnect);
+    });
+    EXPECT_NE(console.find("Manque champ [GEOFONCIER]:passwd"), std::string::npos) << console;
+    {
+        ui::Driver d;
+        d.type(IDC_MOTDEPASSE, kMdp).key(ui::VK_RETURN);
+        GeofConnexion g(1);
+        EXPECT_TRUE(g.m_hConnect);
+    }
+    // Held for the process: no box the third time.
+    GeofConnexion::s_DemandeMotDePasse = &motDePasseEssai;
+    GeofConnexion g(1);
+    EXPECT_TRUE(g.m_hConnect);
+    EXPECT_EQ(g_Demandes, 0);
+}
+
+TEST_F(Portail, IncompleteSettingsNameTheMissingKeys)
+{
+    ecrit("C:\\TAVIK_32\\INI\\GESULME.ini", "[GEOFONCIER]\r\nHttpServeur=" + adresse() + "\r\nlogin=abc\r\nzone=Z123\r\n");
+    ui::Driver d;
+    std::string console = tavik::test::consoleOutput([] {
+        GeofConnexion g(1);
+        EXPECT_FALSE(g.m_hConnect);
+    });
+    for (const char* k : {"login", "enr_cab_createur", "enr_cab_detenteur", "enr_ge_createur"})
+        EXPECT_NE(console.find(std::string("Manque champ [GEOFONCIER]:") + k + "\n"), std::string::npos) << k;
+    EXPECT_EQ(console.find("Manque champ [GEOFONCIER]:zone"), std::string::npos);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    GeofConnexion g(1);  // the box only once
+    EXPECT_EQ(d.boxes().size(), 1u);
+}
+
+TEST_F(Portail, ReferencesAreLookedUpAndRepliesSearched)
+{
+    GeofConnexion g(1);
+    ASSERT_TRUE(g.m_hConnect);
+    CString r;
+    const std::string ref19(19, 'R'), ref20(20, 'R');
+    EXPECT_EQ(g.CheminDossier(r, ref19.c_str()), "");
+    auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]["verb"], "GET");
+    EXPECT_EQ(q[0]["query"]["enr_ref_dossier"][0], ref19);
+    EXPECT_EQ(q[0]["query"]["zone"][0], "Bretagne&Nord");
+    EXPECT_EQ(q[0]["query"]["enr_cab_createur"][0], "CAB-29");
+    EXPECT_EQ(g.CheminDossier(r, ref20.c_str()), "");
+    EXPECT_EQ(requetes(*serveur_).size(), 1u);  // searched, not sent
+    EXPECT_EQ(g.CheminDossier(r, "<id>123</id><autre>xxxxxxxxxx</autre>"), "/dossiersoge/dossiers/123");
+    EXPECT_EQ(CheminDansTexte("<id>123"), "");
+    EXPECT_EQ(CheminDansTexte("<dossier href=\"/dossiersoge/dossiers/77\">"), "/dossiersoge/dossiers/77");
+}
+
+TEST_F(Portail, APostWithoutBodyMovesTheQueryIntoTheBody)
+{
+    GeofConnexion g(1);
+    CString chemin, r;
+    g.RequeteDossiers(chemin, 0);
+    EXPECT_EQ(chemin, "/dossiersoge/dossiers?zone=Bretagne%26Nord");
+    g.RequeteHttp(r, chemin.c_str(), "POST");
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]["verb"], "POST");
+    EXPECT_EQ(q[0]["path"], "/dossiersoge/dossiers/");
+    EXPECT_EQ(q[0]["form"]["zone"][0], "Bretagne&Nord");
+    EXPECT_EQ(q[0]["ctype"], "application/x-www-form-urlencoded;charset=UTF-8");
+    EXPECT_EQ(q[0]["agent"], ("HttpGesUlme127.0.0.1:" + std::to_string(serveur_->port())).substr(0, 30));
+}
+
+TEST_F(Portail, PdfUploadIsAClosedMultipartBody)
+{
+    affaire("P1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    ASSERT_NE(CDialGesUlme::SendGeofoncier("P1", 0), "");
+    ASSERT_EQ(CDialGesUlme::m_GeofError, "");
+    std::string pdf = "%PDF-1.4\n";
+    for (int i = 0; i < 200000; ++i) pdf += static_cast<char>((i * 7) % 256);
+    pdf += "\r\n--\r\n";
+    ecrit("C:\\GES\\doc.pdf", pdf);
+    GeofConnexion g(1);
+    CString r;
+    g.EnvoiPdf(r, "P1", "C:\\GES\\doc.pdf", "Plan & PV", nullptr, 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "");
+    const auto q = requetes(*serveur_);
+    const json& envoi = q.back();
+    EXPECT_EQ(envoi["path"], "/dossiersoge/documents");
+    EXPECT_EQ(envoi["query"]["doc_description"][0], "Plan & PV");
+    EXPECT_EQ(envoi["query"]["doc_code"][0], "AM");
+    EXPECT_EQ(envoi["query"]["doc_visible"][0], "false");
+    EXPECT_EQ(envoi["query"]["form_name"][0], "DocFoncierUlme");
+    EXPECT_TRUE(envoi["closed"].get<bool>());
+    ASSERT_EQ(envoi["parts"].size(), 1u);
+    EXPECT_EQ(envoi["parts"][0]["name"], "DocFoncierUlme");
+    EXPECT_EQ(envoi["parts"][0]["filename"], "doc.pdf");
+    EXPECT_EQ(envoi["parts"][0]["type"], "application/pdf");
+    EXPECT_EQ(tavik::test::readHostFile(serveur_->dir() + "/part_" + std::to_string(envoi["parts"][0]["file"].get<int>()) + ".bin"),
+              pdf);
+
+    // 5,120,000 bytes: nothing sent, no error.
+    ecrit("C:\\GES\\gros.pdf", "%PDF" + std::string(5120000 - 4, 'x'));
+    g.EnvoiPdf(r, "P1", "C:\\GES\\gros.pdf");
+    EXPECT_EQ(r, "");
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "");
+    EXPECT_EQ(requetes(*serveur_).size(), q.size() + 1);  // the dossier's lookup only
+}
+
+TEST_F(Portail, EveryFieldOfADossierIsParsedBack)
+{
+    affaire("A1", {{"29019", "12AB", 45, 44, 150000, 6800000}, {"29019", "A12", 7, 0, 150100, 6800100},
+                   {"29019", "A1", 8, 0, 150100, 6800100}},
+            "{GEOFONCIER;150000,6800000!100,0!100,100!}");
+    exec("INSERT INTO GDOC_ARP (REF_ARC, NUM_DOCARP) VALUES ('A1', '2024 01');");
+    exec("INSERT INTO GDOC_ARP (REF_ARC, NUM_DOCARP) VALUES ('A1', '2024/02');");
+    const std::string replies = CDialGesUlme::SendGeofoncier("A1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "");
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 1u);
+    const json& r = q[0];
+    EXPECT_EQ(r["verb"], "POST");
+    EXPECT_TRUE(r["ascii"].get<bool>());
+    const std::pair<const char*, std::string> attendus[] = {
+        {"zone", "Bretagne&Nord"},
+        {"enr_cab_createur", "CAB-29"},
+        {"enr_cab_detenteur", "CAB-35"},
+        {"enr_ge_createur", "GE-1234"},
+        {"enr_date_dossier", "2025-12-09"},
+        {"enr_visible", "true"},
+        {"enr_memo", "<![CDATA[Bornage / division(Martin)]]>"},
+        {"op_code", "B1"},
+        {"dmpc_ref", "202401;2024/02"},
+        {"enr_ref_dossier", "A1"},
+        {"enr_code_insee", "29019"},
+        {"enr_rfu", "-1"},
+        {"cadastre", "012,AB,45;012,AB,44;000,A1,8;000,A,7"},
+        {"localisant", "150000,6800000;150100,6800100"},
+        {"enr_the_geom_wkt", "POLYGON((150000 6800000,150100 6800000,150100 6800100,150000 6800000))"}};
+    for (const auto& [nom, valeur] : attendus) EXPECT_EQ(champ(r, nom), valeur) << nom;
+    EXPECT_EQ(python("from shapely import wkt\ng = wkt.loads('" + champ(r, "enr_the_geom_wkt") +
+                     "')\nprint(g.geom_type, g.is_valid, g.area)"),
+              "Polygon True 5000.0");
+    // Sent: DAT_AURIGE written, and a second batch sends nothing.
+    EXPECT_NE(shell("SELECT DAT_AURIGE IS NOT NULL FROM GAFFAIRES WHERE REF_ARC='A1' COLLATE BINARY;"), "0");
+    exec("UPDATE GAFFAIRES SET GOpCode='0' WHERE REF_ARC<>'A1';");
+    EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("", 0), 0);
+    EXPECT_EQ(requetes(*serveur_).size(), 1u);
+}
+
+TEST_F(Portail, AFailedExchangeIsReportedWithThePlatformsCode)
+{
+    affaire("F1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    std::string mort;
+    {
+        tavik::test::ServeurHttps s("echo", "good");
+        mort = "https://127.0.0.1:" + std::to_string(s.port());
+    }
+    reglages("", mort.c_str());
+    GeofConnexion::Oublie();
+    GeofConnexion g(1);
+    ASSERT_TRUE(g.m_hConnect);
+    CString r;
+    EXPECT_EQ(g.RequeteHttp(r, "/dossiersoge/dossiers"), "** Problème de Connection HTTP (Err=12029=2efd)\n");
+    CDialGesUlme::SendGeofoncier("F1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "** Problème de Connection HTTP (Err=12029=2efd)\n\n");
+    EXPECT_EQ(shell("SELECT DAT_AURIGE IS NULL FROM GAFFAIRES WHERE REF_ARC='F1' COLLATE BINARY;"), "1");
+}
+
+TEST_F(Portail, PointTable)
+{
+    TablePoints t = NouvelleTablePoints(3);
+    EXPECT_EQ(AjoutePoint(t, 7, 10, 20), 1);
+    EXPECT_EQ(AjoutePoint(t, 8, 10, 20), 0);  // the same point
+    EXPECT_EQ(AjoutePoint(t, 9, 0, 5), 2);
+    EXPECT_EQ(AjoutePoint(t, 10, 0, 5), 3);   // x 0 is never a duplicate
+    EXPECT_EQ(AjoutePoint(t, 11, 30, 40), 4);  // beyond the size asked: the table grows
+    EXPECT_EQ(ListePoints(t), "10,20;30,40");
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[1], 4);
+}
+
+TEST_F(Portail, OutlinesAndSections)
+{
+    EXPECT_EQ(ContourWkt("{X;1000,2000!10,0!}"), "");
+    EXPECT_EQ(ContourWkt("{X;1000,2000!10,0!10,10!}"), "POLYGON((1000 2000,1010 2000,1010 2010,1000 2000))");
+    std::string longue = "{X;1000,2000!";
+    for (int i = 1; i < 70; ++i) longue += std::to_string(i) + "," + std::to_string(i * i % 17) + "!";
+    const std::string w = ContourWkt((longue + "}").c_str());
+    EXPECT_EQ(python("from shapely import wkt\ng = wkt.loads('" + w + "')\nprint(len(g.exterior.coords), "
+                     "g.exterior.coords[0] == g.exterior.coords[-1])"),
+              "61 True");
+    const struct {
+        const char *avant, *prefixe, *apres;
+    } cas[] = {{"12AB", "012", "AB"}, {"A12", "000", "A"}, {"A1", "000", "A1"}, {"1A", "001", "A"},
+               {"123ZE", "123", "ZE"}, {"ZE", "000", "ZE"}};
+    for (const auto& c : cas) {
+        CString s = c.avant, p;
+        RegleSection(s, p);
+        EXPECT_EQ(p + "," + s, std::string(c.prefixe) + "," + c.apres) << c.avant;
+    }
+}
+
+TEST_F(Portail, AnExistingDossierIsLookedUpAndEveryFieldPut)
+{
+    affaire("E1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    CDialGesUlme::SendGeofoncier("E1", 0);
+    ASSERT_EQ(CDialGesUlme::m_GeofError, "");
+    exec("UPDATE GAFFAIRES SET ATITRE='Nouveau titre' WHERE REF_ARC='E1';");
+    CDialGesUlme::SendGeofoncier("E1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "");
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[1]["verb"], "POST");
+    EXPECT_EQ(q[2]["verb"], "GET");
+    EXPECT_EQ(q[2]["query"]["enr_ref_dossier"][0], "E1");
+    EXPECT_EQ(q[3]["verb"], "PUT");
+    EXPECT_EQ(q[3]["path"], "/dossiersoge/dossiers/100/");
+    EXPECT_EQ(q[3]["form"], q[1]["form"]);
+    EXPECT_EQ(champ(q[3], "enr_memo"), "<![CDATA[Nouveau titre(Martin)]]>");
+}
+
+TEST_F(Portail, PointsRefusedAsNotUniqueAreMovedInOrder)
+{
+    affaire("U1", {{"29019", "AB", 12, 0, 1000, 2000}, {"29019", "AB", 13, 0, 1000, 2000}, {"29019", "AC", 1, 0, 3000, 4000}});
+    tavik::test::writeHostFile(serveur_->dir() + "/refus.json",
+                               R"({"1000,2000": -1, "1000,2001": -1, "1000,1999": -1, "3000,4000": -1, "3000,4001": -1,
+                                   "3000,3999": -1, "3001,4000": -1, "3001,4001": -1, "3001,3999": -1, "2999,4000": -1,
+                                   "2999,4001": -1, "2999,3999": -1})");
+    CDialGesUlme::SendGeofoncier("U1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "");
+    const auto q = requetes(*serveur_);
+    std::vector<std::string> essais;
+    for (const json& r : q)
+        if (r["verb"] == "PUT" && r["form"].size() == 1) essais.push_back(champ(r, "localisant"));
+    EXPECT_EQ(essais, (std::vector<std::string>{"1000,2000", "1000,2001", "1000,1999", "1001,2000", "3000,4000",
+                                                 "3000,4001", "3000,3999", "3001,4000", "3001,4001", "3001,3999",
+                                                 "2999,4000", "2999,4001", "2999,3999"}));
+    ASSERT_GE(q.size(), 2u);
+    EXPECT_EQ(q.back()["verb"], "PUT");
+    EXPECT_EQ(champ(q.back(), "localisant"), "1001,2000");  // the point refused nine times is no longer sent
+    EXPECT_EQ(q.size(), 1u + 13u + 1u);
+    EXPECT_EQ(shell("SELECT NUM_PAR, CENT_X, CENT_Y FROM GPARCELLES WHERE REF_ARC='U1' COLLATE BINARY ORDER BY NUM_PAR;"),
+              "1|3000|4000\n12|1001|2000\n13|1001|2000");
+}
+
+TEST_F(Portail, TwoCommunesGiveTwoDossiers)
+{
+    affaire("C1", {{"29019", "AB", 12, 0, 1000, 2000}, {"29020", "ZK", 3, 0, 5000, 6000}});
+    CDialGesUlme::SendGeofoncier("C1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError, "");
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(champ(q[0], "enr_ref_dossier"), "C1");
+    EXPECT_EQ(champ(q[0], "enr_code_insee"), "29019");
+    EXPECT_EQ(champ(q[0], "cadastre"), "000,AB,12");
+    EXPECT_EQ(champ(q[0], "localisant"), "1000,2000");
+    EXPECT_EQ(champ(q[1], "enr_ref_dossier"), "C1_001");
+    EXPECT_EQ(champ(q[1], "enr_code_insee"), "29020");
+    EXPECT_EQ(champ(q[1], "cadastre"), "000,ZK,3");
+    EXPECT_EQ(champ(q[1], "localisant"), "5000,6000");
+}
+
+TEST_F(Portail, BatchCountsErrorsAndWritesItsLog)
+{
+    affaire("B1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    affaire("B2", {});  // no parcel, no outline
+    exec("UPDATE GAFFAIRES SET GOpCode='0' WHERE REF_ARC NOT IN ('B1','B2');");
+    ui::Driver d;
+    EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("", 1), 1);
+    EXPECT_EQ(requetes(*serveur_).size(), 1u);
+    ASSERT_GE(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].text, "\n 1 Affaires envoyées (OK) , 1 en erreurs\n");
+    EXPECT_NE(d.boxes()[1].text.find("B2 : Pas de parcelle ; Pensez à Cocher les Parcelles à Envoyer"), std::string::npos);
+    std::string log = tavik::test::readHostFile(sys::hostPath("C:\\GES\\datas_Geofoncier.log"));
+    EXPECT_NE(log.find("****** Poste:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Affaires OK:\nB1;\n *****ERREURS****\nError on:\nB2 : Pas de parcelle"), std::string::npos) << log;
+    EXPECT_NE(log.find("********** FIN ENVOI GEOFONCIER du "), std::string::npos) << log;
+
+    // Without a connection nothing is sent and the affair counts as an error.
+    exec("UPDATE GAFFAIRES SET DAT_DERMOU=DAT_AURIGE+1 WHERE REF_ARC='B1';");
+    reglages("", "http://127.0.0.1:1");
+    GeofConnexion::Oublie();  // the settings are read again
+    EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("", 0), 0);
+    log = tavik::test::readHostFile(sys::hostPath("C:\\GES\\datas_Geofoncier.log"));
+    EXPECT_NE(log.find("B1 : ** GEOFONCIER : adresse du serveur sans https"), std::string::npos) << log;
+    EXPECT_NE(log.find("** Pas de connexion GEOFONCIER"), std::string::npos) << log;
+}
+
+TEST_F(Portail, ATypedQueryNameMustNameAStoredQueryOrTable)
+{
+    ui::Driver d;
+    const std::string avant = shell("SELECT count(*) FROM GAFFAIRES;");
+    EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("SELECT * FROM GAFFAIRES; DELETE FROM GAFFAIRES", 1), -3);
+    EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("Pas_De_Requete", 1), -3);
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].text.rfind("Problème de requète ou d'Ouverture de la DATABASE:", 0), 0u);
+    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES;"), avant);
+    exec("CREATE VIEW EnvoiTest AS SELECT * FROM GAFFAIRES WHERE REF_ARC='Q1';");
+    affaire("Q1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("EnvoiTest", 0), 1);
+}
+
+TEST_F(Portail, DocumentsAreReadBackAndOnlyPdfsOpened)
+{
+    affaire("R1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    // The survey report named by the settings ("%s": the affair).
+    reglages("ReportPdf=C:\\PV\\%s.pdf\r\n");
+    ASSERT_TRUE(sys::createDirectories("C:\\PV"));
+    const std::string pv = "%PDF-1.5 rapport R1";
+    ecrit("C:\\PV\\R1.pdf", pv);
+    CDialGesUlme::SendGeofoncier("R1", 0);
+    ASSERT_EQ(CDialGesUlme::m_GeofError, "");
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.back()["path"], "/dossiersoge/documents");
+    EXPECT_EQ(q.back()["query"]["doc_code"][0], "PV");
+    EXPECT_EQ(q.back()["query"]["doc_description"][0], "PV de Bornage definitif");
+    EXPECT_EQ(q.back()["query"]["doc_visible"][0], "true");
+    // A document that is not a PDF, under a label that climbs folders.
+    ecrit("C:\\GES\\faux.pdf", "MZ not a pdf");
+    GeofConnexion g(1);
+    CString r;
+    g.EnvoiPdf(r, "R1", "C:\\GES\\faux.pdf", "..\\..\\x:y/../evil");
+
+    static std::vector<std::string> ouverts;
+    ouverts.clear();
+    auto* avant = CDialGesUlme::s_Ouvre;
+    CDialGesUlme::s_Ouvre = [](const std::string& f) {
+        ouverts.push_back(f);
+        return true;
+    };
+    ui::Driver d;
+    d.answer(ui::IDYES);
+    const std::string texte = CDialGesUlme::ReadGeofoncier("R1", 0);
+    CDialGesUlme::s_Ouvre = avant;
+    EXPECT_EQ(d.boxes().size(), 1u);
+    EXPECT_NE(texte.find("<doc_libelle>PV de Bornage definitif</doc_libelle>"), std::string::npos) << texte;
+    ASSERT_EQ(ouverts.size(), 1u);
+    EXPECT_EQ(ouverts[0], "C:\\Temp\\~PV de Bornage definitif.pdf");
+    EXPECT_EQ(tavik::test::readHostFile(sys::hostPath(ouverts[0])), pv);
+    EXPECT_EQ(tavik::test::readHostFile(sys::hostPath("C:\\Temp\\~xyevil.pdf")), "MZ not a pdf");
+    EXPECT_NE(CDialGesUlme::m_GeofError.find("Document non PDF"), std::string::npos);
+    EXPECT_EQ(NomDocument("..\\..\\x:y/../evil"), "xyevil.pdf");
+    EXPECT_EQ(NomDocument(""), "MyDoc.pdf");
+    EXPECT_EQ(NomDocument("Plan.PDF"), "Plan.PDF");
+}
+
+TEST_F(Portail, ThePasswordIsNeverPrintedLoggedOrWritten)
+{
+    reglages(std::string("passwd=") + "Ancien-Secret\r\n");
+    affaire("S1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    exec("UPDATE GAFFAIRES SET GOpCode='0' WHERE REF_ARC<>'S1';");
+    ui::Driver d;
+    std::string console = tavik::test::consoleOutput([] {
+        EXPECT_EQ(CDialGesUlme::AffaireExportVersGeoFoncier("", 0), 1);
+        CDialGesUlme::ReadGeofoncier("S1", 0);
+        // The map dialogs' login goes through the connection.
+        std::string reponse;
+        ASSERT_TRUE(g_GeofConnexion.login);
+        EXPECT_TRUE(g_GeofConnexion.login((std::string("https://127.0.0.1:") + "0").c_str(), reponse) == false);
+    });
+    {
+        std::string reponse;
+        const std::string a = adresse() + "/?login=''";
+        EXPECT_TRUE(g_GeofConnexion.login(a.c_str(), reponse));
+        const auto q = requetes(*serveur_);
+        EXPECT_EQ(q.back()["verb"], "POST");
+        EXPECT_EQ(q.back()["path"], "/");
+        EXPECT_EQ(champ(q.back(), "username"), kLogin);
+        EXPECT_EQ(champ(q.back(), "password"), "ok");
+    }
+    EXPECT_NE(console.find("la clé passwd des réglages est ignorée"), std::string::npos);
+    EXPECT_NE(console.find("****** Retour *****"), std::string::npos);
+    EXPECT_EQ(console.find(kMdp), std::string::npos);
+    EXPECT_EQ(console.find("Ancien-Secret"), std::string::npos);
+    // Every file the run wrote under the test's root, but the fake portal's.
+    const std::string b64 = python("import base64; print(base64.b64encode(b'" + std::string(kLogin) + ":" + kMdp +
+                                   "').decode())");
+    int fichiers = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tavik::test::rootPath())) {
+        if (!e.is_regular_file() || e.path().string().find("/https") != std::string::npos ||
+            e.path().string().find("/pki") != std::string::npos)
+            continue;
+        const std::string t = tavik::test::readHostFile(e.path().string());
+        ++fichiers;
+        EXPECT_EQ(t.find(kMdp), std::string::npos) << e.path();
+        EXPECT_EQ(t.find(b64), std::string::npos) << e.path();
+    }
+    EXPECT_GT(fichiers, 2);
+    EXPECT_EQ(g_Demandes, 1);
+}
+
+}  // namespace
