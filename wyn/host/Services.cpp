@@ -71,11 +71,6 @@ int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 
 int carto_largeur_ligne(const char*, double&) { return -1; }
 
-int ent_poly_inverse(_UENT*)
-{
-    return 0;
-}
-
 void b2c_fichiers_ferme() {}
 
 void carto_decharge()

@@ -93,12 +93,6 @@ cad::RasterImage* ut_image_attache(const char* fichier);
 // found, 0 the line missing or without width, -1 no style tables loaded.
 int carto_largeur_ligne(const char* nom, double& largeur);
 
-// --- Custom polyline entity.
-// The polyline of a POLYLINE or VERTEX record reversed: its vertex count.
-// Until the polyline records' reversal comes, nothing is done and 0 is
-// answered.
-int ent_poly_inverse(_UENT* record);
-
 // --- Contours of the vector base. Until the integration of entities
 // comes: no contour layer is made from an entity (null).
 // A contour layer made from one entity record (kind 1) in the project.

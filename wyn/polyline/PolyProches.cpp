@@ -5,6 +5,7 @@
 #include "fundal/geometry/angles.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/host/Geometrie.h"
+#include "wyn/polyline/PolyInternes.h"
 #include "wyn/polyline/PolyRecords.h"
 
 int pt_proj_segment(double* pied, double* valeurs, const double a[3], const double b[3], double p[3])
@@ -99,20 +100,9 @@ _UENT* ent_pt_proche(_UENT* record, const double p[3], double tolerance, double*
     const double marge = tolerance > 0 ? limite : _ecpt;
     Proche m;
     double L = 0;
-    if (record->genre == 1 && (record->type == T_LINE || record->type == T_ARC)) {
-        double a[3], b[3], bulge = 0;
-        if (record->type == T_LINE) {
-            std::memcpy(a, record->e.pts[0], sizeof a);
-            std::memcpy(b, record->e.pts[1], sizeof b);
-        } else {
-            double c[3];
-            std::memcpy(c, record->e.pts[0], sizeof c);
-            const double R = record->e.reels[2], a1 = record->e.angles[0], a2 = record->e.angles[1];
-            pt_polaire(a, c, a1, R);
-            pt_polaire(b, c, a2, R);
-            bulge = std::tan(intervalle_2pi(a2 - a1) / 4);
-        }
-        essaie(m, limite, marge, record, a, b, bulge, p, mode, 0, L);
+    double la[3], lb[3], lbulge = 0;
+    if (polyrec::segment_de_ligne(record, la, lb, lbulge)) {
+        essaie(m, limite, marge, record, la, lb, lbulge, p, mode, 0, L);
     } else {
         _UENT* a = nullptr;
         if (vertex(record)) a = record;
