@@ -12,7 +12,7 @@
 #include "wyn/vectorbase/XData.h"
 
 const lisp_fonc lisp_foncs[] = {
-    {u"S_EBATI", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
     {u"S_WYN", lisp_non_disponible, nullptr, "Developement wyn"},  // drafting
     {u"C:S_WYN", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_BWYN", lisp_non_disponible, nullptr, ""},  // script
@@ -110,7 +110,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_POLYFAB", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_POLY2D3D", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLY3D2D", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLISS", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_POLYLISS", S_POLYLISS, nullptr, "lissage d'une polyligne"},  // polyline
     {u"S_POLYDUR", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLYPOSE", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_POLYTSEG", lisp_non_disponible, nullptr, ""},  // script

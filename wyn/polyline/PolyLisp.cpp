@@ -18,11 +18,7 @@
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Poignees.h"
 
-namespace {
-
-constexpr unsigned kViolation = 0xC0000005;
-
-int erreur(const char16_t* fonction, const char* genre = "E")
+int poly_erreur_arg(const char16_t* fonction, const char* genre)
 {
     char g[8];
     std::snprintf(g, sizeof g, "%s", genre);
@@ -30,9 +26,7 @@ int erreur(const char16_t* fonction, const char* genre = "E")
     return cad::RTERROR;
 }
 
-// -3 the end marker, -2 a vertex name, -1 an ordinary entity name, 0 no
-// name, 1 anything else (the plug-in's record handles among them).
-int classe_nom(const int64_t h[2])
+int nom_classe(const int64_t h[2])
 {
     if (!h || (h[0] == 0 && h[1] == 0)) return 0;
     const auto w1 = static_cast<uint64_t>(h[0]), w2 = static_cast<uint64_t>(h[1]);
@@ -42,15 +36,7 @@ int classe_nom(const int64_t h[2])
     return 1;
 }
 
-bool est_vertex_nom(const int64_t h[2])
-{
-    const int k = classe_nom(h);
-    return k == -2 || k == -3;
-}
-
-// The next argument as an entity name: RTNIL when absent or nil, RTENAME
-// (copied into nom), or another type.
-int arg_nom(cad::AdsName nom)
+int poly_arg_nom(cad::AdsName nom)
 {
     void* v = nullptr;
     const int t = arg_suivant(&v);
@@ -61,6 +47,16 @@ int arg_nom(cad::AdsName nom)
         nom[1] = n[1];
     }
     return t;
+}
+
+namespace {
+
+constexpr unsigned kViolation = 0xC0000005;
+
+bool est_vertex_nom(const int64_t h[2])
+{
+    const int k = nom_classe(h);
+    return k == -2 || k == -3;
 }
 
 bool nombre(const cad::ResBuf* r, double& d)
@@ -232,7 +228,7 @@ CPolyArc3D* poly_ouvre_nom(PolyOuverte& p, const cad::AdsName nom)
 
 CPolyVertex* vertex_resout(const int64_t nom[2], PolyOuverte& p, cad::OpenMode mode)
 {
-    const int k = classe_nom(nom);
+    const int k = nom_classe(nom);
     if (k != -2 && k != -3) throw ExceptionWyn{kViolation};
     const cad::AdsName pn = {static_cast<int64_t>(static_cast<uint64_t>(nom[0]) & ~kBitVertex), 0};
     void* v = nullptr;
@@ -246,7 +242,7 @@ CPolyVertex* vertex_resout(const int64_t nom[2], PolyOuverte& p, cad::OpenMode m
 int entnext_vertex(const int64_t nom[2], cad::AdsName out, int saut)
 {
     out[0] = out[1] = 0;
-    const int k = nom ? classe_nom(nom) : 0;
+    const int k = nom ? nom_classe(nom) : 0;
     if (k == -3) {
         PolyOuverte p;
         vertex_resout(nom, p, cad::OpenMode::Read);  // a forged marker is reported
@@ -327,7 +323,7 @@ int vertex_applique(const cad::ResBuf* groupes, CPolyVertex* v, CPolyArc3D* poly
 int S_ENTNEXT()
 {
     cad::AdsName nom, suivant;
-    const int t = arg_nom(nom);
+    const int t = poly_arg_nom(nom);
     if (t != cad::RTENAME && t != cad::RTNIL) return cad::RTERROR;  // silently, no result
     if (entnext_vertex(t == cad::RTENAME ? nom : nullptr, suivant, 0) != cad::RTNORM) return cad::retNil();
     return retourne_nom(suivant);
@@ -336,9 +332,9 @@ int S_ENTNEXT()
 int S_VNEXT()
 {
     cad::AdsName nom, suivant;
-    const int t = arg_nom(nom);
-    if (t != cad::RTENAME && t != cad::RTNIL) return erreur(u"S_VNEXT");
-    if (t != cad::RTENAME || entnext_vertex(nom, suivant, 0) != cad::RTNORM || classe_nom(suivant) != -2)
+    const int t = poly_arg_nom(nom);
+    if (t != cad::RTENAME && t != cad::RTNIL) return poly_erreur_arg(u"S_VNEXT");
+    if (t != cad::RTENAME || entnext_vertex(nom, suivant, 0) != cad::RTNORM || nom_classe(suivant) != -2)
         return cad::retNil();
     return retourne_nom(suivant);
 }
@@ -346,7 +342,7 @@ int S_VNEXT()
 int S_VBACK()
 {
     cad::AdsName nom;
-    if (arg_nom(nom) != cad::RTENAME || !est_vertex_nom(nom)) return erreur(u"S_VBACK");
+    if (poly_arg_nom(nom) != cad::RTENAME || !est_vertex_nom(nom)) return poly_erreur_arg(u"S_VBACK");
     PolyOuverte p;
     const CPolyVertex* v = vertex_resout(nom, p, cad::OpenMode::Read);
     const CPolyVertex* avant = v ? v->back() : nullptr;
@@ -360,7 +356,7 @@ int S_VBACK()
 int S_VTAIL()
 {
     cad::AdsName nom;
-    if (arg_nom(nom) != cad::RTENAME || classe_nom(nom) != -1) return erreur(u"S_VTAIL");
+    if (poly_arg_nom(nom) != cad::RTENAME || nom_classe(nom) != -1) return poly_erreur_arg(u"S_VTAIL");
     PolyOuverte p;
     if (!poly_ouvre(p, nom, cad::OpenMode::Read)) return cad::retNil();
     cad::AdsName r;
@@ -371,9 +367,9 @@ int S_VTAIL()
 int S_VINSERT()
 {
     cad::AdsName nom, apres = {0, 0};
-    if (arg_nom(nom) != cad::RTENAME || classe_nom(nom) != -1) return erreur(u"S_VINSERT");
-    const int t = arg_nom(apres);
-    if (t != cad::RTNIL && (t != cad::RTENAME || classe_nom(apres) != -2)) return erreur(u"S_VINSERT");
+    if (poly_arg_nom(nom) != cad::RTENAME || nom_classe(nom) != -1) return poly_erreur_arg(u"S_VINSERT");
+    const int t = poly_arg_nom(apres);
+    if (t != cad::RTNIL && (t != cad::RTENAME || nom_classe(apres) != -2)) return poly_erreur_arg(u"S_VINSERT");
     PolyOuverte p;
     CPolyVertex* v = nullptr;
     if (t == cad::RTENAME) {
@@ -394,7 +390,7 @@ int S_VINSERT()
 int S_VGET()
 {
     cad::AdsName nom;
-    if (arg_nom(nom) != cad::RTENAME) return erreur(u"S_VGET");
+    if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_VGET");
     if (!est_vertex_nom(nom)) return cad::retNil();
     PolyOuverte p;
     const CPolyVertex* v = vertex_resout(nom, p, cad::OpenMode::Read);
@@ -407,8 +403,8 @@ int S_VGET()
 int S_ENTGET()
 {
     cad::AdsName nom;
-    if (arg_nom(nom) != cad::RTENAME) return erreur(u"S_ENTGET");
-    const int k = classe_nom(nom);
+    if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_ENTGET");
+    const int k = nom_classe(nom);
     if (k == -2 || k == -3) {
         PolyOuverte p;
         const CPolyVertex* v = vertex_resout(nom, p, cad::OpenMode::Read);
@@ -436,9 +432,9 @@ int S_VMOD()
     cad::ResBuf* g = groupes_args();
     if (!g || g->restype != -1) {
         cad::relRb(g);
-        return erreur(fonction_courante ? fonction_courante : u"S_VMOD");
+        return poly_erreur_arg(fonction_courante ? fonction_courante : u"S_VMOD");
     }
-    const int k = classe_nom(g->resval.rlname);
+    const int k = nom_classe(g->resval.rlname);
     if (k == -2) {
         try {
             PolyOuverte p;
@@ -463,10 +459,10 @@ int S_VADD()
     cad::ResBuf* g = groupes_args();
     if (!g || g->restype != -1) {
         cad::relRb(g);
-        return erreur(u"S_VADD");
+        return poly_erreur_arg(u"S_VADD");
     }
     PolyOuverte p;
-    if (classe_nom(g->resval.rlname) != -1 || !poly_ouvre(p, g->resval.rlname, cad::OpenMode::Write)) {
+    if (nom_classe(g->resval.rlname) != -1 || !poly_ouvre(p, g->resval.rlname, cad::OpenMode::Write)) {
         cad::relRb(g);
         return cad::retNil();
     }
@@ -722,16 +718,16 @@ int S_SNAP()
 {
     void* v = nullptr;
     int t = arg_suivant(&v);
-    if ((t != cad::RTPOINT && t != cad::RT3DPOINT) || !v) return erreur(u"S_SNAP");
+    if ((t != cad::RTPOINT && t != cad::RT3DPOINT) || !v) return poly_erreur_arg(u"S_SNAP");
     const auto* pv = static_cast<const double*>(v);
     const CPoint3d pick(pv[0], pv[1], t == cad::RT3DPOINT ? pv[2] : 0);
     t = arg_suivant(&v);
-    if (t != cad::RTSTR || !v) return erreur(u"S_SNAP");
+    if (t != cad::RTSTR || !v) return poly_erreur_arg(u"S_SNAP");
     const std::string texte = static_cast<const char*>(v);
     cad::AdsName nom;
-    if (arg_nom(nom) != cad::RTENAME) return erreur(u"S_SNAP");
+    if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_SNAP");
     PolyOuverte p;
-    if (classe_nom(nom) != -1 || !poly_ouvre(p, nom, cad::OpenMode::Write)) return cad::retNil();
+    if (nom_classe(nom) != -1 || !poly_ouvre(p, nom, cad::OpenMode::Write)) return cad::retNil();
     capteur_snap c;
     capteur_cree(&c, p.poly, nom);
     const capteur_contexte_t avant = capteur_contexte;

@@ -48,6 +48,15 @@ CPolyArc3D* poly_ouvre_nom(PolyOuverte& p, const cad::AdsName nom);
 // when the number names no live vertex of that polyline.
 CPolyVertex* vertex_resout(const int64_t nom[2], PolyOuverte& p, cad::OpenMode mode);
 
+// -3 the end marker, -2 a vertex name, -1 an ordinary entity name, 0 no
+// name, 1 anything else (the plug-in's record handles among them).
+int nom_classe(const int64_t h[2]);
+// The next argument as an entity name: RTNIL when absent or nil, RTENAME
+// (copied into nom), or another type.
+int poly_arg_nom(cad::AdsName nom);
+// The wrong-argument report of the running function; RTERROR.
+int poly_erreur_arg(const char16_t* fonction, const char* genre = "E");
+
 // The step of S_ENTNEXT and S_VNEXT: RTNORM with the next name, else
 // RTERROR (past the end marker) or the host's entnext answer.
 int entnext_vertex(const int64_t nom[2], cad::AdsName out, int saut);
@@ -118,4 +127,6 @@ int S_REPINIT();
 int S_REPTRAN();
 int S_REPDEL();
 int S_EROUND();
+int S_POLYLISS();
+int S_EBATI();
 void SP3DSPACE();

@@ -1,5 +1,6 @@
 // The spatial input mode of the polyline editor (SP3DSPACE), plane frames
-// for LISP (S_REPINIT, S_REPTRAN, S_REPDEL) and rounding (S_EROUND).
+// for LISP (S_REPINIT, S_REPTRAN, S_REPDEL), rounding (S_EROUND), and the
+// LISP doors to smoothing (S_POLYLISS) and courtyards (S_EBATI).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,19 +21,12 @@
 #include "wyn/host/Poignees.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyLisp.h"
+#include "wyn/polyline/PolyRecords.h"
 
 int poly_mode_spatial = 0;
 char16_t poly_reponse_spatial[10] = u"Oui      ";
 
 namespace {
-
-int erreur(const char16_t* fonction, const char* genre = "E")
-{
-    char g[8];
-    std::snprintf(g, sizeof g, "%s", genre);
-    ads_erreur_paramW(fonction, g, 0);
-    return cad::RTERROR;
-}
 
 bool nombre(int type, const void* v, double& d)
 {
@@ -133,12 +127,12 @@ int S_REPINIT()
     void* v = nullptr;
     int t = arg_suivant(&v);
     double d = 0;
-    if (!nombre(t, v, d) || t == cad::RTREAL) return erreur(u"S_REPINIT");
+    if (!nombre(t, v, d) || t == cad::RTREAL) return poly_erreur_arg(u"S_REPINIT");
     const int type = static_cast<int>(d);
     const int k = type > 1000 ? type % 1000 : type;
     if (type == 0) {
         t = arg_suivant(&v);
-        if (t != cad::RTENAME) return erreur(u"S_REPINIT");
+        if (t != cad::RTENAME) return poly_erreur_arg(u"S_REPINIT");
         const repere_plan* r = repere_de(v);
         if (!r) return cad::retNil();
         const auto* h = static_cast<const int64_t*>(v);
@@ -158,21 +152,21 @@ int S_REPINIT()
     }
     double donnees[12] = {0};
     t = arg_suivant(&v);
-    if (!point(t, v, donnees)) return erreur(u"S_REPINIT");
+    if (!point(t, v, donnees)) return poly_erreur_arg(u"S_REPINIT");
     double a = 0, sx = 0, sy = 0;
     if (k == 1) {
         double r[3];
         for (double& x : r)
-            if (t = arg_suivant(&v); !nombre(t, v, x)) return erreur(u"S_REPINIT");
+            if (t = arg_suivant(&v); !nombre(t, v, x)) return poly_erreur_arg(u"S_REPINIT");
         a = r[0];
         sx = r[1];
         sy = r[2];
     } else if (k == 2) {
         for (int i = 0; i < 4; ++i)
-            if (t = arg_suivant(&v); !nombre(t, v, donnees[3 + i])) return erreur(u"S_REPINIT");
+            if (t = arg_suivant(&v); !nombre(t, v, donnees[3 + i])) return poly_erreur_arg(u"S_REPINIT");
     } else if (k == 3) {
         for (int i = 1; i < 4; ++i)
-            if (t = arg_suivant(&v); !point(t, v, donnees + 3 * i)) return erreur(u"S_REPINIT");
+            if (t = arg_suivant(&v); !point(t, v, donnees + 3 * i)) return poly_erreur_arg(u"S_REPINIT");
     } else {
         return cad::retNil();
     }
@@ -186,10 +180,10 @@ int S_REPTRAN()
     void* v = nullptr;
     int t = arg_suivant(&v);
     double d = 0;
-    if (!nombre(t, v, d) || t == cad::RTREAL) return erreur(u"S_REPTRAN");
+    if (!nombre(t, v, d) || t == cad::RTREAL) return poly_erreur_arg(u"S_REPTRAN");
     const int m = static_cast<int>(d);
     const int mot = 2 * std::abs(m) + (m < 0 ? 256 : 0);
-    if (arg_suivant(&v) != cad::RTENAME) return erreur(u"S_REPTRAN");
+    if (arg_suivant(&v) != cad::RTENAME) return poly_erreur_arg(u"S_REPTRAN");
     repere_plan* r = repere_de(v);
     if (!r) return cad::retNil();
     t = arg_suivant(&v);
@@ -204,7 +198,7 @@ int S_REPTRAN()
     long n = 0;
     if (t == cad::RTSHORT) {
         const int lecture = *static_cast<const int16_t*>(v);
-        if (arg_suivant(&v) != cad::RTSHORT) return erreur(u"S_REPTRAN");
+        if (arg_suivant(&v) != cad::RTSHORT) return poly_erreur_arg(u"S_REPTRAN");
         const int ecriture = *static_cast<const int16_t*>(v);
         _UENT* e = nullptr;
         while (!cad::userBreak() && DGETES(lecture, &e) > 0 && e) {
@@ -216,7 +210,7 @@ int S_REPTRAN()
         if (e) e_libere(&e);
         return cad::retInt(static_cast<int>(n));
     }
-    if (t != cad::RTENAME) return erreur(u"S_REPTRAN");
+    if (t != cad::RTENAME) return poly_erreur_arg(u"S_REPTRAN");
     while (t == cad::RTENAME && v) {
         if (cad::userBreak()) break;
         const auto* h = static_cast<const int64_t*>(v);
@@ -250,7 +244,7 @@ int S_EROUND()
     const bool estPoint = point(t, v, p);
     int64_t nom[2] = {0, 0};
     if (!estPoint) {
-        if (t != cad::RTENAME || !v) return erreur(u"S_EROUND");
+        if (t != cad::RTENAME || !v) return poly_erreur_arg(u"S_EROUND");
         nom[0] = static_cast<const int64_t*>(v)[0];
         nom[1] = static_cast<const int64_t*>(v)[1];
     }
@@ -260,12 +254,12 @@ int S_EROUND()
     if (td == cad::RTSHORT && w) n = std::abs(*static_cast<const int16_t*>(w));
     else if (td == cad::RTLONG && w) n = std::abs(*static_cast<const int32_t*>(w));
     else if (td == cad::RTREAL && w) n = static_cast<int>(std::floor(std::fabs(*static_cast<const double*>(w))));
-    else if (td != cad::RTNIL) return erreur(u"S_EROUND");
+    else if (td != cad::RTNIL) return poly_erreur_arg(u"S_EROUND");
     if (estPoint) {
         pt_arrondi(p, n);
         return cad::retPoint(cad::Point3(p[0], p[1], p[2]));
     }
-    if (static_cast<uint64_t>(nom[0]) & kBitVertex) return erreur(u"S_EROUND");
+    if (static_cast<uint64_t>(nom[0]) & kBitVertex) return poly_erreur_arg(u"S_EROUND");
     if (cad::isEntityName(nom)) {
         _UENT* e = AutoCAD_lit_e_s(nullptr, nom, 1);
         if (!e) return cad::retNil();
@@ -275,6 +269,59 @@ int S_EROUND()
         return cad::retInt(compte);
     }
     _UENT* e = static_cast<_UENT*>(eh_record(nom));
-    if (!e) return erreur(u"S_EROUND");
+    if (!e) return poly_erreur_arg(u"S_EROUND");
     return cad::retInt(e_repere_tran(e, arrondi_rappel_point, 0, &n));
+}
+
+int S_POLYLISS()
+{
+    cad::AdsName nom;
+    if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_POLYLISS");
+    int mode = 0;
+    double valeur = 0;
+    void* v = nullptr;
+    int t = arg_suivant(&v);
+    // The value may come straight after the name.
+    if (t == cad::RTREAL) {
+        valeur = *static_cast<const double*>(v);
+        t = arg_suivant(&v);
+    }
+    if (t == cad::RTSHORT) {
+        mode = *static_cast<const int16_t*>(v);
+        t = arg_suivant(&v);
+        double d = 0;
+        if (nombre(t, v, d)) valeur = d;
+        else if (t != cad::RTNIL) return poly_erreur_arg(u"S_POLYLISS");
+    } else if (t != cad::RTNIL) {
+        return poly_erreur_arg(u"S_POLYLISS");
+    }
+    PolyOuverte p;
+    if (nom_classe(nom) != -1 || !poly_ouvre_nom(p, nom)) return cad::retNil();
+    const int r = poly_lissage(p.poly, mode, valeur);
+    p.ferme();
+    if (r < 0) return cad::retNil();
+    return cad::retInt(r);
+}
+
+int S_EBATI()
+{
+    cad::AdsName nom;
+    if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_EBATI");
+    void* v = nullptr;
+    const int t = arg_suivant(&v);
+    double d = 2;
+    if (t != cad::RTNIL && (!nombre(t, v, d) || t == cad::RTREAL)) return poly_erreur_arg(u"S_EBATI");
+    const int mode = static_cast<int>(d);
+    const int k = nom_classe(nom);
+    if (k == -1) {
+        _UENT* e = AutoCAD_lit_e_s(nullptr, nom, 1);
+        if (!e) return cad::retNil();
+        const int r = ent_ebati(e, mode, nullptr);
+        e_smod(e);
+        e_libere(&e);
+        return cad::retInt(r);
+    }
+    _UENT* e = k == 1 ? static_cast<_UENT*>(eh_record(nom)) : nullptr;
+    if (!e) return poly_erreur_arg(u"S_EBATI");
+    return cad::retInt(ent_ebati(e, mode, nullptr));
 }

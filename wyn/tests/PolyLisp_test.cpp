@@ -336,4 +336,32 @@ TEST(PolyLisp, SpatialModeCommand)
     EXPECT_NE(out.find("\"FIN\""), std::string::npos) << out;
 }
 
+TEST(PolyLisp, CourtyardsAndSmoothingFromLisp)
+{
+    const std::string out = console("ebati.scr", std::string(kDebut) +
+        "(defun pts (e / x l) (setq x (S_ENTNEXT e)) (while (S_VGET x) (setq l (cons (cdr (assoc 10 (S_VGET x))) l) x (S_VNEXT x))) (reverse l))\n"
+        "(setq e (entmakex '((0 . \"TAVIKPOLY\") (100 . \"AcDbEntity\") (100 . \"tavik_poly\"))))\n"
+        "(S_VADD (list (cons -1 e) '(10 0.0 0.0 0.0) '(10 10.0 0.0 0.0) '(10 10.0 10.0 0.0) '(10 0.0 10.0 0.0)))\n"
+        "(prin1 (list \"EB\" (S_EBATI e 1) (pts e) (assoc 70 (entget e))))\n"
+        "(setq f (entmakex '((0 . \"TAVIKPOLY\") (100 . \"AcDbEntity\") (100 . \"tavik_poly\"))))\n"
+        "(S_VADD (list (cons -1 f) '(10 0.0 0.0 0.0) '(10 10.0 0.0 0.0) '(10 20.0 5.0 0.0) '(10 30.0 0.0 0.0)))\n"
+        "(prin1 (list \"L6\" (S_POLYLISS f 6 0.0) (length (pts f))))\n"
+        "(prin1 (list \"L-1\" (S_POLYLISS f -1) (pts f) (mapcar '(lambda (x) (cdr (assoc 42 (S_VGET x)))) (list (S_ENTNEXT f) (S_VTAIL f)))))\n"
+        "(prin1 (list \"LX\" (S_POLYLISS (entmakex '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))) (S_POLYLISS f 12.5 0)))\n"
+        "(prin1 \"FIN\")\n");
+    struct Cas {
+        const char* quoi;
+        const char* attendu;
+    };
+    const Cas kCas[] = {
+        // A lone counter-clockwise square: clockwise and closed, answer 0.
+        {"ebati", "(\"EB\" 0 ((0.0 0.0 0.0) (0.0 10.0 0.0) (10.0 10.0 0.0) (10.0 0.0 0.0)) (70 . 1))"},
+        {"soft vertices in", "(\"L6\" 3 7)"},
+        {"soft vertices out", "(\"L-1\" 3 ((0.0 0.0 0.0) (10.0 0.0 0.0) (20.0 5.0 0.0) (30.0 0.0 0.0)) (0.0 0.0))"},
+        {"not a polyline, value first", "(\"LX\" nil 0)"},
+        {"end", "\"FIN\""},
+    };
+    for (const Cas& c : kCas) EXPECT_NE(out.find(c.attendu), std::string::npos) << c.quoi << "\n" << out;
+}
+
 }  // namespace
