@@ -320,6 +320,21 @@ int vertex_applique(const cad::ResBuf* groupes, CPolyVertex* v, CPolyArc3D* poly
 
 // --- LISP functions.
 
+namespace {
+
+// The vertex list or end-marker list of a vertex name.
+int retourne_vertex(const cad::AdsName nom)
+{
+    PolyOuverte p;
+    const CPolyVertex* v = vertex_resout(nom, p, cad::OpenMode::Read);
+    const cad::AdsName pn = {static_cast<int64_t>(static_cast<uint64_t>(nom[0]) & ~kBitVertex), 0};
+    cad::ResBuf* l = nullptr;
+    vertex_liste(nom, v, pn, l);
+    return retourne_groupes(l);
+}
+
+}  // namespace
+
 int S_ENTNEXT()
 {
     cad::AdsName nom, suivant;
@@ -392,12 +407,7 @@ int S_VGET()
     cad::AdsName nom;
     if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_VGET");
     if (!est_vertex_nom(nom)) return cad::retNil();
-    PolyOuverte p;
-    const CPolyVertex* v = vertex_resout(nom, p, cad::OpenMode::Read);
-    const cad::AdsName pn = {static_cast<int64_t>(static_cast<uint64_t>(nom[0]) & ~kBitVertex), 0};
-    cad::ResBuf* l = nullptr;
-    vertex_liste(nom, v, pn, l);
-    return retourne_groupes(l);
+    return retourne_vertex(nom);
 }
 
 int S_ENTGET()
@@ -405,14 +415,7 @@ int S_ENTGET()
     cad::AdsName nom;
     if (poly_arg_nom(nom) != cad::RTENAME) return poly_erreur_arg(u"S_ENTGET");
     const int k = nom_classe(nom);
-    if (k == -2 || k == -3) {
-        PolyOuverte p;
-        const CPolyVertex* v = vertex_resout(nom, p, cad::OpenMode::Read);
-        const cad::AdsName pn = {static_cast<int64_t>(static_cast<uint64_t>(nom[0]) & ~kBitVertex), 0};
-        cad::ResBuf* l = nullptr;
-        vertex_liste(nom, v, pn, l);
-        return retourne_groupes(l);
-    }
+    if (k == -2 || k == -3) return retourne_vertex(nom);
     if (k != -1) return cad::retNil();
     poly_dxf_options = uint32_t(1) << 28;
     cad::ResBuf* l = nullptr;

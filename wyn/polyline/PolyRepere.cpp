@@ -39,6 +39,17 @@ bool nombre(int type, const void* v, double& d)
     }
 }
 
+// The next argument as an integer (a short or a long).
+bool arg_entier(int& n)
+{
+    void* v = nullptr;
+    const int t = arg_suivant(&v);
+    double d = 0;
+    if (t == cad::RTREAL || !nombre(t, v, d)) return false;
+    n = static_cast<int>(d);
+    return true;
+}
+
 bool point(int type, const void* v, double p[3])
 {
     if ((type != cad::RTPOINT && type != cad::RT3DPOINT) || !v) return false;
@@ -124,11 +135,10 @@ void SP3DSPACE()
 
 int S_REPINIT()
 {
+    int type = 0;
+    if (!arg_entier(type)) return poly_erreur_arg(u"S_REPINIT");
     void* v = nullptr;
-    int t = arg_suivant(&v);
-    double d = 0;
-    if (!nombre(t, v, d) || t == cad::RTREAL) return poly_erreur_arg(u"S_REPINIT");
-    const int type = static_cast<int>(d);
+    int t = cad::RTNIL;
     const int k = type > 1000 ? type % 1000 : type;
     if (type == 0) {
         t = arg_suivant(&v);
@@ -177,11 +187,10 @@ int S_REPINIT()
 
 int S_REPTRAN()
 {
+    int m = 0;
+    if (!arg_entier(m)) return poly_erreur_arg(u"S_REPTRAN");
     void* v = nullptr;
-    int t = arg_suivant(&v);
-    double d = 0;
-    if (!nombre(t, v, d) || t == cad::RTREAL) return poly_erreur_arg(u"S_REPTRAN");
-    const int m = static_cast<int>(d);
+    int t = cad::RTNIL;
     const int mot = 2 * std::abs(m) + (m < 0 ? 256 : 0);
     if (arg_suivant(&v) != cad::RTENAME) return poly_erreur_arg(u"S_REPTRAN");
     repere_plan* r = repere_de(v);

@@ -26,6 +26,17 @@ std::string console(const std::string& nom, const std::string& script)
     return std::regex_replace(out, std::regex("<Nom d'entit[^:]*: "), "<");
 }
 
+struct Cas {
+    const char* quoi;
+    const char* attendu;
+};
+
+// Each expected text is in the output.
+void verifie(const std::string& out, const std::vector<Cas>& cas)
+{
+    for (const Cas& c : cas) EXPECT_NE(out.find(c.attendu), std::string::npos) << c.quoi << "\n" << out;
+}
+
 // (tstpolys) makes three polylines: p open with two vertices, q closed with
 // four, r framed with three.
 const char* const kDebut =
@@ -58,11 +69,7 @@ TEST(PolyLisp, VertexWalkReadWriteAndAppend)
         "(prin1 (list \"LINE\" (length (S_ENTMOD (list (cons -1 l) '(10 1.5 2.5 0.0)))) (assoc 10 (entget l)) (S_VGET l) (S_VTAIL l)))\n"
         "(prin1 (list \"NEXT\" (equal (S_ENTNEXT l) (entnext l)) (equal (S_ENTNEXT) (entnext))))\n"
         "(prin1 \"FIN\")\n");
-    struct Cas {
-        const char* quoi;
-        const char* attendu;
-    };
-    const Cas kCas[] = {
+    verifie(out, {
         // Two vertices, the end marker, then nil past it.
         {"walk", "(\"WALK\" (0.0 0.0 0.0) (10.1235 20.9877 5.0) ((-1 . <8000010000000180>) (0 . \"SEQEND\") (-2 . <10000000180>)) nil)"},
         {"vnext", "(\"VNEXT\" nil nil nil (0.0 0.0 0.0))"},
@@ -77,8 +84,7 @@ TEST(PolyLisp, VertexWalkReadWriteAndAppend)
         {"host entmod", "(\"LINE\" 2 (10 1.5 2.5 0.0) nil nil)"},
         {"host entnext", "(\"NEXT\" T T)"},
         {"end", "\"FIN\""},
-    };
-    for (const Cas& c : kCas) EXPECT_NE(out.find(c.attendu), std::string::npos) << c.quoi << "\n" << out;
+    });
     EXPECT_NE(out.find("(0 . \"SEQEND\") (-2 . <"), std::string::npos) << out;
     EXPECT_EQ(out.find("Probleme avec"), std::string::npos) << out;
 }
@@ -133,11 +139,7 @@ TEST(PolyLisp, SnapCandidatesBestFirst)
         "(prin1 (list \"S5\" (length c) (mapcar '(lambda (x) (nth 3 x)) c) (mapcar 'last c) (car (last c))))\n"
         "(prin1 (list \"S6\" (cdr (assoc 10 (S_VGET (cadr (car (S_SNAP '(150.0 139.0 0.0) \"_end\" q))))))))\n"
         "(prin1 \"FIN\")\n");
-    struct Cas {
-        const char* quoi;
-        const char* attendu;
-    };
-    const Cas kCas[] = {
+    verifie(out, {
         // Nearest (distance 0.16) first, then mid, then the two ends as reported.
         {"open line", "(\"S1\" (((4.85684 10.0691 2.3988) <8000010000000180> 0.158946 10 1) "
                       "((5.06173 10.4938 2.5) <8000010000000180> 0.49767 2 1) "
@@ -154,8 +156,7 @@ TEST(PolyLisp, SnapCandidatesBestFirst)
         // The candidate at the segment's end names the vertex that ends it.
         {"end vertex", "(\"S6\" (150.0 140.0 0.0))"},
         {"end", "\"FIN\""},
-    };
-    for (const Cas& c : kCas) EXPECT_NE(out.find(c.attendu), std::string::npos) << c.quoi << "\n" << out;
+    });
 }
 
 // Frames: each case is S_REPINIT's arguments after the type, the world
@@ -291,11 +292,7 @@ TEST(PolyLisp, FramesAgainstShapely)
             EXPECT_NEAR(x, kCas[i].points[j].first, 1e-7) << cle;
             EXPECT_NEAR(y, kCas[i].points[j].second, 1e-7) << cle;
         }
-    struct Cas {
-        const char* quoi;
-        const char* attendu;
-    };
-    const Cas kAttendus[] = {
+    verifie(out, {
         {"1001 reuses, 1 does not", "(\"REUSE\" T T)"},
         {"listing", "(\"LIST\" 14 1 (100.0 200.0 0.0))"},
         {"bad type or handle", "(\"BAD\" nil nil nil)"},
@@ -308,8 +305,7 @@ TEST(PolyLisp, FramesAgainstShapely)
         {"vertex name refused", "(\"ROUNDBAD\" nil)"},
         {"entity carried", "(\"TRANE\" 1 (2.1 99.0 0.0))"},
         {"end", "\"FIN\""},
-    };
-    for (const Cas& c : kAttendus) EXPECT_NE(out.find(c.attendu), std::string::npos) << c.quoi << "\n" << out;
+    });
     EXPECT_NE(out.find("Probleme avec S_REPINIT"), std::string::npos) << out;  // the stale frame
 }
 
@@ -349,19 +345,14 @@ TEST(PolyLisp, CourtyardsAndSmoothingFromLisp)
         "(prin1 (list \"L-1\" (S_POLYLISS f -1) (pts f) (mapcar '(lambda (x) (cdr (assoc 42 (S_VGET x)))) (list (S_ENTNEXT f) (S_VTAIL f)))))\n"
         "(prin1 (list \"LX\" (S_POLYLISS (entmakex '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))) (S_POLYLISS f 12.5 0)))\n"
         "(prin1 \"FIN\")\n");
-    struct Cas {
-        const char* quoi;
-        const char* attendu;
-    };
-    const Cas kCas[] = {
+    verifie(out, {
         // A lone counter-clockwise square: clockwise and closed, answer 0.
         {"ebati", "(\"EB\" 0 ((0.0 0.0 0.0) (0.0 10.0 0.0) (10.0 10.0 0.0) (10.0 0.0 0.0)) (70 . 1))"},
         {"soft vertices in", "(\"L6\" 3 7)"},
         {"soft vertices out", "(\"L-1\" 3 ((0.0 0.0 0.0) (10.0 0.0 0.0) (20.0 5.0 0.0) (30.0 0.0 0.0)) (0.0 0.0))"},
         {"not a polyline, value first", "(\"LX\" nil 0)"},
         {"end", "\"FIN\""},
-    };
-    for (const Cas& c : kCas) EXPECT_NE(out.find(c.attendu), std::string::npos) << c.quoi << "\n" << out;
+    });
 }
 
 }  // namespace
