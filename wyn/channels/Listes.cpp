@@ -414,13 +414,14 @@ int eh_decode(ent_handle h, int64_t* mot1, int64_t* mot2)
     constexpr uint64_t kBit63 = uint64_t(1) << 63;
     const auto w1 = static_cast<uint64_t>(h[0]), w2 = static_cast<uint64_t>(h[1]);
     if (mot1) *mot1 = static_cast<int64_t>(w1 & ~kBit63);
-    if ((w1 & kBit63) && (w2 & kBit63)) {
-        if (mot2) *mot2 = static_cast<int64_t>(w2 & ~kBit63);
-        return -2;
-    }
+    // The end marker first: its word 2 carries bit 63 too.
     if (w2 == kBit63) {
         if (mot2) *mot2 = h[1];
         return -3;
+    }
+    if ((w1 & kBit63) && (w2 & kBit63)) {
+        if (mot2) *mot2 = static_cast<int64_t>(w2 & ~kBit63);
+        return -2;
     }
     if ((w1 & 0xFFFF0000u) != 0 || (w1 & 0xFF) >= 50) return -1;
     return eh_valide(h);

@@ -1,4 +1,5 @@
 #include "wyn/host/Geometrie.h"
+#include "wyn/host/Poignees.h"
 
 #include <algorithm>
 #include <chrono>
@@ -421,6 +422,7 @@ int repere_libere(repere_plan* repere)
     if (repere) {
         if (!vivant(repere)) return 0;
         dechaine(repere);
+        poignee_retire(repere);  // a handle given to LISP names nothing any more
         delete repere;
         return 1;
     }
@@ -428,6 +430,7 @@ int repere_libere(repere_plan* repere)
     while (premier_repere) {
         repere_plan* r = premier_repere;
         dechaine(r);
+        poignee_retire(r);
         delete r;
         ++n;
     }

@@ -12,6 +12,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/vectorbase/Projets.h"
@@ -37,7 +38,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
     {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
     {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
-    {u"SP3DSPACE", cmde_non_disponible, M, ""},  // polyline
+    {u"SP3DSPACE", SP3DSPACE, M, "TavikPoly dans l'espace (NORMALE à saisir)"},  // polyline
     {u"SEDELPARC", cmde_non_disponible, M, ""},  // polyline
     {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
     {u"SVORIG", SVORIG, M, "Set Origine Base Vectorielle to Centre Ecran"},  // vectorbase

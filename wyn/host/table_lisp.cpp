@@ -8,11 +8,12 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
+#include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/wau_lisp.h"
 #include "wyn/vectorbase/XData.h"
 
 const lisp_fonc lisp_foncs[] = {
-    {u"S_EBATI", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
     {u"S_WYN", lisp_non_disponible, nullptr, "Developement wyn"},  // drafting
     {u"C:S_WYN", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_BWYN", lisp_non_disponible, nullptr, ""},  // script
@@ -36,7 +37,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ALARM", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_CPAUSE", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_ENDCMDE", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_SNAP", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_SNAP", S_SNAP, nullptr, "substitut du nentselp Autolisp"},  // polyline
     {u"S_REGEN", lisp_non_disponible, nullptr, ""},  // polyline
     {u"S_REDRAW", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_GRCLEAR", lisp_non_disponible, nullptr, ""},  // channels
@@ -110,7 +111,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_POLYFAB", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_POLY2D3D", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLY3D2D", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLISS", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_POLYLISS", S_POLYLISS, nullptr, "lissage d'une polyligne"},  // polyline
     {u"S_POLYDUR", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLYPOSE", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_POLYTSEG", lisp_non_disponible, nullptr, ""},  // script
@@ -289,10 +290,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_LINKPROX", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_INICHR", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_INIMOD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_REPINIT", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_REPDEL", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_REPTRAN", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_EROUND", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_REPINIT", S_REPINIT, nullptr, "Initialisation ou Listage d'un REPERE"},  // polyline
+    {u"S_REPDEL", S_REPDEL, nullptr, "Effacement d'un ou de tous les REPERES"},  // polyline
+    {u"S_REPTRAN", S_REPTRAN, nullptr, "Transformation des coordonnees d'un POINT ou ENTITE"},  // polyline
+    {u"S_EROUND", S_EROUND, nullptr, "Arrondit les coordonnees d'un POINT ou ENTITE"},  // polyline
     {u"S_PINCLUS", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_EINCLUS", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
@@ -322,16 +323,16 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EMEMINUM", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMEMENUM", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMEMLST", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ENTGET", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VGET", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_ENTMOD", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VMOD", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VADD", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_ENTNEXT", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VNEXT", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VBACK", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VTAIL", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_VINSERT", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_ENTGET", S_ENTGET, nullptr, "substitut du entget   Autolisp"},  // polyline
+    {u"S_VGET", S_VGET, nullptr, "substitut du entget   Autolisp sur un vertex"},  // polyline
+    {u"S_ENTMOD", S_ENTMOD, nullptr, "substitut du entmod   Autolisp"},  // polyline
+    {u"S_VMOD", S_VMOD, nullptr, "substitut du entmod   Autolisp sur un vertex"},  // polyline
+    {u"S_VADD", S_VADD, nullptr, "Ajoute un ou plusi. vecteurs a une tavik poly 10>>nouveau"},  // polyline
+    {u"S_ENTNEXT", S_ENTNEXT, nullptr, "substitut du entnext  Autolisp"},  // polyline
+    {u"S_VNEXT", S_VNEXT, nullptr, "substitut du entnext  Autolisp sur un vertex"},  // polyline
+    {u"S_VBACK", S_VBACK, nullptr, "entback un vertex (précédent)"},  // polyline
+    {u"S_VTAIL", S_VTAIL, nullptr, "dernier vertex de la polyligne"},  // polyline
+    {u"S_VINSERT", S_VINSERT, nullptr, "insersion d'un vertex de polyligne"},  // polyline
     {u"S_SEMINUM", lisp_non_disponible, nullptr, ""},  // terrain
     {u"S_SEMIPLUS", lisp_non_disponible, nullptr, ""},  // terrain
     {u"S_SEMIMOINS", lisp_non_disponible, nullptr, ""},  // terrain

@@ -260,6 +260,7 @@ TEST(Listes, EmptyHandlesAndDecoding)
         {0, h[1], 0},                                     // word 1 empty
         {kBit63 | 0x1234, kBit63 | 0x5678, -2},           // a vertex name
         {0x80, kBit63, -3},                               // a special name
+        {kBit63 | 0x1234, kBit63, -3},                    // a polyline's end marker
         {(int64_t(1) << 40) + (7 << 8) + 0x80, 0, -1},    // a host entity name
         {0x0100 | 50, h[1], -1},                          // byte 0 of 50
         {0x10000 | 0x0101, h[1], -1},                     // byte 2 set

@@ -141,6 +141,19 @@ int tstLeve()
 
 int tstViolation() { throw ExceptionWyn{0xC0000005, nullptr}; }
 
+// (TSTFORGE a b k): the name of word 0 of a and word 1 of b plus k, as a
+// caller could forge one.
+int tstForge()
+{
+    cad::AdsName a, b;
+    if (arg_suivant_entite(a) != cad::RTENAME || arg_suivant_entite(b) != cad::RTENAME) return cad::retNil();
+    void* v = nullptr;
+    const int t = arg_suivant(&v);
+    const int64_t k = t == cad::RTSHORT ? *static_cast<const int16_t*>(v) : t == cad::RTLONG ? *static_cast<const int32_t*>(v) : 0;
+    const cad::AdsName n = {a[0], b[1] + k};
+    return cad::retName(n, cad::RTENAME);
+}
+
 // A long treatment: the worker thread asks for the abort (-1) while it runs.
 int tstLong()
 {
@@ -639,6 +652,7 @@ const lisp_fonc tests[] = {
     {u"TSTENTIER", tstEntier, nullptr, ""},     {u"TSTREEL", tstReel, nullptr, ""},
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
+    {u"TSTFORGE", tstForge, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
