@@ -23,6 +23,7 @@
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "fundal/console/console.h"
+#include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/SymbolesDemande.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "platform/web/Cache.h"
@@ -181,13 +182,14 @@ int blocGesulme(const char* bloc, const char* calque, double* point, double sx, 
     return 1;
 }
 
-// Asks a selection and calls fn for each entity of it opened in mode (the
-// entities that cannot be opened are skipped); the host's status.
+// Asks a selection (the transient drawing entities left out) and calls fn for
+// each entity of it opened in mode (the entities that cannot be opened are
+// skipped); the host's status.
 template <class F>
 int selectionParcourt(const char16_t* mode, const cad::ResBuf* filtre, cad::OpenMode ouverture, F fn)
 {
     cad::AdsName ss{};
-    const int r = cad::ssGet(mode, nullptr, nullptr, nullptr, filtre, ss);
+    const int r = sd_ssget(mode ? mode : u"", nullptr, nullptr, nullptr, filtre, ss);
     if (r != cad::RTNORM) return r;
     int32_t n = 0;
     cad::ssLength(ss, n);

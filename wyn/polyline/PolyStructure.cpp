@@ -480,7 +480,7 @@ int ent_poly_tend(_UENT* m, double tolerance, int hauteur, int memes_attributs)
 {
     if (!est_poly(m)) return -1;
     ent_poly_durs(m, 0);
-    ed_couleur = 0;
+    ed_couleur_gardee = 0;
     int n = 0;
     for (_UENT* a = ent_poly_premier_vertex(m); a; a = vx_suivant(a)) {
         _UENT* b = vx_suivant(vx_suivant(a));
