@@ -404,7 +404,9 @@ bool equalV(V a, V b, double fuzz = 0)
             a = a->cdr;
             b = b->cdr;
             continue;
-        case T::EName: case T::PickSet: return a->name[0] == b->name[0];
+        // Both words: names of sub-entities share the first one.
+        case T::EName: return a->name[0] == b->name[0] && a->name[1] == b->name[1];
+        case T::PickSet: return a->name[0] == b->name[0];
         default: return false;
         }
     }
@@ -588,7 +590,7 @@ const Table& builtins()
         {u"<=", [](V a) -> V { return compare(a, 3); }},
         {u">", [](V a) -> V { return compare(a, 4); }},
         {u">=", [](V a) -> V { return compare(a, 5); }},
-        {u"EQ", [](V a) -> V { V x = a1(a), y = a2(a); return boolV(x == y || (x && y && ((isNum(x) && isNum(y) && x->t == y->t && num(x) == num(y)) || ((x->t == T::EName || x->t == T::PickSet) && x->t == y->t && x->name[0] == y->name[0])))); }},
+        {u"EQ", [](V a) -> V { V x = a1(a), y = a2(a); return boolV(x == y || (x && y && ((isNum(x) && isNum(y) && x->t == y->t && num(x) == num(y)) || ((x->t == T::EName || x->t == T::PickSet) && x->t == y->t && x->name[0] == y->name[0] && (x->t == T::PickSet || x->name[1] == y->name[1]))))); }},
         {u"EQUAL", [](V a) -> V { return boolV(equalV(a1(a), a2(a), a3(a) ? num(a3(a)) : 0)); }},
         {u"NOT", [](V a) -> V { return boolV(!a1(a)); }},
         {u"NULL", [](V a) -> V { return boolV(!a1(a)); }},

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cad/Editor.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/SysVars.h"
@@ -17,6 +18,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Poignees.h"
+#include "wyn/polyline/tavik_poly.h"
 
 int poly_erreur_arg(const char16_t* fonction, const char* genre)
 {
@@ -580,60 +582,6 @@ int64_t capteur_choisit(capteur_snap* c, const CPoint3d& p)
 
 namespace {
 
-// One segment of the polyline in world points: A, B and the bulge.
-struct Segment {
-    CPoint3d a, b;
-    double bulge = 0;
-    const CPolyVertex* debut = nullptr;
-    const CPolyVertex* fin = nullptr;
-};
-
-bool arc(const Segment& s, double& cx, double& cy, double& rayon)
-{
-    if (std::fabs(s.bulge) < 1e-12) return false;
-    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, c = std::hypot(dx, dy);
-    if (c == 0) return false;
-    const double h = c / 2 * (1 - s.bulge * s.bulge) / (2 * s.bulge);
-    cx = (s.a.x + s.b.x) / 2 - dy / c * h;
-    cy = (s.a.y + s.b.y) / 2 + dx / c * h;
-    rayon = std::hypot(s.a.x - cx, s.a.y - cy);
-    return true;
-}
-
-CPoint3d milieu(const Segment& s)
-{
-    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, c = std::hypot(dx, dy);
-    CPoint3d m((s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2, (s.a.z + s.b.z) / 2);
-    if (c > 0 && std::fabs(s.bulge) >= 1e-12) {
-        const double f = s.bulge * c / 2;
-        m.x += dy / c * f;
-        m.y -= dx / c * f;
-    }
-    return m;
-}
-
-CPoint3d proche(const Segment& s, const CPoint3d& k)
-{
-    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, l2 = dx * dx + dy * dy;
-    double cx, cy, r;
-    if (arc(s, cx, cy, r)) {
-        const double ux = k.x - cx, uy = k.y - cy, lu = std::hypot(ux, uy);
-        if (lu > 0) {
-            const CPoint3d p(cx + ux / lu * r, cy + uy / lu * r, 0);
-            const CPoint3d m = milieu(s);
-            const double cote = dx * (p.y - s.a.y) - dy * (p.x - s.a.x);
-            const double coteM = dx * (m.y - s.a.y) - dy * (m.x - s.a.x);
-            if ((cote >= 0) == (coteM >= 0)) {
-                const double t = l2 > 0 ? std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / l2, 0.0, 1.0) : 0;
-                return {p.x, p.y, s.a.z + t * (s.b.z - s.a.z)};
-            }
-        }
-        return std::hypot(k.x - s.a.x, k.y - s.a.y) <= std::hypot(k.x - s.b.x, k.y - s.b.y) ? s.a : s.b;
-    }
-    const double t = l2 > 0 ? std::clamp(((k.x - s.a.x) * dx + (k.y - s.a.y) * dy) / l2, 0.0, 1.0) : 0;
-    return {s.a.x + t * dx, s.a.y + t * dy, s.a.z + t * (s.b.z - s.a.z)};
-}
-
 // The snap modes of a text ("_end,_mid" ...) as the host's mode numbers.
 std::vector<int> modes_snap(const std::string& texte)
 {
@@ -660,58 +608,34 @@ std::vector<int> modes_snap(const std::string& texte)
     return modes;
 }
 
-// The object snap of the polyline at a point: the segment under the pick
-// (the nearest in plan) is the picked one, and each mode's points on it
-// are reported to the polyline's live catcher.
-void snap_poly(const CPolyArc3D* poly, const CPoint3d& pick, const std::vector<int>& modes)
+// The editor's snaps report each candidate here: the live catcher of that
+// polyline, if any, takes it with the picked segment.
+void rapport_capteur(const CPolyArc3D* poly, const CPoint3d& point, int mode)
 {
-    std::vector<Segment> segments;
-    for (const CPolyVertex* v = poly->head(); v; v = v->next()) {
-        const CPolyVertex* w = v->next();
-        if (!w) {
-            if (!poly->isClosed() || v == poly->head()) break;
-            w = poly->head();
-        }
-        Segment s;
-        s.a = poly->vertexSpatial(v);
-        s.b = poly->vertexSpatial(w);
-        s.bulge = v->m_Bulge;
-        s.debut = v;
-        s.fin = w;
-        segments.push_back(s);
-        if (w == poly->head()) break;
-    }
-    if (segments.empty()) return;
-    size_t choisi = 0;
-    double meilleur = 1e300;
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const CPoint3d p = proche(segments[i], pick);
-        const double d = std::hypot(p.x - pick.x, p.y - pick.y);
-        if (d < meilleur) {
-            meilleur = d;
-            choisi = i;
-        }
-    }
-    const Segment& s = segments[choisi];
-    capteur_contexte.marqueur = static_cast<int64_t>(choisi) + 1;
-    capteur_contexte.debut = s.debut;
-    capteur_contexte.fin = s.fin;
     capteur_snap* c = capteur_de(poly);
     if (!c) return;
+    capteur_contexte.marqueur = poly_snap_contexte.marqueur;
+    capteur_contexte.debut = poly_snap_contexte.debut;
+    capteur_contexte.fin = poly_snap_contexte.fin;
+    capteur_ajoute(c, point, mode);
+}
+
+[[maybe_unused]] const bool rapport_installe = [] {
+    poly_snap_rapport = rapport_capteur;
+    return true;
+}();
+
+// The object snap of the polyline at a point through the entity's own snap
+// protocol: the segment drawn nearest the pick in the view is the picked
+// one, and each mode's points on it go to the catcher, mode by mode.
+void snap_poly(const cad::Entity* e, const cad::Point3& pick, const cad::Vector3& dir, const std::vector<int>& modes)
+{
+    const cad::Matrix3d vue = cad::Matrix3d::planeToWorld(dir).inverse();
+    const long marqueur = cad::gsMarkerAt(e, pick, vue);
+    if (marqueur < 1) return;
     for (const int m : modes) {
-        double cx, cy, r;
-        switch (static_cast<cad::OsnapMode>(m)) {
-        case cad::OsnapMode::End:
-            capteur_ajoute(c, s.a, m);
-            capteur_ajoute(c, s.b, m);
-            break;
-        case cad::OsnapMode::Mid: capteur_ajoute(c, milieu(s), m); break;
-        case cad::OsnapMode::Center:
-            if (arc(s, cx, cy, r)) capteur_ajoute(c, CPoint3d(cx, cy, (s.a.z + s.b.z) / 2), m);
-            break;
-        case cad::OsnapMode::Near: capteur_ajoute(c, proche(s, pick), m); break;
-        default: break;
-        }
+        std::vector<cad::Point3> points;
+        e->getOsnapPointsAt(static_cast<cad::OsnapMode>(m), marqueur, pick, pick, vue, points);
     }
 }
 
@@ -742,8 +666,11 @@ int S_SNAP()
     capteur_contexte.rangee[0] = dir.x;
     capteur_contexte.rangee[1] = dir.y;
     capteur_contexte.rangee[2] = dir.z;
+    cad::Vector3 normale(dir.x, dir.y, dir.z);
+    if (normale.length() == 0) normale = {0, 0, 1};
     try {
-        snap_poly(p.poly, pick, modes_snap(texte));
+        if (const auto* e = dynamic_cast<const cad::Entity*>(p.objet))
+            snap_poly(e, cad::Point3(pick.x, pick.y, pick.z), normale.normal(), modes_snap(texte));
     } catch (...) {
         capteur_contexte = avant;
         capteur_libere(&c);

@@ -486,7 +486,7 @@ TEST(PolyEditeurConsole, ListCommandPrintsTheHostsLinesThenThePolylines)
         p->close();
         ASSERT_EQ(db.saveAs("Z:" + dxf, {}), cad::eOk);
     }
-    tavik::test::writeHostFile(racine + "/liste.scr", "(command \"_LIST\" (entlast) \"\")\n");
+    tavik::test::writeHostFile(racine + "/liste.scr", "(command \"_LIST\" (entnext) \"\")\n");
     int rc = -1;
     const std::string out = tavik::test::runProgram(
         {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/liste.scr"}, &rc);

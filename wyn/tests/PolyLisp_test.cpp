@@ -50,6 +50,7 @@ TEST(PolyLisp, VertexWalkReadWriteAndAppend)
         "(setq v1 (S_ENTNEXT p) v2 (S_ENTNEXT v1) fin (S_ENTNEXT v2))\n"
         "(prin1 (list \"WALK\" (cdr (assoc 10 (S_VGET v1))) (cdr (assoc 10 (S_VGET v2))) (S_ENTGET fin) (S_ENTNEXT fin)))\n"
         "(prin1 (list \"VNEXT\" (S_VNEXT v2) (S_VBACK v1) (S_VBACK fin) (cdr (assoc 10 (S_VGET (S_VBACK v2))))))\n"
+        "(prin1 (list \"SAME\" (equal v1 v2) (eq v1 v2) (equal v1 (S_ENTNEXT p)) (eq v1 (S_ENTNEXT p))))\n"
         "(prin1 (list \"VGETPOLY\" (S_VGET p)))\n"
         "(prin1 (list \"HEADER\" (assoc 0 (S_ENTGET p)) (assoc 10 (S_ENTGET p)) (assoc 91 (S_ENTGET p))))\n"
         "(S_VMOD (list (cons -1 v1) (cons 40 0.5) (cons 71 2) (cons 72 1)))\n"
@@ -71,7 +72,9 @@ TEST(PolyLisp, VertexWalkReadWriteAndAppend)
         "(prin1 \"FIN\")\n");
     verifie(out, {
         // Two vertices, the end marker, then nil past it.
-        {"walk", "(\"WALK\" (0.0 0.0 0.0) (10.1235 20.9877 5.0) ((-1 . <8000010000000180>) (0 . \"SEQEND\") (-2 . <10000000180>)) nil)"},
+        {"walk", "(\"WALK\" (0.0 0.0 0.0) (10.1235 20.9877 5.0) ((-1 . <8000010000000380>) (0 . \"SEQEND\") (-2 . <10000000380>)) nil)"},
+        // Vertex names of one polyline differ in their second word only.
+        {"same", "(\"SAME\" nil nil T T)"},
         {"vnext", "(\"VNEXT\" nil nil nil (0.0 0.0 0.0))"},
         {"vget on a polyline", "(\"VGETPOLY\" nil)"},
         {"entget without vertices", "(\"HEADER\" (0 . \"TAVIKPOLY\") nil (91 . 2))"},
@@ -140,19 +143,21 @@ TEST(PolyLisp, SnapCandidatesBestFirst)
         "(prin1 (list \"S6\" (cdr (assoc 10 (S_VGET (cadr (car (S_SNAP '(150.0 139.0 0.0) \"_end\" q))))))))\n"
         "(prin1 \"FIN\")\n");
     verifie(out, {
+        // Through the polyline's own snaps: a segment of an unframed polyline
+        // with an end at z 0 gives its points at z 0.
         // Nearest (distance 0.16) first, then mid, then the two ends as reported.
-        {"open line", "(\"S1\" (((4.85684 10.0691 2.3988) <8000010000000180> 0.158946 10 1) "
-                      "((5.06173 10.4938 2.5) <8000010000000180> 0.49767 2 1) "
-                      "((0.0 0.0 0.0) <8000010000000180> 11.1803 1 1) "
-                      "((10.1235 20.9877 5.0) <8000010000000180> 12.1235 1 1)))"},
+        {"open line", "(\"S1\" (((4.85684 10.0691 0.0) <8000010000000380> 0.158946 10 1) "
+                      "((5.06173 10.4938 0.0) <8000010000000380> 0.49767 2 1) "
+                      "((0.0 0.0 0.0) <8000010000000380> 11.1803 1 1) "
+                      "((10.1235 20.9877 0.0) <8000010000000380> 12.1235 1 1)))"},
         // Segment 2 (150,100)-(150,140): its end is the best.
-        {"closed", "(\"S2\" (((150.0 140.0 0.0) <8000010000000380> 1.0 1 2) "
-                   "((150.0 100.0 12.5) <8000010000000380> 39.0 1 2)))"},
+        {"closed", "(\"S2\" (((150.0 140.0 0.0) <8000010000000480> 1.0 1 2) "
+                   "((150.0 100.0 0.0) <8000010000000480> 39.0 1 2)))"},
         {"not a polyline", "(\"S3\" nil)"},
         {"no candidate", "(\"S4\" nil)"},
         // Picked on the arc (150,100)-(150,140) of bulge -0.25: both ends at
         // 20.4, then its centre.
-        {"arc centre", "(\"S5\" 3 (1 1 3) (2 2 2) (187.5 120.0 6.25))"},
+        {"arc centre", "(\"S5\" 3 (1 1 3) (2 2 2) (187.5 120.0 0.0))"},
         // The candidate at the segment's end names the vertex that ends it.
         {"end vertex", "(\"S6\" (150.0 140.0 0.0))"},
         {"end", "\"FIN\""},

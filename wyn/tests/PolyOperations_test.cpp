@@ -164,7 +164,9 @@ TEST(PolyOperations, JoinAtEndsAndHeights)
         std::vector<double> a = nombres(std::string(c.attendu).substr(2));
         ASSERT_EQ(v.size(), a.size());
         for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], a[i], 1e-12) << i;
-        EXPECT_TRUE(entites.empty());  // the line could not be imported: dropped
+        // The line, imported but touching no end, is handed back unjoined.
+        ASSERT_EQ(entites.size(), 1u);
+        EXPECT_EQ(entites[0], &l);
         delete p;
     }
     // Two pieces closing a ring: the join closes it.
