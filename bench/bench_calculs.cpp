@@ -273,28 +273,9 @@ void BM_Approches(benchmark::State& state)
     const int parSt = static_cast<int>(state.range(0)) / stations, points = parSt * stations;
     for (auto _ : state) {
         state.PauseTiming();
-        auto r = std::make_unique<ReseauDeTest>();
         g_VAdudParams.SetDefaultValues();
         g_VAdudParams.m_Projection = "_";
-        auto nomSt = [](int k) { return fundal::formatC("S%04d", k); };
-        auto nomPt = [](int i) { return fundal::formatC("P%06d", i); };
-        for (int k = 0; k < stations; ++k)
-            r->point(nomSt(k).c_str(), 1000 + 200.0 * k, 1000 + 50.0 * (k % 3), 100, "FF", 0, 0);
-        for (int i = 0; i < points; ++i) {
-            const double a = 0.37 * i, d = 30 + (i * 7919 % 90);
-            const CPoint3d c = r->vrai[nomSt(i / parSt)];
-            r->point(nomPt(i).c_str(), c.x + d * std::cos(a), c.y + d * std::sin(a), 95 + (i % 11));
-            CLinePoint* p = r->pts.Add(nomPt(i).c_str(), nullptr, nullptr);
-            std::strcpy(p->m_Type, "II");
-        }
-        for (int k = 0; k < stations; ++k) {
-            r->station(nomSt(k).c_str(), 1.5, 0);
-            r->visee(nomSt(k > 0 ? k - 1 : 1).c_str(), 1.5);  // the orientation
-            for (int kk = k - 3; kk <= k + 3; ++kk)
-                if (kk != k && kk >= 0 && kk < stations)
-                    for (int i = kk * parSt; i < (kk + 1) * parSt && i < points; ++i)
-                        if ((i + k) % 7 != 0) r->visee(nomPt(i).c_str(), 1.5);
-        }
+        auto r = reseauApproches(stations, parSt, true);
         CFunctCalculs c(&r->pts, &r->carnet);
         c.m_SansIndex = state.range(1) == 0;
         state.counters["lines"] = r->carnet.GetSize();

@@ -149,35 +149,6 @@ void exportReseau()
                 tailleDe(paires), dxf.m_Taille == tailleArbre && dxf.m_Taille == tailleDe(paires) ? "identical" : "DIFFER");
 }
 
-// The network of the approximations: stations in a row, 40 unknown points
-// around each, every station sighting the points of its three neighbours
-// on either side.
-std::unique_ptr<ReseauDeTest> reseauApproches(int& nPoints)
-{
-    const int stations = 125, parSt = 40;
-    nPoints = stations * parSt;
-    auto r = std::make_unique<ReseauDeTest>();
-    auto nomSt = [](int k) { return fundal::formatC("S%04d", k); };
-    auto nomPt = [](int i) { return fundal::formatC("P%06d", i); };
-    for (int k = 0; k < stations; ++k)
-        r->point(nomSt(k).c_str(), 1000 + 200.0 * k, 1000 + 50.0 * (k % 3), 100, "FF", 0, 0);
-    for (int i = 0; i < nPoints; ++i) {
-        const double a = 0.37 * i, d = 30 + (i * 7919 % 90);
-        const CPoint3d c = r->vrai[nomSt(i / parSt)];
-        r->point(nomPt(i).c_str(), c.x + d * std::cos(a), c.y + d * std::sin(a), 95 + (i % 11));
-        CLinePoint* p = r->pts.Add(nomPt(i).c_str(), nullptr, nullptr);
-        std::strcpy(p->m_Type, "II");
-    }
-    for (int k = 0; k < stations; ++k) {
-        r->station(nomSt(k).c_str(), 1.5, 0);
-        r->visee(nomSt(k > 0 ? k - 1 : 1).c_str(), 1.5);
-        for (int kk = k - 3; kk <= k + 3; ++kk)
-            if (kk != k && kk >= 0 && kk < stations)
-                for (int i = kk * parSt; i < (kk + 1) * parSt; ++i) r->visee(nomPt(i).c_str(), 1.5);
-    }
-    return r;
-}
-
 void approches()
 {
     g_VAdudParams.SetDefaultValues();
@@ -196,7 +167,8 @@ void approches()
     int lignes = 0, points = 0, traites[2] = {0, 0};
     for (int tour = 0; tour < 3; ++tour)
         for (int mode = 0; mode < 2; ++mode) {
-            auto r = reseauApproches(points);
+            auto r = reseauApproches(125, 40, false);
+            points = 125 * 40;
             lignes = r->carnet.GetSize();
             g_pProgressCalculs = mode == 0 ? barre : nullptr;
             CFunctCalculs c(&r->pts, &r->carnet);

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,3 +177,32 @@ void rangeesBloc(CLinesPoints& pts, CLinesCarnet& carnet, Indice indice, Rangee 
     }
 }
 
+// The approximate-coordinates network of the benches: held stations 200 m
+// apart, each oriented on its neighbour, each point seen from its own
+// station and the three on either side (sights with (i + k) % 7 == 0 left
+// out when clairseme); every point unknown.
+inline std::unique_ptr<ReseauDeTest> reseauApproches(int stations, int parSt, bool clairseme)
+{
+    const int points = stations * parSt;
+    auto r = std::make_unique<ReseauDeTest>();
+    auto nomSt = [](int k) { return fundal::formatC("S%04d", k); };
+    auto nomPt = [](int i) { return fundal::formatC("P%06d", i); };
+    for (int k = 0; k < stations; ++k)
+        r->point(nomSt(k).c_str(), 1000 + 200.0 * k, 1000 + 50.0 * (k % 3), 100, "FF", 0, 0);
+    for (int i = 0; i < points; ++i) {
+        const double a = 0.37 * i, d = 30 + (i * 7919 % 90);
+        const CPoint3d c = r->vrai[nomSt(i / parSt)];
+        r->point(nomPt(i).c_str(), c.x + d * std::cos(a), c.y + d * std::sin(a), 95 + (i % 11));
+        CLinePoint* p = r->pts.Add(nomPt(i).c_str(), nullptr, nullptr);
+        std::strcpy(p->m_Type, "II");
+    }
+    for (int k = 0; k < stations; ++k) {
+        r->station(nomSt(k).c_str(), 1.5, 0);
+        r->visee(nomSt(k > 0 ? k - 1 : 1).c_str(), 1.5);  // the orientation
+        for (int kk = k - 3; kk <= k + 3; ++kk)
+            if (kk != k && kk >= 0 && kk < stations)
+                for (int i = kk * parSt; i < (kk + 1) * parSt; ++i)
+                    if (!clairseme || (i + k) % 7 != 0) r->visee(nomPt(i).c_str(), 1.5);
+    }
+    return r;
+}
