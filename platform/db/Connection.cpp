@@ -398,8 +398,20 @@ void Connection::open(std::string_view connectionString)
         sqlite3_busy_timeout(h, kBusyMs);
         sqlite3_extended_result_codes(h, 0);
         registerFunctions(h);
-        Stmt check(h, "SELECT count(*) FROM sqlite_master");
-        check.step();
+        {
+            Stmt check(h, "SELECT count(*) FROM sqlite_master");
+            check.step();
+        }
+        if (!readOnly) {
+            // A write-ahead log commits without waiting for the disk; the
+            // file stays consistent through a crash, and only the last
+            // commits before a power loss may be missing, as with the
+            // desktop engine's lazy writes. Readers no longer block a
+            // writer. A file another connection holds in a transaction
+            // keeps its mode until a later open.
+            sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        }
     } catch (const Error& e) {
         sqlite3_close_v2(h);
         if (e.code() == kErrSyntax) throw Error(kErrFail, "Format de base de données non reconnu : '" + path + "'");
