@@ -24,8 +24,12 @@ extern const TableFminmax CleTriVect[];
 extern int32_t vc_tolerance_cle;
 
 // Every vector of codes 50 to 55 of the layer or application entered into
-// the index (an index named "~BIS..." drops repeats); the number entered.
-int vc_tri_charge(void* couche_ou_appli, CTri* index);
+// the index, forward, every selection; an index whose name begins with
+// "~BIS" drops repeats (vect_egal). The number entered, -1 when the index
+// could not grow.
+int vc_tri_charge(void* couche_ou_appli, CTri* index, const char* nom = nullptr);
+// Same code, points within 1 unit, an arc's angle within 0.0001.
+bool vect_egal(const Vecteur* a, const Vecteur* b);
 // Writes the index's vectors in order into their layers' twins, then
 // exchanges the twins of the project; the number moved. On a failure the
 // layers are put back as they were and the result is negative.
