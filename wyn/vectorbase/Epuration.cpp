@@ -1,5 +1,6 @@
 #include "wyn/vectorbase/Epuration.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,9 +86,24 @@ bool degenere(const Vecteur* v)
     return a[0] == b[0] && a[1] == b[1] && (!variables_generales.V3D || a[2] == b[2]);
 }
 
+// The index key: vect_xmin, but over every corner of a face, so that a
+// face stored from another corner meets its twin in the index.
+int32_t xminTous(const Vecteur* v)
+{
+    const int n = vc_nombre_points(vc_type_base(v->type));
+    if (n <= 2) return vect_xmin(v);
+    int32_t m = INT32_MAX;
+    for (int i = 0; i < n; ++i) {
+        int32_t p[3];
+        point(v, i, p);
+        m = std::min(m, p[0]);
+    }
+    return m;
+}
+
 int cleXmin(const void* a, const void* b, const void*)
 {
-    const int64_t d = int64_t(vect_xmin(static_cast<const Vecteur*>(a))) - vect_xmin(static_cast<const Vecteur*>(b));
+    const int64_t d = int64_t(xminTous(static_cast<const Vecteur*>(a))) - xminTous(static_cast<const Vecteur*>(b));
     if (d < -int64_t(vc_tolerance_cle)) return -1;
     if (d > int64_t(vc_tolerance_cle)) return 1;
     return 0;
@@ -120,13 +136,31 @@ int entre(Epuration* ep, Vecteur* v)
     return 1;
 }
 
-bool meme804(Vecteur* a, Vecteur* b)
+// The drawing entity a vector came from (attribute 804), read before the
+// action may delete it.
+struct Source {
+    bool presente = false;
+    int longueur = 0;
+    char octets[64] = {};
+};
+
+Source sourceDe(Vecteur* v)
 {
-    int la = 0, lb = 0;
-    const void* va = vect_attribut(a, 804, &la);
-    const void* vb = vect_attribut(b, 804, &lb);
-    if (!va || !vb) return !va && !vb;
-    return la == lb && std::memcmp(va, vb, static_cast<size_t>(la)) == 0;
+    Source s;
+    int l = 0;
+    const void* p = vect_attribut(v, 804, &l);
+    if (p && l > 0) {
+        s.presente = true;
+        s.longueur = std::min<int>(l, sizeof s.octets);
+        std::memcpy(s.octets, p, static_cast<size_t>(s.longueur));
+    }
+    return s;
+}
+
+bool memeSource(const Source& a, const Source& b)
+{
+    if (!a.presente || !b.presente) return a.presente == b.presente;
+    return a.longueur == b.longueur && std::memcmp(a.octets, b.octets, static_cast<size_t>(a.longueur)) == 0;
 }
 
 int traite(Vecteur* v, void* p)
@@ -136,13 +170,14 @@ int traite(Vecteur* v, void* p)
         ++vc_epure_repetitions;
         return 2;
     }
-    const int32_t x = vect_xmin(v);
+    const int32_t x = xminTous(v);
     const int code = vc_type_base(v->type);
+    const Source source = ep->mode == 3 ? sourceDe(v) : Source{};
     Vecteur* r = static_cast<Vecteur*>(ep->index.Find(v, 0));
     Vecteur* trouve = nullptr;
     for (; r; r = static_cast<Vecteur*>(ep->index.Next(nullptr))) {
         // Sorted by x: past the tolerance nothing further can match.
-        if (int64_t(vect_xmin(r)) - x > ep->etat.tolerance) break;
+        if (int64_t(xminTous(r)) - x > ep->etat.tolerance) break;
         if (r == v || vc_type_base(r->type) != code) continue;
         ep->etat.reference = r;
         if (vect_semblable(v, &ep->etat) == ep->etat.resultat) {
@@ -158,7 +193,7 @@ int traite(Vecteur* v, void* p)
         trouve->dg[1] |= 8;
         break;
     case 3:
-        if (!meme804(v, trouve)) marque(trouve, 128, true);
+        if (!memeSource(source, sourceDe(trouve))) marque(trouve, 128, true);
         break;
     default: break;
     }
