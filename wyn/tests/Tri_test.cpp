@@ -338,6 +338,20 @@ TEST_F(Tri, FaceLinksFollowTheMovedFaces)
         std::memcpy(l, liens(v), sizeof l);
         avant[points(v)] = {nom(l[0]), nom(l[1]), nom(l[2])};
     }
+    auto memesLiens = [&] {
+        int n = 0;
+        for (Vecteur* v = vc_premier(c); v; v = vect_suivant(c, v), ++n) {
+            Vecteur* l[3];
+            std::memcpy(l, liens(v), sizeof l);
+            EXPECT_EQ(avant[points(v)], (std::vector<std::string>{nom(l[0]), nom(l[1]), nom(l[2])}));
+        }
+        return n;
+    };
+    // A sort refused midway gives every face its links back.
+    vb_echec_allocation(2);
+    EXPECT_EQ(vc_trie(c, "YMINI", "XMINI", 0), 0);
+    vb_echec_allocation(0);
+    EXPECT_EQ(memesLiens(), 60);
     ASSERT_GT(vc_trie(c, "YMINI", "XMINI", 0), 0);
     int vus = 0;
     for (Vecteur* v = vc_premier(c); v; v = vect_suivant(c, v), ++vus) {

@@ -101,9 +101,11 @@ int32_t xminTous(const Vecteur* v)
     return m;
 }
 
-int cleXmin(const void* a, const void* b, const void*)
+// The key's x comes computed once through the index's parameter.
+int cleXmin(const void* a, const void* b, const void* p)
 {
-    const int64_t d = int64_t(xminTous(static_cast<const Vecteur*>(a))) - xminTous(static_cast<const Vecteur*>(b));
+    const int32_t xb = p ? *static_cast<const int32_t*>(p) : xminTous(static_cast<const Vecteur*>(b));
+    const int64_t d = int64_t(xminTous(static_cast<const Vecteur*>(a))) - xb;
     if (d < -int64_t(vc_tolerance_cle)) return -1;
     if (d > int64_t(vc_tolerance_cle)) return 1;
     return 0;
@@ -171,6 +173,7 @@ int traite(Vecteur* v, void* p)
         return 2;
     }
     const int32_t x = xminTous(v);
+    ep->index.param = &x;
     const int code = vc_type_base(v->type);
     const Source source = ep->mode == 3 ? sourceDe(v) : Source{};
     Vecteur* r = static_cast<Vecteur*>(ep->index.Find(v, 0));
@@ -185,7 +188,12 @@ int traite(Vecteur* v, void* p)
             break;
         }
     }
-    if (!trouve) return entre(ep, v);
+    if (!trouve) {
+        const int r = entre(ep, v);
+        ep->index.param = nullptr;
+        return r;
+    }
+    ep->index.param = nullptr;
     switch (ep->mode) {
     case 1: marque(trouve, 128, true); break;
     case 2:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -230,49 +231,6 @@ int chargeUn(Vecteur* v, void* p)
     return 2;
 }
 
-// Faces moved into a twin whose neighbours are re-pointed at the exchange:
-// (original, copy), kept until the exchange or the abandon.
-std::vector<std::pair<Vecteur*, Vecteur*>> faces_deplacees;
-
-Vecteur* copieDe(Vecteur* v)
-{
-    auto it = std::lower_bound(faces_deplacees.begin(), faces_deplacees.end(), std::pair<Vecteur*, Vecteur*>{v, nullptr});
-    return it != faces_deplacees.end() && it->first == v ? it->second : nullptr;
-}
-
-Vecteur** liens(Vecteur* v)
-{
-    return reinterpret_cast<Vecteur**>(reinterpret_cast<char*>(v) + offsetof(VecteurFace3, voisins));
-}
-
-void liensRepointes()
-{
-    std::sort(faces_deplacees.begin(), faces_deplacees.end());
-    for (auto& [orig, copie] : faces_deplacees) {
-        Vecteur* l[3];
-        std::memcpy(l, liens(copie), sizeof l);
-        for (Vecteur*& n : l) {
-            if (!n) continue;
-            Vecteur* nc = copieDe(n);
-            if (nc) {
-                n = nc;
-                continue;
-            }
-            // A neighbour that stays (another layer) now points to the copy.
-            if (n->marque == MARQUE_VIVANT && vc_type_base(n->type) == VC_FACE3) {
-                Vecteur* ln[3];
-                std::memcpy(ln, liens(n), sizeof ln);
-                for (Vecteur*& x : ln)
-                    if (x == orig) x = copie;
-                std::memcpy(liens(n), ln, sizeof ln);
-            }
-        }
-        std::memcpy(liens(copie), l, sizeof l);
-    }
-    faces_deplacees.clear();
-    faces_deplacees.shrink_to_fit();
-}
-
 template <class F>
 void chaqueSlot(Couche* c, F&& f)
 {
@@ -285,6 +243,49 @@ void chaqueSlot(Couche* c, F&& f)
                 if (v == b.dernier) break;
             }
         }
+}
+
+Vecteur** liens(Vecteur* v)
+{
+    return reinterpret_cast<Vecteur**>(reinterpret_cast<char*>(v) + offsetof(VecteurFace3, voisins));
+}
+
+bool faceDeplacee(const Vecteur* v)
+{
+    return v && v->type && v->marque == MARQUE_DEPLACE && vc_type_base(v->type) == VC_FACE3;
+}
+
+// A moved face keeps the address of its copy in its first link (its links
+// live on in the copy): no table beside the twin.
+Vecteur* copieDe(Vecteur* v)
+{
+    Vecteur* c;
+    std::memcpy(&c, liens(v), sizeof c);
+    return c;
+}
+
+// The links of the copies, and of the faces that stay (other layers)
+// pointing to moved ones, re-pointed to the copies.
+void liensRepointes(Couche* jumelle)
+{
+    chaqueSlot(jumelle, [](Vecteur* copie) {
+        if (!copie->type || copie->marque != MARQUE_VIVANT || vc_type_base(copie->type) != VC_FACE3) return;
+        Vecteur* l[3];
+        std::memcpy(l, liens(copie), sizeof l);
+        for (Vecteur*& n : l) {
+            if (!n) continue;
+            if (faceDeplacee(n)) {
+                n = copieDe(n);
+            } else if (n->type && n->marque == MARQUE_VIVANT && vc_type_base(n->type) == VC_FACE3) {
+                Vecteur* ln[3];
+                std::memcpy(ln, liens(n), sizeof ln);
+                for (Vecteur*& x : ln)
+                    if (faceDeplacee(x)) x = copieDe(x);
+                std::memcpy(liens(n), ln, sizeof ln);
+            }
+        }
+        std::memcpy(liens(copie), l, sizeof l);
+    });
 }
 
 void jumelleLibere(Couche* j)
@@ -331,6 +332,22 @@ int vc_tri_charge(void* x, CTri* index, const char* nom)
     return c.echec ? -1 : c.entres;
 }
 
+namespace {
+
+// One vector copied to the end of its layer's twin; false when refused.
+bool deplace(Vecteur* v)
+{
+    Couche* c = vect_couche(v);
+    Couche* j = c ? jumelleDe(c) : nullptr;
+    Vecteur* copie = j ? vect_copie_vc(v, j, 1) : nullptr;
+    if (!copie) return false;
+    if (vc_type_base(v->type) == VC_FACE3) std::memcpy(liens(v), &copie, sizeof copie);
+    v->marque = MARQUE_DEPLACE;
+    return true;
+}
+
+}  // namespace
+
 int vc_tri_ecrit(CTri* index)
 {
     if (!index) return 0;
@@ -339,19 +356,7 @@ int vc_tri_ecrit(CTri* index)
     for (void* r = index->Next(nullptr); r; r = index->Next(nullptr)) {
         auto* v = static_cast<Vecteur*>(r);
         if (v->marque != MARQUE_VIVANT || !v->type) continue;
-        Couche* c = vect_couche(v);
-        Couche* j = c ? jumelleDe(c) : nullptr;
-        Vecteur* copie = j ? vect_copie_vc(v, j, 1) : nullptr;
-        if (!copie) return n ? -n : -1;
-        if (vc_type_base(v->type) == VC_FACE3) {
-            try {
-                faces_deplacees.emplace_back(v, copie);
-            } catch (...) {
-                vect_supprime(copie);
-                return n ? -n : -1;
-            }
-        }
-        v->marque = MARQUE_DEPLACE;
+        if (!deplace(v)) return n ? -n : -1;
         ++n;
     }
     return n;
@@ -359,7 +364,7 @@ int vc_tri_ecrit(CTri* index)
 
 int vc_tri_echange(Projet* p)
 {
-    liensRepointes();
+    chaqueCoucheTriee(p, [](Couche* c) { liensRepointes(c->jumelle_tri); });
     chaqueCoucheTriee(p, [](Couche* c) {
         Couche* j = c->jumelle_tri;
         vc_libere(c, 0);
@@ -379,13 +384,14 @@ int vc_tri_echange(Projet* p)
 
 int vc_tri_abandonne(Projet* p)
 {
-    faces_deplacees.clear();
-    faces_deplacees.shrink_to_fit();
     int n = 0;
     chaqueCoucheTriee(p, [&](Couche* c) {
         Couche* j = c->jumelle_tri;
         chaqueSlot(c, [](Vecteur* v) {
-            if (v->type && v->marque == MARQUE_DEPLACE) v->marque = MARQUE_VIVANT;
+            if (!v->type || v->marque != MARQUE_DEPLACE) return;
+            // A face's links come back from its copy.
+            if (vc_type_base(v->type) == VC_FACE3) std::memcpy(liens(v), liens(copieDe(v)), 3 * sizeof(Vecteur*));
+            v->marque = MARQUE_VIVANT;
         });
         c->nom[0] = j->nom[0];
         c->jumelle_tri = nullptr;
@@ -414,37 +420,14 @@ int axe(const char* nom)
     return c == 'Y' ? 1 : c == 'Z' ? 2 : 0;
 }
 
-struct Cellule {
-    int k2;
-    int32_t debut, largeur;
-    CTri* index;  // null: only tell whether one is there
-    bool trouve = false;
-    bool echec = false;
-};
-
-int celluleUn(Vecteur* v, void* p)
-{
-    auto* c = static_cast<Cellule*>(p);
-    int32_t a[3];
-    lit(v, 0, a);
-    if (int64_t(a[c->k2]) < c->debut || int64_t(a[c->k2]) >= int64_t(c->debut) + c->largeur) return 1;
-    c->trouve = true;
-    if (!c->index) return 0;
-    if (!c->index->Insert(v, 0, 1)) {
-        c->echec = true;
-        return 0;
-    }
-    return 2;
-}
-
-int existe(Vecteur*, void*)
-{
-    return 0;
-}
-
 int32_t borne(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int64_t divBas(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 void boiteVide(Boite& b)
@@ -452,10 +435,6 @@ void boiteVide(Boite& b)
     std::memset(&b, 0, sizeof b);
     boite_vide(&b);
 }
-
-}  // namespace
-
-namespace {
 
 // Inside a cell: the second key, then the first, then the order met.
 struct DeuxCles {
@@ -467,6 +446,67 @@ int cleComposee(const void* a, const void* b, const void* p)
     const auto* d = static_cast<const DeuxCles*>(p);
     const int r = d->k2(a, b, nullptr);
     return r ? r : d->k1(a, b, nullptr);
+}
+
+// One pass over the cells of width w from mn: a strip of the first axis
+// holds the vectors whose box it is the first to meet; inside it a cell of
+// the second axis those whose point 1 lies in it.
+struct Grille {
+    int k1, k2;
+    int32_t mn[3];
+    int64_t w;
+    DeuxCles cles;
+};
+
+// The box of a vector as the bounded walks see it (an arc widened by its
+// sagitta + 1) along one axis.
+void etendueAxe(const Vecteur* v, int k, int64_t& a, int64_t& b)
+{
+    const int n = vc_nombre_points(vc_type_base(v->type));
+    int32_t p[3];
+    lit(v, 0, p);
+    a = b = p[k];
+    for (int i = 1; i < n; ++i) {
+        lit(v, i, p);
+        a = std::min<int64_t>(a, p[k]);
+        b = std::max<int64_t>(b, p[k]);
+    }
+    if (vc_type_base(v->type) == VC_ARC) {
+        int32_t f;
+        std::memcpy(&f, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, fleche), 4);
+        a -= std::llabs(int64_t(f)) + 1;
+        b += std::llabs(int64_t(f)) + 1;
+    }
+}
+
+struct Place {
+    Vecteur* v;
+    int64_t cellule;
+};
+
+struct Bande {
+    const Grille* g;
+    int64_t strie;
+    std::vector<Place>* pris;
+};
+
+int bandeUn(Vecteur* v, void* p)
+{
+    auto* b = static_cast<Bande*>(p);
+    const Grille& g = *b->g;
+    int64_t a, z;
+    etendueAxe(v, g.k1, a, z);
+    int32_t p1[3];
+    lit(v, 0, p1);
+    const int64_t cellule = divBas(int64_t(p1[g.k2]) - g.mn[g.k2], g.w);
+    // The first strip whose range [lo - 1, lo + w + 1] meets the box (and,
+    // on one axis, the cell's range too).
+    int64_t s = std::max<int64_t>(0, divBas(a - g.mn[g.k1] - 2 + g.w - 1, g.w) - 1);
+    while (g.mn[g.k1] + s * g.w + g.w + 1 < a) ++s;
+    if (g.k1 == g.k2) s = std::max(s, cellule - 1);
+    if (s != b->strie) return 1;
+    b->pris->push_back({v, cellule});
+    return 2;
 }
 
 }  // namespace
@@ -485,15 +525,13 @@ double vc_trie(Couche* c, const char* cle1, const char* cle2, int passes)
         if (vc_tri_charge(c, &t1) >= 0) vc_tri_applique(&t1, p);
         return 0;
     }
-    // The layer is rewritten once, by the cells: the first key orders the
-    // vectors that the second leaves equal, as a first pass would have.
-    DeuxCles cles{t2.fct, t1.fct};
-    t2.fct = cleComposee;
-    t2.param = &cles;
-
-    int32_t mn[3], mx[3];
-    vc_etendue(c, mn, mx, 0, 0);
-    const double d1 = (double(mx[k1]) - mn[k1]) * ECH_INV, d2 = (double(mx[k2]) - mn[k2]) * ECH_INV;
+    // The layer is rewritten once, by the cells: inside a cell the first
+    // key orders the vectors that the second leaves equal, as a rewrite by
+    // the first key before the cells would have.
+    Grille g{k1, k2, {}, 1, {t2.fct, t1.fct}};
+    int32_t mx[3];
+    vc_etendue(c, g.mn, mx, 0, 0);
+    const double d1 = (double(mx[k1]) - g.mn[k1]) * ECH_INV, d2 = (double(mx[k2]) - g.mn[k2]) * ECH_INV;
     double aire = std::fabs(d1 * d2) + 0.01;
     const double k = n / 30 + 1;
     const int8_t v3d = variables_generales.V3D;
@@ -505,45 +543,49 @@ double vc_trie(Couche* c, const char* cle1, const char* cle2, int passes)
     int restant = passes < 0 ? 0 : passes;
     bool final = restant == 0;
     double cote = 0;
+    std::vector<Place> pris;
+    auto ordre = [&g](const Place& a, const Place& b) {
+        if (a.cellule != b.cellule) return a.cellule < b.cellule;
+        return cleComposee(a.v, b.v, &g.cles) < 0;
+    };
     for (;;) {
         cote = std::sqrt(aire / k);
         const double f1 = d1 / cote - std::floor(d1 / cote), f2 = d2 / cote - std::floor(d2 / cote);
         const double f = std::min(f1, f2);
         if (f < 0.25) cote += f * cote / 2 + 0.0001;
-        const int32_t w = std::max<int32_t>(1, coord_en_entier(cote));
+        g.w = std::max<int32_t>(1, coord_en_entier(cote));
         double couverte = 0;
         bool echec = false;
-        for (int64_t lo = mn[k1]; lo <= mx[k1] && !echec; lo += w) {
+        int64_t strie = 0;
+        for (int64_t lo = g.mn[k1]; lo <= mx[k1] && !echec; lo += g.w, ++strie) {
             Boite bande;
             boiteVide(bande);
             for (int i = 0; i < 3; ++i) {
                 bande.min[i] = -0x7FFFFFFF;
                 bande.max[i] = 0x7FFFFFFF;
             }
-            bande.min[k2] = borne(int64_t(mn[k2]) - 1);
+            bande.min[k2] = borne(int64_t(g.mn[k2]) - 1);
             bande.max[k2] = borne(int64_t(mx[k2]) + 1);
             bande.min[k1] = std::max(bande.min[k1], borne(lo - 1));
-            bande.max[k1] = std::min(bande.max[k1], borne(lo + w + 1));
-            if (bande.min[k1] > bande.max[k1]) continue;
-            Boite b0 = bande;
-            if (vc_boite_parametre(c, &b0, -1, 0, existe, nullptr, 1) == 0) continue;
-            for (int64_t lo2 = mn[k2]; lo2 <= mx[k2]; lo2 += w) {
-                Boite cel = bande;
-                cel.min[k2] = std::max(cel.min[k2], borne(lo2 - 1));
-                cel.max[k2] = std::min(cel.max[k2], borne(lo2 + w + 1));
-                if (cel.min[k2] > cel.max[k2]) continue;
-                Cellule e{k2, borne(lo2), w, final ? &t2 : nullptr};
-                vc_boite_parametre(c, &cel, -1, 0, celluleUn, &e, 1);
-                if (e.echec || (final && vc_tri_ecrit(&t2) < 0)) {
+            bande.max[k1] = std::min(bande.max[k1], borne(lo + g.w + 1));
+            pris.clear();
+            Bande b{&g, strie, &pris};
+            try {
+                vc_boite_parametre(c, &bande, -1, 0, bandeUn, &b, 1);
+                std::stable_sort(pris.begin(), pris.end(), ordre);
+            } catch (const std::bad_alloc&) {
+                echec = true;
+                break;
+            }
+            for (size_t i = 0; i < pris.size(); ++i) {
+                if (i == 0 || pris[i].cellule != pris[i - 1].cellule) couverte += cote * cote;
+                if (final && !deplace(pris[i].v)) {
                     echec = true;
                     break;
                 }
-                if (final) t2.Clear();
-                if (e.trouve) couverte += cote * cote;
             }
         }
         if (echec) {
-            t2.Clear();
             vc_tri_abandonne(p);
             return 0;
         }
