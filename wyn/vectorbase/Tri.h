@@ -1,9 +1,12 @@
 // Sorting the vectors of a layer: one key through a sorted index (CTri)
 // with a compare function of the key table, and vc_trie, which regroups
 // the vectors cell by cell of a square grid, each cell in the order of a
-// second key. Sorted vectors are written into a twin layer whose content
-// the layer's record then takes over, so the record keeps its address and
-// name.
+// second key. Sorted vectors are copied into a twin layer (not linked into
+// the project) whose content the layer's record then takes over, so the
+// record keeps its address and name. Until then a copied vector stays in
+// place, passed over by walks, and three-point faces keep the address of
+// their copy; at the exchange the face links are re-pointed to the copies
+// and the old blocks freed.
 //   A sort that cannot finish (a slot refused, Escape, vectors left over)
 //   leaves the layer as it was: no twin stays, no name keeps byte 219.
 //   Threads: the host's main thread only.
@@ -35,8 +38,8 @@ bool vect_egal(const Vecteur* a, const Vecteur* b);
 // layers are put back as they were and the result is negative.
 int vc_tri_applique(CTri* index, Projet* projet);
 // The index's vectors copied in order into their layers' twins (made on
-// first need), the originals deleted; the number treated, negative (minus
-// the number treated, -1 for none) when a slot was refused.
+// first need); the number treated, negative (minus the number treated, -1
+// for none) when a slot was refused.
 int vc_tri_ecrit(CTri* index);
 // Every layer of the project being sorted takes over its twin's content;
 // 1.
@@ -44,7 +47,9 @@ int vc_tri_echange(Projet* projet);
 // Every layer of the project being sorted put back as it was before the
 // sort (the twin's copies freed); the layers restored.
 int vc_tri_abandonne(Projet* projet);
-// Sorts a layer by the first key, then by cells ordered by the second key;
-// the cell size in metres of the final pass, 0 with 10 vectors or fewer or
-// when the sort did not finish.
+// Sorts a layer by cells (strip of the first key's axis, then cell of the
+// second's), each cell by the second key, then the first, then the order
+// met; a layer of 10 vectors or fewer by the first key only. The cell
+// size in metres of the final pass; 0 for a small layer or a sort that did
+// not finish.
 double vc_trie(Couche* couche, const char* cle1, const char* cle2, int passes);
