@@ -1,0 +1,547 @@
+// Hatch lines of closed contours: the scan-line hatching against shapely,
+// the hatching drawer's choices (orientation, angle rule, modes, solid or
+// lines, layers, dash phase, the cap), the hatch line walker, the solid
+// fill through a fake mesh builder, and the HATCH entities read back by
+// python3-ezdxf.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/paths.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/styles/cartolgn.h"
+#include "wyn/styles/dialcarto.h"
+#include "wyn/styles/gpr_acad.h"
+#include "wyn/styles/gpr_acad_entity.h"
+#include "wyn/styles/hachures.h"
+#include "wyn/styles/tligne_compilee.h"
+#include "wyn/tests/Enregistreur.h"
+#include "wyn/tests/Imprime.h"
+#include "wyn/tests/PolyAides.h"
+#include "wyn/tests/Python.h"
+#include "wyn/vectorbase/Variables.h"
+
+using wyntest::S;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// What the renderer would draw: its runs (points of one pen stroke).
+class Rendu : public gpr_acad {
+public:
+    struct Run {
+        std::vector<cad::Point3> pts;
+        int couleur;
+        cad::ObjectId calque;
+    };
+    std::vector<Run> runs;
+    ~Rendu() override { trace_chemin(); }
+    void sortie(const gpr_passage& r) override
+    {
+        Run x{{r.points.begin(), r.points.begin() + r.colonnes}, 0, {}};
+        if (!r.sources.empty()) {
+            x.couleur = r.sources[0]->couleur;
+            x.calque = r.sources[0]->calque;
+        }
+        runs.push_back(x);
+    }
+};
+
+std::string n(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+// "x y bulge ..." of a ring.
+std::string anneauTexte(const CPolyArc3D& p)
+{
+    std::string t;
+    for (const CPolyVertex* v = p.head(); v; v = v->next())
+        t += n(v->m_Pt.x) + " " + n(v->m_Pt.y) + " " + n(v->m_Bulge) + " ";
+    return t;
+}
+
+struct Seg {
+    double x1, y1, x2, y2;
+};
+
+std::vector<Seg> lisSegments(const std::vector<double>& v)
+{
+    std::vector<Seg> r;
+    for (size_t k = 0; k + 3 < v.size(); k += 4) r.push_back({v[k], v[k + 1], v[k + 2], v[k + 3]});
+    return r;
+}
+
+void trie(std::vector<Seg>& s)
+{
+    std::sort(s.begin(), s.end(), [](const Seg& a, const Seg& b) {
+        if (std::fabs(a.x1 - b.x1) > 1e-7) return a.x1 < b.x1;
+        return a.y1 < b.y1;
+    });
+}
+
+// --- Scan-line hatching against shapely ------------------------------------------------------
+
+struct Contour {
+    const char* nom;
+    std::vector<std::vector<S>> anneaux;
+    double angle, pas, phase, retrait;
+};
+
+TEST(Hachures, ScanLineSegmentsAreShapelysPiecesShortened)
+{
+    const double far = 523456.25, farY = 4712340.5;
+    const std::vector<Contour> cas = {
+        {"convexe", {{{0, 0}, {10, 0}, {12, 7}, {3, 9}}}, 0.3, 0.5, 0.25, 0.1},
+        {"concave", {{{0, 0}, {10, 0}, {10, 10}, {5, 3}, {0, 10}}}, kPi / 2, 0.75, 0, 0.05},
+        {"trous", {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{4, 4}, {8, 4}, {8, 8}, {4, 8}}, {{12, 12}, {16, 13}, {14, 16}}},
+         1.1, 0.625, 0.125, 0.2},
+        {"cercle", {{{0, -5, 0, 1}, {0, 5, 0, 1}}}, kPi / 2, 1, 0.25, 0},
+        {"arcs", {{{0, 0}, {10, 0, 0, 0.4}, {10, 10}, {0, 10, 0, -0.3}}}, 0.7, 0.5, 0.125, 0.05},
+        // Lines through the vertices: the left and right ones only touch.
+        {"losange", {{{-5, 0}, {0, -5}, {5, 0}, {0, 5}}}, kPi / 2, 1, 0, 0},
+        // A phase beyond the spacing gives the same lines as its remainder.
+        {"phase", {{{0, 0}, {7, 0}, {7, 7}, {0, 7}}}, 0.2, 0.5, 3.25, 0},
+        {"loin", {{{far, farY}, {far + 30, farY}, {far + 30, farY + 20}, {far + 10, farY + 25}}}, 2.0, 0.5, 0.25, 0.1},
+    };
+    std::string requetes;
+    std::vector<std::vector<Seg>> nous;
+    for (const Contour& c : cas) {
+        std::vector<CPolyArc3D> polys(c.anneaux.size());
+        std::vector<const CPolyArc3D*> anx;
+        std::string texte = "CAS " + n(c.angle) + " " + n(c.pas) + " " + n(c.phase) + " " + n(c.retrait) + " |";
+        for (size_t k = 0; k < c.anneaux.size(); ++k) {
+            for (const S& s : c.anneaux[k]) {
+                CPolyVertex v;
+                v.set({s.x, s.y, 0}, s.b, 0, 0, 0, 0, 0, 0);
+                polys[k].ajouteVertex(&v);
+            }
+            polys[k].setClosed(true);
+            anx.push_back(&polys[k]);
+            texte += (k ? " ; " : " ") + anneauTexte(polys[k]);
+        }
+        requetes += texte + "\n";
+        hachures_calcul calcul;
+        calcul.angle = c.angle;
+        calcul.espacement = c.pas;
+        calcul.phase = c.phase;
+        calcul.retrait = c.retrait;
+        std::vector<hachure_segment> segs;
+        ASSERT_TRUE(hachures_segments(anx, calcul, segs)) << c.nom;
+        std::vector<Seg> s;
+        for (const auto& h : segs) s.push_back({h.p.x, h.p.y, h.q.x, h.q.y});
+        nous.push_back(s);
+    }
+    const std::string sortie = wyntest::oracle("hachures_oracle.py", requetes);
+    size_t debut = 0;
+    for (size_t k = 0; k < cas.size(); ++k) {
+        const size_t fin = sortie.find("FIN", debut);
+        ASSERT_NE(fin, std::string::npos);
+        std::vector<Seg> ref = lisSegments(wyntest::nombres(sortie.substr(debut, fin - debut)));
+        debut = fin + 3;
+        std::vector<Seg> s = nous[k];
+        trie(ref);
+        trie(s);
+        ASSERT_EQ(s.size(), ref.size()) << cas[k].nom;
+        EXPECT_FALSE(s.empty()) << cas[k].nom;
+        for (size_t i = 0; i < s.size(); ++i) {
+            EXPECT_NEAR(s[i].x1, ref[i].x1, 1e-6) << cas[k].nom << " " << i;
+            EXPECT_NEAR(s[i].y1, ref[i].y1, 1e-6) << cas[k].nom << " " << i;
+            EXPECT_NEAR(s[i].x2, ref[i].x2, 1e-6) << cas[k].nom << " " << i;
+            EXPECT_NEAR(s[i].y2, ref[i].y2, 1e-6) << cas[k].nom << " " << i;
+        }
+    }
+}
+
+TEST(Hachures, VertexOnAHatchLineCountsOnceTwiceOrNot)
+{
+    // Vertical hatch lines x = k. The notch's tip (5, 4) touches x = 5 from
+    // below with both its segments on larger X: it counts twice and the
+    // line splits there; the crossing vertex (0, 0) counts once; the right
+    // corner (10, 0) only touches: not at all.
+    CPolyArc3D p;
+    wyntest::remplit(p, {{0, 0}, {3, 8}, {5, 4}, {7, 8}, {10, 0}, {5, -6}});
+    p.setClosed(true);
+    std::vector<const CPolyArc3D*> anx{&p};
+    hachures_calcul c;
+    c.angle = kPi / 2;
+    c.espacement = 1;
+    std::vector<hachure_croisement> x;
+    ASSERT_TRUE(hachures_croisements(anx, c, x));
+    auto sur = [&](double X) {
+        int k = 0;
+        for (const auto& h : x) k += std::fabs(h.X - X) < 1e-9;
+        return k;
+    };
+    EXPECT_EQ(sur(0), 1);
+    EXPECT_EQ(sur(5), 4);
+    EXPECT_EQ(sur(10), 0);
+    std::vector<hachure_segment> s;
+    ASSERT_TRUE(hachures_segments(anx, c, s));
+    std::vector<std::pair<double, double>> a5;
+    for (const auto& h : s)
+        if (std::fabs(h.p.x - 5) < 1e-9) a5.emplace_back(h.p.y, h.q.y);
+    ASSERT_EQ(a5.size(), 2u);
+    EXPECT_NEAR(a5[0].first, -6, 1e-9);
+    EXPECT_NEAR(a5[0].second, 4, 1e-9);
+    EXPECT_NEAR(a5[1].first, 4, 1e-9);
+    EXPECT_NEAR(a5[1].second, 4, 1e-9);
+    // With a retreat the twice-counted tip makes a reversed pair: nothing
+    // there, the lower piece shortened.
+    c.retrait = 0.1;
+    ASSERT_TRUE(hachures_segments(anx, c, s));
+    a5.clear();
+    for (const auto& h : s)
+        if (std::fabs(h.p.x - 5) < 1e-9) a5.emplace_back(h.p.y, h.q.y);
+    ASSERT_EQ(a5.size(), 1u);
+    EXPECT_NEAR(a5[0].first, -5.9, 1e-9);
+    EXPECT_NEAR(a5[0].second, 3.9, 1e-9);
+}
+
+TEST(Hachures, DenseHatchingWarnsAtTheThousandthBlockAndStopsAtTheCap)
+{
+    auto avant = _print;
+    _print = imprimeTest;
+    g_imprime.clear();
+    // 2 crossings a line: 100,000 lines give 2,000 blocks of 100.
+    CPolyArc3D p;
+    wyntest::remplit(p, {{0, 0}, {50, 0}, {100, 0}, {100, 1}, {50, 1}, {0, 1}});
+    p.setClosed(true);
+    std::vector<const CPolyArc3D*> anx{&p};
+    hachures_calcul c;
+    c.angle = kPi / 2;
+    c.espacement = 0.001;
+    c.phase = 0.0005;
+    c.nom_ligne = "DENSE";
+    std::vector<hachure_segment> s;
+    ASSERT_TRUE(hachures_segments(anx, c, s));
+    EXPECT_EQ(c.blocs, 2000u);
+    EXPECT_EQ(s.size(), 100000u);
+    const std::string message = "\nProbleme de hachures trop serrées sur Tligne:DENSE";
+    EXPECT_EQ(g_imprime, message);
+    // The cap: nothing at all, and a line.
+    g_imprime.clear();
+    c.plafond = 150000;
+    EXPECT_FALSE(hachures_segments(anx, c, s));
+    EXPECT_TRUE(s.empty());
+    EXPECT_TRUE(c.plafonne);
+    EXPECT_NE(g_imprime.find("150000"), std::string::npos) << g_imprime;
+    _print = avant;
+}
+
+// --- The hatching drawer -------------------------------------------------------------------
+
+class Hachurage : public ::testing::Test {
+protected:
+    cad::Database db{true};
+    void SetUp() override
+    {
+        cad::setWorkingDatabase(&db);
+        p = new dialcarto("dialcarto");
+        p->Normalise();
+        dialcarto_ecran = p;
+        cartolgn d(p);
+        Wauload(&d);
+        ligne("TRAIT", "3,1!1,100");
+        avant_ = _print;
+        _print = imprimeTest;
+        g_imprime.clear();
+    }
+    void TearDown() override
+    {
+        _print = avant_;
+        maille_fabrique = nullptr;
+        dialcarto_ecran = nullptr;
+        delete p;
+        cad::setWorkingDatabase(nullptr);
+    }
+    void ligne(const char* nom, const char* texte) { ASSERT_GT(cartolgn(p).ajoute_tligne(nom, "CARTO", texte, 1), 0); }
+    int dessine(gpr_acad& r, const CPolyArc3D& poly, const char* nom, const char* calque = "ZONE$BATI")
+    {
+        cartolgn d(&r);
+        d.set_ligne(nom);
+        d.set_calque(calque);
+        d.base = &db;
+        return waudraw(&d, &poly);
+    }
+    // Directions (radians mod pi) of the runs of the hatch layer.
+    static std::vector<double> directions(const Rendu& r, cad::ObjectId calque)
+    {
+        std::vector<double> d;
+        for (const auto& x : r.runs)
+            if (x.calque == calque && x.pts.size() >= 2) {
+                double a = std::atan2(x.pts.back().y - x.pts[0].y, x.pts.back().x - x.pts[0].x);
+                if (a < 0) a += kPi;
+                if (a >= kPi - 1e-9) a -= kPi;
+                d.push_back(a);
+            }
+        return d;
+    }
+    cad::ObjectId calque(const char* nom)
+    {
+        cad::ObjectId id;
+        tbl_layer_id(nom, &id, 0, &db);
+        return id;
+    }
+    dialcarto* p = nullptr;
+    int (*avant_)(const char*, ...) = nullptr;
+};
+
+CPolyArc3D& rectangle(CPolyArc3D& p, double l, double h, uint8_t forme0 = 0, uint8_t forme1 = 0)
+{
+    wyntest::remplit(p, {{0, 0, 0, 0, 0, forme0}, {l, 0, 0, 0, 0, forme1}, {l, h}, {0, h}});
+    p.setClosed(true);
+    return p;
+}
+
+TEST_F(Hachurage, LinesAreTheScanLineSegmentsOnTheHLayer)
+{
+    ligne("HACH", "1,1!301,TRAIT,5,100,0,20");
+    CPolyArc3D poly;
+    rectangle(poly, 10, 6);
+    Rendu r;
+    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+    r.trace_chemin();
+    const cad::ObjectId h = calque("ZONE$H_BATI");
+    ASSERT_FALSE(h.isNull());
+    // C = 20 x the fifth scale 0.1: lines 2 apart along x (A = 100 on the
+    // main orientation 0), S = 0.1 off both ends.
+    std::vector<std::string> t;
+    for (const auto& x : r.runs) {
+        EXPECT_EQ(x.calque, h);
+        EXPECT_EQ(x.couleur, 5);
+        t.push_back(n(x.pts.front().x) + " " + n(x.pts.front().y) + " " + n(x.pts.back().x) + " " + n(x.pts.back().y));
+    }
+    const std::vector<std::string> attendu = {"0.10000000000000001 2 9.9000000000000004 2",
+                                              "0.10000000000000001 4 9.9000000000000004 4"};
+    EXPECT_EQ(t, attendu);
+}
+
+TEST_F(Hachurage, OrientationAndAngleRule)
+{
+    const cad::ObjectId* h = nullptr;
+    (void)h;
+    struct Cas {
+        const char* texte;
+        uint8_t forme1;  // form of the second vertex (its segment is the short side)
+        double gisement;
+        double attendu;  // direction of the hatch lines, radians mod pi
+    } cas[] = {
+        // The longest segment (0 -> 20 along x) gives the orientation.
+        {"1,1!301,TRAIT,5,100,0,5", 0, 100, 0},
+        {"1,1!301,TRAIT,5,0,0,5", 0, 100, kPi / 2},
+        {"1,1!301,TRAIT,5,150,0,5", 0, 100, kPi / 4},
+        // An Oriente vertex on the short side wins over the longer ones.
+        {"1,1!301,TRAIT,5,100,0,5", 4, 100, kPi / 2},
+        // A of 50000 or more: the bottom-of-sheet bearing (150 grads).
+        {"1,1!301,TRAIT,5,50100,0,5", 0, 150, kPi / 4},
+        // ... unless an Oriente vertex imposes its own.
+        {"1,1!301,TRAIT,5,50100,0,5", 4, 150, kPi / 2},
+    };
+    for (const Cas& c : cas) {
+        ligne("HACH", c.texte);
+        p->gisement = c.gisement;
+        CPolyArc3D poly;
+        wyntest::remplit(poly, {{0, 0}, {20, 0, 0, 0, 0, c.forme1}, {20, 6}, {0, 6}});
+        poly.setClosed(true);
+        Rendu r;
+        EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+        r.trace_chemin();
+        const auto d = directions(r, calque("ZONE$H_BATI"));
+        ASSERT_FALSE(d.empty()) << c.texte;
+        for (double a : d) EXPECT_NEAR(a, c.attendu, 1e-9) << c.texte << " " << int(c.forme1);
+    }
+}
+
+TEST_F(Hachurage, ShortContourDrawsNothingAndDesabilleKeepsOnlyBorders)
+{
+    ligne("HACH", "1,1!300,TRAIT,3,0!301,TRAIT,5,100,0,5");
+    {
+        CPolyArc3D poly;
+        wyntest::remplit(poly, {{0, 0}, {0.004, 0}});
+        Rendu r;
+        EXPECT_EQ(dessine(r, poly, "HACH"), 0);
+        r.trace_chemin();
+        EXPECT_TRUE(r.runs.empty());
+    }
+    // Désabille (form 5) in the ring scanned first: borders, no hatch.
+    CPolyArc3D poly;
+    rectangle(poly, 10, 6, 0, 5);
+    Rendu r;
+    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+    r.trace_chemin();
+    ASSERT_FALSE(r.runs.empty());
+    for (const auto& x : r.runs) EXPECT_EQ(x.couleur, 3);
+}
+
+TEST_F(Hachurage, SolidOrLinesByTheSpacingAndItsFlagDigit)
+{
+    int appels = 0;
+    static int* compte;
+    compte = &appels;
+    maille_fabrique = [](const std::vector<std::vector<CPoint3d>>&, const char*) {
+        ++*compte;
+        return std::vector<maille_face>{};
+    };
+    const struct {
+        const char* c;
+        bool lignes;
+    } cas[] = {{"4.0", false}, {"3.1", true}, {"3.2", false}, {"4.2", true}};
+    for (const auto& k : cas) {
+        ligne("HACH", ("1,1!301,TRAIT,5,100,0," + std::string(k.c)).c_str());
+        CPolyArc3D poly;
+        rectangle(poly, 10, 6);
+        Rendu r;
+        appels = 0;
+        EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+        r.trace_chemin();
+        EXPECT_EQ(appels, k.lignes ? 0 : 1) << k.c;
+        EXPECT_EQ(!r.runs.empty(), k.lignes) << k.c;
+    }
+}
+
+TEST_F(Hachurage, HatchingModesAndOpenContours)
+{
+    ligne("HACH", "1,1!300,TRAIT,3,0!301,TRAIT,5,100,0,5");
+    for (const int mode : {0, 1, 2})
+        for (const bool ferme : {true, false}) {
+            p->hachures = mode;
+            CPolyArc3D poly;
+            wyntest::remplit(poly, {{0, 0}, {10, 0}, {10, 6}, {0, 6}});
+            poly.setClosed(ferme);
+            Rendu r;
+            EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+            r.trace_chemin();
+            int bords = 0, hachures = 0;
+            for (const auto& x : r.runs) (x.couleur == 3 ? bords : hachures)++;
+            EXPECT_GT(bords, 0) << mode << ferme;
+            const bool attendu = mode == 2 || (mode == 1 && ferme);
+            EXPECT_EQ(hachures > 0, attendu) << mode << " " << ferme;
+        }
+}
+
+TEST_F(Hachurage, DisplayContextMakesNoHLayer)
+{
+    ligne("HACH", "1,1!301,TRAIT,5,100,0,5");
+    CPolyArc3D poly;
+    rectangle(poly, 10, 6);
+    wyntest::Enregistreur ctx;
+    Rendu r;
+    r.set_draw(&ctx);
+    EXPECT_EQ(dessine(r, poly, "HACH", "ECRAN$BATI"), 1);
+    EXPECT_TRUE(calque("ECRAN$H_BATI").isNull());
+    Rendu r2;
+    EXPECT_EQ(dessine(r2, poly, "HACH", "ECRAN$BATI"), 1);
+    EXPECT_FALSE(calque("ECRAN$H_BATI").isNull());
+}
+
+TEST_F(Hachurage, OddFlagDigitAlignsTheDashesOfAllLines)
+{
+    // Dashes of 1 x L = 0.1 ... scaled: 10 units dash, 10 gap (period 20).
+    ligne("TIRET", "3,1!1,100!0,100");
+    for (const bool aligne : {true, false}) {
+        ligne("HACH", aligne ? "1,1!301,TIRET,5.1,0,0,30" : "1,1!301,TIRET,5,0,0,30");
+        CPolyArc3D poly;
+        // A slanted left side: the lines start at different Y.
+        wyntest::remplit(poly, {{0, 0}, {40, 0}, {40, 60}, {0, 60}, {-7, 30}});
+        poly.setClosed(true);
+        Rendu r;
+        EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+        r.trace_chemin();
+        // Lines run along y (A = 0 on the orientation 0... of the long side).
+        ASSERT_GT(r.runs.size(), 4u);
+        bool tous = true;
+        for (const auto& x : r.runs) {
+            // Dash starts on a grid of 20 along the line.
+            const double y = x.pts.front().y - 0.1;
+            const double m = std::fmod(std::fmod(y, 20) + 20, 20);
+            if (std::fabs(m) > 1e-6 && std::fabs(m - 20) > 1e-6 && std::fabs(x.pts.front().y - 0.1) > 1e-6 &&
+                x.pts.front().y > 0.2)
+                tous = false;
+        }
+        if (aligne) {
+            EXPECT_TRUE(tous);
+        }
+    }
+}
+
+TEST_F(Hachurage, CapOfCrossingsDrawsNothing)
+{
+    // 1,000,001 hatch lines 0.001 apart across segments of 100 spacings
+    // each... (the segment rule) give more than 2,000,000 crossings.
+    ligne("HACH", "1,1!301,TRAIT,5,0,0,0.01");
+    CPolyArc3D poly;
+    std::vector<S> v;
+    for (int k = 0; k <= 10; ++k) v.push_back({k * 100.05, 0});
+    for (int k = 10; k >= 0; --k) v.push_back({k * 100.05, 1});
+    for (const S& s : v) {
+        CPolyVertex x;
+        x.set({s.x, s.y, 0}, 0, 0, 0, 0, 0, 0, 0);
+        poly.ajouteVertex(&x);
+    }
+    poly.setClosed(true);
+    Rendu r;
+    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+    r.trace_chemin();
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_NE(g_imprime.find("trop serrées sur Tligne:HACH"), std::string::npos) << g_imprime;
+    EXPECT_NE(g_imprime.find("2000000"), std::string::npos) << g_imprime;
+}
+
+// --- The hatch line walker -----------------------------------------------------------------
+
+TEST_F(Hachurage, WalkerCodes9And10AndThePassLimit)
+{
+    // The walker over 0 -> 12 along x with the drawer prepared by hand.
+    auto marche = [&](const char* texte, double v9, double a, double b, int plume) {
+        ligne("W", texte);
+        Rendu r;
+        cartolgn d(&r);
+        EXPECT_GT(d.trouve_tligne("W", nullptr), 0);
+        d.instruction = tligne::ENTETE;
+        CPolyVertex va, vb;
+        va.set({0, 0, 0}, 0, 0, 0, 0, 0, 0, 0);
+        vb.set({12, 0, 0}, 0, 0, 0, 0, 0, 0, 0);
+        d.vertex = &va;
+        d.vertex_suivant = &vb;
+        d.valeur9 = v9;
+        d.valeur10[0] = a;
+        d.valeur10[1] = b;
+        d.plume = plume;
+        EXPECT_EQ(d.draw_droit(), 1);
+        r.trace_chemin();
+        std::string t;
+        for (const auto& x : r.runs) t += (t.empty() ? "" : " | ") + n(x.pts.front().x) + " " + n(x.pts.back().x);
+        return t;
+    };
+    // Code 9, N = 4: L = 12 / 4, dashes and gaps of 1 x L.
+    EXPECT_EQ(marche("3,1!1,1!0,1", 4, 0, 0, 0), "0 3 | 6 9");
+    // Code 10 (2, 3): the first 2 and the last 3 walked, the gap between
+    // left out.
+    EXPECT_EQ(marche("3,1!1,100", 0, 2, 3, 0), "0 2 | 9 12");
+    // Code 10 longer than the piece: walked whole.
+    EXPECT_EQ(marche("3,1!1,100", 0, 8, 5, 0), "0 12");
+    // A line without dashes: after 5000 passes the rest goes with the
+    // pen as it is (down here, up: nothing).
+    EXPECT_EQ(marche("3,1!101,1,0", 0, 0, 0, 1), "0 12");
+    EXPECT_EQ(marche("3,1!101,1,0", 0, 0, 0, 0), "");
+}
+
+}  // namespace
