@@ -3,6 +3,7 @@
 // contour.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -388,7 +389,7 @@ void Hachurage::lignes(cartolgn& sous, int o, double theta, double espacement, d
         } else {
             // Y along the line of the segment's start: the dashes of every
             // line keep one phase.
-            const double Y = (h.p.y - calcul.y0) * c + (h.p.x - calcul.x0) * s - d.echelles[cartolgn::S];
+            const double Y = (h.p.y - calcul.y0) * c + (h.p.x - calcul.x0) * s;
             double rl = -std::fmod(Y, periode);
             if (rl > 0) rl -= periode;
             sous.reste = rl;

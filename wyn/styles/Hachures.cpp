@@ -94,7 +94,10 @@ bool calcule(const std::vector<const CPolyArc3D*>& anneaux, hachures_calcul& c, 
             const CPoint3d p1 = tourne(v->m_Pt), p2 = tourne(w->m_Pt);
             const double xmin = std::min(p1.x, p2.x), xmax = std::max(p1.x, p2.x);
             const CPolyVertex* suivant = v->next();
-            if (xmax - xmin < 0.0001 || (xmax - xmin) / pas > 100000) {
+            // An arc reaches beyond its chord by up to its sagitta: an arc
+            // whose chord runs along the hatch lines still crosses them.
+            const double f = v->m_Bulge != 0 ? std::fabs(v->m_Bulge) * std::hypot(p2.x - p1.x, p2.y - p1.y) / 2 : 0;
+            if (xmax - xmin + 2 * f < 0.0001 || (xmax - xmin + 2 * f) / pas > 100000) {
                 v = suivant;
                 continue;
             }

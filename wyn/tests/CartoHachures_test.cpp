@@ -4,6 +4,7 @@
 // fill through a fake mesh builder, and the HATCH entities read back by
 // python3-ezdxf.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/Editor.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/paths.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
@@ -30,7 +33,6 @@
 #include "wyn/styles/hachures.h"
 #include "wyn/styles/tligne_compilee.h"
 #include "wyn/tests/Enregistreur.h"
-#include "wyn/tests/Imprime.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Variables.h"
@@ -65,9 +67,20 @@ public:
 std::string n(double v)
 {
     char b[64];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
+    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::general, 17);
+    return std::string(b, r.ptr);
 }
+
+// What the plug-in prints on the command line, gathered.
+std::string g_sortie;
+struct Capture {
+    Capture()
+    {
+        g_sortie.clear();
+        cad::setOutputSink([](std::u16string_view t) { g_sortie += sys::fromUtf16(t); });
+    }
+    ~Capture() { cad::setOutputSink(nullptr); }
+};
 
 // "x y bulge ..." of a ring.
 std::string anneauTexte(const CPolyArc3D& p)
@@ -172,12 +185,12 @@ TEST(Hachures, ScanLineSegmentsAreShapelysPiecesShortened)
 
 TEST(Hachures, VertexOnAHatchLineCountsOnceTwiceOrNot)
 {
-    // Vertical hatch lines x = k. The notch's tip (5, 4) touches x = 5 from
-    // below with both its segments on larger X: it counts twice and the
-    // line splits there; the crossing vertex (0, 0) counts once; the right
-    // corner (10, 0) only touches: not at all.
+    // Vertical hatch lines x = k. The reflex vertex (4, 0) touches x = 4
+    // with both its segments on larger X: it counts twice and the line
+    // splits there. The corners (10, -5) and (10, 5) only touch x = 10
+    // from smaller X: not at all. (0, -5) and (0, 5) count once each.
     CPolyArc3D p;
-    wyntest::remplit(p, {{0, 0}, {3, 8}, {5, 4}, {7, 8}, {10, 0}, {5, -6}});
+    wyntest::remplit(p, {{0, -5}, {10, -5}, {4, 0}, {10, 5}, {0, 5}});
     p.setClosed(true);
     std::vector<const CPolyArc3D*> anx{&p};
     hachures_calcul c;
@@ -190,36 +203,32 @@ TEST(Hachures, VertexOnAHatchLineCountsOnceTwiceOrNot)
         for (const auto& h : x) k += std::fabs(h.X - X) < 1e-9;
         return k;
     };
-    EXPECT_EQ(sur(0), 1);
-    EXPECT_EQ(sur(5), 4);
+    EXPECT_EQ(sur(0), 2);
+    EXPECT_EQ(sur(4), 4);
     EXPECT_EQ(sur(10), 0);
+    auto en4 = [&](double S) {
+        c.retrait = S;
+        std::vector<hachure_segment> s;
+        EXPECT_TRUE(hachures_segments(anx, c, s));
+        std::string t;
+        for (const auto& h : s)
+            if (std::fabs(h.p.x - 4) < 1e-9) t += (t.empty() ? "" : " | ") + n(h.p.y) + " " + n(h.q.y);
+        return t;
+    };
+    EXPECT_EQ(en4(0), "-5 0 | 0 5");
+    EXPECT_EQ(en4(0.5), "-4.5 -0.5 | 0.5 4.5");
+    // A pair nearer than twice the retreat reverses: nothing drawn. Here
+    // the notch's two sides at x = 9 are 2 x 5/6 apart... (9, -0.833) and
+    // (9, 0.833) are not a pair: the pairs run (-5, -5/6) and (5/6, 5).
+    c.retrait = 2.2;
     std::vector<hachure_segment> s;
     ASSERT_TRUE(hachures_segments(anx, c, s));
-    std::vector<std::pair<double, double>> a5;
-    for (const auto& h : s)
-        if (std::fabs(h.p.x - 5) < 1e-9) a5.emplace_back(h.p.y, h.q.y);
-    ASSERT_EQ(a5.size(), 2u);
-    EXPECT_NEAR(a5[0].first, -6, 1e-9);
-    EXPECT_NEAR(a5[0].second, 4, 1e-9);
-    EXPECT_NEAR(a5[1].first, 4, 1e-9);
-    EXPECT_NEAR(a5[1].second, 4, 1e-9);
-    // With a retreat the twice-counted tip makes a reversed pair: nothing
-    // there, the lower piece shortened.
-    c.retrait = 0.1;
-    ASSERT_TRUE(hachures_segments(anx, c, s));
-    a5.clear();
-    for (const auto& h : s)
-        if (std::fabs(h.p.x - 5) < 1e-9) a5.emplace_back(h.p.y, h.q.y);
-    ASSERT_EQ(a5.size(), 1u);
-    EXPECT_NEAR(a5[0].first, -5.9, 1e-9);
-    EXPECT_NEAR(a5[0].second, 3.9, 1e-9);
+    for (const auto& h : s) EXPECT_LT(h.p.y, h.q.y) << h.p.x;
 }
 
 TEST(Hachures, DenseHatchingWarnsAtTheThousandthBlockAndStopsAtTheCap)
 {
-    auto avant = _print;
-    _print = imprimeTest;
-    g_imprime.clear();
+    Capture capture;
     // 2 crossings a line: 100,000 lines give 2,000 blocks of 100.
     CPolyArc3D p;
     wyntest::remplit(p, {{0, 0}, {50, 0}, {100, 0}, {100, 1}, {50, 1}, {0, 1}});
@@ -235,15 +244,14 @@ TEST(Hachures, DenseHatchingWarnsAtTheThousandthBlockAndStopsAtTheCap)
     EXPECT_EQ(c.blocs, 2000u);
     EXPECT_EQ(s.size(), 100000u);
     const std::string message = "\nProbleme de hachures trop serrées sur Tligne:DENSE";
-    EXPECT_EQ(g_imprime, message);
+    EXPECT_EQ(g_sortie, message);
     // The cap: nothing at all, and a line.
-    g_imprime.clear();
+    g_sortie.clear();
     c.plafond = 150000;
     EXPECT_FALSE(hachures_segments(anx, c, s));
     EXPECT_TRUE(s.empty());
     EXPECT_TRUE(c.plafonne);
-    EXPECT_NE(g_imprime.find("150000"), std::string::npos) << g_imprime;
-    _print = avant;
+    EXPECT_NE(g_sortie.find("150000"), std::string::npos) << g_sortie;
 }
 
 // --- The hatching drawer -------------------------------------------------------------------
@@ -259,14 +267,13 @@ protected:
         dialcarto_ecran = p;
         cartolgn d(p);
         Wauload(&d);
-        ligne("TRAIT", "3,1!1,100");
-        avant_ = _print;
-        _print = imprimeTest;
-        g_imprime.clear();
+        // Lines of scale 1000: every scale 0.1.
+        ligne("TRAIT", "3,1000!1,100");
+        capture_ = new Capture;
     }
     void TearDown() override
     {
-        _print = avant_;
+        delete capture_;
         maille_fabrique = nullptr;
         dialcarto_ecran = nullptr;
         delete p;
@@ -301,7 +308,7 @@ protected:
         return id;
     }
     dialcarto* p = nullptr;
-    int (*avant_)(const char*, ...) = nullptr;
+    Capture* capture_ = nullptr;
 };
 
 CPolyArc3D& rectangle(CPolyArc3D& p, double l, double h, uint8_t forme0 = 0, uint8_t forme1 = 0)
@@ -313,7 +320,7 @@ CPolyArc3D& rectangle(CPolyArc3D& p, double l, double h, uint8_t forme0 = 0, uin
 
 TEST_F(Hachurage, LinesAreTheScanLineSegmentsOnTheHLayer)
 {
-    ligne("HACH", "1,1!301,TRAIT,5,100,0,20");
+    ligne("HACH", "1,1000!301,TRAIT,5,100,0,20");
     CPolyArc3D poly;
     rectangle(poly, 10, 6);
     Rendu r;
@@ -327,10 +334,13 @@ TEST_F(Hachurage, LinesAreTheScanLineSegmentsOnTheHLayer)
     for (const auto& x : r.runs) {
         EXPECT_EQ(x.calque, h);
         EXPECT_EQ(x.couleur, 5);
-        t.push_back(n(x.pts.front().x) + " " + n(x.pts.front().y) + " " + n(x.pts.back().x) + " " + n(x.pts.back().y));
+        t.push_back(wyntest::texte(std::round(x.pts.front().x * 1e9) / 1e9) + " " +
+                    wyntest::texte(std::round(x.pts.front().y * 1e9) / 1e9) + " " +
+                    wyntest::texte(std::round(x.pts.back().x * 1e9) / 1e9) + " " +
+                    wyntest::texte(std::round(x.pts.back().y * 1e9) / 1e9));
     }
-    const std::vector<std::string> attendu = {"0.10000000000000001 2 9.9000000000000004 2",
-                                              "0.10000000000000001 4 9.9000000000000004 4"};
+    // Across the lines first (X = -y in the turned frame): y = 4, then 2.
+    const std::vector<std::string> attendu = {"0.1 4 9.9 4", "0.1 2 9.9 2"};
     EXPECT_EQ(t, attendu);
 }
 
@@ -345,15 +355,15 @@ TEST_F(Hachurage, OrientationAndAngleRule)
         double attendu;  // direction of the hatch lines, radians mod pi
     } cas[] = {
         // The longest segment (0 -> 20 along x) gives the orientation.
-        {"1,1!301,TRAIT,5,100,0,5", 0, 100, 0},
-        {"1,1!301,TRAIT,5,0,0,5", 0, 100, kPi / 2},
-        {"1,1!301,TRAIT,5,150,0,5", 0, 100, kPi / 4},
+        {"1,1000!301,TRAIT,5,100,0,5", 0, 100, 0},
+        {"1,1000!301,TRAIT,5,0,0,5", 0, 100, kPi / 2},
+        {"1,1000!301,TRAIT,5,150,0,5", 0, 100, kPi / 4},
         // An Oriente vertex on the short side wins over the longer ones.
-        {"1,1!301,TRAIT,5,100,0,5", 4, 100, kPi / 2},
+        {"1,1000!301,TRAIT,5,100,0,5", 4, 100, kPi / 2},
         // A of 50000 or more: the bottom-of-sheet bearing (150 grads).
-        {"1,1!301,TRAIT,5,50100,0,5", 0, 150, kPi / 4},
+        {"1,1000!301,TRAIT,5,50100,0,5", 0, 150, kPi / 4},
         // ... unless an Oriente vertex imposes its own.
-        {"1,1!301,TRAIT,5,50100,0,5", 4, 150, kPi / 2},
+        {"1,1000!301,TRAIT,5,50100,0,5", 4, 150, kPi / 2},
     };
     for (const Cas& c : cas) {
         ligne("HACH", c.texte);
@@ -372,7 +382,7 @@ TEST_F(Hachurage, OrientationAndAngleRule)
 
 TEST_F(Hachurage, ShortContourDrawsNothingAndDesabilleKeepsOnlyBorders)
 {
-    ligne("HACH", "1,1!300,TRAIT,3,0!301,TRAIT,5,100,0,5");
+    ligne("HACH", "1,1000!300,TRAIT,3,0!301,TRAIT,5,100,0,5");
     {
         CPolyArc3D poly;
         wyntest::remplit(poly, {{0, 0}, {0.004, 0}});
@@ -405,7 +415,7 @@ TEST_F(Hachurage, SolidOrLinesByTheSpacingAndItsFlagDigit)
         bool lignes;
     } cas[] = {{"4.0", false}, {"3.1", true}, {"3.2", false}, {"4.2", true}};
     for (const auto& k : cas) {
-        ligne("HACH", ("1,1!301,TRAIT,5,100,0," + std::string(k.c)).c_str());
+        ligne("HACH", ("1,1000!301,TRAIT,5,100,0," + std::string(k.c)).c_str());
         CPolyArc3D poly;
         rectangle(poly, 10, 6);
         Rendu r;
@@ -419,7 +429,7 @@ TEST_F(Hachurage, SolidOrLinesByTheSpacingAndItsFlagDigit)
 
 TEST_F(Hachurage, HatchingModesAndOpenContours)
 {
-    ligne("HACH", "1,1!300,TRAIT,3,0!301,TRAIT,5,100,0,5");
+    ligne("HACH", "1,1000!300,TRAIT,3,0!301,TRAIT,5,100,0,5");
     for (const int mode : {0, 1, 2})
         for (const bool ferme : {true, false}) {
             p->hachures = mode;
@@ -439,7 +449,7 @@ TEST_F(Hachurage, HatchingModesAndOpenContours)
 
 TEST_F(Hachurage, DisplayContextMakesNoHLayer)
 {
-    ligne("HACH", "1,1!301,TRAIT,5,100,0,5");
+    ligne("HACH", "1,1000!301,TRAIT,5,100,0,5");
     CPolyArc3D poly;
     rectangle(poly, 10, 6);
     wyntest::Enregistreur ctx;
@@ -454,43 +464,48 @@ TEST_F(Hachurage, DisplayContextMakesNoHLayer)
 
 TEST_F(Hachurage, OddFlagDigitAlignsTheDashesOfAllLines)
 {
-    // Dashes of 1 x L = 0.1 ... scaled: 10 units dash, 10 gap (period 20).
-    ligne("TIRET", "3,1!1,100!0,100");
+    // Dashes of 10 and gaps of 10 (period 20). A = 0 across the longest
+    // side (the right one, along +y): lines along +x, 3 apart (Y = x along
+    // them).
+    ligne("TIRET", "3,1000!1,100!0,100");
+    // The slanted left side makes the lines start at different heights.
+    auto gauche = [](double y) { return y >= 30 ? -7 * (60 - y) / 30 : -7 * y / 30; };
+    auto mod20 = [](double y) { return std::fmod(std::fmod(y, 20) + 20, 20); };
     for (const bool aligne : {true, false}) {
-        ligne("HACH", aligne ? "1,1!301,TIRET,5.1,0,0,30" : "1,1!301,TIRET,5,0,0,30");
+        ligne("HACH", aligne ? "1,1000!301,TIRET,5.1,0,0,30" : "1,1000!301,TIRET,5,0,0,30");
         CPolyArc3D poly;
-        // A slanted left side: the lines start at different Y.
         wyntest::remplit(poly, {{0, 0}, {40, 0}, {40, 60}, {0, 60}, {-7, 30}});
         poly.setClosed(true);
         Rendu r;
         EXPECT_EQ(dessine(r, poly, "HACH"), 1);
         r.trace_chemin();
-        // Lines run along y (A = 0 on the orientation 0... of the long side).
-        ASSERT_GT(r.runs.size(), 4u);
-        bool tous = true;
+        ASSERT_GT(r.runs.size(), 20u);
+        int surGrille = 0, horsGrille = 0;
         for (const auto& x : r.runs) {
-            // Dash starts on a grid of 20 along the line.
-            const double y = x.pts.front().y - 0.1;
-            const double m = std::fmod(std::fmod(y, 20) + 20, 20);
-            if (std::fabs(m) > 1e-6 && std::fabs(m - 20) > 1e-6 && std::fabs(x.pts.front().y - 0.1) > 1e-6 &&
-                x.pts.front().y > 0.2)
-                tous = false;
+            const double xs = x.pts.front().x;
+            if (std::fabs(xs - (gauche(x.pts.front().y) + 0.1)) < 1e-6) continue;  // a line's start
+            const double m = mod20(xs);
+            (std::min(m, 20 - m) < 1e-6 ? surGrille : horsGrille)++;
         }
         if (aligne) {
-            EXPECT_TRUE(tous);
+            EXPECT_GT(surGrille, 10);
+            EXPECT_EQ(horsGrille, 0);
+        } else {
+            EXPECT_GT(horsGrille, 0);
         }
     }
 }
 
 TEST_F(Hachurage, CapOfCrossingsDrawsNothing)
 {
-    // 1,000,001 hatch lines 0.001 apart across segments of 100 spacings
-    // each... (the segment rule) give more than 2,000,000 crossings.
-    ligne("HACH", "1,1!301,TRAIT,5,0,0,0.01");
+    // C = 0.1 (odd flag digit: lines) at the fifth scale 0.01: hatch lines
+    // 0.001 apart over 1099.89 (segments of 99,990 spacings each, under the
+    // per-segment limit): 2,199,780 crossings.
+    ligne("HACH", "1,100!301,TRAIT,5,0,0,0.1");
     CPolyArc3D poly;
     std::vector<S> v;
-    for (int k = 0; k <= 10; ++k) v.push_back({k * 100.05, 0});
-    for (int k = 10; k >= 0; --k) v.push_back({k * 100.05, 1});
+    for (int k = 0; k <= 11; ++k) v.push_back({k * 99.99, 0});
+    for (int k = 11; k >= 0; --k) v.push_back({k * 99.99, 1});
     for (const S& s : v) {
         CPolyVertex x;
         x.set({s.x, s.y, 0}, 0, 0, 0, 0, 0, 0, 0);
@@ -501,8 +516,8 @@ TEST_F(Hachurage, CapOfCrossingsDrawsNothing)
     EXPECT_EQ(dessine(r, poly, "HACH"), 1);
     r.trace_chemin();
     EXPECT_TRUE(r.runs.empty());
-    EXPECT_NE(g_imprime.find("trop serrées sur Tligne:HACH"), std::string::npos) << g_imprime;
-    EXPECT_NE(g_imprime.find("2000000"), std::string::npos) << g_imprime;
+    EXPECT_NE(g_sortie.find("trop serrées sur Tligne:HACH"), std::string::npos) << g_sortie;
+    EXPECT_NE(g_sortie.find("2000000"), std::string::npos) << g_sortie;
 }
 
 // --- The hatch line walker -----------------------------------------------------------------
