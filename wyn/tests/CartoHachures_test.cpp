@@ -20,6 +20,7 @@
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/Editor.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
@@ -557,6 +558,303 @@ TEST_F(Hachurage, WalkerCodes9And10AndThePassLimit)
     // pen as it is (down here, up: nothing).
     EXPECT_EQ(marche("3,1!101,1,0", 0, 0, 0, 1), "0 12");
     EXPECT_EQ(marche("3,1!101,1,0", 0, 0, 0, 0), "");
+}
+
+
+// --- Solid fill by mesh ----------------------------------------------------------------------
+
+// The fake builder: each ring fanned from its first point.
+std::vector<maille_face> eventail(const std::vector<std::vector<CPoint3d>>& anneaux, const char*)
+{
+    std::vector<maille_face> f;
+    for (const auto& r : anneaux)
+        for (size_t k = 1; k + 1 < r.size(); ++k) f.push_back({{r[0], r[k], r[k + 1]}});
+    return f;
+}
+
+TEST_F(Hachurage, MeshFillKeepsTheTrianglesWhoseCentroidIsInside)
+{
+    maille_fabrique = &eventail;
+    ligne("HACH", "1,1000!301,TRAIT,5,100,0,4");
+    // A notched outline: its fan from (0, 0) leaves the notch twice.
+    CPolyArc3D poly;
+    wyntest::remplit(poly, {{0, 0}, {20, 0}, {20, 20}, {15, 4}, {10, 20}, {5, 4}, {0, 20}});
+    poly.setClosed(true);
+    std::vector<CPolyArc3D*> pieces;
+    poly.eclate(pieces, 0);
+    std::string requete = "MAILLE";
+    std::vector<std::vector<CPoint3d>> anneaux;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        std::vector<CPoint3d> r;
+        for (const CPolyVertex* v = pieces[k]->head(); v; v = v->next()) {
+            if (!r.empty() && std::hypot(v->m_Pt.x - r[0].x, v->m_Pt.y - r[0].y) < 1e-9) continue;
+            r.push_back(v->m_Pt);
+            requete += " " + n(v->m_Pt.x) + " " + n(v->m_Pt.y);
+        }
+        requete += k + 1 < pieces.size() ? " ;" : " /";
+        anneaux.push_back(r);
+        delete pieces[k];
+    }
+    ASSERT_EQ(anneaux.size(), 1u);
+    const auto faces = eventail(anneaux, "FORME");
+    for (const auto& f : faces)
+        for (const auto& q : f.p) requete += " " + n(q.x) + " " + n(q.y);
+    const auto dedans = wyntest::nombres(wyntest::oracle("hachures_oracle.py", requete + "\n"));
+    ASSERT_EQ(dedans.size(), faces.size());
+    gpr_acad_entity r(&db);
+    std::vector<cad::Entity*> entites;
+    r.entites = &entites;
+    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+    r.trace_chemin();
+    std::vector<std::string> nous, ref;
+    for (cad::Entity* e : entites) {
+        if (auto* so = cad::objectCast<cad::Solid>(e)) {
+            std::string t;
+            for (int k = 0; k < 3; ++k) t += n(so->pointAt(k).x) + " " + n(so->pointAt(k).y) + " ";
+            nous.push_back(t);
+        }
+        delete e;
+    }
+    for (size_t k = 0; k < faces.size(); ++k)
+        if (dedans[k] == 1) {
+            std::string t;
+            for (const auto& q : faces[k].p) t += n(q.x) + " " + n(q.y) + " ";
+            ref.push_back(t);
+        }
+    EXPECT_LT(ref.size(), faces.size());
+    EXPECT_FALSE(ref.empty());
+    EXPECT_EQ(nous, ref);
+}
+
+TEST_F(Hachurage, MeshFillGivesTheGeneralVariablesBackWhenTheBuilderThrows)
+{
+    ligne("HACH", "1,1000!301,TRAIT,5,100,0,4");
+    VariablesGenerales& vg = variables_generales;
+    vg.AFF = 1;
+    vg.AID = 1;
+    vg.ITG = 0;
+    vg.TC3 = 7;
+    vg.TC4 = 9;
+    static VariablesGenerales vues;
+    maille_fabrique = [](const std::vector<std::vector<CPoint3d>>&, const char*) -> std::vector<maille_face> {
+        vues = variables_generales;
+        throw std::runtime_error("maillage");
+    };
+    CPolyArc3D poly;
+    rectangle(poly, 10, 6);
+    Rendu r;
+    EXPECT_EQ(dessine(r, poly, "HACH"), -2);
+    // Set for the builder, back afterwards.
+    EXPECT_EQ(vues.AFF, 0);
+    EXPECT_EQ(vues.AID, 0);
+    EXPECT_EQ(vues.ITG, 1);
+    EXPECT_EQ(vues.TC3, 0xFFFF);
+    EXPECT_EQ(vues.TC4, 0xFFFF);
+    EXPECT_EQ(vg.AFF, 1);
+    EXPECT_EQ(vg.AID, 1);
+    EXPECT_EQ(vg.ITG, 0);
+    EXPECT_EQ(vg.TC3, 7);
+    EXPECT_EQ(vg.TC4, 9);
+    const size_t a = g_sortie.find("\nprobleme Hachurage HATCH Maillage code 301 Tligne=HACH");
+    const size_t b = g_sortie.find("\nprobleme Dessin Hachurage Tligne=HACH");
+    ASSERT_NE(a, std::string::npos) << g_sortie;
+    ASSERT_NE(b, std::string::npos) << g_sortie;
+    EXPECT_LT(a, b);
+    // And on the plain way out.
+    maille_fabrique = &eventail;
+    Rendu r2;
+    EXPECT_EQ(dessine(r2, poly, "HACH"), 1);
+    EXPECT_EQ(vg.AFF, 1);
+    EXPECT_EQ(vg.TC3, 7);
+    EXPECT_EQ(vg.TC4, 9);
+    vg = VariablesGenerales{};
+}
+
+// --- HATCH entities ----------------------------------------------------------------------------
+
+// Every HATCH of a drawing as ezdxf reads it, one line each: x of its
+// first loop's first vertex, layer, pattern type and name, solid, associative,
+// angle (degrees), scale, spacing of the first pattern line, then each
+// path's flags and number of source objects; "LW layer n" counts the
+// lightweight polylines by layer; "AUDIT errors".
+const char* const kLitHatch = R"(
+import sys, ezdxf
+from collections import Counter
+doc = ezdxf.readfile(sys.argv[1])
+aud = doc.audit()
+lw = Counter()
+for e in doc.modelspace():
+    if e.dxftype() == "LWPOLYLINE":
+        lw[e.dxf.layer] += 1
+    if e.dxftype() != "HATCH":
+        continue
+    x0 = min(v[0] for v in e.paths[0].vertices)
+    esp = 0.0
+    if e.pattern and e.pattern.lines:
+        o = e.pattern.lines[0].offset
+        esp = (o[0] ** 2 + o[1] ** 2) ** 0.5
+    chemins = " ".join("%d/%d" % (p.path_type_flags, len(p.source_boundary_objects)) for p in e.paths)
+    print("H %g %s %d %s %d %d %.6f %.6f %.6f | %s" % (x0, e.dxf.layer, e.dxf.pattern_type, e.dxf.pattern_name,
+          e.dxf.solid_fill, e.dxf.associative, e.dxf.pattern_angle, e.dxf.pattern_scale, esp, chemins))
+for k, v in sorted(lw.items()):
+    print("LW", k, v)
+print("AUDIT", len(aud.errors))
+)";
+
+class HatchEntites : public Hachurage {
+protected:
+    // Draws a 10 x 6 rectangle at x with the line in the render mode; the
+    // entities not in the drawing are counted by colour and dropped.
+    void dessineA(double x, const char* texte, int mode, std::vector<int>* couleurs = nullptr)
+    {
+        const std::string nom = "H" + std::to_string(static_cast<int>(x));
+        ligne(nom.c_str(), texte);
+        p->representation = mode;
+        CPolyArc3D poly;
+        wyntest::remplit(poly, {{x, 0}, {x + 10, 0}, {x + 10, 6}, {x, 6}});
+        poly.setClosed(true);
+        gpr_acad_entity r(&db);
+        std::vector<cad::Entity*> entites;
+        r.entites = &entites;
+        EXPECT_EQ(dessine(r, poly, nom.c_str()), 1) << texte;
+        r.trace_chemin();
+        for (cad::Entity* e : entites) {
+            if (e->objectId().isNull()) {
+                if (couleurs) couleurs->push_back(e->colorIndex());
+                delete e;
+            }
+        }
+    }
+    void texte(double x, double y, const char16_t* t)
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        auto* e = new cad::Text();
+        e->setPosition({x, y, 0});
+        e->setHeight(0.5);
+        e->setTextString(t);
+        ms->appendEntity(e);
+        e->close();
+    }
+    std::string lis()
+    {
+        EXPECT_TRUE(sys::createDirectories("C:\\hachures"));
+        EXPECT_EQ(db.saveAs("C:\\hachures\\h.dxf"), cad::eOk);
+        return python(kLitHatch, "C:\\hachures\\h.dxf");
+    }
+};
+
+TEST_F(HatchEntites, PatternKindsAnglesScalesAndSpacings)
+{
+    // 302: name, colour, A, B (option bits), C (scale or spacing).
+    dessineA(0, "1,1000!302,u$x,5,100,0,2", 5);
+    dessineA(20, "1,1000!302,F$MOTIF,5,150,0,2", 5);
+    dessineA(40, "1,1000!302,f$ansi31,5,100,0,2", 5);
+    dessineA(60, "1,1000!302,ANSI31,5,100,0,2", 5);
+    // Option bit 4: the scale times the fifth scale.
+    dessineA(80, "1,1000!302,ANSI31,5,100,4,2", 5);
+    // 301 in render mode 5: "U$" at C x fifth scale, "SOLID".
+    dessineA(100, "1,1000!301,TRAIT,5,0,0,20", 5);
+    dessineA(120, "1,1000!301,TRAIT,5,100,0,4", 5);
+    const std::string lu = lis();
+    const char* const attendus[] = {
+        "H 0 ZONE$H_BATI 0 _USER 0 0 0.000000 1.000000 2.000000 | 3/0",
+        "H 20 ZONE$H_BATI 2 MOTIF 0 0 45.000000 1.000000",
+        "H 40 ZONE$H_BATI 1 F$ANSI31 0 0 0.000000 2.000000",
+        "H 60 ZONE$H_BATI 1 ANSI31 0 0 0.000000 2.000000",
+        "H 80 ZONE$H_BATI 1 ANSI31 0 0 0.000000 0.200000",
+        "H 100 ZONE$H_BATI 0 _USER 0 0 -90.000000 1.000000 2.000000 | 3/0",
+        "H 120 ZONE$H_BATI 1 SOLID 1 0",
+        "AUDIT 0",
+    };
+    for (const char* a : attendus) EXPECT_NE(lu.find(a), std::string::npos) << a << "\n" << lu;
+}
+
+TEST_F(HatchEntites, IslandsAndAssociativeBoundaries)
+{
+    // Texts inside the first rectangle (one of them 60 times: 50 islands at
+    // most), one outside.
+    for (int k = 0; k < 60; ++k) texte(2 + 0.1 * k, 2, u"T");
+    texte(50, 50, u"DEHORS");
+    // An insert inside with an attribute, one outside with its attribute
+    // inside: only the first gives its attribute.
+    {
+        cad::ObjectPtr<cad::BlockTable> t(db.blockTableId(), cad::OpenMode::Write);
+        auto* b = new cad::BlockTableRecord;
+        b->setName(u"BORNE");
+        cad::ObjectId bid;
+        t->add(bid, b);
+        b->close();
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        for (const double bx : {25.0, 45.0}) {
+            auto* ref = new cad::BlockReference({bx, 3, 0}, bid);
+            ms->appendEntity(ref);
+            auto* a = new cad::Attribute;
+            a->setTag(u"NUM");
+            a->setTextString(u"12");
+            a->setHeight(0.5);
+            a->setPosition({23, 2, 0});
+            ref->appendAttribute(a);
+            a->close();
+            ref->close();
+        }
+    }
+    // Render mode 6: islands (texts, attributes), not associative.
+    dessineA(0, "1,1000!301,TRAIT,5,0,0,20", 6);
+    dessineA(20, "1,1000!301,TRAIT,5,0,0,20", 6);
+    // 7: associative on a boundary polyline, no islands; 8: both.
+    dessineA(40, "1,1000!301,TRAIT,5,0,0,4", 7);
+    dessineA(60, "1,1000!301,TRAIT,5,0,0,4", 8);
+    const std::string lu = lis();
+    std::string iles;
+    for (int k = 0; k < 50; ++k) iles += " 11/1";
+    EXPECT_NE(lu.find("H 0 ZONE$H_BATI 0 _USER 0 0 -90.000000 1.000000 2.000000 | 3/0" + iles + "\n"),
+              std::string::npos)
+        << lu;
+    EXPECT_NE(lu.find("H 20 ZONE$H_BATI 0 _USER 0 0 -90.000000 1.000000 2.000000 | 3/0 11/1\n"), std::string::npos)
+        << lu;
+    EXPECT_NE(lu.find("H 40 ZONE$H_BATI 1 SOLID 1 1 0.000000 1.000000 0.000000 | 3/1\n"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("H 60 ZONE$H_BATI 1 SOLID 1 1 0.000000 1.000000 0.000000 | 3/1\n"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("LW ZONE$CONTOUR_HATCH 2"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("AUDIT 0"), std::string::npos) << lu;
+}
+
+TEST_F(HatchEntites, OptionBits3SuppressTheLaterBorders)
+{
+    std::vector<int> couleurs;
+    dessineA(0, "1,1000!300,TRAIT,3,0!302,ANSI31,5,100,3,1!300,TRAIT,4,0", 5, &couleurs);
+    EXPECT_NE(std::find(couleurs.begin(), couleurs.end(), 3), couleurs.end());
+    EXPECT_EQ(std::find(couleurs.begin(), couleurs.end(), 4), couleurs.end());
+    // Without bit 2 the later border is drawn.
+    couleurs.clear();
+    dessineA(20, "1,1000!300,TRAIT,3,0!302,ANSI31,5,100,1,1!300,TRAIT,4,0", 5, &couleurs);
+    EXPECT_NE(std::find(couleurs.begin(), couleurs.end(), 4), couleurs.end());
+    const std::string lu = lis();
+    EXPECT_NE(lu.find("H 0 ZONE$H_BATI 1 ANSI31 0 1 0.000000 1.000000 0.000000 | 3/1"), std::string::npos) << lu;
+    // The boundary polylines of 302 go to the body layer.
+    EXPECT_NE(lu.find("LW ZONE$BATI 2"), std::string::npos) << lu;
+}
+
+TEST_F(HatchEntites, DisplayContextAddsNothing)
+{
+    ligne("HACH", "1,1000!302,ANSI31,5,100,3,1!301,TRAIT,5,0,0,4");
+    p->representation = 8;
+    CPolyArc3D poly;
+    rectangle(poly, 10, 6);
+    struct Contexte : wyntest::Enregistreur {
+        int remplis = 0;
+        void emitLoops(const std::vector<std::vector<cad::Point3>>&, const cad::Vector3&) override { ++remplis; }
+    } ctx;
+    Rendu r;
+    r.set_draw(&ctx);
+    const size_t avant = db.objectCount();
+    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+    r.trace_chemin();
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+    EXPECT_TRUE(ms->entityIds().empty());
+    // The linetype and layer lookups may add table records, no entity.
+    EXPECT_GE(db.objectCount(), avant);
+    // The solid hatch drew itself into the context.
+    EXPECT_EQ(ctx.remplis, 1);
 }
 
 }  // namespace
