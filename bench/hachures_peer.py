@@ -12,7 +12,6 @@ import sys
 import tempfile
 import time
 
-import shapely
 from shapely.geometry import LineString, Polygon
 
 build = sys.argv[1]
@@ -45,7 +44,7 @@ with tempfile.TemporaryDirectory() as d:
         for k in range(math.floor(min(X) / pas), math.ceil(max(X) / pas) + 1):
             x = k * pas
             lines.append(LineString([(s * ymin + c * x, c * ymin - s * x), (s * ymax + c * x, c * ymax - s * x)]))
-        inter = shapely.intersection(lines, poly)
+        inter = [l.intersection(poly) for l in lines]
         ref = []
         for g in inter:
             for m in getattr(g, "geoms", [g]):

@@ -433,6 +433,15 @@ void Hachurage::maillage(double E)
         const std::vector<maille_face> faces =
             maille_calcule(anx, "FORME", 1000000.0, 0, 0, 1, 10, 0.0, 0, 10000, 200);
         r->applique(nullptr);
+        // Filled triangles on screen; the fill as it was afterwards.
+        struct Remplissage {
+            cad::SubEntityTraits* t;
+            cad::FillType avant;
+            ~Remplissage()
+            {
+                if (t) t->setFillType(avant);
+            }
+        } remplissage{r->contexte ? r->traits : nullptr, r->traits ? r->traits->fillType() : cad::FillType::Never};
         for (const maille_face& t : faces) {
             const double cx = t.p[0].x / 3 + t.p[1].x / 3 + t.p[2].x / 3;
             const double cy = t.p[0].y / 3 + t.p[1].y / 3 + t.p[2].y / 3;
@@ -470,9 +479,10 @@ int cartolgn::draw_hachurage(const CPolyArc3D* poly, int)
     } else {
         h.reste = nom_calque;
     }
+    // A contour too short to hatch draws nothing at all (not even plainly).
     double longueur = 0;
     poly->getArea(&longueur);
-    if (longueur < 0.01) return 0;
+    if (longueur < 0.01) return 1;
     rendu->set_marqueur(1);
     try {
         poly->eclate(h.anneaux.v, 0);

@@ -102,8 +102,8 @@ public:
     void draw_ligne_parallele(const CPolyArc3D* poly);
     // A kind-1 line: the contour's rings bordered (300), hatched or filled
     // (301) and given AutoCAD HATCH entities (302); other records change
-    // the drawing state once. 1, or 0 for a contour shorter than 0.01.
-    // Faults are printed and thrown on.
+    // the drawing state once. 1 (a contour shorter than 0.01 draws
+    // nothing). Faults are printed and thrown on.
     int draw_hachurage(const CPolyArc3D* poly, int marqueurs);
     // The hatch line walker: the current line along the straight piece
     // from vertex to vertex_suivant in the current direction A, from the

@@ -388,7 +388,7 @@ TEST_F(Hachurage, ShortContourDrawsNothingAndDesabilleKeepsOnlyBorders)
         CPolyArc3D poly;
         wyntest::remplit(poly, {{0, 0}, {0.004, 0}});
         Rendu r;
-        EXPECT_EQ(dessine(r, poly, "HACH"), 0);
+        EXPECT_EQ(dessine(r, poly, "HACH"), 1);
         r.trace_chemin();
         EXPECT_TRUE(r.runs.empty());
     }
