@@ -521,6 +521,36 @@ TEST_F(Hachurage, CapOfCrossingsDrawsNothing)
     EXPECT_NE(g_sortie.find("2000000"), std::string::npos) << g_sortie;
 }
 
+TEST_F(Hachurage, RenderMode4DrawsEachHatchSegmentInOneStrokeWithTheLinetype)
+{
+    ligne("TIRET", "3,1000!1,100!0,100");
+    ligne("HACH", "1,1000!301,TIRET,5,100,0,20");
+    p->representation = 4;
+    CPolyArc3D poly;
+    rectangle(poly, 50, 6);
+    struct RenduLt : Rendu {
+        std::vector<cad::ObjectId> lts;
+        void sortie(const gpr_passage& r) override
+        {
+            Rendu::sortie(r);
+            lts.push_back(r.sources.empty() ? cad::ObjectId() : r.sources[0]->ltype);
+        }
+    } r;
+    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+    r.trace_chemin();
+    cad::ObjectId tiret;
+    ASSERT_EQ(tbl_ltype_id("TIRET", &tiret, 0, &db), 0);
+    std::vector<std::string> t;
+    for (size_t k = 0; k < r.runs.size(); ++k) {
+        if (r.runs[k].calque != calque("ZONE$H_BATI")) continue;
+        EXPECT_EQ(r.lts[k], tiret);
+        t.push_back(wyntest::texte(std::round(r.runs[k].pts.front().x * 1e9) / 1e9) + " " +
+                    wyntest::texte(std::round(r.runs[k].pts.back().x * 1e9) / 1e9));
+    }
+    // Whole segments (the dashes are the linetype's), not 10-unit dashes.
+    EXPECT_EQ(t, (std::vector<std::string>{"0.1 49.9", "0.1 49.9"}));
+}
+
 // --- The hatch line walker -----------------------------------------------------------------
 
 TEST_F(Hachurage, WalkerCodes9And10AndThePassLimit)
@@ -662,8 +692,13 @@ TEST_F(Hachurage, MeshFillGivesTheGeneralVariablesBackWhenTheBuilderThrows)
     EXPECT_LT(a, b);
     // And on the plain way out.
     maille_fabrique = &eventail;
-    Rendu r2;
+    gpr_acad_entity r2(&db);
+    std::vector<cad::Entity*> entites;
+    r2.entites = &entites;
     EXPECT_EQ(dessine(r2, poly, "HACH"), 1);
+    r2.trace_chemin();
+    EXPECT_EQ(entites.size(), 2u);
+    for (cad::Entity* e : entites) delete e;
     EXPECT_EQ(vg.AFF, 1);
     EXPECT_EQ(vg.TC3, 7);
     EXPECT_EQ(vg.TC4, 9);
