@@ -96,6 +96,7 @@ void cartolgn::copie(const cartolgn& a)
     hauteur_ref = a.hauteur_ref;
     option_hachure = a.option_hachure;
     base = a.base;
+    espace = a.espace;
     texte_cote.clear();
     reste = 0;
     plume = 0;
@@ -487,10 +488,6 @@ int cartolgn::draw_ligne_simple(const CPolyArc3D* poly, int marqueurs, cartolgn_
     echelles[V] = V0;
     return resultat;
 }
-
-// Hatching of closed contours comes with the hatch drawers: until then a
-// kind-1 line draws nothing and the polyline is drawn plainly.
-int cartolgn::draw_hachurage(const CPolyArc3D*, int) { return 0; }
 
 // --- Dispatch ----------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fundal/geometry/CArc3d.h"
 #include "fundal/geometry/CPoint3d.h"
@@ -99,8 +100,24 @@ public:
                           cartolgn_variation* epaisseur);
     // A kind-2 line: each 300 record draws its line along the polyline.
     void draw_ligne_parallele(const CPolyArc3D* poly);
-    // A kind-1 line (hatching of a closed contour): 0 until hatching comes.
+    // A kind-1 line: the contour's rings bordered (300), hatched or filled
+    // (301) and given AutoCAD HATCH entities (302); other records change
+    // the drawing state once. 1 (a contour shorter than 0.01 draws
+    // nothing). Faults are printed and thrown on.
     int draw_hachurage(const CPolyArc3D* poly, int marqueurs);
+    // The hatch line walker: the current line along the straight piece
+    // from vertex to vertex_suivant in the current direction A, from the
+    // remaining length as left; 1 (a fault is printed, not thrown).
+    int draw_droit();
+    // One HATCH entity over the rings (closed): the record has the layout
+    // of 302 (pattern name at 4, option bits at 36, scale at 44, inset at
+    // 52, island options at 60). Associative boundaries take the colour,
+    // layer and linetype given; with option bits 3 the border flag is
+    // cleared. Drawn through the renderer's display context, else added to
+    // the drawer's database.
+    void draw_hatch_autocad(const unsigned char* record, std::vector<CPolyArc3D*>& anneaux, bool& bordure,
+                            int couleur_bord, double angle, double espacement, cad::ObjectId calque_bord,
+                            cad::ObjectId ltype_bord);
     // The body walker: the pattern along the current segment; 1.
     int draw_segment(cartolgn_variation* largeur, cartolgn_variation* epaisseur);
     // The executor: single mode runs the current record only (1 when it
@@ -173,6 +190,7 @@ public:
     std::int32_t option_hachure = 1;
     double hauteur_ref = 0;
     double longueur_segment = 0;
+    int espace = -1;                   // target space of added entities (espace_ajoute)
 
     // Scale indices.
     static constexpr int S = 0, L = 1, T = 2, V = 3;
