@@ -68,7 +68,8 @@ inline std::string oracle(const std::string& script, const std::string& lignes)
     tavik::test::writeHostFile(fichier, lignes);
     int rc = -1;
     const std::string sortie = tavik::test::runProgram(
-        {"/usr/bin/python3", std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/" + script, fichier}, &rc);
+        {"/usr/bin/python3", std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/" + script, fichier}, &rc,
+        300000);  // shapely's random figures take long on a loaded machine
     EXPECT_EQ(rc, 0) << sortie;
     return sortie;
 }
