@@ -34,13 +34,13 @@ _UENT* attribut(_UENT* insert, const char* tag)
     return nullptr;
 }
 
+// Numbers with the C rules, whatever the locale.
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...)
 {
-    char t[1000];
     va_list a;
     va_start(a, f);
-    std::vsnprintf(t, sizeof t, f, a);
+    std::string t = fundal::vformatC(f, a);
     va_end(a);
     return t;
 }
