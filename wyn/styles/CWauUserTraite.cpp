@@ -76,6 +76,7 @@ void CWauUserTraite::epuise(const char* quoi)
     epuise_ = true;
     int genre = 0;
     const char* style = courant ? e_nom_style(courant, &genre) : nullptr;
+    if ((!style || !*style) && entite(courant)) style = chaine(courant, 8);
     _print("\nProbleme chaine utilisateur (%s) : limite de %s atteinte, traitement arrete", style ? style : "",
            quoi);
 }

@@ -23,12 +23,16 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/host/Basic.h"
+#include "wyn/script/B2cListes.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/StylesAides.h"
+#include "wyn/styles/wau_jeu.h"
+#include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/XData.h"
 
@@ -351,6 +355,537 @@ TEST_F(User, TableOfStrings)
         for (const std::string& s : u.emis) emis += (emis.empty() ? "" : ";") + s;
         EXPECT_EQ(emis, c.emis);
     }
+}
+
+
+// --- Geometry.
+std::string anneau(_UENT* p)
+{
+    std::string t;
+    for (_UENT* v = p->suivant; v && v->marque == MARQUE_VIVANT && v->type == T_VERTEX; v = v->suivant)
+        t += texte(v->v.pt[0]) + " " + texte(v->v.pt[1]) + " " + texte(v->v.renflement) + "\n";
+    return t;
+}
+
+TEST_F(User, CircleShapeAgainstShapely)
+{
+    _UENT* e = garde(insert("B", {}, "C"));  // X scale 2 at (10, 20)
+    Essai u(e, "!c=c,TIRET,CERCLES", nullptr, 1, 0);
+    EXPECT_EQ(u.Traite(), 0);
+    ASSERT_TRUE(u.courant);
+    EXPECT_EQ(un(u.courant), "POLYLINE 8=CERCLES 6=TIRET");
+    const std::vector<double> r = nombres(oracle("user_oracle.py", "CERCLE 10 20 2\n" + anneau(u.courant)));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0], 4 * M_PI, 1e-3);
+    EXPECT_LT(r[1], 1e-3);
+    for (_UENT* v = u.courant->suivant; v && v->type == T_VERTEX; v = v->suivant)
+        EXPECT_NEAR(std::hypot(v->v.pt[0] - 10, v->v.pt[1] - 20), 2, 1e-9);
+}
+
+TEST_F(User, OtherShapes)
+{
+    const struct {
+        const char* user;
+        std::string anneau;
+    } cas[] = {
+        // Rotation 0, X scale 2, Y scale 3 at (10, 20).
+        {"!c=r", "10 20 0\n10 23 0\n12 23 0\n12 20 0\n10 20 0\n"},
+        {"!c=f", "10 20 0\n10 17 0\n12 20 0\n10 23 0\n10 20 0\n"},
+        {"!c=x", "10 20 0\n12 23 0\n12 20 0\n10 23 0\n"},
+        {"!c=l", "10 20 0\n12 20 0\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        _UENT* e = garde(insert("B", {}, "C"));
+        Essai u(e, c.user, nullptr, 1, 0);
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        std::string t;
+        for (_UENT* v = u.courant->suivant; v && v->type == T_VERTEX; v = v->suivant)
+            t += n6(v->v.pt[0]) + " " + n6(v->v.pt[1]) + " " + n6(v->v.renflement) + "\n";
+        EXPECT_EQ(t, c.anneau);
+    }
+}
+
+TEST_F(User, LongArcsHalved)
+{
+    // A half circle of radius 1 (200 grads), then a straight segment.
+    _UENT* p = garde(polyligne({{{0, 0, 1, 0}}, {{2, 0, 0, 0}}, {{3, 0, 0, 0}}}));
+    Essai u(p, "!U=AMAX,100", nullptr, 1, 0);
+    u.Traite();
+    std::vector<_UENT*> v;
+    for (_UENT* x = p->suivant; x && x->type == T_VERTEX; x = x->suivant) v.push_back(x);
+    ASSERT_EQ(v.size(), 6u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(4 * std::atan(v[i]->v.renflement), M_PI / 4, 1e-12) << i;  // 50 grads
+        EXPECT_NEAR(std::hypot(v[i]->v.pt[0] - 1, v[i]->v.pt[1]), 1, 1e-12) << i;
+    }
+    EXPECT_EQ(v[4]->v.renflement, 0);
+    // Every arc below the limit: nothing more.
+    Essai w(p, "!U=AMAX,51!U=AMAX,-1", nullptr, 1, 0);
+    w.Traite();
+    int n = 0;
+    for (_UENT* x = p->suivant; x && x->type == T_VERTEX; x = x->suivant) ++n;
+    EXPECT_EQ(n, 6);
+}
+
+TEST_F(User, BlocksAlongAPolyline)
+{
+    const struct {
+        const char* user;
+        std::vector<double> x;
+    } cas[] = {
+        {"!B=ARBRE,R,10,0", {0, 12.5, 25}},
+        {"!B=ARBRE,,10,0", {0, 10, 20}},
+        {"!B=ARBRE,M,,0", {12.5}},
+        {"!B=ARBRE,,30,0", {}},
+        {"!B=ARBRE,RP,10,0", {0, 12.5, 25}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{25, 0, 0, 0}}}, "HAIE"));
+        Essai u(p, c.user, nullptr, 1, 0);
+        u.Traite();
+        ASSERT_EQ(u.emis.size(), c.x.size());
+        for (size_t i = 0; i < c.x.size(); ++i)
+            EXPECT_EQ(u.emis[i], "INSERT 8=" + std::string(std::strchr(c.user, 'P') ? "HAIE" : "0") + " 2=ARBRE 10=" +
+                                     n6(c.x[i]) + ",0");
+    }
+    // E: the first block takes the polyline's extended data and becomes
+    // current.
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{25, 0, 0, 0}}}, "HAIE"));
+    std::string v = "x";
+    ecrit(p, 6, "L");
+    variables_generales.XDT = 1;
+    xd_ecrit_wyn(p, "K", v.data());
+    Essai u(p, "!B=ARBRE,E,10,0", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_TRUE(u.emis.empty());
+    ASSERT_TRUE(u.courant);
+    EXPECT_EQ(un(u.courant), "INSERT 8=0 2=ARBRE 10=0,0");
+    ASSERT_TRUE(xd_lit(u.courant, "K"));
+}
+
+TEST_F(User, BlockStepCapped)
+{
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{25, 0, 0, 0}}}));
+    Essai u(p, "!B=ARBRE,,1e-9,0", nullptr, 1, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    u.Traite();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+    EXPECT_EQ(u.emis.size(), static_cast<size_t>(CWauUserTraite::limite_blocs));
+    EXPECT_EQ(texte(), "\n!B=ARBRE : plus de 100000 places, arret");
+}
+
+// --- Bounds of a run.
+TEST_F(User, BackwardJumpEndsAtTheBudget)
+{
+    _UENT* e = garde(ligne_c(3));
+    for (const char* user : {"!L=a!x=62,|1!G=a", "!L=a!G=b!L=b!G=a", "!L=a!T=O.-1!G=a"}) {
+        SCOPED_TRACE(user);
+        texte().clear();
+        Essai u(e, user, nullptr, 1, 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(u.Traite(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+        EXPECT_EQ(texte().rfind("\nProbleme chaine utilisateur (ROUTE) : limite de ", 0), 0u) << texte();
+    }
+}
+
+TEST_F(User, ContinueWithAnotherElement)
+{
+    wau_jeu* jeu = wau_charge(stylestest::ecrit("USER.WAU", stylestest::crlf({
+        "L,1,1,ROUTE{DESSIN!p=A!p=B}{BOUCLE!p=Z!R=,ROUTE|BOUCLE}{INS!x=62,|1!R=I,ROUTE|INS}",
+        "L,2,1,RUE{DESSIN!p=R!G=x!p=S!L=x !p=T}"})).c_str());
+    ASSERT_TRUE(jeu);
+    const struct {
+        const char* user;
+        std::string courant;
+        std::string imprime;
+    } cas[] = {
+        {"!R=I,ROUTE|DESSIN!p=C", "LINE 8=C 6=ROUTE 62=3 10=0,0", ""},
+        {"!R=I,ROUTE|DESSIN!x=62,7", "LINE 8=B 6=ROUTE 62=7 10=0,0", ""},
+        {"!R=,ROUTE|DESSIN!p=C", "LINE 8=B 6=ROUTE 62=3 10=0,0", ""},
+        {"!R=,RUE|DESSIN,x!p=C", "LINE 8=T 6=ROUTE 62=3 10=0,0", ""},
+        {"!R=M,RUE|DESSIN", "LINE 8=T 6=RUE 62=3 10=0,0", ""},
+        {"!R=,ROUTE|RIEN!p=C", "LINE 8=C 6=ROUTE 62=3 10=0,0", ""},
+        {"!R=,AUTRE|DESSIN!p=C", "LINE 8=C 6=ROUTE 62=3 10=0,0", ""},
+        {"!R=,ROUTE|BOUCLE", "LINE 8=Z 6=ROUTE 62=3 10=0,0",
+         "\nProbleme chaine utilisateur (ROUTE) : limite de R atteinte, traitement arrete"},
+        {"!R=I,ROUTE|INS", "LINE 8=ROUTE 6=ROUTE 62=3 10=0,0",
+         "\nProbleme chaine utilisateur (ROUTE) : limite de R atteinte, traitement arrete"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        texte().clear();
+        _UENT* e = garde(ligne_c(3));
+        ecrit(e, 6, "ROUTE");
+        CParamsExport ctx;
+        ctx.jeu = jeu;
+        Essai u(e, c.user, nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        EXPECT_EQ(chaine(u.courant), c.courant);
+        EXPECT_EQ(texte(), c.imprime);
+    }
+    // Without a context nothing happens.
+    _UENT* e = garde(ligne_c(3));
+    ecrit(e, 6, "ROUTE");
+    Essai u(e, "!R=I,ROUTE|DESSIN!p=C", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(chaine(u.courant), "LINE 8=C 6=ROUTE 62=3 10=0,0");
+    wau_detache(jeu);
+    wau_libere(jeu);
+}
+
+// --- Calls out.
+std::string g_entree;
+int g_statut = -1;
+int essai_basic(int statut)
+{
+    g_entree.assign(reinterpret_cast<const char*>(b2c_ctx.entree), b2c_ctx.lg_entree);
+    g_statut = statut;
+    return statut;
+}
+const b2c_fonc table_essai[] = {
+    {"TESTB", 0, essai_basic, ""}, {"FOPEN", 0, essai_basic, ""}, {"", 0, nullptr, ""}};
+
+TEST_F(User, BasicBytesAndAllowList)
+{
+    b2c_table_installe(table_essai);
+    _UENT* e = garde(ligne_c(3));
+    g_entree.clear();
+    {
+        Essai u(e, "!b=TESTB,3,abc,12,1.5", nullptr, 1, 0);
+        u.Traite();
+    }
+    EXPECT_EQ(g_entree, "");
+    EXPECT_EQ(texte(), "\n!b=TESTB : fonction BASIC non autorisee");
+    ASSERT_NE(sets_ini("TAVIK", "WAUUSER", "L", "BASIC", "testb,FOPEN"), 0);
+    texte().clear();
+    {
+        Essai u(e, "!b=TESTB,3,abc,12,1.5,,-2", nullptr, 1, 0);
+        u.Traite();
+    }
+    EXPECT_EQ(texte(), "");
+    EXPECT_EQ(g_statut, 3);
+    std::string attendu(8, '\0');
+    ent_handle h;
+    eh_pose(h, e);
+    b2c_nom_cle(h, attendu.data());
+    attendu += "abc";
+    attendu += std::string("\x00\x0C", 2);
+    const double d = 1.5;
+    attendu.append(reinterpret_cast<const char*>(&d), 8);
+    attendu += std::string("\xFF\xFE", 2);
+    attendu += '\0';
+    EXPECT_EQ(g_entree.size(), attendu.size());
+    EXPECT_EQ(g_entree.substr(0, attendu.size() - 1), attendu.substr(0, attendu.size() - 1));
+    // A flagged row stays refused, even listed.
+    texte().clear();
+    g_entree.clear();
+    {
+        Essai u(e, "!b=FOPEN,0,x", nullptr, 1, 0);
+        u.Traite();
+    }
+    EXPECT_EQ(g_entree, "");
+    EXPECT_EQ(texte(), "\n!b=FOPEN : fonction BASIC non autorisee");
+    // Arguments beyond the buffer.
+    texte().clear();
+    {
+        const std::string long_ = "!b=TESTB,0," + std::string(300, 'a') + "," + std::string(300, 'b');
+        Essai u(e, long_.c_str(), nullptr, 1, 0);
+        u.Traite();
+    }
+    EXPECT_EQ(texte(), "\n!b=TESTB : arguments trop longs (511 octets au plus)");
+    b2c_table_installe(nullptr);
+    sets_ini("TAVIK", "WAUUSER", "L", "BASIC", "");
+}
+
+TEST_F(User, LispAllowList)
+{
+    _UENT* e = garde(ligne_c(3));
+    {
+        Essai u(e, "!El=C:FORMAT", nullptr, 1, 0);
+        u.Traite();
+    }
+    EXPECT_EQ(texte(), "\n!El=C:FORMAT : fonction LISP non autorisee");
+    ASSERT_NE(sets_ini("TAVIK", "WAUUSER", "L", "LISP", "c:autre; C:FORMAT"), 0);
+    texte().clear();
+    {
+        Essai u(e, "!El=c:format!El=", nullptr, 1, 0);
+        EXPECT_EQ(u.Traite(), 0);
+    }
+    EXPECT_EQ(texte(), "");
+    sets_ini("TAVIK", "WAUUSER", "L", "LISP", "");
+}
+
+// --- Targets.
+class Contexte : public CParamsExport {
+public:
+    int ouvertes = 0;
+    cad::Database* cible(int, const char*) override
+    {
+        return reinterpret_cast<cad::Database*>(static_cast<std::uintptr_t>(0x100 + 0x10 * ++ouvertes));
+    }
+};
+
+TEST_F(User, TargetsByName)
+{
+    cad::Database* const initiale = reinterpret_cast<cad::Database*>(std::uintptr_t{0x20});
+    cad::Database* const erreur = reinterpret_cast<cad::Database*>(std::uintptr_t{0x30});
+    const struct {
+        const char* user;
+        bool erreur_cible;
+        std::string nom;  // the name of the last target made ("" none)
+        cad::Database* cible;
+        int marquees;
+    } cas[] = {
+        {"!f=#err", false, "", initiale, 0},
+        {"!f=#ERR", true, "", erreur, 0},
+        {"!f=#0", true, "", initiale, 0},
+        {"!f=#8", false, "ROUTE", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=#1000|CIB", false, "sortie", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=12", false, "\x01" "12", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=plan", false, "plan", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=..\\..\\x", false, "x", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=C:/tmp/y", false, "y", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=a!f=B!f=A", false, "B", reinterpret_cast<cad::Database*>(std::uintptr_t{0x110}), 0},
+        {"!f=..", false, "", initiale, 1},
+        {"!f=#1000|AUTRE", false, "", initiale, 1},
+    };
+    variables_generales.XDT = 1;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        _UENT* e = garde(ligne_c(3));
+        std::string v = "sortie";
+        xd_ecrit_wyn(e, "CIB", v.data());
+        Contexte ctx;
+        if (c.erreur_cible) ctx.cible_erreur = erreur;
+        Essai u(e, c.user, initiale, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        EXPECT_EQ(u.cible, c.cible);
+        EXPECT_EQ(ctx.cibles.empty() ? "" : ctx.cibles.front().first, c.nom);
+        EXPECT_EQ(ctx.marquees, c.marquees);
+        EXPECT_EQ(ctx.erreurs, c.marquees);
+        if (c.marquees) {
+            EXPECT_EQ(e->e.c62, 230);
+            EXPECT_EQ(ctx.rapport.rfind("\n****La Commande 'f=", 0), 0u);
+        }
+    }
+    // a, B, A: two targets, the second name found again without regard to case.
+    Contexte ctx;
+    _UENT* e = garde(ligne_c(3));
+    Essai u(e, "!f=a!f=B!f=A!e=", initiale, 1, 0);
+    u.contexte = &ctx;
+    u.Traite();
+    EXPECT_EQ(ctx.cibles.size(), 2u);
+    EXPECT_EQ(u.emis, std::vector<std::string>{"LINE 8=ROUTE 62=3 10=0,0 cible=272"});
+}
+
+// --- Parcel contours through a fake cadastre.
+int g_type = 1;
+int faux_attache(CCentroParc* c, _UENT* a)
+{
+    if (!a) return 0;
+    c->commune = 7;
+    c->section = "AB";
+    c->parcelle = "0012";
+    return 1;
+}
+_UENT* g_sous = nullptr;
+int faux_parc(_UENT*, CCentroParc* c)
+{
+    c->type = g_type;
+    c->commune = 7;
+    c->section = "AB";
+    c->parcelle = "0012";
+    c->texte = "12";
+    return 1;
+}
+int faux_dmpc(_UENT* r, CCentroDMPC* c)
+{
+    faux_parc(r, c);
+    c->type = 5;
+    c->sous.push_back({g_sous, 'E'});
+    c->sous.push_back({g_sous, 'Z'});
+    return 1;
+}
+
+TEST_F(User, ParcelContours)
+{
+    Projet* p = etat_base.courant;
+    ASSERT_TRUE(p);
+    _UENT* carre = garde(polyligne({{{0, 0, 0, 0}}, {{0, 100, 0, 0}}, {{100, 100, 0, 0}}, {{100, 0, 0, 0}}, {{0, 0, 0, 0}}}));
+    Couche* c = vc_contour_cree(carre, 1, p);
+    ASSERT_TRUE(c);
+    const std::string nom = c->nom;
+    cadastre_crochets.attache = faux_attache;
+    cadastre_crochets.parc_lit = faux_parc;
+    cadastre_crochets.dmpc_lit = faux_dmpc;
+    cadastre_crochets.type = [](_UENT*) { return g_type; };
+    cadastre_crochets.reliquat = [](CCentroDMPC*, const char*) { return std::string("A1"); };
+    _UENT* h = garde(insert("CENTRO", {{"NUM", "7 AB 12"}, {"LAY", "P_REST"}}));
+    pt(h, 10, 50, 40, 12);
+    Contexte ctx;
+    ctx.projet = p;
+    {
+        const std::string user = ("!C=" + nom + ",S_PARC,/#NUM");
+        Essai u(h, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        EXPECT_EQ(u.Traite(), 0);
+        ASSERT_TRUE(u.courant);
+        EXPECT_EQ(un(u.courant), "POLYLINE 8=00007_AB_0012 6=S_PARC");
+        double perimetre = 0;
+        EXPECT_NEAR(std::fabs(ent_poly_surface(u.courant, &perimetre, 0, 0)), 10000, 1e-6);
+        EXPECT_EQ(CWauUserTraite::dernier_centroide[0], 50);
+        EXPECT_EQ(CWauUserTraite::dernier_centroide[2], 12);
+    }
+    // The last centroid's height to the vertices.
+    {
+        _UENT* l = garde(polyligne({{{0, 0, 0, 0}}, {{1, 0, 0, 0}}}));
+        Essai u(l, "!ZV=T", nullptr, 1, 0);
+        u.Traite();
+        EXPECT_EQ(chaine(l), "POLYLINE 8=0 | VERTEX(0,0,12) | VERTEX(1,0,12)");
+    }
+    // A reference label: the parcel reference in the PARCEL block and a text.
+    {
+        const std::string user = ("!C=" + nom + ",,/LAY,#REFCAD");
+        Essai u(h, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        EXPECT_EQ(un(u.courant), "POLYLINE 8=P_REST");
+    }
+    // The document mode: each sub-centroid's contour emitted, _REST made
+    // _EMPR by the relic assignment; a sub-centroid without a type code is
+    // passed over.
+    g_type = 5;
+    g_sous = garde(rec("TEXT", "T"));
+    pt(g_sous, 10, 30, 30);
+    ctx.option_defaut = "P";
+    {
+        const std::string user = ("!C=*" + nom + ",,/LAY");
+        Essai u(h, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        ASSERT_EQ(u.emis.size(), 1u);
+        EXPECT_EQ(u.emis[0].substr(0, 21), "POLYLINE 8=P_EMPR | V");
+        EXPECT_EQ(u.emis[0].substr(u.emis[0].size() - 6), " opt=P");
+    }
+    // A centroid without a section: reported, the run ends.
+    g_type = 1;
+    cadastre_crochets.parc_lit = [](_UENT*, CCentroParc* c) {
+        c->commune = 7;
+        return 1;
+    };
+    {
+        const std::string user = ("!C=" + nom + ",,/LAY,#REFCAD!p=X");
+        Essai u(h, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        EXPECT_EQ(u.Traite(), 0);
+        EXPECT_EQ(ctx.erreurs, 1);
+        EXPECT_EQ(ctx.rapport.rfind("\n****Le Centroide Ref:7   NPARC:  en xy=50,40 a un prob", 0), 0u) << ctx.rapport;
+    }
+    // An unknown application: the message, no current entity.
+    texte().clear();
+    {
+        Essai u(h, "!C=NULLE", nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        EXPECT_FALSE(u.courant);
+        EXPECT_EQ(texte(), "\nAPLICATION :'NULLE'INNEXISTANTE");
+    }
+}
+
+// --- Polyline pieces, widths and slopes.
+TEST_F(User, ReverseBySignAndWidthSide)
+{
+    // Clockwise: a positive area.
+    auto horaire = [] { return polyligne({{{0, 0, 0, 0}}, {{0, 1, 0, 0}}, {{1, 1, 0, 0}}}); };
+    auto anti = [] { return polyligne({{{0, 0, 0, 0}}, {{1, 0, 0, 0}}, {{1, 1, 0, 0}}}); };
+    const struct {
+        const char* user;
+        std::function<_UENT*()> p;
+        bool inverse;
+    } cas[] = {
+        {"!i=2", horaire, false}, {"!i=2", anti, true}, {"!i=3", horaire, true},
+        {"!i=3", anti, false},    {"!i=7", anti, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        _UENT* p = garde(c.p());
+        double per = 0;
+        const double avant = ent_poly_surface(p, &per, 0, 0);
+        Essai u(p, c.user, nullptr, 1, 0);
+        u.Traite();
+        EXPECT_EQ(ent_poly_surface(p, &per, 0, 0) != avant, c.inverse);
+    }
+    _UENT* p = garde(anti());
+    reel(p, 42, 0.4);
+    Essai u(p, "!l=0.5,,-1", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_NEAR(u.largeur, -0.4, 1e-9);
+    EXPECT_EQ(chaine(p), "POLYLINE 8=0 | VERTEX(1,1) | VERTEX(1,0) | VERTEX(0,0)");
+    Essai w(garde(anti()), "!l=0.5", nullptr, 1, 0);
+    w.Traite();
+    EXPECT_EQ(w.largeur, 0.5);
+}
+
+TEST_F(User, SlopeSplitAndItsFault)
+{
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, 5, 0, 2}}, {{0, 5, 0, 0}}, {{0, 8, 0, 0}}}));
+    Essai u(p, "!h=", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(u.courant, p);
+    ASSERT_TRUE(u.tete);
+    EXPECT_NE(u.tete, p);
+    EXPECT_EQ(texte(), "");
+    _UENT* q = garde(polyligne({{{1, 2, 0, 0}}, {{10, 0, 0, 0}}}));
+    Essai w(q, "!h=", nullptr, 1, 0);
+    w.Traite();
+    EXPECT_FALSE(w.tete);
+    EXPECT_EQ(texte(), "\nProbleme Talus : X=1.00 Y=2.00");
+}
+
+// --- Value helpers.
+TEST(UserValeurs, ModifierAndExpressions)
+{
+    const struct {
+        const char* v;
+        double avant, apres;
+    } cas[] = {{"A5", 12.34, 10}, {"R1", 12.34, 12.3}, {"M5", 12.34, 2.34}, {"|1", 4, 5},   {"&6", 5, 4},
+               {"7", 12.34, 7},   {"B2", 12.34, 0},    {"A0", 12.34, 0},   {"0", 3, 0},    {"", 3, 3}};
+    for (const auto& c : cas) {
+        const std::string t = std::string("!x=") + c.v;
+        CWauUserTraite u(nullptr, t.c_str(), nullptr, 1, 0);
+        ASSERT_EQ(u.ItemSuivant(), 1);
+        u.LitCle();
+        double d = c.avant;
+        u.ModifieValeur(&d);
+        EXPECT_NEAR(d, c.apres, 1e-12) << c.v;
+    }
+    double s[3] = {3, 4, 5};
+    EXPECT_EQ(CWauUserTraite::EvalueExpression("2x", s, 0), 6);
+    EXPECT_EQ(CWauUserTraite::EvalueExpression("%", s, 2), 5);
+    EXPECT_EQ(CWauUserTraite::EvalueExpression("1.5", s, 0), 1.5);
+    EXPECT_EQ(CWauUserTraite::EvalueExpression("", s, 0), 0);
+    EXPECT_EQ(CWauUserTraite::EvalueExpression("2x+1y", s, 0), 10);
+    double t[3] = {3, _RVIDE, 5};
+    EXPECT_EQ(CWauUserTraite::EvalueExpression("%", t, 1), 3);
+    EXPECT_EQ(t[1], 3);
+}
+
+TEST_F(User, ForgettingTheHeadKeepsIt)
+{
+    _UENT* e = garde(ligne_c(3));
+    Essai u(e, "", nullptr, 1, 0);
+    _UENT* x = e;
+    u.Oublie(&x, 3);
+    EXPECT_EQ(u.tete, e);
+    EXPECT_EQ(e->marque, MARQUE_VIVANT);
+    EXPECT_EQ(x, e);
 }
 
 }  // namespace
