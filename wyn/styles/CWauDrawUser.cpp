@@ -34,8 +34,13 @@ CWauDrawUser::CWauDrawUser(cartolgn* d, const CPolyArc3D* o) : dessinateur(d), o
 CWauDrawUser::~CWauDrawUser()
 {
     if (contexte_edition) {
-        if (courant == contexte_edition->record) courant = nullptr;
+        _UENT* r = contexte_edition->record;
+        // A record the binding made is kept by the closing: freed here.
+        const bool garde = contexte_edition->etat & 8;
+        if (courant == r) courant = nullptr;
+        if (derive == r) derive = nullptr;
         e_poly_ferme(contexte_edition);
+        if (garde && r) e_libere(&r);
         delete contexte_edition;
         contexte_edition = nullptr;
     }
@@ -148,7 +153,9 @@ int CWauDrawUser::couleur()
     const bool lu = LitShort(&c) == 1;
     const int rang = r->courant.rang;
     char lettre = static_cast<char>(c & 0xFF);
-    if (rang < 20 && rang >= 0 && p) lettre = rang < static_cast<int>(std::strlen(p->ordre_couleurs)) ? p->ordre_couleurs[rang] : 0;
+    // Ranks count from 1 along the colour order.
+    if (rang < 20 && p)
+        lettre = rang >= 1 && rang <= static_cast<int>(std::strlen(p->ordre_couleurs)) ? p->ordre_couleurs[rang - 1] : 0;
     const char* o = LitValeur();
     if (o && *o && p) {
         std::snprintf(p->ordre_couleurs, sizeof p->ordre_couleurs, "%s", o);
@@ -170,7 +177,7 @@ int CWauDrawUser::ltypes()
         if (!v) break;
         if (!*v) continue;
         cad::ObjectId id;
-        if (tbl_ltype_id(v, &id, 1, dessinateur->base) > 0 && !id.isNull()) dessinateur->ltypes[role] = id;
+        if (tbl_ltype_id(v, &id, 1, dessinateur->base) == 0) dessinateur->ltypes[role] = id;
     }
     if (dessinateur->rendu) dessinateur->rendu->courant.ltype = dessinateur->ltypes[cartolgn::CORPS];
     return 1;
@@ -206,7 +213,7 @@ int CWauDrawUser::calques()
                 valeur = nom.substr(0, dollar + 1) + valeur;
         }
         cad::ObjectId id;
-        if (tbl_layer_id(valeur.c_str(), &id, 1, dessinateur->base) > 0 && !id.isNull())
+        if (tbl_layer_id(valeur.c_str(), &id, 1, dessinateur->base) == 0)
             dessinateur->calques[role] = id;
     }
     dessinateur->calques[cartolgn::CONTOUR] = cad::ObjectId();
