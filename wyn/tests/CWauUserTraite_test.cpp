@@ -888,4 +888,129 @@ TEST_F(User, ForgettingTheHeadKeepsIt)
     EXPECT_EQ(x, e);
 }
 
+
+// --- Rotations, scales, displacements, the middle block.
+double grades(_UENT* r) { return r->e.angles[0] / grade_en_radian; }
+
+TEST_F(User, RotationOfAnInsertAndItsTexts)
+{
+    const struct {
+        const char* user;
+        double avant, apres;
+    } cas[] = {{"!g=+50", 100, 150}, {"!g=50,Q", 0, 0},  {"!g=50,q", 0, 50},  {"!g=-25", 100, 75},
+               {"!g=30", 100, 30},   {"!g=", 100, 100}, {"!g=20,G", 100, 20}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        _UENT* e = garde(insert("B", {}));
+        reel(e, 50, c.avant * grade_en_radian);
+        Essai u(e, c.user, nullptr, 1, 0);
+        u.Traite();
+        EXPECT_NEAR(grades(e), c.apres, 1e-9);
+    }
+    // With a context the view angle less 100 grads is added under G.
+    _UENT* e = garde(insert("B", {}));
+    CParamsExport ctx;
+    ctx.angle_vue = 130;
+    Essai u(e, "!g=20,G", nullptr, 1, 0);
+    u.contexte = &ctx;
+    u.Traite();
+    EXPECT_NEAR(grades(e), 50, 1e-9);
+    // T turns the attributes about their own point, R about the insert's.
+    for (const char* user : {"!g=+100,T", "!g=+100,R"}) {
+        SCOPED_TRACE(user);
+        _UENT* i = garde(insert("B", {{"T", "a"}}));
+        Essai w(i, user, nullptr, 1, 0);
+        w.Traite();
+        _UENT* a = i->suivant;
+        EXPECT_NEAR(grades(a), 100, 1e-9);
+        const std::vector<double> p = lpt(a, 10);
+        if (user[8] == 'T') {
+            EXPECT_NEAR(p[0], 12, 1e-9);
+            EXPECT_NEAR(p[1], 18, 1e-9);
+        } else {
+            // (2, -2) from (10, 20) turned a quarter clockwise: (-2, -2).
+            EXPECT_NEAR(p[0], 8, 1e-9);
+            EXPECT_NEAR(p[1], 18, 1e-9);
+        }
+    }
+}
+
+TEST_F(User, ScalesOfInsertsAndTexts)
+{
+    _UENT* e = garde(insert("B", {}));  // scales 2, 3, 1
+    Essai u(e, "!t=2x,%,3", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(lpt(e, 10)[0], 10);
+    double s[3];
+    std::memcpy(s, &e->e.reels[3], sizeof s);
+    EXPECT_EQ(s[0], 4);
+    EXPECT_EQ(s[1], 3);
+    EXPECT_EQ(s[2], 3);
+    // A text of height 1 aligned on (10, 0): twice the height, twice the width.
+    _UENT* t = garde(rec("TEXT"));
+    pt(t, 10, 0, 0);
+    pt(t, 11, 10, 0);
+    reel(t, 40, 1);
+    reel(t, 41, 1);
+    Essai w(t, "!t=2", nullptr, 1, 0);
+    w.Traite();
+    EXPECT_EQ(lpt(t, 10)[0], -10);
+    EXPECT_EQ(t->e.reels[2], 2);
+    EXPECT_EQ(t->e.reels[3], 1);
+    // Option A: the attribute moves about the insert point by the ratio.
+    _UENT* i = garde(insert("B", {{"T", "a"}}));
+    Essai a(i, "!A=T!t=2,A", nullptr, 1, 0);
+    a.Traite();
+    EXPECT_EQ(lpt(i->suivant, 10)[0], 14);
+    EXPECT_EQ(lpt(i->suivant, 10)[1], 16);
+    // N: a negative Y scale mirrored back.
+    _UENT* n = garde(insert("B", {}));
+    reel(n, 42, -3);
+    Essai m(n, "!t=,,,N", nullptr, 1, 0);
+    m.Traite();
+    EXPECT_EQ(n->e.reels[4], 3);
+    EXPECT_NEAR(n->e.angles[0], M_PI, 1e-12);
+    EXPECT_EQ(lpt(n, 10)[0], 12);
+}
+
+TEST_F(User, DisplacementsRelativeToTheInsert)
+{
+    for (const char* user : {"!d=3,,,o", "!d=3,,,O"}) {
+        SCOPED_TRACE(user);
+        _UENT* i = garde(insert("B", {{"T", "a"}}));
+        Essai u(i, user, nullptr, 1, 0);
+        u.Traite();
+        const std::vector<double> p = lpt(i->suivant, 10);
+        const double r = std::hypot(p[0] - 10, p[1] - 20);
+        EXPECT_NEAR(r, user[7] == 'o' ? std::sqrt(8.0) + 3 : 3, 1e-9);
+        EXPECT_NEAR(p[0] - 10, -(p[1] - 20), 1e-9);  // still on the bearing
+    }
+    _UENT* i = garde(insert("B", {{"T", "a"}}));
+    Essai u(i, "!d=1,,,S", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(lpt(i, 10)[0], 11);
+    EXPECT_EQ(lpt(i->suivant, 10)[0], 13);
+}
+
+TEST_F(User, BlockAtTheMiddleOfTheFirstSegmentInside)
+{
+    for (bool horaire : {true, false}) {
+        SCOPED_TRACE(horaire);
+        _UENT* p = garde(horaire ? polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, -10, 0, 0}}, {{0, -10, 0, 0}}, {{0, 0, 0, 0}}})
+                                 : polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, 10, 0, 0}}, {{0, 10, 0, 0}}, {{0, 0, 0, 0}}}));
+        Essai u(p, "!W=ARBRE,CAL", nullptr, 1, 0);
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        EXPECT_EQ(un(u.courant), std::string("INSERT 8=CAL 2=ARBRE 10=5,") + (horaire ? "-0.3" : "0.3"));
+    }
+}
+
+TEST_F(User, ApplicationFitNeedsAnApplication)
+{
+    _UENT* e = garde(ligne_c(1));
+    Essai u(e, "!ea=TERRAIN,12", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(texte(), "\nAPLICATION :'TERRAIN'INNEXISTANTE");
+}
+
 }  // namespace
