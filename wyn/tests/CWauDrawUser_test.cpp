@@ -17,6 +17,8 @@
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/StylesAides.h"
+#include "wyn/styles/wau_jeu.h"
 
 namespace {
 
@@ -135,6 +137,25 @@ TEST_F(DrawUser, StopAndBaseCommandsOnTheBoundObject)
         EXPECT_EQ(u.genre_courant, 1);
     }
     EXPECT_EQ(sys::fromUtf16(poly.layer()), "BATI");
+}
+
+
+// A line's user text run by waudraw; nested drawings end at their depth.
+TEST_F(DrawUser, LineUserTextThroughWaudraw)
+{
+    p->jeu = wau_charge(stylestest::ecrit("DESSIN.WAU", stylestest::crlf({
+        "L,1,1,ROUTE{CARTO!dc=3!dt=4}", "L,2,1,BOUCLE{CARTO!e=BOUCLE!dt=+1}", "L,3,1,ARRET{CARTO!Q=!dc=5}"})).c_str());
+    ASSERT_TRUE(p->jeu);
+    p->utilise_wau = 1;
+    d->set_ligne("ROUTE");
+    EXPECT_EQ(waudraw(d.get(), &poly), 1);
+    EXPECT_EQ(rendu->couleur(), 3);
+    EXPECT_DOUBLE_EQ(d->echelles[cartolgn::L], 2.0);
+    d->set_ligne("ARRET");
+    EXPECT_EQ(waudraw(d.get(), &poly), 1);
+    EXPECT_NE(rendu->couleur(), 5);
+    d->set_ligne("BOUCLE");
+    EXPECT_EQ(waudraw(d.get(), &poly), 1);
 }
 
 }  // namespace
