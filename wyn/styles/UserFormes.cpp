@@ -13,8 +13,6 @@
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
-#include "wyn/polyline/CPolyArc3D.h"
-#include "wyn/polyline/CPolyVertex.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/styles/UserInterne.h"
@@ -97,6 +95,50 @@ CPoint3d tourne(const CPoint3d& p, const CPoint3d& centre, double delta)
     return CPoint3d(centre.x + c * dx - s * dy, centre.y + s * dx + c * dy, p.z);
 }
 
+// The point at a plan distance along a polyline record (its arcs
+// followed) and the tangent bearing there; the last vertex past the end.
+void point_a(_UENT* p, double d, CPoint3d& pt, double& gisement)
+{
+    _UENT* v = premier_vertex(p);
+    pt.setVide();
+    gisement = 0;
+    double cumul = 0;
+    for (; v; v = vertex_suivant(v)) {
+        pt = CPoint3d(v->v.pt[0], v->v.pt[1], v->v.pt[2]);
+        _UENT* n = vertex_suivant(v);
+        if (!n) break;
+        CArc3d arc(pt, CPoint3d(n->v.pt[0], n->v.pt[1], n->v.pt[2]), v->v.renflement);
+        const double l = arc.len();
+        if (cumul + l + 0.0002 >= d) {
+            const double t = std::min(std::max(d - cumul, 0.0), l);
+            arc.ptAtDist(t, pt);
+            gisement = arc.GisAtDist(t);
+            return;
+        }
+        gisement = arc.GisAtDist(l);
+        cumul += l;
+    }
+}
+
+// A polyline record through the points (bulges given or 0), closed on request.
+_UENT* polyligne_de(const std::vector<CPoint3d>& pts, double renflement, bool ferme)
+{
+    _UENT* r = nouveau(T_POLYLINE);
+    if (!r) return nullptr;
+    for (const CPoint3d& q : pts) {
+        _UENT* v = e_ajoute(2, r);
+        if (!v) break;
+        v->type = T_VERTEX;
+        v->v.pt[0] = q.x;
+        v->v.pt[1] = q.y;
+        v->v.pt[2] = q.z;
+        v->v.renflement = renflement;
+    }
+    if (ferme) ecrit_court(r, 70, 1);
+    e_poly_seqend(r);
+    return r;
+}
+
 }  // namespace
 
 // --- Blocks along a polyline.
@@ -136,9 +178,6 @@ int CWauUserTraite::cmdBlocs()
     ecrit_chaine(ins, 2, bloc.substr(0, 31));
     if (a('P')) ecrit_chaine(ins, 8, chaine(courant, 8));
     else e_wau_applique(ins, jeu, 2);
-    CPolyArc3D objet;
-    e_contexte_poly ctx{};
-    e_poly_ouvre(&ctx, courant, 3, &objet, nullptr);
     int places = 0;
     bool garde = false;
     for (double d = depart; d <= longueur + 0.00001; d += pas) {
@@ -147,20 +186,14 @@ int CWauUserTraite::cmdBlocs()
             break;
         }
         CPoint3d p;
-        double dist = 0;
-        CPolyVertex* s = objet.ptAtdist(nullptr, std::max(d, 0.0), 0.0002, 0, &p, &dist);
+        double gisement = 0;
+        point_a(courant, std::max(d, 0.0), p, gisement);
         ecrit_point(ins, 10, p);
-        if (a('T') && s) {
-            if (CPolyVertex* n = objet.suivant(s)) {
-                CArc3d arc(s, n->m_Pt);
-                ecrit_reel(ins, 50, arc.GisAtDist(dist));
-            }
-        }
+        if (a('T')) ecrit_reel(ins, 50, gisement);
         if (!place_libre(p, tolerance)) continue;
         if (a('E')) {
             xd_copie(ins, courant);
             Oublie(&derive, 3);
-            if (courant == derive) courant = nullptr;
             derive = ins;
             courant = ins;
             garde = true;
@@ -170,7 +203,6 @@ int CWauUserTraite::cmdBlocs()
         if (a('M')) break;
     }
     if (!garde) e_libere(&ins);
-    e_poly_ferme(&ctx);
     return 1;
 }
 
@@ -290,21 +322,10 @@ int CWauUserTraite::cmdForme()
                 pts = {P, P.polar(a + _100rd, sy), Q.polar(a + _100rd, sy), Q, P};
                 break;
             }
-            CPolyArc3D objet;
-            for (const CPoint3d& p : pts) {
-                CPolyVertex* w = objet.ajouteVertex();
-                w->m_Pt = p;
-                if (o == 'c') w->m_Bulge = std::tan(_25rd);
-            }
-            if (o == 'c') {
-                objet.setClosed(true);
-                objet.lisse(nullptr, nullptr, -1000.0, -1000.0);
-            }
             // A line of two points is a shape too: it is drawn like the others.
-            if (objet.nbVertex() >= 2) {
-                e_contexte_poly ctx{};
-                e_acad_lie(&ctx, &objet, 7, nullptr);
-                r = ctx.record;
+            // The circle's four quarter arcs are already smooth.
+            if (pts.size() >= 2) {
+                r = polyligne_de(pts, o == 'c' ? std::tan(_25rd) : 0, o == 'c');
                 if (r) {
                     ecrit_chaine(r, 8, "");
                     ecrit_chaine(r, 6, "");
