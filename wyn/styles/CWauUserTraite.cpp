@@ -26,7 +26,6 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauElement.h"
 #include "wyn/styles/UserInterne.h"
-#include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/XData.h"
@@ -388,8 +387,8 @@ int CWauUserTraite::cmdTest()
         const char* b = LitValeur();
         const std::string maxi = b ? b : "";
         r = -1;
-        if (contexte && contexte->carto) {
-            const double e = contexte->carto->facteur * 10000;
+        if (const double f = user_facteur_carto(contexte)) {
+            const double e = f * 10000;
             r = (mini.empty() || fundal::atofC(mini.c_str()) <= e) && (maxi.empty() || e <= fundal::atofC(maxi.c_str()))
                     ? 1
                     : -1;

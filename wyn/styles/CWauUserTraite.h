@@ -167,6 +167,9 @@ constexpr int wau_cle(const char* k)
     return static_cast<int>(c);
 }
 
+// The carto factor of the context's carto parameters; 0 without.
+double user_facteur_carto(const CParamsExport* contexte);
+
 // The names the settings allow a user string to call: "El" the LISP
 // functions, "b" the BASIC functions (without regard to case). Read from the
 // settings at each call.

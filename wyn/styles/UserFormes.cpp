@@ -16,7 +16,6 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/styles/UserInterne.h"
-#include "wyn/styles/dialcarto.h"
 #include "wyn/vectorbase/Decalage.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Projets.h"
@@ -306,8 +305,8 @@ int CWauUserTraite::cmdForme()
                 pts = {P, P.polar(a - _100rd, sy), P.polar(a, sx), P.polar(a + _100rd, sy), P};
                 break;
             case 'o': {
-                const double d =
-                    (contexte && contexte->carto ? contexte->carto->facteur * 10000 : 1000) / 5000;
+                const double f = user_facteur_carto(contexte);
+                const double d = (f ? f * 10000 : 1000) / 5000;
                 const CPoint3d B(std::floor(P.x / 10) * 10, std::floor(P.y / 10) * 10, P.z);
                 pts = {B.polar(0, d), B.polar(0, -d), B, B.polar(_100rd, d), B.polar(_100rd, -d)};
                 break;
