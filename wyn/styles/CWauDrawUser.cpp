@@ -2,6 +2,7 @@
 #include "wyn/styles/CWauDrawUser.h"
 
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -79,23 +80,13 @@ int CWauDrawUser::Commande()
     default: break;
     }
     if (!courant && objet) {
-        try {
-            auto* c = new e_contexte_poly{};
-            e_acad_lie(c, const_cast<CPolyArc3D*>(objet), 3 | 8 | 16, nullptr);
-            if (c->record) {
-                contexte_edition = c;
-                courant = c->record;
-                genre_courant = courant->genre;
-            } else {
-                delete c;
-            }
-        } catch (...) {
-            if (contexte_edition) {
-                delete contexte_edition;
-                contexte_edition = nullptr;
-            }
-            courant = nullptr;
-            throw;
+        // A binding that fails leaves nothing behind.
+        auto c = std::make_unique<e_contexte_poly>();
+        e_acad_lie(c.get(), const_cast<CPolyArc3D*>(objet), 3 | 8 | 16, nullptr);
+        if (c->record) {
+            contexte_edition = c.release();
+            courant = contexte_edition->record;
+            genre_courant = courant->genre;
         }
     }
     return CWauUserTraite::Commande();

@@ -461,6 +461,7 @@ int CWauUserTraite::cmdTest()
             case cad::RTREAL:
             case cad::RTPOINT:
             case cad::RTANG:
+            case cad::RTORINT:
             case cad::RT3DPOINT:
                 if (lu) std::memcpy(&valeur, lu, sizeof valeur);
                 break;

@@ -157,7 +157,8 @@ int CWauUserTraite::cmdChamp()
         return 1;
     }
     if (a >= 10 && a <= 19) {
-        const void* lu = e_read(c, a);
+        const int t = dxf_code_type(a);
+        const void* lu = t == cad::RTPOINT || t == cad::RT3DPOINT ? e_read(c, a) : nullptr;
         if (!lu) return 1;
         double p[3];
         std::memcpy(p, lu, sizeof p);
@@ -167,7 +168,7 @@ int CWauUserTraite::cmdChamp()
         return 1;
     }
     if (a >= 20 && a <= 59) {
-        const void* lu = e_read(c, a);
+        const void* lu = code_reel(a) ? e_read(c, a) : nullptr;
         if (!lu) return 1;
         double x;
         std::memcpy(&x, lu, sizeof x);
@@ -176,10 +177,10 @@ int CWauUserTraite::cmdChamp()
         if (n < 0) e_swrite(c, a, &x);
         return 1;
     }
-    if (a >= 60 && a <= 99) {
+    if (a >= 60 && a <= 99 && code_entier(a)) {
         const char* debut = position();
         const int etat0 = etat();
-        for (_UENT* r = c; vivant(r) && r->type != T_SEQEND; r = r->suivant) {
+        for (_UENT* r = c; vivant(r) && r->genre != 0 && r->type != T_SEQEND; r = r->suivant) {
             repositionne(debut, etat0);
             const void* lu = e_read(r, a);
             if (lu) {

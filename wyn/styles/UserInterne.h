@@ -25,9 +25,21 @@ inline const char* chaine(_UENT* r, int code)
     const void* v = vivant(r) ? e_read(r, code) : nullptr;
     return v ? static_cast<const char*>(v) : "";
 }
+// Whether a code's values are doubles (reals, angles, orientations, points).
+inline bool code_reel(int code)
+{
+    const int t = dxf_code_type(code);
+    return t == 5001 || t == 5002 || t == 5004 || t == 5008 || t == 5009;
+}
+inline bool code_entier(int code)
+{
+    const int t = dxf_code_type(code);
+    return t == 5003 || t == 5010;
+}
+
 inline double reel(_UENT* r, int code, double defaut = 0)
 {
-    const void* v = vivant(r) ? e_read(r, code) : nullptr;
+    const void* v = vivant(r) && code_reel(code) ? e_read(r, code) : nullptr;
     double d = defaut;
     if (v) std::memcpy(&d, v, sizeof d);
     return d;
@@ -36,13 +48,14 @@ inline CPoint3d point(_UENT* r, int code)
 {
     CPoint3d p;
     p.setVide();
-    const void* v = vivant(r) ? e_read(r, code) : nullptr;
+    const int t = dxf_code_type(code);
+    const void* v = vivant(r) && (t == 5002 || t == 5009) ? e_read(r, code) : nullptr;
     if (v) std::memcpy(&p.x, v, 3 * sizeof(double));
     return p;
 }
 inline int16_t court(_UENT* r, int code, int16_t defaut = 0)
 {
-    const void* v = vivant(r) ? e_read(r, code) : nullptr;
+    const void* v = vivant(r) && dxf_code_type(code) == 5003 ? e_read(r, code) : nullptr;
     int16_t s = defaut;
     if (v) std::memcpy(&s, v, sizeof s);
     return s;

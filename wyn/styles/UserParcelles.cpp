@@ -334,10 +334,10 @@ int CWauUserTraite::cmdAttributValeur()
         std::string avant = motif.substr(0, diese);
         if (!avant.empty() && (avant.back() == '+' || avant.back() == '-')) avant.pop_back();
         double valeur = 0;
-        if (code < 60) {
+        if (code < 60 && code_reel(code)) {
             valeur = reel(principal, code);
             if (vide(valeur)) valeur = 0;
-        } else {
+        } else if (code >= 60) {
             valeur = court(principal, code);
         }
         std::string nombre;

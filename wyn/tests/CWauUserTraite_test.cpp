@@ -19,6 +19,7 @@
 #include "platform/cad/Lisp.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/msgbox.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
@@ -1011,6 +1012,23 @@ TEST_F(User, ApplicationFitNeedsAnApplication)
     Essai u(e, "!ea=TERRAIN,12", nullptr, 1, 0);
     u.Traite();
     EXPECT_EQ(texte(), "\nAPLICATION :'TERRAIN'INNEXISTANTE");
+}
+
+
+// The message box: abort ends the run with -2, the other buttons go on.
+TEST_F(User, MessageBoxAbortsOrGoesOn)
+{
+    for (int reponse : {sys::IDABORT, sys::IDRETRY, sys::IDIGNORE}) {
+        static int g_reponse;
+        g_reponse = reponse;
+        const sys::MessageBoxHandler avant =
+            sys::setMessageBoxHandler([](sys::Hwnd, std::string_view, std::string_view, unsigned) { return g_reponse; });
+        _UENT* e = garde(ligne_c(3));
+        Essai u(e, "!m=Attention!p=A", nullptr, 1, 0);
+        EXPECT_EQ(u.Traite(), reponse == sys::IDABORT ? -2 : 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(e_read(e, 8))), reponse == sys::IDABORT ? "ROUTE" : "A");
+        sys::setMessageBoxHandler(avant);
+    }
 }
 
 }  // namespace
