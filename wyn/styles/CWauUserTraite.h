@@ -7,7 +7,8 @@
 //   user, -2 aborted by the user. Traite answers 0 at the end of the text or
 //   the first result below 1.
 //   Style strings are project data that may come from outside, so a run is
-//   bounded: at most limite_items items executed, limite_sauts "G" jumps and
+//   bounded: at most limite_items steps (items executed, block places, arc
+//   splits), limite_sauts "G" jumps and
 //   limite_r "R" switches; past one of them the run prints one
 //   "\nProbleme ..." line and answers 0. "El" calls only the LISP functions
 //   and "b" only the BASIC functions listed in the settings (section
@@ -41,7 +42,9 @@ class CWauUserTraite : public CWauUser {
 public:
     static constexpr int SLOTS = 10;
     // Bounds of one run.
-    static constexpr int limite_items = 100000;
+    // Items executed, places tried by "B" and arcs split by "U" count
+    // together against limite_items.
+    static constexpr int limite_items = 1000000;
     static constexpr int limite_sauts = 10000;
     static constexpr int limite_r = 64;
     // Blocks placed by one "B" command at most.

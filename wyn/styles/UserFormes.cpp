@@ -184,6 +184,10 @@ int CWauUserTraite::cmdBlocs()
             _print("\n!B=%s : plus de %d places, arret", bloc.c_str(), limite_blocs);
             break;
         }
+        if (++items_ > limite_items) {
+            epuise("items");
+            break;
+        }
         CPoint3d p;
         double gisement = 0;
         point_a(courant, std::max(d, 0.0), p, gisement);
@@ -627,7 +631,7 @@ int CWauUserTraite::cmdU()
         for (_UENT* x = premier_vertex(courant); x;) {
             _UENT* n = vertex_suivant(x);
             const double b = x->v.renflement;
-            if (!n || b == 0 || ajouts > limite_blocs) {
+            if (!n || b == 0 || ajouts > limite_blocs || epuise_) {
                 x = n;
                 continue;
             }
@@ -655,6 +659,7 @@ int CWauUserTraite::cmdU()
             x->v.renflement = demi;
             m->v.renflement = demi;
             ++ajouts;
+            if (++items_ > limite_items) epuise("items");
         }
         return 1;
     }

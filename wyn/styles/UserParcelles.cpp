@@ -294,9 +294,10 @@ int CWauUserTraite::cmdAttributValeur()
     LitDouble(&h);
     LitDouble(&l);
     _UENT* principal = EntitePrincipale(courant);
-    if (!entite(principal)) return 1;
+    // An attribute without a tag could never be found again: none is made.
+    if (!entite(principal) || tag.empty()) return 1;
     _UENT* a = nullptr;
-    if (!tag.empty()) {
+    {
         if (de_type(courant, T_ATTRIB) && strcasecmp(chaine(courant, 2), tag.c_str()) == 0) a = courant;
         if (!a) a = attribut(courant, tag.c_str());
         if (!a) a = attribut(principal, tag.c_str());

@@ -479,10 +479,21 @@ TEST_F(User, BlockStepCapped)
 }
 
 // --- Bounds of a run.
+TEST_F(User, BlocksInALoopEndAtTheBudget)
+{
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{25, 0, 0, 0}}}));
+    Essai u(p, "!L=a!B=ARBRE,,1e-9,0!G=a", nullptr, 1, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(u.Traite(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(120));
+    EXPECT_LE(u.emis.size(), static_cast<size_t>(CWauUserTraite::limite_items));
+    EXPECT_NE(texte().find("\nProbleme chaine utilisateur (0) : limite de items atteinte"), std::string::npos);
+}
+
 TEST_F(User, BackwardJumpEndsAtTheBudget)
 {
     _UENT* e = garde(ligne_c(3));
-    for (const char* user : {"!L=a!x=62,|1!G=a", "!L=a!G=b!L=b!G=a", "!L=a!T=O.-1!G=a"}) {
+    for (const char* user : {"!L=a!x=62,|1!G=a", "!L=a!G=b!L=b!G=a", "!L=a!T=O.-1!G=a", "!L=a!z=2,x,30!G=a"}) {
         SCOPED_TRACE(user);
         texte().clear();
         Essai u(e, user, nullptr, 1, 0);
