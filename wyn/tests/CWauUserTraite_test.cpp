@@ -28,6 +28,7 @@
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
+#include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
@@ -1039,6 +1040,41 @@ TEST_F(User, MessageBoxAbortsOrGoesOn)
         EXPECT_EQ(u.Traite(), reponse == sys::IDABORT ? -2 : 0);
         EXPECT_EQ(std::string(static_cast<const char*>(e_read(e, 8))), reponse == sys::IDABORT ? "ROUTE" : "A");
         sys::setMessageBoxHandler(avant);
+    }
+}
+
+
+// Scale bounds through the context's carto parameters; angles compared as
+// reals.
+TEST_F(User, TestsOnTheScaleAndOnAngles)
+{
+    dialcarto carto("dialcarto");
+    carto.facteur = 0.1;  // 1/1000
+    CParamsExport ctx;
+    ctx.carto = &carto;
+    const struct {
+        const char* user;
+        bool contexte;
+        std::string calque;
+    } cas[] = {{"!T=E,500,2000!p=A", true, "A"},  {"!T=E,,999!p=A", true, "ROUTE"}, {"!T=E,1000!p=A", true, "A"},
+               {"!T=E,500,2000!p=A", false, "ROUTE"}, {"!T=V,50,>,0.5!p=A", false, "A"},
+               {"!T=V,50,<,0.5!p=A", false, "ROUTE"}, {"!T=D,1!p=A", false, "A"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        _UENT* e = garde(ligne_c(3));
+        reel(e, 50, 1.0);
+        Essai u(e, c.user, nullptr, 1, 0);
+        if (c.contexte) u.contexte = &ctx;
+        u.Traite();
+        EXPECT_EQ(std::string(static_cast<const char*>(e_read(e, 8))), c.calque);
+    }
+    // D: an attribute farther than the distance from its insert.
+    for (double d : {1.0, 5.0}) {
+        _UENT* i = garde(insert("B", {{"T", "a"}}));
+        const std::string user = "!A=T!T=D," + texte(d) + "!p=LOIN";
+        Essai u(i, user.c_str(), nullptr, 1, 0);
+        u.Traite();
+        EXPECT_EQ(std::string(static_cast<const char*>(e_read(i->suivant, 8))), d < 2.8 ? "0" : "LOIN") << d;
     }
 }
 
