@@ -29,6 +29,9 @@ struct b2c_fonc {
 };
 
 constexpr int nb_b2c_foncs = 282;
+// Whether a row touches files, folders, devices or processes (listed beside
+// the table): such rows are never called from a style's user string.
+bool b2c_fonc_risque(const char* nom);
 // The table, in table order, ended by a row whose name is "".
 extern const b2c_fonc b2c_foncs[];
 

@@ -2,6 +2,8 @@
 // (the dispatcher sorts an index of them). Rows whose subsystem is not in
 // this build run the shared not-available handler; each subsystem puts its
 // own in place.
+#include <strings.h>
+
 #include "wyn/host/Basic.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/styles/wau_lisp.h"
@@ -299,3 +301,23 @@ const b2c_fonc b2c_foncs[] = {
     {"", 0, nullptr, ""},
 };
 static_assert(sizeof(b2c_foncs) / sizeof(b2c_foncs[0]) == nb_b2c_foncs + 1);
+
+// Rows that touch files, folders, devices or processes: a user string of the
+// style tables (project data, possibly from outside) never calls them.
+namespace {
+const char* const foncs_risque[] = {
+    "DIR", "GETSET", "GETPNAME", "FXN", "LIMP", "FTYPE", "FILEDIAL", "FCLOSE", "FLINPUT", "FOPEN", "FREAD",
+    "FWRITE", "FTELL", "FSEEK", "INICHR", "INIMOD", "SERVDIR", "KEYBECR", "SETFOREG", "CLS", "ACLS", "CMD",
+    "COMMAND", "BCMDE", "DROPEN", "DRCLOSE", "DRINFO", "DRTEST", "DRTITRE", "DWOPEN", "DWCLOSE", "DWINFO",
+    "DSETPOS", "DWSETPOS", "DCOPY", "DZCOPY", "DZFICH", "DLISTFIC", "IOREDIR", "IOLISTE", "CHTLOAD", "CHTNEW",
+    "CHTDEF", "CHTCMPRS", "WAULOAD", "BDOPEN", "BDCLOSE", "BDSAVE", "BDCLONE", "MGETVKEY", "MGETKEYS",
+    "RSTRETCH", "WSTRETCH", "MSGBOX"};
+}  // namespace
+
+bool b2c_fonc_risque(const char* nom)
+{
+    if (!nom) return true;
+    for (const char* r : foncs_risque)
+        if (strcasecmp(r, nom) == 0) return true;
+    return false;
+}

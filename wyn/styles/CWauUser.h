@@ -51,6 +51,8 @@ public:
         etat_ = etat;
     }
     const char* texte() const { return texte_; }
+    // The '!' that began the current item (null before the first).
+    const char* debut_item() const { return debut_item_; }
     // Takes a rewritten text (owned from now on; the previous copy freed).
     void adopte(char* copie);
 

@@ -12,6 +12,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/styles/CWauDrawUser.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad.h"
@@ -665,9 +666,10 @@ int waudraw(cartolgn* d, const CPolyArc3D* poly)
         }
         if (p && p->utilise_wau && d->trouve_ligne_user(d->nom_ligne.c_str(), p->wau_users) && d->texte_travail &&
             *d->texte_travail) {
-            // The line's user text runs through the drawing interpreter,
-            // which is not built yet: nothing drawn.
-            return 0;
+            CWauDrawUser u(d, poly);
+            u.Init(d->texte_travail);
+            u.Traite();
+            return u.resultat;
         }
         return lgndraw(d, poly, static_cast<int>(d->options & 1));
     } catch (...) {

@@ -1,0 +1,94 @@
+// Stand-ins for the interpreter's fuzz target: what its commands call of
+// the drawing, the vector base's contours, the host's LISP, BASIC and
+// prompts, reduced to answers that create nothing.
+#include <string>
+
+#include "platform/cad/Lisp.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/ResBuf.h"
+#include "wyn/channels/Contours.h"
+#include "wyn/channels/Operations.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/host/Basic.h"
+#include "wyn/host/Services.h"
+#include "wyn/polyline/PolyRecords.h"
+#include "wyn/styles/CWauUserTraite.h"
+#include "wyn/vectorbase/Decalage.h"
+#include "wyn/vectorbase/Integration.h"
+
+// --- The export context and the cadastre: nothing read.
+CParamsExport::~CParamsExport() { delete parc; }
+cad::Database* CParamsExport::cible(int, const char*) { return nullptr; }
+cadastre_crochets_t cadastre_crochets;
+int CCentroParc::Init(_UENT*, _UENT* e)
+{
+    *this = CCentroParc();
+    point.setVide();
+    entite = e;
+    return 0;
+}
+int CCentroDMPC::Init(_UENT* r, _UENT* e)
+{
+    sous.clear();
+    return CCentroParc::Init(r, e);
+}
+int CParc::Lit(_UENT*, CCentroParc*, int) { return 0; }
+std::string CParc::CommuneInsee(CParc*, int) { return {}; }
+int CDMPC::Lit(_UENT*, CCentroDMPC*, int) { return 0; }
+std::string CDMPC::AffectationReliquat(CDMPC*, CCentroDMPC*, const char*, int) { return {}; }
+int centro_type(_UENT*) { return 0; }
+int centro_type_code(const CCentroDMPC::Sous&) { return 0; }
+int centro_attache(CCentroParc*, _UENT*) { return 0; }
+std::string parc_numero_texte(_UENT*, int) { return {}; }
+double user_facteur_carto(const CParamsExport*) { return 0.1; }
+
+// --- BASIC: every call refused before it gets here; the key left blank.
+void b2c_ent_cle(void*) {}
+bool b2c_fonc_risque(const char*) { return true; }
+int c_wynfunc(const char*, int*, const void*, int, void*, int) { return 8; }
+
+// --- LISP and prompts: no symbol set, no function, the pause cancelled.
+namespace cad {
+int putSym(std::u16string_view, const ResBuf*) { return RTERROR; }
+int invoke(const ResBuf*, ResBuf** r)
+{
+    if (r) *r = nullptr;
+    return RTERROR;
+}
+int getString(bool, std::u16string_view, std::u16string&, size_t) { return RTCAN; }
+int runCommandText(std::u16string_view) { return RTERROR; }
+}  // namespace cad
+
+// --- Drawing styles and record operations: nothing applied.
+const char* e_nom_style(const _UENT*, int* genre)
+{
+    if (genre) *genre = 0;
+    return nullptr;
+}
+CWauElement* e_wau_applique(_UENT*, const wau_jeu*, int, CWauElement*) { return nullptr; }
+int e_arrondi(_UENT*, int, int, int) { return 0; }
+int e_invsens(_UENT*) { return 0; }
+double ent_poly_surface(_UENT*, double* perimetre, double, int)
+{
+    if (perimetre) *perimetre = 10;
+    return 1;
+}
+int ent_poly_inverse(_UENT*) { return 0; }
+_UENT* ent_coupe(_UENT*, double, const double*, int) { return nullptr; }
+int poly_decale(_UENT** r, _UENT*, const double*, double, double, int, int)
+{
+    if (r) *r = nullptr;
+    return 0;
+}
+
+// --- Contours and the point base: none.
+Vecteur* vc_ptcopy(int, const double*, const char*) { return nullptr; }
+void* vc_point(void*, const int32_t*, const char*, int, double, double, int* n, liste_codee*)
+{
+    if (n) *n = 0;
+    return nullptr;
+}
+int vc_pinclus(void*, const int32_t*) { return 0; }
+Couche* vc_contour_cree(_UENT*, int, Projet*) { return nullptr; }
+_UENT* vc_contour(Couche*, const int32_t*, int) { return nullptr; }

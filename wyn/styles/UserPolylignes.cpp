@@ -1,0 +1,229 @@
+// User commands on polyline pieces and altitudes: E, j, h, i, l, ZV, ea.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fundal/strings/NumText.h"
+#include "wyn/channels/Operations.h"
+#include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyRecords.h"
+#include "wyn/styles/CWauUserTraite.h"
+#include "wyn/styles/UserInterne.h"
+
+using namespace wauuser;
+
+namespace {
+
+// A copy of a polyline's header alone.
+_UENT* entete(_UENT* p)
+{
+    _UENT* n = e_copie(nullptr, p, 3);
+    if (n) {
+        n->suivant = nullptr;
+        n->proprio = n;
+    }
+    return n;
+}
+
+_UENT* ajoute_vertex(_UENT* p, _UENT* source)
+{
+    _UENT* n = e_ajoute(2, p);
+    if (n) e_copie(n, source, 0);
+    return n;
+}
+
+double surface(_UENT* p)
+{
+    double perimetre = 0;
+    return ent_poly_surface(p, &perimetre, 0, 0);
+}
+
+// Whether a value (a digit) is in a list of digits; an empty list holds all.
+bool dans(const std::string& liste, int valeur)
+{
+    if (liste.empty()) return true;
+    for (char c : liste)
+        if (c >= '0' && c <= '9' && c - '0' == valeur) return true;
+    return false;
+}
+
+}  // namespace
+
+void CWauUserTraite::possede(_UENT* r)
+{
+    if (r) possedes_.push_back(r);
+}
+
+int CWauUserTraite::cmdPiece()
+{
+    if (!polyligne(courant)) return 1;
+    const char* v = LitValeur();
+    const std::string t = v ? v : "";
+    if (t.empty() || t[0] != 'T') {
+        _print("\n!E=%s Non Disponible", t.c_str());
+        return 1;
+    }
+    v = LitValeur();
+    const std::string f = v ? v : "";
+    std::string formes = f, qualifs;
+    bool ou = false;
+    const size_t op = f.find_first_of("&|");
+    if (op != std::string::npos) {
+        formes = f.substr(0, op);
+        qualifs = f.substr(op + 1);
+        ou = f[op] == '|';
+    }
+    auto accepte = [&](_UENT* x) {
+        const bool a = dans(formes, x->v.forme), b = dans(qualifs, x->v.qualificatif);
+        return ou ? a || b : a && b;
+    };
+    _UENT* neuf = entete(courant);
+    if (!neuf) return 1;
+    int copies = 0;
+    bool pris = false;
+    for (_UENT* x = premier_vertex(courant); x;) {
+        _UENT* n = vertex_suivant(x);
+        if (accepte(x)) {
+            ajoute_vertex(neuf, x);
+            ++copies;
+            pris = true;
+            e_libere(&x);
+        } else if (!pris) {
+            e_libere(&x);
+        } else {
+            ajoute_vertex(neuf, x);
+            ++copies;
+            break;
+        }
+        x = n;
+    }
+    if (copies < 2) {
+        e_libere(&neuf);
+        courant = nullptr;
+        return 1;
+    }
+    e_poly_seqend(neuf);
+    possede(neuf);
+    courant = neuf;
+    return 1;
+}
+
+int CWauUserTraite::cmdSommets()
+{
+    if (!polyligne(tete)) {
+        if (!polyligne(courant)) return 1;
+        tete = courant;
+    }
+    if (courant == derive) courant = nullptr;
+    Oublie(&derive, 3);
+    _UENT* neuf = entete(tete);
+    if (!neuf) return 1;
+    while (const char* v = LitValeur()) {
+        const int n = std::atoi(v);
+        if (n <= 0) continue;
+        _UENT* x = tete;
+        for (int k = 0; k < n && x; ++k) x = vivant(x->suivant) ? x->suivant : nullptr;
+        if (de_type(x, T_VERTEX)) ajoute_vertex(neuf, x);
+    }
+    e_poly_seqend(neuf);
+    possede(neuf);
+    courant = neuf;
+    return 1;
+}
+
+int CWauUserTraite::cmdTalus()
+{
+    if (!polyligne(tete)) return 1;
+    const double aire = surface(tete);
+    if (courant == derive) courant = nullptr;
+    Oublie(&derive, 3);
+    courant = tete;
+    _UENT* v0 = premier_vertex(tete);
+    _UENT* pente = v0;
+    while (pente && pente->v.forme != 2) pente = vertex_suivant(pente);
+    _UENT* second = nullptr;
+    if (pente) {
+        const double p[3] = {pente->v.pt[0], pente->v.pt[1], pente->v.pt[2]};
+        second = ent_coupe(tete, 2 * 0.0001, p, 0);
+    }
+    if (!second) {
+        _print("\nProbleme Talus : X=%.2f Y=%.2f", v0 ? v0->v.pt[0] : 0.0, v0 ? v0->v.pt[1] : 0.0);
+        tete = nullptr;
+        return 1;
+    }
+    int n = 0;
+    for (_UENT* x = premier_vertex(second); x; x = vertex_suivant(x)) ++n;
+    if (n > 2) {
+        _UENT* x = premier_vertex(second);
+        e_libere(&x);
+    }
+    ecrit_reel(second, 42, reel(courant, 42));
+    if (aire < 0) {
+        ent_poly_inverse(courant);
+        ent_poly_inverse(second);
+    }
+    prend_tete(second);
+    return 1;
+}
+
+int CWauUserTraite::cmdInverse()
+{
+    if (!polyligne(courant)) return 1;
+    int mode = 1;
+    LitInt(&mode);
+    const double aire = surface(courant);
+    const bool inverse = mode == 2 ? aire < 0 : mode == 3 ? aire > 0 : true;
+    if (inverse) ent_poly_inverse(courant);
+    return 1;
+}
+
+int CWauUserTraite::cmdLargeur()
+{
+    if (!polyligne(courant)) return 1;
+    double d = 0;
+    if (LitDouble(&d) == 1) largeur_defaut = d;
+    largeur_param = 0;
+    LitDouble(&largeur_param);
+    const double w = e_rlarg(courant, 1, 1, largeur_param, 1.17, 1);
+    if (std::fabs(w) <= 0.0001) {
+        largeur = largeur_defaut;
+    } else {
+        largeur = w;
+        largeur_defaut = w;
+    }
+    double cote = 0;
+    if (LitDouble(&cote) == 1 && cote != 0 && (cote < 0) != (largeur < 0) && largeur != 0) {
+        e_invsens(courant);
+        largeur = -largeur;
+        largeur_defaut = -largeur_defaut;
+    }
+    return 1;
+}
+
+int CWauUserTraite::cmdAltitudes()
+{
+    if (!polyligne(courant)) return 1;
+    const char* v = LitValeurLisp();
+    const std::string mode = v ? v : "";
+    if (mode.empty()) return 1;
+    if (mode[0] == 'T') {
+        const double z = dernier_centroide[2];
+        if (z == 0 || vide(z)) return 1;
+        for (_UENT* x = premier_vertex(courant); x; x = vertex_suivant(x)) x->v.pt[2] = z;
+    }
+    return 1;
+}
+
+int CWauUserTraite::cmdPose()
+{
+    if (!courant) return 1;
+    const char* v = LitValeur();
+    const std::string nom = v ? v : "";
+    double altitude = 0;
+    LitDouble(&altitude);
+    TrouveApplication(nom.c_str());
+    return 1;
+}
