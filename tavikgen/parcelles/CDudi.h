@@ -67,4 +67,4 @@ private:
 };
 
 // The page script (resource 243).
-const char* ScriptDudi();
+TAVIKGEN_API const char* ScriptDudi();

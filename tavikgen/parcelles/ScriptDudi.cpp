@@ -2,6 +2,9 @@
 // run in the service's top page, it reaches the working frame TRAVAIL and
 // the menu frame SOMMAIRE of the site. It creates no object of the suite:
 // a remote page never gets them.
+//   A form sent from the working frame marks the frame's window: the ready
+//   states answer "loading" until the next document replaces that window
+//   (the old document stays "complete" until then).
 #include "tavikgen/parcelles/CDudi.h"
 
 const char* ScriptDudi()
@@ -18,6 +21,14 @@ function docTravail_() {
   try { return t ? t.document : null; } catch (e) { return null; }
 }
 function vrai_() { return true; }
+function envoi_() {
+  var t = travail_();
+  if (t) { try { t.enCours_ = 1; t.alert = vrai_; t.confirm = vrai_; } catch (e) {} }
+}
+function enCours_() {
+  var t = travail_();
+  try { return t && t.enCours_ ? true : false; } catch (e) { return false; }
+}
 function noMsg() {
   window.alert = vrai_; window.confirm = vrai_;
   var t = travail_();
@@ -28,7 +39,7 @@ function TRAVAIL_ReadyState() {
   var d = docTravail_();
   if (!d) return 'undefine';
   noMsg();
-  return d.readyState;
+  return enCours_() ? 'loading' : d.readyState;
 }
 function TRAVAIL_HTML() {
   var d = docTravail_();
@@ -46,6 +57,7 @@ function GoTo_rechgen() {
   if (!d.forms.length) return 'NoForm';
   var f = d.forms[0];
   f.action = 'cdc_rechgen.asp';
+  envoi_();
   f.submit();
   return 'LOAD';
 }
@@ -60,11 +72,13 @@ function RechParcelle(Insee, Prefix, Section, NoParc) {
   champ_(f, 'txtCcoprf', '' + Prefix);
   champ_(f, 'txtCcosec', '' + Section);
   champ_(f, 'txtDnupla', '' + NoParc);
+  envoi_();
   top.Verifi('', '0');
   return 'OK';
 }
 function ParcelleReadyState() {
   var d = docTravail_();
+  if (enCours_()) return 'loading';
   if (d && (d.forms['frmParannulee'] || d.forms['frmListepar'])) return d.readyState;
   return 'ERROR';
 }
@@ -88,6 +102,7 @@ function GoTo_RechLots(Insee, Prefix, Section, NoParc) {
   if (f.elements['chkParcom']) f.elements['chkParcom'].checked = true;
   var r = f.elements['rdTyperecherche'];
   if (r && r.length > 1) r[1].checked = true;
+  envoi_();
   top.Verifi('', '0');
   return 'OK';
 }
@@ -100,11 +115,13 @@ function RechLots(Insee, Prefix, Section, NoParc) {
   champ_(f, 'txtCcoins', Insee.substr(2, 3));
   champ_(f, 'txtCcosec', '' + Section);
   champ_(f, 'txtDnupla', '' + NoParc);
+  envoi_();
   travail_().verif();
   return 'OK';
 }
 function LotsReadyState() {
   var d = docTravail_();
+  if (enCours_()) return 'loading';
   if (d && (d.forms['frmParannulee'] || d.forms['frmListelot'] || d.forms['frmConsultation'])) return d.readyState;
   return 'ERROR';
 }

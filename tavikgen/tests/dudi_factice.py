@@ -108,7 +108,7 @@ def lots(q):
     for (lot, div, desc, part, nom) in LOTS.get(k, []):
         appel = "<a href=\"javascript:Titulaires('%s','%s','%s','%d','%d')\">Titulaires</a>" % (
             k[0], k[2], k[3], div, lot)
-        cellules = ["<input type='checkbox'>", "x", "y", "BAT A", str(lot), desc, part, nom, appel]
+        cellules = ["<input type='checkbox'>", "x", "y", "z", "BAT A", str(lot), desc, part, nom, appel]
         rangs += "<tr>" + "".join("<td>%s</td>" % x for x in cellules) + "</tr>"
     return page("<form name='frmListelot'><table><tr><td>Lots</td></tr></table><table>" + rangs + "</table></form>")
 
