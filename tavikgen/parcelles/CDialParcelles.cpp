@@ -1,5 +1,6 @@
 #include "tavikgen/parcelles/CDialParcelles.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -133,15 +134,56 @@ const char* nomDefaut()
     return CtesProj::g_pProjDefGesulme ? CtesProj::g_pProjDefGesulme->m_Nom : "";
 }
 
-// A LIKE pattern holding text literally ('\' escapes '%', '_' and itself).
+// A LIKE pattern holding text literally: each wild card of the dialect's
+// LIKE in a class of its own.
 std::string motifLitteral(const std::string& text)
 {
     std::string m = "%";
     for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') m += '\\';
-        m += c;
+        if (c == '%' || c == '_' || c == '*' || c == '?' || c == '#' || c == '[') m += std::string("[") + c + "]";
+        else m += c;
     }
     return m + "%";
+}
+
+// The projection chosen in the combo ("" without one).
+CString projectionChoisie(const CComboBox& combo)
+{
+    CString nom;
+    const int sel = combo.GetCurSel();
+    if (sel >= 0) combo.GetLBText(sel, nom);
+    else combo.GetWindowText(nom);
+    return nom;
+}
+
+// Four reals "a,b,c,d" read with the C rules (the user's locale writes a
+// decimal comma).
+bool quatreReels(const char* texte, double& a, double& b, double& c, double& d)
+{
+    double* v[4] = {&a, &b, &c, &d};
+    const char* p = texte;
+    const char* fin = texte + std::strlen(texte);
+    for (int i = 0; i < 4; ++i) {
+        while (p < fin && *p == ' ') ++p;
+        if (p < fin && *p == '+') ++p;
+        const auto r = std::from_chars(p, fin, *v[i]);
+        if (r.ec != std::errc()) return false;
+        p = r.ptr;
+        while (p < fin && *p == ' ') ++p;
+        if (i < 3) {
+            if (p >= fin || *p != ',') return false;
+            ++p;
+        }
+    }
+    return true;
+}
+
+// A number with two decimals and a decimal point, for a page's script.
+std::string pointC(double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return std::string(buf, r.ptr);
 }
 
 void effaceParcelle(int index)
@@ -165,9 +207,10 @@ int CAdoListParcelles::onSubItemChange(int, int)
     return m_pPage->ModifEnCoursOk();
 }
 
-void CAdoListParcelles::onSubItemChanged(int, int)
+void CAdoListParcelles::onSubItemChanged(int prevItem, int)
 {
-    if (m_pPage) m_pPage->ChargeRangee();
+    // A move inside the row keeps the form as it is.
+    if (m_pPage && (prevItem != m_nCurItem || m_nCurItem < 0)) m_pPage->ChargeRangee();
 }
 
 int CAdoListParcelles::OnRClickMenu(CMenu& menu, int, NMITEMACTIVATE* item, const char*, int command)
@@ -195,17 +238,18 @@ int CAdoListParcelles::Commande(int command)
     switch (command) {
     case ID_PAR_DEVALIDER:
     case ID_PAR_VALIDER: {
-        const int courant = m_nCurItem;
+        // Written on the table itself: the list's query is a join.
+        std::vector<int> index;
         for (auto r = rangs.rbegin(); r != rangs.rend(); ++r) {
-            if (MoveRecordset(*r) < 0) continue;
-            m_pRecordset->SetValue("GEOF", command == ID_PAR_DEVALIDER ? "0" : "-1");
-            m_pRecordset->Update(1);
+            int n = 0;
+            if (MoveRecordset(*r) >= 0 && m_pRecordset->GetValue("INDEX", n) && n > 0) index.push_back(n);
         }
-        UpdateItemCount();
-        UpdateBookmarks();
-        SetCurrentSubItem(-1, -1, nullptr);
-        if (courant >= 0) SetCurrentSubItem(courant, 1, nullptr);
-        redraw();
+        for (int n : index) {
+            MyRecordsetPtr rs;
+            rs.Open("UPDATE GPARCELLES SET GEOF=? WHERE INDEX=?;", g_pConnGesUlme, db::adCmdText, db::adOpenStatic,
+                    db::adLockOptimistic, {db::Value(command == ID_PAR_DEVALIDER ? 0 : -1), db::Value(n)});
+        }
+        m_pPage->UpdateDialog(m_pPage->m_RefArc.c_str(), 0);
         break;
     }
     case ID_PAR_EFFACER: {
@@ -266,7 +310,9 @@ CDialParcelles::CDialParcelles()
     handleCommand(IDC_PAR_DESSIN, BN_CLICKED, [this] { OnDessin(); });
     handleNotify(IDC_PAR_LISTE, NM_CLICK, [this](const ui::NmHdr& n) -> ui::LResult {
         const auto& a = reinterpret_cast<const NMITEMACTIVATE&>(n);
-        if (a.iItem >= 0 && a.iSubItem == 2 && ModifEnCoursOk() == 1) {
+        // A row the list refused to enter (pending changes kept) is left alone.
+        if (a.iItem >= 0 && a.iSubItem == 2 && m_ListParcelles.m_nCurItem == a.iItem &&
+            m_ListParcelles.m_nCurSubItem == 2 && ModifEnCoursOk() == 1) {
             sys::sendMessage(item(IDC_PAR_GEOF), BM_SETCHECK,
                              sys::sendMessage(item(IDC_PAR_GEOF), BM_GETCHECK, 0, 0) ? 0 : 1, 0);
             UpdateDatabase();
@@ -496,7 +542,10 @@ void CDialParcelles::ChargeRangee()
         *g_ChampsParcelle[i].valeur = Texte(i);
     }
     const int code = GetNoProjection(std::atoi(itemText(IDC_PAR_X).c_str()), std::atoi(itemText(IDC_PAR_Y).c_str()));
-    Cchantier::UpdateComboProjection(code == 0 ? nomDefaut() : Cchantier::GetNomProj(code), &m_ComboProj);
+    // The combo's entries are the projections' full names: the short name
+    // of the code selects by its start.
+    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+    if (code != 0) m_ComboProj.SelectString(-1, Cchantier::GetNomProj(code));
     AfficheCommune();
     m_nEtat = 0;
     Active(IDC_PAR_VALIDER, false);
@@ -538,8 +587,7 @@ int CDialParcelles::UpdateDatabase()
         return 0;
     }
     // Coordinates typed in another projection.
-    CString proj;
-    m_ComboProj.GetWindowText(proj);
+    const CString proj = projectionChoisie(m_ComboProj);
     const double x = std::atof(itemText(IDC_PAR_X).c_str()), y = std::atof(itemText(IDC_PAR_Y).c_str());
     if (!proj.empty() && proj[0] != '_' && proj.substr(0, 5) != std::string(nomDefaut()).substr(0, 5) && x != 0 &&
         y != 0) {
@@ -764,7 +812,7 @@ int CDialParcelles::ChercheCentroGeofoncier(int flags, MyRecordsetPtr* record, c
     const std::size_t b = reponse.find("<bbox>");
     bool lue = false;
     if (b != std::string::npos) {
-        lue = std::sscanf(reponse.c_str() + b + 6, "%lf,%lf,%lf,%lf", &xmin, &ymin, &xmax, &ymax) == 4;
+        lue = quatreReels(reponse.c_str() + b + 6, xmin, ymin, xmax, ymax);
         if (lue && ymax != 0) {
             const double cx = static_cast<long>((xmin + xmax) / 2), cy = static_cast<long>((ymin + ymax) / 2);
             double p[3] = {cx, cy, 0};
@@ -792,9 +840,7 @@ int CDialParcelles::ChercheCentroGeofoncier(int flags, MyRecordsetPtr* record, c
                 std::string echelle;
                 if (web::Page* page = carte->GetPage()) page->value("G_ECHELLE", echelle);
                 if (!echelle.empty() && echelle[0] == '*') carte->ExecScript("G_ECHELLE.value=2000;UpdateUlmeView();");
-                char script[96];
-                std::snprintf(script, sizeof script, "GSetCenter(%.2f,%.2f);", cx, cy);
-                carte->ExecScript(script);
+                carte->ExecScript(("GSetCenter(" + pointC(cx) + "," + pointC(cy) + ");").c_str());
             }
         }
     } else if (flags & 16) {
@@ -867,7 +913,7 @@ void CDialParcelles::ChercheRues()
     std::vector<db::Value> valeurs{db::Value(insee)};
     std::string sql = "SELECT VOIE, RUE_LD, RIVOLI FROM GNomRues WHERE TCOM_INSEE=?";
     if (!texte.empty()) {
-        sql += " AND RUE_LD LIKE ? ESCAPE '\\'";
+        sql += " AND RUE_LD LIKE ?";
         valeurs.emplace_back(motifLitteral(texte));
     }
     sql += " ORDER BY VOIE, RUE_LD;";
@@ -937,8 +983,7 @@ void CDialParcelles::OnKillFocusInsee()
 void CDialParcelles::OnZoom()
 {
     if (!m_pDialGesUlme) return;
-    CString proj;
-    m_ComboProj.GetWindowText(proj);
+    const CString proj = projectionChoisie(m_ComboProj);
     double p[3] = {std::atof(itemText(IDC_PAR_X).c_str()), std::atof(itemText(IDC_PAR_Y).c_str()), 0};
     const double rayon = std::atof(itemText(IDC_PAR_RAYON).c_str());
     if (proj.empty() || p[0] == 0 || p[1] == 0) return;
@@ -954,8 +999,7 @@ void CDialParcelles::OnZoom()
 
 void CDialParcelles::OnDessin()
 {
-    CString proj;
-    m_ComboProj.GetWindowText(proj);
+    const CString proj = projectionChoisie(m_ComboProj);
     double p[3] = {std::atof(itemText(IDC_PAR_X).c_str()), std::atof(itemText(IDC_PAR_Y).c_str()), 0};
     const double rayon = std::atof(itemText(IDC_PAR_RAYON).c_str());
     std::string nom = trim(itemText(IDC_PAR_INSEE)) + trim(itemText(IDC_PAR_SECTION));
