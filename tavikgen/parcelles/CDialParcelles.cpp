@@ -308,6 +308,11 @@ CDialParcelles::CDialParcelles()
     handleCommand(IDC_PAR_GEOCAPTURE, BN_CLICKED, [this] { OnCaptureCarte(); });
     handleCommand(IDC_PAR_ZOOM, BN_CLICKED, [this] { OnZoom(); });
     handleCommand(IDC_PAR_DESSIN, BN_CLICKED, [this] { OnDessin(); });
+    // The portal box counts as an edit whatever the connection allows.
+    handleCommand(IDC_PAR_GEOF, BN_CLICKED, [this] {
+        Active(IDC_PAR_VALIDER, true);
+        if (m_nEtat < 0) m_nEtat = 0;
+    });
     handleNotify(IDC_PAR_LISTE, NM_CLICK, [this](const ui::NmHdr& n) -> ui::LResult {
         const auto& a = reinterpret_cast<const NMITEMACTIVATE&>(n);
         // A row the list refused to enter (pending changes kept) is left alone.
@@ -558,6 +563,7 @@ int CDialParcelles::ModifEnCoursOk()
     int n = 0;
     for (int i = 1; i < kLignes; ++i)
         if (Texte(i) != *g_ChampsParcelle[i].valeur) ++n;
+    if (m_ListDArp.isWindow() && m_ListDArp.UpdateEdit(-1) == 0) ++n;  // a document cell the list refused
     if (n && m_nEtat == 0) {
         if (sys::messageBox(hwnd(), "Ignorer les modifications de la PARCELLE en cours ", kTitre, sys::MB_YESNO) !=
             sys::IDYES) {
@@ -1068,9 +1074,7 @@ LRESULT CDialParcelles::windowProc(unsigned message, WPARAM wParam, LPARAM lPara
         break;
     case WM_COMMAND: {
         const unsigned code = hiWord(wParam);
-        if ((lParam && (code == 1 || code == 5 || code == 9 || code == 1024)) ||
-            (loWord(wParam) == IDC_PAR_GEOF && code == BN_CLICKED))
-            Modifie();
+        if (lParam && (code == 1 || code == 5 || code == 9 || code == 1024)) Modifie();
         break;
     }
     case WM_CTLCOLOREDIT:

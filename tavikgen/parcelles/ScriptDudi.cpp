@@ -39,7 +39,9 @@ function TRAVAIL_ReadyState() {
   var d = docTravail_();
   if (!d) return 'undefine';
   noMsg();
-  return enCours_() ? 'loading' : d.readyState;
+  // A frame whose page has not come yet still shows its first blank document.
+  if (enCours_() || d.URL === 'about:blank') return 'loading';
+  return d.readyState;
 }
 function TRAVAIL_HTML() {
   var d = docTravail_();
