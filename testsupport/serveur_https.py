@@ -19,6 +19,8 @@ serveur_https.py serve PKI DIR MODE CERT [USER]
     (part bytes in DIR/part_N.bin). DIR/refus.json, when present, maps
     "x,y" to the number of times the point is refused as not unique (-1:
     always).
+    GET /referentielsoge/bbox answers "<bbox>xmin,ymin,xmax,ymax</bbox>" from
+    DIR/bbox.json, which maps "insee|prefixe|section|numero" to the box.
 """
 import base64
 import email
@@ -198,6 +200,13 @@ class Gestion(BaseHTTPRequestHandler):
         q = requete["query"]
         base = "/dossiersoge/dossiers"
         un = lambda k: (form.get(k) or [""])[0]
+        if self.command == "GET" and url.path == "/referentielsoge/bbox":
+            chemin = os.path.join(P.d, "bbox.json")
+            boites = json.load(open(chemin)) if os.path.exists(chemin) else {}
+            cle = "|".join((q.get(k) or [""])[0] for k in ("insee", "prefixe", "section", "numero"))
+            if cle in boites:
+                return self.reponds(200, xml("<bbox>%s</bbox>" % boites[cle]))
+            return self.reponds(200, xml("<erreur>parcelle inconnue</erreur>"))
         if self.command == "GET" and url.path == base:
             ref = (q.get("enr_ref_dossier") or [""])[0]
             if ref in P.refs:

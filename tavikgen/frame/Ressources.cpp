@@ -8,6 +8,7 @@
 #include "platform/sys/encoding.h"
 #include "tavikgen/adresses/Modeles.h"
 #include "tavikgen/office/ModelesGesUlme.h"
+#include "tavikgen/parcelles/CDudi.h"
 
 namespace {
 
@@ -160,6 +161,10 @@ const char* tavikgenString(unsigned id)
 
 bool tavikgenRessource(std::string_view name, std::string_view type, std::string& bytes)
 {
+    if (sys::equalsNoCase(type, "HTML") && name == "#243") {
+        bytes = ScriptDudi();  // the cadastral web service's page script
+        return true;
+    }
     if (!sys::equalsNoCase(type, "BITMAP")) return false;
     for (const Masque& m : kMasques) {
         if (sys::equalsNoCase(name, m.nom)) {

@@ -48,16 +48,6 @@ int CPageGesUlme::Initialise()
 
 CDialClients::CDialClients() : CPageGesUlme(IDD_PAGE_CLIENTS, "Clients", {label(-1, "Clients", 4, 6, 60, 9)}) {}
 
-CDialParcelles::CDialParcelles()
-    : CPageGesUlme(IDD_PAGE_PARCELLES, "Parcelles",
-                   {bouton(1113, "Zoom", 4, 4), bouton(1130, "BC", 48, 4), bouton(1132, "Carte", 92, 4),
-                    bouton(1129, "Acad", 136, 4),
-                    comboBox(IDC_PAR_PROJECTION, 4, 24, 120, 120, CBS_DROPDOWNLIST | WS_VSCROLL),
-                    editBox(IDC_PAR_X, 4, 42, 60, 12, WS_BORDER), editBox(IDC_PAR_Y, 68, 42, 60, 12, WS_BORDER),
-                    editBox(IDC_PAR_RAYON, 132, 42, 40, 12, WS_BORDER)})
-{
-}
-
 CDialCentros::CDialCentros()
     : CPageGesUlme(IDD_PAGE_CENTROS, "Centroides",
                    {bouton(1114, "Zoom", 4, 4), bouton(1117, "BZOOM", 48, 4), bouton(1123, "R_G", 4, 22),

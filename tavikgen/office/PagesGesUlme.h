@@ -60,12 +60,6 @@ public:
     std::string_view typeName() const override { return "CDialClients"; }
 };
 
-class TAVIKGEN_API CDialParcelles : public CPageGesUlme {
-public:
-    CDialParcelles();
-    std::string_view typeName() const override { return "CDialParcelles"; }
-};
-
 class TAVIKGEN_API CDialCentros : public CPageGesUlme {
 public:
     CDialCentros();
@@ -94,3 +88,6 @@ public:
     CDialGesUlme* m_pDialGesUlme = nullptr;
     CString m_Resultat;  // the filter found (" WHERE ...")
 };
+
+// The parcels page has a file of its own.
+#include "tavikgen/parcelles/CDialParcelles.h"

@@ -256,7 +256,8 @@ TEST_F(Api, EndformeReachesTheRecordingPagesConvertedAndTruncated)
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_X), "652469");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_Y), "6862035");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_RAYON), "25");
-    EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_PROJECTION), CtesProj::g_PROJDefGesulme);
+    // The parcels page lists the projections by their full names.
+    EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_PROJECTION).rfind(CtesProj::g_PROJDefGesulme, 0), 0u);
     // To the search dialog's point, then its circle.
     d->m_pRecherche = new CGesUlmeRecherche(d);
     ASSERT_TRUE(d->m_pRecherche->createModeless(0, false));
