@@ -19,6 +19,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
@@ -140,6 +141,9 @@ struct Hachurage {
     Couche* contour;
     Couche* hachures;
     int32_t masque;
+    // The scan line before its ends were rounded (base units): crossings
+    // are taken on it, so that roundings do not add up along the cuts.
+    double ox = 0, oy = 0, ux = 1, uy = 0;
 };
 
 // Cuts the scan piece s at its crossings with the contour. True when s
@@ -153,8 +157,9 @@ bool decoupe(Hachurage& h, Vecteur* s, int niveau)
     }
     int32_t p[2][3];
     lirePoints(s, p);
-    Coupe c{double(p[0][0]), double(p[0][1]), double(p[1][0]), double(p[1][1]), 0};
-    c.longueur = std::hypot(c.bx - c.ax, c.by - c.ay);
+    const double s0 = (p[0][0] - h.ox) * h.ux + (p[0][1] - h.oy) * h.uy;
+    const double s1 = (p[1][0] - h.ox) * h.ux + (p[1][1] - h.oy) * h.uy;
+    Coupe c{h.ox + s0 * h.ux, h.oy + s0 * h.uy, h.ox + s1 * h.ux, h.oy + s1 * h.uy, s1 - s0};
     Boite b{};
     boite_vide(&b);
     for (int k = 0; k < 2; ++k) {
@@ -331,9 +336,26 @@ Couche* vc_hachure(Couche* contour)
             const double p0[3] = {x * co + y0 * si, -x * si + y0 * co, 0};
             const double p1[3] = {x * co + y1 * si, -x * si + y1 * co, 0};
             int32_t ip[2][3];
-            prj_pt_vers_base(ip[0], p0, projet);
-            prj_pt_vers_base(ip[1], p1, projet);
+            // A project without origin keeps its vectors where they are:
+            // no automatic origin is fixed here.
+            if (projet && projet->mode_origine != 0) {
+                prj_pt_vers_base(ip[0], p0, projet);
+                prj_pt_vers_base(ip[1], p1, projet);
+            } else {
+                pt_vers_ipoint(ip[0], p0);
+                pt_vers_ipoint(ip[1], p1);
+            }
             ip[0][2] = ip[1][2] = 0;
+            double r0[3] = {p0[0], p0[1], 0}, r1[3] = {p1[0], p1[1], 0};
+            if (projet && projet->mode_origine != 0) {
+                prj_pt_relatif(r0, p0, projet);
+                prj_pt_relatif(r1, p1, projet);
+            }
+            const double lg = std::hypot(r1[0] - r0[0], r1[1] - r0[1]);
+            hh.ox = r0[0] * ECH;
+            hh.oy = r0[1] * ECH;
+            hh.ux = lg > 0 ? (r1[0] - r0[0]) / lg : 1;
+            hh.uy = lg > 0 ? (r1[1] - r0[1]) / lg : 0;
             Vecteur* s = vect_reutilise(h, VC_LIGNE);
             if (s) {
                 poserPoints(s, ip);

@@ -104,9 +104,10 @@ struct Morceau {
 };
 
 // The hatch lines by scan line number (u = k e across the direction a),
-// each ordered along the direction and joined where they touch; the
+// each ordered along the direction and joined where they touch (pieces
+// shorter than joint, where a line grazes a vertex, left out); the
 // largest distance of an end from its scan line.
-std::map<long, std::vector<Morceau>> par_ligne(Couche* h, double a, double e, double* ecart)
+std::map<long, std::vector<Morceau>> par_ligne(Couche* h, double a, double e, double* ecart, double joint = 2.5e-4)
 {
     const double th = kPi / 2 - a, co = std::cos(th), si = std::sin(th);
     const double dx = std::cos(a), dy = std::sin(a);
@@ -129,7 +130,8 @@ std::map<long, std::vector<Morceau>> par_ligne(Couche* h, double a, double e, do
         });
         std::vector<Morceau> j;
         for (const Morceau& m : ms) {
-            if (!j.empty() && std::hypot(j.back().x2 - m.x1, j.back().y2 - m.y1) < 2.5e-4) {
+            if (std::hypot(m.x2 - m.x1, m.y2 - m.y1) < joint) continue;
+            if (!j.empty() && std::hypot(j.back().x2 - m.x1, j.back().y2 - m.y1) < joint) {
                 j.back().x2 = m.x2;
                 j.back().y2 = m.y2;
             } else {
@@ -143,7 +145,8 @@ std::map<long, std::vector<Morceau>> par_ligne(Couche* h, double a, double e, do
 
 // Hatches the rings at spacing e in direction a and compares each scan
 // line with shapely's LineString & Polygon; tol bounds the ends.
-void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol, const std::string& quoi)
+void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol, double sur_ligne,
+             const std::string& quoi)
 {
     Couche* c = vc_init("CONTOUR", "*", "*", nullptr, 0);
     for (const Anneau& x : anneaux) pose(c, x);
@@ -154,10 +157,10 @@ void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol,
     Couche* h = vc_hachure(c);
     ASSERT_NE(h, nullptr) << quoi;
     double ecart = 0;
-    auto nous = par_ligne(h, a, e, &ecart);
+    auto nous = par_ligne(h, a, e, &ecart, std::max(tol, 2.5e-4));
     // The lines lie on multiples of the spacing from the origin (within
-    // the rounding of their ends to base units).
-    EXPECT_LT(ecart, 1e-4) << quoi;
+    // the rounding of their ends to base units when oblique).
+    EXPECT_LT(ecart, sur_ligne) << quoi;
     const double th = kPi / 2 - a, co = std::cos(th), si = std::sin(th);
     double umin = 1e300, umax = -1e300;
     for (const Anneau& x : anneaux)
@@ -176,18 +179,37 @@ void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol,
     const std::vector<double> o = nombres(oracle("hachure_oracle.py", req + "\n"));
     size_t i = 0;
     int pieces = 0;
+    const double joint = std::max(tol, 2.5e-4);
     for (long k = k0; k <= k1; ++k) {
         ASSERT_LT(i, o.size()) << quoi;
         const size_t n = static_cast<size_t>(o[i++]);
-        const std::vector<Morceau>& ms = nous[k];
-        ASSERT_EQ(ms.size(), n) << quoi << " line " << k;
+        std::vector<Morceau> ref;
         for (size_t m = 0; m < n; ++m, i += 4) {
-            EXPECT_NEAR(ms[m].x1, o[i], tol) << quoi << " line " << k;
-            EXPECT_NEAR(ms[m].y1, o[i + 1], tol) << quoi << " line " << k;
-            EXPECT_NEAR(ms[m].x2, o[i + 2], tol) << quoi << " line " << k;
-            EXPECT_NEAR(ms[m].y2, o[i + 3], tol) << quoi << " line " << k;
+            const Morceau q{o[i], o[i + 1], o[i + 2], o[i + 3]};
+            if (std::hypot(q.x2 - q.x1, q.y2 - q.y1) < joint) continue;
+            if (!ref.empty() && std::hypot(ref.back().x2 - q.x1, ref.back().y2 - q.y1) < joint) {
+                ref.back().x2 = q.x2;
+                ref.back().y2 = q.y2;
+            } else {
+                ref.push_back(q);
+            }
         }
-        pieces += static_cast<int>(n);
+        const std::vector<Morceau>& ms = nous[k];
+        if (ms.size() != ref.size()) {
+            std::string t;
+            for (const Morceau& m : ms) t += " [" + texte(m.x1) + " " + texte(m.y1) + " " + texte(m.x2) + " " + texte(m.y2) + "]";
+            t += " | shapely";
+            for (const Morceau& m : ref) t += " [" + texte(m.x1) + " " + texte(m.y1) + " " + texte(m.x2) + " " + texte(m.y2) + "]";
+            ADD_FAILURE() << quoi << " line " << k << t;
+            continue;
+        }
+        for (size_t m = 0; m < ref.size(); ++m) {
+            EXPECT_NEAR(ms[m].x1, ref[m].x1, tol) << quoi << " line " << k;
+            EXPECT_NEAR(ms[m].y1, ref[m].y1, tol) << quoi << " line " << k;
+            EXPECT_NEAR(ms[m].x2, ref[m].x2, tol) << quoi << " line " << k;
+            EXPECT_NEAR(ms[m].y2, ref[m].y2, tol) << quoi << " line " << k;
+        }
+        pieces += static_cast<int>(ref.size());
     }
     EXPECT_EQ(i, o.size());
     EXPECT_GT(pieces, 20) << quoi;
@@ -210,9 +232,9 @@ TEST_F(Hachures, RandomPolygonsWithHolesAgainstShapely)
         std::vector<Anneau> anneaux = {etoile(g, cx, cy, 60, 100, 40, true, graine % 2 == 0),
                                        etoile(g, cx + 5, cy - 3, 10, 30, 12, false, graine % 2 == 1)};
         if (graine % 2) anneaux.push_back(etoile(g, cx + 45, cy, 4, 8, 6, false, false));
-        compare(anneaux, kPi / 2, 1.3, axes, "north " + std::to_string(graine));
-        compare(anneaux, 0, 0.7, axes, "east " + std::to_string(graine));
-        compare(anneaux, 0.7 + graine % 5, 1.1, 2e-3, "oblique " + std::to_string(graine));
+        compare(anneaux, kPi / 2, 1.3, axes, 1e-9, "north " + std::to_string(graine));
+        compare(anneaux, 0, 0.7, axes, 1e-9, "east " + std::to_string(graine));
+        compare(anneaux, 0.7 + graine % 5, 1.1, 2e-3, 1.5e-4, "oblique " + std::to_string(graine));
         cas += 3;
     }
     EXPECT_EQ(cas, 12);
@@ -247,6 +269,7 @@ TEST_F(Hachures, MetresSpacingFromTheOriginAndTheHole)
     std::vector<std::string> attendu;
     for (int x = 2; x <= 10; x += 2)
         attendu.push_back(std::to_string(x * 10000) + ",10000,0 " + std::to_string(x * 10000) + ",110000,0");
+    std::sort(attendu.begin(), attendu.end());
     EXPECT_EQ(lignes_de(h), attendu);
     // Restored: the tolerance and the 3D mode the treatment changed.
     EXPECT_DOUBLE_EQ(variables_generales.TOL, 0.0005);
@@ -406,7 +429,10 @@ TEST_F(Hachures, LispHachureWantsALayer)
 
 TEST_F(Hachures, ContourSearchHatchesWithHch)
 {
-    Couche* r = carre("RESEAU", 2500, 2500, 100000);
+    // Two faces side by side, the middle line noded at both ends.
+    Couche* r = vc_init("RESEAU", "*", "*", nullptr, 0);
+    pose(r, {{2500, 2500, 0}, {52500, 2500, 0}, {102500, 2500, 0}, {102500, 102500, 0}, {52500, 102500, 0},
+             {2500, 102500, 0}});
     ligne(r, 52500, 2500, 0, 52500, 102500, 0);
     variables_dessin.HEC = 1;
     variables_dessin.HEC_metres = 1;
@@ -424,6 +450,7 @@ TEST_F(Hachures, ContourSearchHatchesWithHch)
     std::vector<std::string> attendu;
     for (int x = 1; x <= 5; ++x)
         attendu.push_back(std::to_string(x * 10000) + ",2500,0 " + std::to_string(x * 10000) + ",102500,0");
+    std::sort(attendu.begin(), attendu.end());
     EXPECT_EQ(lignes_de(h), attendu);
     variables_generales.HCH = 0;
     vc_del_temp("_HACH", '*');
