@@ -298,11 +298,10 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
         ~Libere() { e_libere(&r); }
     } libere{copie};
     ent_poly_epure(copie);
+    // Clockwise from here: an anticlockwise ring is walked backwards below.
     double A = ent_poly_surface(copie, nullptr, 0, 0);
-    if (A <= 0) {
-        e_invsens(copie);
-        A = ent_poly_surface(copie, nullptr, 0, 0);
-    }
+    const bool inverse = A <= 0;
+    A = std::fabs(A);
     if (W <= 0.05) {
         char invite[160];
         snprintf_c(invite, sizeof invite, "\nsurface parcelle = %.2f desiree <%.2f> :", A, ajuste_surface_memo);
@@ -354,6 +353,15 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
     if (n0 < 3 || picked < 0) {
         _print(" Cote non trouve ");
         return 0;
+    }
+    if (inverse) {
+        std::vector<Pt> r(ring.size());
+        for (int k = 0; k < n0; ++k) {
+            r[k] = ring[n0 - 1 - k];
+            r[k].b = -ring[(2 * n0 - 2 - k) % n0].b;
+        }
+        ring.swap(r);
+        picked = (2 * n0 - 2 - picked) % n0;
     }
     Travail w;
     for (int i = 0; i < n0; ++i) w.p.push_back(ring[(picked + 1 + i) % n0]);
@@ -525,6 +533,13 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
         precedent = x;
     }
     if (!fini) return 0;
+    // Between bracketing bounds, one last step on the chord of the strip
+    // areas: the area then falls within a few square millimetres.
+    if (basS && hautS && Shaut != Sbas) {
+        double S;
+        const double xi = bas + (T - Sbas) * (haut - bas) / (Shaut - Sbas);
+        if (!evalue(xi, S) && !evalue(x, S)) return 0;
+    }
 
     // The new side and the adjusted outline.
     const std::vector<Pt>& r = w.res;
