@@ -11,6 +11,7 @@
 #include "wyn/host/Reacteurs.h"
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/wau_lisp.h"
+#include "wyn/vectorbase/PanCoupe.h"
 #include "wyn/vectorbase/XData.h"
 
 const lisp_fonc lisp_foncs[] = {
@@ -310,7 +311,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ESIMP", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EIMP", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PANCOUPE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
     {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMODIF", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_EWRITE", lisp_non_disponible, nullptr, ""},  // vectorbase
