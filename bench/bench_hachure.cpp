@@ -2,11 +2,12 @@
 // (GEOSIntersection) of the same scan lines with the same polygon.
 //   The polygon: a star outline of 800 vertices (radii 60 to 100 m) and
 //   five star holes of 40 vertices, 1,000 vertices in all, in base units.
-//   Scan lines north (x = k e), e chosen so that GEOS gives about 10^5
+//   Scan lines north (x = k e), e chosen so that we give about 10^5
 //   pieces. GEOS takes the scan lines as one MultiLineString, its fastest
 //   form; each side's input is built before its clock starts. Real and CPU
-//   medians of 5 runs after one untimed run; the pieces (ours joined where
-//   they touch) and their total length are compared.
+//   medians of 5 runs after one untimed run; the pieces (joined where they
+//   touch, those under a millimetre left out) and their total length are
+//   compared.
 // Run: bench_hachure [pieces].
 #include <geos_c.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench/Mesure.h"
+#include "platform/sys/msgbox.h"
 #include "wyn/channels/Hachures.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/Wyn.h"
@@ -111,32 +113,71 @@ double charge()
     return l;
 }
 
-// Our pieces joined where they touch (a scan line through a vertex of the
-// outline is cut there) and their total length.
-void mesure(Couche* hc, long* pieces, double* longueur)
+struct M {
+    double x, y1, y2;
+};
+
+// Pieces of scan lines (x, y from, y to), joined where they touch (a scan
+// line through a vertex is cut there by both sides, differently), those
+// under a millimetre left out (a line grazing a vertex); their number and
+// total length.
+void mesure(std::vector<M> ms, long* pieces, double* longueur)
 {
-    struct M {
-        int32_t x, y1, y2;
-    };
+    std::sort(ms.begin(), ms.end(), [](const M& a, const M& b) {
+        return std::fabs(a.x - b.x) > 1e-3 ? a.x < b.x : a.y1 < b.y1;
+    });
+    *pieces = 0;
+    *longueur = 0;
+    double xf = 1e300, yf = 1e300;
+    for (const M& m : ms) {
+        *longueur += m.y2 - m.y1;
+        if (m.y2 - m.y1 < 1e-3) continue;
+        if (std::fabs(m.x - xf) > 1e-3 || m.y1 - yf > 2.5e-4) ++*pieces;
+        xf = m.x;
+        yf = m.y2;
+    }
+}
+
+std::vector<M> nos_pieces(Couche* hc)
+{
     std::vector<M> ms;
     for (Vecteur* v = vect_suivant(hc, nullptr); v; v = vect_suivant(hc, v)) {
         int32_t p[2][3];
         std::memcpy(p, reinterpret_cast<char*>(v) + offsetof(Vecteur, pts), 24);
-        ms.push_back({p[0][0], std::min(p[0][1], p[1][1]), std::max(p[0][1], p[1][1])});
+        ms.push_back({p[0][0] * 1e-4, std::min(p[0][1], p[1][1]) * 1e-4, std::max(p[0][1], p[1][1]) * 1e-4});
     }
-    std::sort(ms.begin(), ms.end(), [](const M& a, const M& b) { return a.x != b.x ? a.x < b.x : a.y1 < b.y1; });
-    *pieces = 0;
-    *longueur = 0;
-    for (size_t i = 0; i < ms.size(); ++i) {
-        *longueur += (ms[i].y2 - ms[i].y1) * 1e-4;
-        if (i == 0 || ms[i].x != ms[i - 1].x || std::abs(ms[i].y1 - ms[i - 1].y2) > 2) ++*pieces;
+    return ms;
+}
+
+std::vector<M> pieces_geos(GEOSContextHandle_t h, const GEOSGeometry* x)
+{
+    std::vector<M> ms;
+    const int n = GEOSGetNumGeometries_r(h, x);
+    for (int i = 0; i < n; ++i) {
+        const GEOSGeometry* g = GEOSGetGeometryN_r(h, x, i);
+        if (GEOSGeomTypeId_r(h, g) != GEOS_LINESTRING) continue;
+        const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(h, g);
+        unsigned k = 0;
+        GEOSCoordSeq_getSize_r(h, s, &k);
+        double x0, y0, x1, y1;
+        GEOSCoordSeq_getXY_r(h, s, 0, &x0, &y0);
+        GEOSCoordSeq_getXY_r(h, s, k - 1, &x1, &y1);
+        ms.push_back({x0, std::min(y0, y1), std::max(y0, y1)});
     }
+    return ms;
 }
 
 }  // namespace
 
+int boite(sys::Hwnd, std::string_view texte, std::string_view, unsigned)
+{
+    std::printf("message box: %.*s\n", static_cast<int>(texte.size()), texte.data());
+    return sys::IDNO;
+}
+
 int main(int argc, char** argv)
 {
+    sys::setMessageBoxHandler(boite);
     const long voulu = argc > 1 ? std::atol(argv[1]) : 100000;
     _print = print_stdout;
     prj_reinit_base();
@@ -170,20 +211,8 @@ int main(int argc, char** argv)
     GEOSGeometry* poly = GEOSGeom_createPolygon_r(h, anneauGeos(h, anneaux[0]), trous.data(),
                                                   static_cast<unsigned>(trous.size()));
 
-    // The spacing for about the pieces wanted (GEOS counts them).
-    double e = 0.05;
-    for (int essai = 0; essai < 3; ++essai) {
-        GEOSGeometry* l = lignes(h, xmin, xmax, ymin, ymax, e);
-        GEOSGeometry* x = GEOSIntersection_r(h, l, poly);
-        const int n = GEOSGetNumGeometries_r(h, x);
-        GEOSGeom_destroy_r(h, x);
-        GEOSGeom_destroy_r(h, l);
-        e *= static_cast<double>(n) / static_cast<double>(voulu);
-    }
-    e = std::round(e * 1e4) * 1e-4;
-
     VariablesDessin& vd = variables_dessin;
-    vd.HEC = e;
+    vd.HEC = 0.05;
     vd.HEC_metres = 1;
     vd.HIN = kPi / 2;
     vd.HI_plus = 0;
@@ -191,17 +220,29 @@ int main(int argc, char** argv)
     vd.ABP = 0;
     vd.HC_plus = 0;
 
+    // The spacing for about the pieces wanted (ours counted, so that the
+    // peak memory after our runs is ours and the setup's only).
+    double e = 0.05;
+    for (int essai = 0; essai < 3; ++essai) {
+        vd.HEC = e;
+        Couche* hx = vc_hachure(c);
+        const long n = vc_compte(hx, 0, 0);
+        vc_libere(hx, 2);
+        e *= static_cast<double>(n) / static_cast<double>(voulu);
+    }
+    e = std::round(e * 1e4) * 1e-4;
+    vd.HEC = e;
     GEOSGeometry* l = lignes(h, xmin, xmax, ymin, ymax, e);
     const int nl = GEOSGetNumGeometries_r(h, l);
-    // One untimed run each.
     vc_libere(vc_hachure(c), 2);
-    GEOSGeom_destroy_r(h, GEOSIntersection_r(h, l, poly));
     Couche* hc = nullptr;
     const Temps nous = mediane([&] {
         if (hc) vc_libere(hc, 2);
         hc = vc_hachure(c);
     });
     const long kbNous = bench::peakKb();
+    // One untimed run.
+    GEOSGeom_destroy_r(h, GEOSIntersection_r(h, l, poly));
     GEOSGeometry* x = nullptr;
     const Temps eux = mediane([&] {
         if (x) GEOSGeom_destroy_r(h, x);
@@ -209,12 +250,11 @@ int main(int argc, char** argv)
     });
     const long kbTous = bench::peakKb();
 
-    long pieces = 0;
-    double longueur = 0;
-    mesure(hc, &pieces, &longueur);
-    double lg = 0;
-    GEOSLength_r(h, x, &lg);
-    const int ng = GEOSGetNumGeometries_r(h, x);
+    long pieces = 0, ng = 0;
+    double longueur = 0, lg = 0;
+    mesure(nos_pieces(hc), &pieces, &longueur);
+    mesure(pieces_geos(h, x), &ng, &lg);
+    const long bruts = vc_compte(hc, 0, 0), bruts_geos = GEOSGetNumGeometries_r(h, x);
 
     std::printf("load average %.1f\n", charge());
     std::printf("hatching of a %d-vertex polygon with 5 holes, %d scan lines %.4f m apart\n", sommets, nl, e);
@@ -222,9 +262,9 @@ int main(int argc, char** argv)
                 "%.2f CPU\n",
                 nous.reel * 1e3, nous.cpu * 1e3, eux.reel * 1e3, eux.cpu * 1e3, nous.reel / eux.reel,
                 nous.cpu / eux.cpu);
-    std::printf("  pieces: ours %ld (joined), GEOS %d   length: ours %.4f m, GEOS %.4f m (difference %.2g m)\n",
-                pieces, ng, longueur, lg, longueur - lg);
-    std::printf("peak memory %ld kB after ours, %ld kB after GEOS\n", kbNous, kbTous);
+    std::printf("  pieces: ours %ld, GEOS %ld (raw %ld and %ld)   length: ours %.4f m, GEOS %.4f m (difference %.2g m)\n",
+                pieces, ng, bruts, bruts_geos, longueur, lg, longueur - lg);
+    std::printf("peak memory %ld kB after ours (setup included), %ld kB after GEOS\n", kbNous, kbTous);
     GEOSGeom_destroy_r(h, x);
     GEOSGeom_destroy_r(h, l);
     GEOSGeom_destroy_r(h, poly);
