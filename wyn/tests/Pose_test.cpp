@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Pose.h"
@@ -19,6 +20,7 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Projets.h"
 
@@ -161,6 +163,51 @@ TEST_F(Pose, VertexInsertedWhereABaseVectorEnds)
     EXPECT_EQ(vc_pose(c, t, 1, 0.01, 0), -2);
     EXPECT_EQ(vc_pose(c, nullptr, 1, 0.01, 0), -1);
     e_libere(&t);
+}
+
+}  // namespace
+
+namespace {
+
+// SVCPOSE in the console host on a drawing written by python3-ezdxf: the
+// base made of its LINEs (TSTPOSEBASE), the distance 0.01 typed, every
+// entity selected, "Non" (the project's integration application); the
+// polyline read back by ezdxf.
+TEST(PoseConsole, SvcposeFitsThePolylineOntoTheLines)
+{
+    const std::string racine = tavik::test::rootPath();
+    const std::string dxf = racine + "/pose.dxf", sortie = racine + "/pose_out.dxf";
+    int rc = -1;
+    std::string out = tavik::test::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, ezdxf\n"
+         "d = ezdxf.new('R2000')\n"
+         "m = d.modelspace()\n"
+         "for a, b in [((0, 0), (5, 0)), ((5, 0), (10, 0)), ((10, 0), (10, 10))]:\n"
+         "    m.add_line(a, b)\n"
+         "m.add_lwpolyline([(0.004, 0.003), (9.996, -0.004), (10.003, 9.998)])\n"
+         "d.saveas(sys.argv[1])\n",
+         sys::hostPath(dxf)},
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    tavik::test::writeHostFile(racine + "/pose.scr", "(tstposebase)\nSVCPOSE\n0.01\nTOUT\n\nNon\n");
+    out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/pose.scr", "-o", sortie}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("BASE 3"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 3 Vecteurs dans la Base Vectorielle "), std::string::npos) << out;
+    // (The console writes UTF-8; this file's literals are narrowed.)
+    EXPECT_NE(out.find(" 0 Sommet "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ; 4 sommets ins"), std::string::npos) << out;
+    const std::string pts = python(
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "for e in d.modelspace():\n"
+        "    if e.dxftype() in ('POLYLINE', 'LWPOLYLINE'):\n"
+        "        ps = [v.dxf.location for v in e.vertices] if e.dxftype() == 'POLYLINE' else list(e.get_points('xy'))\n"
+        "        print(' '.join('%.6f %.6f' % (p[0], p[1]) for p in ps))\n",
+        sortie);
+    EXPECT_EQ(pts, "0.000000 0.000000 5.000000 0.000000 10.000000 0.000000 10.000000 10.000000\n");
 }
 
 }  // namespace

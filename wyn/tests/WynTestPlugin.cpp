@@ -372,22 +372,20 @@ int tstPoseBase()
     Application* a = va_init("APPBASE", -1, "BASE", nullptr, p);
     if (!c || !a) return 0;
     p->integration = a;
-    cad::ResBuf* f = cad::newRbString(cad::RTDXF0, u"LINE");
     cad::AdsName ss = {0, 0};
     int n = 0;
-    if (cad::ssGet(u"X", nullptr, nullptr, nullptr, f, ss) == cad::RTNORM) {
+    if (cad::ssGet(u"X", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
         std::vector<cad::ObjectId> ids;
         cad::ssIds(ss, ids);
         for (const cad::ObjectId& id : ids) {
             cad::AdsName nom;
             cad::getAdsName(nom, id);
             _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
-            if (r) n += vc_integre_entite(r, a);
+            if (r && r->type == T_LINE) n += vc_integre_entite(r, a);
             e_libere(&r);
         }
         cad::ssFree(ss);
     }
-    cad::relRb(f);
     _print("\nBASE %d", n);
     return 1;
 }
