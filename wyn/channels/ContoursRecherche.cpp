@@ -13,6 +13,7 @@
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/ContoursInternes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Hachures.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Geometrie.h"
@@ -621,6 +622,7 @@ _UENT* vc_contour(Couche* couche, const int32_t point[3], int drapeaux)
             chaine.eraseAll();
             if (e.rupture) vc_boite_recalcule(e.rupture, 1);
             if (trouve) {
+                if (variables_generales.HCH) vc_hachure(fin.contour);
                 const int paires = vc_liaisons(fin.contour);
                 if (paires < tpc()) {
                     vc_liste_surfaces(fin.contour, paires, nullptr);

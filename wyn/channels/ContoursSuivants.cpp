@@ -7,6 +7,7 @@
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/ContoursInternes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Hachures.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
@@ -213,6 +214,7 @@ _UENT* vc_conts(void* couche, int drapeaux)
         fin.sauve = false;
         e.mode_contour = 0;
         if (valide) {
+            if (variables_generales.HCH) vc_hachure(fin.tempo);
             const int paires = vc_liaisons(fin.tempo);
             if (paires < tpc()) {
                 vc_liste_surfaces(fin.tempo, paires, nullptr);

@@ -3,6 +3,8 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/channels/Intersection.h"
+#include "wyn/channels/Pose.h"
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -43,8 +45,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
     {u"SVORIG", SVORIG, M, "Set Origine Base Vectorielle to Centre Ecran"},  // vectorbase
     {u"SVSUR3D", cmde_non_disponible, M, ""},  // vectorbase
-    {u"SVCINTERS", cmde_non_disponible, M, ""},  // channels
-    {u"SVCPOSE", cmde_non_disponible, M, ""},  // channels
+    {u"SVCINTERS", SVCINTERS, M, ""},  // channels
+    {u"SVCPOSE", SVCPOSE, M, ""},  // channels
     {u"SVCDZINS", cmde_non_disponible, M, ""},  // channels
     {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
     {u"SVISI", cmde_non_disponible, M, ""},  // drafting

@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/channels/Hachures.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -10,6 +11,7 @@
 #include "wyn/host/Reacteurs.h"
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/wau_lisp.h"
+#include "wyn/vectorbase/PanCoupe.h"
 #include "wyn/vectorbase/XData.h"
 
 const lisp_fonc lisp_foncs[] = {
@@ -165,7 +167,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCDRAW", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_ZOOMSEL", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_ZOOMENT", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_HACHURE", lisp_non_disponible, nullptr, ""},  // channels
+    {u"S_HACHURE", S_HACHURE, nullptr, ""},  // channels
     {u"S_DRAWEXT", lisp_non_disponible, nullptr, ""},  // script
     {u"S_VAINIT", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VADEL", lisp_non_disponible, nullptr, ""},  // vectorbase
@@ -309,7 +311,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ESIMP", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EIMP", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PANCOUPE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
     {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMODIF", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_EWRITE", lisp_non_disponible, nullptr, ""},  // vectorbase

@@ -41,7 +41,10 @@
 #include "fundal/geometry/angles.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
+#include "platform/cad/Selection.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
@@ -359,6 +362,34 @@ int tstBase()
     return 1;
 }
 
+// The drawing's LINE entities integrated into the layer "BASE" of the
+// current project, its application "APPBASE" made the integration one:
+// the vectors stored.
+int tstPoseBase()
+{
+    Projet* p = etat_base.courant;
+    Couche* c = vc_init("BASE", "*", "*", nullptr, 0, p);
+    Application* a = va_init("APPBASE", -1, "BASE", nullptr, p);
+    if (!c || !a) return 0;
+    p->integration = a;
+    cad::AdsName ss = {0, 0};
+    int n = 0;
+    if (cad::ssGet(u"X", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
+        std::vector<cad::ObjectId> ids;
+        cad::ssIds(ss, ids);
+        for (const cad::ObjectId& id : ids) {
+            cad::AdsName nom;
+            cad::getAdsName(nom, id);
+            _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
+            if (r && r->type == T_LINE) n += vc_integre_entite(r, a);
+            e_libere(&r);
+        }
+        cad::ssFree(ss);
+    }
+    _print("\nBASE %d", n);
+    return 1;
+}
+
 // Each project's origin, mode, layers and vectors; the error beeps.
 int tstBaseInfo()
 {
@@ -653,6 +684,7 @@ const lisp_fonc tests[] = {
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"TSTFORGE", tstForge, nullptr, ""},
+    {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
