@@ -54,6 +54,7 @@ protected:
         sys::deleteFile(dossierIni('L') + "VB.ini");
         sys::deleteFile(dossierIni('R') + "VB.def");
         ::mkdir((tavik::test::rootPath() + "/drives/g").c_str(), 0755);
+        ASSERT_TRUE(sys::createDirectories("G:\\FACT\\ULME"));
         sys::deleteFile(kFactures);
         sys::deleteFile(kDevis);
         sets_ini("VB", "FACTURATION", "L", "LIEU", "01");
@@ -233,25 +234,36 @@ TEST_F(Facture, TwoProcessesGiveDistinctConsecutiveNumbers)
 
 TAVIK_CHILD(sans_fin)
 {
-    std::puts("pret");
-    std::fflush(stdout);
-    for (;;)
-        if (!*GetFactureDevis(2, "ULME", "24", "boucle")) return 2;
+    for (;;) {
+        const char* r = GetFactureDevis(2, "ULME", "24", "boucle");
+        if (!*r) return 2;
+        std::puts(r);
+        std::fflush(stdout);
+    }
 }
 
 TEST_F(Facture, AWriterKilledMidwayLeavesAWholeCounter)
 {
-    // A large counter, so that the rewrite takes a while.
+    // A large counter, so that the rewrite takes a while; the writer is
+    // killed while its temporary stands beside the counter.
     std::string entete;
-    for (int i = 0; i < 200000; ++i) entete += "Ligne de commentaire numero " + std::to_string(i) + "\n";
+    for (int i = 0; i < 100000; ++i) entete += "Ligne de commentaire numero " + std::to_string(i) + "\n";
     ASSERT_TRUE(sys::replaceFile(kFactures, entete + "DER_NO=00010\n"));
     long dernier = 10;
-    for (int tour = 0; tour < 4; ++tour) {
+    int enCours = 0;
+    for (int tour = 0; tour < 3; ++tour) {
         int sortie = -1;
         const pid_t p = tavik::test::startChild("sans_fin", {}, &sortie);
         ASSERT_GT(p, 0);
-        ASSERT_EQ(tavik::test::readLine(sortie), "pret");
-        ::usleep(150000 + 70000 * tour);
+        ASSERT_FALSE(tavik::test::readLine(sortie).empty());  // one allocation done
+        for (int i = 0; i < 200000; ++i) {
+            if (!sys::findFiles("G:\\FACT\\ULME\\.~Factures_ULME_24.TXT.*").empty()) {
+                ::kill(p, SIGKILL);
+                ++enCours;
+                break;
+            }
+            ::usleep(100);
+        }
         ::kill(p, SIGKILL);
         EXPECT_EQ(tavik::test::waitChild(p), 128 + SIGKILL);
         tavik::test::readCaptured(sortie);
@@ -259,16 +271,17 @@ TEST_F(Facture, AWriterKilledMidwayLeavesAWholeCounter)
         ASSERT_EQ(c.size(), entete.size() + 13) << "tour " << tour;
         ASSERT_EQ(c.compare(0, entete.size(), entete), 0);
         const long n = std::stol(c.substr(entete.size() + 7));
-        EXPECT_GE(n, dernier);
-        dernier = n;
-        // The next allocation goes on from it, at once: the lock went with the process.
+        EXPECT_GT(n, dernier);
+        // The next allocation goes on from it at once (the lock went with
+        // the process) and sweeps the dead writer's temporary.
         facture::g_AttenteVerrouMs = 1000;
         char attendu[32];
         std::snprintf(attendu, sizeof attendu, "F24-%05ld", n + 1);
         EXPECT_STREQ(GetFactureDevis(2, "ULME", "24", "apres"), attendu);
+        EXPECT_TRUE(sys::findFiles("G:\\FACT\\ULME\\.~Factures_ULME_24.TXT.*").empty());
         dernier = n + 1;
     }
-    EXPECT_GT(dernier, 14);  // the children did allocate
+    EXPECT_EQ(enCours, 3);
 }
 
 TAVIK_CHILD(verrou)
