@@ -108,7 +108,8 @@ TAVIKGEN_C const char* GetFactureDevis(unsigned int flags, const char* dossier, 
                                     texteNote + '\xFE';
         const char* reponse =
             CWSocket::ServeurCommand(serveur.c_str(), requete.c_str(), static_cast<int>(requete.size()), 0);
-        if (reponse && *reponse) {
+        // Error replies begin with '$': never an invoice number.
+        if (reponse && *reponse && *reponse != '$') {
             resultat = reponse;
             return resultat.c_str();
         }

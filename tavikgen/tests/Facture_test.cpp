@@ -163,12 +163,12 @@ while True:
     if not b:
         break
     recu += b
-c.sendall(b'F24-01-00099')
+c.sendall(sys.argv[1].encode())
 c.close()
 print(recu.hex(), flush=True)
 )";
     int sortie = -1;
-    const pid_t serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script}, &sortie);
+    pid_t serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script, "F24-01-00099"}, &sortie);
     ASSERT_GT(serveur, 0);
     ASSERT_EQ(tavik::test::readLine(sortie), "pret");
     sets_ini("VB", "FACTURATION", "L", "SERVEUR_SIEGE", "127.0.0.1");
@@ -184,6 +184,16 @@ print(recu.hex(), flush=True)
     tavik::test::readCaptured(sortie);
     EXPECT_EQ(lit(kFactures), "<absent>");
     EXPECT_TRUE(g_boites.empty());
+
+    // An error reply is no number: the question, as without a server.
+    serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script, "$ERROR$"}, &sortie);
+    ASSERT_GT(serveur, 0);
+    ASSERT_EQ(tavik::test::readLine(sortie), "pret");
+    EXPECT_STREQ(GetFactureDevis(0, "ULME", "24", "essai"), "");
+    EXPECT_EQ(g_boites.size(), 1u);
+    EXPECT_EQ(tavik::test::waitChild(serveur, 10000), 0);
+    tavik::test::readCaptured(sortie);
+    g_boites.clear();
 
     // No server any more: the question; no gives nothing, yes a local number with the place.
     EXPECT_STREQ(GetFactureDevis(0, "ULME", "24", "essai"), "");
