@@ -153,7 +153,7 @@ TEST_F(Facture, AsksTheHeadOfficeServer)
 import socket, sys
 s = socket.socket()
 s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(('127.0.0.1', 28123))
+s.bind((sys.argv[2], 28123))
 s.listen(1)
 print('pret', flush=True)
 c, _ = s.accept()
@@ -167,11 +167,16 @@ c.sendall(sys.argv[1].encode())
 c.close()
 print(recu.hex(), flush=True)
 )";
+    // The request port is fixed: a loopback address of this test's own, so
+    // that tests running side by side never share it.
+    const unsigned r = static_cast<unsigned>(::getpid());
+    const std::string adresse = "127." + std::to_string(1 + r % 250) + "." + std::to_string(1 + (r / 250) % 250) + "." +
+                                std::to_string(2 + (r / 62500) % 250);
     int sortie = -1;
-    pid_t serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script, "F24-01-00099"}, &sortie);
+    pid_t serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script, "F24-01-00099", adresse}, &sortie);
     ASSERT_GT(serveur, 0);
     ASSERT_EQ(tavik::test::readLine(sortie), "pret");
-    sets_ini("VB", "FACTURATION", "L", "SERVEUR_SIEGE", "127.0.0.1");
+    sets_ini("VB", "FACTURATION", "L", "SERVEUR_SIEGE", adresse.c_str());
     EXPECT_STREQ(GetFactureDevis(0, "ULME", "24", "pour M. Dupré"), "F24-01-00099");
     std::string attendu;
     char hex[3];
@@ -186,7 +191,7 @@ print(recu.hex(), flush=True)
     EXPECT_TRUE(g_boites.empty());
 
     // An error reply is no number: the question, as without a server.
-    serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script, "$ERROR$"}, &sortie);
+    serveur = tavik::test::startProgram({"/usr/bin/python3", "-c", script, "$ERROR$", adresse}, &sortie);
     ASSERT_GT(serveur, 0);
     ASSERT_EQ(tavik::test::readLine(sortie), "pret");
     EXPECT_STREQ(GetFactureDevis(0, "ULME", "24", "essai"), "");
