@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,13 @@ const std::vector<std::string> kL93 = {"+proj=lcc", "+lat_1=49", "+lat_2=44", "+
 std::vector<std::pair<double, double>> cs2cs(const std::vector<std::pair<double, double>>& pts)
 {
     std::string entree;
-    char ligne[80];
+    // Written and read with the C rules: the process runs in the user's locale.
     for (const auto& [x, y] : pts) {
-        std::snprintf(ligne, sizeof ligne, "%.6f %.6f\n", x, y);
-        entree += ligne;
+        char ligne[80];
+        char* f = std::to_chars(ligne, ligne + 40, x, std::chars_format::fixed, 6).ptr;
+        *f++ = ' ';
+        f = std::to_chars(f, ligne + 80, y, std::chars_format::fixed, 6).ptr;
+        entree.append(ligne, f) += '\n';
     }
     const std::string fichier = tavik::test::rootPath() + "/cs2cs_l93.txt";
     tavik::test::writeHostFile(fichier, entree);
@@ -51,12 +56,17 @@ std::vector<std::pair<double, double>> cs2cs(const std::vector<std::pair<double,
     const std::string sortie = tavik::test::runProgram(argv, &code);
     EXPECT_EQ(code, 0) << sortie;
     std::vector<std::pair<double, double>> r;
-    double x = 0, y = 0, z = 0;
-    const char* p = sortie.c_str();
-    int lus = 0;
-    while (std::sscanf(p, "%lf %lf %lf%n", &x, &y, &z, &lus) == 3) {
-        r.emplace_back(x, y);
-        p += lus;
+    const char* p = sortie.data();
+    const char* fin = p + sortie.size();
+    while (p < fin) {
+        double v[3];
+        for (double& d : v) {
+            while (p < fin && std::isspace(static_cast<unsigned char>(*p))) ++p;
+            const auto res = std::from_chars(p, fin, d);
+            if (res.ec != std::errc()) return r;
+            p = res.ptr;
+        }
+        r.emplace_back(v[0], v[1]);
     }
     EXPECT_EQ(r.size(), pts.size()) << sortie;
     return r;
@@ -75,9 +85,10 @@ class Lambert93 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bureau::prepareBase();
+        ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
         ASSERT_TRUE(sys::copyFile(bureau::source("samples/Projections.DEF"), "C:\\TAVIK_32\\INI\\Projections.DEF",
                                   false));
+        bureau::prepareBase();
         ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/GESULME/cadastre.mdb"), kCadastre, false));
         ASSERT_NE(CtesProj::InitProjections(1), nullptr);
         ASSERT_EQ(CtesProj::g_pProjDefGesulme, CtesProj::GetProjection("L-93"));
@@ -127,7 +138,13 @@ protected:
 };
 
 long nombre(const std::string& sql, const char* base = bureau::kBase) { return std::stol(shell(sql, base)); }
-double reel(const std::string& sql) { return std::stod(shell(sql, kCadastre)); }
+double reel(const std::string& sql)
+{
+    const std::string t = shell(sql, kCadastre);
+    double v = -1;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+}
 
 }  // namespace
 
@@ -217,27 +234,32 @@ TEST_F(Lambert93, SecondRunConvertsNothing)
 
 TEST_F(Lambert93, ObjectFirstPointsOnly)
 {
+    // P: 618400,2354400 through cs2cs, truncated to the metre.
+    const auto ref = cs2cs({{618400, 2354400}});
+    ASSERT_EQ(ref.size(), 1u);
+    const std::string p = std::to_string(static_cast<long>(ref[0].first)) + "," +
+                          std::to_string(static_cast<long>(ref[0].second));
     const struct {
         const char* avant;
         int convertis;
+        const char* apres;  // P: the converted point
     } cas[] = {
-        {"C,_TL_,0;618400,1500000!5,5!}", 0},         // northing at the band's foot
-        {"C,_TL_,0;618400,3000000!5,5!}", 0},         // and at its top
-        {"C,_TL_,0;1,2!5,5!}", 0},                    // '!' too close to ';'
-        {"C,_TL_,0;618400,2354400!5,5!}", 1},         // offsets kept
-        {"A;618400,2354400!1,1!}B;618400,2354400!}", 2},
-        {"C,_TL_,0;618400,2354400", 0},               // no '!'
+        {"C,_TL_,0;618400,1500000!5,5!}", 0, nullptr},  // northing at the band's foot
+        {"C,_TL_,0;618400,3000000!5,5!}", 0, nullptr},  // and at its top
+        {"C,_TL_,0;1,2!5,5!}", 0, nullptr},             // '!' too close to ';'
+        {"C,_TL_,0;618400,2354400", 0, nullptr},        // no '!'
+        {"C,_TL_,0;618400,2354400!5,5!}", 1, "C,_TL_,0;P!5,5!}"},
+        {"A;618400,2354400!1,1!618400,2354400!}B;618400,2354400!}C;618400,1500000!}", 2,
+         "A;P!1,1!618400,2354400!}B;P!}C;618400,1500000!}"},
     };
     CtesProj* de = CtesProj::GetProjection("L-IIE");
     CtesProj* vers = CtesProj::GetProjection("L-93");
     for (const auto& c : cas) {
         CString objet = c.avant;
         EXPECT_EQ(ConvertitObjet(de, vers, objet), c.convertis) << c.avant;
-        if (c.convertis == 0) EXPECT_EQ(objet, c.avant);
-        else {
-            EXPECT_NE(objet.find("!5,5!}"), std::string::npos) << objet;
-            EXPECT_EQ(objet.find("2354400"), std::string::npos) << objet;
-        }
+        std::string attendu = c.apres ? c.apres : c.avant;
+        for (size_t i; (i = attendu.find('P')) != std::string::npos;) attendu.replace(i, 1, p);
+        EXPECT_EQ(objet, attendu);
     }
 }
 
