@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         sqlite3* h = nullptr;
         sqlite3_open(sys::hostPath(base).c_str(), &h);
         sqlite3_stmt* q = nullptr;
-        sqlite3_prepare_v2(h, "SELECT count(*) FROM GPARCELLES WHERE PROJECTION = 6 AND CENT_Y > 6000000", -1, &q, nullptr);
+        sqlite3_prepare_v2(h, "SELECT count(*) FROM GPARCELLES WHERE REF_ARC = 'B' COLLATE BINARY AND PROJECTION = 6 AND CENT_Y > 6000000", -1, &q, nullptr);
         if (sqlite3_step(q) == SQLITE_ROW) convertis = sqlite3_column_int64(q, 0);
         sqlite3_finalize(q);
         sqlite3_close(h);

@@ -14,17 +14,23 @@ namespace {
 
 bool dansBande(long y) { return y >= 1500000 && y <= 3000000; }
 
+// One chantier object for every conversion: making one reads the
+// settings, which would cost more than the conversion itself.
+Cchantier& convertisseur()
+{
+    static Cchantier cht;
+    return cht;
+}
+
 int convertitEntiers(CtesProj* source, CtesProj* cible, long point[2])
 {
-    Cchantier cht;
-    return cht.Lambert(point, source, cible, nullptr);
+    return convertisseur().Lambert(point, source, cible, nullptr);
 }
 
 int convertitReels(CtesProj* source, CtesProj* cible, double point[2])
 {
-    Cchantier cht;
     double p[3] = {point[0], point[1], 0};
-    if (!cht.Lambert(p, source, cible, nullptr)) return 0;
+    if (!convertisseur().Lambert(p, source, cible, nullptr)) return 0;
     point[0] = p[0];
     point[1] = p[1];
     return 1;
