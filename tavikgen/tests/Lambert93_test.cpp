@@ -298,4 +298,16 @@ TEST_F(Lambert93, GuardsChangeNothing)
     ASSERT_NE(CtesProj::InitProjections(1), nullptr);
     EXPECT_EQ(g_boites, std::vector<std::string>{"Le Logiciel n'est pas en Lambert 93"});
     EXPECT_EQ(etat(), avant);
+    // Projections.DEF without the source projection.
+    std::string def = tavik::test::readHostFile(std::string(TAVIK_SOURCE_DIR) + "/samples/Projections.DEF");
+    const size_t ligne = def.find("\nL-IIE");
+    ASSERT_NE(ligne, std::string::npos);
+    def.erase(ligne + 1, def.find('\n', ligne + 1) - ligne);
+    tavik::test::writeHostFile(sys::hostPath("C:\\TAVIK_32\\INI\\Projections.DEF"), def);
+    ASSERT_NE(CtesProj::InitProjections(1), nullptr);
+    ASSERT_EQ(CtesProj::GetProjection("L-IIE"), nullptr);
+    g_boites.clear();
+    EXPECT_EQ(lance(), 0);
+    EXPECT_EQ(g_boites, std::vector<std::string>{"Projections Non définies"});
+    EXPECT_EQ(etat(), avant);
 }
