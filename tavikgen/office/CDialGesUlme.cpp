@@ -18,6 +18,7 @@
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
+#include "tavikgen/office/Lambert93.h"
 #include "tavikgen/office/Requetes.h"
 #include "widgal/chantier/Cchantier.h"
 #include "widgal/dbwidgets/CDialEditBox.h"
@@ -146,8 +147,8 @@ CDialGesUlme::CDialGesUlme(CWnd* parent) : CDialog(modele(), parent ? parent->hw
     handleCommand(ID_DATABASE_COMPLETE, 0, [this] { OnDatabaseComplete(); });
     handleCommand(ID_AUTRE_DATABASE, 0, [this] { OnAutredatabase(); });
     // The conversions and exchanges of the other office operations.
-    for (const auto& [id, nom] : {std::pair{ID_GESULME_LAMBERT93, "OnGesulmeLambert93"},
-                                  std::pair{ID_CORELLE_EDIGEO, "onCorelleCentrosAvecEdigeo"},
+    handleCommand(ID_GESULME_LAMBERT93, 0, [this] { OnGesulmeLambert93(); });
+    for (const auto& [id, nom] : {std::pair{ID_CORELLE_EDIGEO, "onCorelleCentrosAvecEdigeo"},
                                   std::pair{ID_AMENAGE_GEOFONCIER, "OnAmenageAccessExportGeoFoncier"}}) {
         const std::string n = nom;
         handleCommand(id, 0, [n] { mprintf("\nGESULME : %s non disponible", n.c_str()); });
@@ -722,3 +723,5 @@ int GetAdresseAffaire(ADR& record, const char* reference)
     d.m_pAdr = &record;
     return static_cast<int>(d.doModal());
 }
+
+void CDialGesUlme::OnGesulmeLambert93() { GesulmeLambert93(); }

@@ -111,6 +111,8 @@ public:
     // without error, -1 without office database, -3 when it cannot be opened.
     static int AffaireExportVersGeoFoncier(const char* requete, int flags);
     void OnAffaireExportVersGeoFoncier();
+    // Converts the office and cadastre databases to Lambert 93 (Lambert93.h).
+    void OnGesulmeLambert93();
     // The current affair stamped as modified now: 1, else 0.
     int UpdateDAT_DERMOU();
 
