@@ -15,6 +15,7 @@
 #include "platform/sys/process.h"
 #include "tavikgen/adresses/ADR.h"
 #include "tavikgen/frame/CTavikgenApp.h"
+#include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
@@ -174,6 +175,8 @@ CDialGesUlme::~CDialGesUlme()
 {
     delete m_pRecherche;
     m_pRecherche = nullptr;
+    delete m_pChoixCommune;
+    m_pChoixCommune = nullptr;
     m_ListAffaires.SetRecordSet(nullptr);
     if (m_pRsListe) {
         m_pRsListe->Close();
@@ -485,10 +488,21 @@ void CDialGesUlme::UpdateButtons()
     }
 }
 
-int CDialGesUlme::GetCommune(const char*, CWnd*, int, int)
+int CDialGesUlme::GetCommune(const char* code, CWnd* answer, int id1, int id2)
 {
-    // The commune chooser comes with its dialog.
-    return 0;
+    // One chooser, made at the first request and kept hidden between them.
+    if (!m_pChoixCommune) m_pChoixCommune = new CChoixCommune("", this);
+    CChoixCommune& c = *m_pChoixCommune;
+    if (!c.isWindow() && !c.createModeless(0, false)) return 0;
+    c.m_Code = code ? code : "";
+    c.m_pDialGesUlme = this;
+    c.m_pReponse = answer;
+    c.m_IdCode = id1;
+    c.m_IdNoms = id2;
+    c.Prepare();
+    c.show(sys::SW_SHOW);
+    sys::setForegroundWindow(c.hwnd());
+    return 1;
 }
 
 int CDialGesUlme::MsgLancerAutocad(const char* text)
@@ -603,8 +617,7 @@ void CDialGesUlme::OnBnClickedOk()
 
 void CDialGesUlme::onOK()
 {
-    // The address record is filled from the clients page's party, with
-    // that page's dialog.
+    RemplitAdresse();
     endDialog(ui::IDOK);
 }
 
