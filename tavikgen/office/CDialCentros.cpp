@@ -299,6 +299,8 @@ int CDialCentros::UpdateDialog(const char* affaire, int flags)
     }
     if (!ouverte()) return 0;
     m_Liste.m_nEditFlags |= 1;
+    // Detaching the list forgets its row: the one to show again is kept.
+    const int garde = m_IndexCourant;
     m_Liste.SetRecordSet(nullptr);
     if (m_Rs.Open((std::string(kColonnes) + "WHERE REF_ARC=?;").c_str(), g_pConnGesUlme, db::adCmdText,
                   db::adOpenStatic, db::adLockPessimistic, {db::Value(m_NoCourant)}) != 0) {
@@ -316,8 +318,8 @@ int CDialCentros::UpdateDialog(const char* affaire, int flags)
     }
     m_Liste.UpdateItemCount();
     m_Liste.redraw();
-    if (m_IndexCourant < 1) m_Liste.SetCurrentSubItem(0, -1, nullptr);
-    else m_Liste.Find(("INDEX=" + std::to_string(m_IndexCourant)).c_str(), 0, 1);
+    if (garde < 1) m_Liste.SetCurrentSubItem(0, -1, nullptr);
+    else m_Liste.Find(("INDEX=" + std::to_string(garde)).c_str(), 0, 1);
     redraw();
     return 0;
 }

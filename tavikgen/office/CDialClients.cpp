@@ -69,7 +69,14 @@ std::string aide(int id, const std::string& affaire)
     }
 }
 
+int choixParDefaut(ADR& adr, const char* titre, const char* position)
+{
+    return adr.GetAdresse(titre, position, nullptr, nullptr);
+}
+
 }  // namespace
+
+int (*CDialClients::s_ChoixAdresse)(ADR&, const char*, const char*) = choixParDefaut;
 
 // ------------------------------------------------------------- list
 
@@ -173,6 +180,8 @@ int CDialClients::UpdateDialog(const char* affaire, int flags)
         redraw();
         return 0;
     }
+    // Detaching the list clears the form: the row to show again is kept.
+    const int garde = m_GI_INDEX;
     m_Liste.SetRecordSet(nullptr);
     if (m_Rs.Open("SELECT * FROM GINTERVENANTS WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText, db::adOpenDynamic,
                   db::adLockOptimistic, {db::Value(m_NoCourant)}) != 0) {
@@ -187,11 +196,8 @@ int CDialClients::UpdateDialog(const char* affaire, int flags)
         m_Liste.LoadHeadFromReg("GesUlme_DDialClients", -1, nullptr);
     }
     m_Liste.UpdateItemCount();
-    if (m_GI_INDEX < 1) {
-        m_Liste.SetCurrentSubItem(0, -1, nullptr);
-    } else {
-        m_Liste.Find(("GI_INDEX=" + std::to_string(m_GI_INDEX)).c_str(), 0, 1);
-    }
+    if (garde < 1) m_Liste.SetCurrentSubItem(0, -1, nullptr);
+    else m_Liste.Find(("GI_INDEX=" + std::to_string(garde)).c_str(), 0, 1);
     // The form's controls take no more than their columns hold.
     const int n = NombreChamps(g_ChampsClient);
     for (int i = 0; i < n; ++i) {
@@ -362,7 +368,7 @@ void CDialClients::OnAdresse()
     ADR adr;
     char position[32] = "";
     if (m_AdrNo > 0) std::snprintf(position, sizeof position, "%d:%d", m_AdrNo, m_PersNo);
-    if (adr.GetAdresse("Adresse à ASSOCIER à cette Personne", position, nullptr, nullptr) != IDOK) return;
+    if (s_ChoixAdresse(adr, "Adresse à ASSOCIER à cette Personne", position) != IDOK) return;
     const int adrNo = adr.m_AdrNo > 0 ? adr.m_AdrNo : -1;
     const int persNo = adr.m_PersNo > 0 ? adr.m_PersNo : -1;
     if (adrNo > 0 && trim(itemText(IDC_CLI_NOM)).empty()) setItemText(IDC_CLI_NOM, trim(adr.GetValue("ANOM")));

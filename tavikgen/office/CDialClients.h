@@ -27,6 +27,7 @@ constexpr int IDC_CLI_LISTE = 1116, IDC_CLI_TYPE = 1041, IDC_CLI_NOM = 1117, IDC
               IDC_CLI_LIBTYPE = 1127, IDC_CLI_INFO = 1119, IDC_CLI_NOUVEAU = 1129, IDC_CLI_SUPPRIMER = 1004,
               IDC_CLI_VALIDER = 1005, IDC_CLI_ADRESSE = 1102;
 
+class ADR;
 class CDialClients;
 
 class TAVIKGEN_API CAdoListClient : public CAdoListCtrl {
@@ -66,6 +67,10 @@ public:
     void OnAdresse();
     void OnNouveau();
     void OnSupprimer();
+
+    // Where 1102 asks the address book (ADR::GetAdresse when null): the
+    // dialog's result, the record filled on IDOK.
+    static int (*s_ChoixAdresse)(ADR& adr, const char* titre, const char* position);
 
     // ---- members, in declaration order
     int m_EtatEdition = -1;  // -1 empty or cleared, 0 shown or edited, 1 changes ignored

@@ -249,28 +249,28 @@ TEST_F(Communes, UnreadableLinesAreReportedWithTheirNumbers)
 
 TEST(LigneCommune, FixedColumns)
 {
+    const std::string orleans = ligne("45234", "Orl\xE9" "ans", "619200", "6754900", "45000");
     const struct {
-        const char* ligne;
+        std::string ligne;
         bool lue;
-        const char* insee;
-        const char* nom;
         long x, y;
         const char* cp;
     } kCas[] = {
-        {"45234Orléans                                    619200 675490045000", true, "45234", "Orléans", 619200, 6754900, "45000"},
-        {"45234Orléans                                    619200 675490045000\r", true, "45234", "Orléans", 619200, 6754900, "45000"},
-        {"45234Orléans                                    619200 6754900", true, "45234", "Orléans", 619200, 6754900, ""},
-        {"45234Orléans                                    619200 675490", false, "", "", 0, 0, ""},
-        {"45234Orléans                                    6192.0 6754900", false, "", "", 0, 0, ""},
-        {"45234Orléans                                           6754900", false, "", "", 0, 0, ""},
-        {"45234Orléans                                    -19200   -4900 45 ", true, "45234", "Orléans", -19200, -4900, "45"},
+        {orleans, true, 619200, 6754900, "45000"},
+        {orleans + "\r", true, 619200, 6754900, "45000"},
+        {orleans.substr(0, 60), true, 619200, 6754900, ""},
+        {orleans.substr(0, 59), false, 0, 0, ""},
+        {ligne("45234", "Orl\xE9" "ans", "6192.0", "6754900", ""), false, 0, 0, ""},
+        {ligne("45234", "Orl\xE9" "ans", "", "6754900", ""), false, 0, 0, ""},
+        {ligne("45234", "Orl\xE9" "ans", "-19200", "-4900", " 45 "), true, -19200, -4900, "45"},
+        {ligne("45234", "Orl\xE9" "ans", "9999999", "+12", ""), true, 9999999, 12, ""},
     };
     for (const auto& c : kCas) {
         LigneCommune l;
         ASSERT_EQ(LitLigneCommune(c.ligne, l), c.lue) << c.ligne;
         if (!c.lue) continue;
-        EXPECT_EQ(l.insee, c.insee);
-        EXPECT_EQ(l.nom, c.nom);
+        EXPECT_EQ(l.insee, "45234");
+        EXPECT_EQ(l.nom, "Orl\xE9" "ans");
         EXPECT_EQ(l.x, c.x);
         EXPECT_EQ(l.y, c.y);
         EXPECT_EQ(l.codePostal, c.cp);
