@@ -512,16 +512,7 @@ void CDialCentros::AjouteMiseEnPages()
     CStringArray v;
     if (!chemin.empty() && cht.Open(chemin.c_str())) cht.Getvar("$MEP", "*", 5, v);
     cht.Close();
-    std::string texte = "PROJECTION=" + std::string(Cchantier().m_Projection) + "\r\n";
-    if (v.size() > 5) {
-        for (std::size_t k = 0; k + 4 < v.size() + 0 && k + 4 <= v.size() - 1; k += 5) {
-            if (v[k + 1] == "DER$") continue;
-            texte += LigneMiseEnPage(v[k + 1], v[k + 2], v[k + 3], v[k + 4]);
-        }
-    } else if (v.size() == 5 && v[1] != "DER$") {
-        // A chantier with one layout lists it too.
-        texte += LigneMiseEnPage(v[1], v[2], v[3], v[4]);
-    }
+    std::string texte = TexteMiseEnPages(Cchantier().m_Projection, std::vector<std::string>(v.begin(), v.end()));
     if (!s_EditeListe("Laissez Uniquement les MEP que vous voulez conserver (Effacez les Autres)", texte)) return;
     const ListeMiseEnPage liste = LitListeMiseEnPage(texte);
     CtesProj* source = nullptr;

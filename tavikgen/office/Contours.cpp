@@ -1,5 +1,7 @@
 #include "tavikgen/office/Contours.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,19 @@ bool entier(std::string_view s, std::size_t& i, long& v)
     if (i == debut) return false;
     if (n > 2147483647LL) n = 2147483647LL;
     v = static_cast<long>(moins ? -n : n);
+    return true;
+}
+
+// A number in the C form at s[i] (blanks first), whatever the locale;
+// false when none.
+bool reel(std::string_view s, std::size_t& i, double& v)
+{
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    std::size_t j = i;
+    if (j < s.size() && s[j] == '+') ++j;
+    const auto r = std::from_chars(s.data() + j, s.data() + s.size(), v);
+    if (r.ec != std::errc()) return false;
+    i = static_cast<std::size_t>(r.ptr - s.data());
     return true;
 }
 
@@ -87,19 +102,22 @@ int ConstruitContour(std::string_view input, std::string_view typeLigne, long bo
 bool LitLigneMiseEnPage(std::string_view ligne, MiseEnPage& out)
 {
     if (ligne.size() < 10) return false;
-    const std::string l(ligne);
     out = MiseEnPage{};
-    out.echelle = std::atof(l.c_str() + 4);
-    const std::size_t pv = l.find(';');
-    if (pv != std::string::npos) {
-        const std::size_t dp = l.find(':', pv + 1);
-        out.nom = l.substr(pv + 1, dp == std::string::npos ? std::string::npos : dp - pv - 1);
+    std::size_t i = 4;
+    if (!reel(ligne, i, out.echelle)) out.echelle = 0;
+    const std::size_t pv = ligne.find(';');
+    if (pv != std::string_view::npos) {
+        const std::size_t dp = ligne.find(':', pv + 1);
+        out.nom = std::string(ligne.substr(pv + 1, dp == std::string_view::npos ? std::string_view::npos : dp - pv - 1));
     }
-    const std::size_t ins = l.find("INS,");
-    if (ins == std::string::npos) return false;
-    if (std::sscanf(l.c_str() + ins + 4, "%lf,%lf,%lf,%lf,%lf", &out.x, &out.y, &out.angle, &out.largeur,
-                    &out.hauteur) < 5)
-        return false;
+    const std::size_t ins = ligne.find("INS,");
+    if (ins == std::string_view::npos) return false;
+    double* const champs[] = {&out.x, &out.y, &out.angle, &out.largeur, &out.hauteur};
+    i = ins + 4;
+    for (int k = 0; k < 5; ++k) {
+        if (k && (i >= ligne.size() || ligne[i++] != ',')) return false;
+        if (!reel(ligne, i, *champs[k])) return false;
+    }
     return out.hauteur > 0;
 }
 
@@ -133,6 +151,15 @@ ListeMiseEnPage LitListeMiseEnPage(std::string_view texte)
 std::string LigneMiseEnPage(const std::string& nom, const std::string& a, const std::string& b, const std::string& c)
 {
     return c + ";" + nom + ":" + a + "\t" + b + "\r\n";
+}
+
+std::string TexteMiseEnPages(const std::string& projection, const std::vector<std::string>& champs)
+{
+    std::string texte = "PROJECTION=" + projection + "\r\n";
+    // A single layout is listed too.
+    for (std::size_t k = 0; k + 5 <= champs.size(); k += 5)
+        if (champs[k + 1] != "DER$") texte += LigneMiseEnPage(champs[k + 1], champs[k + 2], champs[k + 3], champs[k + 4]);
+    return texte;
 }
 
 void CoinsMiseEnPage(const MiseEnPage& m, const double p1[2], double coins[4][2])

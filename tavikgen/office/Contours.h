@@ -46,6 +46,10 @@ TAVIKGEN_API bool LitLigneMiseEnPage(std::string_view ligne, MiseEnPage& out);
 // The line listed for a layout's fields ("$MEP" variable's name, A, B, C).
 TAVIKGEN_API std::string LigneMiseEnPage(const std::string& nom, const std::string& a, const std::string& b,
                                          const std::string& c);
+// The list shown to the user: "PROJECTION=<name>" then one line per
+// layout of the "$MEP" variables (five fields each: section, name, A, B,
+// C), "DER$" left out.
+TAVIKGEN_API std::string TexteMiseEnPages(const std::string& projection, const std::vector<std::string>& champs);
 // The four corners of a layout whose insertion point p1 is already in the
 // office projection: p1, then up the height, across the width, back.
 TAVIKGEN_API void CoinsMiseEnPage(const MiseEnPage& m, const double p1[2], double coins[4][2]);
