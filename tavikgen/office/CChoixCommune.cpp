@@ -17,6 +17,7 @@
 #include "fundal/state/fVar.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Recordset.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/process.h"
@@ -170,9 +171,16 @@ int ImporteFichierCommunes(const std::string& fichier, std::vector<std::string>*
         mprintf("\n Erreur %s", e.description().c_str());
         stockes = -2;
     }
-    // The temporary database is let go by the office connection first.
+    // The office connection lets the temporary database go (a connection
+    // holds few attached databases), then it is removed.
     try {
-        g_pConnGesUlme->execute("SELECT 1");
+        const std::string fichier = sys::hostPath(temp);
+        std::string schema;
+        db::Recordset r = g_pConnGesUlme->execute("PRAGMA database_list");
+        for (; !r.eof(); r.moveNext())
+            if (r.field("file").value().text() == fichier) schema = r.field("name").value().text();
+        r.close();
+        if (schema.rfind("tavik_db", 0) == 0) g_pConnGesUlme->execute("DETACH DATABASE " + schema);
     } catch (const db::Error&) {
     }
     sys::deleteFile(temp);

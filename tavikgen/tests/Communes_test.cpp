@@ -245,6 +245,8 @@ TEST_F(Communes, UnreadableLinesAreReportedWithTheirNumbers)
                     "ORDER BY 1 COLLATE BINARY;"),
               "45995|Sans CP|\n45998|Bonne|45998");
     EXPECT_EQ(ImporteFichierCommunes("C:\\GES\\absent.txt"), -1);
+    // Many imports on one connection: each temporary database is let go.
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(ImporteFichierCommunes("C:\\GES\\bad.txt"), 2) << i;
 }
 
 TEST(LigneCommune, FixedColumns)

@@ -98,11 +98,13 @@ TEST_F(Clients, UnchangedSaveWritesNothing)
 
 TEST_F(Clients, AnAddressChangeCountsAndTheListIsReloaded)
 {
-    CDialGesUlme* d = fenetre("AF-1234");
+    // AF-1235: Lefèvre, address 15, person 2.
+    CDialGesUlme* d = fenetre("AF-1235");
     ASSERT_NE(d, nullptr);
     CDialClients& p = d->m_DialClients;
-    const std::string avant = dermou("AF-1234");
-    // An address without a person: the name and the type are kept, the
+    ASSERT_EQ(p.m_PersNo, 2);
+    const std::string avant = dermou("AF-1235");
+    // An address without a person: the filled fields are kept, the
     // previous person number too.
     g_Choix.adresse = "AAdrNo|17\xFF" "ANOM|Dupr\xE9 et Fils\xFF" "ATCLI|4\xFF";
     g_Choix.adrNo = 17;
@@ -110,9 +112,10 @@ TEST_F(Clients, AnAddressChangeCountsAndTheListIsReloaded)
     pilote.click(IDC_CLI_ADRESSE);
     pilote.run(p.hwnd());
     EXPECT_EQ(g_Choisi, 1);
-    EXPECT_EQ(p.itemText(IDC_CLI_NOM), "SCI Les Pr\xE9s");
+    EXPECT_EQ(p.itemText(IDC_CLI_NOM), "Lef\xE8vre");
+    EXPECT_EQ(p.itemText(IDC_CLI_NOM2), "Jeanne");
     EXPECT_EQ(p.m_AdrNo, 17);
-    EXPECT_EQ(p.m_PersNo, -1);
+    EXPECT_EQ(p.m_PersNo, 2);
     EXPECT_TRUE(valider(p));
     {
         ui::Driver question;
@@ -122,10 +125,11 @@ TEST_F(Clients, AnAddressChangeCountsAndTheListIsReloaded)
         EXPECT_EQ(question.boxes()[0].text, "Ignorer les modifications du CLIENT en cours ");
     }
     EXPECT_EQ(p.UpdateDatabase(), 1);
-    EXPECT_EQ(base("SELECT GAdrNo, GPersNo, NOM FROM GINTERVENANTS WHERE GI_INDEX = 100001;"), "17|-1|SCI Les Pr\xC3\xA9s");
-    EXPECT_NE(dermou("AF-1234"), avant);
-    EXPECT_EQ(p.m_GI_INDEX, 100001);
+    EXPECT_EQ(base("SELECT GAdrNo, GPersNo, NOM FROM GINTERVENANTS WHERE GI_INDEX = 100002;"), "17|2|Lef\xC3\xA8vre");
+    EXPECT_NE(dermou("AF-1235"), avant);
+    EXPECT_EQ(p.m_GI_INDEX, 100002);
     EXPECT_EQ(p.m_AdrNoCharge, 17);  // reloaded
+    EXPECT_FALSE(valider(p));
 }
 
 TEST_F(Clients, NewPartyFromAnAddressAndNewThenCancel)
