@@ -100,7 +100,7 @@ int main(int argc, char** argv)
                      "WHERE t.TCOM_INSEE = GCommunes.TCOM_INSEE COLLATE BINARY;\n"
                      "INSERT INTO GCommunes (TCOM_INSEE, VAL_ALP, COD_POS, Z_LAMBERT, CO_X, CO_Y) "
                      "SELECT t.TCOM_INSEE, t.VAL_ALP, t.COD_POS, t.Z_LAMBERT, t.CO_X, t.CO_Y FROM tempComm AS t "
-                     "WHERE NOT EXISTS (SELECT 1 FROM GCommunes AS g WHERE g.TCOM_INSEE = t.TCOM_INSEE COLLATE BINARY);\n"
+                     "LEFT JOIN GCommunes AS g ON g.TCOM_INSEE = t.TCOM_INSEE COLLATE BINARY WHERE g.rowid IS NULL;\n"
                      "COMMIT;\n");
     const std::string commande = "/usr/bin/sqlite3 -bail '" + sys::hostPath(peer) + "' < '" + script + "'";
     auto t2 = Horloge::now();

@@ -19,6 +19,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Recordset.h"
 #include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
@@ -119,10 +120,13 @@ int ImporteFichierCommunes(const std::string& fichier, std::vector<std::string>*
         {
             db::Connection c;
             c.open("Data Source=" + db::quoteConnectionValue(temp));
+            // A scratch file, removed afterwards: no journal, no waiting for the disk.
+            c.execute("PRAGMA journal_mode=OFF");
+            c.execute("PRAGMA synchronous=OFF");
             c.execute("CREATE TABLE tempComm(TCOM_INSEE VARCHAR(5),VAL_ALP VARCHAR(30),COD_POS VARCHAR(5),"
                       "Z_LAMBERT INT,CO_X LONG,CO_Y LONG);");
             // Rows go in by packs of one statement each, in one transaction.
-            constexpr int kPaquet = 200;
+            constexpr int kPaquet = 1000;
             std::string paquet;
             std::vector<db::Value> valeurs;
             int lignes = 0;
