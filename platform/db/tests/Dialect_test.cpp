@@ -275,6 +275,7 @@ std::string shell(const std::string& file, const std::string& sql)
 TEST(Dialect, OuterJoinUpdateWritesTheOuterSide)
 {
     const std::string hand = tavik::test::rootPath() + "/hand.db";
+    sys::createDirectories("C:\\DB");
     for (const OuterCase& c : kOuterCases) {
         SCOPED_TRACE(c.rule);
         sys::deleteFile("C:\\DB\\MERGE.MDB");
