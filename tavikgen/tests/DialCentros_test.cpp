@@ -100,6 +100,26 @@ std::vector<std::pair<long, long>> points(const std::string& objet)
 struct AcadEssai : CAcadFunctions {
     double taille = -1, centre[2] = {0, 0};
     std::string projection;
+    std::vector<std::string> invites;
+    CStringArray objets;
+    int GAcadObj(const char* prompt, CStringArray& result) override
+    {
+        invites.push_back(prompt);
+        result = objets;
+        return 1;
+    }
+    int GAcadGetPoint(double*, const char* prompt, double* point) override
+    {
+        invites.push_back(prompt);
+        point[0] = 700200.9, point[1] = 6600300.2;
+        return 1;
+    }
+    int GAcadGetCorner(double*, const char* prompt, double* point) override
+    {
+        invites.push_back(prompt);
+        point[0] = 700000.4, point[1] = 6600000.7;
+        return 1;
+    }
     int GAcadZoomC(double* point, const char* proj, double size) override
     {
         centre[0] = point[0], centre[1] = point[1];
@@ -369,4 +389,44 @@ TEST_F(Centros, AttachingUpdatesTheAffairsRowAndTheEditorGetsOnePath)
     ASSERT_EQ(lance.size(), 2u);
     EXPECT_EQ(lance[0], "EDIT");
     EXPECT_NE(lance[1].find("Plan \"A\""), std::string::npos) << lance[1];
+}
+
+TEST_F(Centros, CapturesInTheCadHost)
+{
+    AcadEssai acad;
+    CAcadFunctions* avant = vfVar.pAcadFunctions;
+    vfVar.pAcadFunctions = &acad;
+    CDialGesUlme* d = fenetre("AF-1234");
+    ASSERT_NE(d, nullptr);
+    CDialCentros& p = d->m_DialCentros;
+    // R_A: the box from two corners, truncated toward zero.
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_CEN_RA);
+        pilote.run(p.hwnd());
+    }
+    EXPECT_EQ(ligne("X_MIN, Y_MIN, X_MAX, Y_MAX, ifnull(OBJECT, '')", "\"Index\" = 100001"),
+              "700000|6600000|700200|6600300|");
+    // C_A: the first contour replaces, the next are appended.
+    acad.objets = {"C,_TL_,0;10,10;20,10;20,20;", "L,CONTOUR,3;8,8;12,8;12,30;"};
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_CEN_CA);
+        pilote.run(p.hwnd());
+    }
+    EXPECT_EQ(ligne("X_MIN, Y_MIN, X_MAX, Y_MAX, OBJECT", "\"Index\" = 100001"),
+              "8|8|20|30|C,SG_TOPO,0;10,10!10,0!10,10!}L,CONTOUR,3;8,8!4,0!4,22!}");
+    // G_A: to the portal row.
+    acad.objets = {"C,_TL_,0;1,1;3,1;3,3;"};
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_CEN_GA);
+        pilote.run(p.hwnd());
+    }
+    EXPECT_EQ(ligne("OBJECT", "NOM_CHT = 'GEOFONCIER' COLLATE BINARY"), "C,SG_TOPO,0;1,1!2,0!2,2!}");
+    EXPECT_EQ(p.m_Capture, 0);
+    EXPECT_EQ(acad.invites, (std::vector<std::string>{"\nCoin Bas Gauche de la boite : ", "\nCoin Haut Droit de la boite : ",
+                                                      "\nSelectionnez les Contour(s)/Mep/Objet \xE0 m\xE9moriser : ",
+                                                      "\nSelectionnez le Contour Geofoncier \xE0 m\xE9moriser : "}));
+    vfVar.pAcadFunctions = avant;
 }
