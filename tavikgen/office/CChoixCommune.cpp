@@ -368,6 +368,12 @@ void CChoixCommune::onCancel()
     else show(sys::SW_HIDE);
 }
 
+LRESULT CChoixCommune::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == ui::WM_ACTIVATE && m_pDialGesUlme) m_pDialGesUlme->OnActivate(static_cast<unsigned>(wParam & 0xFFFF));
+    return CDialog::windowProc(message, wParam, lParam);
+}
+
 void CChoixCommune::MontreReponse()
 {
     for (Hwnd h = m_pReponse ? m_pReponse->hwnd() : 0; h; h = sys::getParent(h)) sys::showWindow(h, sys::SW_SHOW);

@@ -62,6 +62,9 @@ public:
     bool onInitDialog() override;
     void onOK() override;
     void onCancel() override;
+    // Activation goes to the owning office window's handler: the office
+    // window counts as active while its chooser is.
+    LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
     std::string_view typeName() const override { return "CChoixCommune"; }
 
     // Refreshes the list with the filters.

@@ -490,8 +490,9 @@ void CDialGesUlme::UpdateButtons()
 
 int CDialGesUlme::GetCommune(const char* code, CWnd* answer, int id1, int id2)
 {
-    // One chooser, made at the first request and kept hidden between them.
-    if (!m_pChoixCommune) m_pChoixCommune = new CChoixCommune("", this);
+    // One chooser, made at the first request and kept hidden between them;
+    // made on the code asked, so that its first filters are those of that code.
+    if (!m_pChoixCommune) m_pChoixCommune = new CChoixCommune(code, this);
     CChoixCommune& c = *m_pChoixCommune;
     if (!c.isWindow() && !c.createModeless(0, false)) return 0;
     c.m_Code = code ? code : "";
@@ -503,6 +504,12 @@ int CDialGesUlme::GetCommune(const char* code, CWnd* answer, int id1, int id2)
     c.show(sys::SW_SHOW);
     sys::setForegroundWindow(c.hwnd());
     return 1;
+}
+
+void CDialGesUlme::OnActivate(unsigned state)
+{
+    if (state != sys::WA_INACTIVE) m_StateFlags |= 0x100;
+    else m_StateFlags &= ~0x100u;
 }
 
 int CDialGesUlme::MsgLancerAutocad(const char* text)
@@ -695,10 +702,7 @@ LRESULT CDialGesUlme::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case ui::WM_ACTIVATE:
-        if ((wParam & 0xFFFF) != sys::WA_INACTIVE) m_StateFlags |= 0x100;
-        else m_StateFlags &= ~0x100u;
-        break;
+    case ui::WM_ACTIVATE: OnActivate(static_cast<unsigned>(wParam & 0xFFFF)); break;
     case ui::WM_SIZE: {
         if (!ui::getWindowRgn(hwnd()).empty()) ui::setWindowRgn(hwnd(), {}, false);
         const LRESULT r = CDialog::windowProc(message, wParam, lParam);

@@ -170,6 +170,9 @@ public:
     void onCancel() override;
     void doDataExchange(ui::DataExchange& dx) override;
     LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
+    // WM_ACTIVATE's state (low word): bit 0x100 of m_StateFlags set while
+    // the window, or its modeless commune chooser, is the active one.
+    void OnActivate(unsigned state);
     bool preTranslateMessage(sys::Msg& msg) override;
     std::string_view typeName() const override { return "CDialGesUlme"; }
 

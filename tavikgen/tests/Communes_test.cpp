@@ -204,6 +204,42 @@ TEST_F(Communes, ModelessAnswerFitsTheWidthOfItsControl)
     reponse.destroy();
 }
 
+TEST_F(Communes, ModelessChooserActivatesItsOfficeWindowAndShowsItAgain)
+{
+    CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isWindow());
+    ui::Dialog autre(ui::dialogTemplate(900, "Autre", 100, 50, ui::kModalDialogStyle, {}));
+    ASSERT_TRUE(autre.createModeless(0, false));
+    sys::setForegroundWindow(autre.hwnd());
+    EXPECT_FALSE(d->m_StateFlags & 0x100);
+    // The page hides the office window and asks its chooser.
+    d->show(sys::SW_HIDE);
+    ASSERT_EQ(d->GetCommune("45001", &d->m_DialAffaire, IDC_AFF_INSEE, IDC_AFF_COMMUNE), 1);
+    CChoixCommune* c = d->m_pChoixCommune;
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(d->m_StateFlags & 0x100);  // the chooser is the active window
+    sys::setForegroundWindow(autre.hwnd());
+    EXPECT_FALSE(d->m_StateFlags & 0x100);
+    sys::setForegroundWindow(c->hwnd());
+    EXPECT_TRUE(d->m_StateFlags & 0x100);
+    ui::Driver pilote;
+    pilote.click(ui::IDOK);
+    pilote.run(c->hwnd());
+    EXPECT_EQ(d->m_DialAffaire.itemText(IDC_AFF_INSEE), "45001");
+    EXPECT_TRUE(d->isVisible());
+    // The page's own answer to the chooser's message shows the office window.
+    d->show(sys::SW_HIDE);
+    EXPECT_EQ(d->m_DialAffaire.send(WM_REPONSE_COMMUNE, 2, 0), 1);
+    EXPECT_TRUE(d->isVisible());
+    // A modal chooser has no office window to tell.
+    CString code = "45001";
+    ui::Driver modal;
+    modal.click(ui::IDCANCEL);
+    EXPECT_EQ(ChoixCommune(code, nullptr, nullptr, nullptr), ui::IDCANCEL);
+    autre.destroy();
+}
+
 TEST_F(Communes, ImportChangesAndAddsCommunesAndCountsThem)
 {
     // 45234 changed, 45999 and 18999 new.
