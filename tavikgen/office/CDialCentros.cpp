@@ -119,18 +119,21 @@ void CAdoListCentros::onSubItemChanged(int prevItem, int prevColumn)
 
 int CAdoListCentros::OnRecordsetAddNew()
 {
+    // 0 when the row is started, as the list's own AddNew answers.
     MyRecordsetPtr* rs = GetRecordSet();
-    if (!rs || !m_pDial) return 0;
-    // The row is numbered inside the office's window, then filled.
+    if (!rs || !m_pDial) return -1;
+    // The number is taken inside the office's window, then the list's own
+    // record set starts the row that the typed value completes.
     MyRecordsetPtr nouveau;
-    if (NouvelIndex(nouveau, "GCHTMinMax", "INDEX") == 0) return 0;
+    if (NouvelIndex(nouveau, "GCHTMinMax", "INDEX") == 0) return -1;
     int index = 0;
     nouveau.GetValue("Index", index);
     nouveau.CancelUpdate();
+    if (rs->AddNew() != 0) return -1;
     rs->SetValue("Index", index);
     rs->SetValue("REF_ARC", m_pDial->m_NoCourant.c_str());
     rs->SetValue("NOM_CHT", "");
-    return 1;
+    return 0;
 }
 
 int CAdoListCentros::UpdateEdit(int mode)

@@ -74,7 +74,7 @@ protected:
         pilote.call(std::move(f));
         pilote.run(p.hwnd());
     }
-    static std::string ligne(const char* quoi, const char* ou)
+    static std::string ligne(const std::string& quoi, const std::string& ou)
     {
         return shell(std::string("SELECT ") + quoi + " FROM GCHTMinMax WHERE " + ou + ";");
     }
@@ -267,6 +267,41 @@ TEST_F(Centros, PortalRowIsMadeOnceAndTitled)
     EXPECT_EQ(d->m_ModifAffaire & 1, 1u);
     // The sample's row is left as it was.
     EXPECT_EQ(ligne("ifnull(OBJECT, '')", "\"Index\" = 100001"), "");
+}
+
+TEST_F(Centros, NewRowFromTheListMenuIsNumberedAndBelongsToTheAffair)
+{
+    CDialGesUlme* d = fenetre("AF-1234");
+    ASSERT_NE(d, nullptr);
+    CDialCentros& p = d->m_DialCentros;
+    const std::string avant = ligne("group_concat(\"Index\")", "1");
+    ASSERT_EQ(ligne("count(*)", "REF_ARC = 'AF-1234' COLLATE BINARY"), "1");
+    d->show(sys::SW_SHOW);
+    p.show(sys::SW_SHOW);  // the page in front, as its tab would
+    std::string colonne;
+    ui::Driver pilote;
+    pilote.rightClickCell(IDC_CEN_LISTE, 0, 0)
+        .menu(1)  // "Nouvel Enregistrement": a blank row, its editor open
+        .call([&] {
+            ASSERT_NE(p.m_Liste.m_pEditWnd, nullptr);
+            EXPECT_EQ(p.m_Liste.m_nCurItem, 1);
+            p.m_Liste.SetCurrentSubItemOffset(1);
+            colonne = p.m_Liste.columnTitle(p.m_Liste.m_nCurSubItem);
+            p.m_Liste.m_pEditWnd->setText("Leve topo");
+            EXPECT_NE(p.ModifEnCoursOk(), 0);  // leaving the record writes it
+        });
+    pilote.run(p.hwnd());
+    ASSERT_FALSE(pilote.menus().empty());
+    EXPECT_NE(pilote.menus()[0].items.find("Nouvel Enregistrement"), std::string::npos);
+    EXPECT_TRUE(pilote.boxes().empty());
+    EXPECT_EQ(ligne("count(*)", "REF_ARC = 'AF-1234' COLLATE BINARY"), "2");
+    // The new row took a number of its own, beside the sample's rows.
+    const std::string nouveau = ligne("\"Index\"", "REF_ARC = 'AF-1234' COLLATE BINARY AND \"Index\" <> 100001");
+    EXPECT_EQ(ligne("count(*)", "\"Index\" = " + nouveau), "1");
+    EXPECT_EQ(avant.find(nouveau), std::string::npos) << avant << " / " << nouveau;
+    EXPECT_EQ(colonne, "TITRE_CHT");
+    EXPECT_EQ(ligne("ifnull(NOM_CHT, 'null'), TITRE_CHT", "\"Index\" = " + nouveau), "|Leve topo");
+    EXPECT_EQ(p.m_Liste.itemCount(), 2);
 }
 
 TEST_F(Centros, ZoomCentresOnTheBoxWithItsSize)
