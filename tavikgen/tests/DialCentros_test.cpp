@@ -15,8 +15,10 @@
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
+#include "fundal/strings/NumText.h"
 #include "platform/ui/Driver.h"
 #include "tavikgen/frame/CAcadFunctions.h"
+#include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialCentros.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CGesUlme.h"
@@ -128,6 +130,25 @@ struct AcadEssai : CAcadFunctions {
         return 1;
     }
 };
+
+// A web map without a page: the scripts it is asked to run are kept; the
+// shapes come back as the page would send them.
+struct CarteEssai : CGeoPortailDlg {
+    std::vector<std::string> scripts;
+    HRESULT ExecScript(const char* script, web::Page*) override
+    {
+        scripts.push_back(script ? script : "");
+        return 0;
+    }
+};
+
+// An office point on the web-map plane, as "x,y" (or another separator).
+std::string surCarte(double x, double y, const char* entre = ",")
+{
+    double p[3] = {x, y, 0};
+    EXPECT_NE(XYToCarte(p), 0);
+    return fundal::formatC("%.6f%s%.6f", p[0], entre, p[1]);  // the page's decimal point, whatever the locale
+}
 
 }  // namespace
 
@@ -302,6 +323,52 @@ TEST_F(Centros, NewRowFromTheListMenuIsNumberedAndBelongsToTheAffair)
     EXPECT_EQ(colonne, "TITRE_CHT");
     EXPECT_EQ(ligne("ifnull(NOM_CHT, 'null'), TITRE_CHT", "\"Index\" = " + nouveau), "|Leve topo");
     EXPECT_EQ(p.m_Liste.itemCount(), 2);
+}
+
+TEST_F(Centros, MapCapturesAskTheirShapeAndStoreWhatComesBack)
+{
+    vfVar.VersionGeoportail = 2.0;
+    CDialGesUlme* d = fenetre("AF-1234");
+    ASSERT_NE(d, nullptr);
+    CDialCentros& p = d->m_DialCentros;
+    CarteEssai carte;
+    ASSERT_EQ(CGeolocDlg::Courante(), &carte);
+    auto bouton = [&](int id) {
+        carte.scripts.clear();
+        joue(p, [&] { p.send(ui::WM_COMMAND, static_cast<ui::WParam>(id), 0); });
+        return carte.scripts.empty() ? std::string() : carte.scripts.back();
+    };
+    // R_G: a rectangle; its corners become the current row's box.
+    EXPECT_EQ(bouton(IDC_CEN_RG), "GetForme('rectangle');");
+    EXPECT_EQ(CGeolocDlg::m_TypeForme, 0);
+    joue(p, [&] {
+        EXPECT_EQ(d->GesulmeCmde("ENDFORME", ("rectangle:" + surCarte(618300.2, 6754100.7) + ";" +
+                                              surCarte(618100.4, 6754400.9))
+                                                 .c_str()),
+                  "OK");
+    });
+    EXPECT_EQ(ligne("X_MIN, Y_MIN, X_MAX, Y_MAX, ifnull(OBJECT, '')", "\"Index\" = 100001"),
+              "618100|6754100|618300|6754400|");
+    // C_G: a polygon added to the current row's contours.
+    EXPECT_EQ(bouton(IDC_CEN_CG), "GetForme('polygon');");
+    EXPECT_EQ(p.m_Capture & 1, 0);
+    // The page's polygon: "x y" points between commas.
+    const std::string poly = "polygon:POLYGON((" + surCarte(618150.5, 6754150.5, " ") + "," +
+                             surCarte(618250.5, 6754150.5, " ") + "," + surCarte(618200.5, 6754350.5, " ") + "))";
+    joue(p, [&] { d->GesulmeCmde("ENDFORME", poly.c_str()); });
+    const std::string objet = ligne("OBJECT", "\"Index\" = 100001");
+    EXPECT_EQ(objet.rfind("C,", 0), 0u) << objet;
+    EXPECT_EQ(points(objet), (std::vector<std::pair<long, long>>{{618150, 6754150}, {618250, 6754150}, {618200, 6754350}}))
+        << objet;
+    EXPECT_EQ(ligne("count(*)", "NOM_CHT = 'GEOFONCIER' COLLATE BINARY"), "0");
+    // G_G: the polygon goes to the affair's portal row.
+    EXPECT_EQ(bouton(IDC_CEN_GG), "GetForme('polygon');");
+    EXPECT_EQ(p.m_Capture & 1, 1);
+    joue(p, [&] { d->GesulmeCmde("ENDFORME", poly.c_str()); });
+    EXPECT_EQ(p.m_Capture & 1, 0);
+    EXPECT_EQ(ligne("REF_ARC, TITRE_CHT", "NOM_CHT = 'GEOFONCIER' COLLATE BINARY"), "AF-1234|AF-1234 (GEOFONCIER)");
+    EXPECT_EQ(points(ligne("OBJECT", "NOM_CHT = 'GEOFONCIER' COLLATE BINARY")),
+              (std::vector<std::pair<long, long>>{{618150, 6754150}, {618250, 6754150}, {618200, 6754350}}));
 }
 
 TEST_F(Centros, ZoomCentresOnTheBoxWithItsSize)
