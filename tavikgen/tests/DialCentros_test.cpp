@@ -390,6 +390,8 @@ TEST_F(Centros, ZoomCentresOnTheBoxWithItsSize)
     vfVar.pAcadFunctions = avant;
 }
 
+void coinsAttendus(const std::string& objet);
+
 TEST_F(Centros, LayoutsBecomeContoursReplaceThenAppend)
 {
     CDialGesUlme* d = fenetre("AF-1234");
@@ -417,6 +419,17 @@ TEST_F(Centros, LayoutsBecomeContoursReplaceThenAppend)
     EXPECT_EQ(objet.rfind("M,SG_TOPO,0,A4;", 0), 0u) << objet;
     EXPECT_EQ(objet.compare(second + 1, 15, "M,SG_TOPO,0,A3;"), 0) << objet;
 
+    coinsAttendus(objet);
+}
+
+// The two layouts at (600000.5, 2200000.25) and (601000, 2201000) of
+// L-IIE:, scales 500 and 250, angles 100 and 37.5 grads, 21 x 29.7 and
+// 42 x 29.7, stored as two contours in objet: their corners against cs2cs
+// for the insertion points and Python for the formula.
+void coinsAttendus(const std::string& objet)
+{
+    const std::size_t second = objet.find("}M,");
+    ASSERT_NE(second, std::string::npos) << objet;
     // The insertion points by cs2cs (NTF with the same three-parameter
     // shift), the corners by Python's reading of the formula.
     int rc = -1;
@@ -458,6 +471,40 @@ TEST_F(Centros, LayoutsBecomeContoursReplaceThenAppend)
         EXPECT_NEAR(lus[k].first, v[2 * k], 1.0) << k;
         EXPECT_NEAR(lus[k].second, v[2 * k + 1], 1.0) << k;
     }
+}
+
+TEST_F(Centros, LayoutsOfAChantierFileListedThenStored)
+{
+    // A chantier file of the affair's row, as the chantier program writes
+    // it: its page layouts in "$MEP", one of them the reserved "DER$".
+    ASSERT_TRUE(sys::createDirectories("C:\\GES\\MEP"));
+    ASSERT_TRUE(sys::replaceFile("C:\\GES\\MEP\\Plans.cht",
+                                 "'Chantier des planches\r\n"
+                                 "$VARCHT;TITRE;Planches\r\n"
+                                 "$GESULME;PROJECTION;L-IIE:\r\n"
+                                 "$MEP;A4;1,0;INS,600000.5,2200000.25,100,21,29.7;ECH,500\r\n"
+                                 "$MEP;DER$;0;INS,1,1,100,1,1;ECH,100\r\n"
+                                 "$MEP;A3;1,0;INS,601000,2201000,37.5,42,29.7;ECH,250\r\n"
+                                 "VAR;NIVEAU;1\r\n"));
+    shell("UPDATE GCHTMinMax SET NOM_CHT = 'C:\\GES\\MEP\\Plans.cht', OBJECT = NULL WHERE \"Index\" = 100001;");
+    CDialGesUlme* d = fenetre("AF-1234");
+    ASSERT_NE(d, nullptr);
+    static std::string montre;
+    montre.clear();
+    CDialCentros::s_EditeListe = [](const std::string&, std::string& texte) {
+        montre = texte;
+        // The user names the layouts' projection, then keeps every layout.
+        texte = "PROJECTION=L-IIE:" + texte.substr(std::string("PROJECTION=").size());
+        return true;
+    };
+    ui::Driver pilote;
+    pilote.call([&] { d->m_DialCentros.AjouteMiseEnPages(); }).answer(ui::IDYES);
+    pilote.run(d->m_DialCentros.hwnd());
+    EXPECT_EQ(montre, "PROJECTION=\r\nECH,500;A4:1,0\tINS,600000.5,2200000.25,100,21,29.7\r\n"
+                      "ECH,250;A3:1,0\tINS,601000,2201000,37.5,42,29.7\r\n");
+    const std::string objet = ligne("OBJECT", "\"Index\" = 100001");
+    EXPECT_EQ(objet.rfind("M,SG_TOPO,0,A4;", 0), 0u) << objet;
+    coinsAttendus(objet);
 }
 
 TEST_F(Centros, AttachingUpdatesTheAffairsRowAndTheEditorGetsOnePath)
