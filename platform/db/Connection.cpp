@@ -234,7 +234,8 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
     long changed = 0;
     try {
         for (const auto& st : statements) {
-            const std::vector<Value>& params = statements.size() == 1 ? parameters : std::vector<Value>{};
+            const std::vector<Value> none;
+            const std::vector<Value>& params = statements.size() == 1 || st.allParameters ? parameters : none;
             switch (st.kind) {
             case dialect::Statement::Plain: {
                 const int before = sqlite3_total_changes(h);  // DDL leaves the last count as it was

@@ -398,6 +398,27 @@ std::vector<Statement> alterTable(const std::vector<Tok>& v, size_t tableTok)
     return plain(emit(v, 0, v.size()));
 }
 
+// The name a table written in [from, to) is referred to by: its alias,
+// else its name (upper case).
+std::string refName(const std::vector<Tok>& v, size_t from, size_t to)
+{
+    const size_t k = prev(v, to);
+    return k == std::string::npos || k < from ? std::string() : upper(v[k].s);
+}
+
+// The end of the table itself in [from, to), before "AS alias" or "alias".
+size_t tableEnd(const std::vector<Tok>& v, size_t from, size_t to)
+{
+    const size_t as = findWord(v, from, to, "AS");
+    if (as < to) return as;
+    const size_t last = prev(v, to);
+    if (last == std::string::npos || last <= from) return to;
+    const size_t before = prev(v, last);
+    if (before == std::string::npos || before < from || isPunct(v[before], ".")) return to;
+    // "t alias": a blank between two names.
+    return v[last - 1].t == T::Space ? last : to;
+}
+
 // UPDATE a JOIN b ON c ... SET ... [WHERE w]
 std::vector<Statement> updateJoin(const std::vector<Tok>& v, size_t updateTok, size_t set)
 {
@@ -421,8 +442,12 @@ std::vector<Statement> updateJoin(const std::vector<Tok>& v, size_t updateTok, s
             break;
     }
     const size_t where = findWord(v, set + 1, v.size(), "WHERE");
-    // Assignments: a qualified target loses its table.
-    std::string assigns;
+    // Assignments: a qualified target loses its table (its qualifier kept
+    // apart to know which side is written).
+    struct Assign {
+        std::string qualifier, column, value;
+    };
+    std::vector<Assign> targets;
     int depth = 0;
     size_t start = set + 1;
     for (size_t i = set + 1; i <= where; ++i) {
@@ -432,16 +457,55 @@ std::vector<Statement> updateJoin(const std::vector<Tok>& v, size_t updateTok, s
             size_t eq = start;
             while (eq < i && !isPunct(v[eq], "=")) ++eq;
             size_t lhs = start;
+            std::string qualifier;
             for (size_t k = start; k < eq; ++k)
-                if (isPunct(v[k], ".")) lhs = k + 1;
-            if (!assigns.empty()) assigns += ", ";
-            assigns += emit(v, lhs, eq) + " = " + emit(v, eq + 1, i);
+                if (isPunct(v[k], ".")) {
+                    lhs = k + 1;
+                    const size_t q = prev(v, k);
+                    qualifier = q == std::string::npos || q < start ? std::string() : upper(v[q].s);
+                }
+            targets.push_back({qualifier, emit(v, lhs, eq), emit(v, eq + 1, i)});
             start = i + 1;
         }
     }
-    std::string sql = "UPDATE " + emit(v, first, join) + " SET " + assigns + " FROM " + emit(v, j + 1, on) +
-                      " " + emit(v, condEnd, set) + " WHERE (" + emit(v, on + 1, condEnd) + ")";
-    if (where < v.size()) sql += " AND (" + emit(v, where + 1, v.size()) + ")";
+    std::string assigns;
+    for (const Assign& a : targets) assigns += (assigns.empty() ? "" : ", ") + a.column + " = " + a.value;
+    const std::string cond = emit(v, on + 1, condEnd);
+    const std::string filter = where < v.size() ? " AND (" + emit(v, where + 1, v.size()) + ")" : "";
+
+    // One outer join whose targets all lie on its outer side: that side is
+    // written, as the desktop engine does. Its matching rows are updated;
+    // each row of the other side without a match adds a row. Both
+    // statements run as one (ConnImpl::run), on the same parameters.
+    const bool left = isWord(v[join], "LEFT"), right = isWord(v[join], "RIGHT");
+    if (condEnd >= set && (left || right)) {
+        const size_t outerFrom = left ? j + 1 : first, outerTo = left ? on : join;
+        const size_t keptFrom = left ? first : j + 1, keptTo = left ? join : on;
+        const std::string outerName = refName(v, outerFrom, outerTo);
+        bool outer = !targets.empty();
+        for (const Assign& a : targets) outer = outer && a.qualifier == outerName;
+        if (outer) {
+            const std::string outerRef = emit(v, outerFrom, outerTo), kept = emit(v, keptFrom, keptTo);
+            std::string columns, values;
+            for (const Assign& a : targets) {
+                columns += (columns.empty() ? "" : ", ") + a.column;
+                values += (values.empty() ? "" : ", ") + a.value;
+            }
+            Statement update{Statement::Plain,
+                             "UPDATE " + outerRef + " SET " + assigns + " FROM " + kept + " WHERE (" + cond + ")" + filter,
+                             {}, {}};
+            // The outer side's columns read as Null in the added rows.
+            Statement insert{Statement::Plain,
+                             "INSERT INTO " + emit(v, outerFrom, tableEnd(v, outerFrom, outerTo)) + " (" + columns +
+                                 ") SELECT " + values + " FROM " + kept + " LEFT JOIN " + outerRef + " ON " + cond +
+                                 " WHERE " + emit(v, prev(v, outerTo), outerTo) + ".rowid IS NULL" + filter,
+                             {}, {}};
+            update.allParameters = insert.allParameters = true;
+            return {update, insert};
+        }
+    }
+    std::string sql = "UPDATE " + emit(v, first, join) + " SET " + assigns + " FROM " + emit(v, j + 1, on) + " " +
+                      emit(v, condEnd, set) + " WHERE (" + cond + ")" + filter;
     return plain(sql);
 }
 

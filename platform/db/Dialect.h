@@ -22,6 +22,12 @@
 //   UPDATE a [INNER|LEFT|RIGHT] JOIN b ON c [JOIN ...] SET a.x = ... WHERE w
 //                           UPDATE a SET x = ... FROM b [JOIN ...] WHERE (c) AND (w)
 //                           (a row of a without a match is left as it is)
+//   UPDATE a LEFT JOIN b ON c SET b.x = ... [WHERE w]   (every target on b,
+//   or on a of a RIGHT JOIN: the outer side is written)
+//                           UPDATE b SET x = ... FROM a WHERE (c) AND (w),
+//                           then INSERT INTO b (x, ...) SELECT ... FROM a
+//                           LEFT JOIN b ON c WHERE b.rowid IS NULL AND (w),
+//                           all or nothing
 //   ALTER TABLE t ADD [COLUMN] c1 T1, c2 T2    one ADD COLUMN per column
 //   DROP INDEX i ON t       DROP INDEX i
 //   column types of CREATE TABLE and ALTER TABLE ADD: TEXT without a size
@@ -56,6 +62,7 @@ struct Statement {
     std::string sql;       // SQLite text; for SelectInto the SELECT alone
     std::string target;    // SelectInto: the new table, quoted; queries: the name
     std::string original;  // CreateQuery: the statement as written
+    bool allParameters = false;  // one of several that binds the caller's parameters
 };
 
 // Schema name under which a database file (Windows path) is attached; the

@@ -62,7 +62,7 @@ std::string trim(std::string s)
 }  // namespace
 
 int (*ADR::s_GetAdresseAffaire)(ADR&, const char*) = GetAdresseAffaire;
-int (*ADR::s_SetAdresseToAffaire)(ADR&, const char*, const char*) = nullptr;
+int (*ADR::s_SetAdresseToAffaire)(ADR&, const char*, const char*) = AjouteAdresseAffaire;
 void (*ADR::s_Ouvre)(db::Connection&, const std::string&, const std::string&) = ouvreParDefaut;
 
 CString CodeSociete(const char* societe)

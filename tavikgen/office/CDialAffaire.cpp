@@ -810,6 +810,10 @@ LRESULT CDialAffaire::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
             return r;
         }
         break;
+    case WM_REPONSE_COMMUNE:
+        // The office window was hidden while the commune was chosen.
+        if (m_pDialGesUlme) m_pDialGesUlme->show(sys::SW_SHOW);
+        return 1;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:

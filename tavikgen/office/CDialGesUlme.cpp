@@ -15,6 +15,7 @@
 #include "platform/sys/process.h"
 #include "tavikgen/adresses/ADR.h"
 #include "tavikgen/frame/CTavikgenApp.h"
+#include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
@@ -175,6 +176,8 @@ CDialGesUlme::~CDialGesUlme()
 {
     delete m_pRecherche;
     m_pRecherche = nullptr;
+    delete m_pChoixCommune;
+    m_pChoixCommune = nullptr;
     m_ListAffaires.SetRecordSet(nullptr);
     if (m_pRsListe) {
         m_pRsListe->Close();
@@ -486,10 +489,28 @@ void CDialGesUlme::UpdateButtons()
     }
 }
 
-int CDialGesUlme::GetCommune(const char*, CWnd*, int, int)
+int CDialGesUlme::GetCommune(const char* code, CWnd* answer, int id1, int id2)
 {
-    // The commune chooser comes with its dialog.
-    return 0;
+    // One chooser, made at the first request and kept hidden between them;
+    // made on the code asked, so that its first filters are those of that code.
+    if (!m_pChoixCommune) m_pChoixCommune = new CChoixCommune(code, this);
+    CChoixCommune& c = *m_pChoixCommune;
+    if (!c.isWindow() && !c.createModeless(0, false)) return 0;
+    c.m_Code = code ? code : "";
+    c.m_pDialGesUlme = this;
+    c.m_pReponse = answer;
+    c.m_IdCode = id1;
+    c.m_IdNoms = id2;
+    c.Prepare();
+    c.show(sys::SW_SHOW);
+    sys::setForegroundWindow(c.hwnd());
+    return 1;
+}
+
+void CDialGesUlme::OnActivate(unsigned state)
+{
+    if (state != sys::WA_INACTIVE) m_StateFlags |= 0x100;
+    else m_StateFlags &= ~0x100u;
 }
 
 int CDialGesUlme::MsgLancerAutocad(const char* text)
@@ -604,8 +625,7 @@ void CDialGesUlme::OnBnClickedOk()
 
 void CDialGesUlme::onOK()
 {
-    // The address record is filled from the clients page's party, with
-    // that page's dialog.
+    RemplitAdresse();
     endDialog(ui::IDOK);
 }
 
@@ -683,10 +703,7 @@ LRESULT CDialGesUlme::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case ui::WM_ACTIVATE:
-        if ((wParam & 0xFFFF) != sys::WA_INACTIVE) m_StateFlags |= 0x100;
-        else m_StateFlags &= ~0x100u;
-        break;
+    case ui::WM_ACTIVATE: OnActivate(static_cast<unsigned>(wParam & 0xFFFF)); break;
     case ui::WM_SIZE: {
         if (!ui::getWindowRgn(hwnd()).empty()) ui::setWindowRgn(hwnd(), {}, false);
         const LRESULT r = CDialog::windowProc(message, wParam, lParam);

@@ -33,6 +33,8 @@
 
 #include "tavikgen/api.h"
 #include "tavikgen/office/CDialAffaire.h"
+#include "tavikgen/office/CDialCentros.h"
+#include "tavikgen/office/CDialClients.h"
 #include "tavikgen/office/PagesGesUlme.h"
 #include "widgal/db/MyRecordsetPtr.h"
 #include "widgal/dbwidgets/CAdoListCtrl.h"
@@ -116,6 +118,13 @@ public:
     // The current affair stamped as modified now: 1, else 0.
     int UpdateDAT_DERMOU();
 
+    // ---- parties and the address record (Intervenants.cpp)
+    // m_pAdr added as a party of the affair (AjouteAdresseAffaire).
+    int SetAdresseToAffaire(const char* reference, const char* texte);
+    // m_pAdr filled from the clients page's party and the current affair;
+    // database errors are swallowed.
+    void RemplitAdresse();
+
     // ---- operations
     int ModifEnCoursOk();
     int UpdateDatabase();
@@ -163,6 +172,9 @@ public:
     void onCancel() override;
     void doDataExchange(ui::DataExchange& dx) override;
     LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
+    // WM_ACTIVATE's state (low word): bit 0x100 of m_StateFlags set while
+    // the window, or its modeless commune chooser, is the active one.
+    void OnActivate(unsigned state);
     bool preTranslateMessage(sys::Msg& msg) override;
     std::string_view typeName() const override { return "CDialGesUlme"; }
 
@@ -189,6 +201,15 @@ TAVIKGEN_API int OuvreGesUlmeModal(const char* filtre);
 // of ADR::GetAdresse): the window run modally on that affair, the record
 // attached; its end code.
 TAVIKGEN_API int GetAdresseAffaire(ADR& record, const char* reference);
+
+// An address record added as a party of an affair, unless it is one (the
+// address-book side's ADR::SetAdresse): 0 added or completed (a row of
+// that address without a person takes the person), 1 already a party, -1
+// empty reference, -2 office database not open or not written, -3 no
+// address number above 0, -10 no such affair. A non-empty text becomes the
+// record's address text (and its person text when that is empty). Every
+// value is bound.
+TAVIKGEN_API int AjouteAdresseAffaire(ADR& record, const char* reference, const char* texte);
 
 // The process's modeless instance (or a private modal one while there is
 // none); null when there is none.

@@ -46,38 +46,6 @@ int CPageGesUlme::Initialise()
     return 1;
 }
 
-CDialClients::CDialClients() : CPageGesUlme(IDD_PAGE_CLIENTS, "Clients", {label(-1, "Clients", 4, 6, 60, 9)}) {}
-
-CDialCentros::CDialCentros()
-    : CPageGesUlme(IDD_PAGE_CENTROS, "Centroides",
-                   {bouton(1114, "Zoom", 4, 4), bouton(1117, "BZOOM", 48, 4), bouton(1123, "R_G", 4, 22),
-                    bouton(1124, "C_G", 48, 22), bouton(1125, "G_G", 92, 22),
-                    comboBox(1048, 136, 22, 100, 100, CBS_DROPDOWNLIST | WS_VSCROLL), bouton(1116, "R_A", 4, 40),
-                    bouton(1002, "C_A", 48, 40), bouton(1126, "G_A", 92, 40), bouton(1118, "A1", 136, 40),
-                    bouton(1119, "A2", 180, 40), bouton(1120, "A3", 224, 40)})
-{
-}
-
-int CDialCentros::SetBox(double* coin1, double* coin2)
-{
-    if (!coin1 || !coin2) return 0;
-    m_Box[0] = coin1[0], m_Box[1] = coin1[1], m_Box[2] = coin2[0], m_Box[3] = coin2[1];
-    return 1;
-}
-
-int CDialCentros::DrawContours()
-{
-    ++m_Dessins;
-    return 1;
-}
-
-int CDialCentros::StoreContour(const char* contour, int mode)
-{
-    m_Contour = contour ? contour : "";
-    m_ModeContour = mode;
-    return 1;
-}
-
 CGesUlmeRecherche::CGesUlmeRecherche(CDialGesUlme* owner)
     : CDialog(ui::dialogTemplate(IDD_RECHERCHE, "Recherche Affaires", 240, 120, kModalDialogStyle,
                              {label(-1, "Point :", 4, 6, 30, 9), editBox(IDC_RECH_PX, 36, 4, 60, 12, WS_BORDER),

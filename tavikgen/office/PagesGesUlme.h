@@ -54,30 +54,6 @@ public:
     std::string_view typeName() const override { return "CPageGesUlme"; }
 };
 
-class TAVIKGEN_API CDialClients : public CPageGesUlme {
-public:
-    CDialClients();
-    std::string_view typeName() const override { return "CDialClients"; }
-};
-
-class TAVIKGEN_API CDialCentros : public CPageGesUlme {
-public:
-    CDialCentros();
-    // The box of the current row (office coordinates, two corners).
-    virtual int SetBox(double* coin1, double* coin2);
-    // Draws the current row's contours in the map.
-    virtual int DrawContours();
-    // Stores a contour text for the current row (mode 2: replace or append
-    // after a question).
-    virtual int StoreContour(const char* contour, int mode);
-    // What was asked (stand-in record).
-    double m_Box[4] = {0, 0, 0, 0};
-    CString m_Contour;
-    int m_ModeContour = 0;
-    int m_Dessins = 0;
-    std::string_view typeName() const override { return "CDialCentros"; }
-};
-
 // The advanced search dialog (template 141): its result is a filter text.
 class TAVIKGEN_API CGesUlmeRecherche : public CDialog {
 public:

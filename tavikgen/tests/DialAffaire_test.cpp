@@ -286,6 +286,8 @@ TEST_F(Affaire, SaveChecksTitleInseeAndBudget)
         d->UpdateDialog("AF-1235");
         ui::Driver pilote;  // each box takes its default button
         pilote.type(IDC_AFF_TITRE, c.titre).type(IDC_AFF_INSEE, c.insee).type(IDC_AFF_BUDGET, c.budget);
+        // An unknown INSEE code opens the commune chooser: cancelled.
+        if (c.messages.size() > 1 && c.messages[0] == inconnue) pilote.click(ui::IDCANCEL);
         pilote.click(IDC_AFF_VALIDER);
         joue(d, pilote);
         EXPECT_EQ(boites(pilote), c.messages) << c.titre << "|" << c.insee << "|" << c.budget;

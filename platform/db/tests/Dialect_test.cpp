@@ -5,6 +5,9 @@
 #include "Fixture.h"
 #include "platform/db/Dialect.h"
 #include "platform/sys/files.h"
+#include "testsupport/child.h"
+
+#include <unistd.h>
 
 using namespace dbtest;
 
@@ -209,4 +212,107 @@ TEST(Dialect, DeclaredTypesGiveFieldTypes)
         EXPECT_EQ(ct.type, t.type) << t.declared;
         EXPECT_EQ(ct.size, t.size) << t.declared;
     }
+}
+
+namespace {
+
+// An outer-join update and the same merge written by hand for the sqlite3
+// shell: update the matching rows of the outer side, then add the rows of
+// the other side that match none.
+struct OuterCase {
+    const char* rule;
+    const char* statement;  // ours, with "?" bound to "p-" when present
+    long affected;
+    const char* byHand;     // for the sqlite3 shell
+};
+
+const OuterCase kOuterCases[] = {
+    {"LEFT JOIN: matches updated, the others added",
+     "UPDATE A LEFT JOIN B ON (A.K=B.K) SET B.K = A.K, B.V = A.V, B.N = A.N;", 3,
+     "UPDATE B SET K = A.K, V = A.V, N = A.N FROM A WHERE A.K = B.K;"
+     "INSERT INTO B (K, V, N) SELECT K, V, N FROM A WHERE NOT EXISTS (SELECT 1 FROM B WHERE B.K = A.K);"},
+    {"aliases and a filter on the kept side",
+     "UPDATE A AS x LEFT JOIN B AS y ON x.K = y.K SET y.V = x.V WHERE x.N < 4", 2,
+     "UPDATE B SET V = A.V FROM A WHERE A.K = B.K AND A.N < 4;"
+     "INSERT INTO B (V) SELECT V FROM A WHERE A.N < 4 AND NOT EXISTS (SELECT 1 FROM B WHERE B.K = A.K);"},
+    {"RIGHT JOIN writes its left table; its columns are Null in added rows",
+     "UPDATE B RIGHT JOIN A ON B.K = A.K SET B.K = A.K, B.N = B.N + A.N", 3,
+     "UPDATE B SET K = A.K, N = B.N + A.N FROM A WHERE B.K = A.K;"
+     "INSERT INTO B (K, N) SELECT K, NULL FROM A WHERE NOT EXISTS (SELECT 1 FROM B WHERE B.K = A.K);"},
+    {"a parameter binds in both steps",
+     "UPDATE A LEFT JOIN B ON A.K = B.K SET B.K = A.K, B.W = ? & A.V", 3,
+     "UPDATE B SET K = A.K, W = 'p-' || A.V FROM A WHERE A.K = B.K;"
+     "INSERT INTO B (K, W) SELECT K, 'p-' || V FROM A WHERE NOT EXISTS (SELECT 1 FROM B WHERE B.K = A.K);"},
+    {"only new rows", "UPDATE A LEFT JOIN B ON A.K = B.K SET B.K = A.K, B.V = A.V WHERE A.K = '04'", 1,
+     "INSERT INTO B (K, V) SELECT K, V FROM A WHERE K = '04';"},
+    {"only matches", "UPDATE A LEFT JOIN B ON A.K = B.K SET B.K = A.K, B.V = A.V WHERE A.K = '01'", 1,
+     "UPDATE B SET V = 'un' WHERE K = '01';"},
+    {"no row of the kept side", "UPDATE A LEFT JOIN B ON A.K = B.K SET B.V = A.V WHERE A.K = 'zz'", 0, ""},
+};
+
+const char* const kOuterSetup =
+    "CREATE TABLE A (K TEXT(5), V TEXT(30), N LONG);"
+    "INSERT INTO A VALUES ('01', 'un', 1);"
+    "INSERT INTO A VALUES ('02', 'deux', 2);"
+    "INSERT INTO A VALUES ('04', 'quatre', 4);"
+    "CREATE TABLE B (K TEXT(5), V TEXT(30), N LONG, W TEXT(10));"
+    "INSERT INTO B VALUES ('01', 'old', 10, 'w1');"
+    "INSERT INTO B VALUES ('03', 'trois', 30, 'w3');";
+
+std::string shell(const std::string& file, const std::string& sql)
+{
+    int rc = -1;
+    std::string out = tavik::test::runProgram({"/usr/bin/sqlite3", "-cmd", ".nullvalue NULL", file, sql}, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    for (char& c : out)
+        if (c == '\n') c = '/';
+    return out;
+}
+
+}  // namespace
+
+TEST(Dialect, OuterJoinUpdateWritesTheOuterSide)
+{
+    const std::string hand = tavik::test::rootPath() + "/hand.db";
+    sys::createDirectories("C:\\DB");
+    for (const OuterCase& c : kOuterCases) {
+        SCOPED_TRACE(c.rule);
+        sys::deleteFile("C:\\DB\\MERGE.MDB");
+        db::createDatabase("C:\\DB\\MERGE.MDB");
+        db::Connection conn;
+        conn.open(std::string("Data Source=C:\\DB\\MERGE.MDB"));
+        std::string setup = kOuterSetup;
+        for (size_t a = 0, b; (b = setup.find(';', a)) != std::string::npos; a = b + 1)
+            conn.execute(setup.substr(a, b - a));
+        long n = -5;
+        std::vector<db::Value> params;
+        if (std::string(c.statement).find('?') != std::string::npos) params.push_back(db::Value(std::string("p-")));
+        try {
+            conn.execute(c.statement, &n, db::adCmdText, params);
+        } catch (const db::Error& e) {
+            ADD_FAILURE() << e.description();
+        }
+        EXPECT_EQ(n, c.affected);
+        const std::string ours = query(conn, "SELECT K, V, N, W FROM B ORDER BY K, V");
+        conn.close();
+        ::unlink(hand.c_str());
+        shell(hand, std::string(kOuterSetup) + c.byHand);
+        EXPECT_EQ(ours, shell(hand, "SELECT K, V, N, W FROM B ORDER BY K, V;"));
+    }
+}
+
+TEST(Dialect, OuterJoinUpdateIsAllOrNothing)
+{
+    db::Connection c = makeFixture();
+    c.execute("CREATE UNIQUE INDEX UV ON VILLES (CP)");
+    // The matching rows are updated first; Brest's row, added next,
+    // repeats Lyon's postcode.
+    EXPECT_NE(errorOf([&] {
+                  c.execute("UPDATE CLIENTS LEFT JOIN VILLES ON CLIENTS.VILLE = VILLES.NOMV "
+                            "SET VILLES.NOMV = UCase(CLIENTS.VILLE), "
+                            "VILLES.CP = IIf(CLIENTS.VILLE = 'Brest', '69000', VILLES.CP)");
+              }),
+              0);
+    EXPECT_EQ(query(c, "SELECT NOMV, CP FROM VILLES ORDER BY CP"), "Nantes|44000/Lyon|69000/Paris|75000");
 }

@@ -1,0 +1,44 @@
+#include "tavikgen/office/Communes.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return s.substr(a, b - a);
+}
+
+// A whole number in s, blanks around it allowed.
+bool entier(std::string_view s, long& v)
+{
+    const std::string_view t = trim(s);
+    if (t.empty()) return false;
+    const char* b = t.data();
+    const char* e = b + t.size();
+    if (*b == '+') ++b;
+    const auto r = std::from_chars(b, e, v);
+    // The columns hold 32-bit numbers.
+    return r.ec == std::errc() && r.ptr == e && v >= INT32_MIN && v <= INT32_MAX;
+}
+
+}  // namespace
+
+bool LitLigneCommune(std::string_view ligne, LigneCommune& out)
+{
+    if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
+    if (ligne.size() < 60) return false;
+    long x = 0, y = 0;
+    if (!entier(ligne.substr(46, 7), x) || !entier(ligne.substr(53, 7), y)) return false;
+    out.insee = std::string(ligne.substr(0, 5));
+    out.nom = std::string(trim(ligne.substr(5, 30)));
+    out.codePostal = ligne.size() > 60 ? std::string(trim(ligne.substr(60, 5))) : std::string();
+    out.x = x;
+    out.y = y;
+    return true;
+}
+
