@@ -182,7 +182,12 @@ struct AppelTerrain {
     void* resultat = nullptr;       // a record engine's answer
 };
 extern double (*terrain_enregistreur)(AppelTerrain& appel);
-struct crb_definition;
+// The contour-line definition crb_definit fills (the terrain subsystem
+// gives it its fields).
+struct crb_definition {
+    std::string texte;
+};
+extern crb_definition crb_definition_courante;
 void* crb_calcule(void* couche, double equidistance, double plus_petit, const int32_t* niveaux, int nombre, int a,
                   int b);
 int crb_cree(void* couche, double a, double b, const char noms[5][9], const char textes[5][31], int drapeau);
@@ -263,7 +268,12 @@ class GestionZone {
 public:
     GestionZone(void* memoire, void* parent);
     void MajEtat(int mode);
+    // The active zone's name, "" when none (until the zones come, what a
+    // caller or a test puts there).
+    std::string zone_active;
 };
+// The drawing's zones manager (null before the plug-in starts).
+extern GestionZone* gestionZone;
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.

@@ -10,6 +10,7 @@
 
 double (*terrain_enregistreur)(AppelTerrain& appel) = nullptr;
 int maille_faces_verticales_vues = 0;
+crb_definition crb_definition_courante;
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/BaseLispInterne.h"
+#include "wyn/channels/Codes.h"
 
 namespace {
 
@@ -89,3 +91,160 @@ void* vc_arg_couche(int attendu)
     }
     return r;
 }
+
+// ---- The argument reader.
+
+namespace vclisp {
+
+int Args::suivant()
+{
+    if (rendu) {
+        rendu = false;
+        return type;
+    }
+    type = arg_suivant(&valeur);
+    return type;
+}
+
+bool Args::estEntier() const { return (type == cad::RTSHORT || type == cad::RTLONG) && valeur; }
+
+int Args::entierLu() const
+{
+    if (!valeur) return 0;
+    return type == cad::RTLONG ? *static_cast<const int32_t*>(valeur) : *static_cast<const int16_t*>(valeur);
+}
+
+bool Args::estFin() const { return type == cad::RTNIL && !valeur; }
+
+bool Args::entier(int& n)
+{
+    suivant();
+    if (!estEntier()) return false;
+    n = entierLu();
+    return true;
+}
+
+bool Args::reel(double& d)
+{
+    suivant();
+    if (type == cad::RTREAL && valeur) {
+        d = *static_cast<const double*>(valeur);
+        return true;
+    }
+    if (!estEntier()) return false;
+    d = entierLu();
+    return true;
+}
+
+bool Args::texte(std::string& t)
+{
+    suivant();
+    if (type != cad::RTSTR || !valeur) return false;
+    t = static_cast<const char*>(valeur);
+    return true;
+}
+
+int Args::optEntier(int defaut)
+{
+    suivant();
+    if (estEntier()) return entierLu();
+    rends();
+    return defaut;
+}
+
+double Args::optReel(double defaut)
+{
+    suivant();
+    if (type == cad::RTREAL && valeur) return *static_cast<const double*>(valeur);
+    if (estEntier()) return entierLu();
+    rends();
+    return defaut;
+}
+
+bool Args::optTexte(std::string& t)
+{
+    suivant();
+    if (type == cad::RTSTR && valeur) {
+        t = static_cast<const char*>(valeur);
+        return true;
+    }
+    rends();
+    return false;
+}
+
+int Args::optFiltre(int defaut)
+{
+    const double d = optReel(defaut);
+    return static_cast<int>(d);
+}
+
+void* Args::couche(int attendu)
+{
+    suivant();
+    void* r = vc_arg_lisp(type, valeur);
+    if (r == VC_ARG_ABSENT || r == VC_ARG_TYPE) {
+        mauvais();
+        return nullptr;
+    }
+    const int lettre = r ? static_cast<const rec_marque*>(r)->type : 0;
+    if (!r || (attendu == 81 && lettre != 'Q') || (attendu == 82 && lettre != 'R')) {
+        vc_err_arg(attendu);
+        return nullptr;
+    }
+    return r;
+}
+
+_UENT* Args::record(int premier, int dernier)
+{
+    suivant();
+    if (type != cad::RTENAME || !valeur) return nullptr;
+    ent_handle h;
+    std::memcpy(h, valeur, sizeof h);
+    int64_t m1 = 0, m2 = 0;
+    const int genre = eh_decode(h, &m1, &m2);
+    if (genre < premier || genre > dernier) return nullptr;
+    return static_cast<_UENT*>(eh_record(h));
+}
+
+int Args::mauvais()
+{
+    char genre[] = "A";
+    return ads_erreur_paramW(fonction_courante, genre, 0);
+}
+
+bool typeConvient(int code, int type)
+{
+    switch (dxf_code_type(code)) {
+    case cad::RTREAL: return type == cad::RTREAL;
+    case cad::RTSHORT: return type == cad::RTSHORT;
+    case cad::RTLONG: return type == cad::RTSHORT || type == cad::RTLONG;
+    case cad::RTSTR: return type == cad::RTSTR;
+    case cad::RTENAME: return type == cad::RTENAME;
+    case cad::RT3DPOINT:
+    case cad::RTPOINT: return type == cad::RT3DPOINT || type == cad::RTPOINT;
+    default: return false;
+    }
+}
+
+Valeur::Valeur(int c, int type, const void* v) : code(c)
+{
+    if (!v) return;
+    switch (type) {
+    case cad::RTREAL: u.reels[0] = *static_cast<const double*>(v); break;
+    case cad::RTSHORT:
+        if (dxf_code_type(c) == cad::RTLONG) u.entier = *static_cast<const int16_t*>(v);
+        else u.court = *static_cast<const int16_t*>(v);
+        break;
+    case cad::RTLONG: u.entier = *static_cast<const int32_t*>(v); break;
+    case cad::RTSTR:
+        texte = static_cast<const char*>(v);
+        est_texte = true;
+        break;
+    case cad::RTENAME: std::memcpy(u.nom, v, sizeof u.nom); break;
+    case cad::RTPOINT: std::memcpy(u.reels, v, 2 * sizeof(double)); break;
+    case cad::RT3DPOINT: std::memcpy(u.reels, v, 3 * sizeof(double)); break;
+    default: break;
+    }
+}
+
+}  // namespace vclisp
