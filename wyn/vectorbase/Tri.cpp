@@ -1,0 +1,567 @@
+#include "wyn/vectorbase/Tri.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/sys/keystate.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Copies.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Valeurs.h"
+#include "wyn/vectorbase/Variables.h"
+
+int32_t vc_tolerance_cle = 0;
+
+namespace {
+
+// A slot copied into its layer's twin keeps this marker until the twin
+// takes the layer's place: walks pass it by as they pass deleted slots, and
+// an abandoned sort gives it back its live marker.
+constexpr uint8_t MARQUE_DEPLACE = 252;
+constexpr char OCTET_TRI = static_cast<char>(219);
+
+void lit(const Vecteur* v, int i, int32_t p[3])
+{
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
+}
+
+void ecrit(Vecteur* v, int i, const int32_t p[3])
+{
+    std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts) + 12 * i, p, 12);
+}
+
+const Vecteur* V(const void* p)
+{
+    return static_cast<const Vecteur*>(p);
+}
+
+int signe(int64_t d)
+{
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+int signeTol(int64_t d, int64_t t)
+{
+    return d < -t ? -1 : d > t ? 1 : 0;
+}
+
+// Point 2, or point 1 for a vector of one point.
+void deuxPoints(const Vecteur* v, int32_t a[3], int32_t b[3])
+{
+    lit(v, 0, a);
+    if (vc_nombre_points(vc_type_base(v->type)) >= 2) lit(v, 1, b);
+    else std::memcpy(b, a, 12);
+}
+
+int32_t mini(const Vecteur* v, int k)
+{
+    int32_t a[3], b[3];
+    deuxPoints(v, a, b);
+    return std::min(a[k], b[k]);
+}
+
+int32_t coord1(const Vecteur* v, int k)
+{
+    int32_t a[3];
+    lit(v, 0, a);
+    return a[k];
+}
+
+int64_t zBarycentre(const Vecteur* v)
+{
+    int32_t b[3];
+    double r[3];
+    if (!vect_barycentre(v, b, r)) return 0;
+    return b[2];
+}
+
+// Point 1 made the one of smallest coordinate k: lines and arcs reversed,
+// three-point faces turned with their links.
+void oriente(Vecteur* v, int k)
+{
+    const int base = vc_type_base(v->type);
+    if (base == VC_LIGNE || base == VC_ARC) {
+        int32_t a[3], b[3];
+        lit(v, 0, a);
+        lit(v, 1, b);
+        if (b[k] < a[k]) vect_inverse(v);
+    } else if (base == VC_FACE3) {
+        int32_t p[3][3];
+        for (int i = 0; i < 3; ++i) lit(v, i, p[i]);
+        int m = 0;
+        for (int i = 1; i < 3; ++i)
+            if (p[i][k] < p[m][k]) m = i;
+        if (m == 0) return;
+        Vecteur* l[3];
+        char* pl = reinterpret_cast<char*>(v) + offsetof(VecteurFace3, voisins);
+        std::memcpy(l, pl, sizeof l);
+        Vecteur* nl[3];
+        for (int i = 0; i < 3; ++i) {
+            ecrit(v, i, p[(i + m) % 3]);
+            nl[i] = l[(i + m) % 3];
+        }
+        std::memcpy(pl, nl, sizeof nl);
+    }
+}
+
+int cX1(const void* a, const void* b, const void*) { return signe(int64_t(coord1(V(a), 0)) - coord1(V(b), 0)); }
+int cY1(const void* a, const void* b, const void*) { return signe(int64_t(coord1(V(a), 1)) - coord1(V(b), 1)); }
+int cZ1(const void* a, const void* b, const void*) { return signe(int64_t(coord1(V(a), 2)) - coord1(V(b), 2)); }
+
+int cXMilLig(const void* a, const void* b, const void*)
+{
+    int32_t a1[3], a2[3], b1[3], b2[3];
+    deuxPoints(V(a), a1, a2);
+    deuxPoints(V(b), b1, b2);
+    const int64_t dx = (int64_t(a1[0] / 2) + a2[0] / 2) - (int64_t(b1[0] / 2) + b2[0] / 2);
+    if (dx < -1 || dx > 1) return signe(dx);
+    const int64_t dy = (int64_t(a1[1] / 2) + a2[1] / 2) - (int64_t(b1[1] / 2) + b2[1] / 2);
+    return signeTol(dy, 1);
+}
+
+int cZB(const void* a, const void* b, const void*) { return signeTol(zBarycentre(V(a)) - zBarycentre(V(b)), 1); }
+int cZBInv(const void* a, const void* b, const void*) { return signeTol(zBarycentre(V(b)) - zBarycentre(V(a)), 1); }
+int cXMini(const void* a, const void* b, const void*) { return signe(int64_t(mini(V(a), 0)) - mini(V(b), 0)); }
+int cYMini(const void* a, const void* b, const void*) { return signe(int64_t(mini(V(a), 1)) - mini(V(b), 1)); }
+
+int cXMiniInv(const void* a, const void* b, const void*)
+{
+    oriente(static_cast<Vecteur*>(const_cast<void*>(a)), 0);
+    oriente(static_cast<Vecteur*>(const_cast<void*>(b)), 0);
+    return signe(int64_t(coord1(V(b), 0)) - coord1(V(a), 0));
+}
+
+int cZMiniInv(const void* a, const void* b, const void*)
+{
+    oriente(static_cast<Vecteur*>(const_cast<void*>(a)), 2);
+    oriente(static_cast<Vecteur*>(const_cast<void*>(b)), 2);
+    return signe(int64_t(coord1(V(b), 2)) - coord1(V(a), 2));
+}
+
+int cXMiniY(const void* a, const void* b, const void*)
+{
+    const int r = signeTol(int64_t(mini(V(a), 0)) - mini(V(b), 0), vc_tolerance_cle);
+    if (r) return r;
+    return signeTol(int64_t(mini(V(a), 1)) - mini(V(b), 1), vc_tolerance_cle);
+}
+
+int cXMiniTol(const void* a, const void* b, const void*)
+{
+    return signeTol(int64_t(mini(V(a), 0)) - mini(V(b), 0), vc_tolerance_cle);
+}
+
+}  // namespace
+
+const TableFminmax CleTriVect[] = {
+    {"X1", cX1, "X 1er point"},
+    {"Y1", cY1, "Y 1er point"},
+    {"Z1", cZ1, "Z 1er point"},
+    {"X_MIL_LIG", cXMilLig, "X milieu de ligne"},
+    {"ZB", cZB, "Z barycentre"},
+    {"ZB_INV", cZBInv, "Z barycentre Inverse"},
+    {"XMINI", cXMini, "X mini vecteur"},
+    {"YMINI", cYMini, "Y mini vecteur"},
+    {"XMINI_INV", cXMiniInv, "X mini + inversion de vecteur"},
+    {"ZMINI_INV", cZMiniInv, "Z mini + inversion de vecteur"},
+    {"XMINI_Y", cXMiniY, "X mini vecteur, Y si égalité"},
+    {"XMINI_TOL", cXMiniTol, "X mini vecteur avec tolérance"},
+    {"", nullptr, "fin du tableau"},
+};
+
+bool vect_egal(const Vecteur* a, const Vecteur* b)
+{
+    if (!a || !b || a->type != b->type) return false;
+    const int base = vc_type_base(a->type);
+    const int n = vc_nombre_points(base);
+    for (int i = 0; i < n; ++i) {
+        int32_t p[3], q[3];
+        lit(a, i, p);
+        lit(b, i, q);
+        for (int k = 0; k < 3; ++k)
+            if (std::llabs(int64_t(p[k]) - q[k]) > 1) return false;
+    }
+    if (base == VC_ARC) {
+        double x, y;
+        std::memcpy(&x, reinterpret_cast<const char*>(a) + offsetof(VecteurArc, angle), 8);
+        std::memcpy(&y, reinterpret_cast<const char*>(b) + offsetof(VecteurArc, angle), 8);
+        if (std::fabs(x - y) > 0.0001) return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct Charge {
+    CTri* index;
+    bool bis;
+    int entres = 0;
+    bool echec = false;
+};
+
+bool dejaLa(CTri* t, Vecteur* v)
+{
+    for (void* r = t->Find(v, 0); r; r = t->Next(nullptr)) {
+        if (t->fct(r, v, t->param) != 0) break;
+        if (vect_egal(static_cast<Vecteur*>(r), v)) return true;
+    }
+    return false;
+}
+
+int chargeUn(Vecteur* v, void* p)
+{
+    auto* c = static_cast<Charge*>(p);
+    if (c->bis && dejaLa(c->index, v)) return 1;
+    if (!c->index->Insert(v, 0, 1)) {
+        c->echec = true;
+        return 0;
+    }
+    ++c->entres;
+    return 2;
+}
+
+// Faces moved into a twin whose neighbours are re-pointed at the exchange:
+// (original, copy), kept until the exchange or the abandon.
+std::vector<std::pair<Vecteur*, Vecteur*>> faces_deplacees;
+
+Vecteur* copieDe(Vecteur* v)
+{
+    auto it = std::lower_bound(faces_deplacees.begin(), faces_deplacees.end(), std::pair<Vecteur*, Vecteur*>{v, nullptr});
+    return it != faces_deplacees.end() && it->first == v ? it->second : nullptr;
+}
+
+Vecteur** liens(Vecteur* v)
+{
+    return reinterpret_cast<Vecteur**>(reinterpret_cast<char*>(v) + offsetof(VecteurFace3, voisins));
+}
+
+void liensRepointes()
+{
+    std::sort(faces_deplacees.begin(), faces_deplacees.end());
+    for (auto& [orig, copie] : faces_deplacees) {
+        Vecteur* l[3];
+        std::memcpy(l, liens(copie), sizeof l);
+        for (Vecteur*& n : l) {
+            if (!n) continue;
+            Vecteur* nc = copieDe(n);
+            if (nc) {
+                n = nc;
+                continue;
+            }
+            // A neighbour that stays (another layer) now points to the copy.
+            if (n->marque == MARQUE_VIVANT && vc_type_base(n->type) == VC_FACE3) {
+                Vecteur* ln[3];
+                std::memcpy(ln, liens(n), sizeof ln);
+                for (Vecteur*& x : ln)
+                    if (x == orig) x = copie;
+                std::memcpy(liens(n), ln, sizeof ln);
+            }
+        }
+        std::memcpy(liens(copie), l, sizeof l);
+    }
+    faces_deplacees.clear();
+    faces_deplacees.shrink_to_fit();
+}
+
+template <class F>
+void chaqueSlot(Couche* c, F&& f)
+{
+    for (GroupeBlocs* g = c->premier_groupe; g; g = g->suivant)
+        for (int i = 0; i < 50 && g->blocs[i].groupe; ++i) {
+            BlocVecteurs& b = g->blocs[i];
+            if (b.type != 'Z' || b.marque != MARQUE_VIVANT || !b.dernier) continue;
+            for (Vecteur* v = reinterpret_cast<Vecteur*>(b.tampon);; v = v->suivant) {
+                f(v);
+                if (v == b.dernier) break;
+            }
+        }
+}
+
+void jumelleLibere(Couche* j)
+{
+    j->projet = nullptr;  // never linked into the project
+    vc_libere(j, 2);
+}
+
+template <class F>
+void chaqueCoucheTriee(Projet* p, F&& f)
+{
+    for (auto* i = p ? static_cast<ItemBase*>(p->premier) : nullptr; i; i = i->suivant)
+        if (i->type == 'Q' && i->nom[0] == OCTET_TRI && reinterpret_cast<Couche*>(i)->jumelle_tri)
+            f(reinterpret_cast<Couche*>(i));
+}
+
+Couche* jumelleDe(Couche* c)
+{
+    if (c->jumelle_tri) return c->jumelle_tri;
+    Couche* j = vc_record_nouveau(c->nom, nullptr, c->taille_attributs);
+    if (!j) return nullptr;
+    vc_definition_copie(j, c);
+    j->projet = c->projet;
+    j->masque = c->masque;
+    c->jumelle_tri = j;
+    c->nom[0] = OCTET_TRI;
+    return j;
+}
+
+int vivants(Couche* c)
+{
+    int n = 0;
+    chaqueSlot(c, [&](Vecteur* v) { n += v->type && v->marque == MARQUE_VIVANT; });
+    return n;
+}
+
+}  // namespace
+
+int vc_tri_charge(void* x, CTri* index, const char* nom)
+{
+    if (!index || rec_type(x, 8182) == 0) return 0;
+    Charge c{index, nom && std::strncmp(nom, "~BIS", 4) == 0};
+    vc_boite_parametre(x, nullptr, -1, 0, chargeUn, &c, 1);
+    return c.echec ? -1 : c.entres;
+}
+
+int vc_tri_ecrit(CTri* index)
+{
+    if (!index) return 0;
+    int n = 0;
+    index->Rewind();
+    for (void* r = index->Next(nullptr); r; r = index->Next(nullptr)) {
+        auto* v = static_cast<Vecteur*>(r);
+        if (v->marque != MARQUE_VIVANT || !v->type) continue;
+        Couche* c = vect_couche(v);
+        Couche* j = c ? jumelleDe(c) : nullptr;
+        Vecteur* copie = j ? vect_copie_vc(v, j, 1) : nullptr;
+        if (!copie) return n ? -n : -1;
+        if (vc_type_base(v->type) == VC_FACE3) {
+            try {
+                faces_deplacees.emplace_back(v, copie);
+            } catch (...) {
+                vect_supprime(copie);
+                return n ? -n : -1;
+            }
+        }
+        v->marque = MARQUE_DEPLACE;
+        ++n;
+    }
+    return n;
+}
+
+int vc_tri_echange(Projet* p)
+{
+    liensRepointes();
+    chaqueCoucheTriee(p, [](Couche* c) {
+        Couche* j = c->jumelle_tri;
+        vc_libere(c, 0);
+        // The record keeps its identity and chain link; everything else is
+        // the twin's.
+        std::memcpy(c->nom, j->nom, sizeof c->nom);
+        c->masque = j->masque;
+        constexpr size_t debut = offsetof(Couche, calques);
+        std::memcpy(reinterpret_cast<char*>(c) + debut, reinterpret_cast<const char*>(j) + debut, sizeof(Couche) - debut);
+        c->jumelle_tri = nullptr;
+        for (GroupeBlocs* g = c->premier_groupe; g; g = g->suivant) g->couche = c;
+        j->premier_groupe = j->dernier_groupe = nullptr;
+        jumelleLibere(j);
+    });
+    return 1;
+}
+
+int vc_tri_abandonne(Projet* p)
+{
+    faces_deplacees.clear();
+    faces_deplacees.shrink_to_fit();
+    int n = 0;
+    chaqueCoucheTriee(p, [&](Couche* c) {
+        Couche* j = c->jumelle_tri;
+        chaqueSlot(c, [](Vecteur* v) {
+            if (v->type && v->marque == MARQUE_DEPLACE) v->marque = MARQUE_VIVANT;
+        });
+        c->nom[0] = j->nom[0];
+        c->jumelle_tri = nullptr;
+        jumelleLibere(j);
+        ++n;
+    });
+    return n;
+}
+
+int vc_tri_applique(CTri* index, Projet* p)
+{
+    const int n = vc_tri_ecrit(index);
+    if (n < 0) {
+        vc_tri_abandonne(p);
+        return n;
+    }
+    vc_tri_echange(p);
+    return n;
+}
+
+namespace {
+
+int axe(const char* nom)
+{
+    const char c = nom ? static_cast<char>(std::toupper(static_cast<unsigned char>(nom[0]))) : 'X';
+    return c == 'Y' ? 1 : c == 'Z' ? 2 : 0;
+}
+
+struct Cellule {
+    int k2;
+    int32_t debut, largeur;
+    CTri* index;  // null: only tell whether one is there
+    bool trouve = false;
+    bool echec = false;
+};
+
+int celluleUn(Vecteur* v, void* p)
+{
+    auto* c = static_cast<Cellule*>(p);
+    int32_t a[3];
+    lit(v, 0, a);
+    if (int64_t(a[c->k2]) < c->debut || int64_t(a[c->k2]) >= int64_t(c->debut) + c->largeur) return 1;
+    c->trouve = true;
+    if (!c->index) return 0;
+    if (!c->index->Insert(v, 0, 1)) {
+        c->echec = true;
+        return 0;
+    }
+    return 2;
+}
+
+int existe(Vecteur*, void*)
+{
+    return 0;
+}
+
+int32_t borne(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void boiteVide(Boite& b)
+{
+    std::memset(&b, 0, sizeof b);
+    boite_vide(&b);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside a cell: the second key, then the first, then the order met.
+struct DeuxCles {
+    FctTri k2, k1;
+};
+
+int cleComposee(const void* a, const void* b, const void* p)
+{
+    const auto* d = static_cast<const DeuxCles*>(p);
+    const int r = d->k2(a, b, nullptr);
+    return r ? r : d->k1(a, b, nullptr);
+}
+
+}  // namespace
+
+double vc_trie(Couche* c, const char* cle1, const char* cle2, int passes)
+{
+    if (rec_type(c, 'Q') == 0 || c->etat != 0) return 0;
+    Projet* p = c->projet;
+    const char* n1 = cle1 && *cle1 ? cle1 : "XMINI_TOL";
+    const char* n2 = cle2 && *cle2 ? cle2 : "XMINI_TOL";
+    CTri t1(cXMiniTol), t2(cXMiniTol);
+    const int k1 = t1.SetFunc(n1, CleTriVect) ? axe(n1) : 0;
+    const int k2 = t2.SetFunc(n2, CleTriVect) ? axe(n2) : 0;
+    const int n = vc_compte(c, 0, 0);
+    if (n <= 10) {
+        if (vc_tri_charge(c, &t1) >= 0) vc_tri_applique(&t1, p);
+        return 0;
+    }
+    // The layer is rewritten once, by the cells: the first key orders the
+    // vectors that the second leaves equal, as a first pass would have.
+    DeuxCles cles{t2.fct, t1.fct};
+    t2.fct = cleComposee;
+    t2.param = &cles;
+
+    int32_t mn[3], mx[3];
+    vc_etendue(c, mn, mx, 0, 0);
+    const double d1 = (double(mx[k1]) - mn[k1]) * ECH_INV, d2 = (double(mx[k2]) - mn[k2]) * ECH_INV;
+    double aire = std::fabs(d1 * d2) + 0.01;
+    const double k = n / 30 + 1;
+    const int8_t v3d = variables_generales.V3D;
+    variables_generales.V3D = 0;
+    struct Remet {
+        int8_t v;
+        ~Remet() { variables_generales.V3D = v; }
+    } remet{v3d};
+    int restant = passes < 0 ? 0 : passes;
+    bool final = restant == 0;
+    double cote = 0;
+    for (;;) {
+        cote = std::sqrt(aire / k);
+        const double f1 = d1 / cote - std::floor(d1 / cote), f2 = d2 / cote - std::floor(d2 / cote);
+        const double f = std::min(f1, f2);
+        if (f < 0.25) cote += f * cote / 2 + 0.0001;
+        const int32_t w = std::max<int32_t>(1, coord_en_entier(cote));
+        double couverte = 0;
+        bool echec = false;
+        for (int64_t lo = mn[k1]; lo <= mx[k1] && !echec; lo += w) {
+            Boite bande;
+            boiteVide(bande);
+            for (int i = 0; i < 3; ++i) {
+                bande.min[i] = -0x7FFFFFFF;
+                bande.max[i] = 0x7FFFFFFF;
+            }
+            bande.min[k2] = borne(int64_t(mn[k2]) - 1);
+            bande.max[k2] = borne(int64_t(mx[k2]) + 1);
+            bande.min[k1] = std::max(bande.min[k1], borne(lo - 1));
+            bande.max[k1] = std::min(bande.max[k1], borne(lo + w + 1));
+            if (bande.min[k1] > bande.max[k1]) continue;
+            Boite b0 = bande;
+            if (vc_boite_parametre(c, &b0, -1, 0, existe, nullptr, 1) == 0) continue;
+            for (int64_t lo2 = mn[k2]; lo2 <= mx[k2]; lo2 += w) {
+                Boite cel = bande;
+                cel.min[k2] = std::max(cel.min[k2], borne(lo2 - 1));
+                cel.max[k2] = std::min(cel.max[k2], borne(lo2 + w + 1));
+                if (cel.min[k2] > cel.max[k2]) continue;
+                Cellule e{k2, borne(lo2), w, final ? &t2 : nullptr};
+                vc_boite_parametre(c, &cel, -1, 0, celluleUn, &e, 1);
+                if (e.echec || (final && vc_tri_ecrit(&t2) < 0)) {
+                    echec = true;
+                    break;
+                }
+                if (final) t2.Clear();
+                if (e.trouve) couverte += cote * cote;
+            }
+        }
+        if (echec) {
+            t2.Clear();
+            vc_tri_abandonne(p);
+            return 0;
+        }
+        if (final) break;
+        if (couverte >= aire) final = true;
+        else {
+            aire = couverte;
+            if (--restant <= 0) final = true;
+        }
+        if (sys::getAsyncKeyState(sys::VK_ESCAPE) & 0x8001) return 0;
+    }
+    const int reste = vivants(c);
+    if (reste > 0) {
+        beep_erreur();
+        _print("\nAttention : il reste %d vecteurs dans la couche d'origine...\n", reste);
+        vc_tri_abandonne(p);
+        return 0;
+    }
+    vc_tri_echange(p);
+    return cote;
+}
