@@ -184,27 +184,27 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_CONTOUR", S_CONTOUR, nullptr, ""},  // vectorbase
     {u"S_MAJB", S_MAJB, nullptr, ""},  // vectorbase
     {u"S_INCLUS", S_INCLUS, nullptr, ""},  // vectorbase
-    {u"S_VCSELFA", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCEFFDG0", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCSELFA", S_VCSELFA, nullptr, ""},  // vectorbase
+    {u"S_VCEFFDG0", S_VCEFFDG0, nullptr, ""},  // vectorbase
     {u"S_VCSELDG0", S_VCSELDG0, nullptr, ""},  // vectorbase
     {u"S_VCSELDG1", S_VCSELDG1, nullptr, ""},  // vectorbase
-    {u"S_VCSELDXF", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSELDD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSELTT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDSELTT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCINVTT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSELPOL", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCOUI", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCNON", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCINV", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCEXTR", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCSELDXF", S_VCSELDXF, nullptr, ""},  // vectorbase
+    {u"S_VCSELDD", S_VCSELDD, nullptr, ""},  // vectorbase
+    {u"S_VCSELTT", S_VCSELTT, nullptr, ""},  // vectorbase
+    {u"S_VCDSELTT", S_VCDSELTT, nullptr, ""},  // vectorbase
+    {u"S_VCINVTT", S_VCINVTT, nullptr, ""},  // vectorbase
+    {u"S_VCSELPOL", S_VCSELPOL, nullptr, ""},  // vectorbase
+    {u"S_VCOUI", S_VCOUI, nullptr, ""},  // vectorbase
+    {u"S_VCNON", S_VCNON, nullptr, ""},  // vectorbase
+    {u"S_VCINV", S_VCINV, nullptr, ""},  // vectorbase
+    {u"S_VCEXTR", S_VCEXTR, nullptr, ""},  // vectorbase
     {u"S_VCJSL", S_VCJSL, nullptr, ""},  // vectorbase
     {u"S_VCUMUL", S_VCUMUL, nullptr, ""},  // vectorbase
-    {u"S_VCDGFAUX", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCDGFAUX", S_VCDGFAUX, nullptr, ""},  // vectorbase
     {u"S_VCDG0", S_VCDG0, nullptr, ""},  // vectorbase
-    {u"S_VCDGSAUV", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDGREST", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDGINV", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCDGSAUV", S_VCDGSAUV, nullptr, ""},  // vectorbase
+    {u"S_VCDGREST", S_VCDGREST, nullptr, ""},  // vectorbase
+    {u"S_VCDGINV", S_VCDGINV, nullptr, ""},  // vectorbase
     {u"S_VCSENS", S_VCSENS, nullptr, ""},  // vectorbase
     {u"S_VCEMAKE", S_VCEMAKE, nullptr, ""},  // vectorbase
     {u"S_VDCOPY", S_VDCOPY, nullptr, ""},  // vectorbase
@@ -230,7 +230,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCMOD68", S_VCMOD68, nullptr, ""},  // vectorbase
     {u"S_VCMODDXF", S_VCMODDXF, nullptr, ""},  // vectorbase
     {u"S_VCSOMMET", S_VCSOMMET, nullptr, ""},  // vectorbase
-    {u"S_VCEPURE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCEPURE", S_VCEPURE, nullptr, ""},  // vectorbase
     {u"S_VCPLANS", S_VCPLANS, nullptr, ""},  // vectorbase
     {u"S_AVCOPY", S_AVCOPY, nullptr, ""},  // vectorbase
     {u"S_EVCOPY", S_EVCOPY, nullptr, ""},  // vectorbase

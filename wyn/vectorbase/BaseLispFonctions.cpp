@@ -32,7 +32,9 @@
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Epuration.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Selection.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Valeurs.h"
@@ -1150,3 +1152,183 @@ int S_VCSELDG0() { return compteSelection(vc_sel_dg0, "\n%d vecteurs sélectionn
 int S_VCSELDG1() { return compteSelection(vc_sel_dg1, "\n%d vecteurs sélectionnés"); }
 int S_VCDG0() { return surCouche(vc_dg0); }
 int S_VCRAZ() { return surCouche(vc_raz); }
+
+// ---- Epuration, selection and marks.
+
+int S_VCEXTR()
+{
+    Args a;
+    void* cible = nullptr;
+    a.suivant();
+    const bool rien = a.type == cad::RTNIL ||
+                      (a.type == cad::RTENAME && a.valeur && static_cast<const int64_t*>(a.valeur)[1] == -1);
+    if (!rien) {
+        a.rends();
+        cible = a.couche(81);
+        if (!cible) return 0;
+    }
+    void* source = a.couche(8182);
+    if (!source) return 0;
+    const int supprime = a.optEntier(0) == 1 ? 1 : 0;
+    const int n = vc_extrait_sel(static_cast<Couche*>(cible), source, supprime);
+    if (variables_generales.AID) _print("\n%d vecteurs extraits", n);
+    return cad::retReal(n);
+}
+
+int S_VCEPURE()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    int d3 = 0;
+    double plan = 0, hauteur = 0;
+    if (!a.entier(d3) || !a.reel(plan) || !a.reel(hauteur)) return a.mauvais();
+    std::string action;
+    const bool marque = a.optTexte(action) && STR::Majuscules(action.data()) && action == "MRQ";
+    const int mode = a.optEntier(0);
+    return cad::retReal(vc_epure(r, d3, mode, coord_en_entier(plan), coord_en_entier(hauteur),
+                                 marque ? vect_marque_repetition : nullptr));
+}
+
+namespace {
+
+// S_VCOUI (1), S_VCNON (2), S_VCINV (3). Counts are answered whole.
+int vc_sel_lisp(int quoi)
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    void* contour = nullptr;
+    a.suivant();
+    const bool rien = a.type == cad::RTNIL ||
+                      (a.type == cad::RTENAME && a.valeur && static_cast<const int64_t*>(a.valeur)[1] == -1);
+    if (!rien) {
+        a.rends();
+        contour = a.couche(81);
+        if (!contour) return 0;
+    }
+    std::string types;
+    int methode = 0;
+    if (!a.texte(types)) return a.mauvais();
+    if (!a.entier(methode)) return a.mauvais();
+    const int32_t masque = vt_masque_texte(types.c_str());
+    const int seulement = a.optEntier(0);
+    int n = 0;
+    if (quoi == 1) {
+        Couche* copie = nullptr;
+        int supprime = 0, drapeaux = 0;
+        a.suivant();
+        if (a.type == cad::RTENAME && a.valeur) {
+            a.rends();
+            copie = static_cast<Couche*>(a.couche(81));
+            if (!copie) return 0;
+            if (!a.entier(supprime) || !a.entier(drapeaux)) return a.mauvais();
+        }
+        n = vc_sel_oui(r, contour, masque, methode, seulement, copie, supprime, drapeaux);
+        if (variables_generales.AID) _print("\n%d vecteurs sélectionnés\n", n);
+    } else if (quoi == 2) {
+        n = vc_sel_non(r, contour, masque, methode, seulement);
+        if (variables_generales.AID) _print("\n%d vecteurs désélectionnés\n", n);
+    } else {
+        n = vc_sel_inv(r, contour, masque, methode);
+        if (variables_generales.AID) _print("\n%d vecteurs inversés\n", n);
+    }
+    return cad::retReal(n);
+}
+
+int compte(int (*engin)(void*))
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    return cad::retReal(engin(r));
+}
+
+}  // namespace
+
+int S_VCOUI() { return vc_sel_lisp(1); }
+int S_VCNON() { return vc_sel_lisp(2); }
+int S_VCINV() { return vc_sel_lisp(3); }
+int S_VCSELTT() { return compte(vc_sel_tout); }
+int S_VCDSELTT() { return compte(vc_desel_tout); }
+int S_VCINVTT() { return compte(vc_inv_tout); }
+
+int S_VCSELDXF()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    int code = 0;
+    if (!a.entier(code)) return a.mauvais();
+    const int t = a.suivant();
+    if (!typeConvient(code, t)) return a.mauvais();
+    Valeur v(code, t, a.valeur);
+    const int n = vc_sel_code(r, code, v.adresse());
+    return n ? cad::retReal(n) : cad::retNil();
+}
+
+int S_VCSELPOL()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    void* chemin = a.couche(81);
+    if (!chemin) return 0;
+    double largeur = 0;
+    int oblique = 0;
+    if (!a.reel(largeur) || !a.entier(oblique)) return a.mauvais();
+    const int mode = a.optEntier(15);
+    return cad::retInt(vc_sel_polyligne(r, chemin, coord_en_entier(largeur), oblique == 1 ? 1 : 0, mode));
+}
+
+int S_VCSELFA()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    std::string ouvrant, fermant;
+    double a1 = 0, a2 = 0;
+    if (!a.texte(ouvrant) || !a.reel(a1) || !a.reel(a2) || !a.texte(fermant)) return a.mauvais();
+    const int signe = a.optEntier(0);
+    return cad::retReal(vc_sel_faces_angle(r, ouvrant.empty() ? 0 : ouvrant[0], a1, a2,
+                                           fermant.empty() ? 0 : fermant[0], signe));
+}
+
+int S_VCSELDD()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    const int n = vc_sel_dessus_dessous(r, a.optEntier(1));
+    if (variables_generales.AID) _print("\n%d vecteurs sélectionnés", n);
+    return cad::retReal(n);
+}
+
+int S_VCEFFDG0()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    const int n = vc_efface_dg0(r);
+    if (variables_generales.AID) _print("\n%d vecteurs effacés", n);
+    return cad::retReal(n);
+}
+
+int S_VCDGSAUV() { return surCouche(vc_dg_sauve); }
+int S_VCDGREST() { return surCouche(vc_dg_restaure); }
+int S_VCDGINV() { return surCouche(vc_dg_inverse); }
+
+int S_VCDGFAUX()
+{
+    Args a;
+    void* r = a.couche(8182);
+    if (!r) return 0;
+    Couche *c1 = nullptr, *c2 = nullptr;
+    vc_dg_faux(r, &c1, &c2);
+    for (Couche* c : {c1, c2}) {
+        ent_handle h = {0, -1};
+        if (c) eh_pose(h, c);
+        res_ajoute(cad::RTENAME, h);
+    }
+    return 1;
+}
