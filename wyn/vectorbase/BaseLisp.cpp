@@ -37,7 +37,8 @@ void* vc_arg_lisp(int type, const void* valeur)
     else if (type == cad::RTLONG && valeur) h[1] = *static_cast<const int32_t*>(valeur);
     else if (type == cad::RTENAME && valeur) std::memcpy(h, valeur, sizeof h);
     else if (type != cad::RTNIL && type != cad::RTNONE && valeur) h[1] = 1;  // a value of another type
-    if (h[1] == 0 || h[1] == -1) return VC_ARG_ABSENT;
+    // The null name; a drawing entity's name may hold 0 in its second word.
+    if (type == cad::RTENAME ? eh_est_vide(h) != 0 : (h[1] == 0 || h[1] == -1)) return VC_ARG_ABSENT;
     if (etat_base.couches <= 0) {
         ut_alerte("Erreur Vectorielle", "Aucune couche répertoriée ...");
         return nullptr;

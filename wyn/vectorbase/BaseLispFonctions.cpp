@@ -1046,10 +1046,12 @@ int S_IOLISTE() { return cad::retInt(io_liste()); }
 
 namespace {
 
-// A record's fields kept aside in the caller's storage.
+// A record's fields kept aside in the caller's storage, placed as records
+// are so that the doubles of its kind fall on 8-byte boundaries.
 struct Copie {
-    alignas(8) unsigned char octets[512];
-    _UENT* record() { return reinterpret_cast<_UENT*>(octets); }
+    alignas(8) unsigned char octets[520];
+    int genre = 1;
+    _UENT* record() { return reinterpret_cast<_UENT*>(octets + (genre == 1 ? 4 : genre == 4 ? 6 : 0)); }
 };
 
 // Whether a sub-record ends its sequence (SEQEND).
@@ -1082,6 +1084,7 @@ int S_EMODIF()
             cibles.push_back(r);
     std::vector<Copie> copies(cibles.size());
     for (size_t i = 0; i < cibles.size(); ++i) {
+        copies[i].genre = cibles[i]->genre;
         e_alloc(-cibles[i]->genre, copies[i].record());
         e_copie(copies[i].record(), cibles[i], 3);
     }

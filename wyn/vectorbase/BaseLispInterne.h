@@ -60,7 +60,8 @@ struct Valeur {
     bool est_texte = false;
 
     Valeur(int code, int type, const void* valeur);
-    const void* adresse() const { return est_texte ? static_cast<const void*>(texte.c_str()) : &u; }
+    // Writers may rework a text in place.
+    void* adresse() { return est_texte ? static_cast<void*>(texte.data()) : &u; }
 };
 
 }  // namespace vclisp
