@@ -12,7 +12,8 @@ int S_LIMITES()
     double bas[3] = {0, 0, 0}, haut[3] = {0, 0, 0};
     getvar_point(u"EXTMIN", bas);
     getvar_point(u"EXTMAX", haut);
-    if (std::fabs(haut[0] - bas[0]) < 1.0) {
+    // An empty drawing has its extents reversed (1e20, -1e20).
+    if (haut[0] - bas[0] < 1.0) {
         getvar_point(u"VIEWCTR", bas);
         std::copy(bas, bas + 3, haut);
     }

@@ -84,6 +84,7 @@ void execute(const std::string& prefixe, const std::vector<Cas>& cas)
         const size_t r = segment.find("<<R"), rf = segment.find("@@E", r);
         ASSERT_NE(r, std::string::npos);
         ASSERT_NE(rf, std::string::npos);
+        if (getenv("BASELISP_TRACE")) std::cout << cas[i].ligne << " => " << segment.substr(r + 3, rf - r - 3) << "\n";
         if (cas[i].reponse != "*") EXPECT_EQ(normalise(segment.substr(r + 3, rf - r - 3)), cas[i].reponse);
         for (const std::string& l : cas[i].lignes) EXPECT_NE(segment.find(l), std::string::npos) << l;
         std::vector<std::string> alertes;
@@ -135,6 +136,21 @@ TEST(BaseLisp, ArgumentsOfLayersWithoutAnyLayer)
                 {"(S_VCOMPTE (entlast))", "nil", {}, {kAucune, kCoucheOuAppli, report(1, "S_VCOMPTE")}},
                 {"(S_VCOMPTE nil)", "nil", {}, {report(1, "S_VCOMPTE")}},
                 {"(S_VCOMPTE)", "nil", {}, {report(1, "S_VCOMPTE")}},
+            });
+}
+
+TEST(BaseLisp, LimitsAroundTheExtentsOrTheViewCentre)
+{
+    // The carto parameters are loaded: the margin is 0.1 x 0.08 + 0.1.
+    execute("",
+            {
+                {"(C:S_LIMITES)", "nil", {}, {}},
+                {"(list (getvar \"VIEWCTR\") (getvar \"LIMMIN\") (getvar \"LIMMAX\"))",
+                 "((0.0 0.0 0.0) (-0.108 -0.108) (0.108 0.108))", {}, {}},
+                // Extents of 100 x 0: half the width in x, the margin in y.
+                {ligne(10, 20, 110, 20) + "ZOOM\nE", "*", {}, {}},
+                {"(progn (C:S_LIMITES) (list (getvar \"LIMMIN\") (getvar \"LIMMAX\")))",
+                 "((-40.0 19.892) (160.0 20.108))", {}, {}},
             });
 }
 
@@ -416,4 +432,93 @@ TEST(BaseLisp, FacePlaneAndTriangleArea)
     Vecteur* pt = vect_alloue(c, VC_POINT);
     EXPECT_EQ(face_plan(pt, &nx, &ny, &nz, 0), 0);
     prj_reinit_base();
+}
+
+TEST(BaseLisp, EditingSelectionAndTheOtherRows)
+{
+    execute(kBase,
+            {
+                {"(setq p (S_VCINIT \"POINTS\" \"PTS\" \"8,1,5\" 1 \"51\"))", "<NOM>", {}, {}},
+                {"(tstpoints p 40000)", "*", {}, {}},
+                // Counts beyond 16 bits are answered whole.
+                {"(S_VCSELTT p)", "40000.0", {}, {}},
+                {"(S_VCINVTT p)", "40000.0", {}, {}},
+                {"(S_VCOUI p nil \"*\" 0)", "*", {"vecteurs sélectionnés"}, {}},
+                {"(S_VCOMPTE p 0 1.0)", "*", {}, {}},
+                {"(S_VCNON p nil \"*\" 0)", "*", {"vecteurs désélectionnés"}, {}},
+                {"(S_VCOUI p nil 5 0)", "nil", {}, {report(3, "S_VCOUI")}},
+                {"(S_VCOUI p nil \"*\")", "nil", {}, {report(4, "S_VCOUI")}},
+                {"(S_VCINV p nil \"*\" 0 1)", "*", {"vecteurs inversés"}, {}},
+                {"(S_VCDEL p 2)", "*", {}, {}},
+                {"(setq a (S_VAINIT \"APP\" \"*\" \"LIG*\"))", "<NOM>", {}, {}},
+                {"(S_VAMOD a \"TOL\" 0.01 \"XYZ\" 1)", "1", {"(VAMOD \"XYZ\") inconnu..."}, {}},
+                {"(S_VAMOD a 5 1)", "nil", {}, {report(2, "S_VAMOD")}},
+                {"(S_VCOUI c nil \"*\" 0 0 a)", "nil", {}, {kCouche, report(6, "S_VCOUI")}},
+                {"(equal (S_VPLOC a \"*\") c)", "T", {}, {}},
+                {"(equal (S_ALOC \"app\") a)", "T", {}, {}},
+                {"(S_APPTIT 0)", "((\"APP\" . \"\"))", {}, {}},
+                {"(S_PRJMOD 1 \"TITRE\" \"NOUVEAU\" \"ZZZ\" 1)", "nil", {"(PRJMOD \"ZZZ\") inconnu..."}, {}},
+                {"(cdr (assoc \"titre\" (S_PRJINFO 1)))", "\"NOUVEAU\"", {}, {}},
+                {"(S_PRJORIGINE 9 1)", "nil", {}, {report(1, "S_PRJORIGINE")}},
+                {"(setq t1 (S_VCINITS \"$T\" \"*\" \"8,6\"))", "<NOM>", {}, {}},
+                {"(setq t2 (S_VCINITS \"$T\" \"*\" \"8,6\"))", "<NOM>", {}, {}},
+                {"(equal t1 t2)", "nil", {}, {}},
+                {"(S_VCCOPY c t1)", "8.0", {}, {}},
+                {"(S_VCCOPY c t1 1.0)", "0.0", {}, {}},
+                {"(S_VCCOMPRS t1)", "*", {}, {}},
+                {"(S_VCINVERS t1)", "8.0", {}, {}},
+                {"(S_VCINVERS nil)", "nil", {}, {report(1, "S_VCINVERS")}},
+                {"(S_VCMOD68 t1 \"CALQUE\" \"TIRETS\")", "8", {}, {}},
+                {"(S_VCMODDXF t1 62 3)", "*", {}, {}},
+                {"(S_VCMODDXF t1 62 \"rouge\")", "nil", {}, {report(3, "S_VCMODDXF")}},
+                {"(S_VCSELDXF t1 8 \"CALQUE\")", "8.0", {}, {}},
+                {"(S_VCSELDXF t1 8 \"AUTRE\")", "nil", {}, {}},
+                // Already selected by S_VCSELDXF: none newly taken.
+                {"(S_VCSELTT t1)", "0.0", {}, {}},
+                {"(S_VCEXTR t2 t1 1)", "8.0", {"8 vecteurs extraits"}, {}},
+                {"(list (S_VCOMPTE t1 0) (S_VCOMPTE t2 0))", "(0.0 8.0)", {}, {}},
+                {"(S_VCDELS \"$T\" \"*\")", "*", {}, {}},
+                {"(S_VLOC \"$T1\")", "nil", {}, {}},
+                {"(S_VCEPURE c 0 0.001 0.001)", "0.0", {}, {}},
+                {"(setq d (S_VCINIT \"DOUBLE\" \"*\" \"\"))", "<NOM>", {}, {}},
+                {"(progn (S_VCCOPY c d) (S_VCCOPY c d) (S_VCEPURE d 0 0.001 0.001 \"mrq\"))", "8.0", {}, {}},
+                {"(S_VCOMPTE d 0)", "16.0", {}, {}},
+                {"(S_VCEPURE d 0 0.001 0.001 \"MRQX\" 0)", "8.0", {}, {}},
+                {"(S_VCOMPTE d 0)", "8.0", {}, {}},
+                {"(setq s (S_VCINIT \"SOMMETS\" \"*\" \"\"))", "<NOM>", {}, {}},
+                {"(S_VCSOMMET s c 1e300 \"52\")", "8", {}, {}},
+                {"(S_VCEMAKE s 0 1.0)", "0", {}, {}},
+                {"(S_MAJB c)", "nil", {"vecteurs balayés"}, {}},
+                {"(S_VCDGSAUV c)", "nil", {}, {}},
+                {"(S_VCDGINV c)", "nil", {}, {}},
+                {"(S_VCDGREST c)", "nil", {}, {}},
+                {"(length (S_VCDGFAUX c))", "2", {}, {}},
+                {"(S_VCSELDD c)", "0.0", {"0 vecteurs sélectionnés"}, {}},
+                {"(S_VCSELFA c \"[\" 0.0 100.0 \"]\")", "0.0", {}, {}},
+                {"(S_VCSELPOL c c 1.0 0)", "*", {}, {}},
+                {"(S_VCEFFDG0 s)", "*", {"vecteurs effacés"}, {}},
+                {"(S_VCJSL c)", "nil", {}, {}},
+                {"(S_VPOLYS c 1)", "<NOM>", {}, {}},
+                {"(S_VCUMUL c s)", "*", {"superficie cumulée"}, {}},
+                {"(S_EINCLUS c (tstrecord \"LINE\"))", "*", {}, {}},
+                {"(S_EINCLUS c 5)", "nil", {}, {}},
+                {"(S_PINCLUS c \"x\")", "nil", {}, {}},
+                {"(S_INCLUS c)\n2.5,5", "*", {"Entrez le point :"}, {}},
+                {"(S_POLYFAB 3)", "nil", {"CE N'EST PAS UNE ENTITE VALIDE"}, {}},
+                {"(S_IOSTD)", "nil", {}, {}},
+                {"(S_IOLISTE)", "*", {}, {}},
+                {"(S_EVCOPY c (tstrecord \"LINE\"))", "*", {}, {}},
+                {"(S_VALOC (entlast) c 81)", "*", {}, {}},
+                // A handle of the base answers nothing; a drawing insert the
+                // layer named after its block, else the given one.
+                {"(S_VALOC (tstrecord \"INSERT\" \"LIGNES\") c 81)", "nil", {}, {}},
+                {"(progn (entmake '((0 . \"BLOCK\") (2 . \"LIGNES\") (70 . 0) (10 0.0 0.0 0.0))) (entmake '((0 . \"ENDBLK\"))) (entmake '((0 . \"INSERT\") (2 . \"LIGNES\") (10 1.0 1.0 0.0))) (equal (S_VALOC (entlast) nil 81) c))",
+                 "T", {}, {}},
+                {"(progn (entmake '((0 . \"BLOCK\") (2 . \"NULLE\") (70 . 0) (10 0.0 0.0 0.0))) (entmake '((0 . \"ENDBLK\"))) (entmake '((0 . \"INSERT\") (2 . \"NULLE\") (10 1.0 1.0 0.0))) (S_VALOC (entlast)))",
+                 "nil", {}, {}},
+                {"(equal (S_VALOC (entlast) c 81) c)", "T", {}, {}},
+                {"(S_PRJVCI0 1)", "*", {}, {}},
+                {"(S_VADEL a 3)", "*", {}, {}},
+                {"(S_ALOC \"APP\")", "nil", {}, {}},
+            });
 }

@@ -669,6 +669,27 @@ int tstTerrain()
     return cad::retT();
 }
 
+// (tstpoints layer n): n point vectors appended to the layer.
+int tstPoints()
+{
+    void* v = nullptr;
+    Couche* c = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME) c = static_cast<Couche*>(eh_record(static_cast<int64_t*>(v)));
+    int n = 0;
+    const int t = arg_suivant(&v);
+    if (t == cad::RTLONG) n = *static_cast<int32_t*>(v);
+    else if (t == cad::RTSHORT) n = *static_cast<int16_t*>(v);
+    if (!c || c->type != 'Q') return cad::retNil();
+    for (int i = 0; i < n; ++i) {
+        Vecteur* p = vect_alloue(c, VC_POINT);
+        if (!p) break;
+        const int32_t pt[3] = {i, i % 100, 0};
+        std::memcpy(reinterpret_cast<char*>(p) + offsetof(Vecteur, pts), pt, sizeof pt);
+    }
+    vc_boite_recalcule(c, 1);
+    return cad::retInt(n);
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -686,7 +707,7 @@ const lisp_fonc tests[] = {
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"TSTFORGE", tstForge, nullptr, ""},
-    {u"TSTTERRAIN", tstTerrain, nullptr, ""},
+    {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

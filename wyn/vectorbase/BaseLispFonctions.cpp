@@ -401,7 +401,7 @@ int valocEntite(Args& a)
     if (a.type == cad::RTENAME && a.valeur) {
         void* r = vc_arg_lisp(a.type, a.valeur);
         if (r != VC_ARG_ABSENT && r != VC_ARG_TYPE) repli = r;
-    } else {
+    } else if (a.type != cad::RTNIL) {
         a.rends();
     }
     const int genre = a.optEntier(82);
