@@ -667,6 +667,60 @@ int tstDraw()
     return 1;
 }
 
+// The terrain engines' recording fake: each call printed as "TERRAIN",
+// the engine, its layers' names, its numbers and texts; it answers the
+// value given to (tstterrain value), and a record engine its first layer
+// when that value is not 0.
+double g_terrain = 0;
+double enregistreTerrain(AppelTerrain& a)
+{
+    std::string l = std::string("\nTERRAIN ") + a.nom;
+    for (void* c : a.couches) {
+        const auto* m = static_cast<const rec_marque*>(c);
+        if (!m) l += " -";
+        else if (m->type == 'Q' || m->type == 'R') l += std::string(" ") + static_cast<const ItemBase*>(c)->nom;
+        else l += " #" + std::to_string(m->type);
+    }
+    for (double d : a.nombres) {
+        char n[40];
+        snprintf_c(n, sizeof n, " %.15g", d);
+        l += n;
+    }
+    for (const std::string& t : a.textes) l += " '" + t + "'";
+    _print("%s", l.c_str());
+    if (g_terrain != 0 && !a.couches.empty() && std::string(a.nom) != "maille_couche_temp") a.resultat = a.couches[0];
+    return g_terrain;
+}
+int tstTerrain()
+{
+    void* v = nullptr;
+    const int t = arg_suivant(&v);
+    g_terrain = t == cad::RTREAL ? *static_cast<double*>(v) : t == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+    terrain_enregistreur = enregistreTerrain;
+    return cad::retT();
+}
+
+// (tstpoints layer n): n point vectors appended to the layer.
+int tstPoints()
+{
+    void* v = nullptr;
+    Couche* c = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME) c = static_cast<Couche*>(eh_record(static_cast<int64_t*>(v)));
+    int n = 0;
+    const int t = arg_suivant(&v);
+    if (t == cad::RTLONG) n = *static_cast<int32_t*>(v);
+    else if (t == cad::RTSHORT) n = *static_cast<int16_t*>(v);
+    if (!c || c->type != 'Q') return cad::retNil();
+    for (int i = 0; i < n; ++i) {
+        Vecteur* p = vect_alloue(c, VC_POINT);
+        if (!p) break;
+        const int32_t pt[3] = {i, i % 100, 0};
+        std::memcpy(reinterpret_cast<char*>(p) + offsetof(Vecteur, pts), pt, sizeof pt);
+    }
+    vc_boite_recalcule(c, 1);
+    return cad::retInt(n);
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -685,6 +739,7 @@ const lisp_fonc tests[] = {
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"TSTFORGE", tstForge, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
+    {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
@@ -767,6 +822,8 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         // chained through packed (unaligned) links that the leak checker
         // cannot follow, so what the tests built is released here.
         prj_reinit_base();
+        // The records the LISP calls kept in memory (contours ...) too.
+        emem_vide(0, 32767);
     }
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
     return 0;

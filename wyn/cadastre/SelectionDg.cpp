@@ -1,0 +1,21 @@
+#include "wyn/cadastre/SelectionDg.h"
+
+#include <cstdio>
+
+#include "wyn/host/Services.h"
+#include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Selection.h"
+#include "wyn/vectorbase/Variables.h"
+
+int vc_sel_dg0(void* couche_ou_appli) { return vc_parcourt(couche_ou_appli, nullptr, -1, 0, vect_sel_dg0); }
+
+int vc_sel_dg1(void* couche_ou_appli) { return vc_parcourt(couche_ou_appli, nullptr, -1, 0, vect_sel_dg1); }
+
+std::string zon_courante()
+{
+    const std::string avant = variables_generales.ZON;
+    if (gestionZone && !gestionZone->zone_active.empty())
+        std::snprintf(variables_generales.ZON, sizeof variables_generales.ZON, "%s$", gestionZone->zone_active.c_str());
+    return avant;
+}
