@@ -18,6 +18,7 @@
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/script/Limites.h"
 #include "wyn/vectorbase/Variables.h"
 
 namespace {
@@ -80,16 +81,6 @@ void segment(tavik_draw* t, const CPoint3d& de, const CPoint3d& a)
     sd_ligne(t, a);
 }
 
-// The drawing limits from the extents, after a clearing.
-void limites()
-{
-    cad::ResBuf* r = nullptr;
-    cad::ResBuf* f = cad::newRbString(cad::RTSTR, u"C:S_LIMITES");
-    cad::invoke(f, &r);
-    cad::relRb(f);
-    cad::relRb(r);
-}
-
 // The entity record of an entity-record handle, null for anything else.
 _UENT* recordDe(const void* nom)
 {
@@ -131,7 +122,7 @@ int S_REDRAW()
     if (prend(a, [](const Arg& x) { return x.court(); })) tout = a.s();
     sd_ini(0, tout);
     ed_redraw();
-    limites();
+    S_LIMITES();
     return 1;
 }
 
@@ -146,7 +137,7 @@ void SREDRAW()
 {
     sd_ini(0, 0);
     ed_redraw();
-    limites();
+    S_LIMITES();
 }
 
 void GRCLEAR()

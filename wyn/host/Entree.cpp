@@ -59,10 +59,11 @@ struct AuChargement {
 } auChargement;
 }  // namespace
 
-namespace {
-
 // Per-document objects.
 GestionZone* gestionZone = nullptr;
+
+namespace {
+
 // Idle-time initialisation: when it was first scheduled, and the delay.
 long debutAttente = -1;
 int delaiAttente = -1;

@@ -169,6 +169,59 @@ std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>
                                         int a7, int a8);
 extern std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>& anneaux,
                                                    const char* critere);
+// The engines of the vector base's faces, contour lines and volumes, on
+// layers and applications of the base (void*: a Couche or Application).
+// Least bodies until the terrain subsystem comes: no result layer, 0, the
+// empty height _RVIDE. While terrain_enregistreur is set, each least body
+// hands it its call (a test's recording fake), which answers the value.
+struct AppelTerrain {
+    const char* nom;
+    std::vector<void*> couches;     // the layer arguments, none as null
+    std::vector<double> nombres;    // the numeric arguments in order
+    std::vector<std::string> textes;
+    void* resultat = nullptr;       // a record engine's answer
+};
+extern double (*terrain_enregistreur)(AppelTerrain& appel);
+// The contour-line definition crb_definit fills (the terrain subsystem
+// gives it its fields).
+struct crb_definition {
+    std::string texte;
+};
+extern crb_definition crb_definition_courante;
+void* crb_calcule(void* couche, double equidistance, double plus_petit, const int32_t* niveaux, int nombre, int a,
+                  int b);
+int crb_cree(void* couche, double a, double b, const char noms[5][9], const char textes[5][31], int drapeau);
+int crb_definit(crb_definition* definition, const char* texte, char* message);
+void* crb_isobathe(void* premiere, void* seconde, double plus_petit, const int32_t* niveaux, int nombre);
+double maille_ajuste(void* couche, void* autre, double d);
+void* maille_bord(void* couche, const char* nom, int n);
+void* maille_rupture(void* couche, double a, double b);
+void* maille_calcule(void* couche, const char* critere, double a, int b, int c, int d, int e, double f, int g,
+                     int32_t h, int32_t i);
+void* maille_couche_temp(void* couche, double hauteur, int);
+int maille_criteres_liste();
+void maille_demarque(void* couche);
+int maille_etire(void* couche, double a, double b, int c, int d, int e, int f);
+int maille_face43(void* couche, int n);
+int maille_vc_pose(void* couche, void* faces, int n);
+int maille_faces_verticales(void* couche);
+void* maille_intersection(void* premiere, void* seconde, int a, int b);
+int maille_inter_eclate(void* premiere, void* seconde, void* troisieme, int n);
+int maille_inter_marque(void* premiere, void* seconde, double hauteur, int n);
+double maille_surface(void* couche, int n, int m);
+double maille_volume(double accumulateur[10], void* couche, int filtre, int mode);
+double maille_z_point(void* couche, const double point[3], int drapeau, void*);
+int poly_pose(_UENT* poly, void* faces, int a, int b);
+void volume_init(double accumulateur[10], double hauteur);
+// Set by maille_z_point and poly_pose when they met vertical faces.
+extern int maille_faces_verticales_vues;
+// The unit normal of the plane of a face vector's first three corners, as
+// they turn (the mode is not read); 1, or 0 for a degenerate face or
+// another vector.
+int face_plan(const Vecteur* face, double* nx, double* ny, double* nz, int mode);
+// Flag 1: the 3D area by Heron's formula; flag 0: the signed plan area
+// (half the cross product, positive counter-clockwise).
+double triangle_surface(const double p[3][3], int drapeau);
 void topo_decharge();
 void codif_decharge();
 
@@ -215,7 +268,12 @@ class GestionZone {
 public:
     GestionZone(void* memoire, void* parent);
     void MajEtat(int mode);
+    // The active zone's name, "" when none (until the zones come, what a
+    // caller or a test puts there).
+    std::string zone_active;
 };
+// The drawing's zones manager (null before the plug-in starts).
+extern GestionZone* gestionZone;
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.

@@ -13,6 +13,8 @@
 #include "wyn/styles/wau_lisp.h"
 #include "wyn/vectorbase/ChantierLisp.h"
 #include "wyn/vectorbase/XData.h"
+#include "wyn/vectorbase/BaseLisp.h"
+#include "wyn/script/Limites.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
@@ -29,13 +31,13 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_RIEN", lisp_non_disponible, nullptr, "routine qui ne fait rien (test de temps)"},  // script
     {u"S_LISPLEVEL", S_LISPLEVEL, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
     {u"S_QUOI", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_IOSTD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_IOREDIR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_IOLISTE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_ARRONDI", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_IOSTD", S_IOSTD, nullptr, ""},  // vectorbase
+    {u"S_IOREDIR", S_IOREDIR, nullptr, ""},  // vectorbase
+    {u"S_IOLISTE", S_IOLISTE, nullptr, ""},  // vectorbase
+    {u"S_ARRONDI", S_ARRONDI, nullptr, ""},  // vectorbase
     {u"S_CHRONO", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_CLOCK", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_NULNAME", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_NULNAME", S_NULNAME, nullptr, ""},  // vectorbase
     {u"S_ALARM", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_CPAUSE", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_ENDCMDE", lisp_non_disponible, nullptr, ""},  // drafting
@@ -52,7 +54,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GETPNAME", lisp_non_disponible, nullptr, ""},  // script
     {u"S_REMOVDRAW", lisp_non_disponible, nullptr, ""},  // script
     {u"S_WAIT", lisp_non_disponible, nullptr, ""},  // script
-    {u"C:S_LIMITES", lisp_non_disponible, nullptr, ""},  // script
+    {u"C:S_LIMITES", S_LIMITES, nullptr, ""},  // script
     {u"S_SSTRACE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_WZV", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PAUSE", S_PAUSE, nullptr, "Simule une (pause Menu) pour creer des commandes avec pauses"},  // host
@@ -102,20 +104,20 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_CHTWVAR", S_CHTWVAR, nullptr, "écriture d'une variable dans un fichier chantier"},  // vectorbase
     {u"S_CHTCVAR", S_CHTCVAR, nullptr, "effacement, retablissement, changement de nom de variable"},  // vectorbase
     {u"S_CHTCMPRS", S_CHTCMPRS, nullptr, "compression d'un fichier chantier"},  // vectorbase
-    {u"S_PRJINIT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJDEL", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJTIT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJ", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJORIGINE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJINFO", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJMOD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJVCCOP", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_POLYFAB", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_PRJINIT", S_PRJINIT, nullptr, ""},  // vectorbase
+    {u"S_PRJDEL", S_PRJDEL, nullptr, ""},  // vectorbase
+    {u"S_PRJTIT", S_PRJTIT, nullptr, ""},  // vectorbase
+    {u"S_PRJ", S_PRJ, nullptr, ""},  // vectorbase
+    {u"S_PRJORIGINE", S_PRJORIGINE, nullptr, ""},  // vectorbase
+    {u"S_PRJINFO", S_PRJINFO, nullptr, ""},  // vectorbase
+    {u"S_PRJMOD", S_PRJMOD, nullptr, ""},  // vectorbase
+    {u"S_PRJVCCOP", S_PRJVCCOP, nullptr, ""},  // vectorbase
+    {u"S_POLYFAB", S_POLYFAB, nullptr, ""},  // vectorbase
     {u"S_POLY2D3D", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLY3D2D", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLYLISS", S_POLYLISS, nullptr, "lissage d'une polyligne"},  // polyline
     {u"S_POLYDUR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPOSE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_POLYPOSE", S_POLYPOSE, nullptr, ""},  // vectorbase
     {u"S_POLYTSEG", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLYINTZ", lisp_non_disponible, nullptr, ""},  // script
     {u"S_POLYLGM", lisp_non_disponible, nullptr, ""},  // script
@@ -144,14 +146,14 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_DROPEN", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DRCLOSE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DRTEST", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DRLIBRE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_DRLIBRE", S_DRLIBRE, nullptr, ""},  // vectorbase
     {u"S_DGETES", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DESCOPY", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DWOPEN", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DWCLOSE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DWRITE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DWLIBRE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_DVCOPY", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_DWLIBRE", S_DWLIBRE, nullptr, ""},  // vectorbase
+    {u"S_DVCOPY", S_DVCOPY, nullptr, ""},  // vectorbase
     {u"S_DMAKE", S_DMAKE, nullptr, ""},  // script
     {u"S_DB256", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_DB", lisp_non_disponible, nullptr, ""},  // channels
@@ -169,25 +171,25 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ZOOMENT", S_ZOOMENT, nullptr, "zoom maxi sur une entité C"},  // channels
     {u"S_HACHURE", lisp_non_disponible, nullptr, ""},  // channels
     {u"S_DRAWEXT", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_VAINIT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VADEL", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCINIT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCINITS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCREN", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDEL", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDELS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCOMPTE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCTEST", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VAINIT", S_VAINIT, nullptr, ""},  // vectorbase
+    {u"S_VADEL", S_VADEL, nullptr, ""},  // vectorbase
+    {u"S_VCINIT", S_VCINIT, nullptr, ""},  // vectorbase
+    {u"S_VCINITS", S_VCINITS, nullptr, ""},  // vectorbase
+    {u"S_VCREN", S_VCREN, nullptr, ""},  // vectorbase
+    {u"S_VCDEL", S_VCDEL, nullptr, ""},  // vectorbase
+    {u"S_VCDELS", S_VCDELS, nullptr, ""},  // vectorbase
+    {u"S_VCOMPTE", S_VCOMPTE, nullptr, ""},  // vectorbase
+    {u"S_VCTEST", S_VCTEST, nullptr, ""},  // vectorbase
     {u"S_DIAGBASE", S_DIAGBASE, nullptr, "compte les couches et applications de la base vectorielle"},  // vectorbase
     {u"S_VCANALYS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_VCPOINT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CONTOUR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_MAJB", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_INCLUS", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCPOINT", S_VCPOINT, nullptr, ""},  // vectorbase
+    {u"S_CONTOUR", S_CONTOUR, nullptr, ""},  // vectorbase
+    {u"S_MAJB", S_MAJB, nullptr, ""},  // vectorbase
+    {u"S_INCLUS", S_INCLUS, nullptr, ""},  // vectorbase
     {u"S_VCSELFA", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCEFFDG0", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSELDG0", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSELDG1", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCSELDG0", S_VCSELDG0, nullptr, ""},  // vectorbase
+    {u"S_VCSELDG1", S_VCSELDG1, nullptr, ""},  // vectorbase
     {u"S_VCSELDXF", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCSELDD", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCSELTT", lisp_non_disponible, nullptr, ""},  // vectorbase
@@ -198,64 +200,64 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCNON", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCINV", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCEXTR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCJSL", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCUMUL", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCJSL", S_VCJSL, nullptr, ""},  // vectorbase
+    {u"S_VCUMUL", S_VCUMUL, nullptr, ""},  // vectorbase
     {u"S_VCDGFAUX", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDG0", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCDG0", S_VCDG0, nullptr, ""},  // vectorbase
     {u"S_VCDGSAUV", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCDGREST", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_VCDGINV", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSENS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCEMAKE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VDCOPY", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_APPTIT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCTIT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCONTS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VPOLYS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCRAZ", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VAINFO", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VAMOD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCCOPY", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCCOMPRS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCCADRE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCSENS", S_VCSENS, nullptr, ""},  // vectorbase
+    {u"S_VCEMAKE", S_VCEMAKE, nullptr, ""},  // vectorbase
+    {u"S_VDCOPY", S_VDCOPY, nullptr, ""},  // vectorbase
+    {u"S_APPTIT", S_APPTIT, nullptr, ""},  // vectorbase
+    {u"S_VCTIT", S_VCTIT, nullptr, ""},  // vectorbase
+    {u"S_VCONTS", S_VCONTS, nullptr, ""},  // vectorbase
+    {u"S_VPOLYS", S_VPOLYS, nullptr, ""},  // vectorbase
+    {u"S_VCRAZ", S_VCRAZ, nullptr, ""},  // vectorbase
+    {u"S_VAINFO", S_VAINFO, nullptr, ""},  // vectorbase
+    {u"S_VAMOD", S_VAMOD, nullptr, ""},  // vectorbase
+    {u"S_VCCOPY", S_VCCOPY, nullptr, ""},  // vectorbase
+    {u"S_VCCOMPRS", S_VCCOMPRS, nullptr, ""},  // vectorbase
+    {u"S_VCCADRE", S_VCCADRE, nullptr, ""},  // vectorbase
     {u"S_VCIMP", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_AFFICHE", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_VALOC", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VLOC", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_ALOC", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VPLOC", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJVCI0", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCDECALE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCINVERS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCMOD68", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCMODDXF", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCSOMMET", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VALOC", S_VALOC, nullptr, ""},  // vectorbase
+    {u"S_VLOC", S_VLOC, nullptr, ""},  // vectorbase
+    {u"S_ALOC", S_ALOC, nullptr, ""},  // vectorbase
+    {u"S_VPLOC", S_VPLOC, nullptr, ""},  // vectorbase
+    {u"S_PRJVCI0", S_PRJVCI0, nullptr, ""},  // vectorbase
+    {u"S_VCDECALE", S_VCDECALE, nullptr, ""},  // vectorbase
+    {u"S_VCINVERS", S_VCINVERS, nullptr, ""},  // vectorbase
+    {u"S_VCMOD68", S_VCMOD68, nullptr, ""},  // vectorbase
+    {u"S_VCMODDXF", S_VCMODDXF, nullptr, ""},  // vectorbase
+    {u"S_VCSOMMET", S_VCSOMMET, nullptr, ""},  // vectorbase
     {u"S_VCEPURE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCPLANS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_AVCOPY", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_EVCOPY", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCPLANS", S_VCPLANS, nullptr, ""},  // vectorbase
+    {u"S_AVCOPY", S_AVCOPY, nullptr, ""},  // vectorbase
+    {u"S_EVCOPY", S_EVCOPY, nullptr, ""},  // vectorbase
     {u"S_VCPROPAG", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_RESEAUAXE", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_QRZDRAWVB", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCMAILLE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCMLISTE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VOLUME", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCFSUP", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_COURBES", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCFETIRE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_ISOBATHE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CREECRB", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_DEFCRB", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJINTER", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJINTEC", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJINTMR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCFACE43", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_ZFACE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCPOSE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCFVERT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_PRJBORD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCAJUSTE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_VCFRUPT", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCMAILLE", S_VCMAILLE, nullptr, ""},  // vectorbase
+    {u"S_VCMLISTE", S_VCMLISTE, nullptr, ""},  // vectorbase
+    {u"S_VOLUME", S_VOLUME, nullptr, ""},  // vectorbase
+    {u"S_VCFSUP", S_VCFSUP, nullptr, ""},  // vectorbase
+    {u"S_COURBES", S_COURBES, nullptr, ""},  // vectorbase
+    {u"S_VCFETIRE", S_VCFETIRE, nullptr, ""},  // vectorbase
+    {u"S_ISOBATHE", S_ISOBATHE, nullptr, ""},  // vectorbase
+    {u"S_CREECRB", S_CREECRB, nullptr, ""},  // vectorbase
+    {u"S_DEFCRB", S_DEFCRB, nullptr, ""},  // vectorbase
+    {u"S_PRJINTER", S_PRJINTER, nullptr, ""},  // vectorbase
+    {u"S_PRJINTEC", S_PRJINTEC, nullptr, ""},  // vectorbase
+    {u"S_PRJINTMR", S_PRJINTMR, nullptr, ""},  // vectorbase
+    {u"S_VCFACE43", S_VCFACE43, nullptr, ""},  // vectorbase
+    {u"S_ZFACE", S_ZFACE, nullptr, ""},  // vectorbase
+    {u"S_VCPOSE", S_VCPOSE, nullptr, ""},  // vectorbase
+    {u"S_VCFVERT", S_VCFVERT, nullptr, ""},  // vectorbase
+    {u"S_PRJBORD", S_PRJBORD, nullptr, ""},  // vectorbase
+    {u"S_VCAJUSTE", S_VCAJUSTE, nullptr, ""},  // vectorbase
+    {u"S_VCFRUPT", S_VCFRUPT, nullptr, ""},  // vectorbase
     {u"S_WAUTIT", S_WAUTIT, nullptr, "liste les noms de tables WAU"},  // styles
     {u"S_WAUEXIST", S_WAUEXIST, nullptr, "Retrouve le chemin complet table Wau/sym par son nom"},  // styles
     {u"S_WAULOAD", S_WAULOAD, nullptr, "chargement d'une table WAU"},  // styles
@@ -296,8 +298,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_REPDEL", S_REPDEL, nullptr, "Effacement d'un ou de tous les REPERES"},  // polyline
     {u"S_REPTRAN", S_REPTRAN, nullptr, "Transformation des coordonnees d'un POINT ou ENTITE"},  // polyline
     {u"S_EROUND", S_EROUND, nullptr, "Arrondit les coordonnees d'un POINT ou ENTITE"},  // polyline
-    {u"S_PINCLUS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_EINCLUS", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_PINCLUS", S_PINCLUS, nullptr, ""},  // vectorbase
+    {u"S_EINCLUS", S_EINCLUS, nullptr, ""},  // vectorbase
     {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
     {u"S_LDEL", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMAKE", lisp_non_disponible, nullptr, ""},  // script
@@ -313,8 +315,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PANCOUPE", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMODIF", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_EWRITE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_EMODIF", S_EMODIF, nullptr, ""},  // vectorbase
+    {u"S_EWRITE", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EDEPLACE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ETUBE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script

@@ -1,0 +1,183 @@
+// The least bodies of the terrain engines the vector base calls, and the
+// two pieces of face geometry built here whole.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "fundal/geometry/CPoint3d.h"
+#include "wyn/host/Services.h"
+#include "wyn/vectorbase/Base.h"
+
+double (*terrain_enregistreur)(AppelTerrain& appel) = nullptr;
+int maille_faces_verticales_vues = 0;
+crb_definition crb_definition_courante;
+
+namespace {
+
+// The recorder's answer, else the least body's.
+double appel(AppelTerrain a, double defaut, void** resultat = nullptr)
+{
+    if (!terrain_enregistreur) return defaut;
+    const double r = terrain_enregistreur(a);
+    if (resultat) *resultat = a.resultat;
+    return r;
+}
+
+void* appelRecord(AppelTerrain a)
+{
+    void* r = nullptr;
+    appel(std::move(a), 0, &r);
+    return r;
+}
+
+std::string texte(const char* t) { return t ? t : "(nul)"; }
+
+}  // namespace
+
+void* crb_calcule(void* couche, double equidistance, double plus_petit, const int32_t* niveaux, int nombre, int a,
+                  int b)
+{
+    AppelTerrain c{"crb_calcule", {couche}, {equidistance, plus_petit, double(nombre), double(a), double(b)}, {}};
+    for (int i = 0; i < nombre && niveaux; ++i) c.nombres.push_back(niveaux[i]);
+    return appelRecord(std::move(c));
+}
+
+int crb_cree(void* couche, double a, double b, const char noms[5][9], const char textes[5][31], int drapeau)
+{
+    AppelTerrain c{"crb_cree", {couche}, {a, b, double(drapeau)}, {}};
+    for (int i = 0; i < 5; ++i) {
+        c.textes.push_back(noms[i]);
+        c.textes.push_back(textes[i]);
+    }
+    return int(appel(std::move(c), 0));
+}
+
+int crb_definit(crb_definition*, const char* t, char* message)
+{
+    if (message) message[0] = 0;
+    return int(appel({"crb_definit", {}, {}, {texte(t)}}, 0));
+}
+
+void* crb_isobathe(void* premiere, void* seconde, double plus_petit, const int32_t* niveaux, int nombre)
+{
+    AppelTerrain c{"crb_isobathe", {premiere, seconde}, {plus_petit, double(nombre)}, {}};
+    for (int i = 0; i < nombre && niveaux; ++i) c.nombres.push_back(niveaux[i]);
+    return appelRecord(std::move(c));
+}
+
+double maille_ajuste(void* couche, void* autre, double d) { return appel({"maille_ajuste", {couche, autre}, {d}, {}}, 0); }
+
+void* maille_bord(void* couche, const char* nom, int n)
+{
+    return appelRecord({"maille_bord", {couche}, {double(n)}, {texte(nom)}});
+}
+
+void* maille_rupture(void* couche, double a, double b) { return appelRecord({"maille_rupture", {couche}, {a, b}, {}}); }
+
+void* maille_calcule(void* couche, const char* critere, double a, int b, int c, int d, int e, double f, int g,
+                     int32_t h, int32_t i)
+{
+    return appelRecord({"maille_calcule", {couche},
+                        {a, double(b), double(c), double(d), double(e), f, double(g), double(h), double(i)},
+                        {texte(critere)}});
+}
+
+void* maille_couche_temp(void* couche, double hauteur, int)
+{
+    return appelRecord({"maille_couche_temp", {couche}, {hauteur}, {}});
+}
+
+int maille_criteres_liste() { return int(appel({"maille_criteres_liste", {}, {}, {}}, 0)); }
+
+void maille_demarque(void* couche) { appel({"maille_demarque", {couche}, {}, {}}, 0); }
+
+int maille_etire(void* couche, double a, double b, int c, int d, int e, int f)
+{
+    return int(appel({"maille_etire", {couche}, {a, b, double(c), double(d), double(e), double(f)}, {}}, 0));
+}
+
+int maille_face43(void* couche, int n) { return int(appel({"maille_face43", {couche}, {double(n)}, {}}, 0)); }
+
+int maille_vc_pose(void* couche, void* faces, int n)
+{
+    return int(appel({"maille_vc_pose", {couche, faces}, {double(n)}, {}}, 0));
+}
+
+int maille_faces_verticales(void* couche) { return int(appel({"maille_faces_verticales", {couche}, {}, {}}, 0)); }
+
+void* maille_intersection(void* premiere, void* seconde, int a, int b)
+{
+    return appelRecord({"maille_intersection", {premiere, seconde}, {double(a), double(b)}, {}});
+}
+
+int maille_inter_eclate(void* premiere, void* seconde, void* troisieme, int n)
+{
+    return int(appel({"maille_inter_eclate", {premiere, seconde, troisieme}, {double(n)}, {}}, 0));
+}
+
+int maille_inter_marque(void* premiere, void* seconde, double hauteur, int n)
+{
+    return int(appel({"maille_inter_marque", {premiere, seconde}, {hauteur, double(n)}, {}}, 0));
+}
+
+double maille_surface(void* couche, int n, int m)
+{
+    return appel({"maille_surface", {couche}, {double(n), double(m)}, {}}, 0);
+}
+
+double maille_volume(double accumulateur[10], void* couche, int filtre, int mode)
+{
+    AppelTerrain c{"maille_volume", {couche}, {accumulateur[0], double(filtre), double(mode)}, {}};
+    const double r = appel(c, 0);
+    // A fake fills the nine sums after the height from its numbers.
+    if (terrain_enregistreur)
+        for (int i = 1; i < 10; ++i) accumulateur[i] = r * i;
+    return r;
+}
+
+double maille_z_point(void* couche, const double point[3], int drapeau, void*)
+{
+    return appel({"maille_z_point", {couche}, {point[0], point[1], point[2], double(drapeau)}, {}}, _RVIDE);
+}
+
+int poly_pose(_UENT* poly, void* faces, int a, int b)
+{
+    return int(appel({"poly_pose", {poly, faces}, {double(a), double(b)}, {}}, 0));
+}
+
+void volume_init(double accumulateur[10], double hauteur)
+{
+    for (int i = 0; i < 10; ++i) accumulateur[i] = 0;
+    accumulateur[0] = hauteur;
+}
+
+int face_plan(const Vecteur* face, double* nx, double* ny, double* nz, int)
+{
+    if (!face || (vc_type_base(face->type) != VC_FACE3 && vc_type_base(face->type) != VC_FACE4)) return 0;
+    const auto* f = reinterpret_cast<const VecteurFace4*>(face);
+    int32_t p[3][3];
+    std::memcpy(p, f->pts, sizeof p);
+    const double u[3] = {double(p[1][0]) - p[0][0], double(p[1][1]) - p[0][1], double(p[1][2]) - p[0][2]};
+    const double v[3] = {double(p[2][0]) - p[0][0], double(p[2][1]) - p[0][1], double(p[2][2]) - p[0][2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (l == 0) return 0;
+    *nx = n[0] / l;
+    *ny = n[1] / l;
+    *nz = n[2] / l;
+    return 1;
+}
+
+double triangle_surface(const double p[3][3], int drapeau)
+{
+    if (drapeau == 1) {
+        const auto d = [&](int i, int j) {
+            return std::sqrt((p[i][0] - p[j][0]) * (p[i][0] - p[j][0]) + (p[i][1] - p[j][1]) * (p[i][1] - p[j][1]) +
+                             (p[i][2] - p[j][2]) * (p[i][2] - p[j][2]));
+        };
+        const double a = d(0, 1), b = d(1, 2), c = d(2, 0), s = (a + b + c) / 2;
+        const double q = s * (s - a) * (s - b) * (s - c);
+        return q > 0 ? std::sqrt(q) : 0;
+    }
+    return ((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1])) / 2;
+}
