@@ -6,14 +6,20 @@
 #include <cstring>
 #include <vector>
 
+#include "fundal/strings/STR.h"
+#include "platform/cad/Lisp.h"
 #include "platform/sys/keystate.h"
 #include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Ecran.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/drafting/Utilitaires.h"
+#include "wyn/host/Arguments.h"
+#include "wyn/host/Erreurs.h"
 #include "wyn/host/Geometrie.h"
+#include "wyn/host/Lisp.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/BaseLisp.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Valeurs.h"
@@ -213,14 +219,16 @@ int vc_dessine(void* x, int mode, const void* valeur, int entier, int repete, in
 {
     if (!x) return 0;
     Interruptible esc;
-    if (!repete) return passe(x, mode, valeur, entier, filtre);
+    // A walk stopped by Escape answers minus what it counted.
+    auto dessines = [](int n) { return n >= 0 ? n : n == -1 ? 0 : -n; };
+    if (!repete) return dessines(passe(x, mode, valeur, entier, filtre));
     int n = 0;
     bool premier = true;
     double ratio = 100000;
     const int couleurEfface = (mode == 4 && valeurEntiere(valeur, 0) == -1) ? -1 : 0;
     chrono(1);
     while (!echapEnfoncee()) {
-        n = passe(x, mode, valeur, entier, filtre);
+        n = dessines(passe(x, mode, valeur, entier, filtre));
         if (premier) {
             premier = false;
             ut_saut_ligne();
@@ -356,4 +364,139 @@ int vc_faces_adjacentes(void* x, int drapeaux, int filtre)
         if (n < 0) n = n == -1 ? 0 : -n;
     }
     return n;
+}
+
+// --- The LISP functions.
+
+namespace {
+
+constexpr int kSlot = 9;  // the argument cursor kept for a look-ahead
+
+// The next argument when it has that type; else left for the next fetch.
+bool prend(int attendu, int& type, void*& v)
+{
+    arg_sauve(kSlot);
+    const int nb = arg_nb;
+    v = nullptr;
+    type = arg_suivant(&v);
+    if (v && (type == attendu || (attendu == cad::RTSHORT && type == cad::RTLONG))) return true;
+    arg_restaure(kSlot);
+    arg_nb = nb;
+    return false;
+}
+
+bool entierOptionnel(int32_t& n)
+{
+    int type;
+    void* v;
+    if (!prend(cad::RTSHORT, type, v)) return false;
+    n = type == cad::RTSHORT ? *static_cast<int16_t*>(v) : *static_cast<int32_t*>(v);
+    return true;
+}
+
+int mauvais()
+{
+    char genre[] = "A";
+    return ads_erreur_paramW(fonction_courante, genre, 0);
+}
+
+int compte(int n, bool blancs)
+{
+    if (variables_generales.AID) _print(blancs ? "\n%d vecteurs dessinés   " : "\n%d vecteurs dessinés", n);
+    return cad::retReal(n);
+}
+
+int simple(int mode, int entier, bool blancs)
+{
+    void* x = vc_arg_couche(8182);
+    if (!x) return 1;
+    return compte(vc_dessine(x, mode, nullptr, entier, 0, 0), blancs);
+}
+
+// The colour list of a text, ended by -10; false for a text that gives
+// no colour.
+bool listeCouleurs(const char* texte, std::vector<int16_t>& liste)
+{
+    std::string t = texte;
+    const short* d = STR::Decode(t.data());
+    liste.clear();
+    for (; d && *d != -10; ++d) liste.push_back(*d);
+    if (liste.empty()) return false;
+    liste.push_back(-10);
+    return true;
+}
+
+}  // namespace
+
+int S_DB() { return simple(0, 0, true); }
+
+int S_DB256() { return simple(0, 256, true); }
+
+int S_DBC() { return simple(2, 0, false); }
+
+int S_DRGV() { return simple(3, 0, false); }
+
+int S_DBCLIMP()
+{
+    void* x = vc_arg_couche(8182);
+    if (!x) return 1;
+    int32_t couleur;
+    if (!entierOptionnel(couleur)) return mauvais();
+    if (couleur < -1 || couleur > 255) return cad::retNil();
+    int32_t p = 0;
+    entierOptionnel(p);
+    return compte(vc_dessine(x, 4, &couleur, p == 1, 0, 0), false);
+}
+
+int S_VISUDG()
+{
+    void* x = vc_arg_couche(8182);
+    if (!x) return 1;
+    int32_t copies = 0;
+    entierOptionnel(copies);
+    return compte(vc_dessine(x, 1, &copies, 0, 0, 0), false);
+}
+
+int S_DBP()
+{
+    void* x = vc_arg_couche(8182);
+    if (!x) return 1;
+    void* v = nullptr;
+    std::vector<int16_t> liste;
+    if (arg_suivant(&v) != cad::RTSTR || !v || !listeCouleurs(static_cast<const char*>(v), liste)) return mauvais();
+    return compte(vc_dessine(x, 5, liste.data(), 0, 0, 0), true);
+}
+
+int S_VCDRAW()
+{
+    void* x = vc_arg_couche(8182);
+    if (!x) return 1;
+    int32_t code = 0;
+    entierOptionnel(code);
+    int repete = 0;
+    if (code >= 1000) {
+        repete = 1;
+        code -= 1000;
+    }
+    const int mode = code % 100;
+    const int filtre = code < 100 ? 0 : code < 200 ? 1 : -1;
+    int32_t valeur = 0, entier = 0;
+    std::vector<int16_t> liste;
+    const void* pv = &valeur;
+    if (mode == 6) {
+        valeur = 7;
+        if (entierOptionnel(valeur)) entierOptionnel(entier);
+    } else {
+        int type;
+        void* v;
+        if (mode == 5 && prend(cad::RTSTR, type, v)) {
+            if (!listeCouleurs(static_cast<const char*>(v), liste)) return mauvais();
+            pv = liste.data();
+        } else {
+            entierOptionnel(valeur);
+            if (mode == 5) pv = nullptr;
+        }
+        entierOptionnel(entier);
+    }
+    return compte(vc_dessine(x, mode, pv, entier, repete, filtre), false);
 }

@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/channels/DessinBase.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/VariablesDessin.h"
@@ -155,18 +156,18 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_DWLIBRE", S_DWLIBRE, nullptr, ""},  // vectorbase
     {u"S_DVCOPY", S_DVCOPY, nullptr, ""},  // vectorbase
     {u"S_DMAKE", S_DMAKE, nullptr, ""},  // script
-    {u"S_DB256", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DB", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DBC", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DBP", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DBCLIMP", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DRGV", lisp_non_disponible, nullptr, ""},  // channels
+    {u"S_DB256", S_DB256, nullptr, ""},  // channels
+    {u"S_DB", S_DB, nullptr, ""},  // channels
+    {u"S_DBC", S_DBC, nullptr, ""},  // channels
+    {u"S_DBP", S_DBP, nullptr, ""},  // channels
+    {u"S_DBCLIMP", S_DBCLIMP, nullptr, ""},  // channels
+    {u"S_DRGV", S_DRGV, nullptr, ""},  // channels
     {u"S_COULEUR", S_COULEUR, nullptr, "change la couleur et la surbrillance pour edraw"},  // channels
     {u"S_COULSUIV", S_COULSUIV, nullptr, "couleur suivante en 16 couleurs"},  // channels
     {u"S_COULS256", S_COULS256, nullptr, "couleur suivante en 256 couleurs"},  // channels
     {u"S_EDRAW", S_EDRAW, nullptr, "dessine l'entité C désignée par son entity name"},  // channels
-    {u"S_VISUDG", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_VCDRAW", lisp_non_disponible, nullptr, ""},  // channels
+    {u"S_VISUDG", S_VISUDG, nullptr, ""},  // channels
+    {u"S_VCDRAW", S_VCDRAW, nullptr, ""},  // channels
     {u"S_ZOOMSEL", S_ZOOMSEL, nullptr, "zoom maxi sur une entité lue par entsel"},  // channels
     {u"S_ZOOMENT", S_ZOOMENT, nullptr, "zoom maxi sur une entité C"},  // channels
     {u"S_HACHURE", lisp_non_disponible, nullptr, ""},  // channels

@@ -336,3 +336,39 @@ TEST(GraphiquesConsole, ZoomOnAnEntityReadBackFromTheView)
     EXPECT_EQ(apres(out, "C2"), "(5.0 6.0 0.0)") << out;
     EXPECT_EQ(apres(out, "H4"), "60.0") << out;
 }
+
+TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
+{
+    const std::string svg = rootPath() + "/base.svg";
+    int rc = -1;
+    const std::string out = console(
+        "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n"
+        "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n(setq ss (ssadd) i 1)\n"
+        "(repeat 20 (entmake (list '(0 . \"LINE\") (list 10 (* 4.0 i) 10.0 0.0) (list 11 (* 4.0 i) 20.0 0.0)))"
+        " (ssadd (entlast) ss) (setq i (1+ i)))\n"
+        "(setq c (S_VCINIT \"L\" \"*\" \"\"))\n(S_AVCOPY c ss)\n"
+        "(tstvarmod \"AID\" 1)\n(tag \"DB\" (S_DB c))\n(tstvarmod \"AID\" 0)\n"
+        "(tag \"CLIMP\" (S_DBCLIMP c 256))\n(tag \"RIEN\" (S_DB nil))\n",
+        {"--svg", svg}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(apres(out, "DB"), "20.0") << out;
+    EXPECT_NE(out.find("\n20 vecteurs dessin"), std::string::npos) << out;
+    EXPECT_EQ(apres(out, "CLIMP"), "nil") << out;
+    EXPECT_EQ(apres(out, "RIEN"), "nil") << out;
+    int src = -1;
+    std::istringstream in(tavik::test::runProgram(
+        {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py", "svg", svg, "0", "0", "100", "0"},
+        &src, 120000));
+    ASSERT_EQ(src, 0);
+    std::vector<std::string> couleurs;
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream m(l);
+        std::string genre, couleur;
+        m >> genre >> couleur;
+        if (genre == "PATH") couleurs.push_back(couleur);
+    }
+    // Colours 1 to 15, then 1 again, in walking order.
+    std::vector<std::string> attendu;
+    for (int i = 0; i < 20; ++i) attendu.push_back(rgb(i % 15 + 1));
+    EXPECT_EQ(couleurs, attendu) << out;
+}
