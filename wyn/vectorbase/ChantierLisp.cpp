@@ -9,6 +9,7 @@
 
 #include "fundal/settings/settings.h"
 #include "fundal/strings/MyPCharArray.h"
+#include "fundal/strings/NumText.h"
 #include "fundal/system/DOS.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/ResBuf.h"
@@ -174,14 +175,12 @@ int S_CHTRVAR()
     if (!nom.texte()) return 1;
     const std::string n = coupe(nom.s(), 254);
     const char* tampon = nullptr;
-    const int champs = chtdef.Getvar(tampon, sec.c_str(), n.c_str(), maxi, nullptr);
-    if (champs <= 0 || !tampon) return cad::retNil();
+    // The joined form answers the lines taken; the offsets tell the fields.
+    CDWordArray debuts;
+    if (chtdef.Getvar(tampon, sec.c_str(), n.c_str(), maxi, &debuts) <= 0 || !tampon || debuts.empty())
+        return cad::retNil();
     std::vector<std::string> textes;
-    const char* p = tampon;
-    for (int i = 0; i < champs; ++i) {
-        textes.emplace_back(p);
-        p += std::strlen(p) + 1;
-    }
+    for (const auto d : debuts) textes.emplace_back(tampon + d);
     return retTextes(textes);
 }
 
@@ -257,12 +256,13 @@ int S_INIMOD()
     if (!cle.texte()) return cad::retNil();
     const std::string k = cle.s();
     const Arg v = suivant();
-    char valeur[512];
-    if (v.texte()) std::snprintf(valeur, sizeof valeur, "%s", coupe(v.s(), 499).c_str());
-    else if (v.entier()) std::snprintf(valeur, sizeof valeur, "%d", v.i());
-    else if (v.type == cad::RTREAL && v.v) std::snprintf(valeur, sizeof valeur, "%f", *static_cast<double*>(v.v));
+    // Numbers written with the C rules, whatever the locale.
+    std::string valeur;
+    if (v.texte()) valeur = coupe(v.s(), 499);
+    else if (v.entier()) valeur = fundal::formatC("%d", v.i());
+    else if (v.type == cad::RTREAL && v.v) valeur = fundal::formatC("%f", *static_cast<double*>(v.v));
     else return cad::retNil();
-    const int r = sets_ini(fichier.c_str(), sec.c_str(), lettres.c_str(), k.c_str(), valeur);
+    const int r = sets_ini(fichier.c_str(), sec.c_str(), lettres.c_str(), k.c_str(), valeur.c_str());
     if (r == 0) return cad::retNil();
     return cad::retInt(r);
 }
