@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@
 #include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Ecran.h"
 #include "wyn/channels/VariablesDessin.h"
+#include "wyn/host/Arguments.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Valeurs.h"
@@ -182,6 +185,12 @@ TEST_F(DessinBase, EachVectorInTurnSteppingSixteenOrTwoHundredFiftySixColours)
     EXPECT_EQ(vc_dessine(c, 42, nullptr, 0, 0, 0), 20);
     EXPECT_EQ(vc_interruptible, 0);
     EXPECT_EQ(vus().size(), 20u);
+    // The screen redirected: the walk runs, nothing is drawn.
+    sd_vide(&t());
+    ASSERT_EQ(io_redir(101, 255), 1);
+    EXPECT_EQ(vc_dessine(c, 0, nullptr, 0, 0, 0), 20);
+    io_std();
+    EXPECT_TRUE(vus().empty());
 }
 
 TEST_F(DessinBase, RightAndLeftMarksTable)
@@ -546,4 +555,90 @@ TEST_F(DessinBase, NeighboursListedAndFilteredBySelection)
     sd_vide(&t());
     EXPECT_EQ(vc_faces_adjacentes(c, 1, -1), 0);
     EXPECT_EQ(couleurs(vus()), std::vector<int>(12, 5));
+}
+
+namespace {
+
+cad::ResBuf* nomDe(const void* record)
+{
+    ent_handle h;
+    eh_pose(h, record);
+    return cad::rbName(cad::RTENAME, h);
+}
+
+void appel(int (*f)(), std::initializer_list<cad::ResBuf*> l)
+{
+    cad::ResBuf* tete = nullptr;
+    for (cad::ResBuf* r : l) tete = cad::rbAppend(tete, r);
+    arg_debut(tete);
+    f();
+    arg_fin();
+    cad::relRb(tete);
+}
+
+cad::ResBuf* court(int v) { return cad::rbShort(cad::RTSHORT, static_cast<int16_t>(v)); }
+
+}  // namespace
+
+TEST_F(DessinBase, LispRowsReadTheirArgumentsIntoTheModes)
+{
+    for (int i = 0; i < 3; ++i) wyntest::ligne(c, i * 10000, 0, 0, i * 10000, 10000, 0);
+    Couche* f = vc_init("FACES", "*", "*", nullptr, 0);
+    const uint8_t marques[3] = {16 | 8, 32, 0};
+    for (int i = 0; i < 3; ++i) {
+        Vecteur* v = face(f, {i * 20000, 0, 0, i * 20000 + 10000, 0, 0, i * 20000, 10000, 0});
+        v->dg[0] = marques[i];
+    }
+    variables_generales.AID = 1;
+    appel(S_DB, {nomDe(c)});
+    EXPECT_EQ(couleurs(vus()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(imprime, "\n3 vecteurs dessinés   ");
+    variables_generales.AID = 0;
+    // S_DBCLIMP: a colour beyond 255 draws nothing; dotted only with 1.
+    sd_vide(&t());
+    appel(S_DBCLIMP, {nomDe(c), court(256)});
+    EXPECT_TRUE(vus().empty());
+    appel(S_DBCLIMP, {nomDe(c), court(9), court(1)});
+    EXPECT_EQ(couleurs(vus()), (std::vector<int>{9, 9, 9}));
+    EXPECT_EQ(sd_mode(&t()), 1);
+    appel(S_DBCLIMP, {nomDe(c), court(9), court(2)});
+    EXPECT_EQ(sd_mode(&t()), 0);
+    // S_VCDRAW 106: the above/below classes of the selected faces only;
+    // 6 1: only the faces above.
+    for (const auto& [code, masque, attendu] : std::vector<std::tuple<int, int, std::vector<int>>>{
+             {106, -1, {1, 1, 1}}, {6, 1, {1, 1, 1}}, {6, 2, {3, 3, 3}}, {6, -1, {1, 1, 1, 3, 3, 3, 5, 5, 5}}}) {
+        SCOPED_TRACE(code * 10 + masque);
+        sd_vide(&t());
+        if (masque < 0) appel(S_VCDRAW, {nomDe(f), court(code)});
+        else appel(S_VCDRAW, {nomDe(f), court(code), court(masque)});
+        EXPECT_EQ(couleurs(vus()), attendu);
+    }
+    // S_VCDRAW 4 with its colour and dotted flag; 207 the unselected
+    // vectors through the mark filter 0.
+    sd_vide(&t());
+    appel(S_VCDRAW, {nomDe(c), court(4), court(12), court(1)});
+    EXPECT_EQ(couleurs(vus()), (std::vector<int>{12, 12, 12}));
+    EXPECT_EQ(sd_mode(&t()), 1);
+    sd_vide(&t());
+    variables_generales.COL = 2;
+    appel(S_VCDRAW, {nomDe(f), court(207), court(0)});
+    EXPECT_EQ(vus().size(), 6u);
+    // S_DBP: the colour list decoded; S_VCDRAW 5 takes it too.
+    sd_vide(&t());
+    appel(S_DBP, {nomDe(f), cad::newRbString(cad::RTSTR, u"4,5")});
+    EXPECT_EQ(couleurs(vus()), std::vector<int>(9, 4));
+    sd_vide(&t());
+    appel(S_VCDRAW, {nomDe(f), court(5), cad::newRbString(cad::RTSTR, u"7|8")});
+    EXPECT_EQ(couleurs(vus()), std::vector<int>(9, 7));
+    // S_VISUDG with the switch reads the saved marks.
+    Vecteur* v = vect_suivant(c, nullptr);
+    v->dg_sauve[0] = v->dg_sauve[1] = 2;
+    sd_vide(&t());
+    appel(S_VISUDG, {nomDe(c), court(1)});
+    EXPECT_EQ(couleurs(vus()), (std::vector<int>{3, 1, 1}));
+    // No layer there: nothing drawn.
+    sd_vide(&t());
+    appel(S_DB, {court(0)});
+    appel(S_DRGV, {cad::newRbString(cad::RTSTR, u"L")});
+    EXPECT_TRUE(vus().empty());
 }
