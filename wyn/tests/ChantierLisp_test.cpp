@@ -160,7 +160,8 @@ TEST(ChantierLisp, ChantierRunNewChantierAndSettings)
         "(tag \"P1\" (S_INICHR \"..\\\\..\\\\secret\" \"L\" \"S\" \"K\"))\n"
         "(tag \"P2\" (S_INIMOD \"C:\\\\autre.ini\" \"L\" \"S\" \"K\" \"v\"))\n"
         "(tag \"P3\" (S_INICHR \"a/b\" \"L\" \"S\" \"K\"))\n"
-        "(tag \"Q\" (S_DIAGBASE -1))\n");
+        "(S_PRJINIT 5 \"Cinq\")\n(S_PRJINIT 6 \"Six\")\n(princ \"\\nDIAG0\")\n(S_DIAGBASE)\n(princ \"\\nDIAG1\")\n"
+        "(tag \"Q\" (S_DIAGBASE -1))\n(princ \"\\nDIAGFIN\")\n");
     // The runner's line count.
     EXPECT_EQ(tag(out, "L"), "2") << out;
     EXPECT_EQ(tag(out, "LL"), "nil") << out;
@@ -183,4 +184,16 @@ TEST(ChantierLisp, ChantierRunNewChantierAndSettings)
     EXPECT_NE(out.find("S_INICHR : nom de param"), std::string::npos) << out;
     EXPECT_NE(out.find("S_INIMOD : nom de param"), std::string::npos) << out;
     EXPECT_FALSE(sys::fileExists("C:\\autre.ini"));
+    // Every project, then the current one only.
+    const size_t d0 = out.find("\nDIAG0"), d1 = out.find("\nDIAG1"), fin = out.find("\nDIAGFIN");
+    ASSERT_TRUE(d0 != std::string::npos && d1 != std::string::npos && fin != std::string::npos) << out;
+    auto projets = [](const std::string& t) {
+        size_t n = 0;
+        for (size_t p = t.find("***** projet n"); p != std::string::npos; p = t.find("***** projet n", p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(projets(out.substr(d0, d1 - d0)), 2u) << out;
+    EXPECT_EQ(projets(out.substr(d1, fin - d1)), 1u) << out;
+    EXPECT_NE(out.substr(d1, fin - d1).find("projet courant"), std::string::npos) << out;
+    EXPECT_EQ(tag(out, "Q"), "nil") << out;
 }
