@@ -372,3 +372,46 @@ TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
     for (int i = 0; i < 20; ++i) attendu.push_back(rgb(i % 15 + 1));
     EXPECT_EQ(couleurs, attendu) << out;
 }
+
+TEST(GraphiquesConsole, ClearingFunctionsAndCommands)
+{
+    auto oracle = [](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int rc = -1;
+        const std::string out = tavik::test::runProgram(argv, &rc, 120000);
+        EXPECT_EQ(rc, 0) << out;
+        return out;
+    };
+    auto genres = [&](const std::string& svg) {
+        std::string g;
+        std::istringstream in(oracle({"svg", svg, "0", "0", "100", "0"}));
+        for (std::string l; std::getline(in, l);) g += l.substr(0, l.find(' ')) + ";";
+        return g;
+    };
+    const std::string ligne = "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n";
+    const std::string trait = "(S_GRDRAW '(10.0 10.0) '(20.0 10.0) 1)\n";
+    const std::string svg = rootPath() + "/efface.svg";
+    int rc = -1;
+    // S_REDRAW and the commands empty the drawing entity.
+    for (const char* efface : {"(S_REDRAW)\n", "SREDRAW\n", "S_REDRAW\n"}) {
+        SCOPED_TRACE(efface);
+        const std::string out = console(ligne + "ZOOM\nE\n" + trait + efface, {"--svg", svg}, &rc);
+        ASSERT_EQ(rc, 0) << out;
+        EXPECT_EQ(genres(svg), "ECHELLE;") << out;
+    }
+    // S_GRCLEAR and GRCLEAR: the backdrop under what is drawn next.
+    for (const char* efface : {"(S_GRCLEAR)\n", "GRCLEAR\n"}) {
+        SCOPED_TRACE(efface);
+        const std::string out = console(ligne + "ZOOM\nE\n" + trait + efface + trait, {"--svg", svg}, &rc);
+        ASSERT_EQ(rc, 0) << out;
+        EXPECT_EQ(genres(svg), "ECHELLE;FILL;PATH;") << out;
+    }
+    // (S_REDRAW 1): every transient drawing entity erased.
+    const std::string dxf = rootPath() + "/efface.dxf";
+    const std::string out = console(ligne + trait + "(S_REDRAW 1)\n", {"-o", dxf}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::string lu = oracle({"audit", dxf});
+    EXPECT_EQ(lu.find("TAVIKDRAW"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("AUDIT 0"), std::string::npos) << lu;
+}
