@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/Pose.h"
 #include "wyn/host/AcadConfig.h"
@@ -86,9 +87,9 @@ const arx_cmde arx_cmdes[] = {
     {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
     {u"SORDRE", cmde_non_disponible, M, ""},  // vectorbase
     {u"SREGEN", cmde_non_disponible, M, ""},  // vectorbase
-    {u"SREDRAW", cmde_non_disponible, M, ""},  // channels
-    {u"S_REDRAW", cmde_non_disponible, M, ""},  // channels
-    {u"GRCLEAR", cmde_non_disponible, M, ""},  // channels
+    {u"SREDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
+    {u"S_REDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
+    {u"GRCLEAR", GRCLEAR, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"SFICHEXE", cmde_non_disponible, M, ""},  // drafting
     {u"SCAL", cmde_non_disponible, M, ""},  // cadastre
     {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre

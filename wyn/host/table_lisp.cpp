@@ -2,6 +2,8 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/channels/DessinBase.h"
+#include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Hachures.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/VariablesDessin.h"
@@ -11,6 +13,7 @@
 #include "wyn/host/Reacteurs.h"
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/wau_lisp.h"
+#include "wyn/vectorbase/ChantierLisp.h"
 #include "wyn/vectorbase/PanCoupe.h"
 #include "wyn/vectorbase/XData.h"
 #include "wyn/vectorbase/BaseLisp.h"
@@ -43,12 +46,12 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ENDCMDE", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_SNAP", S_SNAP, nullptr, "substitut du nentselp Autolisp"},  // polyline
     {u"S_REGEN", lisp_non_disponible, nullptr, ""},  // polyline
-    {u"S_REDRAW", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_GRCLEAR", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_GRDRAW", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_GRVECS", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_GRCIRCLE", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_GRTEXT", lisp_non_disponible, nullptr, ""},  // channels
+    {u"S_REDRAW", S_REDRAW, nullptr, "Redessine toutes les entites en effacant les provisoires"},  // channels
+    {u"S_GRCLEAR", S_GRCLEAR, nullptr, "Redessine toutes les entites en effacant les provisoires"},  // channels
+    {u"S_GRDRAW", S_GRDRAW, nullptr, "Remplace la fonction grdraw d'autolisp"},  // channels
+    {u"S_GRVECS", S_GRVECS, nullptr, "Remplace la fonction grvecs d'autolisp"},  // channels
+    {u"S_GRCIRCLE", S_GRCIRCLE, nullptr, "Dessin en mode draw d'un cercle a l'écran"},  // channels
+    {u"S_GRTEXT", S_GRTEXT, nullptr, "Dessin en mode draw d'un texte a l'écran"},  // channels
     {u"S_GETVARG", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_SETVARG", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_GETPNAME", lisp_non_disponible, nullptr, ""},  // script
@@ -96,14 +99,14 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_STRWIN", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_STRDOS", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_BINNUM", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_CHTLOAD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTNEW", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTDEF", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTREAD", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTRVAR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTWVAR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTCVAR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_CHTCMPRS", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_CHTLOAD", S_CHTLOAD, nullptr, "chargement et exploitation d'un fichier chantier"},  // vectorbase
+    {u"S_CHTNEW", S_CHTNEW, nullptr, "duplication du chantier courant dans un autre"},  // vectorbase
+    {u"S_CHTDEF", S_CHTDEF, nullptr, "choix du chantier courant (defaut)"},  // vectorbase
+    {u"S_CHTREAD", S_CHTREAD, nullptr, "retourne le nom du chantier courant"},  // vectorbase
+    {u"S_CHTRVAR", S_CHTRVAR, nullptr, "lecture d'une variable d'un fichier chantier"},  // vectorbase
+    {u"S_CHTWVAR", S_CHTWVAR, nullptr, "écriture d'une variable dans un fichier chantier"},  // vectorbase
+    {u"S_CHTCVAR", S_CHTCVAR, nullptr, "effacement, retablissement, changement de nom de variable"},  // vectorbase
+    {u"S_CHTCMPRS", S_CHTCMPRS, nullptr, "compression d'un fichier chantier"},  // vectorbase
     {u"S_PRJINIT", S_PRJINIT, nullptr, ""},  // vectorbase
     {u"S_PRJDEL", S_PRJDEL, nullptr, ""},  // vectorbase
     {u"S_PRJTIT", S_PRJTIT, nullptr, ""},  // vectorbase
@@ -155,20 +158,20 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_DWLIBRE", S_DWLIBRE, nullptr, ""},  // vectorbase
     {u"S_DVCOPY", S_DVCOPY, nullptr, ""},  // vectorbase
     {u"S_DMAKE", S_DMAKE, nullptr, ""},  // script
-    {u"S_DB256", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DB", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DBC", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DBP", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DBCLIMP", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_DRGV", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_COULEUR", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_COULSUIV", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_COULS256", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_EDRAW", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_VISUDG", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_VCDRAW", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_ZOOMSEL", lisp_non_disponible, nullptr, ""},  // channels
-    {u"S_ZOOMENT", lisp_non_disponible, nullptr, ""},  // channels
+    {u"S_DB256", S_DB256, nullptr, ""},  // channels
+    {u"S_DB", S_DB, nullptr, ""},  // channels
+    {u"S_DBC", S_DBC, nullptr, ""},  // channels
+    {u"S_DBP", S_DBP, nullptr, ""},  // channels
+    {u"S_DBCLIMP", S_DBCLIMP, nullptr, ""},  // channels
+    {u"S_DRGV", S_DRGV, nullptr, ""},  // channels
+    {u"S_COULEUR", S_COULEUR, nullptr, "change la couleur et la surbrillance pour edraw"},  // channels
+    {u"S_COULSUIV", S_COULSUIV, nullptr, "couleur suivante en 16 couleurs"},  // channels
+    {u"S_COULS256", S_COULS256, nullptr, "couleur suivante en 256 couleurs"},  // channels
+    {u"S_EDRAW", S_EDRAW, nullptr, "dessine l'entité C désignée par son entity name"},  // channels
+    {u"S_VISUDG", S_VISUDG, nullptr, ""},  // channels
+    {u"S_VCDRAW", S_VCDRAW, nullptr, ""},  // channels
+    {u"S_ZOOMSEL", S_ZOOMSEL, nullptr, "zoom maxi sur une entité lue par entsel"},  // channels
+    {u"S_ZOOMENT", S_ZOOMENT, nullptr, "zoom maxi sur une entité C"},  // channels
     {u"S_HACHURE", S_HACHURE, nullptr, ""},  // channels
     {u"S_DRAWEXT", lisp_non_disponible, nullptr, ""},  // script
     {u"S_VAINIT", S_VAINIT, nullptr, ""},  // vectorbase
@@ -180,7 +183,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCDELS", S_VCDELS, nullptr, ""},  // vectorbase
     {u"S_VCOMPTE", S_VCOMPTE, nullptr, ""},  // vectorbase
     {u"S_VCTEST", S_VCTEST, nullptr, ""},  // vectorbase
-    {u"S_DIAGBASE", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_DIAGBASE", S_DIAGBASE, nullptr, "compte les couches et applications de la base vectorielle"},  // vectorbase
     {u"S_VCANALYS", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_VCPOINT", S_VCPOINT, nullptr, ""},  // vectorbase
     {u"S_CONTOUR", S_CONTOUR, nullptr, ""},  // vectorbase
@@ -292,8 +295,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_XDTEPURE", S_XDTEPURE, nullptr, ""},  // vectorbase
     {u"S_LINKCONT", lisp_non_disponible, nullptr, ""},  // vectorbase
     {u"S_LINKPROX", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_INICHR", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_INIMOD", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_INICHR", S_INICHR, nullptr, "cherche une variable dans le fichier d'initialisation"},  // vectorbase
+    {u"S_INIMOD", S_INIMOD, nullptr, "modifie une variable dans le fichier d'initialisation"},  // vectorbase
     {u"S_REPINIT", S_REPINIT, nullptr, "Initialisation ou Listage d'un REPERE"},  // polyline
     {u"S_REPDEL", S_REPDEL, nullptr, "Effacement d'un ou de tous les REPERES"},  // polyline
     {u"S_REPTRAN", S_REPTRAN, nullptr, "Transformation des coordonnees d'un POINT ou ENTITE"},  // polyline
