@@ -187,6 +187,9 @@ int main(int, char** argv)
     std::strcpy(pvg->BaseGestion, "C:\\GES\\datas.mdb");
     mprintEnabled = 0;
     if (!g_InitGesUlme()) return 1;
+    // The exchange is measured, not the console: the start-up's mode turns
+    // the text window's output back on.
+    mprintEnabled = 0;
     auto& c = *g_pConnGesUlme;
     c.execute("UPDATE GAFFAIRES SET GOpCode='0';");
     nlohmann::json refus = nlohmann::json::object();
