@@ -5,7 +5,10 @@
 // placement, the database choice, hover help and the choice of what to
 // draw.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/window.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "tavikgen/adresses/ADR.h"
 #include "tavikgen/frame/CAcadFunctions.h"
@@ -625,4 +630,50 @@ TEST_F(Bureau, SelectedAffairsDrawnIntoTheCadHost)
         EXPECT_EQ(d->m_ListAffaires.m_nCurItem, 0);
     }
     CDialWhatToDraw::s_Memoire = 7;
+}
+
+// The portal export asks for the query that lists the affairs to send:
+// Escape keeps "_EnvoiGeofoncier", a typed name is opened as a query.
+TEST_F(Bureau, PortalExportAsksForTheQueryName)
+{
+    shell("CREATE TABLE _EnvoiGeofoncier (REF_ARC TEXT);");
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    {
+        ui::Driver pilote;
+        pilote.command(ID_EXPORT_GEOFONCIER).key(ui::VK_ESCAPE);
+        pilote.run(d->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u);
+        EXPECT_NE(pilote.boxes()[0].text.find(" 0 Affaires envoy\xE9" "es (OK) , 0 en erreurs"), std::string::npos)
+            << pilote.boxes()[0].text;
+    }
+    {
+        ui::Driver pilote;
+        pilote.command(ID_EXPORT_GEOFONCIER)
+            .call([] { ui::Edit(sys::getFocus()).setSel(0, -1); })
+            .type(1000, "Pas_De_Requete")
+            .key(ui::VK_RETURN);
+        pilote.run(d->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u);
+        EXPECT_EQ(pilote.boxes()[0].text.rfind("Probl\xE8me de requ\xE8te ou d'Ouverture de la DATABASE:", 0), 0u)
+            << pilote.boxes()[0].text;
+    }
+}
+
+// Stamping the current affair as modified today; a new affair has no row.
+TEST_F(Bureau, LastModificationDateStampedOnTheCurrentAffair)
+{
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    shell("UPDATE GAFFAIRES SET DAT_DERMOU = 40000 WHERE REF_ARC = '53101';");
+    d->m_Affaire = "$NEW$";
+    EXPECT_EQ(d->UpdateDAT_DERMOU(), 0);
+    d->m_Affaire = "53101";
+    d->m_ModifAffaire = 0;
+    EXPECT_EQ(d->UpdateDAT_DERMOU(), 1);
+    EXPECT_TRUE(d->m_ModifAffaire & 1);
+    const double jour = std::atof(shell("SELECT DAT_DERMOU FROM GAFFAIRES WHERE REF_ARC = '53101';").c_str());
+    const double maintenant = static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;  // day numbers from 1899-12-30
+    EXPECT_LT(std::abs(jour - maintenant), 1.0) << jour;
+    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE DAT_DERMOU = 40000;"), "0\n");
 }
