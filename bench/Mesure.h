@@ -2,11 +2,15 @@
 // process's peak resident memory (VmHWM, kB; -1 when it cannot be read).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <time.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,45 @@ namespace bench {
 inline double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds of CPU time used by the process.
+inline double cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The machine's load average over a minute; -1 when it cannot be read.
+inline double charge()
+{
+    double l = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &l) != 1) l = -1;
+        std::fclose(f);
+    }
+    return l;
+}
+
+struct Temps {
+    double reel, cpu;
+};
+
+// The medians of the real and CPU times of fois runs of f.
+template <class F>
+Temps mediane(F f, int fois = 5)
+{
+    std::vector<double> r, c;
+    for (int i = 0; i < fois; ++i) {
+        const double t0 = now(), c0 = cpu();
+        f();
+        r.push_back(now() - t0);
+        c.push_back(cpu() - c0);
+    }
+    std::sort(r.begin(), r.end());
+    std::sort(c.begin(), c.end());
+    return {r[r.size() / 2], c[c.size() / 2]};
 }
 
 inline long peakKb()

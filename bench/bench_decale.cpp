@@ -33,13 +33,6 @@ constexpr double kTol = 0.0005;
 
 void geosMessage(const char*, ...) {}
 
-double cpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 struct Sommet {
     double x, y, b;
 };
@@ -119,34 +112,6 @@ GEOSGeometry* ligne(GEOSContextHandle_t h, const std::vector<double>& xy)
     return GEOSGeom_createLineString_r(h, s);
 }
 
-struct Temps {
-    double reel, cpu;
-};
-
-template <class F>
-Temps mediane(F f, int fois = 7)
-{
-    std::vector<double> r, c;
-    for (int i = 0; i < fois; ++i) {
-        const double t0 = bench::now(), c0 = cpu();
-        f();
-        r.push_back(bench::now() - t0);
-        c.push_back(cpu() - c0);
-    }
-    std::sort(r.begin(), r.end());
-    std::sort(c.begin(), c.end());
-    return {r[r.size() / 2], c[c.size() / 2]};
-}
-
-double charge()
-{
-    double l = -1;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &l) != 1) l = -1;
-        std::fclose(f);
-    }
-    return l;
-}
 
 }  // namespace
 
@@ -170,13 +135,13 @@ int main(int argc, char** argv)
     _UENT* r = nullptr;
     int sommets = poly_decale(&r, source, nullptr, d, 0, 0, 50);
     GEOSGeom_destroy_r(h, GEOSOffsetCurve_r(h, g, -d, 8, GEOSBUF_JOIN_MITRE, 4));
-    const Temps nous = mediane([&] { sommets = poly_decale(&r, source, nullptr, d, 0, 0, 50); });
+    const bench::Temps nous = bench::mediane([&] { sommets = poly_decale(&r, source, nullptr, d, 0, 0, 50); }, 7);
     GEOSGeometry* o = nullptr;
-    const Temps eux = mediane([&] {
+    const bench::Temps eux = bench::mediane([&] {
         if (o) GEOSGeom_destroy_r(h, o);
         // GEOS offsets positive distances to the left.
         o = GEOSOffsetCurve_r(h, g, -d, 8, GEOSBUF_JOIN_MITRE, 4);
-    });
+    }, 7);
 
     std::vector<Sommet> res;
     for (_UENT* v = ent_poly_premier_vertex(r); v && v->type == T_VERTEX; v = v->suivant)
@@ -187,7 +152,7 @@ int main(int argc, char** argv)
     double hausdorff = -1;
     GEOSHausdorffDistance_r(h, gr, o, &hausdorff);
 
-    std::printf("load average %.1f\n", charge());
+    std::printf("load average %.1f\n", bench::charge());
     std::printf("offset of a %d-vertex polyline, 10%% arcs, look-ahead 50 (GEOS: %zu densified points)\n", n,
                 xy.size() / 2);
     std::printf("  ours %.3f ms real %.3f ms CPU (%d vertices)   GEOS %.3f ms real %.3f ms CPU   ratio %.2f real "
@@ -196,7 +161,7 @@ int main(int argc, char** argv)
                 nous.cpu / eux.cpu, hausdorff);
     std::printf("look-ahead:");
     for (int regard : {0, 3, 10, 50, 200, 1000}) {
-        const Temps t = mediane([&] { poly_decale(&r, source, nullptr, d, 0, 0, regard); });
+        const bench::Temps t = bench::mediane([&] { poly_decale(&r, source, nullptr, d, 0, 0, regard); }, 7);
         std::printf("  %d: %.3f ms (CPU %.3f)", regard, t.reel * 1e3, t.cpu * 1e3);
     }
     std::printf("\npeak memory %ld kB\n", bench::peakKb());

@@ -38,13 +38,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 void geosMessage(const char*, ...) {}
 
-double cpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 using Anneau = std::vector<std::array<int32_t, 2>>;
 
 Anneau etoile(std::mt19937& g, double cx, double cy, double r0, double r1, int n)
@@ -84,34 +77,6 @@ GEOSGeometry* lignes(GEOSContextHandle_t h, double xmin, double xmax, double ymi
     return GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, ls.data(), static_cast<unsigned>(ls.size()));
 }
 
-struct Temps {
-    double reel, cpu;
-};
-
-template <class F>
-Temps mediane(F f, int fois = 5)
-{
-    std::vector<double> r, c;
-    for (int i = 0; i < fois; ++i) {
-        const double t0 = bench::now(), c0 = cpu();
-        f();
-        r.push_back(bench::now() - t0);
-        c.push_back(cpu() - c0);
-    }
-    std::sort(r.begin(), r.end());
-    std::sort(c.begin(), c.end());
-    return {r[r.size() / 2], c[c.size() / 2]};
-}
-
-double charge()
-{
-    double l = -1;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &l) != 1) l = -1;
-        std::fclose(f);
-    }
-    return l;
-}
 
 struct M {
     double x, y1, y2;
@@ -236,7 +201,7 @@ int main(int argc, char** argv)
     const int nl = GEOSGetNumGeometries_r(h, l);
     vc_libere(vc_hachure(c), 2);
     Couche* hc = nullptr;
-    const Temps nous = mediane([&] {
+    const bench::Temps nous = bench::mediane([&] {
         if (hc) vc_libere(hc, 2);
         hc = vc_hachure(c);
     });
@@ -244,7 +209,7 @@ int main(int argc, char** argv)
     // One untimed run.
     GEOSGeom_destroy_r(h, GEOSIntersection_r(h, l, poly));
     GEOSGeometry* x = nullptr;
-    const Temps eux = mediane([&] {
+    const bench::Temps eux = bench::mediane([&] {
         if (x) GEOSGeom_destroy_r(h, x);
         x = GEOSIntersection_r(h, l, poly);
     });
@@ -256,7 +221,7 @@ int main(int argc, char** argv)
     mesure(pieces_geos(h, x), &ng, &lg);
     const long bruts = vc_compte(hc, 0, 0), bruts_geos = GEOSGetNumGeometries_r(h, x);
 
-    std::printf("load average %.1f\n", charge());
+    std::printf("load average %.1f\n", bench::charge());
     std::printf("hatching of a %d-vertex polygon with 5 holes, %d scan lines %.4f m apart\n", sommets, nl, e);
     std::printf("  ours %.1f ms real %.1f ms CPU   GEOSIntersection %.1f ms real %.1f ms CPU   ratio %.2f real "
                 "%.2f CPU\n",

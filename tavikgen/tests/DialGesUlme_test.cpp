@@ -665,15 +665,15 @@ TEST_F(Bureau, LastModificationDateStampedOnTheCurrentAffair)
 {
     CDialGesUlme* d = fenetre();
     ASSERT_NE(d, nullptr);
-    shell("UPDATE GAFFAIRES SET DAT_DERMOU = 40000 WHERE REF_ARC = '53101';");
+    shell("UPDATE GAFFAIRES SET DAT_DERMOU = 40000 WHERE REF_ARC = '53101' COLLATE BINARY;");
     d->m_Affaire = "$NEW$";
     EXPECT_EQ(d->UpdateDAT_DERMOU(), 0);
     d->m_Affaire = "53101";
     d->m_ModifAffaire = 0;
     EXPECT_EQ(d->UpdateDAT_DERMOU(), 1);
     EXPECT_TRUE(d->m_ModifAffaire & 1);
-    const double jour = std::atof(shell("SELECT DAT_DERMOU FROM GAFFAIRES WHERE REF_ARC = '53101';").c_str());
+    const double jour = std::atof(shell("SELECT DAT_DERMOU FROM GAFFAIRES WHERE REF_ARC = '53101' COLLATE BINARY;").c_str());
     const double maintenant = static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;  // day numbers from 1899-12-30
     EXPECT_LT(std::abs(jour - maintenant), 1.0) << jour;
-    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE DAT_DERMOU = 40000;"), "0\n");
+    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE DAT_DERMOU = 40000;"), "0");
 }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kSlot = 9;  // the argument cursor kept for a look-ahead
-
 struct Arg {
     int type = cad::RTNIL;
     void* v = nullptr;
@@ -46,25 +44,6 @@ struct Arg {
         return *static_cast<int32_t*>(v);
     }
 };
-
-Arg suivant()
-{
-    Arg a;
-    a.type = arg_suivant(&a.v);
-    return a;
-}
-
-template <class Test>
-bool prend(Arg& a, Test test)
-{
-    arg_sauve(kSlot);
-    const int nb = arg_nb;
-    a = suivant();
-    if (test(a)) return true;
-    arg_restaure(kSlot);
-    arg_nb = nb;
-    return false;
-}
 
 int mauvais(const char16_t* fonction)
 {
@@ -119,7 +98,7 @@ int S_REDRAW()
 {
     Arg a;
     int tout = 0;
-    if (prend(a, [](const Arg& x) { return x.court(); })) tout = a.s();
+    if (arg_prend(a, [](const Arg& x) { return x.court(); })) tout = a.s();
     sd_ini(0, tout);
     ed_redraw();
     S_LIMITES();
@@ -148,13 +127,13 @@ void GRCLEAR()
 
 int S_GRDRAW()
 {
-    const Arg de = suivant();
+    const Arg de = arg_lu<Arg>();
     if (!de.point()) return mauvais(u"S_GRDRAW");
     const CPoint3d p1 = de.p();
-    const Arg a = suivant();
+    const Arg a = arg_lu<Arg>();
     if (!a.point()) return mauvais(u"S_GRDRAW");
     const CPoint3d p2 = a.p();
-    const Arg c = suivant();
+    const Arg c = arg_lu<Arg>();
     if (!c.court()) return mauvais(u"S_GRDRAW");
     tavik_draw* t = cible();
     if (t && c.s() != 0) sd_couleur(t, c.s());
@@ -166,14 +145,14 @@ int S_GRVECS()
 {
     tavik_draw* t = cible();
     for (;;) {
-        Arg a = suivant();
+        Arg a = arg_lu<Arg>();
         if (a.court()) {
             if (t) sd_couleur(t, a.s());
-            a = suivant();
+            a = arg_lu<Arg>();
         }
         if (!a.point()) break;
         const CPoint3d p1 = a.p();
-        const Arg b = suivant();
+        const Arg b = arg_lu<Arg>();
         if (!b.point()) break;
         segment(t, p1, b.p());
     }
@@ -182,11 +161,11 @@ int S_GRVECS()
 
 int S_GRCIRCLE()
 {
-    const Arg c = suivant();
+    const Arg c = arg_lu<Arg>();
     if (!c.court()) return mauvais(u"S_GRCIRCLE");
-    const Arg centre = suivant();
+    const Arg centre = arg_lu<Arg>();
     if (!centre.point()) return mauvais(u"S_GRCIRCLE");
-    const Arg rayon = suivant();
+    const Arg rayon = arg_lu<Arg>();
     if (!rayon.nombre()) return mauvais(u"S_GRCIRCLE");
     if (tavik_draw* t = cible()) {
         sd_couleur(t, c.s());
@@ -197,25 +176,25 @@ int S_GRCIRCLE()
 
 int S_GRTEXT()
 {
-    const Arg texte = suivant();
+    const Arg texte = arg_lu<Arg>();
     if (texte.type != cad::RTSTR || !texte.v) return mauvais(u"S_GRTEXT");
     const std::string s = static_cast<const char*>(texte.v);
-    const Arg point = suivant();
+    const Arg point = arg_lu<Arg>();
     if (!point.point()) return mauvais(u"S_GRTEXT");
     const CPoint3d p = point.p();
-    const Arg rotation = suivant();
+    const Arg rotation = arg_lu<Arg>();
     if (!rotation.nombre()) return mauvais(u"S_GRTEXT");
     const double rot = rotation.n();
-    const Arg couleur = suivant();
+    const Arg couleur = arg_lu<Arg>();
     if (!couleur.court()) return mauvais(u"S_GRTEXT");
     const int col = couleur.s();
     double reels[3] = {0, 0, 1.0};  // height, obliquing angle, width factor
     int modes[2] = {0, 0};
     Arg a;
     int k = 0;
-    for (; k < 3 && prend(a, [](const Arg& x) { return x.reel(); }); ++k) reels[k] = a.r();
+    for (; k < 3 && arg_prend(a, [](const Arg& x) { return x.reel(); }); ++k) reels[k] = a.r();
     if (k == 3)
-        for (int m = 0; m < 2 && prend(a, [](const Arg& x) { return x.court(); }); ++m) modes[m] = a.s();
+        for (int m = 0; m < 2 && arg_prend(a, [](const Arg& x) { return x.court(); }); ++m) modes[m] = a.s();
     if (tavik_draw* t = cible()) {
         if (col != 0) sd_couleur(t, col);
         sd_texte(t, p, s.c_str(), reels[0], rot, reels[2], modes[0], modes[1], reels[1]);
@@ -225,9 +204,9 @@ int S_GRTEXT()
 
 int S_COULEUR()
 {
-    const Arg c = suivant();
+    const Arg c = arg_lu<Arg>();
     if (!c.court()) return mauvais(u"S_COULEUR");
-    const Arg p = suivant();
+    const Arg p = arg_lu<Arg>();
     if (!p.court()) return mauvais(u"S_COULEUR");
     ed_couleur(c.s(), p.s());
     return cad::retVoid();
@@ -239,7 +218,7 @@ int S_COULS256() { return cad::retInt(ed_couleur_suivante(256)); }
 
 int S_EDRAW()
 {
-    const Arg a = suivant();
+    const Arg a = arg_lu<Arg>();
     _UENT* r = a.type == cad::RTENAME && a.v ? recordDe(a.v) : nullptr;
     if (r) {
         ed_entite(r);
@@ -252,15 +231,15 @@ int S_EDRAW()
 
 int S_ZOOMSEL()
 {
-    const Arg a = suivant();
+    const Arg a = arg_lu<Arg>();
     if (a.type != cad::RTENAME || !a.v) return mauvais(u"S_ZOOMSEL");
     cad::AdsName nom;
     std::memcpy(nom, a.v, sizeof nom);
     double facteur = 1.0;
     int hauteurAussi = 1;
     Arg o;
-    if (prend(o, [](const Arg& x) { return x.reel(); })) facteur = o.r();
-    if (prend(o, [](const Arg& x) { return x.court(); })) hauteurAussi = o.s();
+    if (arg_prend(o, [](const Arg& x) { return x.reel(); })) facteur = o.r();
+    if (arg_prend(o, [](const Arg& x) { return x.court(); })) hauteurAussi = o.s();
 
     VariablesGardees gardees;
     _UENT* r = recordDe(nom);
@@ -309,7 +288,7 @@ int S_ZOOMSEL()
 
 int S_ZOOMENT()
 {
-    const Arg a = suivant();
+    const Arg a = arg_lu<Arg>();
     if (a.type != cad::RTENAME || !a.v) return mauvais(u"S_ZOOMENT");
     _UENT* r = recordDe(a.v);
     if (!r) return cad::retNil();

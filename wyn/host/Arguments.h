@@ -46,6 +46,29 @@ int arg_suivant_entite(cad::AdsName nom);
 // Slots 0 to 9: 1, or 0 for another slot.
 int arg_sauve(int slot);
 int arg_restaure(int slot);
+
+// The next argument into a (any view with members type and v).
+template <class A>
+A arg_lu()
+{
+    A a;
+    a.type = arg_suivant(&a.v);
+    return a;
+}
+
+// The next argument into a when test takes it; otherwise the cursor stays
+// on it for the next fetch (kept in slot 9 meanwhile).
+template <class A, class Test>
+bool arg_prend(A& a, Test test)
+{
+    arg_sauve(9);
+    const int nb = arg_nb;
+    a = arg_lu<A>();
+    if (test(a)) return true;
+    arg_restaure(9);
+    arg_nb = nb;
+    return false;
+}
 // Where a node's value lies for its code: a string narrowed in place, a
 // binary chunk in a static buffer (16-bit length, at most 195 bytes), any
 // other value where it is. Null for a null value.

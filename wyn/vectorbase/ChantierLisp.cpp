@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kSlot = 9;  // the argument cursor kept for a look-ahead
-
 struct Arg {
     int type = cad::RTNIL;
     void* v = nullptr;
@@ -35,29 +33,8 @@ struct Arg {
     const char* s() const { return static_cast<const char*>(v); }
 };
 
-Arg suivant()
-{
-    Arg a;
-    a.type = arg_suivant(&a.v);
-    return a;
-}
-
-// The next argument when the test takes it; otherwise the cursor stays on
-// it for the next fetch.
-template <class Test>
-bool prend(Arg& a, Test test)
-{
-    arg_sauve(kSlot);
-    const int nb = arg_nb;
-    a = suivant();
-    if (test(a)) return true;
-    arg_restaure(kSlot);
-    arg_nb = nb;
-    return false;
-}
-
-bool texteOptionnel(Arg& a) { return prend(a, [](const Arg& x) { return x.texte(); }); }
-bool entierOptionnel(Arg& a) { return prend(a, [](const Arg& x) { return x.entier(); }); }
+bool texteOptionnel(Arg& a) { return arg_prend(a, [](const Arg& x) { return x.texte(); }); }
+bool entierOptionnel(Arg& a) { return arg_prend(a, [](const Arg& x) { return x.entier(); }); }
 
 int mauvais(const char16_t* fonction)
 {
@@ -116,7 +93,7 @@ int S_CHTLOAD()
 
 int S_CHTNEW()
 {
-    const Arg nom = suivant();
+    const Arg nom = arg_lu<Arg>();
     if (!nom.texte()) return mauvais(u"S_CHTNEW");
     const std::string neuf = nom.s();
     Arg m;
@@ -168,10 +145,10 @@ int S_CHTRVAR()
     Arg a;
     int maxi = 0;
     if (entierOptionnel(a)) maxi = a.i();
-    const Arg section = suivant();
+    const Arg section = arg_lu<Arg>();
     if (!section.texte()) return 1;
     const std::string sec = coupe(section.s(), 19);
-    const Arg nom = suivant();
+    const Arg nom = arg_lu<Arg>();
     if (!nom.texte()) return 1;
     const std::string n = coupe(nom.s(), 254);
     const char* tampon = nullptr;
@@ -196,10 +173,10 @@ int S_CHTWVAR()
 
 int S_CHTCVAR()
 {
-    const Arg section = suivant();
+    const Arg section = arg_lu<Arg>();
     if (!section.texte()) return mauvais(u"S_CHTCVAR");
     const std::string sec = coupe(section.s(), 19);
-    const Arg nom = suivant();
+    const Arg nom = arg_lu<Arg>();
     if (!nom.texte()) return mauvais(u"S_CHTCVAR");
     const std::string n = coupe(nom.s(), 254);
     Arg a;
@@ -225,7 +202,7 @@ int S_INICHR()
 {
     std::string t[4];
     for (std::string& x : t) {
-        const Arg a = suivant();
+        const Arg a = arg_lu<Arg>();
         if (!a.texte()) return mauvais(u"S_INICHR");
         x = a.s();
     }
@@ -242,20 +219,20 @@ int S_INIMOD()
 {
     std::string fichier, lettres;
     for (std::string* x : {&fichier, &lettres}) {
-        const Arg a = suivant();
+        const Arg a = arg_lu<Arg>();
         if (!a.texte()) return mauvais(u"S_INIMOD");
         *x = a.s();
     }
     if (fichier.empty()) fichier = "TAVIK";
     if (lettres.empty()) lettres = "R";
     if (!nomReglagesValide("S_INIMOD", fichier)) return cad::retNil();
-    const Arg section = suivant();
+    const Arg section = arg_lu<Arg>();
     if (!section.texte()) return cad::retNil();
     const std::string sec = section.s();
-    const Arg cle = suivant();
+    const Arg cle = arg_lu<Arg>();
     if (!cle.texte()) return cad::retNil();
     const std::string k = cle.s();
-    const Arg v = suivant();
+    const Arg v = arg_lu<Arg>();
     // Numbers written with the C rules, whatever the locale.
     std::string valeur;
     if (v.texte()) valeur = coupe(v.s(), 499);
@@ -272,7 +249,7 @@ int S_DIAGBASE()
     Arg a;
     int numero = 0, couches = 0;
     if (entierOptionnel(a)) numero = a.i();
-    if (prend(a, [](const Arg& x) { return x.type == cad::RTREAL && x.v; }))
+    if (arg_prend(a, [](const Arg& x) { return x.type == cad::RTREAL && x.v; }))
         couches = static_cast<int>(*static_cast<double*>(a.v));
     prj_liste(numero, couches);
     return cad::retVoid();
