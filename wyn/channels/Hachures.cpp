@@ -21,6 +21,7 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/drafting/Utilitaires.h"
+#include "wyn/vectorbase/BaseLisp.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Stockage.h"
@@ -399,21 +400,12 @@ int S_HACHURE()
 {
     void* valeur = nullptr;
     const int genre = arg_suivant(&valeur);
-    ent_handle hd = {0, 0};
-    if (valeur && genre == cad::RTENAME) std::memcpy(hd, valeur, sizeof hd);
-    else if (valeur && (genre == cad::RTSHORT || genre == cad::RTLONG)) {
-        hd[1] = genre == cad::RTSHORT ? *static_cast<const int16_t*>(valeur) : *static_cast<const int32_t*>(valeur);
-    }
-    if (hd[1] == 0 || hd[1] == -1 || (genre != cad::RTENAME && genre != cad::RTSHORT && genre != cad::RTLONG)) {
+    void* r = vc_arg_lisp(genre, valeur);
+    if (r == VC_ARG_ABSENT || r == VC_ARG_TYPE) {
         char g[] = "A";
         return ads_erreur_paramW(u"S_HACHURE", g, 0);
     }
-    void* r = eh_record(hd);
-    if (rec_type(r, 81) != 'Q') {
-        ut_alerte("Erreur Vectorielle :", "Une couche est demandée...");
-        char g[] = "A";
-        return ads_erreur_paramW(u"S_HACHURE", g, 0);
-    }
+    if (!r || rec_type(r, 81) != 'Q') return vc_err_arg(81);
     Couche* h = vc_hachure(static_cast<Couche*>(r));
     if (!h) return 1;
     ent_handle nom;
