@@ -13,6 +13,8 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/SymbolesDemande.h"
@@ -21,6 +23,7 @@
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/PolyTavik.h"
+#include "wyn/tests/Python.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
@@ -215,6 +218,72 @@ TEST_F(Intersection, FacesMasksAndMergedAttributes)
     EXPECT_EQ(xdata, attendu);
     const std::map<int, std::string> vide = {{0, "."}, {1, "."}, {2, "v"}, {3, "v"}, {4, "(none)"}};
     EXPECT_EQ(vides, vide);
+}
+
+}  // namespace
+
+namespace {
+
+// SVCINTERS in the console host, output 2: a square with its diagonal,
+// written by python3-ezdxf on the layer "RESEAU", made the base
+// (TSTPOSEBASE); the result is the base's application, no source. The
+// lines drawn (chains stopped at forks, no closed face polyline), read
+// back by ezdxf as segments, are the network's edges, each once; one
+// block a face.
+TEST(IntersectionConsole, SvcintersDrawsTheFacesEdgesAsLines)
+{
+    const std::string racine = tavik::test::rootPath();
+    const std::string dxf = racine + "/inters.dxf", sortie = racine + "/inters_out.dxf";
+    int rc = -1;
+    std::string out = tavik::test::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, ezdxf\n"
+         "d = ezdxf.new('R2000')\n"
+         "d.blocks.new('APPBASE')\n"
+         "m = d.modelspace()\n"
+         "for a, b in [((0, 0), (10, 0)), ((10, 0), (10, 10)), ((10, 10), (0, 10)), ((0, 10), (0, 0)),\n"
+         "             ((0, 0), (10, 10))]:\n"
+         "    m.add_line(a, b, dxfattribs={'layer': 'RESEAU'})\n"
+         "d.saveas(sys.argv[1])\n",
+         sys::hostPath(dxf)},
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    tavik::test::writeHostFile(racine + "/inters.scr", "(tstposebase)\nSVCINTERS\n2\nAPPBASE\n\n\n\n\n");
+    out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/inters.scr", "-o", sortie}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("BASE 5"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Probleme"), std::string::npos) << out;
+    // Every segment of the drawn lines and polylines off "RESEAU", its
+    // ends ordered, sorted; and the count of block inserts (one a face).
+    const std::string segments = python(
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "segs, blocs = [], 0\n"
+        "for e in d.modelspace():\n"
+        "    t = e.dxftype()\n"
+        "    if t == 'INSERT': blocs += 1\n"
+        "    if t == 'TAVIKPOLY':\n"
+        "        if [x.value for x in e.xtags if x.code == 8] == ['RESEAU']: continue\n"
+        "        ps = [[x.value for x in e.xtags if x.code == 10]]\n"
+        "    elif t not in ('LINE', 'LWPOLYLINE', 'POLYLINE') or e.dxf.layer == 'RESEAU': continue\n"
+        "    elif t == 'LINE': ps = [[e.dxf.start, e.dxf.end]]\n"
+        "    elif t == 'LWPOLYLINE': ps = [list(e.get_points('xy'))]\n"
+        "    else: ps = [[v.dxf.location for v in e.vertices]]\n"
+        "    for p in ps:\n"
+        "        for a, b in zip(p, p[1:]):\n"
+        "            a, b = sorted([(round(a[0], 4), round(a[1], 4)), (round(b[0], 4), round(b[1], 4))])\n"
+        "            segs.append('%g %g %g %g' % (a[0], a[1], b[0], b[1]))\n"
+        "print('\\n'.join(sorted(segs)))\n"
+        "print('blocs', blocs)\n",
+        sortie);
+    EXPECT_EQ(segments,
+              "0 0 0 10\n"
+              "0 0 10 0\n"
+              "0 0 10 10\n"
+              "0 10 10 10\n"
+              "10 0 10 10\n"
+              "blocs 2\n");
 }
 
 }  // namespace
