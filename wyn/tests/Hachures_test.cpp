@@ -385,9 +385,11 @@ TEST_F(Hachures, EscapeWithProgressLeavesNoLayer)
 }
 
 int alertes = 0;
-int compteAlerte(sys::Hwnd, std::string_view, std::string_view, unsigned)
+std::string derniereAlerte;
+int compteAlerte(sys::Hwnd, std::string_view texte, std::string_view, unsigned)
 {
     ++alertes;
+    derniereAlerte = texte;
     return sys::IDOK;
 }
 
@@ -424,6 +426,7 @@ TEST_F(Hachures, LispHachureWantsALayer)
     cad::relRb(args);
     sys::setMessageBoxHandler(avant);
     EXPECT_EQ(alertes, 1);
+    EXPECT_EQ(derniereAlerte, "Erreur Vectorielle : \nUne couche est demandée...");
     EXPECT_EQ(vc_nom_temp(nom, "_HACH", 'D'), 0);
 }
 
