@@ -178,11 +178,11 @@ int ImporteFichierCommunes(const std::string& fichier, std::vector<std::string>*
     // The office connection lets the temporary database go (a connection
     // holds few attached databases), then it is removed.
     try {
-        const std::string fichier = sys::hostPath(temp);
+        const std::string hote = sys::hostPath(temp);
         std::string schema;
         db::Recordset r = g_pConnGesUlme->execute("PRAGMA database_list");
         for (; !r.eof(); r.moveNext())
-            if (r.field("file").value().text() == fichier) schema = r.field("name").value().text();
+            if (r.field("file").value().text() == hote) schema = r.field("name").value().text();
         r.close();
         if (schema.rfind("tavik_db", 0) == 0) g_pConnGesUlme->execute("DETACH DATABASE " + schema);
     } catch (const db::Error&) {

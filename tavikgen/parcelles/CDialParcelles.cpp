@@ -84,11 +84,6 @@ void remplaceTout(std::string& s, const std::string& de, const std::string& par)
     for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
 }
 
-std::string derniers(const std::string& s, std::size_t n)
-{
-    return s.size() <= n ? s : s.substr(s.size() - n);
-}
-
 std::string aide(int id, const std::string& ref)
 {
     switch (id) {

@@ -147,10 +147,11 @@ TEST_F(Parcelles, NumberListsAndRanges)
                   c.numeros)
             << c.tape;
         // The first parcel keeps its record; the new ones have no centroid.
-        if (std::strcmp(c.tape, "12A") != 0)
+        if (std::strcmp(c.tape, "12A") != 0) {
             EXPECT_EQ(shell("SELECT NUM_PAR, CENT_X, CENT_Y FROM GPARCELLES WHERE \"INDEX\"=100001;"),
                       std::string(c.tape) == "7" ? "7|618350|6754480" : "12|618350|6754480")
                 << c.tape;
+        }
         EXPECT_EQ(shell("SELECT count(*) FROM GPARCELLES WHERE REF_ARC='AF-1234' COLLATE BINARY AND NUM_PAR NOT IN "
                         "(7,12,112,113) AND (CENT_Y IS NOT NULL AND CENT_Y<>0);"),
                   "0")

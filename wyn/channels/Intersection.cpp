@@ -143,9 +143,9 @@ void intersection()
     std::vector<Application*> sources;
     for (int i = 1; i <= 4; ++i) {
         std::string r;
-        char invite[200];
-        std::snprintf(invite, sizeof invite, "Nom du Symbole Couche %d (Vide si Fin) <%s> ?", i, inters_sources[i - 1]);
-        if (!demande(invite, r)) return;
+        char question[200];
+        std::snprintf(question, sizeof question, "Nom du Symbole Couche %d (Vide si Fin) <%s> ?", i, inters_sources[i - 1]);
+        if (!demande(question, r)) return;
         if (!r.empty()) std::snprintf(inters_sources[i - 1], 33, "%s", r.c_str());
         STR::Majuscules(inters_sources[i - 1]);
         if (std::strlen(inters_sources[i - 1]) < 2 && sources.size() >= 2) break;

@@ -116,9 +116,9 @@ bool calcule(const std::vector<const CPolyArc3D*>& anneaux, hachures_calcul& c, 
                     if (!reserve.ajoute(trunc4(X), p1.y + t * (p2.y - p1.y), p1.z + t * (p2.z - p1.z))) return false;
                 }
             } else {
-                const double f = arc.fleche(), cx = arc.m_Centre.x, cy = arc.m_Centre.y, r = arc.m_Rayon;
+                const double fl = arc.fleche(), cx = arc.m_Centre.x, cy = arc.m_Centre.y, r = arc.m_Rayon;
                 const double alpha = arc.acentre(), beta0 = arc.m_GisDebut;
-                const double lo = std::max(cx - r + 1e-6, xmin - f), hi = std::min(cx + r - 1e-6, xmax + f);
+                const double lo = std::max(cx - r + 1e-6, xmin - fl), hi = std::min(cx + r - 1e-6, xmax + fl);
                 for (double k = std::floor(lo / pas);; k += 1) {
                     const double X = k * pas + phase;
                     if (!(X < hi)) break;

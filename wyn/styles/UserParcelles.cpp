@@ -251,13 +251,13 @@ int CWauUserTraite::cmdContour()
             }
             if (a_hauteur && !label.empty()) {
                 if (hauteur < 0.01) hauteur = 0.01;
-                _UENT* t = est_texte(texte_centro) ? e_vers_texte(nullptr, texte_centro) : nullptr;
-                if (t) {
-                    ecrit_chaine(t, 1, label);
-                    ecrit_reel(t, 40, hauteur);
-                    ecrit_chaine(t, 8, (couche + "_TXT").substr(0, 63));
-                    TraiteEntite(t, cible, option, nullptr);
-                    e_libere(&t);
+                _UENT* txt = est_texte(texte_centro) ? e_vers_texte(nullptr, texte_centro) : nullptr;
+                if (txt) {
+                    ecrit_chaine(txt, 1, label);
+                    ecrit_reel(txt, 40, hauteur);
+                    ecrit_chaine(txt, 8, (couche + "_TXT").substr(0, 63));
+                    TraiteEntite(txt, cible, option, nullptr);
+                    e_libere(&txt);
                 }
             }
         }

@@ -85,7 +85,9 @@ void execute(const std::string& prefixe, const std::vector<Cas>& cas)
         ASSERT_NE(r, std::string::npos);
         ASSERT_NE(rf, std::string::npos);
         if (getenv("BASELISP_TRACE")) std::cout << cas[i].ligne << " => " << segment.substr(r + 3, rf - r - 3) << "\n";
-        if (cas[i].reponse != "*") EXPECT_EQ(normalise(segment.substr(r + 3, rf - r - 3)), cas[i].reponse);
+        if (cas[i].reponse != "*") {
+            EXPECT_EQ(normalise(segment.substr(r + 3, rf - r - 3)), cas[i].reponse);
+        }
         for (const std::string& l : cas[i].lignes) EXPECT_NE(segment.find(l), std::string::npos) << l;
         std::vector<std::string> alertes;
         for (size_t p = segment.find("Wyn : "); p != std::string::npos; p = segment.find("Wyn : ", p + 1)) {

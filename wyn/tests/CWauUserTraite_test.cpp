@@ -789,8 +789,8 @@ TEST_F(User, ParcelContours)
     }
     // A centroid without a section: reported, the run ends.
     g_type = 1;
-    cadastre_crochets.parc_lit = [](_UENT*, CCentroParc* c) {
-        c->commune = 7;
+    cadastre_crochets.parc_lit = [](_UENT*, CCentroParc* centro) {
+        centro->commune = 7;
         return 1;
     };
     {

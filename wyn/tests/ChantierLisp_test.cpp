@@ -187,9 +187,9 @@ TEST(ChantierLisp, ChantierRunNewChantierAndSettings)
     // Every project, then the current one only.
     const size_t d0 = out.find("\nDIAG0"), d1 = out.find("\nDIAG1"), fin = out.find("\nDIAGFIN");
     ASSERT_TRUE(d0 != std::string::npos && d1 != std::string::npos && fin != std::string::npos) << out;
-    auto projets = [](const std::string& t) {
+    auto projets = [](const std::string& texte) {
         size_t n = 0;
-        for (size_t p = t.find("***** projet n"); p != std::string::npos; p = t.find("***** projet n", p + 1)) ++n;
+        for (size_t p = texte.find("***** projet n"); p != std::string::npos; p = texte.find("***** projet n", p + 1)) ++n;
         return n;
     };
     EXPECT_EQ(projets(out.substr(d0, d1 - d0)), 2u) << out;

@@ -30,6 +30,7 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/channels/Listes.h"
+#include "wyn/tests/Impression.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Valeurs.h"
@@ -81,17 +82,8 @@ std::vector<int> couleurs(const std::vector<Seg>& s)
     return c;
 }
 
-std::string imprime;
-int capture(const char* format, ...)
-{
-    va_list a;
-    va_start(a, format);
-    char t[1000];
-    std::vsnprintf(t, sizeof t, format, a);
-    va_end(a);
-    imprime += t;
-    return 1;
-}
+using impression::capture;
+using impression::imprime;
 
 std::string oracle(const std::string& fichier)
 {

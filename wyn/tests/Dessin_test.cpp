@@ -33,6 +33,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/tests/Impression.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
@@ -99,17 +100,8 @@ std::string oracle(const std::vector<std::string>& args)
     return out;
 }
 
-std::string imprime;
-int capture(const char* format, ...)
-{
-    va_list a;
-    va_start(a, format);
-    char t[1000];
-    std::vsnprintf(t, sizeof t, format, a);
-    va_end(a);
-    imprime += t;
-    return 1;
-}
+using impression::capture;
+using impression::imprime;
 
 // The view's height (VIEWSIZE) and the display sizes from it.
 void vue(double hauteur)

@@ -23,6 +23,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/tests/Impression.h"
 #include "wyn/vectorbase/Variables.h"
 
 namespace {
@@ -58,17 +59,8 @@ std::string genres(const tavik_draw& e)
     return s;
 }
 
-std::string imprime;
-int capture(const char* format, ...)
-{
-    va_list a;
-    va_start(a, format);
-    char t[1000];
-    std::vsnprintf(t, sizeof t, format, a);
-    va_end(a);
-    imprime += t;
-    return 1;
-}
+using impression::capture;
+using impression::imprime;
 
 cad::ResBuf* pt(double x, double y) { return cad::rbPoint(cad::RTPOINT, x, y, 0); }
 cad::ResBuf* pt3(double x, double y, double z) { return cad::rbPoint(cad::RT3DPOINT, x, y, z); }

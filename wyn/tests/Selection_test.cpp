@@ -307,7 +307,9 @@ TEST_F(Selection, SetOptionsCopyDeleteAndFlags)
         Couche* cible = vc_init("CIBLE", "*", "*", nullptr, 0);
         EXPECT_EQ(vc_sel_oui(c, cont, -1, 2, 0, k.copie ? cible : nullptr, k.supprime, k.drapeaux), 1);
         EXPECT_EQ(vc_compte(c, 0, 0), k.restent);
-        if (k.restent == 2) EXPECT_EQ((v->dg[0] & 8) != 0, k.selectionne);
+        if (k.restent == 2) {
+            EXPECT_EQ((v->dg[0] & 8) != 0, k.selectionne);
+        }
         EXPECT_EQ(vc_compte(cible, 0, 0), k.copie ? 1 : 0);
         if (k.copie) {
             Vecteur* cp = vc_premier(cible);

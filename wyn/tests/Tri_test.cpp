@@ -357,8 +357,11 @@ TEST_F(Tri, FaceLinksFollowTheMovedFaces)
     for (Vecteur* v = vc_premier(c); v; v = vect_suivant(c, v), ++vus) {
         Vecteur* l[3];
         std::memcpy(l, liens(v), sizeof l);
-        for (Vecteur* x : l)
-            if (x) EXPECT_TRUE(x->marque == MARQUE_VIVANT && (vect_couche(x) == c || x == dehors));
+        for (Vecteur* x : l) {
+            if (x) {
+                EXPECT_TRUE(x->marque == MARQUE_VIVANT && (vect_couche(x) == c || x == dehors));
+            }
+        }
         EXPECT_EQ(avant[points(v)], (std::vector<std::string>{nom(l[0]), nom(l[1]), nom(l[2])}));
     }
     EXPECT_EQ(vus, 60);

@@ -189,9 +189,9 @@ int traite(Vecteur* v, void* p)
         }
     }
     if (!trouve) {
-        const int r = entre(ep, v);
+        const int rc = entre(ep, v);
         ep->index.param = nullptr;
-        return r;
+        return rc;
     }
     ep->index.param = nullptr;
     switch (ep->mode) {
