@@ -561,7 +561,7 @@ int essai_basic(int statut)
     return statut;
 }
 const b2c_fonc table_essai[] = {
-    {"TESTB", 0, essai_basic, ""}, {"FOPEN", 0, essai_basic, ""}, {"", 0, nullptr, ""}};
+    {"TESTB", 0, essai_basic, ""}, {"FOPEN", 0, essai_basic, "", true}, {"", 0, nullptr, ""}};
 
 TEST_F(User, BasicBytesAndAllowList)
 {
