@@ -351,21 +351,21 @@ int CWauUserTraite::cmdForme()
     }
     if (polyligne(courant) && o == 's') {
         double w = reel(courant, 42);
-        double decalages[2] = {0, 0};
-        bool lu_w = false;
-        for (double& d : decalages) {
+        double a[2] = {0, 0}, b[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
             const char* v = LitValeur();
             const std::string t = v ? v : "";
             const size_t etoile = t.find('*');
-            const double a = fundal::atofC(t.c_str());
-            const double b = etoile == std::string::npos ? 0 : fundal::atofC(t.c_str() + etoile + 1);
-            if (b != 0 && (vide(w) || w == 0) && !lu_w) {
-                lu_w = true;
-                w = 0;
-                LitDouble(&w);
-            }
-            d = a + b * (vide(w) ? 0 : w);
+            a[k] = fundal::atofC(t.c_str());
+            b[k] = etoile == std::string::npos ? 0 : fundal::atofC(t.c_str() + etoile + 1);
         }
+        // The width follows both offsets, whichever of them needs it.
+        if ((b[0] != 0 || b[1] != 0) && (vide(w) || w == 0)) {
+            w = 0;
+            LitDouble(&w);
+        }
+        if (vide(w)) w = 0;
+        const double decalages[2] = {a[0] + b[0] * w, a[1] + b[1] * w};
         _UENT* bords[2] = {nullptr, nullptr};
         bool echec = decalages[0] == 0 && decalages[1] == 0;
         for (int k = 0; k < 2 && !echec; ++k) {
@@ -374,8 +374,8 @@ int CWauUserTraite::cmdForme()
             if (!bords[k]) echec = true;
         }
         if (echec) {
-            for (_UENT*& b : bords)
-                if (b) e_libere(&b);
+            for (_UENT*& x : bords)
+                if (x) e_libere(&x);
             ecrit_court(courant, 62, COULEUR_ERREUR);
             if (contexte) ++contexte->marquees;
             return 1;
