@@ -643,10 +643,21 @@ void cartolgn::draw_hatch_autocad(const unsigned char* rec, std::vector<CPolyArc
             } fermeture{lien};
             ProjetTemporaire projet("$chatch");
             Couche* contour = lien.record && projet.p ? vc_contour_cree(lien.record, 1, projet.p) : nullptr;
+            // The layer's box first: most of the model space lies outside it,
+            // and far points are never turned into base units.
+            double dmin[3] = {0, 0, 0}, dmax[3] = {-1, -1, -1};
+            if (contour) {
+                int32_t bmin[3], bmax[3];
+                if (vc_etendue(contour, bmin, bmax, 1, 0) && bmin[0] <= bmax[0]) {
+                    prj_base_vers_pt(dmin, bmin, projet.p);
+                    prj_base_vers_pt(dmax, bmax, projet.p);
+                }
+            }
             auto inclus = [&](const cad::Point3& p) {
+                if (!contour || p.x < dmin[0] || p.x > dmax[0] || p.y < dmin[1] || p.y > dmax[1]) return false;
                 int32_t ipt[3];
                 const double q[3] = {p.x, p.y, p.z};
-                return contour && prj_pt_vers_base(ipt, q, projet.p) && vc_pinclus(contour, ipt) == 1;
+                return prj_pt_vers_base(ipt, q, projet.p) && vc_pinclus(contour, ipt) == 1;
             };
             cad::Database* db = base ? base : cad::workingDatabase();
             cad::ObjectPtr<cad::BlockTableRecord> espaceModele(db ? db->modelSpaceId() : cad::ObjectId(),
