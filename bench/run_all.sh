@@ -7,7 +7,8 @@
 # adjustment, approximate coordinates, fits) run each alone in its process,
 # RUNS times (3 unless set), so that the peak memory is their own. Every
 # figure is a median of real time, except where a program keeps its own
-# (the hatch: the best of 5 against shapely's best of 3; the channels and
+# (the hatch: the best of 5 against shapely's best of 3; the carto
+# hatching: our best of 3 against one shapely run; the channels and
 # the office database: one run each, each side in its own process; the
 # web layer: its own medians; the vector base: the median of 3 grid walks,
 # one scan).
@@ -15,7 +16,7 @@
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
 #       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
-#       hatch, canaux, gesulme, adresses, web
+#       hatch, hachures, canaux, gesulme, adresses, web
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
 # queries, not its own default of 10,000: its brute-force scans, which grow
 # with the queries, would take about 12 minutes (the ratios are per query).
@@ -34,7 +35,7 @@ runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
-  bench_poly bench_vectorbase cad_hatch_bench bench_canaux bench_gesulme bench_adresses bench_web >/dev/null
+  bench_poly bench_vectorbase cad_hatch_bench bench_hachures bench_canaux bench_gesulme bench_adresses bench_web >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
@@ -302,6 +303,31 @@ try:
                 ratio(float(a.group(1)), float(b.group(1))))
         else:
             missing("hatch against shapely", "needs python3-shapely")
+
+    if want("hachures"):
+        # The carto lines' scan-line hatching against shapely's intersection
+        # of the same lines and polygon; then the island search of render mode 6.
+        r = subprocess.run([sys.executable, os.path.join("bench", "hachures_peer.py"), os.path.dirname(bench)],
+                           capture_output=True, text=True)
+        seen = 0
+        for m in re.finditer(r"^SHAPELY (\d+) segments (\d+) seconds ([0-9.]+) peak_kB (\d+) \| ours ([0-9.]+) s (\d+) kB"
+                             r" .*sets agree (\w+)", r.stdout, re.M):
+            n, segs, t, kb, ours, okb, agree = m.groups()
+            seen += 1
+            row("carto hatch lines, %s-vertex polygon with holes (%s segments%s)" % (
+                    "{:,}".format(int(n)), "{:,}".format(int(segs)), "" if agree == "True" else ", SETS DIFFER"),
+                ms(float(ours) * 1000), ms(float(t) * 1000) + " shapely", ratio(float(ours), float(t)),
+                "%.0f / %.0f MiB peak" % (int(okb) / 1024, int(kb) / 1024))
+        if not seen:
+            missing("carto hatch lines against shapely", "needs python3-shapely")
+        r = subprocess.run([os.path.join(bench, "bench_hachures"), work, "islands"], capture_output=True, text=True)
+        m = re.search(r"^ISLANDS .* hatches (\d+) islands (\d+) seconds ([0-9.]+) per_contour_ms ([0-9.]+) peak_kB (\d+)",
+                      r.stdout, re.M)
+        if m:
+            row("carto HATCH islands, 1,000 contours over 100,000 texts (%s islands)" % "{:,}".format(int(m.group(2))),
+                ms(float(m.group(3)) * 1000), "—", "—", "%.0f MiB peak" % (int(m.group(5)) / 1024))
+        else:
+            missing("carto HATCH islands", "bench_hachures gave nothing")
 
     if want("canaux"):
         # Channel files against the CAD host's DXF reader and writer and ezdxf.

@@ -9,6 +9,7 @@
 #include "platform/cad/ResBuf.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/Operations.h"
+#include "wyn/channels/Pose.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Basic.h"
 #include "wyn/host/Services.h"
@@ -76,6 +77,14 @@ double ent_poly_surface(_UENT*, double* perimetre, double, int)
 }
 int ent_poly_inverse(_UENT*) { return 0; }
 _UENT* ent_coupe(_UENT*, double, const double*, int) { return nullptr; }
+// Along the x axis, so that a walk goes on to its caps.
+int ent_point_a_distance(_UENT*, double d, double, double p[3], double* g)
+{
+    p[0] = d;
+    p[1] = p[2] = 0;
+    if (g) *g = 0;
+    return 1;
+}
 int poly_decale(_UENT** r, _UENT*, const double*, double, double, int, int)
 {
     if (r) *r = nullptr;
@@ -90,5 +99,6 @@ void* vc_point(void*, const int32_t*, const char*, int, double, double, int* n, 
     return nullptr;
 }
 int vc_pinclus(void*, const int32_t*) { return 0; }
+int vc_pose(void*, _UENT*, int, double, double) { return -1; }
 Couche* vc_contour_cree(_UENT*, int, Projet*) { return nullptr; }
 _UENT* vc_contour(Couche*, const int32_t*, int) { return nullptr; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 
+#include <strings.h>
+
 #include "fundal/console/console.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/SessionBasic.h"
@@ -85,6 +87,14 @@ const b2c_fonc* b2c_cherche(const char* nom, int* comparaisons)
     }
     if (comparaisons) *comparaisons = n;
     return trouve;
+}
+
+bool b2c_fonc_risque(const char* nom)
+{
+    if (!nom) return true;
+    for (const b2c_fonc* f = g_table; f->nom && *f->nom; ++f)
+        if (f->risque && strcasecmp(f->nom, nom) == 0) return true;
+    return false;
 }
 
 int b2c_appel(const char* nom)

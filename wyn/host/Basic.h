@@ -26,11 +26,14 @@ struct b2c_fonc {
     std::uint8_t mode;        // 1: needs the CAD program
     int (*fonction)(int);     // takes the status, returns the new one
     char desc[64];
+    // Touches files, folders, devices or processes: never called from a
+    // style's user string (project data, possibly from outside).
+    bool risque = false;
 };
 
 constexpr int nb_b2c_foncs = 282;
-// Whether a row touches files, folders, devices or processes (listed beside
-// the table): such rows are never called from a style's user string.
+// Whether the row of that name (case ignored) in the table in service is
+// flagged risque; false for a name without a row.
 bool b2c_fonc_risque(const char* nom);
 // The table, in table order, ended by a row whose name is "".
 extern const b2c_fonc b2c_foncs[];

@@ -312,6 +312,36 @@ _UENT* ent_divise_arcs(_UENT* r, double fleche)
     return r;
 }
 
+// --- Point at a distance.
+
+int ent_point_a_distance(_UENT* r, double distance, double tolerance, double point[3], double* gisement)
+{
+    CPolyArc3D p;
+    e_contexte_poly c{};
+    e_poly_ouvre(&c, r, 3, &p, nullptr);
+    struct Fermeture {
+        e_contexte_poly& c;
+        ~Fermeture() { e_poly_ferme(&c); }
+    } fermeture{c};
+    if (!c.etat) return 0;
+    CPoint3d pt;
+    double dans = 0;
+    CPolyVertex* v = p.ptAtdist(nullptr, distance, tolerance, 0, &pt, &dans);
+    if (!v) return 0;
+    double g = 0;
+    CPolyVertex* n = p.suivant(v);
+    if (dans > 0 && pt.dist2dTo(v->m_Pt) < 1e-9) {
+        if (CPolyVertex* b = p.precedent(v)) g = CArc3d(b, v->m_Pt).m_GisFin;
+    } else if (n) {
+        g = CArc3d(v, n->m_Pt).GisAtDist(dans);
+    }
+    point[0] = pt.x;
+    point[1] = pt.y;
+    point[2] = pt.z;
+    if (gisement) *gisement = g;
+    return 1;
+}
+
 // --- Cut at a distance or a point.
 
 namespace {

@@ -133,6 +133,11 @@ int pt_proche_direction(double pied[3], double valeurs[3], const double a[3], co
 // ent_pt_proche along a direction: the first segment met in chain order.
 _UENT* ent_pt_proche_g(_UENT* record, const double p[3], double tolerance, double direction, double* pied,
                        double* abscisse, double* decalage, double* depuis_debut, int mode);
+// The point at a plan distance along a polyline record, opened as the
+// plug-in's polyline (ptAtdist within the tolerance), and the tangent
+// bearing there (at a segment's end, that segment's end bearing): 1, or 0
+// when the record opens to no polyline.
+int ent_point_a_distance(_UENT* polyligne, double distance, double tolerance, double point[3], double* gisement);
 // The cut at a distance (point null; negative: from the end) or at the
 // point within |d|: the second part (a new POLYLINE), the cut vertex in
 // insert-only mode (mode >= 10), or null. Lines, arcs, circles and

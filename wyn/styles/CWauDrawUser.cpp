@@ -54,15 +54,19 @@ int CWauDrawUser::TraiteEntite(_UENT* record, cad::Database*, int, const char*)
     cartolgn t(*dessinateur);
     t.set_ligne(chaine(record, 6));
     t.set_calque(chaine(record, 8));
-    if (polyligne(courant)) {
-        CPolyArc3D p;
-        e_contexte_poly c{};
-        e_poly_ouvre(&c, courant, 255, &p, nullptr);
-        const int r = lgndraw(&t, &p, 1);
-        e_poly_ferme(&c);
-        return r;
-    }
+    if (courant) return dessineCourant(t, 1);
     return objet ? waudraw(&t, objet) : 0;
+}
+
+int CWauDrawUser::dessineCourant(cartolgn& t, int marque)
+{
+    // A current entity that is not a polyline opens to nothing: nothing drawn.
+    CPolyArc3D p;
+    e_contexte_poly c{};
+    e_poly_ouvre(&c, courant, 255, &p, nullptr);
+    const int r = c.etat ? lgndraw(&t, &p, marque) : 0;
+    e_poly_ferme(&c);
+    return r;
 }
 
 int CWauDrawUser::Commande()
@@ -111,15 +115,11 @@ int CWauDrawUser::dessineAutre(bool de)
         return 1;
     }
     const int marque = static_cast<int>(dessinateur->options & 1);
-    if (!polyligne(courant)) {
+    if (!courant) {
         if (objet) resultat = lgndraw(&t, objet, marque);
         return 1;
     }
-    CPolyArc3D p;
-    e_contexte_poly c{};
-    e_poly_ouvre(&c, courant, 255, &p, nullptr);
-    lgndraw(&t, &p, marque);
-    e_poly_ferme(&c);
+    dessineCourant(t, marque);
     return 1;
 }
 

@@ -31,6 +31,7 @@ public:
 
 private:
     int dessineAutre(bool de);
+    int dessineCourant(cartolgn& t, int marque);
     int couleur();
     int calques();
     int ltypes();

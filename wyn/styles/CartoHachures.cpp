@@ -3,6 +3,8 @@
 // contour.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
+#include "wyn/channels/Contours.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Invites.h"
@@ -25,6 +29,10 @@
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/styles/hachures.h"
 #include "wyn/styles/tligne_compilee.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Integration.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Variables.h"
 
 using namespace tligne;
@@ -85,17 +93,6 @@ struct GardeGenerales {
     GardeGenerales(const GardeGenerales&) = delete;
     GardeGenerales& operator=(const GardeGenerales&) = delete;
 };
-
-// Even-odd inclusion of a plan point in rings of points.
-bool dedans(const std::vector<std::vector<CPoint3d>>& anneaux, double x, double y)
-{
-    bool in = false;
-    for (const auto& r : anneaux)
-        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-            if ((r[i].y > y) != (r[j].y > y) && x < (r[j].x - r[i].x) * (y - r[i].y) / (r[j].y - r[i].y) + r[i].x)
-                in = !in;
-    return in;
-}
 
 // A record shaped like 302 for the AutoCAD paths of 301.
 std::vector<unsigned char> record302(const char* motif, const char* opt, int bits, double retrait)
@@ -411,8 +408,11 @@ void Hachurage::maillage(double E)
     gpr_acad* r = d.rendu;
     try {
         GardeGenerales garde;
+        ProjetTemporaire projet("$chatch");
+        Couche* travail = projet.p ? vc_init("$chatch", "*", "", "", 1, projet.p) : nullptr;
+        if (!travail) return;
         std::vector<std::vector<CPoint3d>> anx;
-        size_t vecteurs = 0;
+        int vecteurs = 0;
         const double corde = d.parametres ? d.parametres->tolerance : 0.02;
         for (CPolyArc3D* a : anneaux.v) {
             if (a->nbVertex() < 2) continue;
@@ -420,13 +420,22 @@ void Hachurage::maillage(double E)
             CPolyArc3D* x = retrait(a, E * d.echelles[cartolgn::T], g);
             std::unique_ptr<CPolyArc3D> copie(x->nouveau());
             copie->copyVertexFrom(x);
+            // Worked in the ring's own plane: the corners go out through the
+            // renderer's frame.
+            copie->setMatrice(nullptr, 0);
             copie->divise_arcs(corde);
             std::vector<CPoint3d> pts;
             for (CPolyVertex* v = copie->head(); v; v = v->next()) {
                 v->m_Bulge = 0;
                 pts.push_back(v->m_Pt);
             }
-            vecteurs += pts.size();
+            copie->setClosed(true);
+            e_contexte_poly lien{};
+            e_acad_lie(&lien, copie.get(), 3, nullptr);
+            if (lien.record) vecteurs += std::abs(vc_integre_entite(lien.record, travail));
+            // The record is this fill's own: the closing frees it.
+            e_poly_garde(&lien, 1);
+            e_poly_ferme(&lien);
             anx.push_back(std::move(pts));
         }
         if (vecteurs < 3) return;
@@ -443,10 +452,18 @@ void Hachurage::maillage(double E)
             }
         } remplissage{r->contexte ? r->traits : nullptr, r->traits ? r->traits->fillType() : cad::FillType::Never};
         for (const maille_face& t : faces) {
-            const double cx = t.p[0].x / 3 + t.p[1].x / 3 + t.p[2].x / 3;
-            const double cy = t.p[0].y / 3 + t.p[1].y / 3 + t.p[2].y / 3;
-            if (!dedans(anx, cx, cy)) continue;
-            const cad::Point3 coins[3] = {hote(t.p[0]), hote(t.p[1]), hote(t.p[2])};
+            // The centroid in base units, each third truncated toward zero.
+            int32_t ip[3][3];
+            for (int k = 0; k < 3; ++k) {
+                const double q[3] = {t.p[k].x, t.p[k].y, t.p[k].z};
+                prj_pt_vers_base(ip[k], q, projet.p);
+            }
+            const int32_t centre[3] = {ip[0][0] / 3 + ip[1][0] / 3 + ip[2][0] / 3,
+                                       ip[0][1] / 3 + ip[1][1] / 3 + ip[2][1] / 3, 0};
+            if (vc_pinclus(travail, centre) <= 0) continue;
+            CPoint3d monde[3] = {t.p[0], t.p[1], t.p[2]};
+            mat_applique_tableau(r->repere, monde, 3);
+            const cad::Point3 coins[3] = {hote(monde[0]), hote(monde[1]), hote(monde[2])};
             if (r->contexte && r->geometrie) {
                 r->traits->setFillType(cad::FillType::Always);
                 r->geometrie->polygon(3, coins);
@@ -556,7 +573,7 @@ void cartolgn::draw_hatch_autocad(const unsigned char* rec, std::vector<CPolyArc
         const std::string opt = taille > 60 ? texteRecord(rec, 60, taille) : std::string();
         const bool ecran = rendu->contexte != nullptr;
         cad::Hatch* h = hatch.get();
-        const CPolyArc3D* premier = nullptr;
+        CPolyArc3D* premier = nullptr;
         for (size_t i = 0; i < anneaux.size(); ++i) {
             CPolyArc3D* a = anneaux[i];
             if (a->nbVertex() < 2) continue;
@@ -612,11 +629,36 @@ void cartolgn::draw_hatch_autocad(const unsigned char* rec, std::vector<CPolyArc
             const bool textes = tous || opt.find('T') != std::string::npos;
             const bool blocs = tous || opt.find('B') != std::string::npos;
             const bool attributs = tous || opt.find('A') != std::string::npos;
-            CPoint3dArray pts;
-            premier->listePoints(pts, parametres ? parametres->tolerance : 0.02);
-            std::vector<std::vector<CPoint3d>> contour(1);
-            for (int k = 0; k < pts.length(); ++k) contour[0].push_back(pts[k]);
-            auto inclus = [&](const cad::Point3& p) { return contour[0].size() > 2 && dedans(contour, p.x, p.y); };
+            // The contour of the first ring, turned clockwise, in a project
+            // of its own.
+            std::unique_ptr<CPolyArc3D> sens(premier->nouveau());
+            sens->copyVertexFrom(premier);
+            if (sens->getArea() < -1.0) sens->einvsens(0, nullptr, nullptr);
+            e_contexte_poly lien{};
+            e_acad_lie(&lien, sens.get(), 1, nullptr);
+            e_poly_garde(&lien, 1);
+            struct Lien {
+                e_contexte_poly& c;
+                ~Lien() { e_poly_ferme(&c); }
+            } fermeture{lien};
+            ProjetTemporaire projet("$chatch");
+            Couche* contour = lien.record && projet.p ? vc_contour_cree(lien.record, 1, projet.p) : nullptr;
+            // The layer's box first: most of the model space lies outside it,
+            // and far points are never turned into base units.
+            double dmin[3] = {0, 0, 0}, dmax[3] = {-1, -1, -1};
+            if (contour) {
+                int32_t bmin[3], bmax[3];
+                if (vc_etendue(contour, bmin, bmax, 1, 0) && bmin[0] <= bmax[0]) {
+                    prj_base_vers_pt(dmin, bmin, projet.p);
+                    prj_base_vers_pt(dmax, bmax, projet.p);
+                }
+            }
+            auto inclus = [&](const cad::Point3& p) {
+                if (!contour || p.x < dmin[0] || p.x > dmax[0] || p.y < dmin[1] || p.y > dmax[1]) return false;
+                int32_t ipt[3];
+                const double q[3] = {p.x, p.y, p.z};
+                return prj_pt_vers_base(ipt, q, projet.p) && vc_pinclus(contour, ipt) == 1;
+            };
             cad::Database* db = base ? base : cad::workingDatabase();
             cad::ObjectPtr<cad::BlockTableRecord> espaceModele(db ? db->modelSpaceId() : cad::ObjectId(),
                                                                cad::OpenMode::Read);

@@ -94,31 +94,6 @@ CPoint3d tourne(const CPoint3d& p, const CPoint3d& centre, double delta)
     return CPoint3d(centre.x + c * dx - s * dy, centre.y + s * dx + c * dy, p.z);
 }
 
-// The point at a plan distance along a polyline record (its arcs
-// followed) and the tangent bearing there; the last vertex past the end.
-void point_a(_UENT* p, double d, CPoint3d& pt, double& gisement)
-{
-    _UENT* v = premier_vertex(p);
-    pt.setVide();
-    gisement = 0;
-    double cumul = 0;
-    for (; v; v = vertex_suivant(v)) {
-        pt = CPoint3d(v->v.pt[0], v->v.pt[1], v->v.pt[2]);
-        _UENT* n = vertex_suivant(v);
-        if (!n) break;
-        CArc3d arc(pt, CPoint3d(n->v.pt[0], n->v.pt[1], n->v.pt[2]), v->v.renflement);
-        const double l = arc.len();
-        if (cumul + l + 0.0002 >= d) {
-            const double t = std::min(std::max(d - cumul, 0.0), l);
-            arc.ptAtDist(t, pt);
-            gisement = arc.GisAtDist(t);
-            return;
-        }
-        gisement = arc.GisAtDist(l);
-        cumul += l;
-    }
-}
-
 // A polyline record through the points (bulges given or 0), closed on request.
 _UENT* polyligne_de(const std::vector<CPoint3d>& pts, double renflement, bool ferme)
 {
@@ -188,9 +163,9 @@ int CWauUserTraite::cmdBlocs()
             epuise("items");
             break;
         }
-        CPoint3d p;
-        double gisement = 0;
-        point_a(courant, std::max(d, 0.0), p, gisement);
+        double q[3], gisement = 0;
+        if (!ent_point_a_distance(courant, std::max(d, 0.0), 0.0002, q, &gisement)) break;
+        const CPoint3d p(q[0], q[1], q[2]);
         ecrit_point(ins, 10, p);
         if (a('T')) ecrit_reel(ins, 50, gisement);
         if (!place_libre(p, tolerance)) continue;
@@ -376,21 +351,21 @@ int CWauUserTraite::cmdForme()
     }
     if (polyligne(courant) && o == 's') {
         double w = reel(courant, 42);
-        double decalages[2] = {0, 0};
-        bool lu_w = false;
-        for (double& d : decalages) {
+        double a[2] = {0, 0}, b[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
             const char* v = LitValeur();
             const std::string t = v ? v : "";
             const size_t etoile = t.find('*');
-            const double a = fundal::atofC(t.c_str());
-            const double b = etoile == std::string::npos ? 0 : fundal::atofC(t.c_str() + etoile + 1);
-            if (b != 0 && (vide(w) || w == 0) && !lu_w) {
-                lu_w = true;
-                w = 0;
-                LitDouble(&w);
-            }
-            d = a + b * (vide(w) ? 0 : w);
+            a[k] = fundal::atofC(t.c_str());
+            b[k] = etoile == std::string::npos ? 0 : fundal::atofC(t.c_str() + etoile + 1);
         }
+        // The width follows both offsets, whichever of them needs it.
+        if ((b[0] != 0 || b[1] != 0) && (vide(w) || w == 0)) {
+            w = 0;
+            LitDouble(&w);
+        }
+        if (vide(w)) w = 0;
+        const double decalages[2] = {a[0] + b[0] * w, a[1] + b[1] * w};
         _UENT* bords[2] = {nullptr, nullptr};
         bool echec = decalages[0] == 0 && decalages[1] == 0;
         for (int k = 0; k < 2 && !echec; ++k) {
@@ -399,8 +374,8 @@ int CWauUserTraite::cmdForme()
             if (!bords[k]) echec = true;
         }
         if (echec) {
-            for (_UENT*& b : bords)
-                if (b) e_libere(&b);
+            for (_UENT*& x : bords)
+                if (x) e_libere(&x);
             ecrit_court(courant, 62, COULEUR_ERREUR);
             if (contexte) ++contexte->marquees;
             return 1;
@@ -635,29 +610,14 @@ int CWauUserTraite::cmdU()
                 x = n;
                 continue;
             }
-            const double theta = 4 * std::atan(std::fabs(b));
-            const CPoint3d p(x->v.pt[0], x->v.pt[1], x->v.pt[2]), q(n->v.pt[0], n->v.pt[1], n->v.pt[2]);
-            const double corde = std::hypot(q.x - p.x, q.y - p.y);
-            const double rayon = corde / (2 * std::sin(theta / 2));
-            const double fleche = rayon * (1 - std::cos(theta / 2));
-            if (theta + 1e-12 < lim || fleche < 0.01) {
+            const CArc3d arc(CPoint3d(x->v.pt[0], x->v.pt[1], x->v.pt[2]), CPoint3d(n->v.pt[0], n->v.pt[1], n->v.pt[2]), b);
+            if (std::fabs(arc.acentre()) + 1e-12 < lim || arc.fleche() < 0.01) {
                 x = n;
                 continue;
             }
-            // The middle of the arc: off the chord's middle by the sagitta, on
-            // the side the bulge gives.
-            const double g = p.gisTo(q);
-            const CPoint3d milieu = p.polar(g, corde / 2).polar(g - (b > 0 ? _100rd : -_100rd), fleche);
-            _UENT* m = e_insere(2, x, nullptr);
-            if (!m) break;
-            e_copie(m, x, 0);
-            m->v.pt[0] = milieu.x;
-            m->v.pt[1] = milieu.y;
-            m->v.pt[2] = (p.z + q.z) / 2;
-            m->v.drapeaux = 0;
-            const double demi = std::tan(theta / 8) * (b > 0 ? 1 : -1);
-            x->v.renflement = demi;
-            m->v.renflement = demi;
+            // Cut at its middle; the walk goes on from the same vertex.
+            _UENT* m = ent_coupe(x, arc.len() / 2, nullptr, 10);
+            if (!m || m == x || m == n) break;
             ++ajouts;
             if (++items_ > limite_items) epuise("items");
         }

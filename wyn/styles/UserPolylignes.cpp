@@ -1,17 +1,25 @@
 // User commands on polyline pieces and altitudes: E, j, h, i, l, ZV, ea.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fundal/strings/NumText.h"
+#include "fundal/strings/STR.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/channels/Operations.h"
+#include "wyn/channels/Pose.h"
+#include "wyn/host/Poignees.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/styles/UserInterne.h"
+#include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/Unites.h"
 
 using namespace wauuser;
 
@@ -48,6 +56,17 @@ bool dans(const std::string& liste, int valeur)
     for (char c : liste)
         if (c >= '0' && c <= '9' && c - '0' == valeur) return true;
     return false;
+}
+
+// The base vector a vertex was linked to by a fit (its registry number in
+// the vertex's spare bytes), null when none lives there.
+Vecteur* vecteur_lie(const _UENT* x)
+{
+    int64_t numero = 0;
+    std::memcpy(&numero, x->v.extra, sizeof numero);
+    if (numero < 0x1000 || !poignee_valide(numero, GENRE_POIGNEE_RECORD)) return nullptr;
+    auto* v = static_cast<Vecteur*>(poignee_objet(numero, GENRE_POIGNEE_RECORD));
+    return v && v->marque == MARQUE_VIVANT && v->type != 0 ? v : nullptr;
 }
 
 }  // namespace
@@ -213,6 +232,28 @@ int CWauUserTraite::cmdAltitudes()
         const double z = dernier_centroide[2];
         if (z == 0 || vide(z)) return 1;
         for (_UENT* x = premier_vertex(courant); x; x = vertex_suivant(x)) x->v.pt[2] = z;
+    } else if (mode[0] == 'F') {
+        v = LitValeur();
+        const std::string filtre = v ? v : "";
+        for (_UENT* x = premier_vertex(courant); x; x = vertex_suivant(x)) {
+            Vecteur* vect = vecteur_lie(x);
+            if (!vect) continue;
+            const int base = vc_type_base(vect->type);
+            Couche* c = vect_couche(vect);
+            if ((base != VC_LIGNE && base != VC_ARC) || !c || !STR::Teste_ASCII(c->nom, filtre.c_str(), nullptr))
+                continue;
+            int32_t ip[2][3];
+            std::memcpy(ip, reinterpret_cast<const char*>(vect) + offsetof(Vecteur, pts), sizeof ip);
+            _UENT* n = vertex_suivant(x);
+            for (const auto& i : ip) {
+                double e[3];
+                prj_base_vers_pt(e, i, vect_projet(vect));
+                if (e[2] == 0) continue;
+                for (_UENT* s : {x, n})
+                    if (s && std::fabs(s->v.pt[0] - e[0]) <= 3 * 0.0001 && std::fabs(s->v.pt[1] - e[1]) <= 3 * 0.0001)
+                        s->v.pt[2] = e[2];
+            }
+        }
     }
     return 1;
 }
@@ -224,6 +265,7 @@ int CWauUserTraite::cmdPose()
     const std::string nom = v ? v : "";
     double altitude = 0;
     LitDouble(&altitude);
-    TrouveApplication(nom.c_str());
+    Application* appli = TrouveApplication(nom.c_str());
+    if (appli) vc_pose(appli, courant, 1, altitude, 0);
     return 1;
 }

@@ -67,6 +67,20 @@ TEST(BasicTable, EveryNameFoundWithinTenComparisonsExactCaseOnly)
     EXPECT_EQ(b2c_cherche(nullptr), nullptr);
 }
 
+// The rows that reach files, folders, devices or processes carry the flag
+// that keeps them from the styles' user strings; the others do not.
+TEST(BasicTable, RowsReachingFilesOrProcessesAreFlagged)
+{
+    b2c_table_installe(nullptr);
+    int flagged = 0;
+    for (int i = 0; i < nb_b2c_foncs; ++i) flagged += b2c_foncs[i].risque;
+    EXPECT_EQ(flagged, 54);
+    for (const char* nom : {"FOPEN", "fopen", "FWRITE", "DIR", "CMD", "COMMAND", "DCOPY", "WAULOAD", "BDSAVE", "MSGBOX"})
+        EXPECT_TRUE(b2c_fonc_risque(nom)) << nom;
+    for (const char* nom : {"RIEN", "RETACAD", "EMOD", "STRUPR", "ZZZZ", ""}) EXPECT_FALSE(b2c_fonc_risque(nom)) << nom;
+    EXPECT_TRUE(b2c_fonc_risque(nullptr));
+}
+
 TEST(BasicTable, UnknownAndRefusedCalls)
 {
     b2c_table_installe(nullptr);

@@ -1,6 +1,7 @@
 // The drawing interpreter: its own keys on the drawer and the renderer,
 // the object bound to a record on first need and written back at the end,
 // nested drawings, and a line's user text run by waudraw.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "platform/cad/Database.h"
 #include "platform/sys/encoding.h"
+#include "wyn/channels/Entites.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/CPolyArc3D.h"
@@ -17,6 +19,7 @@
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/Rendu.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/styles/wau_jeu.h"
 
@@ -33,7 +36,7 @@ protected:
         p->Normalise();
         p->facteur = 0.5;
         dialcarto_ecran = p;
-        rendu = std::make_unique<gpr_acad>();
+        rendu = std::make_unique<Rendu>();
         d = std::make_unique<cartolgn>(rendu.get());
         d->parametres = p;
         d->base = &db;
@@ -56,7 +59,7 @@ protected:
         return u.resultat;
     }
     cad::Database db;
-    std::unique_ptr<gpr_acad> rendu;
+    std::unique_ptr<Rendu> rendu;
     dialcarto* p = nullptr;
     std::unique_ptr<cartolgn> d;
     CPolyArc3D poly;
@@ -139,6 +142,73 @@ TEST_F(DrawUser, StopAndBaseCommandsOnTheBoundObject)
     EXPECT_EQ(sys::fromUtf16(poly.layer()), "BATI");
 }
 
+
+// Drawing with another carto line: without a current entity the object,
+// with one the current entity's geometry (nothing when it is no polyline).
+TEST_F(DrawUser, DrawingWithAnotherLine)
+{
+    Wauload(d.get());
+    ASSERT_GT(cartolgn(p).ajoute_tligne("TRAIT", "CARTO", "3,1000!1,100", 1), 0);
+    auto trace = [&]() {
+        rendu->trace_chemin();
+        std::string t;
+        for (const auto& r : rendu->runs)
+            for (const auto& q : r.pts) t += texte(std::round(q.x * 1e6) / 1e6) + "," + texte(std::round(q.y * 1e6) / 1e6) + " ";
+        rendu->runs.clear();
+        return t;
+    };
+    const struct {
+        const char* user;
+        int resultat;   // the drawing result
+        std::string trace;
+    } cas[] = {
+        {"!de=TRAIT", 1, "0,0 10,0 10,5 "},
+        // An unknown line draws nothing and gives 0.
+        {"!de=NULLE", 0, ""},
+        // With a current entity: its geometry, the result left.
+        {"!j=1,2!de=TRAIT", 1, "0,0 10,0 "},
+        {"!j=1,2!de=NULLE", 1, ""},
+        // A current insert opens to no polyline: nothing.
+        {"!W=ARBRE,CAL!de=TRAIT", 1, ""},
+        // «e» draws the object through waudraw, whatever is current.
+        {"!e=TRAIT", 1, "0,0 10,0 10,5 "},
+        {"!j=1,2!e=TRAIT|X", 1, "0,0 10,0 10,5 "},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(lance(c.user), c.resultat);
+        EXPECT_EQ(trace(), c.trace);
+    }
+    // Emission draws the current entity (or the object) with the record's
+    // line; other record types are not drawn.
+    _UENT* emis = e_alloc(1, nullptr);
+    type(emis, "POLYLINE");
+    std::string t = "TRAIT";
+    e_write(emis, 6, t.data());
+    t = "EMIS";
+    e_write(emis, 8, t.data());
+    _UENT* point = e_alloc(1, nullptr);
+    type(point, "POINT");
+    {
+        CWauDrawUser u(d.get(), &poly);
+        EXPECT_EQ(u.TraiteEntite(emis, nullptr, 1, nullptr), 1);
+        EXPECT_EQ(trace(), "0,0 10,0 10,5 ");
+        u.Init("!j=1,2");
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        EXPECT_EQ(u.TraiteEntite(emis, nullptr, 1, nullptr), 1);
+        EXPECT_EQ(trace(), "0,0 10,0 ");
+        EXPECT_EQ(u.TraiteEntite(point, nullptr, 1, nullptr), 0);
+        EXPECT_EQ(trace(), "");
+        // The line is the record's.
+        t = "NULLE";
+        e_write(emis, 6, t.data());
+        EXPECT_EQ(u.TraiteEntite(emis, nullptr, 1, nullptr), 0);
+        EXPECT_EQ(trace(), "");
+    }
+    e_libere(&emis);
+    e_libere(&point);
+}
 
 // A line's user text run by waudraw; nested drawings end at their depth.
 TEST_F(DrawUser, LineUserTextThroughWaudraw)

@@ -23,6 +23,8 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/channels/Pose.h"
+#include "platform/cad/Editor.h"
 #include "wyn/host/Basic.h"
 #include "wyn/script/B2cListes.h"
 #include "wyn/host/Services.h"
@@ -35,6 +37,7 @@
 #include "wyn/tests/StylesAides.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/XData.h"
 
@@ -158,8 +161,10 @@ class Essai : public CWauUserTraite {
 public:
     using CWauUserTraite::CWauUserTraite;
     std::vector<std::string> emis;
+    std::vector<double> rotations;
     int TraiteEntite(_UENT* r, cad::Database* c, int, const char* options) override
     {
+        rotations.push_back(r->e.angles[0]);
         emis.push_back(chaine(r) + (options && *options ? " opt=" + std::string(options) : "") +
                        (c ? " cible=" + std::to_string(reinterpret_cast<std::uintptr_t>(c) & 0xFFF) : ""));
         return 1;
@@ -265,6 +270,13 @@ TEST_F(User, TableOfStrings)
              return r;
          },
          "INSERT 8=0 2=B 62=10 10=10,20 | ATTRIB 8=0 2=T 1=a 62=5 10=12,18 | ATTRIB 8=0 2=U 1=b 62=5 10=12,16", 0, ""},
+        // On a polyline: the vertices, which carry no colour, are passed over.
+        {"!x=-62,A5", [] {
+             _UENT* r = polyligne({{{0, 0, 0, 0}}, {{1, 0, 0, 0}}});
+             court(r, 62, 13);
+             return r;
+         },
+         "POLYLINE 8=0 62=10 | VERTEX(0,0) | VERTEX(1,0)", 0, ""},
         {"!x=62,A5", [] {
              _UENT* r = insert("B", {{"T", "a"}});
              court(r, 62, 13);
@@ -342,6 +354,31 @@ TEST_F(User, TableOfStrings)
              return t;
          },
          "INSERT 8=T 2=ARBRE 10=5,6 | ATTRIB 8=0 2=NUM 1=12 10=5,6", 0, ""},
+        // Bands: the polyline and its offset, closed; both offsets 0 or a
+        // failed offset mark the polyline.
+        {"!c=s,0,1", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,0) | VERTEX(10,0) | VERTEX(10,-1) | VERTEX(0,-1) | VERTEX(0,0)", 0, ""},
+        {"!c=s,1*1,2", [] {
+             _UENT* r = polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}});
+             reel(r, 42, 0.5);
+             return r;
+         },
+         "POLYLINE 8=0 | VERTEX(0,-1.5) | VERTEX(10,-1.5) | VERTEX(10,-2) | VERTEX(0,-2) | VERTEX(0,-1.5)", 0, ""},
+        // Without a group 42 the width is the value after both offsets.
+        {"!c=s,0*1,1*1,0.25", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,-0.25) | VERTEX(10,-0.25) | VERTEX(10,-1.25) | VERTEX(0,-1.25) | VERTEX(0,-0.25)", 0, ""},
+        {"!c=s,0*1,1,0.25", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,-0.25) | VERTEX(10,-0.25) | VERTEX(10,-1) | VERTEX(0,-1) | VERTEX(0,-0.25)", 0, ""},
+        {"!c=s,0,0", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 62=230 | VERTEX(0,0) | VERTEX(10,0)", 0, ""},
+        // The head polyline offset by the factor times the current width
+        // (positive: on the right).
+        {"!l=0.5!d=2", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,-1) | VERTEX(10,-1)", 0, ""},
+        {"!l=0.5!d=", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,-0.5) | VERTEX(10,-0.5)", 0, ""},
+        {"!l=-0.5!d=2", [] { return polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,1) | VERTEX(10,1)", 0, ""},
         // Displacement along the rotation.
         {"!d=2x,1", [] { return insert("B", {}); }, "INSERT 8=0 2=B 10=14,21", 0, ""},
     };
@@ -382,6 +419,19 @@ TEST_F(User, CircleShapeAgainstShapely)
     EXPECT_LT(r[1], 1e-3);
     for (_UENT* v = u.courant->suivant; v && v->type == T_VERTEX; v = v->suivant)
         EXPECT_NEAR(std::hypot(v->v.pt[0] - 10, v->v.pt[1] - 20), 2, 1e-9);
+}
+
+TEST_F(User, BandAlongABentPolylineAgainstShapely)
+{
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, 6, 0, 0}}, {{3, 9, 0, 0}}}));
+    Essai u(p, "!c=s,0,1.5", nullptr, 1, 0);
+    u.Traite();
+    ASSERT_TRUE(u.courant);
+    ASSERT_NE(u.courant, p);
+    const std::vector<double> r = nombres(oracle("user_oracle.py", "BANDE 1.5 0 0 10 0 10 6 3 9\n" + anneau(u.courant)));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_GT(r[0], 20);
+    EXPECT_LT(r[1], 1e-6);
 }
 
 TEST_F(User, OtherShapes)
@@ -466,6 +516,30 @@ TEST_F(User, BlocksAlongAPolyline)
     ASSERT_TRUE(u.courant);
     EXPECT_EQ(un(u.courant), "INSERT 8=0 2=ARBRE 10=0,0");
     ASSERT_TRUE(xd_lit(u.courant, "K"));
+}
+
+// T: each block turned along the polyline, its arcs followed; a place at a
+// segment's end takes that segment's end bearing.
+TEST_F(User, BlocksTurnAlongTheSegmentsAndArcs)
+{
+    // A straight 10, then a half circle of radius 5 about (10, 5), counter-
+    // clockwise through (15, 5).
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{10, 0, 1, 0}}, {{10, 10, 0, 0}}}));
+    Essai u(p, "!B=ARBRE,T,5,0", nullptr, 1, 0);
+    u.Traite();
+    ASSERT_EQ(u.emis.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const double d = 5.0 * static_cast<double>(k), t = d <= 10 ? 0 : (d - 10) / 5;
+        const double x = d <= 10 ? d : 10 + 5 * std::sin(t), y = d <= 10 ? 0 : 5 - 5 * std::cos(t);
+        EXPECT_EQ(u.emis[k], "INSERT 8=0 2=ARBRE 10=" + n6(x) + "," + n6(y));
+        EXPECT_NEAR(std::remainder(u.rotations[k] - t, 2 * M_PI), 0, 1e-9);
+    }
+    // Without T the blocks keep no rotation.
+    Essai w(p, "!B=ARBRE,,5,0", nullptr, 1, 0);
+    w.Traite();
+    ASSERT_EQ(w.rotations.size(), 6u);
+    for (double r : w.rotations) EXPECT_TRUE(r == 0 || r == _RVIDE) << r;
 }
 
 TEST_F(User, BlockStepCapped)
@@ -561,7 +635,7 @@ int essai_basic(int statut)
     return statut;
 }
 const b2c_fonc table_essai[] = {
-    {"TESTB", 0, essai_basic, ""}, {"FOPEN", 0, essai_basic, ""}, {"", 0, nullptr, ""}};
+    {"TESTB", 0, essai_basic, ""}, {"FOPEN", 0, essai_basic, "", true}, {"", 0, nullptr, ""}};
 
 TEST_F(User, BasicBytesAndAllowList)
 {
@@ -631,6 +705,94 @@ TEST_F(User, LispAllowList)
     }
     EXPECT_EQ(texte(), "");
     sets_ini("TAVIK", "WAUUSER", "L", "LISP", "");
+}
+
+std::string symbole(const char16_t* nom)
+{
+    cad::ResBuf* r = nullptr;
+    if (cad::getSym(nom, &r) != cad::RTNORM || !r) return "(aucun)";
+    std::string t = r->restype == cad::RTSTR ? sys::fromUtf16(r->resval.rstring ? r->resval.rstring : u"")
+                                              : "<" + std::to_string(r->restype) + ">";
+    cad::relRb(r);
+    return t;
+}
+
+TEST_F(User, LispCallGetsTheEntityName)
+{
+    ASSERT_EQ(cad::evalText(u"(defun C:VU (e) (setq vu-ent e))"), cad::RTNORM);
+    ASSERT_NE(sets_ini("TAVIK", "WAUUSER", "L", "LISP", "C:VU"), 0);
+    _UENT* e = garde(ligne_c(3));
+    Essai u(e, "!El=C:VU", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(texte(), "");
+    cad::ResBuf* r = nullptr;
+    ASSERT_EQ(cad::getSym(u"vu-ent", &r), cad::RTNORM);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->restype, cad::RTENAME);
+    ent_handle h;
+    eh_pose(h, e);
+    EXPECT_EQ(r->resval.rlname[0], h[0]);
+    EXPECT_EQ(r->resval.rlname[1], h[1]);
+    cad::relRb(r);
+    sets_ini("TAVIK", "WAUUSER", "L", "LISP", "");
+}
+
+TEST_F(User, ExtendedDataKeysAndLispSymbols)
+{
+    variables_generales.XDT = 1;
+    _UENT* e = garde(ligne_c(3));
+    std::string v = "nord";
+    xd_ecrit_wyn(e, "K", v.data());
+    Essai u(e, "!X=K,VUK!X=ABSENT,VUA!X=K!Y=K2,sud!Y=,x!Z=MONAPP,CLE,valeur!Z=MONAPP,AUTRE,a!Z=,CLE,x", nullptr, 1, 0);
+    u.Traite();
+    EXPECT_EQ(symbole(u"VUK"), "nord");
+    EXPECT_EQ(symbole(u"VUA"), "");
+    ASSERT_TRUE(xd_lit(e, "K2"));
+    EXPECT_STREQ(xd_lit(e, "K2")->valeur, "sud");
+    XdAppli* a = xd_appli_cherche(e, "MONAPP");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(xd_cle_cherche(a, "CLE"));
+    EXPECT_STREQ(xd_cle_cherche(a, "CLE")->valeur, "valeur");
+    // An empty value takes the key away.
+    Essai w(e, "!Z=MONAPP,CLE,", nullptr, 1, 0);
+    w.Traite();
+    EXPECT_FALSE(xd_cle_cherche(xd_appli_cherche(e, "MONAPP"), "CLE"));
+    EXPECT_TRUE(xd_cle_cherche(xd_appli_cherche(e, "MONAPP"), "AUTRE"));
+}
+
+// The debug pause: help, LISP through C:EXeval, an empty answer goes on,
+// the end of input stops the run.
+TEST_F(User, DebugPauseAnswers)
+{
+    ASSERT_EQ(cad::evalText(u"(setq vus nil) (defun C:EXeval (s) (setq vus (cons s vus)))"), cad::RTNORM);
+    std::string lu;
+    cad::setOutputSink([&](std::u16string_view t) { lu += sys::fromUtf16(t); });
+    std::vector<std::u16string> reponses = {u"?", u"(setq x 1)", u"!x", u""};
+    size_t k = 0;
+    cad::setLineReader([&](std::u16string& l, std::u16string_view) {
+        if (k >= reponses.size()) return false;
+        l = reponses[k++];
+        return true;
+    });
+    _UENT* e = garde(ligne_c(3));
+    {
+        Essai u(e, "!S=!p=A", nullptr, 1, 0);
+        EXPECT_EQ(u.Traite(), 0);
+    }
+    EXPECT_EQ(k, 4u);
+    EXPECT_STREQ(static_cast<const char*>(e_read(e, 8)), "A");
+    EXPECT_NE(lu.find("\n****************************************************************\n"), std::string::npos);
+    EXPECT_NE(lu.find("\n'SVAENT' = [ANAME] de l'entit\xE9 origine du traitement ;"), std::string::npos) << lu;
+    std::u16string vus;
+    ASSERT_EQ(cad::evalText(u"vus", false, &vus), cad::RTNORM);
+    EXPECT_EQ(sys::fromUtf16(vus), "(\"x\" \"(setq x 1)\")");
+    {
+        Essai u(e, "!S=!p=B", nullptr, 1, 0);
+        EXPECT_EQ(u.Traite(), -1);
+    }
+    EXPECT_STREQ(static_cast<const char*>(e_read(e, 8)), "A");
+    cad::setLineReader(nullptr);
+    cad::setOutputSink(nullptr);
 }
 
 // --- Targets.
@@ -800,6 +962,44 @@ TEST_F(User, ParcelContours)
         EXPECT_EQ(u.Traite(), 0);
         EXPECT_EQ(ctx.erreurs, 1);
         EXPECT_EQ(ctx.rapport.rfind("\n****Le Centroide Ref:7   NPARC:  en xy=50,40 a un prob", 0), 0u) << ctx.rapport;
+    }
+    // #BRAMS: the PARCEL block between braces and, with a height, the label
+    // text from a centroid text; #DMPC: the "WYN" keys, DANUM's number.
+    cadastre_crochets.parc_lit = faux_parc;
+    cadastre_crochets.numero_texte = [](_UENT*) { return std::string("0012"); };
+    cadastre_crochets.insee = [](int commune) { return "3300" + std::to_string(commune); };
+    {
+        _UENT* t = garde(rec("TEXT", "T"));
+        ecrit(t, 1, "7 AB 12");
+        pt(t, 10, 50, 40);
+        const std::string user = "!C=" + nom + ",,LAB,#BRAMS,2.5";
+        Essai u(t, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        XdAppli* a = xd_appli_cherche(u.courant, "PARCEL");
+        ASSERT_TRUE(a);
+        std::string groupes;
+        for (const cad::ResBuf* g = liste_tete(a->brut); g; g = g->rbnext)
+            if (g->restype == 1000 && g->resval.rstring) groupes += "[" + sys::fromUtf16(g->resval.rstring) + "]";
+        EXPECT_EQ(groupes, "[{    AB  120012 12   33007P}]");
+        ASSERT_EQ(u.emis.size(), 1u);
+        EXPECT_EQ(u.emis[0], "TEXT 8=LAB_TXT 1=33007000AB00120012_0012 10=50,40");
+    }
+    variables_generales.XDT = 1;
+    {
+        _UENT* d = garde(insert("CENTRO", {{"NUM", "7 AB 12"}, {"DANUM", "0012=34;5"}}));
+        pt(d, 10, 50, 40, 12);
+        const std::string user = "!C=" + nom + ",,LAB,#DMPC";
+        Essai u(d, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        ASSERT_TRUE(xd_lit(u.courant, "DMPC"));
+        EXPECT_STREQ(xd_lit(u.courant, "DMPC")->valeur, "33007_AB_34");
+        ASSERT_TRUE(xd_lit(u.courant, "DMPC_ER"));
+        EXPECT_STREQ(xd_lit(u.courant, "DMPC_ER")->valeur, "0012=34;5");
+        EXPECT_FALSE(xd_appli_cherche(u.courant, "PARCEL"));
     }
     // An unknown application: the message, no current entity.
     texte().clear();
@@ -1015,6 +1215,78 @@ TEST_F(User, BlockAtTheMiddleOfTheFirstSegmentInside)
         u.Traite();
         ASSERT_TRUE(u.courant);
         EXPECT_EQ(un(u.courant), std::string("INSERT 8=CAL 2=ARBRE 10=5,") + (horaire ? "-0.3" : "0.3"));
+    }
+}
+
+// --- The vector base: fits and heights.
+TEST_F(User, FitOntoTheVectorsOfAnApplication)
+{
+    Projet* p = etat_base.courant;
+    ASSERT_TRUE(p);
+    const double zero[3] = {0, 0, 0};
+    prj_origine_fixe(p, zero);
+    Couche* c = vc_init("TERRAIN", "*", "*", nullptr, 0, p);
+    ASSERT_TRUE(c);
+    ligne(c, 0, 0, 0, 100000, 0, 0);
+    CParamsExport ctx;
+    ctx.projet = p;
+    const struct {
+        const char* user;
+        std::string courant;
+    } cas[] = {
+        // The second value is the distance of the fit.
+        {"!ea=TERRAIN,0.01", "POLYLINE 8=0 | VERTEX(5,0) | VERTEX(10,0)"},
+        {"!ea=terrain,0.01", "POLYLINE 8=0 | VERTEX(5,0) | VERTEX(10,0)"},
+        {"!ea=TERRAIN", "POLYLINE 8=0 | VERTEX(5,0.004) | VERTEX(10.003,0.002)"},
+        {"!ea=AUTRE,0.01", "POLYLINE 8=0 | VERTEX(5,0.004) | VERTEX(10.003,0.002)"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.user);
+        _UENT* e = garde(polyligne({{{5, 0.004, 0, 0}}, {{10.003, 0.002, 0, 0}}}));
+        Essai u(e, k.user, nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        EXPECT_EQ(chaine(e), k.courant);
+    }
+}
+
+TEST_F(User, HeightsFromTheLinkedVectors)
+{
+    Projet* p = etat_base.courant;
+    ASSERT_TRUE(p);
+    const double zero[3] = {0, 0, 0};
+    prj_origine_fixe(p, zero);
+    Couche* talus = vc_init("TALUS", "*", "*", nullptr, 0, p);
+    Couche* route = vc_init("ROUTE", "*", "*", nullptr, 0, p);
+    ASSERT_TRUE(talus && route);
+    ligne(talus, 0, 0, 125000, 100000, 0, 135000);
+    ligne(route, 100000, 0, 0, 100000, 50000, 140000);
+    const struct {
+        const char* user;
+        bool lie;
+        std::string courant;
+    } cas[] = {
+        // The first vertex lies on TALUS, the second on ROUTE: the ends of
+        // each vector with a height give it to the vertex and the next.
+        {"!ZV=F,TAL*", true, "POLYLINE 8=0 | VERTEX(0,0,12.5) | VERTEX(10,0,13.5) | VERTEX(10,5) | VERTEX(0,5)"},
+        {"!ZV=F,ROUTE", true, "POLYLINE 8=0 | VERTEX(0,0) | VERTEX(10,0) | VERTEX(10,5,14) | VERTEX(0,5)"},
+        {"!ZV=F,*", true, "POLYLINE 8=0 | VERTEX(0,0,12.5) | VERTEX(10,0,13.5) | VERTEX(10,5,14) | VERTEX(0,5)"},
+        {"!ZV=F", true, "POLYLINE 8=0 | VERTEX(0,0,12.5) | VERTEX(10,0,13.5) | VERTEX(10,5,14) | VERTEX(0,5)"},
+        {"!ZV=F,AUTRE", true, "POLYLINE 8=0 | VERTEX(0,0) | VERTEX(10,0) | VERTEX(10,5) | VERTEX(0,5)"},
+        {"!ZV=X,*", true, "POLYLINE 8=0 | VERTEX(0,0) | VERTEX(10,0) | VERTEX(10,5) | VERTEX(0,5)"},
+        // Not linked: nothing.
+        {"!ZV=F,*", false, "POLYLINE 8=0 | VERTEX(0,0) | VERTEX(10,0) | VERTEX(10,5) | VERTEX(0,5)"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.user);
+        _UENT* e = garde(polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, 5, 0, 0}}, {{0, 5, 0, 0}}}));
+        if (k.lie) {
+            vc_pose(talus, e, 4, 0.01, 0);
+            vc_pose(route, e, 4, 0.01, 0);
+        }
+        Essai u(e, k.user, nullptr, 1, 0);
+        u.Traite();
+        EXPECT_EQ(chaine(e), k.courant);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -26,6 +27,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "fundal/geometry/Mat3D.h"
 #include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
@@ -36,6 +38,7 @@
 #include "wyn/tests/Enregistreur.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/Python.h"
+#include "wyn/tests/Rendu.h"
 #include "wyn/vectorbase/Variables.h"
 
 using wyntest::S;
@@ -44,26 +47,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// What the renderer would draw: its runs (points of one pen stroke).
-class Rendu : public gpr_acad {
-public:
-    struct Run {
-        std::vector<cad::Point3> pts;
-        int couleur;
-        cad::ObjectId calque;
-    };
-    std::vector<Run> runs;
-    ~Rendu() override { trace_chemin(); }
-    void sortie(const gpr_passage& r) override
-    {
-        Run x{{r.points.begin(), r.points.begin() + r.colonnes}, 0, {}};
-        if (!r.sources.empty()) {
-            x.couleur = r.sources[0]->couleur;
-            x.calque = r.sources[0]->calque;
-        }
-        runs.push_back(x);
-    }
-};
+using wyntest::Rendu;
 
 std::string n(double v)
 {
@@ -365,7 +349,14 @@ TEST_F(Hachurage, OrientationAndAngleRule)
         {"1,1000!301,TRAIT,5,50100,0,5", 0, 150, kPi / 4},
         // ... unless an Oriente vertex imposes its own.
         {"1,1000!301,TRAIT,5,50100,0,5", 4, 150, kPi / 2},
+        // 400: the view twist (pi / 3) turned back.
+        {"1,1000!301,TRAIT,5,50100,0,5", 0, 400, 2 * kPi / 3},
+        {"1,1000!301,TRAIT,5,50150,0,5", 0, 400, kPi - kPi / 12},
     };
+    const cad::ViewState vue = cad::currentView();
+    cad::ViewState tournee = vue;
+    tournee.twist = kPi / 3;
+    cad::setCurrentView(tournee);
     for (const Cas& c : cas) {
         ligne("HACH", c.texte);
         p->gisement = c.gisement;
@@ -377,8 +368,9 @@ TEST_F(Hachurage, OrientationAndAngleRule)
         r.trace_chemin();
         const auto d = directions(r, calque("ZONE$H_BATI"));
         ASSERT_FALSE(d.empty()) << c.texte;
-        for (double a : d) EXPECT_NEAR(a, c.attendu, 1e-9) << c.texte << " " << int(c.forme1);
+        for (double a : d) EXPECT_NEAR(a, c.attendu, 1e-9) << c.texte << " " << int(c.forme1) << " " << c.gisement;
     }
+    cad::setCurrentView(vue);
 }
 
 TEST_F(Hachurage, ShortContourDrawsNothingAndDesabilleKeepsOnlyBorders)
@@ -392,14 +384,29 @@ TEST_F(Hachurage, ShortContourDrawsNothingAndDesabilleKeepsOnlyBorders)
         r.trace_chemin();
         EXPECT_TRUE(r.runs.empty());
     }
-    // Désabille (form 5) in the ring scanned first: borders, no hatch.
-    CPolyArc3D poly;
-    rectangle(poly, 10, 6, 0, 5);
-    Rendu r;
-    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
-    r.trace_chemin();
-    ASSERT_FALSE(r.runs.empty());
-    for (const auto& x : r.runs) EXPECT_EQ(x.couleur, 3);
+    // Désabille (form 5) in the ring scanned first: borders, no hatch. An
+    // Oriente vertex (form 4) met before it ends the scan: hatched.
+    const struct {
+        uint8_t formes[4];
+        bool hachures;
+    } cas[] = {{{0, 5, 0, 0}, false}, {{5, 0, 4, 0}, false}, {{0, 4, 5, 0}, true}, {{4, 0, 0, 5}, true}};
+    for (const auto& c : cas) {
+        const std::string nom = std::to_string(c.formes[0]) + std::to_string(c.formes[1]) +
+                                std::to_string(c.formes[2]) + std::to_string(c.formes[3]);
+        CPolyArc3D poly;
+        wyntest::remplit(poly, {{0, 0, 0, 0, 0, c.formes[0]},
+                                {10, 0, 0, 0, 0, c.formes[1]},
+                                {10, 6, 0, 0, 0, c.formes[2]},
+                                {0, 6, 0, 0, 0, c.formes[3]}});
+        poly.setClosed(true);
+        Rendu r;
+        EXPECT_EQ(dessine(r, poly, "HACH"), 1) << nom;
+        r.trace_chemin();
+        int bords = 0, hachures = 0;
+        for (const auto& x : r.runs) (x.couleur == 3 ? bords : hachures)++;
+        EXPECT_GT(bords, 0) << nom;
+        EXPECT_EQ(hachures > 0, c.hachures) << nom;
+    }
 }
 
 TEST_F(Hachurage, SolidOrLinesByTheSpacingAndItsFlagDigit)
@@ -606,54 +613,95 @@ TEST_F(Hachurage, MeshFillKeepsTheTrianglesWhoseCentroidIsInside)
 {
     maille_fabrique = &eventail;
     ligne("HACH", "1,1000!301,TRAIT,5,100,0,4");
-    // A notched outline: its fan from (0, 0) leaves the notch twice.
-    CPolyArc3D poly;
-    wyntest::remplit(poly, {{0, 0}, {20, 0}, {20, 20}, {15, 4}, {10, 20}, {5, 4}, {0, 20}});
-    poly.setClosed(true);
-    std::vector<CPolyArc3D*> pieces;
-    poly.eclate(pieces, 0);
-    std::string requete = "MAILLE";
-    std::vector<std::vector<CPoint3d>> anneaux;
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        std::vector<CPoint3d> r;
-        for (const CPolyVertex* v = pieces[k]->head(); v; v = v->next()) {
-            if (!r.empty() && std::hypot(v->m_Pt.x - r[0].x, v->m_Pt.y - r[0].y) < 1e-9) continue;
-            r.push_back(v->m_Pt);
-            requete += " " + n(v->m_Pt.x) + " " + n(v->m_Pt.y);
+    // The renderer's frame of a vertical plane: its corners go out through
+    // the inverse.
+    Mat3D cadre;
+    cadre.SetIDN();
+    cadre.m_Rot[1][1] = 0;
+    cadre.m_Rot[1][2] = 1;
+    cadre.m_Rot[2][1] = -1;
+    cadre.m_Rot[2][2] = 0;
+    cadre.m_Tr[0] = 100;
+    cadre.m_Tr[1] = 50;
+    cadre.m_Tr[2] = 7;
+    const std::vector<S> encoche = {{0, 0}, {20, 0}, {20, 20}, {15, 4}, {10, 20}, {5, 4}, {0, 20}};
+    const struct {
+        const char* nom;
+        std::vector<S> sommets;
+        const Mat3D* repere;
+    } cas[] = {
+        // A notched outline: its fan from (0, 0) leaves the notch twice.
+        {"encoche", encoche, nullptr},
+        // A hole reached by a Fictif detour (form 6) from (0, 0): the hole's
+        // own fan lies in it.
+        {"trou",
+         {{0, 0, 0, 0, 0, 6}, {12, 12}, {17, 12}, {17, 17}, {14, 18}, {12, 17}, {12, 12}, {0, 0}, {20, 0}, {20, 20}, {0, 20}},
+         nullptr},
+        {"repere", encoche, &cadre},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        CPolyArc3D poly;
+        for (const S& v : c.sommets) {
+            CPolyVertex x;
+            x.set({v.x, v.y, 0}, 0, 0, 0, v.forme, 0, 0, 0);
+            poly.ajouteVertex(&x);
         }
-        requete += k + 1 < pieces.size() ? " ;" : " /";
-        anneaux.push_back(r);
-        delete pieces[k];
+        poly.setClosed(true);
+        std::vector<CPolyArc3D*> pieces;
+        poly.eclate(pieces, 0);
+        std::string requete = "MAILLE";
+        std::vector<std::vector<CPoint3d>> anneaux;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            std::vector<CPoint3d> r;
+            for (const CPolyVertex* v = pieces[k]->head(); v; v = v->next()) {
+                if (!r.empty() && std::hypot(v->m_Pt.x - r[0].x, v->m_Pt.y - r[0].y) < 1e-9) continue;
+                r.push_back(v->m_Pt);
+                requete += " " + n(v->m_Pt.x) + " " + n(v->m_Pt.y);
+            }
+            requete += k + 1 < pieces.size() ? " ;" : " /";
+            anneaux.push_back(r);
+            delete pieces[k];
+        }
+        ASSERT_EQ(anneaux.size(), c.sommets.size() > 7 ? 2u : 1u);
+        const auto faces = eventail(anneaux, "FORME");
+        for (const auto& f : faces)
+            for (const auto& q : f.p) requete += " " + n(q.x) + " " + n(q.y);
+        const auto dedans = wyntest::nombres(wyntest::oracle("hachures_oracle.py", requete + "\n"));
+        ASSERT_EQ(dedans.size(), faces.size());
+        gpr_acad_entity r(&db);
+        r.repere = c.repere;
+        std::vector<cad::Entity*> entites;
+        r.entites = &entites;
+        EXPECT_EQ(dessine(r, poly, "HACH"), 1);
+        r.trace_chemin();
+        std::vector<std::string> nous, ref;
+        for (cad::Entity* e : entites) {
+            if (auto* so = cad::objectCast<cad::Solid>(e)) {
+                std::string t;
+                for (int k = 0; k < 3; ++k)
+                    t += wyntest::texte(std::round(so->pointAt(k).x * 1e9) / 1e9 + 0.0) + " " +
+                         wyntest::texte(std::round(so->pointAt(k).y * 1e9) / 1e9 + 0.0) + " " +
+                         wyntest::texte(std::round(so->pointAt(k).z * 1e9) / 1e9 + 0.0) + " ";
+                nous.push_back(t);
+            }
+            delete e;
+        }
+        for (size_t k = 0; k < faces.size(); ++k)
+            if (dedans[k] == 1) {
+                std::string t;
+                for (CPoint3d q : faces[k].p) {
+                    if (c.repere) c.repere->ApplyToPtInv(q);
+                    t += wyntest::texte(std::round(q.x * 1e9) / 1e9 + 0.0) + " " +
+                         wyntest::texte(std::round(q.y * 1e9) / 1e9 + 0.0) + " " +
+                         wyntest::texte(std::round(q.z * 1e9) / 1e9 + 0.0) + " ";
+                }
+                ref.push_back(t);
+            }
+        EXPECT_LT(ref.size(), faces.size());
+        EXPECT_FALSE(ref.empty());
+        EXPECT_EQ(nous, ref);
     }
-    ASSERT_EQ(anneaux.size(), 1u);
-    const auto faces = eventail(anneaux, "FORME");
-    for (const auto& f : faces)
-        for (const auto& q : f.p) requete += " " + n(q.x) + " " + n(q.y);
-    const auto dedans = wyntest::nombres(wyntest::oracle("hachures_oracle.py", requete + "\n"));
-    ASSERT_EQ(dedans.size(), faces.size());
-    gpr_acad_entity r(&db);
-    std::vector<cad::Entity*> entites;
-    r.entites = &entites;
-    EXPECT_EQ(dessine(r, poly, "HACH"), 1);
-    r.trace_chemin();
-    std::vector<std::string> nous, ref;
-    for (cad::Entity* e : entites) {
-        if (auto* so = cad::objectCast<cad::Solid>(e)) {
-            std::string t;
-            for (int k = 0; k < 3; ++k) t += n(so->pointAt(k).x) + " " + n(so->pointAt(k).y) + " ";
-            nous.push_back(t);
-        }
-        delete e;
-    }
-    for (size_t k = 0; k < faces.size(); ++k)
-        if (dedans[k] == 1) {
-            std::string t;
-            for (const auto& q : faces[k].p) t += n(q.x) + " " + n(q.y) + " ";
-            ref.push_back(t);
-        }
-    EXPECT_LT(ref.size(), faces.size());
-    EXPECT_FALSE(ref.empty());
-    EXPECT_EQ(nous, ref);
 }
 
 TEST_F(Hachurage, MeshFillGivesTheGeneralVariablesBackWhenTheBuilderThrows)

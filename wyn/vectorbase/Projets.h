@@ -35,6 +35,20 @@ Projet* prj_reinit_base();
 // project becomes current when it was. The caller deletes the record
 // (vb_record_libere).
 void prj_libere(Projet* projet);
+// A project record of one's own, never in the list (prj_record_nouveau):
+// its items and the record freed when it goes.
+struct ProjetTemporaire {
+    Projet* p;
+    explicit ProjetTemporaire(const char* titre) : p(prj_record_nouveau(0, titre)) {}
+    ~ProjetTemporaire()
+    {
+        if (!p) return;
+        prj_libere(p);
+        vb_record_libere(p);
+    }
+    ProjetTemporaire(const ProjetTemporaire&) = delete;
+    ProjetTemporaire& operator=(const ProjetTemporaire&) = delete;
+};
 // 1 when b shares a's origin (same record, equal frames, or equal origin
 // points of the same mode); 0 otherwise or for a null project.
 int prj_meme_origine(const Projet* a, const Projet* b);

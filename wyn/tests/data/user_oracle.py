@@ -1,13 +1,14 @@
-# The ring of a user shape against shapely: the first line "CERCLE cx cy r",
-# then "x y bulge" per vertex of a closed ring. Prints the ring's area and
-# the area of its symmetric difference with shapely's circle.
+# The ring of a user shape against shapely: the first line "CERCLE cx cy r"
+# (a circle) or "BANDE d x y x y ..." (the band between a line and its
+# offset by d, mitred, on either side), then "x y bulge" per vertex of a
+# closed ring. Prints the ring's area and the area of its symmetric
+# difference with shapely's shape.
 import math
 import sys
 
-from shapely.geometry import Point, Polygon
+from shapely.geometry import LineString, Point, Polygon
 
 lignes = [l.split() for l in open(sys.argv[1]).read().splitlines() if l.strip()]
-_, cx, cy, r = lignes[0]
 sommets = [tuple(map(float, l)) for l in lignes[1:]]
 points = []
 for i, (x, y, b) in enumerate(sommets):
@@ -30,5 +31,14 @@ for i, (x, y, b) in enumerate(sommets):
         a = a0 + theta * k / 256
         points.append((ox + abs(rayon) * math.cos(a), oy + abs(rayon) * math.sin(a)))
 anneau = Polygon(points)
-cercle = Point(float(cx), float(cy)).buffer(float(r), 1024)
-print("%.9f %.9f" % (anneau.area, anneau.symmetric_difference(cercle).area))
+if lignes[0][0] == "CERCLE":
+    _, cx, cy, r = lignes[0]
+    cercle = Point(float(cx), float(cy)).buffer(float(r), 1024)
+    print("%.9f %.9f" % (anneau.area, anneau.symmetric_difference(cercle).area))
+else:
+    d = float(lignes[0][1])
+    v = list(map(float, lignes[0][2:]))
+    ligne = LineString([(v[i], v[i + 1]) for i in range(0, len(v), 2)])
+    ecarts = [anneau.symmetric_difference(ligne.buffer(s * d, single_sided=True, join_style=2, mitre_limit=10)).area
+              for s in (1, -1)]
+    print("%.9f %.9f" % (anneau.area, min(ecarts)))
