@@ -65,12 +65,20 @@ std::string handle(const void* nom)
 }
 
 // Every argument as "type:value", then the values back as the result.
-int tstArgs()
+// (tstrends ...) the same with each argument given back once and read
+// again, then the count of arguments read.
+int argsLus(bool rendus)
 {
     void* v = nullptr;
     int t;
-    std::string ligne = "\nARGS";
-    while ((t = arg_suivant(&v)) != cad::RTNIL) {
+    std::string ligne = rendus ? "\nRENDUS" : "\nARGS";
+    for (;;) {
+        t = arg_suivant(&v);
+        if (rendus && t != cad::RTNIL) {
+            arg_rends();
+            t = arg_suivant(&v);
+        }
+        if (t == cad::RTNIL) break;
         char texte[200];
         switch (t) {
         case cad::RTSHORT: snprintf_c(texte, sizeof texte, " short:%d", *static_cast<int16_t*>(v)); break;
@@ -90,9 +98,12 @@ int tstArgs()
         ligne += texte;
         if (t != cad::RTENAME) res_ajoute(t, v);
     }
+    if (rendus) ligne += " nb:" + std::to_string(arg_nb - 1);
     _print("%s", ligne.c_str());
     return 1;
 }
+int tstArgs() { return argsLus(false); }
+int tstRends() { return argsLus(true); }
 
 // Saved and restored positions: first, second, second again, first again.
 int tstSauve()
@@ -817,6 +828,7 @@ const lisp_fonc tests[] = {
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
+    {u"TSTRENDS", tstRends, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
