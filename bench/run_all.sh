@@ -11,12 +11,12 @@
 # hatching: our best of 3 against one shapely run; the channels and
 # the office database: one run each, each side in its own process; the
 # web layer: its own medians; the vector base: the median of 3 grid walks,
-# one scan).
+# one scan; epuration and sorting: one run, each side in its own process).
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
 #       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
-#       hatch, hachures, canaux, gesulme, adresses, web
+#       epure, hatch, hachures, canaux, gesulme, adresses, web
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
 # queries, not its own default of 10,000: its brute-force scans, which grow
 # with the queries, would take about 12 minutes (the ratios are per query).
@@ -35,7 +35,7 @@ runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
-  bench_poly bench_vectorbase cad_hatch_bench bench_hachures bench_canaux bench_gesulme bench_adresses bench_web >/dev/null
+  bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_canaux bench_gesulme bench_adresses bench_web >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
@@ -290,6 +290,23 @@ try:
                 "%s bytes a line (records' arithmetic %s)" % (m.group(1), m.group(2)))
         if len(rows) == before:
             missing("vector base walks", "bench_vectorbase gave nothing")
+
+    if want("epure"):
+        # Epuration against a hash dedupe, sorting by cells against std::stable_sort.
+        r = subprocess.run([os.path.join(bench, "bench_epure_tri")], capture_output=True, text=True)
+        m = re.search(r"vc_epure ([0-9.]+) ms \((\d+) removed\), unordered_set ([0-9.]+) ms \((\d+) removed\).*, "
+                      r"(same number removed|DIFFERENT numbers removed)", r.stdout)
+        if m:
+            row("epuration of 10^5 vectors, 10 %% repeats (%s; goal <= 3)" % m.group(5), ms(float(m.group(1))),
+                ms(float(m.group(3))) + " unordered_set", ratio(float(m.group(1)), float(m.group(3))))
+        t = re.search(r"vc_trie ([0-9.]+) ms .*peak/blocks ([0-9.]+)", r.stdout)
+        p = re.search(r"std::stable_sort \+ copy ([0-9.]+) ms", r.stdout)
+        if t and p:
+            row("sort by cells of 10^5 vectors (goal <= 4)", ms(float(t.group(1))),
+                ms(float(p.group(1))) + " std::stable_sort + copy", ratio(float(t.group(1)), float(p.group(1))),
+                "peak %s x the layer's blocks (goal <= 2)" % t.group(2))
+        if not m or not (t and p):
+            missing("epuration and sorting", "bench_epure_tri gave nothing")
 
     if want("hatch"):
         # Hatching against shapely's intersection of the same lines and polygon.

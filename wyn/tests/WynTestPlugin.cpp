@@ -42,6 +42,8 @@
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
 #include "platform/cad/Selection.h"
+#include "wyn/channels/Canaux.h"
+#include "wyn/channels/Codes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
@@ -63,12 +65,20 @@ std::string handle(const void* nom)
 }
 
 // Every argument as "type:value", then the values back as the result.
-int tstArgs()
+// (tstrends ...) the same with each argument given back once and read
+// again, then the count of arguments read.
+int argsLus(bool rendus)
 {
     void* v = nullptr;
     int t;
-    std::string ligne = "\nARGS";
-    while ((t = arg_suivant(&v)) != cad::RTNIL) {
+    std::string ligne = rendus ? "\nRENDUS" : "\nARGS";
+    for (;;) {
+        t = arg_suivant(&v);
+        if (rendus && t != cad::RTNIL) {
+            arg_rends();
+            t = arg_suivant(&v);
+        }
+        if (t == cad::RTNIL) break;
         char texte[200];
         switch (t) {
         case cad::RTSHORT: snprintf_c(texte, sizeof texte, " short:%d", *static_cast<int16_t*>(v)); break;
@@ -88,9 +98,12 @@ int tstArgs()
         ligne += texte;
         if (t != cad::RTENAME) res_ajoute(t, v);
     }
+    if (rendus) ligne += " nb:" + std::to_string(arg_nb - 1);
     _print("%s", ligne.c_str());
     return 1;
 }
+int tstArgs() { return argsLus(false); }
+int tstRends() { return argsLus(true); }
 
 // Saved and restored positions: first, second, second again, first again.
 int tstSauve()
@@ -265,15 +278,89 @@ int tstRecord()
 {
     void* v = nullptr;
     std::string type = "LINE", nom;
+    int sommets = -1;
     if (arg_suivant(&v) == cad::RTSTR) type = static_cast<const char*>(v);
     if (arg_suivant(&v) == cad::RTSTR) nom = static_cast<const char*>(v);
+    if (arg_suivant(&v) == cad::RTSHORT) sommets = *static_cast<int16_t*>(v);
     _UENT* r = e_alloc(1, nullptr);
     e_write(r, 0, type.data());
     const int code = type == "INSERT" ? 2 : type == "TEXT" || type == "MTEXT" ? 7 : 6;
     e_write(r, code, nom.data());
+    // With a vertex count: a sequence of that many vertices of their own
+    // linetype "AXE", and its end.
+    if (sommets >= 0) {
+        const int16_t un = 1;
+        e_write(r, 66, &un);
+        for (int i = 0; i <= sommets; ++i) {
+            _UENT* s = e_ajoute(2, r);
+            std::string t = i < sommets ? "VERTEX" : "SEQEND", axe = "AXE";
+            e_write(s, 0, t.data());
+            if (i < sommets) e_write(s, 6, axe.data());
+        }
+    }
     ent_handle h;
     eh_pose(h, r);
     return ret_name(h, cad::RTENAME);
+}
+
+// (tstcodes record code): the code's value as the records' enumeration
+// gives it, for the record and every record after it in its chain (nil
+// where it is not given).
+struct ValeurCode {
+    int code = 0, type = cad::RTNIL;
+    std::string texte;
+    unsigned char octets[24] = {};
+};
+int retientCode(int code, const void* valeur, int type, void* contexte)
+{
+    auto* v = static_cast<ValeurCode*>(contexte);
+    if (code != v->code || !valeur || v->type != cad::RTNIL) return 1;
+    v->type = type;
+    if (type == cad::RTSTR) v->texte = static_cast<const char*>(valeur);
+    else std::memcpy(v->octets, valeur, type == cad::RT3DPOINT || type == cad::RTPOINT ? 24 : type == cad::RTREAL ? 8 : type == cad::RTLONG ? 4 : 2);
+    return 1;
+}
+int tstCodes()
+{
+    void* v = nullptr;
+    _UENT* r = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME && v) {
+        ent_handle h;
+        std::memcpy(h, v, sizeof h);
+        r = static_cast<_UENT*>(eh_record(h));
+    }
+    int code = 0;
+    if (arg_suivant(&v) == cad::RTSHORT) code = *static_cast<int16_t*>(v);
+    if (!r) return cad::retNil();
+    for (_UENT* x = r; x && x->marque == MARQUE_VIVANT && (x == r || x->genre == 2); x = x->suivant) {
+        ValeurCode c;
+        c.code = code;
+        e_parcourt(x, retientCode, 1, 0, 0, &c);
+        if (c.type == cad::RTNIL) res_ajoute(cad::RTNIL, nullptr);
+        else if (c.type == cad::RTSTR) res_ajoute(cad::RTSTR, c.texte.c_str());
+        else res_ajoute(c.type == cad::RTPOINT ? cad::RT3DPOINT : c.type, c.octets);
+    }
+    return 1;
+}
+
+// (tstcanal "R" n path) opens the read channel n, "W" the write channel n
+// (ASCII); "C" closes the read channel n, "F" the write channel n, "T"
+// every channel. The channel function's result.
+int tstCanal()
+{
+    void* v = nullptr;
+    std::string quoi, chemin;
+    int n = 0;
+    if (arg_suivant(&v) == cad::RTSTR) quoi = static_cast<const char*>(v);
+    if (arg_suivant(&v) == cad::RTSHORT) n = *static_cast<int16_t*>(v);
+    if (arg_suivant(&v) == cad::RTSTR) chemin = static_cast<const char*>(v);
+    int r = 0;
+    if (quoi == "R") r = d_ropen(n, chemin.c_str(), nullptr);
+    else if (quoi == "W") r = d_wopen(n, chemin.c_str(), "A", nullptr, 0);
+    else if (quoi == "C") r = d_rclose(n);
+    else if (quoi == "F") r = d_wclose(n, 0);
+    else if (quoi == "T") r = d_ferme_tout(0, 1);
+    return cad::retInt(r);
 }
 
 // Polylines of every kind of content in model space: framed, closed, arcs,
@@ -740,6 +827,8 @@ const lisp_fonc tests[] = {
     {u"TSTFORGE", tstForge, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
+    {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
+    {u"TSTRENDS", tstRends, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
