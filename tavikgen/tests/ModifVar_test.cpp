@@ -274,7 +274,7 @@ TEST_F(Variables, TheDefaultChantierButtonComesBackToChtdef)
     chtdef = Cchantier();
 }
 
-TEST_F(Variables, TheEditorGetsAPrivateFileAsOneArgumentAndItsLinesComeBack)
+TEST_F(Variables, TheEditorGetsANewFileAsOneArgumentAndItsLinesComeBack)
 {
     PlatformIni ini("[PROGRAMMES]\r\nediteur.exe=\"" + programmeDeTest() + "\" --tavik-child=editeur\r\n");
     ASSERT_NE(sets_ini("TAVIK", "GENERAL", "L", "EDITEUR", "editeur.exe"), 0);
