@@ -238,8 +238,7 @@ CGesUlmeRecherche::CGesUlmeRecherche(CDialGesUlme* owner)
       m_pDialGesUlme(owner)
 {
     for (int i = 0; i < 6; ++i) m_Brosses[i] = Brush{m_Couleurs[i], false};
-    g_InitGesUlme();
-    m_Ouverte = true;
+    g_InitGesUlme();  // counted open whether or not it opens
     handleCommand(IDC_RECH_FIN, CBN_SETFOCUS, [this] { OnFocusFin(); });
     handleCommand(IDC_RECH_RESPONSABLE, CBN_DROPDOWN, [this] { OnListeResponsables(); });
     handleCommand(IDC_RECH_LIEU, CBN_DROPDOWN, [this] { OnListeLieux(); });
@@ -264,7 +263,7 @@ CGesUlmeRecherche::CGesUlmeRecherche(CDialGesUlme* owner)
 
 CGesUlmeRecherche::~CGesUlmeRecherche()
 {
-    if (m_Ouverte) g_CloseGesUlme();
+    g_CloseGesUlme();
 }
 
 void CGesUlmeRecherche::doDataExchange(ui::DataExchange& dx)

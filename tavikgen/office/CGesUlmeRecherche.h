@@ -115,5 +115,4 @@ public:
 private:
     void Survol(ui::Hwnd sous);
     void Dessine(const ui::DrawItemStruct& d);
-    bool m_Ouverte = false;  // the office database counted open by this object
 };
