@@ -1,8 +1,8 @@
 // The office window's advanced search on a copy of the sample office
-// database, driven by ui::Driver: the clauses of its fields (the examples
-// of the dialog's contract word for word) and the affairs the window then
-// lists, against hand-written queries of the sqlite3 shell; the lists it
-// fills with bound values; the operation codes; the fields that survive,
+// database, driven by ui::Driver: the clauses of its fields (some compared
+// word for word) and the affairs the window then lists, against
+// hand-written queries of the sqlite3 shell; the lists it fills with bound
+// values; the operation codes; the fields that survive,
 // the picks in the CAD host and the end told to the window; the caption
 // help, the colours and the drawn buttons.
 #include <algorithm>
@@ -127,7 +127,7 @@ TEST_F(Recherche, EachFilledFieldSelectsTheAffairsOfAHandWrittenQuery)
                                 "ATITRE LIKE '%orlêans%' OR ATITRE LIKE '%orlëans%')";
     const std::string dans = "GAFFAIRES.REF_ARC COLLATE BINARY IN (SELECT REF_ARC FROM ";
     const std::vector<Cas> cas = {
-        // The contract's examples.
+        // Clauses compared word for word.
         {{{1046, "030"}}, -1, 0, " WHERE REF_ARC LIKE \"030%\"", "GAFFAIRES.REF_ARC LIKE '030%'"},
         {{{1046, "030"}, {1047, "Orléans"}}, -1, 1,
          " WHERE REF_ARC LIKE \"030%\"  OR ATITRE LIKE \"%Orl[eEéèêë]ans%\"", "GAFFAIRES.REF_ARC LIKE '030%' OR " + orleans},
