@@ -98,9 +98,14 @@ const char* GetSqlFiltre(const char* text, const char* field, int kind, int flag
 
 int RemplirCombo(CComboBox* combo, const char* query, int columns)
 {
+    return RemplirCombo(combo, query, columns, {});
+}
+
+int RemplirCombo(CComboBox* combo, const char* query, int columns, const std::vector<db::Value>& values)
+{
     if (!combo) return -1;
     MyRecordsetPtr rs;
-    if (rs.Open(query, g_pConnGesUlme, db::adCmdText, db::adOpenStatic, db::adLockReadOnly) != 0) return -1;
+    if (rs.Open(query, g_pConnGesUlme, db::adCmdText, db::adOpenStatic, db::adLockReadOnly, values) != 0) return -1;
     combo->ResetContent();
     int n = 0;
     for (; !rs.Eof(); rs.MoveNext(), ++n) {

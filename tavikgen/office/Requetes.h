@@ -21,7 +21,8 @@
 //   The result lives in a text of the library until the next call.
 //   RemplirCombo: the rows of a query on the office connection, field 0 and
 //   " |" + each next field up to columns; the number of rows, -1 when the
-//   query fails (the combo then unchanged).
+//   query fails (the combo then unchanged). With values, the query's '?'
+//   take them in order, bound.
 //   NomCommune: the commune (GCommunes.VAL_ALP) whose TCOM_INSEE is the
 //   code's first five characters and the department (GPARAM "DE" whose
 //   NUM_PAR is the code's first two characters as a number; 0 when they are
@@ -37,6 +38,9 @@
 //   both ends; empty when there is none. Returns out.
 #pragma once
 
+#include <vector>
+
+#include "platform/db/Value.h"
 #include "tavikgen/api.h"
 #include "widgal/mfc/CComboBox.h"
 #include "widgal/mfc/ModuleState.h"
@@ -44,6 +48,7 @@
 
 TAVIKGEN_API const char* GetSqlFiltre(const char* text, const char* field, int kind, int flags);
 TAVIKGEN_API int RemplirCombo(CComboBox* combo, const char* query, int columns);
+TAVIKGEN_API int RemplirCombo(CComboBox* combo, const char* query, int columns, const std::vector<db::Value>& values);
 TAVIKGEN_API int NomCommune(const char* code, CString* commune, CString* departement);
 TAVIKGEN_API int GetNoProjection(int x, int y);
 TAVIKGEN_API CString& TexteRessource(CString& out, const char* name, const char* type, HINSTANCE module);

@@ -36,44 +36,12 @@
 
 namespace {
 
+using bureau::affairesListe;
+using bureau::affairesShell;
 using bureau::kBase;
+using bureau::lignes;
 using bureau::shell;
 using bureau::source;
-
-std::vector<std::string> lignes(const std::string& texte)
-{
-    std::vector<std::string> v;
-    std::size_t p = 0;
-    while (p < texte.size()) {
-        const std::size_t q = texte.find('\n', p);
-        v.push_back(texte.substr(p, q == std::string::npos ? std::string::npos : q - p));
-        if (q == std::string::npos) break;
-        p = q + 1;
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-// The affairs the shell selects under a condition, in the list's join.
-std::vector<std::string> affairesShell(const std::string& condition)
-{
-    return lignes(shell("SELECT GAFFAIRES.REF_ARC FROM GAFFAIRES LEFT JOIN GCommunes ON "
-                        "substr(GAFFAIRES.TCOM_INSEE,1,5) = GCommunes.TCOM_INSEE COLLATE BINARY WHERE " +
-                        condition + ";"));
-}
-
-// The first field of every row of the window's list.
-std::vector<std::string> affairesListe(CDialGesUlme& d)
-{
-    std::vector<std::string> v;
-    for (int i = 0; i < d.m_ListAffaires.itemCount(); ++i) {
-        CString t;
-        d.m_ListAffaires.GetValue(i, 1, t);
-        v.push_back(sys::toUtf8(t));
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
 
 void ecrit(const char* chemin, const std::string& texte)
 {
