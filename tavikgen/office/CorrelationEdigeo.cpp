@@ -75,9 +75,15 @@ void CDialGesUlme::onCorelleCentrosAvecEdigeo()
             ecrit = rs.Update(1) == 0;
         } else if (rs.GetValue("INDEX", index) && index > 0) {
             try {
+                // Each value as the recordset would store it in its column.
+                auto comme = [&](const char* champ, const db::Value& v) {
+                    db::Value out;
+                    return db::convertTo(v, rs.m_pRecordset->field(champ).type(), out) ? out : v;
+                };
                 g_pConnGesUlme->execute("UPDATE GPARCELLES SET CENT_X=?, CENT_Y=?, RAYON=?, PROJECTION=? WHERE INDEX=?;",
                                         nullptr, db::adCmdText,
-                                        {db::Value(x), db::Value(y), db::Value(kRayon), db::Value(projection),
+                                        {comme("CENT_X", db::Value(x)), comme("CENT_Y", db::Value(y)),
+                                         comme("RAYON", db::Value(kRayon)), comme("PROJECTION", db::Value(projection)),
                                          db::Value(index)});
                 ecrit = true;
             } catch (const db::Error& e) {
