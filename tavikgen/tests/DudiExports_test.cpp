@@ -401,18 +401,24 @@ TEST_F(Exports, AccessFileChosenOrMadeFromTheReference)
         EXPECT_EQ(dudi_->UpdateAccess(cles, "AF-1234", 0, 3, nullptr), 0);
     }
     EXPECT_EQ(service_->heard("r['path'] if r['path'] == '/cdc_resultat.asp' else ''"), avant);
-    // A connection given: used as it is and left open.
+    // A connection given: used as it is and left open. The service's error
+    // goes to the errors file beside the database.
     auto c = std::make_shared<db::Connection>();
     c->open("Data Source=" + neuf + ";");
-    CStringArray autre{std::string(kBK113) + "0"};
+    CStringArray autre{std::string(kBK113) + "0", std::string(kZZ1) + "0"};
     {
         ui::Driver d;
         EXPECT_EQ(dudi_->UpdateAccess(autre, "ignoré", 0, 3, &c), 0);
-        EXPECT_TRUE(d.boxes().empty());
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].text, "Attention il y a 1 ERREURS ");
     }
     EXPECT_TRUE(c->state() & db::adStateOpen);
     c->close();
-    EXPECT_EQ(remembrement("SELECT ANParc, AFolio FROM PApport ORDER BY AIndex;", neuf), "112|000001\n113|000001");
+    EXPECT_EQ(lit(P("NEUF_Errors.TXT")).rfind("ERR:********* Problème Sur Propriétaires de la Parcelle : Insee:45001", 0),
+              0u);
+    // The parcel without owners has no account.
+    EXPECT_EQ(remembrement("SELECT ANParc, ifnull(AFolio, '-') FROM PApport ORDER BY AIndex;", neuf),
+              "112|000001\n113|000001\n1|-");
 }
 
 TEST_F(Exports, AccessWithoutKeysTakesItsQuery)
