@@ -84,6 +84,11 @@ void remplaceTout(std::string& s, const std::string& de, const std::string& par)
     for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
 }
 
+std::string derniers(const std::string& s, std::size_t n)
+{
+    return s.size() <= n ? s : s.substr(s.size() - n);
+}
+
 std::string aide(int id, const std::string& ref)
 {
     switch (id) {
@@ -259,11 +264,30 @@ int CAdoListParcelles::Commande(int command)
     }
     case ID_PAR_EXCEL:
     case ID_PAR_EXCEL_COMPLET:
-    case ID_PAR_ACCESS:
-        // The workbook and the land-consolidation exports come with their
-        // own part of the library.
-        mprintf("\n Exportation des parcelles non disponible dans cette version");
+    case ID_PAR_ACCESS: {
+        CStringArray cles;
+        for (int r : rangs) {
+            if (MoveRecordset(r) < 0) continue;
+            CString insee, section, numero;
+            int geof = 0;
+            m_pRecordset->GetValue("TCOM_INSEE", insee);
+            m_pRecordset->GetValue("PSECTION", section);
+            m_pRecordset->GetValue("NUM_PAR", numero);
+            m_pRecordset->GetValue("GEOF", geof);
+            const int marque = geof == 0 ? 0 : r == m_nCurItem ? 3 : 1;
+            cles.push_back(derniers("000000" + insee, 5) + derniers("000000" + section, 5) +
+                           derniers("000000" + numero, 4) + std::to_string(marque));
+        }
+        CDudi* dudi = CDudi::CreateCDudi(0, -1);
+        if (!dudi) return 0;
+        mprintf("$G$");
+        mcls();
+        if (command == ID_PAR_ACCESS) dudi->UpdateAccess(cles, m_pPage->m_RefArc.c_str(), 3, 3, nullptr);
+        else dudi->UpdateExcel(cles, m_pPage->m_RefArc.c_str(), 3, command == ID_PAR_EXCEL ? 3 : 15);
+        delete dudi;
+        m_pPage->UpdateDialog(m_pPage->m_RefArc.c_str(), 0);
         break;
+    }
     default:
         break;
     }

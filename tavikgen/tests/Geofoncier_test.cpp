@@ -6,7 +6,9 @@
 // multipart parts by Python's email parser; shapely checks the outlines.
 #include "tavikgen/office/Geofoncier.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +26,9 @@
 #include "platform/ui/Driver.h"
 #include "tavikgen/adresses/Modeles.h"
 #include "tavikgen/html/CGeolocDlg.h"
+#include "fundal/geodesy/CtesProj.h"
 #include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GeofTextes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/tests/BaseBureau.h"
@@ -571,3 +575,232 @@ TEST_F(Portail, ThePasswordIsNeverPrintedLoggedOrWritten)
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a land-consolidation file
+
+namespace {
+
+constexpr const char* kChtRemb = "C:\\CHANTIERS\\AFF\\1234\\REMEMB.CHT";
+constexpr const char* kRemb = "C:\\CHANTIERS\\AFF\\1234\\REMB.MDB";
+
+// The office window of the process, deleted with the object.
+struct Fenetre {
+    CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
+    ~Fenetre() { CGesUlme::DeleteCDialGesUlme(); }
+};
+
+double reel(const std::string& t)
+{
+    double v = 0;
+    const std::size_t d = t.find_first_not_of(" \t");
+    if (d != std::string::npos) std::from_chars(t.data() + d, t.data() + t.size(), v);
+    return v;
+}
+
+// cs2cs from CC47 to Lambert 93 (both RGF93), in metres.
+std::pair<double, double> versL93(double x, double y)
+{
+    char entree[64];
+    char* fin = std::to_chars(entree, entree + 30, x, std::chars_format::fixed, 4).ptr;
+    *fin++ = ' ';
+    fin = std::to_chars(fin, entree + 62, y, std::chars_format::fixed, 4).ptr;
+    int rc = -1;
+    const std::string out = tavik::test::runProgram(
+        {"/bin/sh", "-c", "echo '" + std::string(entree, fin) + "' | cs2cs EPSG:3947 EPSG:2154 -f %.4f"}, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    const std::size_t tab = out.find_first_of(" \t");
+    return {reel(out), tab == std::string::npos ? 0 : reel(out.substr(tab))};
+}
+
+}  // namespace
+
+class Remembrement : public Portail {
+protected:
+    void SetUp() override
+    {
+        Portail::SetUp();
+        if (HasFatalFailure()) return;
+        for (const std::string& d : {std::string(pvg->DirRef) + "INI", std::string(pvg->DirLocal) + "INI"}) {
+            ASSERT_TRUE(sys::createDirectories(d));
+            ASSERT_TRUE(sys::copyFile(bureau::source("samples/Projections.DEF"), d + "\\Projections.DEF", false));
+        }
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/INI/services.ini"),
+                                  std::string(pvg->DirLocal) + "INI\\services.ini", false));
+        CtesProj::InitProjections(1);
+        ASSERT_NE(CtesProj::g_pProjDefGesulme, nullptr);
+        ASSERT_EQ(CtesProj::g_pProjDefGesulme, CtesProj::GetProjection("L-93"));
+        ASSERT_TRUE(sys::createDirectories("C:\\CHANTIERS\\AFF\\1234"));
+        ecrit(kChtRemb, "'Remembrement de Saran\r\n$VARCHT;TITRE;Aménagement de Saran\r\n$VARCHT;DWG_DXF;.DXF\r\n"
+                        "$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n"
+                        "$FUNDAL;FICHIERS;C:\\CHANTIERS\\AFF\\1234\\REMB.MDB\r\n$GESULME;PROJECTION;LZ93-CC47:\r\n");
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), kRemb, false));
+        // Communes 1 and 3, and one whose code has 4 characters.
+        base({"UPDATE CHANTIER SET VALEUR = '12/05/2021' WHERE NOM = 'pvdatclo'",
+              "UPDATE CHANTIER SET VALEUR = 'GE-99' WHERE NOM = 'enr_ge_createur'",
+              "INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom) VALUES (1, '45', '302'), (2, '45', '01'), (3, '45', '232')",
+              "INSERT INTO PApport (ACommune, ASect, ANParc, AXyCentro) VALUES (1, 'BK', '113', '1618100.0,6301050.0'),"
+              " (1, 'BK', '112', '1618000.4,6301000.7'), (1, 'AB', '0', '1617000,6300000'), (1, 'BK', '114', 'x'),"
+              " (2, 'ZZ', '1', '1,1')",
+              "INSERT INTO PNouvelles (NCommune, NSect, NNParc, NXyCentro) VALUES (1, 'ZA', '7', '1618200.9,6300900.1')"});
+    }
+    void base(const std::vector<std::string>& sql)
+    {
+        db::Connection c;
+        c.open(std::string("Data Source=") + kRemb + ";");
+        for (const std::string& s : sql) c.execute(s);
+        c.close();
+    }
+    // The dialogue up to the two questions: the chantier, its file, the
+    // title and number kept.
+    static void debut(ui::Driver& d)
+    {
+        d.type(1148, kChtRemb).close(ui::IDOK);  // the chantier
+        d.close(ui::IDOK);                       // its land-consolidation file
+        d.close(ui::IDOK).close(ui::IDOK);       // title and number as proposed
+    }
+    std::vector<json> dossiersEnvoyes()
+    {
+        std::vector<json> r;
+        for (const json& q : requetes(*serveur_))
+            if (q["verb"] == "POST" && q["path"] == "/dossiersoge/dossiers/") r.push_back(q);
+        return r;
+    }
+};
+
+TEST_F(Remembrement, OneDossierPerCommuneAndKind)
+{
+    Fenetre f;
+    ASSERT_NE(f.d, nullptr);
+    ui::Driver d;
+    debut(d);
+    d.close(ui::IDCANCEL);                        // the date: the closing date proposed, kept
+    d.answer(ui::IDYES).answer(ui::IDYES);        // old and new parcels
+    const std::string console = tavik::test::consoleOutput([&] { f.d->OnAmenageAccessExportGeoFoncier(); });
+    EXPECT_NE(console.find("\nNo Insee ERRONNE (No Commune:2)"), std::string::npos) << console;
+    EXPECT_EQ(CDialGesUlme::m_GeomCreateur, "GE-99");
+    std::vector<std::string> boites;
+    for (const auto& b : d.boxes()) boites.push_back(b.text);
+    EXPECT_EQ(boites, (std::vector<std::string>{"Envoyer les parcelles Anciennes ", "Envoyer les parcelles Nouvelles ",
+                                                "Affaire : 1234_R001 Envoyée correctement à Géofoncier",
+                                                "Affaire : 1234_R001_001 Envoyée correctement à Géofoncier",
+                                                "Affaire : 1234_R003 Envoyée correctement à Géofoncier",
+                                                "Affaire : 1234_R003_001 Envoyée correctement à Géofoncier"}));
+    const auto q = dossiersEnvoyes();
+    ASSERT_EQ(q.size(), 4u);
+    const std::pair<const char*, std::string> communs[] = {
+        {"zone", "Bretagne&Nord"},     {"enr_cab_createur", "CAB-29"}, {"enr_cab_detenteur", "CAB-35"},
+        {"enr_ge_createur", "GE-1234"}, {"enr_date_dossier", "2021-05-12"}, {"enr_visible", "true"},
+        {"enr_memo", "<![CDATA[Amenagement de Saran]]>"}, {"op_code", "Ca"},  {"enr_rfu", "-1"}};
+    for (const json& r : q)
+        for (const auto& [nom, valeur] : communs) EXPECT_EQ(champ(r, nom), valeur) << nom;
+    EXPECT_EQ(champ(q[0], "enr_ref_dossier"), "1234_R001");
+    EXPECT_EQ(champ(q[0], "enr_code_insee"), "45302");
+    // Number 0 left out (its centre taken); an unreadable centre still listed.
+    EXPECT_EQ(champ(q[0], "cadastre"), "000,BK,112;000,BK,113;000,BK,114");
+    // The new parcels' dossier carries the old list and the old points' box.
+    EXPECT_EQ(champ(q[1], "enr_ref_dossier"), "1234_R001_001");
+    EXPECT_EQ(champ(q[1], "cadastre"), "000,BK,112;000,BK,113;000,BK,114;000,ZA,7");
+    // Centres converted from the chantier's CC47 to the office's Lambert 93
+    // and truncated to whole metres: within 1 m of cs2cs.
+    auto point = [](const std::string& t, std::size_t i) {
+        std::vector<double> v;
+        std::size_t p = 0;
+        for (std::size_t k = 0; k <= i && p <= t.size(); ++k) {
+            const std::size_t fin = std::min(t.find(';', p), t.size());
+            const std::string un = t.substr(p, fin - p);
+            if (k == i) v = {reel(un.substr(0, un.find(','))), reel(un.substr(un.find(',') + 1))};
+            p = fin + 1;
+        }
+        return v;
+    };
+    const std::string loc0 = champ(q[0], "localisant"), loc1 = champ(q[1], "localisant");
+    const struct {
+        const std::string* texte;
+        std::size_t rang;
+        double x, y;
+    } centres[] = {{&loc0, 0, 1617000, 6300000},
+                   {&loc0, 1, 1618000.4, 6301000.7},
+                   {&loc0, 2, 1618100.0, 6301050.0},
+                   {&loc1, 0, 1618200.9, 6300900.1}};
+    std::vector<std::vector<long>> l93;
+    for (const auto& c : centres) {
+        SCOPED_TRACE(*c.texte);
+        const auto [rx, ry] = versL93(c.x, c.y);
+        const std::vector<double> v = point(*c.texte, c.rang);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(v[0], rx, 1.0);
+        EXPECT_NEAR(v[1], ry, 1.0);
+        l93.push_back({static_cast<long>(v[0]), static_cast<long>(v[1])});
+    }
+    EXPECT_EQ(loc1.find(';'), std::string::npos);  // only the new parcels' points
+    auto boite = [](const std::vector<std::vector<long>>& pts) {
+        long x0 = pts[0][0], y0 = pts[0][1], x1 = x0, y1 = y0;
+        for (const auto& p : pts) x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+        char b[200];
+        std::snprintf(b, sizeof b, "POLYGON((%ld %ld,%ld %ld,%ld %ld,%ld %ld,%ld %ld))", x0, y0, x0, y1, x1, y1, x1, y0, x0, y0);
+        return std::string(b);
+    };
+    EXPECT_EQ(champ(q[0], "enr_the_geom_wkt"), boite({l93[0], l93[1], l93[2]}));
+    EXPECT_EQ(champ(q[1], "enr_the_geom_wkt"), boite(l93));
+    EXPECT_EQ(python("from shapely import wkt\nprint(wkt.loads('" + champ(q[1], "enr_the_geom_wkt") + "').is_valid)"),
+              "True");
+    // A commune without parcels: its dossiers, with no outline and no points.
+    EXPECT_EQ(champ(q[2], "enr_ref_dossier"), "1234_R003");
+    EXPECT_EQ(champ(q[2], "enr_code_insee"), "45232");
+    EXPECT_EQ(champ(q[3], "enr_ref_dossier"), "1234_R003_001");
+    for (const json& r : {q[2], q[3]}) {
+        EXPECT_EQ(champ(r, "enr_the_geom_wkt"), "<absent>");
+        EXPECT_EQ(champ(r, "localisant"), "<absent>");
+        EXPECT_EQ(champ(r, "cadastre"), "<absent>");
+    }
+}
+
+TEST_F(Remembrement, TheDateIsAskedUntilItReadsAndBothNoOnlyWalk)
+{
+    Fenetre f;
+    ASSERT_NE(f.d, nullptr);
+    const std::string aujourdhui = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char b[16];
+        std::strftime(b, sizeof b, "%d/%m/%Y", &tm);
+        return std::string(b);
+    }();
+    struct Cas {
+        std::vector<std::string> sql;     // the file's dates
+        std::vector<std::string> saisies;  // typed and confirmed; "\x01" cancels
+        std::vector<std::string> proposees;  // what each date box showed
+        bool questions;                     // went on to the two questions
+    } cas[] = {
+        {{}, {"31/02/2020", "15/03/1850", "1/3/2020", "01/03/2020"}, {"12/05/2021", "31/02/2020", "15/03/1850", "1/3/2020"}, true},
+        {{"DELETE FROM CHANTIER WHERE NOM = 'pvdatclo'", "UPDATE CHANTIER SET VALEUR = '20/06/2019' WHERE NOM = 'jdatart'"},
+         {"\x01"}, {"20/06/2019"}, true},
+        {{"UPDATE CHANTIER SET VALEUR = '' WHERE NOM = 'pvdatclo'"}, {""}, {aujourdhui}, false},
+        {{"UPDATE CHANTIER SET VALEUR = '0' WHERE NOM = 'pvdatclo'"}, {"\x01"}, {aujourdhui}, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.proposees.front());
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), kRemb, false));
+        base({"UPDATE CHANTIER SET VALEUR = '12/05/2021' WHERE NOM = 'pvdatclo'",
+              "INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom) VALUES (1, '45', '302'), (2, '45', '01')",
+              "INSERT INTO PApport (ACommune, ASect, ANParc, AXyCentro) VALUES (1, 'BK', '113', '1618100.0,6301050.0')"});
+        if (!c.sql.empty()) base(c.sql);
+        std::vector<std::string> vues;
+        ui::Driver d;
+        debut(d);
+        for (const std::string& s : c.saisies) {
+            d.call([&] { vues.push_back(ui::currentModalDialog()->itemText(1000)); });
+            if (s == "\x01") d.close(ui::IDCANCEL);
+            else if (s.empty()) d.call([] { ui::currentModalDialog()->setItemText(1000, ""); }).close(ui::IDOK);
+            else d.type(1000, s).close(ui::IDOK);
+        }
+        d.answer(ui::IDNO).answer(ui::IDNO);
+        const std::string console = tavik::test::consoleOutput([&] { f.d->OnAmenageAccessExportGeoFoncier(); });
+        EXPECT_EQ(vues, c.proposees);
+        EXPECT_EQ(d.boxes().size(), c.questions ? 2u : 0u);
+        // Both No: nothing sent, the communes walked all the same.
+        EXPECT_TRUE(dossiersEnvoyes().empty());
+        EXPECT_EQ(console.find("No Insee ERRONNE (No Commune:2)") != std::string::npos, c.questions) << console;
+    }
+}
