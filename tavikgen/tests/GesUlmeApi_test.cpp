@@ -251,13 +251,18 @@ TEST_F(Api, EndformeReachesTheRecordingPagesConvertedAndTruncated)
     std::string t;  // numbers written by the C rules, as pages send them
     // A circle to the parcels page: whole office metres (no point within
     // 1 cm of a whole metre), the radius truncated.
+    CComboBox& projection = d->m_DialParcelles.m_ComboProj;
+    const int projections = projection.GetCount();
+    ASSERT_GT(projections, 2);
+    ASSERT_GE(projection.SelectString(-1, "LZ93-CC47:"), 0);
     t = fundal::formatC("circle:%.6f,%.6f,25.9", carte[0].first, carte[0].second);
     EXPECT_EQ(cmde(t), "OK");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_X), "652469");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_Y), "6862035");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_RAYON), "25");
-    // The parcels page lists the projections by their full names.
-    EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_PROJECTION).rfind(CtesProj::g_PROJDefGesulme, 0), 0u);
+    // The default projection selected, the list of projections kept.
+    EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_PROJECTION), CtesProj::g_pProjDefGesulme->m_Nom);
+    EXPECT_EQ(projection.GetCount(), projections);
     // To the search dialog's point, then its circle.
     d->m_pRecherche = new CGesUlmeRecherche(d);
     ASSERT_TRUE(d->m_pRecherche->createModeless(0, false));
