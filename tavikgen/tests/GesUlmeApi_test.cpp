@@ -1,8 +1,8 @@
 // The static office API and the map pages' commands: facts about a
 // chantier's affair, "EXE", the version a page announces, "SELAFF" on the
 // dialog layer's clock, the page attachment key, the shapes a map sends
-// back ("ENDFORME") converted against PROJ's cs2cs into the recording
-// pages, and the texts those commands read.
+// back ("ENDFORME") converted against PROJ's cs2cs into the pages, and the
+// texts those commands read.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -228,18 +228,28 @@ TEST_F(Api, SelaffSelectsOnceWithin500MsOfTheLayersClock)
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
     EXPECT_EQ(d->m_ListAffaires.itemCount(), 0);
     EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES;"), avant);
-    // A page that refuses to be left keeps the list.
-    d->m_DialClients.m_Accepte = 0;
-    selaff("AF-1234");
+    // A page that refuses to be left (a changed party, its changes kept)
+    // keeps the list.
+    CDialClients& clients = d->m_DialClients;
+    clients.UpdateDialog("AF-1235", 1);
+    const CString nom = clients.itemText(IDC_CLI_NOM);
+    ASSERT_FALSE(nom.empty());
+    clients.setItemText(IDC_CLI_NOM, nom + " Fils");
+    {
+        ui::Driver refus;
+        refus.call([&] { selaff("AF-1234"); }).answer(ui::IDNO);
+        refus.run(d->hwnd());
+        EXPECT_EQ(refus.boxes().size(), 1u);
+    }
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
-    d->m_DialClients.m_Accepte = 1;
+    clients.setItemText(IDC_CLI_NOM, nom);
     // A hidden window takes nothing.
     d->show(sys::SW_HIDE);
     selaff("AF-1237");
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
 }
 
-TEST_F(Api, EndformeReachesTheRecordingPagesConvertedAndTruncated)
+TEST_F(Api, EndformeReachesThePagesConvertedAndTruncated)
 {
     CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
     ASSERT_NE(d, nullptr);
