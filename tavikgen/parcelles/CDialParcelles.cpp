@@ -389,7 +389,7 @@ int CDialParcelles::Initialise()
         m_ComboVoie.SetColumLink("ABR", "ABR");
     }
     m_ComboVoie.LoadHeadFromReg("ZiruziAdoComboVoie", -1);
-    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+    ProjectionParDefaut();
     m_ComboProj.send(CB_SETDROPPEDWIDTH, 300);
     return 1;
 }
@@ -568,7 +568,7 @@ void CDialParcelles::ChargeRangee()
     const int code = GetNoProjection(std::atoi(itemText(IDC_PAR_X).c_str()), std::atoi(itemText(IDC_PAR_Y).c_str()));
     // The combo's entries are the projections' full names: the short name
     // of the code selects by its start.
-    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+    ProjectionParDefaut();
     if (code != 0) m_ComboProj.SelectString(-1, Cchantier::GetNomProj(code));
     AfficheCommune();
     m_nEtat = 0;
@@ -621,7 +621,7 @@ int CDialParcelles::UpdateDatabase()
         if (c.Lambert(p, CtesProj::GetProjection(proj.c_str()), CtesProj::g_pProjDefGesulme, nullptr)) {
             setItemText(IDC_PAR_X, std::to_string(static_cast<long>(p[0])));
             setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(p[1])));
-            Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+            ProjectionParDefaut();
         }
     }
     // Lists and ranges.
@@ -779,7 +779,7 @@ int CDialParcelles::ChercheCentroFeuilles(int flags, MyRecordsetPtr* record)
     if (rayon <= 0) rayon = 15.0;
     const int code = GetNoProjection(static_cast<int>(x), static_cast<int>(y));
     if ((flags & 2) && isWindow()) {
-        Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+        ProjectionParDefaut();
         setItemText(IDC_PAR_X, std::to_string(static_cast<long>(x)));
         setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(y)));
         setItemText(IDC_PAR_RAYON, std::to_string(static_cast<long>(rayon)));
@@ -853,7 +853,7 @@ int CDialParcelles::ChercheCentroGeofoncier(int flags, MyRecordsetPtr* record, c
                     record->SetValue("PROJECTION", code);
                 }
                 if ((flags & 2) && isWindow()) {
-                    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+                    ProjectionParDefaut();
                     setItemText(IDC_PAR_X, std::to_string(static_cast<long>(p[0])));
                     setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(p[1])));
                     if (std::atof(itemText(IDC_PAR_RAYON).c_str()) == 0)
@@ -1038,6 +1038,11 @@ void CDialParcelles::OnDessin()
     }
 }
 
+void CDialParcelles::ProjectionParDefaut()
+{
+    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+}
+
 void CDialParcelles::OnCaptureAcad()
 {
     if (!m_pDialGesUlme || !vfVar.pAcadFunctions) return;
@@ -1045,7 +1050,7 @@ void CDialParcelles::OnCaptureAcad()
     double centre[3] = {0, 0, 0};
     double rayon = 0;
     if (vfVar.pAcadFunctions->GAcadGetCircle(nullptr, "\nCentre du Centroide à Ajouter : ", centre, rayon)) {
-        Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+        ProjectionParDefaut();
         setItemText(IDC_PAR_X, std::to_string(static_cast<long>(centre[0])));
         setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(centre[1])));
         setItemText(IDC_PAR_RAYON, std::to_string(static_cast<long>(rayon)));

@@ -89,6 +89,9 @@ public:
     void VideFormulaire();
     void ChargeRangee();
     void AfficheCommune();
+    // The office's default projection selected in the projection combo (the
+    // combo filled with every projection when it is empty).
+    void ProjectionParDefaut();
 
     bool onInitDialog() override;
     void onOK() override {}

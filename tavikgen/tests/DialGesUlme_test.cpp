@@ -210,25 +210,32 @@ TEST_F(Bureau, EscapeIsIgnoredAndARefusingPageKeepsTheWindow)
     }
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->ended());
-    d->m_DialClients.m_Accepte = 0;
+    // A party changed on the clients page, its changes kept: the page
+    // refuses to be left.
+    CDialClients& clients = d->m_DialClients;
+    clients.UpdateDialog("AF-1234", 1);
+    ASSERT_EQ(clients.itemText(IDC_CLI_NOM), "SCI Les Pr\xE9s");
+    clients.setItemText(IDC_CLI_NOM, "SCI Les Pr\xE9s Hauts");
     {
         ui::Driver pilote;
-        pilote.click(ui::IDOK).click(IDC_B_SUPFILTRE);
+        pilote.click(ui::IDOK).answer(ui::IDNO).click(IDC_B_SUPFILTRE).answer(ui::IDNO);
         pilote.run(d->hwnd());
+        EXPECT_EQ(pilote.boxes().size(), 2u);
     }
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->ended());
     // The tab does not change either.
     {
         ui::Driver pilote;
-        pilote.select(IDC_TAB_GESULME, 2);
+        pilote.select(IDC_TAB_GESULME, 2).answer(ui::IDNO);
         pilote.run(d->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u);
+        EXPECT_EQ(pilote.boxes()[0].text, "Ignorer les modifications du CLIENT en cours ");
     }
     EXPECT_EQ(d->m_Tab.curSel(), 0);
-    d->m_DialClients.m_Accepte = 1;
     {
         ui::Driver pilote;
-        pilote.select(IDC_TAB_GESULME, 2).click(ui::IDOK);
+        pilote.select(IDC_TAB_GESULME, 2).answer(ui::IDYES).click(ui::IDOK);
         pilote.run(d->hwnd());
     }
     EXPECT_EQ(d->m_Tab.curSel(), 2);

@@ -19,10 +19,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
+#include "fundal/state/fVar.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/net/http.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "tavikgen/adresses/Modeles.h"
 #include "tavikgen/html/CGeolocDlg.h"
@@ -33,7 +37,9 @@
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/tests/BaseBureau.h"
 #include "testsupport/child.h"
+#include "testsupport/loopback.h"
 #include "testsupport/serveur_https.h"
+#include "widgal/widgets/Ressources.h"
 
 namespace {
 
@@ -114,6 +120,8 @@ protected:
     }
     void TearDown() override
     {
+        CGesUlme::DeleteCDialGesUlme();
+        CDialGesUlme::s_ChoixFichier = nullptr;
         GeofConnexion::s_DemandeMotDePasse = nullptr;
         GeofConnexion::Oublie();
         g_GeofConnexion = {};
@@ -150,8 +158,41 @@ protected:
             exec("INSERT INTO GCHTMinMax (REF_ARC, NOM_CHT, OBJECT) VALUES (?, 'GEOFONCIER', ?);",
                  {db::Value(ref), db::Value(objet)});
     }
+    // The office window showing an affair on its affair page.
+    CDialAffaire* pageAffaire(const char* ref)
+    {
+        // The window's map buttons need the projections.
+        EXPECT_TRUE(sys::copyFile(bureau::source("samples/Projections.DEF"), "C:\\TAVIK_32\\INI\\Projections.DEF", false));
+        CtesProj::InitProjections(1);
+        exec("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC=?;", {db::Value(ref)});  // the save asks for one
+        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
+        EXPECT_NE(d, nullptr);
+        if (!d) return nullptr;
+        d->UpdateDialog(ref);
+        EXPECT_EQ(d->m_DialAffaire.itemText(IDC_AFF_NUMERO), ref);
+        return &d->m_DialAffaire;
+    }
     std::unique_ptr<tavik::test::PlatformIni> ini_;
     std::unique_ptr<tavik::test::ServeurHttps> serveur_;
+};
+
+// The boxes a run showed, for the failure messages.
+std::string boites(const ui::Driver& d)
+{
+    std::string t;
+    for (const auto& b : d.boxes()) t += "[" + b.title + "] " + b.text + "\n";
+    return t;
+}
+
+// A portal map dialog without a page: the scripts it is asked to run are
+// kept.
+struct CarteGeofoncier : CGeoFoncierDlg {
+    std::vector<std::string> scripts;
+    HRESULT ExecScript(const char* script, web::Page*) override
+    {
+        scripts.push_back(script ? script : "");
+        return 0;
+    }
 };
 
 TEST_F(Portail, SchemePortAndHostOfTheAddress)
@@ -572,6 +613,218 @@ TEST_F(Portail, ThePasswordIsNeverPrintedLoggedOrWritten)
     }
     EXPECT_GT(fichiers, 2);
     EXPECT_EQ(g_Demandes, 1);
+}
+
+// ------------------------------------------------------------- connection
+
+TEST_F(Portail, UntrustedExpiredOrMisnamedCertificatesFailBeforeAnyRequest)
+{
+    const struct {
+        const char* cert;
+        int code;
+    } cas[] = {{"untrusted", net::ERROR_INTERNET_INVALID_CA},
+               {"wronghost", net::ERROR_INTERNET_SEC_CERT_CN_INVALID},
+               {"expired", net::ERROR_INTERNET_SEC_CERT_DATE_INVALID}};
+    affaire("C1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    for (const auto& c : cas) {
+        tavik::test::ServeurHttps s("portail", c.cert, kLogin, kMdp);
+        ASSERT_GT(s.port(), 0);
+        reglages("", ("https://127.0.0.1:" + std::to_string(s.port())).c_str());
+        GeofConnexion::Oublie();
+        char attendu[80];
+        std::snprintf(attendu, sizeof attendu, "** Problème de Connection HTTP (Err=%d=%x)\n", c.code, c.code);
+        GeofConnexion g(1);
+        ASSERT_TRUE(g.m_hConnect) << c.cert;
+        CString r;
+        EXPECT_EQ(g.RequeteHttp(r, "/dossiersoge/dossiers"), attendu) << c.cert;
+        CDialGesUlme::SendGeofoncier("C1", 0);
+        EXPECT_EQ(CDialGesUlme::m_GeofError, std::string(attendu) + "\n") << c.cert;
+        // The handshake failed: the portal heard no request, so neither the
+        // login nor the password.
+        EXPECT_TRUE(requetes(s).empty()) << c.cert;
+    }
+    EXPECT_EQ(shell("SELECT DAT_AURIGE IS NULL FROM GAFFAIRES WHERE REF_ARC='C1' COLLATE BINARY;"), "1");
+}
+
+TEST_F(Portail, APlainHttpPortalIsNeverContacted)
+{
+    affaire("H1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    tavik::test::LoopbackServer http([](int fd) {
+        tavik::test::receiveSome(fd, 2000);
+        tavik::test::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    reglages("", ("http://127.0.0.1:" + std::to_string(http.port())).c_str());
+    GeofConnexion::Oublie();
+    {
+        GeofConnexion g(1);
+        EXPECT_FALSE(g.m_hConnect);
+    }
+    EXPECT_NE(CDialGesUlme::m_GeofError.find("adresse du serveur sans https"), std::string::npos)
+        << CDialGesUlme::m_GeofError;
+    CDialGesUlme::SendGeofoncier("H1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError,
+              "** GEOFONCIER : adresse du serveur sans https refus\xE9" "e (identifiants)\n"
+              "** Pas de connexion GEOFONCIER\n");
+    CDialGesUlme::ReadGeofoncier("H1", 0);
+    EXPECT_EQ(http.accepted(), 0);
+}
+
+// ------------------------------------------------------------- affair page
+
+TEST_F(Portail, AffairPageSendsTheAffairAndSaysSo)
+{
+    affaire("G1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    CDialAffaire* p = pageAffaire("G1");
+    ASSERT_NE(p, nullptr);
+    CDialGesUlme* d = p->m_pDialGesUlme;
+    ASSERT_NE(d->m_ModifAffaire, 0u);  // never sent
+    ASSERT_TRUE(ui::Window(p->item(IDC_AFF_GEOF)).isEnabled());
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_GEOF).answer(ui::IDOK);
+        pilote.run(p->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u) << boites(pilote);
+        EXPECT_EQ(pilote.boxes()[0].text, "Mise à Jour réussie");
+    }
+    EXPECT_EQ(d->m_ModifAffaire, 0u);
+    EXPECT_FALSE(ui::Window(p->item(IDC_AFF_GEOF)).isEnabled());
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]["verb"], "POST");
+    EXPECT_EQ(champ(q[0], "enr_ref_dossier"), "G1");
+    EXPECT_EQ(shell("SELECT DAT_AURIGE IS NOT NULL FROM GAFFAIRES WHERE REF_ARC='G1' COLLATE BINARY;"), "1");
+    // A failed sending shows no success.
+    reglages("", "http://127.0.0.1:1");
+    GeofConnexion::Oublie();
+    ui::Window(p->item(IDC_AFF_GEOF)).enable(true);
+    ui::Driver echec;
+    echec.click(IDC_AFF_GEOF);
+    echec.run(p->hwnd());
+    EXPECT_TRUE(echec.boxes().empty()) << boites(echec);
+    EXPECT_NE(CDialGesUlme::m_GeofError.find("** Pas de connexion GEOFONCIER\n"), std::string::npos);
+}
+
+std::string g_Initial;
+std::string g_Choisi;
+bool choixEssai(const std::string& initial, std::string& choisi)
+{
+    g_Initial = initial;
+    choisi = g_Choisi;
+    return !g_Choisi.empty();
+}
+
+TEST_F(Portail, PdfButtonAsksFileVisibilityDescriptionAndTypeThenUploads)
+{
+    ecrit("C:\\TAVIK_32\\INI\\services.ini", "1000;1999;C:\\CHANTIERS\\AFF\\;x\r\n");
+    affaire("1500", {{"29019", "AB", 12, 0, 1000, 2000}});
+    CDialGesUlme::s_ChoixFichier = &choixEssai;
+    g_Initial.clear();
+    g_Choisi.clear();
+    // Not on the portal yet.
+    CDialAffaire* p = pageAffaire("1500");
+    ASSERT_NE(p, nullptr);
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_PDFGEOF);
+        pilote.run(p->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u) << boites(pilote);
+        EXPECT_EQ(pilote.boxes()[0].text, "Affaire non Accessible dans Geofoncier");
+    }
+    EXPECT_EQ(g_Initial, "");
+    ASSERT_NE(CDialGesUlme::SendGeofoncier("1500", 0), "");
+    ASSERT_EQ(CDialGesUlme::m_GeofError, "");
+    std::string pdf = "%PDF-1.4\n";
+    for (int i = 0; i < 5000; ++i) pdf += static_cast<char>((i * 13) % 256);
+    ASSERT_TRUE(sys::createDirectories("C:\\CHANTIERS\\AFF\\1500"));
+    ecrit("C:\\CHANTIERS\\AFF\\1500\\Plan.bornage.pdf", pdf);
+    // Cancelling the file chooser ends it: nothing sent.
+    const std::size_t avant = requetes(*serveur_).size();
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_PDFGEOF);
+        pilote.run(p->hwnd());
+        EXPECT_TRUE(pilote.boxes().empty()) << boites(pilote);
+    }
+    EXPECT_EQ(g_Initial, "C:\\CHANTIERS\\AFF\\1500\\*.PDF");
+    EXPECT_EQ(requetes(*serveur_).size(), avant + 1);  // the dossier's lookup only
+    // The whole dialogue: visible, a description, a refused type, then "pb".
+    g_Choisi = "C:\\CHANTIERS\\AFF\\1500\\Plan.bornage.pdf";
+    std::string description, type;
+    auto tout = [] { ui::Edit(sys::getFocus()).setSel(0, -1); };
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_PDFGEOF)
+            .answer(ui::IDYES)
+            .call([&] { description = ui::Window(sys::getFocus()).text(); })
+            .call(tout)
+            .type(IDC_EDIT_LIGNE, "Plan & PV sign\xE9")
+            .key(ui::VK_RETURN)
+            .call([&] { type = ui::Window(sys::getFocus()).text(); })
+            .call(tout)
+            .type(IDC_EDIT_LIGNE, "xx")
+            .key(ui::VK_RETURN)
+            .call(tout)
+            .type(IDC_EDIT_LIGNE, "pb")
+            .key(ui::VK_RETURN)
+            .answer(ui::IDOK);
+        pilote.run(p->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 2u) << boites(pilote);
+        EXPECT_EQ(pilote.boxes()[0].text, "Dossier Visible ?");
+        EXPECT_EQ(pilote.boxes()[1].text, "Envoi Pdf Réussi");
+    }
+    EXPECT_EQ(description, "Plan bornage pdf");
+    EXPECT_EQ(type, "PV");
+    const auto q = requetes(*serveur_);
+    const json& envoi = q.back();
+    EXPECT_EQ(envoi["path"], "/dossiersoge/documents");
+    EXPECT_EQ(envoi["query"]["doc_description"][0], "Plan & PV signe");
+    EXPECT_EQ(envoi["query"]["doc_code"][0], "PB");
+    EXPECT_EQ(envoi["query"]["doc_visible"][0], "true");
+    ASSERT_EQ(envoi["parts"].size(), 1u);
+    EXPECT_EQ(envoi["parts"][0]["filename"], "Plan.bornage.pdf");
+    EXPECT_EQ(tavik::test::readHostFile(serveur_->dir() + "/part_" +
+                                        std::to_string(envoi["parts"][0]["file"].get<int>()) + ".bin"),
+              pdf);
+    // Cancelling the type's box ends it too.
+    const std::size_t envois = requetes(*serveur_).size();
+    ui::Driver annule;
+    annule.click(IDC_AFF_PDFGEOF).answer(ui::IDNO).key(ui::VK_RETURN).key(ui::VK_ESCAPE);
+    annule.run(p->hwnd());
+    EXPECT_EQ(annule.boxes().size(), 1u) << boites(annule);
+    EXPECT_EQ(requetes(*serveur_).size(), envois + 1);  // the lookup, no upload
+}
+
+TEST_F(Portail, LookingTheAffairUpShowsItAndAsksTheMapToFindIt)
+{
+    affaire("V1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    ASSERT_NE(CDialGesUlme::SendGeofoncier("V1", 0), "");
+    CarteGeofoncier carte;
+    ASSERT_EQ(vfVar.pGeofoncier, &carte);
+    ASSERT_TRUE(carte.create(ui::kWindowClass, "GEOFONCIER", ui::WS_POPUP, {0, 0, 200, 100}, 0));
+    CDialAffaire* p = pageAffaire("V1");
+    ASSERT_NE(p, nullptr);
+    ui::Driver pilote;
+    const std::string console = tavik::test::consoleOutput([&] {
+        pilote.click(IDC_AFF_VOIRGEOF);
+        pilote.run(p->hwnd());
+    });
+    EXPECT_TRUE(pilote.boxes().empty()) << boites(pilote);  // the result is in the text window
+    EXPECT_NE(console.find("Résultat GEOFONCIER de l'Affaire : V1"), std::string::npos) << console;
+    EXPECT_NE(console.find("<dossier><id>100</id>"), std::string::npos) << console;
+    EXPECT_EQ(carte.scripts, std::vector<std::string>{"searchDossier('V1');"});
+    // An affair the portal does not hold: its message, the map not asked.
+    affaire("V2", {});
+    exec("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC='V2';");
+    p->m_pDialGesUlme->UpdateDialog("V2");
+    ui::Driver absent;
+    tavik::test::consoleOutput([&] {
+        absent.click(IDC_AFF_VOIRGEOF);
+        absent.run(p->hwnd());
+    });
+    ASSERT_EQ(absent.boxes().size(), 1u) << boites(absent);
+    EXPECT_EQ(absent.boxes()[0].text, "Affaire 'V2' Non Trouvée en Géofoncier");
+    EXPECT_EQ(carte.scripts.size(), 1u);
+    carte.destroy();
 }
 
 }  // namespace

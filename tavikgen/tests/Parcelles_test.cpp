@@ -18,6 +18,7 @@
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
+#include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
@@ -160,6 +161,25 @@ TEST_F(Parcelles, NumberListsAndRanges)
         while (g_CloseGesUlme() > 0) {
         }
     }
+}
+
+// Loading, emptying, saving and closing are no failures: the console shows
+// no error line.
+TEST_F(Parcelles, LoadSaveAndCloseReportNoError)
+{
+    const std::string console = tavik::test::consoleOutput([&] {
+        CDialParcelles& p = page("$NEW$");
+        EXPECT_EQ(p.m_ListParcelles.itemCount(), 0);
+        p.UpdateDialog("AF-1234", 1);
+        choisit(p, 100001);
+        p.setItemText(IDC_PAR_NUMERO, "12,15");
+        EXPECT_EQ(p.UpdateDatabase(), 1);
+        EXPECT_EQ(p.m_ListParcelles.itemCount(), 3);
+        p.UpdateDialog("AF-1235", 1);
+        p.UpdateDialog("$NEW$", 1);
+        CGesUlme::DeleteCDialGesUlme();
+    });
+    EXPECT_EQ(console.find("***Erreur"), std::string::npos) << console;
 }
 
 TEST_F(Parcelles, MissingFieldsAskForThemAndWriteNothing)
