@@ -201,6 +201,14 @@ bool deplace(Travail& w, double x)
     return true;
 }
 
+// The turn that brings the side onto a point: about Pb (mode 1) or Pa
+// (mode 2), positive inwards.
+double angle_vers(const Travail& w, const Pt& q)
+{
+    if (w.mode == 1) return w.b - gissuiv(std::atan2(w.pb.y - q.y, w.pb.x - q.x), w.b);
+    return gissuiv(std::atan2(q.y - w.pa.y, q.x - w.pa.x), w.b) - w.b;
+}
+
 // Inward distance of a point from the side line (parallel moves).
 double cote_distance(const Travail& w, const Pt& q)
 {
@@ -403,14 +411,8 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
             const size_t n = w.p.size();
             if ((!utile[0] && !utile[1]) || n <= 3) break;
             double xc[2] = {1e300, 1e300};
-            if (utile[0]) {
-                if (w.mode == 0) xc[0] = cote_distance(w, w.p[1]);
-                else xc[0] = w.b - gissuiv(std::atan2(w.pb.y - w.p[1].y, w.pb.x - w.p[1].x), w.b);
-            }
-            if (utile[1]) {
-                if (w.mode == 0) xc[1] = cote_distance(w, w.p[n - 2]);
-                else xc[1] = gissuiv(std::atan2(w.p[n - 2].y - w.pa.y, w.p[n - 2].x - w.pa.x), w.b) - w.b;
-            }
+            if (utile[0]) xc[0] = w.mode == 0 ? cote_distance(w, w.p[1]) : angle_vers(w, w.p[1]);
+            if (utile[1]) xc[1] = w.mode == 0 ? cote_distance(w, w.p[n - 2]) : angle_vers(w, w.p[n - 2]);
             const int e = xc[0] <= xc[1] ? 0 : 1;
             const double x = xc[e];
             double S;
@@ -438,15 +440,25 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
         }
     } else {
         hautSet = true;  // upper bound 0
-        if (couche && !tourne) {
+        if (couche) {
             for (int passe = 0; passe < 500; ++passe) {
                 if (!utile[0] && !utile[1]) break;
                 const size_t n = w.p.size();
-                double xc[2] = {-1e300, -1e300};
-                if (utile[0]) xc[0] = cote_distance(w, w.p[0]);
-                if (utile[1]) xc[1] = cote_distance(w, w.p[n - 1]);
-                const int e = xc[0] >= xc[1] ? 0 : 1;
-                const double x = xc[e];
+                // The move that brings the side onto the current end vertex
+                // nearer outwards (a turn: onto the sliding end), and the
+                // end continued from there.
+                int e;
+                double x;
+                if (!tourne) {
+                    double xc[2] = {-1e300, -1e300};
+                    if (utile[0]) xc[0] = cote_distance(w, w.p[0]);
+                    if (utile[1]) xc[1] = cote_distance(w, w.p[n - 1]);
+                    e = xc[0] >= xc[1] ? 0 : 1;
+                    x = xc[e];
+                } else {
+                    e = w.mode == 1 ? 0 : 1;
+                    x = angle_vers(w, w.p[e == 0 ? 0 : n - 1]);
+                }
                 if (x < haut) {
                     double S;
                     if (!evalue(x, S)) break;
