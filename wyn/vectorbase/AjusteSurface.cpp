@@ -78,16 +78,20 @@ void centre(const Pt& a, const Pt& c, double b, double& cx, double& cy, double& 
 }
 
 // The bulge of the arc about (cx, cy) from a to c turning the way sw says.
+// Ends that meet (a side swept onto the arc's far end) give no arc, not a
+// whole circle.
 double bulge_centre(double cx, double cy, const Pt& a, const Pt& c, double sw)
 {
     double s = std::atan2(c.y - cy, c.x - cx) - std::atan2(a.y - cy, a.x - cx);
+    constexpr double kZero = 1e-9;
     if (sw > 0) {
-        while (s <= 0) s += 2 * kPi;
-        while (s > 2 * kPi) s -= 2 * kPi;
+        while (s < -kZero) s += 2 * kPi;
+        while (s > 2 * kPi - kZero) s -= 2 * kPi;
     } else {
-        while (s >= 0) s -= 2 * kPi;
-        while (s < -2 * kPi) s += 2 * kPi;
+        while (s > kZero) s -= 2 * kPi;
+        while (s < -2 * kPi + kZero) s += 2 * kPi;
     }
+    if (std::fabs(s) <= kZero) return 0;
     return std::tan(s / 4);
 }
 
@@ -125,7 +129,9 @@ bool croise(double qx, double qy, double t, const Pt& a, const Pt& c, double b, 
                 if (sw < 0) da = -da;
                 da = std::fmod(da, 2 * kPi);
                 if (da < 0) da += 2 * kPi;
-                const bool sur = da <= std::fabs(sw) + 1e-9;
+                // At either end within rounding (a crossing at the start
+                // may come out just before it) counts as on the arc.
+                const bool sur = da <= std::fabs(sw) + 1e-9 || da >= 2 * kPi - 1e-9;
                 const double d = std::hypot(px - bout.x, py - bout.y);
                 if ((sur && !surArc) || (sur == surArc && d < best)) {
                     best = d;
@@ -410,11 +416,18 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
         for (int passe = 0; passe < 500; ++passe) {
             const size_t n = w.p.size();
             if ((!utile[0] && !utile[1]) || n <= 3) break;
+            // The move onto each usable adjacent far vertex; one on or
+            // outside the side's first line is never reached moving in.
+            auto candidat = [&](const Pt& q) {
+                const double x = w.mode == 0 ? cote_distance(w, q) : angle_vers(w, q);
+                return x > 0 ? x : 1e300;
+            };
             double xc[2] = {1e300, 1e300};
-            if (utile[0]) xc[0] = w.mode == 0 ? cote_distance(w, w.p[1]) : angle_vers(w, w.p[1]);
-            if (utile[1]) xc[1] = w.mode == 0 ? cote_distance(w, w.p[n - 2]) : angle_vers(w, w.p[n - 2]);
+            if (utile[0]) xc[0] = candidat(w.p[1]);
+            if (utile[1]) xc[1] = candidat(w.p[n - 2]);
             const int e = xc[0] <= xc[1] ? 0 : 1;
             const double x = xc[e];
+            if (x >= 1e300) break;
             double S;
             if (x <= bas) {
                 // Already passed: the vertex goes.
