@@ -12,6 +12,7 @@
 
 #include "fundal/strings/STR.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/Entities.h"
 #include "platform/cad/Entity.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/Selection.h"
@@ -57,6 +58,7 @@ struct Face {
 
 // Slot 862 + i holds the block of source i.
 constexpr int kSlotPoly = 860, kSlotBloc = 861, kSlotSource = 862;
+constexpr double kDedans = 0.001;
 
 void ecrit_nom(Vecteur* v, int code, cad::ObjectId id)
 {
@@ -75,6 +77,43 @@ cad::ObjectId lit_nom(Vecteur* v, int code)
     std::memcpy(n, p, sizeof n);
     if (n[0] || n[1]) cad::getObjectId(id, n);
     return id;
+}
+
+// A point of the face at least half a millimetre clear of its edges, in
+// base units: vc_polycent's, else one beside the middle of an edge. A
+// point on an edge (the box centre on a diagonal, an edge's midpoint)
+// would fall in the source parcel across it as well. False for a face
+// thinner than that.
+bool point_dedans(Couche* face, _UENT* poly, int32_t point[3], Projet* p)
+{
+    auto libre = [&](const int32_t q[3]) {
+        if (vc_pinclus(face, q) != 1) return false;
+        double r[3];
+        prj_base_vers_pt(r, q, p);
+        return !ent_pt_proche(poly, r, kDedans / 2, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    if (vc_polycent(face, point, kDedans) && libre(point)) return true;
+    for (_UENT* v = ent_poly_premier_vertex(poly); v && v->type == T_VERTEX; v = v->suivant) {
+        const _UENT* w = v->suivant;
+        if (!w || w->type != T_VERTEX) break;
+        const double dx = w->v.pt[0] - v->v.pt[0], dy = w->v.pt[1] - v->v.pt[1], c = std::hypot(dx, dy);
+        if (c < 4 * kDedans) continue;
+        // The middle of the segment (of an arc: the chord's, moved by the
+        // sagitta to its right for a positive bulge), then either side.
+        const double nx = dy / c, ny = -dx / c, h = v->v.renflement * c / 2;
+        const double mx = (v->v.pt[0] + w->v.pt[0]) / 2 + h * nx, my = (v->v.pt[1] + w->v.pt[1]) / 2 + h * ny;
+        for (const double cote : {1.0, -1.0}) {
+            const double r[3] = {mx + cote * kDedans * nx, my + cote * kDedans * ny, 0};
+            int32_t q[3];
+            prj_pt_vers_base(q, r, p);
+            q[2] = 0;
+            if (libre(q)) {
+                std::memcpy(point, q, sizeof q);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 double aire_de(Vecteur* v)
@@ -128,7 +167,9 @@ void intersection()
     std::snprintf(invite, sizeof invite, "Sortie des Vecteurs: (1) Si Contours ; (2) si Topologique <%d> : ",
                   inters_sortie);
     int sortie = inters_sortie;
-    if (cad::getInt(large(invite), sortie) != cad::RTNORM) sortie = inters_sortie;
+    const int rc = cad::getInt(large(invite), sortie);
+    if (rc == cad::RTCAN) return;  // as at the name prompts: nothing done
+    if (rc != cad::RTNORM) sortie = inters_sortie;
     inters_sortie = sortie;
     const bool lignes = sortie == 2;
 
@@ -191,8 +232,7 @@ void intersection()
         Couche* tmp = vc_contour_cree(poly, 0, p);
         Face f{};
         if (tmp) vc_boite_recalcule(tmp, 1);
-        const int pc = tmp ? vc_polycent(tmp, f.point, 0) : -9;
-        if (!tmp || !pc) {
+        if (!tmp || !point_dedans(tmp, poly, f.point, p)) {
             if (tmp) vc_libere(tmp, 2);
             e_libere(&poly);
             continue;
@@ -273,12 +313,12 @@ void intersection()
                 premier = false;
                 const double af = aire_de(f.v);
                 if (af == 0 || std::fabs(af - aire) >= 0.1) continue;
-                // The result block moved onto the source block.
-                cad::ObjectPtr<cad::Entity> e(lit_nom(f.v, kSlotBloc), cad::OpenMode::Write);
+                // The result block moved onto the source block, from where
+                // it stands (an earlier source's block may have moved it).
+                cad::ObjectPtr<cad::BlockReference> e(lit_nom(f.v, kSlotBloc), cad::OpenMode::Write);
                 if (!e) continue;
-                double fr[3];
-                prj_base_vers_pt(fr, f.point, p);
-                e->transformBy(cad::Matrix3d::translation(cad::Vector3(ins[0] - fr[0], ins[1] - fr[1], 0)));
+                const cad::Point3 ici = e->position();
+                e->transformBy(cad::Matrix3d::translation(cad::Vector3(ins[0] - ici.x, ins[1] - ici.y, 0)));
             }
             vc_libere(tmp, 2);
         }
