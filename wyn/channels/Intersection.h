@@ -5,7 +5,9 @@
 //   The point layer "$PCENTRO" stays in the base, one point a face, its
 //   codes: 860 the face polyline (empty with the line output), 861 the
 //   centroid block, 862 to 865 the block of sources 1 to 4 that covers the
-//   face (empty when none does), 45 the area (m2). The working layer
+//   face (empty when none does), 45 the area (m2); the point and the
+//   centroid block stand at least 0.5 mm clear of the face's edges, and a
+//   face thinner than that is left out. The working layer
 //   "$FUSION12" is deleted on every exit. The result name is kept as
 //   typed; the source names are upper-cased.
 //   Threads: the host's main thread only (the remembered answers).

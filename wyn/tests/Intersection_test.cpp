@@ -269,7 +269,9 @@ TEST_F(Intersection, CoincidingSourcesMoveEveryBlock)
     source("SA", 15, 5, {{"NOM", "p2"}});
     source("SA2", 7, 3, {{"NOM", "q1"}});
     source("SA2", 12, 8, {{"NOM", "q2"}});
-    std::vector<std::u16string> reponses = {u"1", u"RES", u"SA", u"SA2", u""};
+    // Names typed in lower case: the result's kept so, the sources' put in
+    // upper case.
+    std::vector<std::u16string> reponses = {u"1", u"res", u"sa", u"sa2", u""};
     size_t k = 0;
     cad::setLineReader([&](std::u16string& l, std::u16string_view) {
         if (k >= reponses.size()) return false;
@@ -281,6 +283,9 @@ TEST_F(Intersection, CoincidingSourcesMoveEveryBlock)
     cad::setLineReader(nullptr);
     EXPECT_EQ(k, reponses.size());
     EXPECT_EQ(texte().find("Probleme"), std::string::npos) << texte();
+    EXPECT_STREQ(inters_resultat, "res");
+    EXPECT_STREQ(inters_sources[0], "SA");
+    EXPECT_STREQ(inters_sources[1], "SA2");
     auto* centres = reinterpret_cast<Couche*>(vc_cherche("$PCENTRO", 'Q'));
     ASSERT_NE(centres, nullptr);
     std::map<std::string, std::pair<double, double>> places;
