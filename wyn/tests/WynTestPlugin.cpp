@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <strings.h>
 #include <thread>
 
 #include "platform/cad/Application.h"
@@ -451,14 +452,23 @@ int tstBase()
 
 // The drawing's LINE entities integrated into the layer "BASE" of the
 // current project, its application "APPBASE" made the integration one:
-// the vectors stored.
+// the vectors stored. (tstposebase "APP" "CALQUE"): the LINEs of the
+// drawing layer CALQUE into the base layer of that name, in the
+// application APP, which becomes the integration one when the project has
+// none yet.
 int tstPoseBase()
 {
+    std::string appli = "APPBASE", calque, couche = "BASE";
+    void* arg = nullptr;
+    if (arg_suivant(&arg) == cad::RTSTR) {
+        appli = static_cast<const char*>(arg);
+        if (arg_suivant(&arg) == cad::RTSTR) calque = couche = static_cast<const char*>(arg);
+    }
     Projet* p = etat_base.courant;
-    Couche* c = vc_init("BASE", "*", "*", nullptr, 0, p);
-    Application* a = va_init("APPBASE", -1, "BASE", nullptr, p);
+    Couche* c = vc_init(couche.c_str(), "*", "*", nullptr, 0, p);
+    Application* a = va_init(appli.c_str(), -1, couche.c_str(), nullptr, p);
     if (!c || !a) return 0;
-    p->integration = a;
+    if (!p->integration || calque.empty()) p->integration = a;
     cad::AdsName ss = {0, 0};
     int n = 0;
     if (cad::ssGet(u"X", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
@@ -468,7 +478,8 @@ int tstPoseBase()
             cad::AdsName nom;
             cad::getAdsName(nom, id);
             _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
-            if (r && r->type == T_LINE) n += vc_integre_entite(r, a);
+            if (r && r->type == T_LINE && (calque.empty() || strcasecmp(r->e.calque, calque.c_str()) == 0))
+                n += vc_integre_entite(r, a);
             e_libere(&r);
         }
         cad::ssFree(ss);
