@@ -58,6 +58,7 @@ int platformCode(int e)
     case EBADF:
     case ENOTSOCK: return WSAENOTSOCK;
     case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case EOPNOTSUPP: return WSAEOPNOTSUPP;
     case EADDRINUSE: return WSAEADDRINUSE;
     case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
     case ENETDOWN: return WSAENETDOWN;
@@ -424,6 +425,96 @@ bool close(Socket s)
     }
     // The descriptor is released even when close reports an error.
     return ::close(fd) == 0 || failErrno();
+}
+
+namespace {
+
+// A socket's address (its own, or its peer's).
+bool adresseDe(Socket s, bool pair, std::uint32_t& address, int& port)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const int r = pair ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
+                       : ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    if (r != 0) return failErrno();
+    if (a.sin_family != AF_INET) return fail(WSAEAFNOSUPPORT);
+    address = ntohl(a.sin_addr.s_addr);
+    port = ntohs(a.sin_port);
+    return true;
+}
+
+}  // namespace
+
+bool bind(Socket s, std::uint32_t address, int port)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return false;
+    if (port < 0 || port > 65535) return fail(WSAEINVAL);
+    // Without it a restarted server could not bind while the connections
+    // of the one before linger; two listeners still never share a port.
+    const int oui = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui) != 0) return failErrno();
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(address);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 || failErrno();
+}
+
+bool listen(Socket s, int backlog)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return false;
+    if (::listen(fd, backlog) != 0) return failErrno();
+    // Non-blocking, so that a connection dropped between the wait and the
+    // accept never blocks accept.
+    const int flags = ::fcntl(fd, F_GETFL);
+    return (flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) || failErrno();
+}
+
+Socket accept(Socket s, int timeoutMs, std::uint32_t* peer, int* peerPort)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return INVALID_SOCKET;
+    const auto end = deadline(timeoutMs);
+    for (;;) {
+        if (!waitFor(fd, POLLIN, end)) return INVALID_SOCKET;
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        const int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+        if (c < 0) {
+            // Gone before it was taken, or taken by another thread: wait on.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ||
+                errno == EPROTO)
+                continue;
+            failErrno();
+            return INVALID_SOCKET;
+        }
+        try {
+            std::lock_guard<std::mutex> g(g_lock);
+            const Socket n = g_next++;
+            g_sockets.emplace(n, Entree{c});
+            if (peer) *peer = ntohl(a.sin_addr.s_addr);
+            if (peerPort) *peerPort = ntohs(a.sin_port);
+            return n;
+        } catch (...) {
+            ::close(c);
+            fail(WSAENOBUFS);
+            return INVALID_SOCKET;
+        }
+    }
+}
+
+bool peerAddress(Socket s, std::uint32_t& address, int& port)
+{
+    return adresseDe(s, true, address, port);
+}
+
+bool localAddress(Socket s, std::uint32_t& address, int& port)
+{
+    return adresseDe(s, false, address, port);
 }
 
 }  // namespace net
