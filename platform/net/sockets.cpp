@@ -44,6 +44,17 @@ struct Entree {
 std::mutex g_lock;
 std::unordered_map<Socket, Entree> g_sockets;
 Socket g_next = 0x1000;
+// Each close and each change of an entry counts here (under g_lock). A
+// thread keeps the entry it last looked up, valid while nothing changed
+// since: a server's threads, each on its own connection, then share no
+// lock for their sends and receives.
+std::atomic<std::uint64_t> g_changements{0};
+struct Derniere {
+    Socket s = INVALID_SOCKET;
+    std::uint64_t changements = ~std::uint64_t{0};
+    Entree e;
+};
+thread_local Derniere t_derniere;
 
 int platformCode(int e)
 {
@@ -93,6 +104,11 @@ bool failErrno()
 // The entry of a live handle, copied; false with WSAENOTSOCK.
 bool entree(Socket s, Entree& e)
 {
+    const std::uint64_t changements = g_changements.load(std::memory_order_acquire);
+    if (t_derniere.s == s && t_derniere.changements == changements) {
+        e = t_derniere.e;
+        return true;
+    }
     std::lock_guard<std::mutex> g(g_lock);
     const auto it = g_sockets.find(s);
     if (it == g_sockets.end()) {
@@ -100,6 +116,7 @@ bool entree(Socket s, Entree& e)
         return false;
     }
     e = it->second;
+    t_derniere = {s, g_changements.load(std::memory_order_relaxed), e};
     return true;
 }
 
@@ -121,7 +138,10 @@ bool borne(Socket s, Entree& e, int option, int ms)
     deja = ms;
     std::lock_guard<std::mutex> g(g_lock);
     const auto it = g_sockets.find(s);
-    if (it != g_sockets.end() && it->second.fd == e.fd) it->second = e;
+    if (it != g_sockets.end() && it->second.fd == e.fd) {
+        it->second = e;
+        t_derniere = {s, g_changements.fetch_add(1, std::memory_order_release) + 1, e};
+    }
     return true;
 }
 
@@ -422,6 +442,7 @@ bool close(Socket s)
         if (it == g_sockets.end()) return fail(WSAENOTSOCK);
         fd = it->second.fd;
         g_sockets.erase(it);
+        g_changements.fetch_add(1, std::memory_order_release);
     }
     // The descriptor is released even when close reports an error.
     return ::close(fd) == 0 || failErrno();
@@ -479,13 +500,15 @@ Socket accept(Socket s, int timeoutMs, std::uint32_t* peer, int* peerPort)
     const int fd = descriptor(s);
     if (fd < 0) return INVALID_SOCKET;
     const auto end = deadline(timeoutMs);
-    for (;;) {
-        if (!waitFor(fd, POLLIN, end)) return INVALID_SOCKET;
+    // A connection waiting is taken at once; the wait comes only when none is.
+    for (bool attendre = false;; attendre = true) {
+        if (attendre && !waitFor(fd, POLLIN, end)) return INVALID_SOCKET;
         sockaddr_in a{};
         socklen_t len = sizeof a;
         const int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
         if (c < 0) {
-            // Gone before it was taken, or taken by another thread: wait on.
+            // None yet, gone before it was taken, or taken by another thread:
+            // wait on.
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ||
                 errno == EPROTO)
                 continue;

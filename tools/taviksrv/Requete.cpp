@@ -75,8 +75,8 @@ void majAdresse(const char* argument, Commandes& commandes, std::string& reponse
         const char* barre = std::strchr(p, '|');
         const char* fin = std::strchr(p, '\xFF');
         if (!barre || !fin) break;
-        // An entry without '|' sets nothing.
-        if (barre < fin && barre > p && fiche->pose(std::string(p + 1, barre), std::string(barre + 1, fin))) ++poses;
+        // An entry without '|', or without a field name, sets nothing.
+        if (barre < fin && barre > p + 1 && fiche->pose(std::string(p + 1, barre), std::string(barre + 1, fin))) ++poses;
         p = fin + 1;
     }
     // Only a row that was written is reported as such.

@@ -1,11 +1,14 @@
 #include "tools/taviksrv/Serveur.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "fundal/console/console.h"
 #include "fundal/settings/settings.h"
@@ -282,14 +285,49 @@ int Serveur::connexions()
     return static_cast<int>(ouvertes_.size());
 }
 
+namespace {
+
+// Writes the bytes on the standard output, whole, without the stream's
+// lock that every connection would wait for.
+void versSortie(std::string_view octets)
+{
+    while (!octets.empty()) {
+        const ssize_t n = ::write(1, octets.data(), octets.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        octets.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
 void Serveur::ecrit(std::string_view texte)
 {
+    if (sortie) sortie(texte);
+    else versSortie(sys::toUtf8(texte));
+}
+
+void Serveur::ecritEnvoi(int envoye, const std::string& reponse, std::string& lignes)
+{
     if (sortie) {
-        sortie(texte);
+        ecrit("\n Envoyé:(" + std::to_string(envoye) + ") " + reponse + "\n");
         return;
     }
-    const std::string t = sys::toUtf8(texte);
-    std::fwrite(t.data(), 1, t.size(), stdout);
+    static const std::string debut = sys::toUtf8("\n Envoyé:(");
+    lignes += debut;
+    lignes += std::to_string(envoye);
+    lignes += ") ";
+    bool ascii = true;
+    for (char c : reponse) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    lignes += ascii ? reponse : sys::toUtf8(reponse);
+    lignes += '\n';
+    if (lignes.size() >= kLignes) videLignes(lignes);
+}
+
+void Serveur::videLignes(std::string& lignes)
+{
+    versSortie(lignes);
+    lignes.clear();
 }
 
 void Serveur::ListenThreadProc()
@@ -365,20 +403,23 @@ void Serveur::ListenThreadProc()
     if (l != net::INVALID_SOCKET) net::close(l);
 }
 
-int Serveur::lit(net::Socket s, char* dans, int place, int attenteMs)
+int Serveur::lit(net::Socket s, char* dans, int place, int attenteMs, std::string& lignes)
 {
-    if (!horloge) return net::receive(s, dans, place, attenteMs);
-    // A clock of the tests: the wait is cut in slices, and ends when that
-    // clock says so.
-    const Clock::time_point fin = horloge() + std::chrono::milliseconds(attenteMs);
+    // The wait goes by slices of the burst's length (one bound on the socket
+    // for every read), so that the lines of a connection that waits are
+    // written; a clock of the tests is looked at every 20 ms.
+    const auto maintenant = [this] { return horloge ? horloge() : Clock::now(); };
+    const Clock::time_point fin = maintenant() + std::chrono::milliseconds(attenteMs);
+    const int tranche = horloge ? 20 : kRafaleMs;
     for (;;) {
-        const auto reste = std::chrono::ceil<std::chrono::milliseconds>(fin - horloge()).count();
+        const auto reste = std::chrono::ceil<std::chrono::milliseconds>(fin - maintenant()).count();
         if (reste <= 0) {
             net::setLastError(net::WSAETIMEDOUT);
             return -1;
         }
-        const int n = net::receive(s, dans, place, static_cast<int>(std::min<long long>(reste, 20)));
+        const int n = net::receive(s, dans, place, static_cast<int>(std::min<long long>(reste, tranche)));
         if (n >= 0 || net::lastError() != net::WSAETIMEDOUT) return n;
+        if (!lignes.empty()) videLignes(lignes);
     }
 }
 
@@ -389,6 +430,7 @@ void Serveur::WinsocThreadProc(net::Socket s)
     std::vector<char> tampon;
     int capacite = 0;
     int envoi = 0;
+    std::string lignes;  // for the standard output
     for (;;) {
         int octets = 0, dernier = 0;
         bool fin = false;
@@ -403,7 +445,7 @@ void Serveur::WinsocThreadProc(net::Socket s)
                 }
                 capacite += kPas;
             }
-            dernier = lit(s, tampon.data() + octets, capacite - octets, attente);
+            dernier = lit(s, tampon.data() + octets, capacite - octets, attente, lignes);
             if (dernier <= 0) break;
             attente = kRafaleMs;
             octets += dernier;
@@ -425,10 +467,11 @@ void Serveur::WinsocThreadProc(net::Socket s)
         std::string reponse;
         if (TraiteRequete(tampon.data(), octets, reglages_.regles, cmd, reponse)) {
             envoi = net::send(s, reponse.data(), static_cast<int>(reponse.size()), 0);
-            ecrit("\n Envoyé:(" + std::to_string(envoi) + ") " + reponse + "\n");
+            ecritEnvoi(envoi, reponse, lignes);
         }
         if (envoi < 0) break;
     }
+    if (!lignes.empty()) videLignes(lignes);
     {
         std::lock_guard<std::mutex> g(verrou_);
         ouvertes_.erase(s);

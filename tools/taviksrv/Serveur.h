@@ -19,7 +19,9 @@
 // reads waited for 100 ms each. Each request gets at most one reply, in
 // order; a peer's end or a failed send ends the connection.
 // Output: the standard output gets "\n Envoyé:(%d) %s\n" (bytes sent, the
-// reply) for each reply; the text windows get the listener's lines and,
+// reply) for each reply, in UTF-8: the lines of a connection are written
+// 4 KiB at a time while its requests follow one another, and as soon as it
+// waits 100 ms or ends. The text windows get the listener's lines and,
 // while the debug flags of the general variables are not 0, the traces.
 // A listener that cannot start shows the box "<program> ERROR" /
 // "<program> ERROR=<code>" (the platform's socket error) and ends.
@@ -51,6 +53,7 @@ constexpr int kMaxRequete = 64 * 1024;
 constexpr int kAttenteMs = 10000;
 constexpr int kRafaleMs = 100;
 constexpr int kPas = 500;
+constexpr std::size_t kLignes = 4096;
 
 using Clock = std::chrono::steady_clock;
 
@@ -120,8 +123,12 @@ public:
     void WinsocThreadProc(net::Socket s);
 
 private:
-    int lit(net::Socket s, char* dans, int place, int attenteMs);
+    int lit(net::Socket s, char* dans, int place, int attenteMs, std::string& lignes);
     void ecrit(std::string_view texte);
+    // The standard output's line of a reply, kept in the connection's lines
+    // until they fill kLignes or the connection waits or ends.
+    void ecritEnvoi(int envoye, const std::string& reponse, std::string& lignes);
+    void videLignes(std::string& lignes);
 
     std::string programme_;
     Reglages reglages_;

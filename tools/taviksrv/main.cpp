@@ -10,8 +10,6 @@
 
 int main(int argc, char** argv)
 {
-    // One line a reply, seen as it is written even through a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(sys::fromUtf8(argv[i]));
     const int code = taviksrv::run(args);

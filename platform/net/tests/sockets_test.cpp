@@ -331,3 +331,25 @@ TEST(Sockets, TheServerSideFailsWithThePlatformsCodes)
     EXPECT_FALSE(net::localAddress(s, a, p));
     EXPECT_EQ(net::lastError(), net::WSAENOTSOCK);
 }
+
+TEST(Sockets, ASocketHandedBetweenThreadsKeepsItsBoundsAndItsEnd)
+{
+    LoopbackServer silent([](int fd) { tavik::test::receiveAll(fd, 30000); });
+    const net::Socket s = connectTo(silent);
+    char buf[10];
+    const auto attend = [&](int ms) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(net::receive(s, buf, sizeof buf, ms), -1);
+        EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(attend(600), std::chrono::milliseconds(600));
+    // Another thread bounds it otherwise: this one's next wait is its own.
+    std::thread([&] { EXPECT_LT(attend(50), std::chrono::milliseconds(600)); }).join();
+    EXPECT_GE(attend(600), std::chrono::milliseconds(600));
+    // Closed by another thread: refused here.
+    std::thread([&] { EXPECT_TRUE(net::close(s)); }).join();
+    net::setLastError(0);
+    EXPECT_EQ(net::send(s, "x", 1, 100), -1);
+    EXPECT_EQ(net::lastError(), net::WSAENOTSOCK);
+}

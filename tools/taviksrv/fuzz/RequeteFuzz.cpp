@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/encoding.h"
 #include "tools/taviksrv/Requete.h"
 
 namespace {
@@ -62,7 +63,7 @@ public:
     {
         verifie(choix_ & 1);
         const std::string fin = "\\Factures.mdb";
-        if (base != "G:\\BASES\\ULME.MDB") {
+        if (!sys::equalsNoCase(base, "G:\\BASES\\ULME.MDB")) {
             verifie(base.size() > 5 + fin.size() && base.compare(0, 4, "G:\\G") == 0 &&
                     base.compare(base.size() - fin.size(), fin.size(), fin) == 0);
             verifie(taviksrv::nomSimple(base.substr(5, base.size() - 5 - fin.size())));
