@@ -26,8 +26,9 @@
 // A listener that cannot start shows the box "<program> ERROR" /
 // "<program> ERROR=<code>" (the platform's socket error) and ends.
 // Threads: the listener's and one a connection. GETFACTURE requests are
-// handled one at a time (the counter's lock is never contended here); the
-// address book and the connection strings one at a time too.
+// handled one at a time, so that the server's own connections never wait
+// for one another on the counter's lock; the address book's updates and
+// the connection strings one at a time too.
 #pragma once
 
 #include <atomic>
