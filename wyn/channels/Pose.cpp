@@ -23,6 +23,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Epuration.h"
+#include "wyn/vectorbase/Gardes.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
@@ -243,30 +244,10 @@ int vc_pose(void* base, _UENT* entite, int drapeaux, double confusion, double tz
     return manques;
 }
 
-namespace {
-
-// The private project of a run, freed on every exit.
-struct ProjetPrive {
-    Projet* p = nullptr;
-    ~ProjetPrive()
-    {
-        if (!p) return;
-        for (ItemBase* i = static_cast<ItemBase*>(p->premier); i;) {
-            ItemBase* s = i->suivant;
-            if (i->type == 'Q') vc_libere(reinterpret_cast<Couche*>(i), 2);
-            else if (i->type == 'R') va_libere(reinterpret_cast<Application*>(i), 2);
-            i = s;
-        }
-        vb_record_libere(p);
-    }
-};
-
-}  // namespace
 
 void SVCPOSE()
 {
-    ProjetPrive prive;
-    prive.p = prj_record_nouveau(0, "$POSE$");
+    ProjetTemporaire prive("$POSE$");
     if (!prive.p) return;
     if (pose_distance == 0) pose_distance = variables_generales.TOL;
     double d = pose_distance;

@@ -18,6 +18,8 @@
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
+#include "wyn/vectorbase/Liens.h"
+#include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
 
 namespace {
@@ -68,7 +70,7 @@ const arx_cmde arx_cmdes[] = {
     {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
     {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
-    {u"SLINK", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SLINK", SLINK, M, ""},  // vectorbase
     {u"SATTCOPY", cmde_non_disponible, M, ""},  // drafting
     {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
@@ -85,8 +87,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting
     {u"STRON", STRON, M, "active la trace des fonctions ADS"},  // host
     {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
-    {u"SORDRE", cmde_non_disponible, M, ""},  // vectorbase
-    {u"SREGEN", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SORDRE", SORDRE, M, ""},  // vectorbase
+    {u"SREGEN", SREGEN, M, ""},  // vectorbase
     {u"SREDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"S_REDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"GRCLEAR", GRCLEAR, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
