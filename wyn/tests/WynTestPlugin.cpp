@@ -43,6 +43,8 @@
 #include "wyn/tests/PolyTavik.h"
 #include "platform/cad/Selection.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
@@ -721,6 +723,64 @@ int tstPoints()
     return cad::retInt(n);
 }
 
+
+// (tstpoly "LTYPE" '((x y z form) ...)): a plug-in polyline in model space
+// with those vertices (form 2 ends a ring), its entity name.
+int tstPoly()
+{
+    void* v = nullptr;
+    std::string ltype;
+    if (arg_suivant(&v) == cad::RTSTR) ltype = static_cast<const char*>(v);
+    auto* p = new wyntest::PolyTavik();
+    double valeurs[4];
+    int n = 0;
+    for (int t = arg_suivant(&v); !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+        if (t == cad::RTREAL) valeurs[n++] = *static_cast<double*>(v);
+        else if (t == cad::RTSHORT) valeurs[n++] = *static_cast<int16_t*>(v);
+        else if (t == cad::RT3DPOINT || t == cad::RTPOINT) {
+            std::memcpy(valeurs, v, 3 * sizeof(double));
+            n = 3;
+        }
+        if (n == 4) {
+            CPolyVertex s;
+            s.set({valeurs[0], valeurs[1], valeurs[2]}, 0, 0, 0, static_cast<uint8_t>(valeurs[3]), 0, 0, 0);
+            p->ajouteVertex(&s);
+            n = 0;
+        }
+    }
+    cad::ObjectId lt;
+    if (!ltype.empty()) tbl_ltype_id(ltype.c_str(), &lt, 1);
+    if (!lt.isNull()) p->setLinetype(lt);
+    cad::ObjectId id;
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+    ms->appendEntity(id, p);
+    p->close();
+    cad::AdsName nom;
+    cad::getAdsName(nom, id);
+    return ret_name(nom, cad::RTENAME);
+}
+
+// (tstanneaux entity): the rings of the polyline, a line "ANNEAU x y z
+// ..." each, a vertex of form 2 or 3 (whatever its qualifier) ending one.
+int tstAnneaux()
+{
+    cad::AdsName nom = {0, 0};
+    if (arg_suivant_entite(nom) != cad::RTENAME) return cad::retNil();
+    _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
+    if (!r) return cad::retNil();
+    std::string l = "\nANNEAU";
+    for (_UENT* x = ent_poly_premier_vertex(r); x && x->genre == 2 && x->type == T_VERTEX; x = x->suivant) {
+        char t[100];
+        snprintf_c(t, sizeof t, " %.4f %.4f %.4f", x->v.pt[0], x->v.pt[1], x->v.pt[2]);
+        l += t;
+        if ((x->v.forme == 2 || x->v.forme == 3) && x->suivant && x->suivant->type == T_VERTEX) l += "\nANNEAU";
+    }
+    _print("%s", l.c_str());
+    e_libere(&r);
+    return cad::retT();
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -740,6 +800,7 @@ const lisp_fonc tests[] = {
     {u"TSTFORGE", tstForge, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
+    {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -69,9 +69,11 @@ struct SelectionGarde {
 // frees it.
 struct ResultatSelection : SelectionGarde {
     int nombre = 0;
+    // The set's length after the entity is added (once).
     void ajoute(const cad::AdsName e)
     {
-        if (cad::ssAdd(e, ss, ss) == cad::RTNORM) ++nombre;
+        int32_t n = 0;
+        if (cad::ssAdd(e, ss, ss) == cad::RTNORM && cad::ssLength(ss, n) == cad::RTNORM) nombre = n;
     }
     // The set as the answer (nil when empty), no longer owned.
     int rends();

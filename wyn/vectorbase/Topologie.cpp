@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fundal/console/console.h"
+#include "fundal/strings/NumText.h"
 #include "fundal/strings/STR.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Lisp.h"
@@ -477,7 +478,7 @@ int S_TESTZSOL()
             }
         } else {
             regle = Regle::Fixe;
-            fixe = std::atof(texteRegle.c_str() + 2);
+            fixe = fundal::atofC(texteRegle.c_str() + 2);
         }
     } else {
         const double sonde[3] = {1.0, 2.345, 3.45678};
