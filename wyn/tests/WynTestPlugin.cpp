@@ -39,6 +39,7 @@
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 #include "fundal/geometry/angles.h"
+#include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
 #include "platform/cad/Selection.h"
@@ -781,6 +782,24 @@ int tstAnneaux()
     return cad::retT();
 }
 
+// (tstcarto mode ["table"]): the screen carto parameters' entity order
+// mode and the WAU table they load (their tables loaded again).
+int tstCarto()
+{
+    void* v = nullptr;
+    int mode = 0;
+    const int t = arg_suivant(&v);
+    if (t == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
+    if (!dialcarto_ecran) return cad::retNil();
+    dialcarto_ecran->ordre_entites = mode;
+    if (arg_suivant(&v) == cad::RTSTR) {
+        std::snprintf(dialcarto_ecran->wau, sizeof dialcarto_ecran->wau, "%s", static_cast<const char*>(v));
+        dialcarto_ecran->ChargeTables();
+    }
+    _print("\nCARTO %d %d", mode, dialcarto_ecran->jeu ? 1 : 0);
+    return cad::retT();
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -801,6 +820,7 @@ const lisp_fonc tests[] = {
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
+    {u"TSTCARTO", tstCarto, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -63,11 +63,13 @@ int modeOrdre()
     return m == 1 || m == 2 ? m : 0;
 }
 
-bool regenere()
+// "_REGEN": inside a command (the host runs none within another) once it
+// has ended.
+void regenere()
 {
-    cad::runCommandText(u"_REGEN\n");
+    if (cad::activeCommands().empty()) cad::runCommandText(u"_REGEN\n");
+    else cad::queueCommandString(u"_REGEN\n");
     cad::prompt(u"\n");
-    return true;
 }
 
 void sregen()
