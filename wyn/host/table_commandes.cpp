@@ -21,6 +21,7 @@
 #include "wyn/vectorbase/Liens.h"
 #include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Surfaces3D.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -47,7 +48,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SEDELPARC", cmde_non_disponible, M, ""},  // polyline
     {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
     {u"SVORIG", SVORIG, M, "Set Origine Base Vectorielle to Centre Ecran"},  // vectorbase
-    {u"SVSUR3D", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SVSUR3D", SVSUR3D, M, "Surfaces 2D/3D d'un contour sur Base vectorielle"},  // vectorbase
     {u"SVCINTERS", SVCINTERS, M, ""},  // channels
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
     {u"SVCDZINS", cmde_non_disponible, M, ""},  // channels
