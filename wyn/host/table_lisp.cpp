@@ -19,6 +19,7 @@
 #include "wyn/vectorbase/BaseLisp.h"
 #include "wyn/vectorbase/Liens.h"
 #include "wyn/vectorbase/Reseau.h"
+#include "wyn/vectorbase/Stereo.h"
 #include "wyn/vectorbase/Topologie.h"
 #include "wyn/script/Limites.h"
 
@@ -244,7 +245,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EVCOPY", S_EVCOPY, nullptr, ""},  // vectorbase
     {u"S_VCPROPAG", S_VCPROPAG, nullptr, ""},  // vectorbase
     {u"S_RESEAUAXE", S_RESEAUAXE, nullptr, ""},  // vectorbase
-    {u"S_QRZDRAWVB", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_QRZDRAWVB", S_QRZDRAWVB, nullptr, "Envoi de la base vectorielle à Quorz pour dessin stéréo"},  // vectorbase
     {u"S_VCMAILLE", S_VCMAILLE, nullptr, ""},  // vectorbase
     {u"S_VCMLISTE", S_VCMLISTE, nullptr, ""},  // vectorbase
     {u"S_VOLUME", S_VOLUME, nullptr, ""},  // vectorbase

@@ -47,6 +47,7 @@
 #include "wyn/channels/Symboles.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Stereo.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
@@ -800,6 +801,46 @@ int tstCarto()
     return cad::retT();
 }
 
+// The stereo co-product's stand-in: (tstqrz [cx cy width height])
+// registers a recorder of the calls with that view and answers the entity
+// name carrying its number; (tstqrz name) ends that registration;
+// (tstqrz "FORGE" name) answers a name whose number is 7 further on.
+qrz_echange g_qrz{};
+int rappelQrz(int point, qrz_echange* x)
+{
+    std::string l = "\nQRZ " + std::to_string(point) + " " + std::to_string(x->nombre);
+    for (uint32_t i = 0; i < x->nombre; ++i) {
+        char t[100];
+        snprintf_c(t, sizeof t, " %.4f,%.4f,%.4f", x->points[3 * i], x->points[3 * i + 1], x->points[3 * i + 2]);
+        l += t;
+    }
+    _print("%s", l.c_str());
+    return 1;
+}
+int tstQrz()
+{
+    void* v = nullptr;
+    double d[4] = {0, 0, 0, 0};
+    int n = 0;
+    bool forge = false;
+    for (int t = arg_suivant(&v); !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+        if (t == cad::RTSTR) forge = std::string(static_cast<const char*>(v)) == "FORGE";
+        if (t == cad::RTENAME && forge) {
+            cad::AdsName autre = {static_cast<const int64_t*>(v)[0] + 7, 1};
+            return ret_name(autre, cad::RTENAME);
+        }
+        if (t == cad::RTENAME) return cad::retInt(qrz_retire(static_cast<const int64_t*>(v)[0]));
+        if (t == cad::RTREAL && n < 4) d[n++] = *static_cast<double*>(v);
+        else if (t == cad::RTSHORT && n < 4) d[n++] = *static_cast<int16_t*>(v);
+    }
+    g_qrz.centre[0] = d[0];
+    g_qrz.centre[1] = d[1];
+    g_qrz.largeur = d[2];
+    g_qrz.hauteur = d[3];
+    const cad::AdsName nom = {qrz_enregistre(rappelQrz, &g_qrz), 1};
+    return ret_name(const_cast<int64_t*>(nom), cad::RTENAME);
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -820,7 +861,7 @@ const lisp_fonc tests[] = {
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
-    {u"TSTCARTO", tstCarto, nullptr, ""},
+    {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
