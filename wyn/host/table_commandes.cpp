@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/Pose.h"
@@ -51,7 +52,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SVSUR3D", SVSUR3D, M, "Surfaces 2D/3D d'un contour sur Base vectorielle"},  // vectorbase
     {u"SVCINTERS", SVCINTERS, M, ""},  // channels
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
-    {u"SVCDZINS", cmde_non_disponible, M, ""},  // channels
+    {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
     {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
     {u"SVISI", cmde_non_disponible, M, ""},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting

@@ -676,6 +676,9 @@ int tstDraw()
 // value given to (tstterrain value), and a record engine its first layer
 // when that value is not 0.
 double g_terrain = 0;
+// (tstzfaces n z ...): the height maille_z_point answers on the faces of
+// project n (-9999: no face there).
+std::vector<std::pair<int, double>> g_z_projets;
 double enregistreTerrain(AppelTerrain& a)
 {
     std::string l = std::string("\nTERRAIN ") + a.nom;
@@ -693,6 +696,11 @@ double enregistreTerrain(AppelTerrain& a)
     for (const std::string& t : a.textes) l += " '" + t + "'";
     _print("%s", l.c_str());
     if (g_terrain != 0 && !a.couches.empty() && std::string(a.nom) != "maille_couche_temp") a.resultat = a.couches[0];
+    if (std::string(a.nom) == "maille_z_point" && !a.couches.empty() && a.couches[0]) {
+        const Projet* p = static_cast<const ItemBase*>(a.couches[0])->projet;
+        for (const auto& [numero, z] : g_z_projets)
+            if (p && p->numero == numero) return z == -9999 ? _RVIDE : z;
+    }
     return g_terrain;
 }
 int tstTerrain()
@@ -700,6 +708,22 @@ int tstTerrain()
     void* v = nullptr;
     const int t = arg_suivant(&v);
     g_terrain = t == cad::RTREAL ? *static_cast<double*>(v) : t == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+    terrain_enregistreur = enregistreTerrain;
+    return cad::retT();
+}
+
+int tstZFaces()
+{
+    void* v = nullptr;
+    g_z_projets.clear();
+    for (;;) {
+        const int t = arg_suivant(&v);
+        if (t != cad::RTSHORT) break;
+        const int n = *static_cast<int16_t*>(v);
+        const int tz = arg_suivant(&v);
+        const double z = tz == cad::RTREAL ? *static_cast<double*>(v) : tz == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+        g_z_projets.emplace_back(n, z);
+    }
     terrain_enregistreur = enregistreTerrain;
     return cad::retT();
 }
@@ -862,6 +886,7 @@ const lisp_fonc tests[] = {
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
+    {u"TSTZFACES", tstZFaces, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
