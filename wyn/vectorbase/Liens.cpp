@@ -12,7 +12,6 @@
 #include "fundal/geometry/CArc3d.h"
 #include "fundal/geometry/CPoint3d.h"
 #include "fundal/strings/STR.h"
-#include "platform/cad/Commands.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entity.h"
 #include "platform/cad/EntityList.h"
@@ -24,6 +23,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -335,11 +335,6 @@ _UENT* litMaitre(cad::ObjectId id)
     _UENT* r = record_de_id(id, 1);
     if (r && r->type == T_POLYLINE) e_poly_seqend(r);
     return r;
-}
-
-double dist2d(const double a[3], const double b[3])
-{
-    return std::hypot(a[0] - b[0], a[1] - b[1]);
 }
 
 // The plan distance from the point to the nearest point of the polyline's

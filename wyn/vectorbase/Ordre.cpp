@@ -1,10 +1,12 @@
 // Draw order of the current space.
 #include "wyn/vectorbase/Ordre.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fundal/console/console.h"
@@ -17,7 +19,6 @@
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
-#include "widgal/sort/CTri.h"
 #include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
@@ -87,7 +88,11 @@ void sregen()
     tbl_ltype_id("BYLAYER", &parCalque, 1);
     tbl_ltype_id("BYBLOCK", &parBloc, 1);
     std::vector<ordre_entite> entrees(static_cast<size_t>(nombre) + 1, ordre_entite{});
-    CTri parStyle(ordre_compare_style);
+    struct Calque {
+        bool verrouille = false;
+        uint64_t grille = 0;
+    };
+    std::unordered_map<uint64_t, Calque> calques;
     size_t n = 0;
     std::clock_t tic = std::clock();
     int vus = 0;
@@ -111,22 +116,29 @@ void sregen()
         x.entite = mot(e);
         x.sequence = sequence;
         x.calque = mot(ent->layerId());
-        {
+        // Each layer opened once: its lock and, in mode 1, its grid kind.
+        auto c = calques.find(x.calque);
+        if (c == calques.end()) {
+            Calque infos;
             cad::ObjectPtr<cad::LayerTableRecord> calque(ent->layerId(), cad::OpenMode::Read);
-            if (calque && calque->isLocked()) continue;
-            if (calque && mode == 1) {
+            if (calque) {
+                infos.verrouille = calque->isLocked();
                 const std::string nom = sys::fromUtf16(calque->name());
                 const char* sans = STR::Layer(nom.c_str());
-                std::string s = sans ? sans : "";
-                STR::Majuscules(s.data());
-                if (s == "CARR" || s == "CARRZONE") {
-                    x.style = s == "CARR" ? kCarr : kCarrZone;
-                    x.genre = 1000;
-                }
+                std::string t = sans ? sans : "";
+                STR::Majuscules(t.data());
+                infos.grille = t == "CARR" ? kCarr : t == "CARRZONE" ? kCarrZone : 0;
             }
+            c = calques.emplace(x.calque, infos).first;
+        }
+        if (c->second.verrouille) continue;
+        if (mode == 1 && c->second.grille) {
+            x.style = c->second.grille;
+            x.genre = 1000;
         }
         if (x.genre != 1000) {
-            const std::string classe = ent->isA() ? ent->isA()->dxfName : "";
+            static const std::string aucune;
+            const std::string& classe = ent->isA() ? ent->isA()->dxfName : aucune;
             if (classe == "TEXT" || classe == "MTEXT") {
                 x.genre = 7;
                 const auto* t = cad::objectCast<cad::Text>(ent.get());
@@ -153,25 +165,25 @@ void sregen()
                 }
             }
         }
-        parStyle.Insert(&x, 0, 1);
         ++n;
     }
     if (mode != 0 && n) {
+        // Both orders are stable sorts: entries of equal keys keep the order
+        // they came in, as the sorted index placing each after its equals.
+        std::vector<ordre_entite*> index(n);
+        for (size_t i = 0; i < n; ++i) index[i] = &entrees[i];
+        std::stable_sort(index.begin(), index.end(), [](const ordre_entite* a, const ordre_entite* b) {
+            return ordre_compare_style(a, b, nullptr) < 0;
+        });
         ordre_etat etat;
         etat.mode = mode;
-        CTri parCle(ordre_compare_cle);
-        parStyle.Rewind();
-        for (auto* x = static_cast<ordre_entite*>(parStyle.Next(nullptr)); x;
-             x = static_cast<ordre_entite*>(parStyle.Next(nullptr))) {
-            ordre_cle(x, &etat);
-            parCle.Insert(x, 0, 1);
-        }
+        for (ordre_entite* x : index) ordre_cle(x, &etat);
+        std::stable_sort(index.begin(), index.end(), [](const ordre_entite* a, const ordre_entite* b) {
+            return ordre_compare_cle(a, b, nullptr) < 0;
+        });
         std::vector<cad::ObjectId> ids;
         ids.reserve(n);
-        parCle.Rewind();
-        for (auto* x = static_cast<ordre_entite*>(parCle.Next(nullptr)); x;
-             x = static_cast<ordre_entite*>(parCle.Next(nullptr)))
-            ids.push_back(id(x->entite));
+        for (const ordre_entite* x : index) ids.push_back(id(x->entite));
         cad::DrawOrderTable* table = nullptr;
         if (cad::getDrawOrderTable(espace, table, cad::OpenMode::Write, true) == cad::eOk && table) {
             table->setRelativeDrawOrder(ids);

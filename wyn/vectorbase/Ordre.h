@@ -42,7 +42,8 @@ struct ordre_etat {
 // paper. Its block record; a new iterator over it (the caller deletes it)
 // and its entity count when asked. false when there is no database.
 bool espace_courant(cad::ObjectId& espace, IterateurIds** iterateur, int* nombre);
-// -1, 0 or 1: by style then layer; by key then sequence.
+// -1, 0 or 1: by style then layer; by key then sequence (the order
+// functions of the two sorts, in the sort engine's form).
 int ordre_compare_style(const void* a, const void* b, const void* param);
 int ordre_compare_cle(const void* a, const void* b, const void* param);
 // The entry's key by the state's run rule (a style object opened once per
