@@ -1,0 +1,42 @@
+// SVSUR3D: for each closed polyline selected, its plan area and the plan
+// and 3D areas of the current project's mesh faces ("_FACES") whose
+// centroid lies inside it, written into the HTML report built from the
+// template SURF3D.HTM. The faces counted stay selected in the base.
+//   Template: <default folder>ACCESS\WYNARX\SURF3D.HTM, or the setting
+//   MODELSURF3D of [WYNARX] when longer than 5 characters. Script lines:
+//   INITGEN(); Surf3dTete(); one Surf3dImp("sid",colour,plan,faces
+//   plan,faces 3D); per contour; Surf3dTotal(); Surf3dEnd(); after "$NDEC"
+//   is set to the number of decimals (asked once a run).
+//   The contour's identifier (key SID of its "WYN" data) reaches the page
+//   as an escaped script string, never as script text.
+//   Threads: the host's main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The report object's calls the command makes: the holder of the control
+// library's HTML object "tavik.Html". OpenModele answers below 1 (after its
+// own message) when the template cannot be opened.
+class RapportSurf3d {
+public:
+    virtual ~RapportSurf3d() = default;
+    virtual int OpenModele(const char* modele) = 0;
+    virtual int SetStr(const char* nom, const char* valeur) = 0;
+    virtual int ExeScript(const char* script) = 0;
+    virtual int IExplore() = 0;
+};
+// A report object over "tavik.Html" (the message of OpenModele when it
+// cannot be made).
+std::unique_ptr<RapportSurf3d> rapport_surf3d_cree();
+
+// The text as a double-quoted script string: backslash, quotes, line ends
+// and other control characters escaped, "</" written "<\/".
+std::string chaine_script(std::string_view texte);
+
+// The number of decimals, asked at the first run (-1 before).
+extern int surf3d_decimales;
+
+// Command SVSUR3D.
+void SVSUR3D();
