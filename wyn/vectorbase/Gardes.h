@@ -13,27 +13,10 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
 
-// A project made for one treatment, never linked into the list; its items
-// and itself freed with the owner.
-struct ProjetTemporaire {
-    Projet* p = nullptr;
-    explicit ProjetTemporaire(const char* titre) : p(prj_record_nouveau(0, titre)) {}
-    ProjetTemporaire(const ProjetTemporaire&) = delete;
-    ProjetTemporaire& operator=(const ProjetTemporaire&) = delete;
-    ~ProjetTemporaire()
-    {
-        if (!p) return;
-        for (ItemBase* i = static_cast<ItemBase*>(p->premier); i;) {
-            ItemBase* s = i->suivant;
-            if (i->type == 'Q') vc_libere(reinterpret_cast<Couche*>(i), 2);
-            else if (i->type == 'R') va_libere(reinterpret_cast<Application*>(i), 2);
-            i = s;
-        }
-        vb_record_libere(p);
-    }
-};
+// Private projects: ProjetTemporaire (Projets.h).
 
 // An entity record (and its chain) freed with the owner.
 struct RecordGarde {
