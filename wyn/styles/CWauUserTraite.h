@@ -8,7 +8,8 @@
 //   the first result below 1.
 //   Style strings are project data that may come from outside, so a run is
 //   bounded: at most limite_items steps (items executed, block places, arc
-//   splits), limite_sauts "G" jumps and
+//   splits, records walked by "x" and "j", two per vertex of a polyline
+//   made into a band by "c"), limite_sauts "G" jumps and
 //   limite_r "R" switches; past one of them the run prints one
 //   "\nProbleme ..." line and answers 0. "El" calls only the LISP functions
 //   and "b" only the BASIC functions listed in the settings (section
@@ -42,8 +43,10 @@ class CWauUserTraite : public CWauUser {
 public:
     static constexpr int SLOTS = 10;
     // Bounds of one run.
-    // Items executed, places tried by "B" and arcs split by "U" count
-    // together against limite_items.
+    // Items executed, places tried by "B", arcs split by "U", the records
+    // after the first that "x" with a negative code walks, the records "j"
+    // walks to the vertices it copies and two for each vertex of a polyline
+    // that "c" makes into a band count together against limite_items.
     static constexpr int limite_items = 1000000;
     static constexpr int limite_sauts = 10000;
     static constexpr int limite_r = 64;
