@@ -379,6 +379,7 @@ int CWauUserTraite::cmdForme()
                 return 1;
             }
             items_ += static_cast<int>(2 * sommets);
+            croissance_ += static_cast<int>(sommets);
         }
         for (int k = 0; k < 2 && !echec; ++k) {
             if (decalages[k] == 0) bords[k] = e_scopie(nullptr, courant, 3);
@@ -631,6 +632,7 @@ int CWauUserTraite::cmdU()
             _UENT* m = ent_coupe(x, arc.len() / 2, nullptr, 10);
             if (!m || m == x || m == n) break;
             ++ajouts;
+            ++croissance_;
             if (++items_ > limite_items) epuise("items");
         }
         return 1;

@@ -321,6 +321,7 @@ int CWauUserTraite::cmdAttributValeur()
     }
     a = e_ajoute(1, principal);
     if (!a) return 1;
+    ++croissance_;
     a->type = T_ATTRIB;
     ecrit_chaine(a, 2, tag.substr(0, 31));
     ecrit_chaine(a, 7, style.substr(0, 31));

@@ -585,27 +585,37 @@ TEST_F(User, BackwardJumpEndsAtTheBudget)
 }
 
 // Strings the fuzzer found: a backward jump over "z" and "x=-62" once made
-// the chain one attribute longer each pass and the walk of "x" quadratic.
+// the chain one attribute longer each pass and the walk of "x" quadratic;
+// with "x=-2" renaming the tags each pass, "z" does append one each pass,
+// and every later item pays one for each: with at least three items a pass,
+// under a thousand appends spend the budget.
 TEST_F(User, LoopsOverAttributeValuesEndAtTheBudget)
 {
-    const char* const chaines[] = {
-        "!c=c!=! xG=x!L=x !z=2,Am,3.,A!zA!p=B!x=-62,A5!G=x!L2,Alt:##.#[Vm,30,A!z=",
-        "!,!d=1,\xa3S,=2,A5!G=x!L=x !z=2,Alt:#,.## mo,B!x=-62,\x10'5!G=x!LL2!s12!ee!L==+X!f=.",
+    const struct {
+        const char* user;
+        const char* limite;
+        int attributs;  // at most, beside the insert's own
+    } cas[] = {
+        {"!c=c!=! xG=x!L=x !z=2,Am,3.,A!zA!p=B!x=-62,A5!G=x!L2,Alt:##.#[Vm,30,A!z=", "sauts", 1},
+        {"!,!d=1,\xa3S,=2,A5!G=x!L=x !z=2,Alt:#,.## mo,B!x=-62,\x10'5!G=x!LL2!s12!ee!L==+X!f=.", "sauts", 1},
+        {"!b!L==! xG=x!L=x !z=2,Am,J3.,A!#:Vm,zA!p=B!x=-2\xff\xff\xff\t!G=x!\xc6L2,At#", "items", 1000},
     };
-    for (const char* user : chaines) {
+    for (const auto& c : cas) {
         for (_UENT* (*entree)() : {+[] { return insert("ARBRE", {{"NUM", "7"}}, "Z1$BATI"); },
                                    +[] { return polyligne({{{0, 0, 1, 0}}, {{2, 0, 0, 2}}, {{2, 5, 0, 0}}}, "ROUTE"); }}) {
-            SCOPED_TRACE(user);
+            SCOPED_TRACE(c.user);
             texte().clear();
             _UENT* e = garde(entree());
-            Essai u(e, user, nullptr, 1, 0);
+            Essai u(e, c.user, nullptr, 1, 0);
             EXPECT_EQ(u.Traite(), 0);
-            EXPECT_NE(texte().find(" : limite de sauts atteinte, traitement arrete"), std::string::npos) << texte();
+            EXPECT_NE(texte().find(std::string(" : limite de ") + c.limite + " atteinte, traitement arrete"),
+                      std::string::npos)
+                << texte();
             int attributs = 0;
             for (_UENT* x = e->suivant; x && x->marque == MARQUE_VIVANT && x->genre != 0 && x->type != T_SEQEND;
                  x = x->suivant)
                 if (x->type == T_ATTRIB && x->genre == 1) ++attributs;
-            EXPECT_LE(attributs, 2) << chaine(e);
+            EXPECT_LE(attributs, c.attributs + (e->type == T_INSERT ? 1 : 0)) << chaine(e);
         }
     }
 }
