@@ -462,10 +462,10 @@ TEST(IntersectionConsole, GeneratedApplicationsAgainstShapely)
     const std::string racine = tavik::test::rootPath();
     const std::string dxf = racine + "/inters_gen.dxf", sortie = racine + "/inters_gen_out.dxf";
     lanceOracle("inters_oracle.py", {"make", sys::hostPath(dxf), "4366"});
-    const std::string out = consoleFils("(tstposebase \"RES\" \"R\")\n(tstposebase \"SA\" \"A\")\n(tstposebase \"SB\" \"B\")\n"
-                                        "(tstposebase \"SC\" \"C\")\n(tstposebase \"SD\" \"D\")\n"
-                                        "SVCINTERS\n1\nRES\nSA\nSB\nSC\nSD\n",
-                                        {"-i", dxf, "-o", sortie});
+    const std::string out =
+        consoleFils("(tstposebase \"RES\" \"R\")\n(tstposebase \"SA\" \"A\")\n(tstposebase \"SB\" \"B\")\n"
+                    "(tstposebase \"SC\" \"C\")\n(tstposebase \"SD\" \"D\")\nSVCINTERS\n1\nRES\nSA\nSB\nSC\nSD\n",
+                    {"-i", dxf, "-o", sortie});
     EXPECT_EQ(out.find("Probleme"), std::string::npos) << out;
     EXPECT_NE(out.find("Exploite les Centros APPLI 3 : SD"), std::string::npos) << out;
     const std::string verdict = lanceOracle("inters_oracle.py", {"check", sys::hostPath(dxf), sys::hostPath(sortie)});

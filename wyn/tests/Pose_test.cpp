@@ -319,7 +319,8 @@ TEST(PoseConsole, SnappedVerticesAgainstABruteForceSearch)
     const std::string out = console(dxf, "(tstposebase)\nSVCPOSE\n0.01\nTOUT\n\nNon\n", sortie);
     EXPECT_NE(out.find("BASE 40"), std::string::npos) << out;
     EXPECT_NE(out.find(" 40 Vecteurs dans la Base Vectorielle "), std::string::npos) << out;
-    const std::string verdict = lanceOracle("pose_oracle.py", {"check", sys::hostPath(dxf), sys::hostPath(sortie), "0.01"});
+    const std::string verdict =
+        lanceOracle("pose_oracle.py", {"check", sys::hostPath(dxf), sys::hostPath(sortie), "0.01"});
     std::istringstream lignes(verdict);
     lignes.imbue(std::locale::classic());
     std::string l;

@@ -166,7 +166,9 @@ int S_PRJMOD()
     if (!projetDe(a, p)) return a.mauvais();
     if (!p) return cad::retNil();
     int n = 0;
-    auto modifie = [p](const char* cle, int genre, void* valeur) { return prj_modifie(p, cle, genre, valeur, 0) != 0; };
+    auto modifie = [p](const char* cle, int genre, void* valeur) {
+        return prj_modifie(p, cle, genre, valeur, 0) != 0;
+    };
     if (!modifiePaires(a, "PRJMOD", modifie, n)) return a.mauvais();
     return cad::retVoid();
 }
@@ -381,7 +383,9 @@ int S_VAMOD()
     auto* app = static_cast<Application*>(a.couche(82));
     if (!app) return 0;
     int n = 0;
-    auto modifie = [app](const char* cle, int genre, void* valeur) { return vamod_traite(app, cle, genre, valeur) != 0; };
+    auto modifie = [app](const char* cle, int genre, void* valeur) {
+        return vamod_traite(app, cle, genre, valeur) != 0;
+    };
     if (!modifiePaires(a, "VAMOD", modifie, n)) return a.mauvais();
     return cad::retInt(n);
 }

@@ -24,7 +24,8 @@ def main():
         sommets = [v[i:i + 3] for i in range(0, len(v), 3)]
         pts = []
         for i in range(len(sommets) - 1):
-            pts += arc(sommets[i][0], sommets[i][1], sommets[i + 1][0], sommets[i + 1][1], 4 * math.atan(sommets[i][2]), 4096)
+            (x1, y1, b), (x2, y2, _) = sommets[i], sommets[i + 1]
+            pts += arc(x1, y1, x2, y2, 4 * math.atan(b), 4096)
         pts.append((sommets[-1][0], sommets[-1][1]))
         courbe = LineString(pts)
         ecart = max(abs(math.hypot(x - cx, y - cy) - r) for x, y in pts)
