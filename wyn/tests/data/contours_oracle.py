@@ -10,7 +10,7 @@
 #       edge of sweep s): per point 1 inside, 2 on the boundary, -1 outside
 import sys
 
-from figures import arc
+from figures import anneau, arc
 from shapely.geometry import LineString, Point, Polygon
 from shapely.ops import polygonize, unary_union
 
@@ -42,13 +42,7 @@ def main():
                     out += [0, 0]
             print(" ".join(repr(float(v)) for v in out))
         elif tete == "INC":
-            ring = []
-            n = len(a) // 3
-            for i in range(n):
-                x1, y1, s = a[3 * i:3 * i + 3]
-                x2, y2 = a[3 * ((i + 1) % n):3 * ((i + 1) % n) + 2]
-                ring += arc(x1, y1, x2, y2, s, 512)
-            poly = Polygon(ring)
+            poly = Polygon(anneau(a, 512))
             out = []
             for p in pts:
                 pp = Point(p)

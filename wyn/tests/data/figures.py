@@ -26,6 +26,18 @@ def arc(x1, y1, x2, y2, s, n):
                          for k in range(1, n)]
 
 
+def anneau(v, n):
+    """The points of the closed ring of x y s triples (each vertex starting
+    an edge of sweep s to the next), n chords an arc."""
+    k = len(v) // 3
+    pts = []
+    for i in range(k):
+        x1, y1, s = v[3 * i:3 * i + 3]
+        j = 3 * ((i + 1) % k)
+        pts += arc(x1, y1, v[j], v[j + 1], s, n)
+    return pts
+
+
 def points(ferme, v, densite):
     """The points of the figure, densite chords a full turn of arc."""
     from ezdxf.math import bulge_to_arc

@@ -10,18 +10,8 @@
 #       boundary.
 import sys
 
-from figures import arc
+from figures import anneau
 from shapely.geometry import LineString, MultiLineString, Point, Polygon
-
-
-def anneau(v):
-    pts = []
-    n = len(v) // 3
-    for i in range(n):
-        x, y, s = v[3 * i:3 * i + 3]
-        x2, y2 = v[(3 * ((i + 1) % n))], v[(3 * ((i + 1) % n)) + 1]
-        pts += arc(x, y, x2, y2, s, 2048)
-    return pts
 
 
 def morceaux(g):
@@ -41,7 +31,7 @@ def main():
             continue
         tete, _, reste = ligne.partition(" ")
         anneaux, _, lignes = reste.partition("|")
-        r = [anneau([float(t) for t in a.split()]) for a in anneaux.split("/")]
+        r = [anneau([float(t) for t in a.split()], 2048) for a in anneaux.split("/")]
         poly = Polygon(r[0], r[1:])
         if tete == "BORD":
             bord = poly.boundary
