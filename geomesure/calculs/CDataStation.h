@@ -45,9 +45,12 @@ public:
     // reduced and computed values.
     void Init(int parts);
     // what: 1 read the values, 2 reduce and compute, 4 store the radiated
-    // point. 0 for a null or devalidated line, a line that is neither 'S'
-    // nor 'V', or a hidden point with nothing to compute; else 1.
-    int ReadLine(CLineCarnet* line, int what);
+    // point, 8 leave the radiated plan coordinates (XYZVi x, y) unknown
+    // unless the sight feeds a hidden point. 0 for a null or devalidated
+    // line, a line that is neither 'S' nor 'V', or a hidden point with
+    // nothing to compute; else 1. position: the line's place in the book
+    // when the caller knows it (the cache then finds it there), else -1.
+    int ReadLine(CLineCarnet* line, int what, int position = -1);
     // Residuals of the current sight (null: the point's own coordinates):
     // FlagsEcarts.
     int UpdateEcarts(const double* xyzStation, const double* xyzVise);
@@ -109,13 +112,14 @@ public:
     // Lines already read (owned by the caller; null: none): a line whose
     // text has not changed is not parsed again.
     void SetCache(CacheLignes* cache) { m_pCache = cache; }
-    // The point named by line (through the cache when there is one).
-    CLinePoint* PointDe(const CLineCarnet* line);
+    // The point named by line (through the cache when there is one);
+    // position as for ReadLine.
+    CLinePoint* PointDe(const CLineCarnet* line, int position = -1);
 
 private:
     CacheLignes* m_pCache = nullptr;
-    int litStation(CLineCarnet* line, int what);
-    int litVisee(CLineCarnet* line, int what);
+    int litStation(CLineCarnet* line, int what, int position);
+    int litVisee(CLineCarnet* line, int what, int position);
     void excentrements();
     void etalonne(const std::string& prisme, double DiLu);
     int pointCache();

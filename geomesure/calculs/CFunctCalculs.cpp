@@ -10,6 +10,7 @@
 #include "fundal/system/DOS.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CDialControle.h"
+#include "geomesure/calculs/IndexCarnet.h"
 #include "geomesure/calculs/sLienPoint.h"
 #include "geomesure/formats/TopoTrace.h"
 #include "geomesure/params/VAdudParams.h"
@@ -224,6 +225,7 @@ int CFunctCalculs::C_UpdateEcarts(const char* types)
 CLinePoint* CFunctCalculs::C_FindBestPoint(int mode, std::vector<CLinePoint*>* liste)
 {
     if (!tables()) return nullptr;
+    if (m_pIndex && !liste) return m_pIndex->meilleur(*this, mode);
     CLinePoint* meilleur = nullptr;
     std::size_t rang = 0;
     const std::size_t n = liste ? liste->size() : static_cast<std::size_t>(pPoints->GetSize());
