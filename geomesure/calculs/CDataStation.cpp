@@ -92,6 +92,8 @@ bool CDataStation::Retenue(const CLineCarnet* line, bool& station)
     return line->EstValide() && (station || line->m_Type[0] != 'V');
 }
 
+int CDataStation::ReadLine(CLineCarnet* line, int what) { return ReadLine(line, what, -1); }
+
 int CDataStation::ReadLine(CLineCarnet* line, int what, int position)
 {
     if (!line || (line->m_Flags & 1)) return 0;
@@ -100,10 +102,36 @@ int CDataStation::ReadLine(CLineCarnet* line, int what, int position)
     return 0;
 }
 
+CLinePoint* CDataStation::PointDe(const CLineCarnet* line) { return PointDe(line, -1); }
+
 CLinePoint* CDataStation::PointDe(const CLineCarnet* line, int position)
 {
     if (m_pCache) return m_pCache->point(line, pPoints, position);
     return pPoints ? pPoints->Find(line->m_Nom) : nullptr;
+}
+
+double CDataStation::GisementVers(const CLinePoint* cible)
+{
+    if (m_pCache && pLigneVi) return m_pCache->gisement(pLigneVi, m_PositionVi, pPtSt->m_Pt, cible->m_Pt);
+    return pPtSt->m_Pt.gisTo(cible->m_Pt);
+}
+
+bool CDataStation::LitAngle(CLineCarnet* line, int position)
+{
+    if (!m_pCache || !line || (line->m_Flags & 1) || line->m_Type[0] != 'V') return false;
+    const CacheLignes::Visee* r = m_pCache->trouve(line, position);
+    if (!r || !r->Remarque.empty() || !r->reduite || r->CorrAV != CorrAV || r->EchelleDi != EchelleDi ||
+        r->ConstDi != ConstDi || r->Appareil != Appareil)
+        return false;
+    pLigneVi = line;
+    m_PositionVi = position;
+    pPtVi = r->pPtVi;
+    AH = r->AH;
+    EmqAH = r->EmqAH;
+    AHr = r->AHr;
+    DiMes = r->DiMes;
+    GisMes = (Flags & 4) && connu(AH) ? G0 + AHr : V;
+    return true;
 }
 
 int CDataStation::litStation(CLineCarnet* line, int what, int position)
@@ -186,6 +214,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what, int position)
     if ((what & 1) && lue) {
         Init(1);
         pLigneVi = line;
+        m_PositionVi = position;
         pPtVi = lue->pPtVi;
         AH = lue->AH;
         EmqAH = lue->EmqAH;
@@ -208,6 +237,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what, int position)
     } else if (what & 1) {
         Init(1);
         pLigneVi = line;
+        m_PositionVi = position;
         pPtVi = PointDe(line, position);
         const VAdudParams& prm = g_VAdudParams;
         for (const char* e = line->GetNextElement(nullptr); e; e = line->GetNextElement(e)) {

@@ -94,6 +94,7 @@ bool CFunctCalculs::IndexCarnet::construit(CFunctCalculs& calcul)
         v.vi = st.pPtVi;
         v.groupe = static_cast<int>(groupes.size()) - 1;
         v.remarque = !st.Remarque.empty();
+        if (v.remarque) groupes.back().remarques.push_back(static_cast<int>(visees.size()));
         if (v.st && v.vi) {
             const int k = static_cast<int>(visees.size());
             v.nst = numeros[v.st];
@@ -110,6 +111,7 @@ bool CFunctCalculs::IndexCarnet::construit(CFunctCalculs& calcul)
         vu.push_back(i);
     }
     ferme();
+    for (std::size_t k = 0; k < points.size(); ++k) aCompterListe.push_back(static_cast<int>(k));
     for (int i = 0; i < calcul.pPoints->GetSize(); ++i)
         if (const auto it = numeros.find(calcul.point(i)); it != numeros.end())
             points[static_cast<std::size_t>(it->second)].position = i;
@@ -153,8 +155,13 @@ void CFunctCalculs::IndexCarnet::altitudesLibres(CFunctCalculs& calcul)
     TopoTrace("\nRecalcul des Altitudes Libres (Z0) sur '%s'", types.c_str());
     CDataStation st(calcul.pPoints);
     st.SetCache(&lignes_lues);
-    passes(calcul, &Groupe::z0, &Groupe::nZ0,
-           [&](const std::vector<int>& l) { return calcul.z0Lignes(st, types, 0, &l); });
+    passes(calcul, &Groupe::z0, &Groupe::nZ0, [&](const std::vector<int>& l) {
+        // The pass opens only a station on a point of free height: any
+        // other is left as it is.
+        const CLinePoint* s = st.PointDe(calcul.ligne(l.front()), l.front());
+        if (!s || s->m_Type[1] != 'X') return 0;
+        return calcul.z0Lignes(st, types, 0, &l);
+    });
     int n = 0;
     for (const Groupe& g : groupes) n += g.nZ0;
     TopoTrace("\n%d Altitude(s) Libres(s) (Z0) Recalculée(s)", n);
@@ -172,15 +179,26 @@ void CFunctCalculs::IndexCarnet::change(const CLinePoint* p)
     // Its sights read its coordinates, its ends' counts its letters.
     for (int k : q.visees) {
         Visee& v = visees[static_cast<std::size_t>(k)];
-        v.relire = true;
+        if (!v.relire) {
+            v.relire = true;
+            groupes[static_cast<std::size_t>(v.groupe)].aRelire.push_back(k);
+        }
         aCompter(v);
     }
 }
 
+void CFunctCalculs::IndexCarnet::aCompter(int q)
+{
+    Point& p = points[static_cast<std::size_t>(q)];
+    if (p.aCompter) return;
+    p.aCompter = true;
+    aCompterListe.push_back(q);
+}
+
 void CFunctCalculs::IndexCarnet::aCompter(const Visee& v)
 {
-    if (v.nst >= 0) points[static_cast<std::size_t>(v.nst)].aCompter = true;
-    if (v.nvi >= 0) points[static_cast<std::size_t>(v.nvi)].aCompter = true;
+    if (v.nst >= 0) aCompter(v.nst);
+    if (v.nvi >= 0) aCompter(v.nvi);
 }
 
 // The facts of a group's sights, read as the whole-book count reads them:
@@ -209,12 +227,9 @@ void CFunctCalculs::IndexCarnet::relit(CFunctCalculs& calcul, Groupe& g)
         for (std::size_t j = 1; j < g.lignes.size(); ++j)
             aCompter(visees[static_cast<std::size_t>(g.premiere) + j - 1]);
     }
-    int k = g.premiere;
-    for (std::size_t j = 1; j < g.lignes.size(); ++j) {
-        Visee& v = visees[static_cast<std::size_t>(k++)];
-        if (!tout && !v.relire && !v.remarque) continue;
-        v.relire = false;
-        const int i = g.lignes[j];
+    auto lit = [&](int k) {
+        Visee& v = visees[static_cast<std::size_t>(k)];
+        const int i = g.lignes[static_cast<std::size_t>(k - g.premiere) + 1];
         // The facts do not need the radiated coordinates.
         const int lue = st.ReadLine(calcul.ligne(i), 11, i);
         std::uint8_t faits = 0;
@@ -226,7 +241,19 @@ void CFunctCalculs::IndexCarnet::relit(CFunctCalculs& calcul, Groupe& g)
             v.faits = faits;
             aCompter(v);
         }
+    };
+    if (tout) {
+        for (std::size_t j = 1; j < g.lignes.size(); ++j) lit(g.premiere + static_cast<int>(j) - 1);
+    } else {
+        // In book order: the remarks feed the hidden points after them.
+        std::vector<int> a = g.remarques;
+        a.insert(a.end(), g.aRelire.begin(), g.aRelire.end());
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+        for (int k : a) lit(k);
     }
+    for (int k : g.aRelire) visees[static_cast<std::size_t>(k)].relire = false;
+    g.aRelire.clear();
     g.lecture = std::move(lu);
     g.lu = true;
 }
@@ -326,12 +353,13 @@ void CFunctCalculs::IndexCarnet::comptage(CFunctCalculs& calcul)
             relit(calcul, g);
             g.faits = false;
         }
-    for (Point& q : points)
-        if (q.aCompter) {
-            compte(q);
-            q.aCompter = false;
-            if (q.position >= 0 && modeCandidats >= 0) aRevoir.push_back(q.position);
-        }
+    for (int k : aCompterListe) {
+        Point& q = points[static_cast<std::size_t>(k)];
+        compte(q);
+        q.aCompter = false;
+        if (q.position >= 0 && modeCandidats >= 0) aRevoir.push_back(q.position);
+    }
+    aCompterListe.clear();
 }
 
 void CFunctCalculs::IndexCarnet::revoit(CFunctCalculs& calcul, int position)

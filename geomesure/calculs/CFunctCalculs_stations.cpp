@@ -108,11 +108,12 @@ int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
             st.Flags |= 4;
             return true;
         },
-        // The radiated coordinates are not needed.
+        // Only the horizontal angle is needed.
         [&](CLineCarnet* l, int i, Moyenne& m) {
             CLinePoint* p = st.PointDe(l, i);
-            if (!planConnu(p) || st.ReadLine(l, 11, i) <= 0 || !connu(st.GisMes)) return;
-            const double beta = st.pPtSt->m_Pt.gisTo(p->m_Pt);
+            if (!planConnu(p) || !(st.LitAngle(l, i) || st.ReadLine(l, 11, i) > 0)) return;
+            if (!connu(st.GisMes)) return;
+            const double beta = st.GisementVers(p);
             if (!(st.UpdateEmq(1) & 1)) return;
             m.ajoute(GisEcartRD(beta - st.GisMes), poidsAH(st));
             if (flags & 1) st.SetFlagCalcul();

@@ -6,6 +6,9 @@
 // library.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -32,6 +35,11 @@ public:
         double CorrAV, EchelleDi, ConstDi;
         std::string Appareil;
         double AVr, AHr, DiR, Dh, DiMes, tanAVr;
+        // The last bearing from the station point to the target and the
+        // plan coordinates (by their bits) it was computed from.
+        bool gisement = false;
+        std::uint64_t gisCle[4];
+        double gis;
     };
     // What a station line's text gives it.
     struct Station {
@@ -67,6 +75,22 @@ public:
     Station& gardeStation(const CLineCarnet* line, int position = -1)
     {
         return range(stations, place(line, position, true)->station, line);
+    }
+    // a.gisTo(b), kept with the entry of line (when it has one) while the
+    // coordinates stay.
+    double gisement(const CLineCarnet* line, int position, const CPoint3d& a, const CPoint3d& b)
+    {
+        Place* p = place(line, position, false);
+        if (!p || p->visee < 0) return a.gisTo(b);
+        Visee& v = visees[static_cast<std::size_t>(p->visee)];
+        const std::uint64_t cle[4] = {std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(a.y),
+                                      std::bit_cast<std::uint64_t>(b.x), std::bit_cast<std::uint64_t>(b.y)};
+        if (!v.gisement || std::memcmp(v.gisCle, cle, sizeof cle) != 0) {
+            v.gis = a.gisTo(b);
+            std::memcpy(v.gisCle, cle, sizeof cle);
+            v.gisement = true;
+        }
+        return v.gis;
     }
     // The point a line names (names and the table do not change during a
     // run).
@@ -118,6 +142,11 @@ private:
             Place& p = places[static_cast<std::size_t>(parPosition[pos])];
             if (p.ligne == line) return &p;
         }
+        return cherche(line, position, cree);
+    }
+    __attribute__((noinline)) Place* cherche(const CLineCarnet* line, int position, bool cree)
+    {
+        const std::size_t pos = static_cast<std::size_t>(position);
         int k;
         if (const auto it = parLigne.find(line); it != parLigne.end()) {
             k = it->second;

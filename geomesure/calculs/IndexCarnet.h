@@ -104,6 +104,8 @@ private:
         bool faits = true;              // counting facts to reread
         bool lu = false;                // every sight's facts read once
         Lecture lecture;                // of the last reading of the facts
+        std::vector<int> remarques;     // its sights with a remark
+        std::vector<int> aRelire;       // its sights with relire
         int nG0 = 0, nZ0 = 0;           // computed by its last pass
     };
     // What one sight gives the counts: its ends and the facts of its
@@ -115,14 +117,14 @@ private:
         int groupe = 0;
         std::uint8_t faits = 0;
         bool remarque = false;          // always read again
-        bool relire = true;             // an end changed
+        bool relire = false;            // an end changed (in aRelire)
     };
     enum : std::uint8_t { kLue = 1, kPlan = 2, kAlti = 4, kG0 = 8, kAH = 16, kDh = 32, kDZ = 64 };
     struct Point {
         CLinePoint* p;
         std::vector<int> groupes;       // the groups naming it
         std::vector<int> visees;        // the sights it is an end of
-        bool aCompter = true;
+        bool aCompter = true;           // an input changed since its counts
         int position = -1;              // in the points table
     };
     // A candidate of meilleur: greater is better.
@@ -134,6 +136,7 @@ private:
     int numero(CLinePoint* p);
     void relit(CFunctCalculs& calcul, Groupe& g);
     void aCompter(const Visee& v);
+    void aCompter(int q);
     void compte(Point& q) const;
     void revoit(CFunctCalculs& calcul, int position);
     template <class F>
@@ -143,6 +146,7 @@ private:
     std::vector<Visee> visees;
     std::vector<Point> points;
     std::unordered_map<const CLinePoint*, int> numeros;
+    std::vector<int> aCompterListe;     // the points with aCompter
     bool compteurs = false;             // the counters were cleared once
     // meilleur's candidates for modeCandidats, each point's key (position
     // -1: not a candidate) and the points to look at again.
