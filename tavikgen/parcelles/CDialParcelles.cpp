@@ -33,7 +33,6 @@ using namespace ui;
 
 constexpr const char* kNouveau = "$NEW$";
 constexpr const char* kTitre = "GESULME";
-constexpr Color kJaune = rgb(255, 255, 128), kBleu = rgb(0, 0, 255);
 // Rows of the parcel form table.
 constexpr int kInsee = 1, kSection = 2, kNumero = 3, kRue = 7, kRivoli = 8, kX = 9, kY = 10, kRayon = 11;
 constexpr int kLignes = 14;
@@ -364,9 +363,7 @@ void CDialParcelles::doDataExchange(ui::DataExchange& dx)
 
 bool CDialParcelles::onInitDialog()
 {
-    CDialog::onInitDialog();
-    Initialise();
-    --m_Initialisations;
+    CPageGesUlme::onInitDialog();
     if (m_pDialGesUlme) {
         m_pDialGesUlme->InitButton(this, IDC_PAR_SUPPRIMER, "DELETE_ROW");
         m_pDialGesUlme->InitAcadButton(this, IDC_PAR_CAPTURE, "BCAPTURE", 1);
@@ -392,11 +389,6 @@ int CDialParcelles::Initialise()
     ProjectionParDefaut();
     m_ComboProj.send(CB_SETDROPPEDWIDTH, 300);
     return 1;
-}
-
-bool CDialParcelles::Ecrivable() const
-{
-    return g_pConnGesUlme && g_pConnGesUlme->state() && (g_pConnGesUlme->mode() & db::adModeWrite);
 }
 
 void CDialParcelles::Active(int id, bool on)
@@ -1084,17 +1076,11 @@ LRESULT CDialParcelles::windowProc(unsigned message, WPARAM wParam, LPARAM lPara
     case WM_USER + 2000:
         if (m_pDialGesUlme) m_pDialGesUlme->show(sys::SW_SHOW);
         return 1;
-    case WM_SETCURSOR: {
-        const Hwnd sous = static_cast<Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) Survol(sous);
+    case WM_SETCURSOR:
+        if (const Hwnd sous = ControleSousCurseur(hwnd(), wParam)) Survol(sous);
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam && m_nEtat == -1) {
-            const LRESULT r = CPageGesUlme::windowProc(message, wParam, lParam);
-            UpdateDialog(m_RefArc.c_str(), 1);
-            return r;
-        }
+        if (wParam && m_nEtat == -1) return Reaffiche(wParam, lParam, m_RefArc);
         break;
     case WM_COMMAND: {
         const unsigned code = hiWord(wParam);
@@ -1104,23 +1090,10 @@ LRESULT CDialParcelles::windowProc(unsigned message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: {
-        Hwnd h = static_cast<Hwnd>(lParam);
-        while (h && sys::getParent(h) && sys::getParent(h) != hwnd()) h = sys::getParent(h);
-        auto* dc = reinterpret_cast<Canvas*>(wParam);
-        const int id = h ? sys::getDlgCtrlID(h) : 0;
-        if (dc && (id == IDC_PAR_INSEE || id == IDC_PAR_SECTION || id == IDC_PAR_NUMERO || id == IDC_PAR_X ||
-                   id == IDC_PAR_Y || id == IDC_PAR_RAYON)) {
-            dc->setBkColor(kJaune);
-            static const Brush jaune{kJaune, false};
-            return reinterpret_cast<LRESULT>(g_pBrushGesUlme ? g_pBrushGesUlme : &jaune);
-        }
-        if (dc && id == IDC_PAR_COMMUNE) {
-            dc->setTextColor(kBleu);
-            return 0;
-        }
-        return 0;
-    }
+    case WM_CTLCOLORBTN:
+        return Couleurs(wParam, lParam,
+                        {IDC_PAR_INSEE, IDC_PAR_SECTION, IDC_PAR_NUMERO, IDC_PAR_X, IDC_PAR_Y, IDC_PAR_RAYON},
+                        {IDC_PAR_COMMUNE});
     default:
         break;
     }
