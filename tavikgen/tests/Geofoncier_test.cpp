@@ -99,7 +99,8 @@ class Portail : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "TEMP"})
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "TEMP",
+                              "TMP"})
             ::unsetenv(v);
         while (g_CloseGesUlme() > 0) {
         }
