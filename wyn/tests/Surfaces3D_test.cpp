@@ -2,13 +2,15 @@
 // platform/com: the template opened, $NDEC and the script lines, their
 // areas against python3-shapely (plan areas) and Heron's formula on the
 // faces whose integer centroid is inside; the shipped template, loaded in
-// a web::Page and given the recorded lines, shows one row per contour.
+// a web::Page and given the recorded lines, shows one row per contour; a
+// template the report object does not find stops the command after its box.
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/settings/settings.h"
 #include "platform/com/Classes.h"
 #include "platform/com/Dispatch.h"
 #include "platform/sys/paths.h"
@@ -29,10 +31,12 @@ class HtmlFaux : public com::Object {
 public:
     HtmlFaux() : Object(u"Html")
     {
+        // A template named ABSENT is not found: no page, an empty answer.
         method(u"OpenModele", 1, 1, 0, [](Call& c) {
             journal.push_back("OpenModele " + c.text(0));
-            valeurs["$MODELE"] = c.text(0);
-            return com::Variant::text(c.text(0));
+            const bool absent = c.text(0).find("ABSENT") != std::string::npos;
+            valeurs["$MODELE"] = absent ? "" : c.text(0);
+            return com::Variant::text(absent ? "" : c.text(0));
         });
         method(u"GetStr", 2, 1, 0, [](Call& c) { return com::Variant::text(valeurs[c.text(0)]); });
         method(u"LoadHtml", 3, 2, 0, [](Call& c) {
@@ -163,6 +167,14 @@ TEST_F(Surfaces3D, ReportLinesAgainstTheOracle)
     std::string suite = console(kMaillage + "(tstterrain -1)\nSVSUR3D\nTOUT\n\n", {"-i", dxf});
     EXPECT_EQ(occurrences(suite, "Ne traite pas polyligne Avec ARCS"), 2) << suite;
     EXPECT_EQ(scripts(), (std::vector<std::string>{"INITGEN();", "Surf3dTete();", "Surf3dTotal();", "Surf3dEnd();"}));
+    // A template the report object cannot find: its box, nothing run.
+    journal.clear();
+    ASSERT_NE(sets_ini("TAVIK", "WYNARX", "L", "MODELSURF3D", "C:\\MODELES\\ABSENT.HTM"), 0);
+    suite = console(kMaillage + "SVSUR3D\nTOUT\n\n", {"-i", dxf});
+    sets_ini("TAVIK", "WYNARX", "L", "MODELSURF3D", "");
+    EXPECT_NE(suite.find("Le Modele d'impression 'C:\\MODELES\\ABSENT.HTM' est introuvable"), std::string::npos)
+        << suite;
+    EXPECT_EQ(journal, std::vector<std::string>{"OpenModele C:\\MODELES\\ABSENT.HTM"});
     journal.clear();
     suite = console("SVSUR3D\n", {"-i", dxf});
     EXPECT_NE(suite.find("Wyn : Projet courant Non Maillé; pas de faces"), std::string::npos) << suite;

@@ -12,14 +12,13 @@
 #include "fundal/system/DOS.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Selection.h"
-#include "platform/com/Classes.h"
-#include "platform/com/Dispatch.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/Ecran.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/CTavikHtml.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
@@ -37,57 +36,6 @@
 int surf3d_decimales = -1;
 
 namespace {
-
-// The holder of "tavik.Html": created with the object, released with it.
-class RapportTavikHtml : public RapportSurf3d {
-public:
-    RapportTavikHtml() { resultat_ = com::createObject("tavik.Html", objet_); }
-    int OpenModele(const char* modele) override
-    {
-        if (!objet_) {
-            sys::messageBox(0, "Probleme de crèation de TAVIKHTML (Vérifier tavik.ocx)", "Wyn",
-                            sys::MB_OK | sys::MB_ICONWARNING);
-            return 0;
-        }
-        const com::Variant ouvert = com::call(objet_.get(), u"OpenModele", {com::Variant::text(modele)});
-        page_ = lit(u"$MODELE");
-        if (page_.size() >= 4 && texte(ouvert).size() >= 4) {
-            const com::Variant r =
-                com::call(objet_.get(), u"LoadHtml", {com::Variant::text(page_), com::Variant::text("")});
-            return entier(r);
-        }
-        char t[400];
-        std::snprintf(t, sizeof t, "Le Modele d'impression '%s' est introuvable", modele);
-        sys::messageBox(0, t, "Wyn", sys::MB_OK | sys::MB_ICONWARNING);
-        return 0;
-    }
-    int SetStr(const char* nom, const char* valeur) override
-    {
-        return entier(com::call(objet_.get(), u"SetStr", {com::Variant::text(nom), com::Variant::text(valeur)}));
-    }
-    int ExeScript(const char* script) override
-    {
-        return entier(
-            com::call(objet_.get(), u"ExeScript", {com::Variant::text(script), com::Variant::text("jscript")}));
-    }
-    int IExplore() override { return entier(com::call(objet_.get(), u"IExplore", {com::Variant::text(page_)})); }
-
-private:
-    static std::string texte(const com::Variant& v)
-    {
-        std::string t;
-        return com::toText(v, t) == com::S_OK ? t : "";
-    }
-    static int entier(const com::Variant& v)
-    {
-        std::int32_t n = 0;
-        return com::toInt32(v, n) == com::S_OK ? n : 1;
-    }
-    std::string lit(const char16_t* nom) { return texte(com::call(objet_.get(), u"GetStr", {com::Variant(nom)})); }
-    com::Ptr<com::Dispatch> objet_;
-    com::HResult resultat_ = com::S_OK;  // of the creation
-    std::string page_;
-};
 
 std::string modele()
 {
@@ -132,11 +80,13 @@ void surfaces()
     cad::ssIds(selection.ss, ids);
     if (ids.empty()) return;
 
-    std::unique_ptr<RapportSurf3d> rapport = rapport_surf3d_cree();
-    if (!rapport || rapport->OpenModele(modele().c_str()) < 1) return;
-    rapport->SetStr("$NDEC", std::to_string(surf3d_decimales).c_str());
-    rapport->ExeScript("INITGEN();");
-    rapport->ExeScript("Surf3dTete();");
+    CTavikHtml rapport;
+    if (rapport.OpenModele(modele().c_str()) < 1) return;
+    // The page the template produced, shown at the end.
+    const std::string page = rapport.GetStr("$MODELE");
+    rapport.SetStr("$NDEC", std::to_string(surf3d_decimales).c_str());
+    rapport.ExeScript("INITGEN();");
+    rapport.ExeScript("Surf3dTete();");
     vc_desel_tout(faces);
     CoucheContour contour;
     for (const cad::ObjectId& id : ids) {
@@ -175,19 +125,14 @@ void surfaces()
         char ligne[1400];
         snprintf_c(ligne, sizeof ligne, "Surf3dImp(%s,%d,%.4f,%.4f,%.4f);", chaine_script(sid).c_str(), r->e.c62,
                    plan, facesPlan, faces3d);
-        rapport->ExeScript(ligne);
+        rapport.ExeScript(ligne);
     }
-    rapport->ExeScript("Surf3dTotal();");
-    rapport->ExeScript("Surf3dEnd();");
-    rapport->IExplore();
+    rapport.ExeScript("Surf3dTotal();");
+    rapport.ExeScript("Surf3dEnd();");
+    rapport.IExplore(page.c_str());
 }
 
 }  // namespace
-
-std::unique_ptr<RapportSurf3d> rapport_surf3d_cree()
-{
-    return std::make_unique<RapportTavikHtml>();
-}
 
 std::string chaine_script(std::string_view texte)
 {

@@ -1,7 +1,8 @@
 // SVSUR3D: for each closed polyline selected, its plan area and the plan
 // and 3D areas of the current project's mesh faces ("_FACES") whose
-// centroid lies inside it, written into the HTML report built from the
-// template SURF3D.HTM. The faces counted stay selected in the base.
+// centroid lies inside it, written by the report object (CTavikHtml) into
+// the HTML report built from the template SURF3D.HTM and shown at the end.
+// The faces counted stay selected in the base.
 //   Template: <default folder>ACCESS\WYNARX\SURF3D.HTM, or the setting
 //   MODELSURF3D of [WYNARX] when longer than 5 characters. Script lines:
 //   INITGEN(); Surf3dTete(); one Surf3dImp("sid",colour,plan,faces
@@ -12,24 +13,8 @@
 //   Threads: the host's main thread only.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
-
-// The report object's calls the command makes: the holder of the control
-// library's HTML object "tavik.Html". OpenModele answers below 1 (after its
-// own message) when the template cannot be opened.
-class RapportSurf3d {
-public:
-    virtual ~RapportSurf3d() = default;
-    virtual int OpenModele(const char* modele) = 0;
-    virtual int SetStr(const char* nom, const char* valeur) = 0;
-    virtual int ExeScript(const char* script) = 0;
-    virtual int IExplore() = 0;
-};
-// A report object over "tavik.Html" (the message of OpenModele when it
-// cannot be made).
-std::unique_ptr<RapportSurf3d> rapport_surf3d_cree();
 
 // The text as a double-quoted script string: backslash, quotes, line ends
 // and other control characters escaped, "</" written "<\/".
