@@ -38,9 +38,7 @@ protected:
     void TearDown() override
     {
         CChoixCommune::s_ChoixFichier = nullptr;
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
+        bureau::fermeBureau();
     }
 };
 
