@@ -9,6 +9,7 @@
 #include "fundal/state/fVar.h"
 #include "platform/sys/msgbox.h"
 #include "tavikgen/frame/CAcadFunctions.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/office/CDialGesUlme.h"
@@ -156,13 +157,7 @@ int couleurDe(int id)
     }
 }
 
-std::string trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s)); }
 
 std::string condition(const std::string& texte, const char* champ, int genre, int drapeaux)
 {
