@@ -17,6 +17,7 @@
 #include "platform/sys/window.h"
 #include "tavikgen/frame/CAcadFunctions.h"
 #include "tavikgen/frame/ChampsFormulaire.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/office/CDialGesUlme.h"
@@ -70,13 +71,7 @@ std::vector<ControlSpec> controles()
     };
 }
 
-std::string trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-    return s.substr(a, b - a);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
 void remplaceTout(std::string& s, const std::string& de, const std::string& par)
 {
@@ -191,6 +186,23 @@ void effaceParcelle(int index)
     MyRecordsetPtr rs;
     rs.Open("DELETE FROM GPARCELLES WHERE INDEX=?;", g_pConnGesUlme, db::adCmdText, db::adOpenStatic,
             db::adLockOptimistic, {db::Value(index)});
+}
+
+// The affair's rows read by sql (its one '?' the affair) shown in the list in
+// place of the old ones; false, the list as it was, when the query fails.
+bool MontreRangees(CAdoListCtrl& liste, MyRecordsetPtr& rs, const char* sql, const std::string& affaire,
+                   CursorTypeEnum curseur, LockTypeEnum verrou)
+{
+    MyRecordsetPtr nouveau;
+    if (nouveau.Open(sql, g_pConnGesUlme, db::adCmdText, curseur, verrou, {db::Value(affaire)}) != 0) {
+        mprintf("\n ***Erreur CDialParcelles::UpdateDialog %s", nouveau.m_Error.m_Description.c_str());
+        return false;
+    }
+    liste.SetRecordSet(nullptr);
+    std::swap(rs.m_pRecordset, nouveau.m_pRecordset);
+    rs.m_Position = -1;
+    liste.SetRecordSet(&rs);
+    return true;
 }
 
 }  // namespace
@@ -461,19 +473,12 @@ int CDialParcelles::UpdateDialog(const char* refArc, int force)
         m_nIndex = -1;
         return 0;
     }
-    MyRecordsetPtr nouveau;
-    if (nouveau.Open("SELECT Index, GEOF, GPARCELLES.TCOM_INSEE AS TCOM_INSEE, GCommunes.VAL_ALP, PSECTION, NUM_PAR, "
-                     "SCADASTRE, NUM_RUE, RUE_LD, ANC_PAR, REF_ARC FROM GPARCELLES LEFT JOIN GCommunes ON "
-                     "GCommunes.TCOM_INSEE = GPARCELLES.TCOM_INSEE WHERE GPARCELLES.REF_ARC=?;",
-                     g_pConnGesUlme, db::adCmdText, db::adOpenDynamic, db::adLockOptimistic,
-                     {db::Value(m_RefArc)}) != 0) {
-        mprintf("\n ***Erreur CDialParcelles::UpdateDialog %s", nouveau.m_Error.m_Description.c_str());
+    if (!MontreRangees(m_ListParcelles, m_Parcelles,
+                       "SELECT Index, GEOF, GPARCELLES.TCOM_INSEE AS TCOM_INSEE, GCommunes.VAL_ALP, PSECTION, NUM_PAR, "
+                       "SCADASTRE, NUM_RUE, RUE_LD, ANC_PAR, REF_ARC FROM GPARCELLES LEFT JOIN GCommunes ON "
+                       "GCommunes.TCOM_INSEE = GPARCELLES.TCOM_INSEE WHERE GPARCELLES.REF_ARC=?;",
+                       m_RefArc, db::adOpenDynamic, db::adLockOptimistic))
         return 0;
-    }
-    m_ListParcelles.SetRecordSet(nullptr);
-    std::swap(m_Parcelles.m_pRecordset, nouveau.m_pRecordset);
-    m_Parcelles.m_Position = -1;
-    m_ListParcelles.SetRecordSet(&m_Parcelles);
     if (m_ListParcelles.columnCount() < 2) {
         m_ListParcelles.SetColumns();
         m_ListParcelles.SetColumnWidth(1, 1);
@@ -510,16 +515,9 @@ int CDialParcelles::UpdateDialog(const char* refArc, int force)
             // Not a column of the list: no limit.
         }
     }
-    MyRecordsetPtr documents;
-    if (documents.Open("SELECT REF_ARC, NUM_DOCARP FROM GDOC_ARP WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText,
-                       db::adOpenStatic, db::adLockPessimistic, {db::Value(m_RefArc)}) != 0) {
-        mprintf("\n ***Erreur CDialParcelles::UpdateDialog %s", documents.m_Error.m_Description.c_str());
+    if (!MontreRangees(m_ListDArp, m_Documents, "SELECT REF_ARC, NUM_DOCARP FROM GDOC_ARP WHERE REF_ARC=?;",
+                       m_RefArc, db::adOpenStatic, db::adLockPessimistic))
         return 0;
-    }
-    m_ListDArp.SetRecordSet(nullptr);
-    std::swap(m_Documents.m_pRecordset, documents.m_pRecordset);
-    m_Documents.m_Position = -1;
-    m_ListDArp.SetRecordSet(&m_Documents);
     if (m_ListDArp.columnCount() < 2) {
         m_ListDArp.SetItemHeight(18);
         m_ListDArp.SetColumns();
