@@ -12,6 +12,7 @@
 #include "platform/ui/Canvas.h"
 #include "tavikgen/adresses/ADR.h"
 #include "tavikgen/frame/ChampsFormulaire.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CSelPersonne.h"
 #include "tavikgen/office/GesUlme.h"
@@ -45,12 +46,7 @@ std::vector<ControlSpec> controles()
     };
 }
 
-std::string trim(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s)); }
 
 std::string aide(int id, const std::string& affaire)
 {

@@ -25,6 +25,7 @@
 #include "tavikgen/adresses/CPassword.h"
 #include "tavikgen/chantier/CDchantier.h"
 #include "tavikgen/frame/Temporaires.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GeofTextes.h"
@@ -58,12 +59,7 @@ Reglages& reglages()
     return r;
 }
 
-std::string trim(const std::string& s)
-{
-    const auto d = s.find_first_not_of(" \t\r\n");
-    if (d == std::string::npos) return {};
-    return s.substr(d, s.find_last_not_of(" \t\r\n") - d + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
 // A value reduced to plain letters, then percent-encoded.
 std::string valeurEncodee(const std::string& valeur)

@@ -73,15 +73,8 @@ std::vector<ControlSpec> controles()
 
 std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
-void remplaceTout(std::string& s, const std::string& de, const std::string& par)
-{
-    for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
-}
-
-std::string derniers(const std::string& s, std::size_t n)
-{
-    return s.size() <= n ? s : s.substr(s.size() - n);
-}
+using textes::derniers;
+using textes::remplaceTout;
 
 std::string aide(int id, const std::string& ref)
 {

@@ -20,6 +20,7 @@
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
 #include "tavikgen/frame/Temporaires.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/office/Requetes.h"
 #include "tavikgen/parcelles/CDudi.h"
@@ -37,17 +38,9 @@ constexpr const char* kRequeteProposee =
     "SELECT * , [Ccodep] & [Ccocom] AS AINSEE FROM COMMUNES INNER JOIN PApport ON COMMUNES.CIndex = "
     "PApport.ACommune WHERE AFolio Is Null OR AFolio='' ORDER BY ACommune,ASect,ANParc;";
 
-std::string sansBlancs(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
+std::string sansBlancs(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
-std::string derniers(const std::string& s, std::size_t n)
-{
-    return s.size() <= n ? s : s.substr(s.size() - n);
-}
+using textes::derniers;
 
 int boite(const std::string& texte, unsigned type)
 {

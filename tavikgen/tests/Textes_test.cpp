@@ -23,4 +23,32 @@ TEST(Textes, SansBlancsCutsTheGivenBlanksAtBothEndsOnly)
     EXPECT_EQ(textes::sansBlancs(" x "), "x");
 }
 
+TEST(Textes, RemplaceToutDoesNotSearchWhatItPutIn)
+{
+    const struct {
+        const char *texte, *de, *par, *attendu;
+    } cas[] = {
+        {"a-b-c", "-", "--", "a--b--c"},  // the text put in holds the searched one
+        {"aaa", "aa", "b", "ba"},
+        {"&amp;amp;", "&amp;", "&", "&amp;"},
+        {"abc", "x", "y", "abc"},
+        {"", "x", "y", ""},
+        {"xyx", "x", "", "y"},
+    };
+    for (const auto& c : cas) {
+        std::string s = c.texte;
+        textes::remplaceTout(s, c.de, c.par);
+        EXPECT_EQ(s, c.attendu) << c.texte;
+    }
+}
+
+TEST(Textes, DerniersKeepsTheEnd)
+{
+    EXPECT_EQ(textes::derniers("45234000AB0012", 4), "0012");
+    EXPECT_EQ(textes::derniers("12", 4), "12");
+    EXPECT_EQ(textes::derniers("1234", 4), "1234");
+    EXPECT_EQ(textes::derniers("", 0), "");
+    EXPECT_EQ(textes::derniers("abc", 0), "");
+}
+
 }  // namespace
