@@ -24,7 +24,8 @@ inline std::string_view sansBlancs(std::string_view s, std::string_view blancs =
 // searched again.
 inline void remplaceTout(std::string& s, const std::string& de, const std::string& par)
 {
-    for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
+    for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size()))
+        s.replace(i, de.size(), par);
 }
 
 // The last n characters of s, all of it when it is shorter.
