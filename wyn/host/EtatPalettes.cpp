@@ -272,10 +272,15 @@ bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::
                             sys::LResult* resultat)
 {
     if (slot < 0 || slot > 3 || !wau_tablette(slot)) return false;
+    // From the tablet's own window the closing waits for its messages.
+    auto ferme = [&] {
+        if (fenetre && wau_tablette(slot)->hwnd() == fenetre) sys::postMessage(fenetre, WM_WAU_DETRUIT, 0, 0);
+        else wau_tablette_detruit(slot);
+    };
     auto menu_clore = [&](sys::Point p) {
         ui::Menu menu;
         menu.appendItem(ui::MF_STRING, kCloreWau, "Clore WAU");
-        if (ui::trackPopupMenu(menu, ui::TPM_RETURNCMD, p.x, p.y, fenetre) == kCloreWau) wau_tablette_detruit(slot);
+        if (ui::trackPopupMenu(menu, ui::TPM_RETURNCMD, p.x, p.y, fenetre) == kCloreWau) ferme();
     };
     if (message == kWmContextMenu || (message == kWmNcRButtonUp && static_cast<int>(w) == kHtCaption)) {
         menu_clore(position(l));
@@ -283,7 +288,7 @@ bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::
         return true;
     }
     if (message == kWmCommand && static_cast<int>(w & 0xFFFF) == kFermeTablette) {
-        wau_tablette_detruit(slot);
+        ferme();
         if (resultat) *resultat = 0;
         return true;
     }

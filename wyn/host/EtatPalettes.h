@@ -48,7 +48,8 @@ int cadre_zone(const sys::Rect& fenetre, sys::Point point, int cadre, int titre)
 // The tablet frame's messages, for the tablets' dialog: a context menu
 // (WM_CONTEXTMENU, or a right click on the caption) with the single item
 // "Clore WAU", which closes the tablet; the close button (command 1149)
-// closes it; WM_NCHITTEST answers the frame (cadre_zone with the sizing
+// closes it (posted to the tablet when the message comes from its own
+// window); WM_NCHITTEST answers the frame (cadre_zone with the sizing
 // frame and the title control 1319's height; the right button held on the
 // caption shows the menu). true when the message was taken, its answer in
 // *resultat.

@@ -420,10 +420,6 @@ bool CDialCasesWau::onInitDialog()
     wau_pages_liste(this, 1 | 2 | 4 | 8);
     palette_titre_pose(hwnd(), page_texte.c_str());
     repli = 1;
-    place_ = true;
-    sys::moveWindow(hwnd(), rect_reduit);
-    place_ = false;
-    disposition();
     return r;
 }
 
@@ -674,7 +670,7 @@ void CDialCasesWau::dessineLigne(const ui::DrawItemStruct& d)
         }
         const char lettre = w->genre == WAU_STYLE ? 'E' : w->nom[0] ? w->nom[0] : ' ';
         char libelle[48], general[48];
-        std::snprintf(libelle, sizeof libelle, "%c %d", lettre, w->numero - appel);
+        std::snprintf(libelle, sizeof libelle, "%c %d", lettre, w->genre == 1 ? 0 : w->numero - appel);
         std::snprintf(general, sizeof general, "%c %d", lettre, w->numero_general);
         const int rang = w->genre == WAU_SYMBOLE ? 0 : w->genre == WAU_LIGNE ? 1 : w->genre == WAU_STYLE ? 2 : -1;
         ui::Color fond;
@@ -727,7 +723,8 @@ void CDialCasesWau::Survol(int k)
     if (k < 0 || !cases[static_cast<size_t>(k)]) return;
     const wau_case& w = *cases[static_cast<size_t>(k)];
     char t[400];
-    int n = std::snprintf(t, sizeof t, "No=%d : %d ; %s", w.numero - appel, w.numero_general, w.nom);
+    int n = std::snprintf(t, sizeof t, "No=%d : %d ; %s", w.genre == 1 ? 0 : w.numero - appel, w.numero_general,
+                          w.nom);
     if (w.nom_plan[0] && n > 0 && n < static_cast<int>(sizeof t))
         n += std::snprintf(t + n, sizeof t - static_cast<size_t>(n), " * %s", w.nom_plan);
     if (w.titre[0] && n > 0 && n < static_cast<int>(sizeof t))
@@ -780,6 +777,15 @@ void CDialCasesWau::Apercu(const wau_case& w)
 }
 
 // ------------------------------------------------------------ the window
+
+void CDialCasesWau::Place()
+{
+    if (!hwnd()) return;
+    place_ = true;
+    sys::moveWindow(hwnd(), (repli & 7) >= 2 ? rect_deplie : rect_reduit);
+    place_ = false;
+    disposition();
+}
 
 void CDialCasesWau::SetRepli(int etat)
 {
@@ -867,6 +873,8 @@ ui::LResult CDialCasesWau::windowProc(unsigned message, ui::WParam w, ui::LParam
         const auto controle = static_cast<sys::Hwnd>(w);
         if (const char* aide = aideControle(sys::getDlgCtrlID(controle)); aide && controle != hwnd())
             palette_titre_pose(hwnd(), aide);
+        if (controle && controle == item(IDC_WAU_GRILLE))
+            Survol(CaseEn(ui::screenToClient(controle, ui::getCursorPos())));
         if (!minuterie_active) {
             minuterie_active = true;
             compteur = (repli & 8) ? -60 : -2;
@@ -876,6 +884,9 @@ ui::LResult CDialCasesWau::windowProc(unsigned message, ui::WParam w, ui::LParam
     }
     case ui::WM_CLOSE:
         SetRepli(1);
+        return 0;
+    case WM_WAU_DETRUIT:
+        wau_tablette_detruit(numero);
         return 0;
     case ui::WM_WINDOWPOSCHANGED:
     case ui::WM_MOVE:

@@ -53,6 +53,9 @@ class CWauElement;
 struct wau_jeu;
 
 constexpr int IDD_CASES_WAU = 177;
+// Posted to a tablet that its own messages close ("Clore WAU", 1149): it
+// is destroyed once they are over.
+constexpr unsigned WM_WAU_DETRUIT = 0x0400 + 0x150;
 // The controls.
 enum : int {
     IDC_WAU_GRILLE = 1220, IDC_WAU_PAGE = 1221, IDC_WAU_COLONNES = 1224, IDC_WAU_COMPRESSE = 1225,
@@ -95,11 +98,15 @@ public:
     ui::LResult windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam) override;
     bool preTranslateMessage(sys::Msg& msg) override;
     bool onNotify(const ui::NmHdr& header, ui::LResult* result) override;
+    // A tablet whose window is destroyed leaves its slot and is deleted.
+    void postNcDestroy() override;
     std::string_view typeName() const override { return "CDialCasesWau"; }
 
     // The fold state: 1 reduced, 2 expanded, with 8 when expanded by the
     // mouse (16, the window large enough for the grid, is kept).
     void SetRepli(int etat);
+    // The window moved to the rectangle of its state.
+    void Place();
     // One tick of the 30 ms timer.
     void Minuterie();
     // The registry value: its name, its text, its reading.
@@ -162,7 +169,7 @@ private:
     void changeFigure(int index);
     void disposition();
     void envoieSimple(const char* commande, bool plie);
-    bool place_ = false;   // moving the window ourselves: its rectangle is not taken
+    bool place_ = true;    // moving the window ourselves (or not placed yet): its rectangle is not taken
     bool echap_ = false;   // the Cancel comes from the Escape key
     bool change_ = false;  // 1229 being put back by the chooser
     int dehors_ = 0;       // ticks spent outside while unfolded by the mouse
@@ -177,7 +184,8 @@ CDialCasesWau* wau_tablette(int numero);
 // main window at its reduced rectangle) or takes its fields, shows it; 1
 // when shown, 0 for another number or a tablet shown already.
 int wau_tablette_ouvre(int numero);
-// Destroys a tablet (its registry value written).
+// Destroys a tablet (its registry value written); from within its own
+// messages too (its window destroyed first, the object after).
 void wau_tablette_detruit(int numero);
 // Whether a tablet exists and its window is shown.
 bool wau_tablette_visible(int numero);

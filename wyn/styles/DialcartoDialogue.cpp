@@ -188,27 +188,13 @@ void copieChamp(char (&champ)[N], const std::string& v)
     champ[N - 1] = '\0';
 }
 
-// The users list without "LTACAD," (below 4) or with it in front of each
-// user that holds none (from 4 on).
+// A users text without any "LTACAD," (below 4), or with "LTACAD," in front
+// when it holds none (from 4 on).
 std::string usersLtacad(const std::string& users, bool avec)
 {
-    if (!avec) {
-        std::string t = users;
-        for (size_t p; (p = t.find("LTACAD,")) != std::string::npos;) t.erase(p, 7);
-        return t;
-    }
-    std::string t;
-    size_t debut = 0;
-    while (debut <= users.size()) {
-        size_t fin = users.find(',', debut);
-        if (fin == std::string::npos) fin = users.size();
-        const std::string u = users.substr(debut, fin - debut);
-        if (!t.empty()) t += ',';
-        if (!u.empty() && u.find("LTACAD") == std::string::npos) t += "LTACAD,";
-        t += u;
-        debut = fin + 1;
-        if (fin == users.size()) break;
-    }
+    if (avec) return users.find("LTACAD") == std::string::npos ? "LTACAD," + users : users;
+    std::string t = users;
+    for (size_t p; (p = t.find("LTACAD,")) != std::string::npos;) t.erase(p, 7);
     return t;
 }
 
@@ -285,7 +271,8 @@ void dialcarto::doDataExchange(ui::DataExchange& dx)
     const bool lit = dx.saving();
     auto texte = [&](int id, auto& champ, int taille) {
         std::string v = champ;
-        ui::ddxCBStringExact(dx, id, v);
+        if (id == IDC_ORDRE_COULEURS) ui::ddxText(dx, id, v);
+        else ui::ddxCBStringExact(dx, id, v);
         ui::ddvMaxChars(dx, v, taille);
         if (lit && !dx.failed()) copieChamp(champ, v);
     };

@@ -201,11 +201,13 @@ void wau_pages_liste(CDialCasesWau* t, int quoi)
         t->cases.clear();
         const auto* page = static_cast<const CWauPage*>(wau_cherche(jeu, WAU_PAGE, t->page_texte.c_str(), 0));
         if (page) {
-            if (!t->compresse) t->cases.resize(static_cast<size_t>(std::max(0, page->maxi) + 1));
+            // Copies: the page's fields are packed.
+            const int mini = page->mini, maxi = page->maxi, appel = page->appel;
+            if (!t->compresse) t->cases.resize(static_cast<size_t>(std::max(0, maxi) + 1));
             else t->cases.resize(1);
-            for (int k = std::max(0, page->mini); k <= page->maxi; ++k) {
+            for (int k = std::max(0, mini); k <= maxi; ++k) {
                 int genre = 0;
-                const CWauElement* e = element_page(jeu, page->appel + k, t->page_numero, genre);
+                const CWauElement* e = element_page(jeu, appel + k, t->page_numero, genre);
                 if (!e) continue;
                 auto c = wau_case_cree(t, genre, e, wau_table(jeu, genre));
                 if (!t->compresse) t->cases[static_cast<size_t>(k)] = std::move(c);
@@ -241,6 +243,7 @@ int wau_tablette_ouvre(int n)
     CDialCasesWau* t = tablettes[n].get();
     if (!t->hwnd()) {
         if (!t->createModeless(principale, false)) return 0;
+        t->Place();
         if (principale) sys::setForegroundWindow(principale);
     } else {
         t->LitSymboles();
@@ -252,7 +255,18 @@ int wau_tablette_ouvre(int n)
 
 void wau_tablette_detruit(int n)
 {
-    if (n >= 0 && n < 4) tablettes[n].reset();
+    CDialCasesWau* t = wau_tablette(n);
+    if (!t) return;
+    if (t->hwnd()) t->destroy();
+    else tablettes[n].reset();
+}
+
+void CDialCasesWau::postNcDestroy()
+{
+    if (numero >= 0 && numero < 4 && tablettes[numero].get() == this) {
+        tablettes[numero].release();
+        delete this;
+    }
 }
 
 int wau_option_commune() { return CDialCasesWau::boutons_souris; }

@@ -573,7 +573,13 @@ TEST_F(Hote, TheTabletFramesMenuAndCloseButtonCloseIt)
             EXPECT_EQ(code, z.code) << z.p.x << "," << z.p.y;
         }
     }
-    wau_tablette_detruit(3);
+    // Its own close button: the tablet goes once its messages are over.
+    EXPECT_TRUE(tablette_cadre_message(3, h3, 0x0111, 1149, 0));
+    EXPECT_NE(wau_tablette(3), nullptr);
+    sys::Msg m;
+    while (sys::peekMessage(m, 0, 0, 0, sys::PM_REMOVE)) sys::dispatchMessage(m);
+    EXPECT_EQ(wau_tablette(3), nullptr);
+    EXPECT_FALSE(sys::isWindow(h3));
     ASSERT_NE(wau_tablette_ouvre(2), 0);
     EXPECT_FALSE(tablette_cadre_message(2, 0, 0x0111, 1148, 0));
     EXPECT_TRUE(tablette_cadre_message(2, 0, 0x0111, 1149, 0));
