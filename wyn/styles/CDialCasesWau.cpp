@@ -440,7 +440,6 @@ void CDialCasesWau::doDataExchange(ui::DataExchange& dx)
         mode_saisie = std::clamp(mode_saisie, 0, 8);
         mode_substitution = std::clamp(mode_substitution, 0, 4);
         mode_figure = std::clamp(mode_figure, 0, 8);
-        EcritSymboles();
     }
 }
 

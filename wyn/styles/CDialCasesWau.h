@@ -26,8 +26,9 @@
 //   mode; mouse-buttons flag. Read when the tablet is built (fewer values
 //   leave the others at their defaults, columns below 2 give 2), written
 //   when it is destroyed and by the palettes' state save.
-//   LISP symbols (written once a drawing has been loaded, read each time
-//   the tablet is refreshed): modnbr (input mode, real), modsub
+//   LISP symbols (written when a mode is chosen once a drawing has been
+//   loaded, read each time the tablet is shown): modnbr (input mode, real),
+//   modsub
 //   (substitution, short), modlgn (figure code, short), lisp_modfig
 //   (figure rank, short); modtxt, modimp, modgrp, modmot read by the FLAGS
 //   menu.

@@ -332,6 +332,17 @@ TEST_F(Tablette, VariantsFollowTheInputModeAndTheLispSymbols)
     CDialCasesWau* t = ouvre(0);
     ASSERT_TRUE(t);
     ui::Driver d;
+    // No drawing loaded yet: the symbols are not written.
+    etape_chargement &= ~4;
+    d.select(IDC_WAU_SAISIE, "3Pts");
+    d.run(t->hwnd());
+    {
+        cad::ResBuf* v = nullptr;
+        cad::getSym(u"modnbr", &v);
+        EXPECT_TRUE(!v || v->restype != cad::RTREAL);
+        cad::relRb(v);
+    }
+    etape_chargement |= 4;
     const struct {
         const char* mode;
         const char* nom;
@@ -568,6 +579,13 @@ TEST_F(Tablette, TheFoldTimerAndTheHelpLines)
     r = t->screenRect();
     EXPECT_EQ(r.right, t->rect_reduit.right);
     EXPECT_FALSE(sys::isWindowVisible(t->item(IDC_WAU_GRILLE)));
+    // Moving the window changes the rectangle of its state.
+    sys::moveWindow(h, sys::Rect{30, 240, 50, 340});
+    EXPECT_EQ(t->rect_reduit.left, 30);
+    EXPECT_EQ(t->rect_reduit.top, 240);
+    EXPECT_EQ(t->rect_reduit.right, 50);
+    EXPECT_EQ(t->rect_reduit.bottom, 340);
+    EXPECT_EQ(t->rect_deplie.right, 500);
     // Escape is ignored; closing folds.
     t->SetRepli(2);
     d.type(IDC_WAU_TYPE, "").key(ui::VK_ESCAPE);

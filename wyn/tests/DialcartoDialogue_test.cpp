@@ -3,6 +3,7 @@
 // representation mode and "LTACAD,", the help pop-ups tried in turn, the
 // parameter sets through a fake chantier variables dialog, the buttons and
 // the commands SCARTO and SCARTOS.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -224,6 +225,48 @@ TEST_F(Dialogue, TableNamesAndLgnUsersCheckedWhenLeft)
     EXPECT_STREQ(p.lgn_users, "Z");
 }
 
+TEST_F(Dialogue, ListsOfferedWhenDropped)
+{
+    ecrit("ROUTES.WAU", crlf({"L,1,1,ROUTE{TIT!Route}{CARTO!x}{DAO!y}{VIDE!}", "L,2,1,X{DAO!z}{PLAN!p}"}));
+    ecrit("ROUTES.LGN", crlf({"LC,TIRET{TIT!Tiret}{CARTO!1,1000!301,TRAIT,5,0,0,20}{EXPORT!1,1000!301,TRAIT,5,0,0,20}"}));
+    ecrit("AUTRE.WAU", crlf({"L,1,1,A"}));
+    dialcarto_ecran = new dialcarto("dialcarto", 0);
+    std::strcpy(dialcarto_ecran->wau, "ROUTES.WAU");
+    std::strcpy(dialcarto_ecran->lgn, "ROUTES.LGN");
+    dialcarto_ecran->ChargeTables();
+    auto liste = [](int id) {
+        std::vector<std::string> v;
+        ui::ComboBox c(dlg().item(id));
+        for (int i = 0; i < c.count(); ++i) v.push_back(c.lbText(i));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    ui::Driver d;
+    // F4 drops a list down and closes it.
+    d.type(1032, "NOUVEAU")
+        .key(ui::VK_F4)
+        .call([&] {
+            EXPECT_EQ(liste(1032), (std::vector<std::string>{"AUTRE.WAU", "ROUTES.WAU"}));
+            EXPECT_EQ(texte(1032), "NOUVEAU");  // a name the list lacks stays
+        })
+        .key(ui::VK_F4)
+        .type(1034, "")
+        .key(ui::VK_F4)
+        .call([&] { EXPECT_EQ(liste(1034), std::vector<std::string>{"ROUTES.LGN"}); })
+        .key(ui::VK_F4)
+        .type(1033, "")
+        .key(ui::VK_F4)
+        .call([&] { EXPECT_EQ(liste(1033), (std::vector<std::string>{"CARTO", "DAO", "PLAN"})); })
+        .key(ui::VK_F4)
+        .type(1035, "")
+        .key(ui::VK_F4)
+        .call([&] { EXPECT_EQ(liste(1035), (std::vector<std::string>{"CARTO", "EXPORT"})); })
+        .key(ui::VK_F4)
+        .close(ui::IDCANCEL);
+    SCARTO();
+    EXPECT_TRUE(d.done());
+}
+
 TEST_F(Dialogue, TheRepresentationModeAddsAndRemovesLtacad)
 {
     dialcarto p;
@@ -420,6 +463,12 @@ TEST_F(Dialogue, LoadingRegenAndTheStereoParameters)
     ASSERT_GT(n, 0);
     ASSERT_EQ(d.boxes().size(), 1u);
     EXPECT_EQ(d.boxes()[0].text, " Chargement de " + std::to_string(n) + " Lignes Carto ");
+    // The linetype update marks them built.
+    EXPECT_EQ(dialcarto_ecran->lt_faits, 0);
+    ui::Driver m;
+    m.click(1148).close(ui::IDOK);
+    SCARTO();
+    EXPECT_EQ(dialcarto_ecran->lt_faits, 1);
 
     // REGEN: the draw-order regeneration first while an order mode or a
     // change flag is set, then the host's regeneration, once the command
