@@ -568,7 +568,7 @@ bool Dialog::isDialogMessage(sys::Msg& msg)
         return true;
     }
     case VK_F1: {
-        if (!down) return true;
+        if (!down) return false;  // the character 'p' has the same number
         // About the dialog's own child (a combo box, not the edit inside it).
         Hwnd c = msg.hwnd;
         while (c && sys::getParent(c) != hwnd_) c = sys::getParent(c);

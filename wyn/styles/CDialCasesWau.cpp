@@ -677,7 +677,8 @@ void CDialCasesWau::dessineLigne(const ui::DrawItemStruct& d)
             fond = ui::rgb(255, 255, 130);
         } else {
             int rouge = 255, bleu = 255;
-            const bool lettreType = !type.empty() && type.find(static_cast<char>(std::toupper(static_cast<unsigned char>(lettre)))) != std::string::npos;
+            const char initiale = static_cast<char>(std::toupper(static_cast<unsigned char>(lettre)));
+            const bool lettreType = !type.empty() && type.find(initiale) != std::string::npos;
             if (lettreType || (type.find('A') != std::string::npos && planApplication(w->nom_plan)) ||
                 (type.find('V') != std::string::npos && planProjet(w->nom_plan)))
                 bleu = 200;
@@ -937,20 +938,19 @@ void CDialCasesWau::Drapeaux(ui::Point ecran)
     cad::getVarInt(u"ATTDIA", attdia);
     cad::getVarInt(u"ATTMODE", attmode);
     const bool modtxt = symbole(u"modtxt") != 0;
+    auto coche = [](bool oui) { return ui::MF_STRING | (oui ? ui::MF_CHECKED : 0u); };
     ui::Menu m;
-    m.appendItem(ui::MF_STRING | (attreq ? ui::MF_CHECKED : 0u), 1, "Saisie des Attributs (ATTREQ)");
-    m.appendItem(ui::MF_STRING | (attdia ? ui::MF_CHECKED : 0u), 2, "Boite de dialogue de Saisie des Attributs (ATTDIA)");
+    m.appendItem(coche(attreq), 1, "Saisie des Attributs (ATTREQ)");
+    m.appendItem(coche(attdia), 2, "Boite de dialogue de Saisie des Attributs (ATTDIA)");
     const char* const modes[] = {"Tous les attributs Invisible (ATTMODE)", "Visibilité attributs Normale (ATTMODE)",
                                  "Tous les attributs Visible (ATTMODE)"};
     for (int v = 0; v < 3; ++v)
         if (v != attmode) m.appendItem(ui::MF_STRING, 10 + v, modes[v]);
     m.appendItem(ui::MF_SEPARATOR);
-    m.appendItem(ui::MF_STRING | (modtxt ? ui::MF_CHECKED : 0u), 20, "Insersion Symboles Mode Dynamique (sinon STATIC)");
-    m.appendItem(ui::MF_STRING | (symbole(u"modimp") != 0 ? ui::MF_CHECKED : 0u), 21, "Mode Imrereri  (Symboles et Courbes)");
-    m.appendItem(ui::MF_STRING | (symbole(u"modgrp") != 0 ? ui::MF_CHECKED : 0u), 22,
-                 "Mode de selection/traitement des Attributs = GROUPE");
-    m.appendItem(ui::MF_STRING | (symbole(u"modmot") != 0 ? ui::MF_CHECKED : 0u), 23,
-                 "Mode de traitement d'une Entite Texte/Attdef MOT par MOT");
+    m.appendItem(coche(modtxt), 20, "Insersion Symboles Mode Dynamique (sinon STATIC)");
+    m.appendItem(coche(symbole(u"modimp") != 0), 21, "Mode Imrereri  (Symboles et Courbes)");
+    m.appendItem(coche(symbole(u"modgrp") != 0), 22, "Mode de selection/traitement des Attributs = GROUPE");
+    m.appendItem(coche(symbole(u"modmot") != 0), 23, "Mode de traitement d'une Entite Texte/Attdef MOT par MOT");
     const int choix = ui::trackPopupMenu(m, ui::TPM_RETURNCMD, ecran.x, ecran.y, hwnd());
     switch (choix) {
     case 0: return;

@@ -408,7 +408,8 @@ void dialcarto::JeuParametres()
 {
     if (!updateData(true)) return;
     Normalise();
-    std::vector<std::string> v(jeu_parametres.begin(), jeu_parametres.begin() + std::min<size_t>(3, jeu_parametres.size()));
+    const size_t tete = std::min<size_t>(3, jeu_parametres.size());
+    std::vector<std::string> v(jeu_parametres.begin(), jeu_parametres.begin() + static_cast<std::ptrdiff_t>(tete));
     while (v.size() < 3) v.emplace_back();
     const std::string record = EcritParametres(0, nullptr);
     size_t debut = 0;

@@ -332,7 +332,9 @@ TEST(Dialog, F1SendsHelpAboutTheFocusedChild)
         return 1;
     });
     std::vector<ui::Hwnd> attendus;
-    d.type(kName, "").key(ui::VK_F1).type(kStatus + 100, "x").key(ui::VK_F1).type(kFlag, "").key(ui::VK_F1)
+    // 'p' is typed, not taken for F1 (both are 0x70).
+    d.type(kName, "p").key(ui::VK_F1).type(kStatus + 100, "x").key(ui::VK_F1).type(kFlag, "").key(ui::VK_F1)
+        .call([&] { EXPECT_EQ(f.itemText(kName), "p"); })
         .call([&] { attendus = {f.item(kName), f.item(kStatus + 100), f.item(kFlag)}; })
         .close(ui::IDCANCEL);
     f.doModal();
