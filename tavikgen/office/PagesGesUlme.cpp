@@ -27,12 +27,12 @@ int CPageGesUlme::UpdateDialog(const char* affaire, int visible)
 
 int CPageGesUlme::UpdateDatabase()
 {
-    return m_Sauve;
+    return 1;
 }
 
 int CPageGesUlme::ModifEnCoursOk()
 {
-    return m_Accepte;
+    return 1;
 }
 
 int CPageGesUlme::Initialise()

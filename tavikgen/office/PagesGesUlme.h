@@ -1,13 +1,10 @@
-// The four record pages of the office-management window (affair, clients,
-// parcels, centroids), as the window uses them: each page shows an affair
-// (UpdateDialog), saves it (UpdateDatabase) and says whether it may be left
-// (ModifEnCoursOk). These are the pages' frames: they carry the controls
-// the window and the map commands reach (buttons shown or hidden, the
-// parcels page's circle fields) and record what they are asked; the pages'
-// own records come with their dialogs. The window's advanced search dialog
-// is CGesUlmeRecherche.h.
-//   Stand-in answers: m_Accepte (ModifEnCoursOk) and m_Sauve
-//   (UpdateDatabase), 1 unless set otherwise.
+// The base of the four record pages of the office-management window
+// (affair, clients, parcels, centroids), as the window uses them: each page
+// shows an affair (UpdateDialog), saves it (UpdateDatabase) and says
+// whether it may be left (ModifEnCoursOk); the base keeps the last affair
+// asked and whether it was shown. The control ids the window and the map
+// commands reach (the parcels page's circle fields) are here. The window's
+// advanced search dialog is CGesUlmeRecherche.h.
 // Threads: the user-interface thread.
 #pragma once
 
@@ -41,8 +38,6 @@ public:
 
     CDialGesUlme* m_pDialGesUlme = nullptr;
     int m_nCurItem = -1;  // the page's current row
-    int m_Accepte = 1;
-    int m_Sauve = 1;
     // What was asked: the last affair shown and whether visible, the count
     // of initialisations.
     CString m_AffaireVue;
