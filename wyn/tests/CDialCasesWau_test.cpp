@@ -15,6 +15,7 @@
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/SysVars.h"
+#include "platform/sys/keystate.h"
 #include "platform/sys/registry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
@@ -84,6 +85,8 @@ struct Tablette : ::testing::Test {
         wau_case_courante = nullptr;
         etape_chargement &= ~4;
         CDialCasesWau::boutons_souris = 1;
+        // An Escape typed in a tablet would cancel the next test's LISP.
+        sys::getAsyncKeyState(sys::VK_ESCAPE);
         cad::shutdownHost();
     }
     static void charge(const std::string& table)

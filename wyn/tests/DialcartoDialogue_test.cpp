@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,9 @@ TEST_F(Dialogue, TableNamesAndLgnUsersCheckedWhenLeft)
 
 TEST_F(Dialogue, ListsOfferedWhenDropped)
 {
+    // Only this test's tables in the folder: other tests of the binary
+    // leave theirs.
+    std::filesystem::remove_all(tavik::test::rootPath() + "/drives/c/WAU");
     ecrit("ROUTES.WAU", crlf({"L,1,1,ROUTE{TIT!Route}{CARTO!x}{DAO!y}{VIDE!}", "L,2,1,X{DAO!z}{PLAN!p}"}));
     ecrit("ROUTES.LGN", crlf({"LC,TIRET{TIT!Tiret}{CARTO!1,1000!301,TRAIT,5,0,0,20}{EXPORT!1,1000!301,TRAIT,5,0,0,20}"}));
     ecrit("AUTRE.WAU", crlf({"L,1,1,A"}));
