@@ -721,4 +721,101 @@ TEST_F(Tablette, ButtonsFlagsAndFigures)
     EXPECT_EQ(g_envois, (std::vector<std::string>{"(rod1)", "(ros1)"}));
     EXPECT_NE(d.menus().back().items.find("20 Insersion Symboles Mode Dynamique (sinon STATIC) [coché]"),
               std::string::npos);
+
+    // ATTDIA toggled; the three modes' entries mirror their symbols and
+    // call their functions; the tablet folds after each choice.
+    cad::setVarInt(u"ATTDIA", 0);
+    ASSERT_EQ(cad::evalText(u"(setq modimp 1 modgrp nil modmot nil)"
+                            u"(defun c:imprec () (setq vu_imp 1)) (defun c:attgrp () (setq vu_grp 1))"
+                            u"(defun c:motgrp () (setq vu_mot 1))"),
+              cad::RTNORM);
+    t->SetRepli(2);
+    d.click(IDC_WAU_FLAGS).menu(2);
+    d.run(h);
+    int attdia = 0;
+    cad::getVarInt(u"ATTDIA", attdia);
+    EXPECT_EQ(attdia, 1);
+    EXPECT_EQ(t->repli & 7, 1);
+    const std::string& coches = d.menus().back().items;
+    EXPECT_NE(coches.find("21 Mode Imrereri  (Symboles et Courbes) [coché]"), std::string::npos) << coches;
+    EXPECT_NE(coches.find("22 Mode de selection/traitement des Attributs = GROUPE\n"), std::string::npos) << coches;
+    EXPECT_NE(coches.find("23 Mode de traitement d'une Entite Texte/Attdef MOT par MOT"), std::string::npos);
+    EXPECT_EQ(coches.find("23 Mode de traitement d'une Entite Texte/Attdef MOT par MOT [coché]"), std::string::npos);
+    const struct {
+        int commande;
+        const char16_t* symbole;
+    } modes[] = {{21, u"vu_imp"}, {22, u"vu_grp"}, {23, u"vu_mot"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.commande);
+        t->SetRepli(2);
+        d.click(IDC_WAU_FLAGS).menu(m.commande);
+        d.run(h);
+        cad::ResBuf* v = nullptr;
+        ASSERT_EQ(cad::getSym(m.symbole, &v), cad::RTNORM);
+        EXPECT_TRUE(v && v->restype == cad::RTSHORT && v->resval.rint == 1);
+        cad::relRb(v);
+        EXPECT_EQ(t->repli & 7, 1);
+    }
+}
+
+TEST_F(Tablette, AnotherTabletUnfoldedFoldsTheFirst)
+{
+    {
+        // Tablet 1 beside tablet 0's expanded rectangle, within its margin
+        // of 4 pixels: only tablet 1's unfolding folds tablet 0.
+        sys::RegKey cle;
+        ASSERT_TRUE(profil_cle("Vek DialMenus", false, cle));
+        ASSERT_EQ(cle.setString("CasesPage1", "300,502,522,200,550,502,1000,200,10,0,3,1"), 0);
+    }
+    ASSERT_EQ(wau_tablette_ouvre(0), 1);
+    ASSERT_EQ(wau_tablette_ouvre(1), 1);
+    CDialCasesWau* a = wau_tablette(0);
+    CDialCasesWau* b = wau_tablette(1);
+    ui::Driver d;
+    ui::setCursorPos({10, 250});
+    d.hover(IDC_WAU_TYPE);
+    d.run(a->hwnd());
+    for (int i = 0; i < 2; ++i) {
+        d.wait(30);
+        d.run(a->hwnd());
+    }
+    ASSERT_EQ(a->repli & 15, 2 | 8);
+    ui::setCursorPos({503, 250});
+    d.hover(IDC_WAU_TYPE);
+    d.run(b->hwnd());
+    for (int i = 0; i < 4; ++i) {
+        d.wait(30);
+        d.run(b->hwnd());
+    }
+    EXPECT_EQ(b->repli & 15, 2 | 8);
+    EXPECT_EQ(a->repli & 15, 1);
+}
+
+TEST_F(Tablette, TheCompressedGridFollowsTheWindowWidth)
+{
+    CDialCasesWau* t = ouvre(0);
+    ASSERT_TRUE(t);
+    ui::Driver d;
+    d.check(IDC_WAU_COMPRESSE, true);
+    d.run(t->hwnd());
+    const ui::ListView g(t->item(IDC_WAU_GRILLE));
+    auto tiennent = [&] { return std::max(1, (g.clientRect().right - 25) / t->largeur_colonne); };
+    const int large = t->colonnes_grille;
+    EXPECT_EQ(large, tiennent());
+    EXPECT_EQ(g.columnCount(), large);  // no label column
+    // Narrower by half: fewer columns, more rows; the rectangle taken.
+    sys::moveWindow(t->hwnd(), sys::Rect{30, 200, 280, 550});
+    EXPECT_EQ(t->rect_deplie.left, 30);
+    EXPECT_EQ(t->rect_deplie.right, 280);
+    EXPECT_LT(t->colonnes_grille, large);
+    EXPECT_EQ(t->colonnes_grille, tiennent());
+    EXPECT_EQ(g.columnCount(), t->colonnes_grille);
+    EXPECT_EQ(g.itemCount(),
+              static_cast<int>((t->cases.size() + static_cast<size_t>(t->colonnes_grille) - 1) /
+                               static_cast<size_t>(t->colonnes_grille)));
+    // Uncompressed the columns are the chosen ones, whatever the width.
+    d.check(IDC_WAU_COMPRESSE, false);
+    d.run(t->hwnd());
+    EXPECT_EQ(t->colonnes_grille, 10);
+    EXPECT_EQ(g.columnCount(), 11);
 }

@@ -18,6 +18,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/Lisp.h"
 #include "platform/sys/encoding.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -147,6 +148,17 @@ TEST_F(Dialogue, TheDefaultRecordShownAndStoredByScarto)
      })
         .close(ui::IDCANCEL);
     EXPECT_EQ(p.doModal(), ui::IDCANCEL);
+
+    // Run as a command, SCARTO registers its help topic under its name.
+    cad::addCommand(u"ESSAI", u"SCARTO", u"SCARTO", 0, SCARTO);
+    std::u16string fichier, sujet;
+    int mode = 0;
+    ui::Driver g;
+    g.call([&] { EXPECT_TRUE(cad::funHelp(u"SCARTO", fichier, sujet, mode)); }).close(ui::IDCANCEL);
+    cad::runCommandText(u"SCARTO\n");
+    cad::removeGroup(u"ESSAI");
+    EXPECT_TRUE(g.done());
+    EXPECT_EQ(sujet, u"DialSarto.htm#Scarto");
 }
 
 TEST_F(Dialogue, ValuesOutsideTheirLimitsAreRefused)
@@ -224,6 +236,21 @@ TEST_F(Dialogue, TableNamesAndLgnUsersCheckedWhenLeft)
     EXPECT_STREQ(p.wau, "X.TAB");
     EXPECT_STREQ(p.lgn, "absent.LGN");
     EXPECT_STREQ(p.lgn_users, "Z");
+
+    // An LGN name found while the WAU name is empty: the WAU name from it.
+    ecrit("PLAN.LGN", crlf({"LC,T{CARTO!1,1000!301,TRAIT,5,0,0,20}"}));
+    dialcarto q;
+    ui::Driver e;
+    e.type(1034, "plan").type(1035, "")
+        .call([&] {
+            EXPECT_EQ(texte(1034), "plan.LGN");
+            EXPECT_EQ(texte(1032), "plan.WAU");
+            EXPECT_TRUE(e.boxes().empty());
+        })
+        .close(ui::IDOK);
+    EXPECT_EQ(q.doModal(), ui::IDOK);
+    EXPECT_STREQ(q.wau, "plan.WAU");
+    EXPECT_STREQ(q.lgn, "plan.LGN");
 }
 
 TEST_F(Dialogue, ListsOfferedWhenDropped)
@@ -501,6 +528,9 @@ TEST_F(Dialogue, LoadingRegenAndTheStereoParameters)
     ui::Driver r3;
     r3.type(1037, "NIV").type(1043, "")
         .call([] { EXPECT_EQ(dialcarto_ecran->changements, 16); })
+        // A new entity order mode sets change flag 2.
+        .select(1053, "Selon Type entités")
+        .call([] { EXPECT_EQ(dialcarto_ecran->changements, 16 | 2); })
         .click(1054)
         .call([] { EXPECT_EQ(dialcarto_ecran->changements, 0); })
         .close(ui::IDOK);
@@ -524,4 +554,29 @@ TEST_F(Dialogue, LoadingRegenAndTheStereoParameters)
               ";CARTO;;CARTO;1/2000;ZEIWCL;12;0.00;0.00;111102020000000000;100.000000;NIVEAU;8;8;0.400000");
     SCARTOS0();
     EXPECT_FALSE(dialcarto_stereo);
+    EXPECT_EQ(Dicrvar("autocad", "dialcartoStereo"), "");
+
+    // No record in the drawing: the settings' one. REGEN of the stereo
+    // parameters regenerates the view at once, without SREGEN.
+    const char* enregistre =
+        ";CARTO;;CARTO;1/5000;ZEIWCL;256;0.00;0.00;111102020000000000;100.000000;NIVEAU;8;8;0.400000";
+    sets_ini("tavik", "autocad", "B", "dialcartoStereo", enregistre);
+    char lu[5001] = {};
+    ASSERT_GT(gets_ini("tavik", "autocad", "B", "dialcartoStereo", lu, 5000), 0);
+    ASSERT_STREQ(lu, enregistre);
+    std::vector<std::u16string> vues;
+    const int ecoute2 = cad::addCommandListener([&](cad::CommandEvent e, std::u16string_view nom) {
+        if (e == cad::CommandEvent::WillStart) vues.emplace_back(nom);
+    });
+    ui::Driver s2;
+    s2.call([] { EXPECT_EQ(texte(1043), "1/5000"); }).click(1054).close(ui::IDCANCEL);
+    SCARTOS();
+    cad::removeCommandListener(ecoute2);
+    EXPECT_TRUE(s2.done());
+    EXPECT_EQ(vues, std::vector<std::u16string>{u"REGEN"});
+    ASSERT_TRUE(dialcarto_stereo);
+    EXPECT_DOUBLE_EQ(dialcarto_stereo->facteur, 0.5);
+    // Cancelled: the drawing keeps no record.
+    EXPECT_EQ(Dicrvar("autocad", "dialcartoStereo"), "");
+    sets_ini("tavik", "autocad", "B", "dialcartoStereo", "");
 }
