@@ -556,6 +556,20 @@ TEST_F(Dialogue, LoadingRegenAndTheStereoParameters)
     EXPECT_FALSE(dialcarto_stereo);
     EXPECT_EQ(Dicrvar("autocad", "dialcartoStereo"), "");
 
+    // No record in the drawing nor in the settings (OK stored one there):
+    // a copy of the screen parameters.
+    sets_ini("tavik", "autocad", "B", "dialcartoStereo", "");
+    ui::Driver s1;
+    s1.call([] {
+          EXPECT_EQ(texte(1037), "NIV");
+          EXPECT_EQ(texte(1043), "1000");
+          EXPECT_EQ(texte(1003), "256");
+      })
+        .close(ui::IDCANCEL);
+    SCARTOS();
+    EXPECT_TRUE(s1.done());
+    SCARTOS0();
+
     // No record in the drawing: the settings' one. REGEN of the stereo
     // parameters regenerates the view at once, without SREGEN.
     const char* enregistre =
