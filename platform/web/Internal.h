@@ -168,7 +168,9 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::map<std::uint64_t, com::Ptr<com::Dispatch>> objects;
     com::Ptr<com::Dispatch> external;
     int inCall = 0;
-    std::uint64_t sent = 0;  // commands sent through call()
+    std::uint64_t sent = 0;  // commands sent through call(), and writes batched
+    int batches = 0;          // open batches (Page::Batch)
+    std::string batched;      // their writes not yet sent, as one script
     std::string callUrl, callTitle, callHtml;  // the document as the call carried it
     bool callCarried = false;
     std::vector<std::function<void()>> deferred;
@@ -195,6 +197,7 @@ struct PageState : std::enable_shared_from_this<PageState> {
     HResult call(const std::string& method, const json& params, json* result = nullptr, int timeoutMs = 30000,
                  std::string* error = nullptr);
     HResult check() const;  // alive and on its thread
+    void flush();  // the batched writes, sent
     void configure(const std::string& sessionId, bool top);
     void handle(const std::string& sessionId, const json& message);
     void bridge(const std::string& sessionId, const json& params);
