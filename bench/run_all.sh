@@ -10,22 +10,23 @@
 # (the hatch: the best of 5 against shapely's best of 3; the carto
 # hatching: our best of 3 against one shapely run; the channels, the
 # office database, the commune import and the portal batch: one run each,
-# each side in its own process; the web layer, the owners-page scan and
-# the portal download: their own medians; the vector base: the median of
-# 3 grid walks, one scan; epuration and sorting: one run, each side in its
-# own process).
+# each side in its own process; the web layer, the owners-page scan, the
+# portal download, the vector-base hatching and the offsets: their own
+# medians; the vector base: the median of 3 grid walks, one scan;
+# epuration and sorting: one run, each side in its own process).
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
 #       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
-#       epure, hatch, hachures, canaux, gesulme, adresses, communes, dudi,
-#       portail, web
+#       epure, hatch, hachures, hachure, decale, canaux, gesulme, adresses,
+#       communes, dudi, portail, web
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
 # queries, not its own default of 10,000: its brute-force scans, which grow
 # with the queries, would take about 12 minutes (the ratios are per query).
 # The channels run CANAUX (1000000 unless set) entities, ASCII and binary.
 # Needs what build.sh installs, plus Eigen (libeigen3-dev), CHOLMOD
-# (libsuitesparse-dev), PROJ (libproj-dev), GEOS (libgeos-dev) for bench_chaines and bench_decale,
+# (libsuitesparse-dev), PROJ (libproj-dev), GEOS (libgeos-dev) for bench_chaines, bench_decale
+# and bench_hachure,
 # GDAL's ogrinfo (gdal-bin) for
 # the DXF row, perf (linux-perf) for the report's share of a run, shapely
 # and ezdxf (python3-shapely, python3-ezdxf) for the hatch and the channels,
@@ -39,8 +40,8 @@ runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
-  bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_canaux bench_gesulme bench_adresses \
-  bench_communes bench_dudi bench_portail bench_web >/dev/null
+  bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_hachure bench_decale bench_canaux \
+  bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
@@ -350,6 +351,41 @@ try:
                 ms(float(m.group(3)) * 1000), "—", "—", "%.0f MiB peak" % (int(m.group(5)) / 1024))
         else:
             missing("carto HATCH islands", "bench_hachures gave nothing")
+
+    if want("hachure"):
+        # Hatching of a vector-base contour against GEOSIntersection of the
+        # same scan lines with the polygon, in the same run.
+        r = subprocess.run([os.path.join(bench, "bench_hachure")], capture_output=True, text=True)
+        a = re.search(r"ours ([0-9.]+) ms real ([0-9.]+) ms CPU\s+GEOSIntersection ([0-9.]+) ms real", r.stdout)
+        n = re.search(r"pieces: ours (\d+), GEOS (\d+)", r.stdout)
+        m = re.search(r"peak memory (\d+) kB after ours .*?, (\d+) kB after GEOS", r.stdout)
+        if a and n:
+            row("vector-base hatching, 1,000-vertex polygon with 5 holes (%s pieces%s)" %
+                (format(int(n.group(1)), ","), "" if r.returncode == 0 else ", GEOS %s: DIFFERENT" % n.group(2)),
+                ms(float(a.group(1))), ms(float(a.group(3))) + " GEOSIntersection",
+                ratio(float(a.group(1)), float(a.group(3))),
+                "peak %.0f MiB after ours, %.0f MiB after GEOS" % (int(m.group(1)) / 1024, int(m.group(2)) / 1024)
+                if m else "—")
+        else:
+            missing("vector-base hatching", "bench_hachure gave nothing (needs libgeos-dev)")
+
+    if want("decale"):
+        # Offset of a polyline against GEOSOffsetCurve of the densified line,
+        # and our time as the look-ahead grows.
+        r = subprocess.run([os.path.join(bench, "bench_decale")], capture_output=True, text=True)
+        a = re.search(r"ours ([0-9.]+) ms real .*?GEOS ([0-9.]+) ms real .*?Hausdorff (\S+) m", r.stdout)
+        m = re.search(r"peak memory (\d+) kB", r.stdout)
+        if a:
+            row("offset of a 10^4-vertex polyline, 10 %% arcs, look-ahead 50 (Hausdorff %s m)" % a.group(3),
+                ms(float(a.group(1))), ms(float(a.group(2))) + " GEOSOffsetCurve",
+                ratio(float(a.group(1)), float(a.group(2))),
+                "peak %.0f MiB" % (int(m.group(1)) / 1024) if m else "—")
+            g = re.findall(r"(\d+): ([0-9.]+) ms \(CPU", r.stdout)
+            if g:
+                row("offset, time by look-ahead (" + ", ".join(k for k, _ in g) + ")",
+                    " / ".join(ms(float(v)) for _, v in g), "—", "—")
+        else:
+            missing("offset against GEOSOffsetCurve", "bench_decale gave nothing (needs libgeos-dev)")
 
     if want("canaux"):
         # Channel files against the CAD host's DXF reader and writer and ezdxf.
