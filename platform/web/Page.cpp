@@ -181,6 +181,7 @@ HResult PageState::call(const std::string& method, const json& params, json* res
     const HResult h = check();
     if (com::failed(h)) return h;
     flush();
+    flushed();
     ++sent;
     return browser->call(method, params, session, result, timeoutMs, error);
 }
@@ -190,7 +191,17 @@ void PageState::flush()
     if (batched.empty() || com::failed(check())) return;
     const std::string script = std::move(batched);
     batched.clear();
-    browser->call("Runtime.evaluate", {{"expression", u8(script)}, {"userGesture", true}}, session, nullptr);
+    // The page runs its scripts in order: waiting for the last one sent
+    // covers those before it.
+    flushing = browser->start("Runtime.evaluate", {{"expression", u8(script)}, {"userGesture", true}}, session);
+}
+
+void PageState::flushed()
+{
+    if (!flushing) return;
+    const std::shared_ptr<detail::Slot> slot = std::move(flushing);
+    flushing = nullptr;  // a handler run while waiting may send more
+    browser->wait(slot);
 }
 
 void PageState::configure(const std::string& sessionId, bool top)

@@ -168,9 +168,11 @@ public:
 
     // Element writes (setValue, setAttribute, setProperty, setInnerHtml,
     // setStyle(s), select, fire) made while a batch of the page is open go
-    // to the page together, in one round trip: when the last batch closes,
-    // or before anything else waits on the page. Each answers S_OK at once;
-    // a write whose element is missing by then is passed over.
+    // to the page together, as one script: when the last batch closes, or
+    // before anything else waits on the page. Closing does not wait for
+    // the page to run them; the next call to the page does, before its own
+    // (reads, pictures, navigations see them). Each write answers S_OK at
+    // once; one whose element is missing by then is passed over.
     class WEB_API Batch {
     public:
         explicit Batch(Page* page);  // null: nothing

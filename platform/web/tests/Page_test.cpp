@@ -238,8 +238,9 @@ TEST(Page, EventsCarryTheValueTheyLeftAndAddressesFollowTheDocument)
     EXPECT_TRUE(com::failed(p.setStyles("absent", {{"display", "none"}})));
 }
 
-// Writes of a batch run as one script (one round trip), in order; a read
-// meanwhile sends them first; a missing element is passed over.
+// Writes of a batch run as one script, in order, sent when it closes
+// without waiting; a read meanwhile sends them first; a missing element is
+// passed over.
 TEST(Page, BatchedWritesGoInOneScript)
 {
     Page p(800, 600);
@@ -249,10 +250,11 @@ TEST(Page, BatchedWritesGoInOneScript)
                           ".observe(document.body, {attributes:true, childList:true, subtree:true}); 0"),
               com::S_OK);
     std::vector<std::string> seen;
+    bool closed = false;
     p.onEvent("btn", "dblclick", [&](Page& page, const Event&) {
         std::string t;
         page.attribute("btn", "title", t);
-        seen.push_back(t);
+        seen.push_back(t + (closed ? "" : " (batch open)"));
     });
     const auto appels = [&] {
         com::Variant v;
@@ -270,6 +272,10 @@ TEST(Page, BatchedWritesGoInOneScript)
         // A value carried by an event is stale once a write is batched.
         EXPECT_GT(p.commandsSent(), avant);
     }
+    // Closing sent the script without waiting for the page: its event is
+    // handled at the next wait, the read below, which sees the writes.
+    closed = true;
+    EXPECT_TRUE(seen.empty());
     EXPECT_EQ(appels(), 1);
     std::string s;
     ASSERT_EQ(p.outerHtml("bloc", s), com::S_OK);
