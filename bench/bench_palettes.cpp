@@ -39,6 +39,22 @@ std::string page()
     return sys::replaceFile(chemin, kPage) ? chemin : std::string();
 }
 
+// The browser's start is the process's, not the first page's: whichever
+// side ran first would pay it.
+void demarreNavigateur()
+{
+    web::Page chauffe;
+}
+
+// A page closed goes on being torn down in the browser for a while: that
+// is closing too, left out of the next opening.
+void laisseFermer()
+{
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < fin)
+        if (!ui::pump()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 void BM_PaletteJusquaLoaded(benchmark::State& state)
 {
     const std::string chemin = page();
@@ -47,6 +63,7 @@ void BM_PaletteJusquaLoaded(benchmark::State& state)
         return;
     }
     if (!cad::mainWindow()) cad::createHostWindows();
+    demarreNavigateur();
     for (auto _ : state) {
         CMenuPalet* p = palette_ouvre(chemin.c_str(), nullptr);
         if (!p) {
@@ -63,6 +80,7 @@ void BM_PaletteJusquaLoaded(benchmark::State& state)
         }
         state.PauseTiming();
         p->destroy();
+        laisseFermer();
         state.ResumeTiming();
     }
 }
@@ -75,6 +93,7 @@ void BM_PageNue(benchmark::State& state)
         state.SkipWithError("needs its own TAVIK_ROOT");
         return;
     }
+    demarreNavigateur();
     for (auto _ : state) {
         auto p = std::make_unique<web::Page>(150, 130);
         if (p->load(chemin) != com::S_OK) {
@@ -83,6 +102,7 @@ void BM_PageNue(benchmark::State& state)
         }
         state.PauseTiming();
         p.reset();  // closing is out of the timing, as above
+        laisseFermer();
         state.ResumeTiming();
     }
 }

@@ -358,6 +358,54 @@ void Canvas::drawImage(const Rect& r, std::string png)
     ops_.push_back(std::move(op));
 }
 
+// A picture waiting for its first reader.
+struct LaterPicture {
+    std::function<std::string()> source;
+    std::string png;
+    bool taking = false, taken = false;
+    const std::string& bytes()
+    {
+        // Taking it may handle messages that read the canvas again: that
+        // reader gets nothing.
+        if (!taken && !taking) {
+            taking = true;
+            std::function<std::string()> f = std::move(source);
+            png = f ? f() : std::string();
+            taken = true;
+            taking = false;
+        }
+        return png;
+    }
+};
+
+void Canvas::drawImage(const Rect& r, std::function<std::string()> source)
+{
+    Rect d = toDevice(r);
+    if (!cut(d)) return;
+    Op op;
+    op.kind = Kind::Image;
+    op.rect = d;
+    op.later = std::make_shared<LaterPicture>();
+    op.later->source = std::move(source);
+    ops_.push_back(std::move(op));
+}
+
+void Canvas::take() const
+{
+    for (;;) {
+        auto it = std::find_if(ops_.begin(), ops_.end(), [](const Op& op) { return op.later && !op.later->taking; });
+        if (it == ops_.end()) return;
+        // Held here: taking it may repaint this very canvas.
+        const std::shared_ptr<LaterPicture> later = it->later;
+        later->bytes();
+        for (Op& op : ops_)
+            if (op.later == later) {
+                op.text = later->png;
+                op.later.reset();
+            }
+    }
+}
+
 void Canvas::drawFrameControl(const Rect& r, unsigned type, unsigned state)
 {
     Op op;
@@ -436,6 +484,7 @@ std::string svgColor(Color c)
 
 std::string Canvas::text() const
 {
+    take();
     std::string out;
     for (const Op& op : ops_) {
         switch (op.kind) {
@@ -478,6 +527,7 @@ std::string Canvas::text() const
 
 std::string Canvas::svg() const
 {
+    take();
     int w = width_, h = height_;
     if (w <= 0 || h <= 0) {
         for (const Op& op : ops_) {

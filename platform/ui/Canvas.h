@@ -11,9 +11,15 @@
 //   the lines as they would show: split at '\n' unless single-line, cut
 //   with an ellipsis when DT_END_ELLIPSIS asks, lines below the rectangle
 //   left out unless DT_NOCLIP.
+//   A picture may be given as its source, for one that costs to take and
+//   that nobody may look at (a page pane's browser picture): it is taken
+//   when the canvas is first read (ops, text, svg, printing), once for the
+//   canvas and the copies made of it.
 // Threads: one thread at a time per canvas.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +51,8 @@ struct Brush {
     bool null = false;
 };
 
+struct LaterPicture;
+
 class UI_API Canvas {
 public:
     enum class Kind { Fill, Frame, Rectangle, Line, Polygon, Text, FrameControl, Image };
@@ -60,6 +68,8 @@ public:
         int width = 1;              // pen width
         unsigned flags = 0;         // FrameControl: type << 16 | state; Text: DT_ alignment
         std::string font;           // Text: the face
+        // Image: the source of a picture not taken yet (none once read).
+        std::shared_ptr<LaterPicture> later;
     };
 
     Canvas() = default;
@@ -101,13 +111,19 @@ public:
     int drawText(std::string_view text, Rect& r, unsigned format);
     int drawText(std::string_view text, const Rect& r, unsigned format);
     void drawFrameControl(const Rect& r, unsigned type, unsigned state);
-    // A picture (PNG bytes) scaled into r.
+    // A picture (PNG bytes) scaled into r; or its source, called when the
+    // canvas is first read.
     void drawImage(const Rect& r, std::string png);
+    void drawImage(const Rect& r, std::function<std::string()> source);
     // The text's extent in the current font.
     Size textExtent(std::string_view text) const;
     FontInfo fontMetrics() const;
 
-    const std::vector<Op>& ops() const { return ops_; }
+    const std::vector<Op>& ops() const
+    {
+        take();
+        return ops_;
+    }
     void clear();
     // Adds another canvas's operations, moved by offset.
     void append(const Canvas& other, Point offset);
@@ -135,10 +151,13 @@ private:
     Point toDevice(Point p) const;
     bool cut(Rect& r) const;  // false when nothing is left
     void addText(const Rect& line, std::string_view text, unsigned format);
+    // The pictures given by their sources, taken. Reading changes nothing
+    // of what the canvas holds, only when its pictures are taken.
+    void take() const;
 
     State state_;
     std::vector<State> saved_;
-    std::vector<Op> ops_;
+    mutable std::vector<Op> ops_;
     int width_ = 0, height_ = 0;
 };
 

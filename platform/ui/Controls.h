@@ -34,11 +34,12 @@
 //   keeps an address and content; with one (setView, the web layer's
 //   web::showInPane) it shows the page: its viewport is the pane's client
 //   area, its address, title and ready state are in ui::dump, its picture
-//   is painted into the canvas, and a Driver's element steps are real input
-//   in the page.
+//   is painted into the canvas (taken from the browser when the canvas is
+//   read), and a Driver's element steps are real input in the page.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,7 +187,9 @@ public:
     virtual std::string title() = 0;
     virtual int readyState() = 0;  // 0 .. 4, 4 complete
     virtual void resize(int width, int height) = 0;
-    virtual std::string picture() = 0;  // PNG bytes of the viewport; empty when none
+    // The viewport's picture as its source (PNG bytes; empty when none):
+    // the pane paints it into its canvas, which takes it when read.
+    virtual std::function<std::string()> picture() = 0;
     // True while the document is loading: the pane then shows no picture
     // and the view invalidates it once the load is over.
     virtual bool loading() { return false; }

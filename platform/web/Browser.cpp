@@ -548,6 +548,32 @@ HResult Browser::call(const std::string& method, const json& params, const std::
     if (!alive()) return com::RPC_E_DISCONNECTED;
     auto slot = std::make_shared<Slot>();
     slot->sink = threadSink();
+    return await(slot, [&] { return send(method, params, session, slot); }, result, timeoutMs, error);
+}
+
+std::shared_ptr<Slot> Browser::start(const std::string& method, const json& params, const std::string& session)
+{
+    if (!alive()) return nullptr;
+    auto slot = std::make_shared<Slot>();
+    slot->sink = threadSink();
+    slot->id = send(method, params, session, slot);
+    if (slot->id < 0) {  // the pipe is gone, as in call()
+        std::lock_guard<std::mutex> lock(m_);
+        slots_.clear();
+        return nullptr;
+    }
+    return slot;
+}
+
+HResult Browser::wait(const std::shared_ptr<Slot>& slot, json* result, int timeoutMs, std::string* error)
+{
+    if (!slot) return com::RPC_E_DISCONNECTED;
+    return await(slot, nullptr, result, timeoutMs, error);
+}
+
+HResult Browser::await(const std::shared_ptr<Slot>& slot, const std::function<int()>& sendIt, json* result,
+                       int timeoutMs, std::string* error)
+{
     Sink& sink = *slot->sink;
     {
         std::lock_guard<std::mutex> lock(sink.m);
@@ -569,7 +595,7 @@ HResult Browser::call(const std::string& method, const json& params, const std::
         }
     } unwait{*this, sink};
     want(slot->sink);
-    const int id = send(method, params, session, slot);
+    const int id = sendIt ? sendIt() : slot->id;
     if (id < 0) {
         std::lock_guard<std::mutex> lock(m_);
         slots_.clear();

@@ -50,6 +50,7 @@ std::shared_ptr<Sink> threadSink();
 bool drainSink();
 
 struct Slot {
+    int id = 0;
     std::atomic<bool> done{false};
     json result;
     std::string error;
@@ -72,6 +73,11 @@ public:
                  int timeoutMs = 30000, std::string* error = nullptr);
     // Sends without waiting for the answer.
     void post(const std::string& method, const json& params, const std::string& session);
+    // A call in two steps: sent (null when it could not be), then its
+    // answer waited for, as call() does, on the thread that sent it.
+    std::shared_ptr<Slot> start(const std::string& method, const json& params, const std::string& session);
+    HResult wait(const std::shared_ptr<Slot>& slot, json* result = nullptr, int timeoutMs = 30000,
+                 std::string* error = nullptr);
 
     // Routes a session's events to a thread's sink (targetId: the page's,
     // so that the windows it opens reach it too).
@@ -96,6 +102,10 @@ private:
     void unwant(const Sink* sink);
     void dispatch(json&& message);
     void die();
+    // The wait of call() and wait(); sendIt, when given, sends the command
+    // once the wait is set up.
+    HResult await(const std::shared_ptr<Slot>& slot, const std::function<int()>& sendIt, json* result, int timeoutMs,
+                  std::string* error);
     int send(const std::string& method, const json& params, const std::string& session,
              const std::shared_ptr<Slot>& slot);
 
@@ -168,7 +178,10 @@ struct PageState : std::enable_shared_from_this<PageState> {
     std::map<std::uint64_t, com::Ptr<com::Dispatch>> objects;
     com::Ptr<com::Dispatch> external;
     int inCall = 0;
-    std::uint64_t sent = 0;  // commands sent through call()
+    std::uint64_t sent = 0;  // commands sent through call(), and writes batched
+    int batches = 0;          // open batches (Page::Batch)
+    std::string batched;      // their writes not yet sent, as one script
+    std::shared_ptr<detail::Slot> flushing;  // the last ones sent, until their answer is waited for
     std::string callUrl, callTitle, callHtml;  // the document as the call carried it
     bool callCarried = false;
     std::vector<std::function<void()>> deferred;
@@ -195,6 +208,8 @@ struct PageState : std::enable_shared_from_this<PageState> {
     HResult call(const std::string& method, const json& params, json* result = nullptr, int timeoutMs = 30000,
                  std::string* error = nullptr);
     HResult check() const;  // alive and on its thread
+    void flush();  // the batched writes, sent without waiting
+    void flushed();  // and their answer waited for
     void configure(const std::string& sessionId, bool top);
     void handle(const std::string& sessionId, const json& message);
     void bridge(const std::string& sessionId, const json& params);

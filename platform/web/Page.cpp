@@ -180,8 +180,28 @@ HResult PageState::call(const std::string& method, const json& params, json* res
 {
     const HResult h = check();
     if (com::failed(h)) return h;
+    flush();
+    flushed();
     ++sent;
     return browser->call(method, params, session, result, timeoutMs, error);
+}
+
+void PageState::flush()
+{
+    if (batched.empty() || com::failed(check())) return;
+    const std::string script = std::move(batched);
+    batched.clear();
+    // The page runs its scripts in order: waiting for the last one sent
+    // covers those before it.
+    flushing = browser->start("Runtime.evaluate", {{"expression", u8(script)}, {"userGesture", true}}, session);
+}
+
+void PageState::flushed()
+{
+    if (!flushing) return;
+    const std::shared_ptr<detail::Slot> slot = std::move(flushing);
+    flushing = nullptr;  // a handler run while waiting may send more
+    browser->wait(slot);
 }
 
 void PageState::configure(const std::string& sessionId, bool top)
@@ -740,6 +760,17 @@ HResult element(Page& page, std::string_view id, const std::string& body, com::V
     return com::S_OK;
 }
 
+// An element script that only writes: batched while a batch is open (each
+// write on its own, as separate calls would be).
+HResult write(Page& page, std::string_view id, const std::string& body)
+{
+    PageState& s = *page.state();
+    if (s.batches == 0 || s.inCall || com::failed(s.check())) return element(page, id, body, nullptr);
+    s.batched += "try{" + onElement(id, body) + ";}catch(x){}\n";
+    ++s.sent;
+    return com::S_OK;
+}
+
 HResult elementText(Page& page, std::string_view id, const std::string& body, std::string& out)
 {
     com::Variant v;
@@ -760,7 +791,7 @@ HResult Page::value(std::string_view id, std::string& out)
 
 HResult Page::setValue(std::string_view id, std::string_view v)
 {
-    return element(*this, id, "e.value=" + js(v) + ";return 0;", nullptr);
+    return write(*this, id, "e.value=" + js(v) + ";return 0;");
 }
 
 HResult Page::attribute(std::string_view id, std::string_view name, std::string& out)
@@ -770,7 +801,7 @@ HResult Page::attribute(std::string_view id, std::string_view name, std::string&
 
 HResult Page::setAttribute(std::string_view id, std::string_view name, std::string_view v)
 {
-    return element(*this, id, "e.setAttribute(" + js(name) + "," + js(v) + ");return 0;", nullptr);
+    return write(*this, id, "e.setAttribute(" + js(name) + "," + js(v) + ");return 0;");
 }
 
 HResult Page::property(std::string_view id, std::string_view name, com::Variant& out)
@@ -780,7 +811,7 @@ HResult Page::property(std::string_view id, std::string_view name, com::Variant&
 
 HResult Page::setProperty(std::string_view id, std::string_view name, const com::Variant& v)
 {
-    return element(*this, id, "e[" + js(name) + "]=" + toJson(*s_, v).dump() + ";return 0;", nullptr);
+    return write(*this, id, "e[" + js(name) + "]=" + toJson(*s_, v).dump() + ";return 0;");
 }
 
 HResult Page::innerHtml(std::string_view id, std::string& out)
@@ -790,7 +821,7 @@ HResult Page::innerHtml(std::string_view id, std::string& out)
 
 HResult Page::setInnerHtml(std::string_view id, std::string_view html)
 {
-    return element(*this, id, "e.innerHTML=" + js(html) + ";return 0;", nullptr);
+    return write(*this, id, "e.innerHTML=" + js(html) + ";return 0;");
 }
 
 HResult Page::outerHtml(std::string_view id, std::string& out)
@@ -812,7 +843,7 @@ HResult Page::setStyles(std::string_view id, const std::vector<std::pair<std::st
 {
     std::string body;
     for (const auto& [name, v] : properties) body += "e.style.setProperty(" + js(name) + "," + js(v) + ");";
-    return element(*this, id, body + "return 0;", nullptr);
+    return write(*this, id, body + "return 0;");
 }
 
 namespace {
@@ -872,10 +903,9 @@ HResult Page::options(std::string_view id, std::vector<Option>& out)
 
 HResult Page::select(std::string_view id, int index)
 {
-    return element(*this, id,
-                   "e.selectedIndex=" + std::to_string(index) +
-                       ";e.dispatchEvent(new Event('change',{bubbles:true}));return 0;",
-                   nullptr);
+    return write(*this, id,
+                 "e.selectedIndex=" + std::to_string(index) +
+                     ";e.dispatchEvent(new Event('change',{bubbles:true}));return 0;");
 }
 
 HResult Page::selectedIndex(std::string_view id, int& out)
@@ -898,14 +928,26 @@ HResult Page::fire(std::string_view id, std::string_view event)
         });
         return com::S_OK;
     }
-    return element(*this, id,
+    return write(*this, id,
                    "var n=" + name +
                        ";if(n==='click'){e.click();return 0;}"
                        "if(n==='focus'){e.focus();return 0;}if(n==='blur'){e.blur();return 0;}"
                        "var ev=/^(dbl)?click$|^mouse|^contextmenu$/.test(n)?new MouseEvent(n,{bubbles:true,cancelable:true,view:window})"
                        ":/^key/.test(n)?new KeyboardEvent(n,{bubbles:true,cancelable:true}):new Event(n,{bubbles:true,cancelable:true});"
-                       "e.dispatchEvent(ev);return 0;",
-                   nullptr);
+                       "e.dispatchEvent(ev);return 0;");
+}
+
+Page::Batch::Batch(Page* page)
+{
+    if (!page) return;
+    s_ = page->state();
+    ++page->state()->batches;
+}
+
+Page::Batch::~Batch()
+{
+    const std::shared_ptr<PageState> s = s_.lock();
+    if (s && --s->batches == 0) s->flush();
 }
 
 void Page::onEvent(std::string_view id, std::string_view name, EventHandler handler)

@@ -166,6 +166,24 @@ public:
     // any name) as the page's own scripts would.
     HResult fire(std::string_view id, std::string_view event);
 
+    // Element writes (setValue, setAttribute, setProperty, setInnerHtml,
+    // setStyle(s), select, fire) made while a batch of the page is open go
+    // to the page together, as one script: when the last batch closes, or
+    // before anything else waits on the page. Closing does not wait for
+    // the page to run them; the next call to the page does, before its own
+    // (reads, pictures, navigations see them). Each write answers S_OK at
+    // once; one whose element is missing by then is passed over.
+    class WEB_API Batch {
+    public:
+        explicit Batch(Page* page);  // null: nothing
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        std::weak_ptr<PageState> s_;
+    };
+
     // Events by element id and name, delegated at the document: elements
     // added later count, and an event inside the element counts for it.
     // The id "" stands for the whole document: an event that no element

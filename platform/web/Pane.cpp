@@ -27,11 +27,18 @@ struct PaneView : ui::PageView {
                             s.session);
     }
     bool loading() override { return page.state()->loading(); }
-    std::string picture() override
+    // A round trip of tens of milliseconds that a headless run mostly never
+    // looks at: taken when the pane's canvas is read, of the page as it is
+    // then; none for a page gone or loading by then, as the pane paints
+    // none while its page loads (the load's end repaints it).
+    std::function<std::string()> picture() override
     {
-        std::string png;
-        page.screenshot(png);
-        return png;
+        return [w = std::weak_ptr<PageState>(page.state())] {
+            std::string png;
+            const std::shared_ptr<PageState> s = w.lock();
+            if (s && s->owner && !s->loading()) s->owner->screenshot(png);
+            return png;
+        };
     }
     bool mouse(std::string_view element, int clicks, int button, unsigned modifiers) override
     {

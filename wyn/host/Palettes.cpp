@@ -182,8 +182,9 @@ const DHtmlEventMapEntry* CMenuPalet::GetDHtmlEventMap() const
 bool CMenuPalet::OnInitDialog()
 {
     const bool nulle = egal_sans_casse(nom, kPageNulle);
-    if (!nulle) m_strStartPage = url;
-    else rect_plie = {1, 1, 2, 2};
+    if (nulle) rect_plie = {1, 1, 2, 2};
+    // The page is asked for once the palette is set up: its "Loaded" may be
+    // handled while the navigation is still being waited for.
     const bool resultat = CDHtmlDialog::OnInitDialog();
     if (!nulle) {
         if (nom.find('=') == std::string::npos) {
@@ -224,6 +225,10 @@ bool CMenuPalet::OnInitDialog()
     etat_repli = 1;
     place(hwnd(), rect_plie);
     placee = true;
+    if (!nulle) {
+        m_strStartPage = url;
+        Navigate(url);
+    }
     Disposition(true);
     return resultat;
 }
@@ -332,6 +337,8 @@ int CMenuPalet::OnPageEvent(const char* evenement, const char* valeur, IHTMLElem
         return 1;
     }
     if (ev == "Loaded") {
+        // The layout's style, the title and the double click: one round trip.
+        web::Page::Batch lot(GetPage());
         Disposition(true);
         if (!v.empty()) titre = v;
         setItemText(IDC_PALETTE_TITRE, titre);

@@ -424,9 +424,15 @@ TEST_F(Palettes, PalettesMovedToTheNextMonitor)
     ASSERT_TRUE(sys::replaceFile(sys::platformIni(),
                                  "[SCREEN]\r\nMonitors=2\r\nMonitor1=0,0,1920,1080\r\nMonitor2=1920,0,1920,1080\r\n"));
     g_Monitors.Update();
+    // Its own rectangle, whatever the cases before left: away from the
+    // monitors' edges, which an edge within 10 pixels snaps to.
+    sys::RegKey cle;
+    ASSERT_TRUE(profil_cle("Vek DialPalettes", true, cle));
+    ASSERT_EQ(cle.setString("p1=1", "420,30,70,320,700,30,430,320|EtatTbl="), 0);
     CMenuPalet* p = ouvre("p1");
     ASSERT_NE(p, nullptr);
     const int avant = p->rect_plie.left;
+    EXPECT_EQ(avant, 30);
     EXPECT_EQ(palettes_ecran("S"), 1);
     EXPECT_EQ(p->rect_plie.left, avant + 1920);
     EXPECT_EQ(ui::Window(p->hwnd()).screenRect().left, avant + 1920);

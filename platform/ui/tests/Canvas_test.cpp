@@ -155,6 +155,49 @@ TEST(Canvas, IconsAreSetPerSizeDrawnAtTheirSizeAndDumped)
     EXPECT_EQ(c.ops()[0].text, png);
 }
 
+// A picture given by its source is taken at the first read, once for the
+// canvas and its copies; one painted over before anyone read it, never.
+TEST(Canvas, PicturesGivenByTheirSourceAreTakenWhenRead)
+{
+    int taken = 0;
+    const auto source = [&taken] {
+        ++taken;
+        return std::string("\x89PNG-abc", 8);
+    };
+    ui::Canvas c(40, 30);
+    c.setClip(ui::Rect{0, 0, 40, 30});
+    c.setOrigin(ui::Point{5, 5});
+    c.drawImage(ui::Rect{0, 0, 20, 10}, source);
+    c.drawImage(ui::Rect{100, 100, 120, 110}, source);  // cut away: no picture to take
+    const ui::Canvas copy = c;
+    ui::Canvas placed;
+    placed.append(c, ui::Point{1, 1});
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(placed.text(), "image 6,6-26,16 png 8 octets\n");
+    EXPECT_EQ(taken, 1);
+    ASSERT_EQ(copy.ops().size(), 1u);
+    EXPECT_EQ(copy.ops()[0].text, std::string("\x89PNG-abc", 8));
+    EXPECT_NE(c.svg().find("base64,iVBORy1hYmM=\""), std::string::npos) << c.svg();
+    EXPECT_EQ(taken, 1);
+
+    ui::Canvas unread;
+    unread.drawImage(ui::Rect{0, 0, 10, 10}, source);
+    unread.clear();
+    unread.fillRect(ui::Rect{0, 0, 10, 10}, ui::rgb(255, 255, 255));
+    EXPECT_EQ(unread.text(), "fill 0,0-10,10 #ffffff\n");
+    EXPECT_EQ(taken, 1);
+
+    // A source that reads its own canvas while it is taken sees no picture.
+    ui::Canvas self;
+    std::string inside;
+    self.drawImage(ui::Rect{0, 0, 4, 4}, [&] {
+        inside = self.text();
+        return std::string("png");
+    });
+    EXPECT_EQ(self.text(), "image 0,0-4,4 png 3 octets\n");
+    EXPECT_EQ(inside, "image 0,0-4,4 png 0 octets\n");
+}
+
 TEST(Layout, SavedAndLoadedBackOnAMonitor)
 {
     tavik::test::PlatformIni ini("[SCREEN]\r\nMonitors=2\r\nMonitor1=0,0,1920,1080\r\nMonitor2=1920,0,1280,1024\r\n"

@@ -238,6 +238,76 @@ TEST(Page, EventsCarryTheValueTheyLeftAndAddressesFollowTheDocument)
     EXPECT_TRUE(com::failed(p.setStyles("absent", {{"display", "none"}})));
 }
 
+// Writes of a batch run as one script, in order, sent when it closes
+// without waiting; a read meanwhile sends them first; a missing element is
+// passed over.
+TEST(Page, BatchedWritesGoInOneScript)
+{
+    Page p(800, 600);
+    ASSERT_EQ(p.load(webtest::page("C:\\Pages\\fiche.htm", kFiche)), com::S_OK);
+    // The observer is called once for the mutations of one script.
+    ASSERT_EQ(p.runScript("window.appels = []; new MutationObserver(function(l){ appels.push(l); })"
+                          ".observe(document.body, {attributes:true, childList:true, subtree:true}); 0"),
+              com::S_OK);
+    std::vector<std::string> seen;
+    bool closed = false;
+    p.onEvent("btn", "dblclick", [&](Page& page, const Event&) {
+        std::string t;
+        page.attribute("btn", "title", t);
+        seen.push_back(t + (closed ? "" : " (batch open)"));
+    });
+    const auto appels = [&] {
+        com::Variant v;
+        p.runScript("appels.length", &v);
+        return v.whole();
+    };
+    const std::uint64_t avant = p.commandsSent();
+    {
+        Page::Batch lot(&p);
+        EXPECT_EQ(p.setStyles("bloc", {{"display", "none"}, {"width", "77px"}}), com::S_OK);
+        EXPECT_EQ(p.setAttribute("absent", "title", "x"), com::S_OK);  // told nothing
+        EXPECT_EQ(p.setAttribute("btn", "title", "EtatTbl=1"), com::S_OK);
+        EXPECT_EQ(p.setInnerHtml("bloc", "<i>maigre</i>"), com::S_OK);
+        EXPECT_EQ(p.fire("btn", "dblclick"), com::S_OK);
+        // A value carried by an event is stale once a write is batched.
+        EXPECT_GT(p.commandsSent(), avant);
+    }
+    // Closing sent the script without waiting for the page: its event is
+    // handled at the next wait, the read below, which sees the writes.
+    closed = true;
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(appels(), 1);
+    std::string s;
+    ASSERT_EQ(p.outerHtml("bloc", s), com::S_OK);
+    EXPECT_NE(s.find("width: 77px;"), std::string::npos) << s;
+    EXPECT_NE(s.find("display: none;"), std::string::npos) << s;
+    EXPECT_NE(s.find("<i>maigre</i>"), std::string::npos) << s;
+    for (int i = 0; i < 200 && seen.empty(); ++i) {
+        p.runScript("0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{"EtatTbl=1"});  // the title set before the double click
+
+    // A read inside the batch sees the writes made before it.
+    {
+        Page::Batch lot(&p);
+        Page::Batch dedans(&p);
+        EXPECT_EQ(p.setValue("nom", "Martin"), com::S_OK);
+        EXPECT_EQ(p.value("nom", s), com::S_OK);
+        EXPECT_EQ(s, "Martin");
+        EXPECT_EQ(p.setValue("nom", "Roux"), com::S_OK);
+    }
+    EXPECT_EQ(p.value("nom", s), com::S_OK);
+    EXPECT_EQ(s, "Roux");
+    // Without a batch, each write is its own script and tells its failure.
+    ASSERT_EQ(p.runScript("appels = []; 0"), com::S_OK);
+    EXPECT_EQ(p.setAttribute("btn", "title", "a"), com::S_OK);
+    EXPECT_EQ(p.setAttribute("bloc", "title", "b"), com::S_OK);
+    EXPECT_EQ(p.setAttribute("absent", "title", "c"), kNoElement);
+    EXPECT_EQ(appels(), 2);
+    Page::Batch nul(nullptr);
+}
+
 TEST(Page, LoadsToldAndDocumentWideEvents)
 {
     Page p(800, 600);

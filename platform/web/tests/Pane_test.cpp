@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/sys/files.h"
@@ -107,4 +108,39 @@ TEST(Pane, NoPictureWhileThePageLoads)
         picture = ui::snapshot(dialog.hwnd()).text();
     }
     EXPECT_NE(picture.find(image), std::string::npos) << picture;
+}
+
+// The pane's picture is taken from the browser when its canvas is read, of
+// the page as it is then, not each time the pane paints.
+TEST(Pane, PictureTakenWhenTheCanvasIsRead)
+{
+    ui::Dialog dialog;
+    openWithPane(dialog);
+    auto p = std::make_unique<Page>();
+    ASSERT_EQ(p->loadText("<html><body style='margin:0;background:#00ff00'></body></html>"), com::S_OK);
+    p->showIn(dialog.item(100));
+    ui::pump();
+    ui::PagePane(dialog.item(100)).invalidate();
+    ui::pump();
+    const std::uint64_t painted = p->commandsSent();
+    const ui::Canvas& canvas = ui::PagePane(dialog.item(100)).canvas();
+    const ui::Canvas snapshot = ui::snapshot(dialog.hwnd());
+    EXPECT_EQ(p->commandsSent(), painted);  // nothing asked of the browser yet
+    std::string png;
+    for (const ui::Canvas::Op& op : snapshot.ops())
+        if (op.kind == ui::Canvas::Kind::Image) png = op.text;
+    EXPECT_EQ(p->commandsSent(), painted + 1);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // The pane's own canvas shares the picture taken.
+    EXPECT_NE(canvas.text().find("image 0,0-298,193 png " + std::to_string(png.size()) + " octets"), std::string::npos)
+        << canvas.text();
+    EXPECT_EQ(p->commandsSent(), painted + 1);
+
+    // A page gone before anyone read its picture leaves none.
+    ui::PagePane(dialog.item(100)).invalidate();
+    ui::pump();
+    ui::Canvas painting = ui::PagePane(dialog.item(100)).canvas();
+    p.reset();
+    EXPECT_NE(painting.text().find("image 0,0-298,193 png 0 octets"), std::string::npos) << painting.text();
 }
