@@ -1058,6 +1058,7 @@ int entSel(std::u16string_view p, AdsName ent, Point3& pt)
 }
 
 namespace {
+ObjectId innermostAt(ObjectId id, Point3 w, Matrix3d& xform, ResBuf** refs);
 int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, ResBuf** refs)
 {
     if (refs) *refs = nullptr;
@@ -1066,8 +1067,17 @@ int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, 
     if (rc != RTNORM) return rc;
     ObjectId id;
     if (getObjectId(id, ent) != eOk) return RTERROR;
-    // Into block references: the entity of the block under the point.
-    Point3 w = toWorld(pt);
+    id = innermostAt(id, toWorld(pt), xform, refs);
+    getAdsName(ent, id);
+    return RTNORM;
+}
+}  // namespace
+
+namespace {
+// Into block references: the entity of the block under the point, the
+// transformation of its block to the world and the references passed.
+ObjectId innermostAt(ObjectId id, Point3 w, Matrix3d& xform, ResBuf** refs)
+{
     for (int depth = 0; depth < 16; ++depth) {
         auto* ref = objectCast<BlockReference>(peek(id));
         if (!ref) break;
@@ -1098,8 +1108,7 @@ int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, 
         w = local;
         id = best;
     }
-    getAdsName(ent, id);
-    return RTNORM;
+    return id;
 }
 }  // namespace
 
@@ -1161,7 +1170,31 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
     const bool single = mode.find(u":S") != std::u16string_view::npos ||
                         mode.find(u":N") != std::u16string_view::npos ||
                         mode.find(u":E") != std::u16string_view::npos;
+    const bool nested = mode.find(u":N") != std::u16string_view::npos && single;
+    const std::u16string prompts[2] = {mode.find(u":$") != std::u16string_view::npos ? selectionPrompt(false)
+                                                                                     : std::u16string(),
+                                       mode.find(u":$") != std::u16string_view::npos ? selectionPrompt(true)
+                                                                                     : std::u16string()};
     bool removing = false;
+    // A nested single pick at a point: what ssNameX tells of it.
+    auto noteNested = [&](const AdsName ss, const Point3& w) {
+        AdsName en;
+        ObjectId id;
+        if (ssName(ss, 0, en) != RTNORM || getObjectId(id, en) != eOk) return;
+        PickDetail d;
+        d.entity = id;
+        d.hasPoint = true;
+        d.pick = w;
+        const ViewState v = currentView();
+        d.view = v.direction;
+        ResBuf* refs = nullptr;
+        d.nested = innermostAt(id, w, d.xform, &refs);
+        d.hasXform = refs != nullptr;
+        relRb(refs);
+        const Point3 local = d.xform.inverse().apply(w);
+        d.marker = gsMarkerAt(objectCast<Entity>(peek(d.nested)), local, viewWorldToDcs(v) * d.xform);
+        notePickDetail(d);
+    };
     auto addIds = [&](const AdsName ss) {
         int32_t n = 0;
         ssLength(ss, n);
@@ -1179,7 +1212,9 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
     for (;;) {
         Reply r;
         initGet(0, u"Fenêtre Capture TOUT Dernier Précédent Ajouter Supprimer _Window Crossing ALL Last Previous Add Remove");
-        const int rc = ask(Kind::Pick, nullptr, removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
+        const std::u16string& own = prompts[removing ? 1 : 0];
+        const int rc = ask(Kind::Pick, nullptr,
+                           !own.empty() ? own : removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
         if (rc == RTCAN || rc == RTERROR) return rc;
         if (rc == RTNONE) return ids.empty() ? RTERROR : RTNORM;
         AdsName ss;
@@ -1199,8 +1234,12 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
             if (getObjectId(id, r.name) == eOk) ids.push_back(id);
         } else if (rc == RTNORM) {
             const Point3 w = toWorld(r.pt);
-            if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) addIds(ss);
-            else printText(u"\n0 trouvé");
+            if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) {
+                if (nested) noteNested(ss, w);
+                addIds(ss);
+            } else {
+                printText(u"\n0 trouvé");
+            }
         } else {
             const std::u16string kw = E().lastKeyword;
             if (kw == u"Window" || kw == u"Crossing") {
