@@ -1074,13 +1074,22 @@ int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, 
 }  // namespace
 
 namespace {
-// Into block references: the entity of the block under the point, the
-// transformation of its block to the world and the references passed.
+// Into block references: the attribute or the entity of the block under the
+// point, the transformation of its block to the world and the references
+// passed.
 ObjectId innermostAt(ObjectId id, Point3 w, Matrix3d& xform, ResBuf** refs)
 {
     for (int depth = 0; depth < 16; ++depth) {
         auto* ref = objectCast<BlockReference>(peek(id));
         if (!ref) break;
+        // An attribute of the reference under the point (world) is the one.
+        for (ObjectId a : ref->attributeIds()) {
+            auto* en = objectCast<Entity>(peek(a));
+            Extents3d x;
+            if (en && en->getGeomExtents(x) == eOk && w.x >= x.min.x && w.x <= x.max.x && w.y >= x.min.y &&
+                w.y <= x.max.y)
+                return a;
+        }
         const Matrix3d m = ref->blockTransform();
         const Point3 local = m.inverse().apply(w);
         auto* block = objectCast<BlockTableRecord>(peek(ref->blockTableRecord()));
