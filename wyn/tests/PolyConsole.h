@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/encoding.h"
 #include "testsupport/child.h"
 
 namespace wyntest {
 
 struct Console {
-    std::string sortie;  // what the command line showed
+    std::string sortie;  // what the command line showed (Windows-1252)
     std::string dessin;  // spoly_lit.py's lines of the saved drawing
     int rc = -1;
 };
@@ -32,7 +33,7 @@ inline Console console(const std::string& script, const std::string& entree = ""
         argv.push_back(entree);
     }
     Console c;
-    c.sortie = tavik::test::runProgram(argv, &c.rc, 120000);
+    c.sortie = sys::fromUtf8(tavik::test::runProgram(argv, &c.rc, 120000));
     std::vector<std::string> lit = {"/usr/bin/python3", std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/spoly_lit.py"};
     for (size_t i = 0; i < options.size(); i += 3) lit.push_back(options.substr(i, 2));
     lit.push_back(dxf);

@@ -4,7 +4,7 @@
 # (its layer and linetype after "@" when asked with -l), every other
 # entity as its DXF type, then "XDATA app | value ..." lines of TAVIKPOLYs.
 # -s: shapely's view of each closed polyline (arcs as 64 chords each):
-#   "AREA a CENTROID x y" of the polygon.
+#   "RING ccw|cw AREA a CENTROID x y" of the polygon.
 import math
 import sys
 
@@ -78,10 +78,12 @@ for e in doc.modelspace():
     corps = " ; ".join(" ".join([fmt(float(x)) for x in v["p"]] + [fmt(float(v["b"])), str(v["f"]), str(v["fo"]),
                                  str(v["q"]), fmt(float(v["w"])), fmt(float(v["e"]))]) for v in sommets)
     print(ligne + " | " + corps)
-    if forme and sommets:
-        from shapely.geometry import Polygon
-        g = Polygon(contour(sommets, True))
-        print("AREA %.4f CENTROID %.4f %.4f" % (g.area, g.centroid.x, g.centroid.y))
+    if forme and (tete["flags"] & 1) and len(sommets) >= 2:
+        from shapely.geometry import LinearRing, Polygon
+        anneau = contour(sommets, True)
+        g = Polygon(anneau)
+        print("RING %s AREA %.4f CENTROID %.4f %.4f" % ("ccw" if LinearRing(anneau).is_ccw else "cw", g.area,
+                                                         g.centroid.x, g.centroid.y))
     for app in ("WYN", "QUORZ"):
         if e.has_xdata(app):
             print("XDATA %s | %s" % (app, " ".join(str(v) for c, v in e.get_xdata(app))))
