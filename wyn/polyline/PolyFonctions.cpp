@@ -127,21 +127,16 @@ spoly_groupe_undo::spoly_groupe_undo(spoly_edit& session) : s(session)
 {
     s.ferme();
     undo(u"_be");
-    if (s.ouvreEcriture()) {
-        s.poly->disableUndoRecording(false);
-        s.poly->assertWriteEnabled(true, true);
-    }
+    s.dansGroupe = true;
+    s.ouvreEcriture();
 }
 
 spoly_groupe_undo::~spoly_groupe_undo()
 {
     try {
         s.ferme();
+        s.dansGroupe = false;
         undo(u"_e");
-        if (s.ouvreEcriture()) {
-            s.poly->disableUndoRecording(true);
-            s.ferme();
-        }
     } catch (...) {
     }
 }

@@ -187,6 +187,9 @@ int SegmentJig::acquiert()
     if (m_mode == 8 && (st == kNormal || st == kOther) && estNombre(texte, z) && z != 0) {
         acquis.z = z;
         r = 12;
+    } else if (m_mode == 7 && st == kOther && estNombre(texte, z) && z != 0) {
+        // A radius typed for the centred circle: the shape reads the text.
+        r = 0;
     } else if (st == kNormal) {
         r = 0;
     } else if (st >= kKW1) {
@@ -206,7 +209,7 @@ cad::Jig::DragStatus SegmentJig::sampler()
         etapeSampler = 1;
         setSpecialCursorType(m_mode == 2 ? kRubberBand : kCrosshair);
         setUserInputControls(kNullResponseAccepted | kAccept3dCoordinates | kAnyBlankTerminatesInput |
-                             (m_mode == 8 ? kAcceptOtherInputString : 0));
+                             (m_mode == 7 || m_mode == 8 ? kAcceptOtherInputString : 0));
         setKeywordList(motsCles);
         cad::Point3 p;
         DragStatus st;

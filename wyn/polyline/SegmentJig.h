@@ -5,8 +5,9 @@
 //   live), 4 mode Go (a rubber line from the current vertex), 5 mode Way
 //   (the growing stretch, drawn as a 4-pixel band, flag 256, until a snap
 //   of the edited polyline gives its exact end), 6 move of a segment or
-//   stretch, 7 imposed shape, 8 contour altitude ("12" typed is the
-//   altitude, status 12; "1,2" a point).
+//   stretch, 7 imposed shape (a number typed is a point: the centred
+//   circle's radius), 8 contour altitude ("12" typed is the altitude,
+//   status 12; "1,2" a point).
 //   Statuses of acquiert: 0 point, 1 to 46 keyword, -1 Enter, -4 Escape,
 //   -3 no moving vertex.
 //   Key filter (while a jig in mode 2, 4 or 5 is dragged): Backspace

@@ -122,9 +122,10 @@ spoly_edit::spoly_edit(cad::ObjectId id, const cad::Entity* proto, bool lectureS
         setvar_short(u"SHORTCUTMENU", 0);
     }
     idPoly = id;
-    if (id && ouvreEcriture()) {
-        poly->disableUndoRecording(false);
-        poly->assertWriteEnabled(true, true);
+    dansGroupe = true;
+    const bool ecrit = id && ouvreEcriture();
+    dansGroupe = false;
+    if (ecrit) {
         ferme();
         ouvreEcriture();
     } else if (lectureSeule_ && id) {
@@ -208,7 +209,10 @@ bool spoly_edit::ouvreEcriture()
         return false;
     }
     ouverture = 0x303;
-    poly->assertWriteEnabled(true, true);
+    // The host forgets an object's undo switch at its last close: the
+    // session's "no undo outside its groups" is set again at each opening.
+    poly->disableUndoRecording(!dansGroupe);
+    poly->assertWriteEnabled(dansGroupe, true);
     return true;
 }
 

@@ -152,6 +152,7 @@ public:
     double altitude = 0;
 
     bool lectureSeule = false;
+    bool dansGroupe = false;    // within a function's undo group: changes recorded
     bool quitte = false;        // the exit flag
     bool altitudeTapee = false; // a number was typed at the altitude prompt
     double altitudeNombre = 0;

@@ -20,16 +20,6 @@ namespace {
 
 bool contient(const std::string& s, const std::string& m) { return s.find(m) != std::string::npos; }
 
-// The numbers of a POLY line's vertices, 9 per vertex.
-std::vector<double> sommets(const std::string& ligne)
-{
-    const size_t barre = ligne.find('|');
-    std::string corps = barre == std::string::npos ? "" : ligne.substr(barre + 1);
-    for (char& c : corps)
-        if (c == ';') c = ' ';
-    return nombres(corps);
-}
-
 // A drawing written by python3-ezdxf from the body of a script (m is the
 // model space, d the document).
 std::string dessin(const std::string& nom, const std::string& corps)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,21 @@ inline std::vector<std::string> polys(const Console& c)
         if (l.rfind("POLY ", 0) == 0) r.push_back(l);
         i = j + 1;
     }
+    return r;
+}
+
+// The numbers of a POLY line's vertices, 9 per vertex (x y z bulge flags
+// form qualifier width thickness).
+inline std::vector<double> sommets(const std::string& ligne)
+{
+    const size_t barre = ligne.find('|');
+    std::string corps = barre == std::string::npos ? "" : ligne.substr(barre + 1);
+    for (char& c : corps)
+        if (c == ';') c = ' ';
+    std::vector<double> r;
+    std::istringstream in(corps);
+    in.imbue(std::locale::classic());
+    for (double d; in >> d;) r.push_back(d);
     return r;
 }
 
