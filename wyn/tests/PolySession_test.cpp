@@ -115,8 +115,11 @@ TEST(PolySession, FunctionsOnAVertexAndOnAStretchThenOneUndo)
         bool troncon;
         std::vector<std::string> contient;  // in the polyline afterwards
         const char* poly = nullptr;         // another than the zigzag
+        const char* pick = nullptr;         // of SMOD, another than (15, 5) or (5, 0)
     };
-    // Arcs for L, a closed polyline for O.
+    // Arcs for L (picked on them: the middle of the arc from (10, 0) to
+    // (20, 10) of bulge 0.3 lies 2.1213 right of the chord, at (16.5, 3.5)),
+    // a closed polyline for O.
     const char* const arcs = "(tstpoly \"\" 0 \"0 0 0 0.2\" \"10 0 0 0.3\" \"20 10 0 0.2\" \"30 10\" \"40 0\")\n";
     const char* const fermee = "(tstpoly \"\" 1 \"0 0\" \"10 0\" \"20 10\" \"30 10\" \"40 0\")\n";
     // AC: the circle through (0, 0), (10, 0), (20, 10) has its centre at
@@ -129,9 +132,9 @@ TEST(PolySession, FunctionsOnAVertexAndOnAStretchThenOneUndo)
         {"AC", true, {v("0.0000 0.0000 0.0000", "0.1623", 8), v("30.0000 10.0000 0.0000", "-0.2361", 8)}},
         {"L", false, {v("0.0000 0.0000 0.0000", "0.2000") + " ; " + v("10.0000 0.0000 0.0000") + " ; " +
                       v("20.0000 10.0000 0.0000", "0.2000")},
-         arcs},
+         arcs, "16.5,3.5"},
         {"L", true, {"| " + v("0.0000 0.0000 0.0000") + " ; " + v("10.0000 0.0000 0.0000") + " ; " + v("20.0000 10.0000 0.0000")},
-         arcs},
+         arcs, "0,0"},
         {"C", false, {"POLY 1 0"}},
         {"O", false, {"POLY 0 0"}, fermee},
         {"T\nEcrit\nCache", false, {v("0.0000 0.0000 0.0000") + " ; " + v("10.0000 0.0000 0.0000", "0.0000", 0, 1, 1)}},
@@ -150,7 +153,8 @@ TEST(PolySession, FunctionsOnAVertexAndOnAStretchThenOneUndo)
         SCOPED_TRACE(std::string(k.touches) + (k.troncon ? " stretch" : " vertex"));
         const std::string poly = k.poly ? k.poly : kZigzag;
         if (!avants.count(poly)) avants[poly] = polys(console(poly));
-        const std::string session = poly + (k.troncon ? "SMOD\n5,0\nW\nN\nN\n" : "SMOD\n15,5\n") + k.touches + "\n" +
+        const std::string pick = k.pick ? k.pick : k.troncon ? "5,0" : "15,5";
+        const std::string session = poly + "SMOD\n" + pick + "\n" + (k.troncon ? "W\nN\nN\n" : "") + k.touches + "\n" +
                                     (k.troncon ? "\n" : "") + "Q\n";
         const Console apres = console(session);
         ASSERT_EQ(polys(apres).size(), 1u) << apres.sortie;
