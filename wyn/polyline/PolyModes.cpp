@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fundal/geometry/CArc3d.h"
+#include "fundal/geometry/angles.h"
 #include "fundal/state/fVar.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Selection.h"
@@ -243,6 +244,9 @@ int spoly_mode_way(spoly_edit& s, int drapeaux, const char16_t* invite)
         e->videVertex();
         CPolyVertex* fin = spoly_copie_troncon(s, e, nullptr, 0, nullptr);
         jig->mobile = e->ajouteVertex(fin);
+        // As the cursor first stands: the growing stretch as a band.
+        const CPolyVertex* avant = jig->mobile->back();
+        e->setFlags(e->head() && avant && e->head()->m_Pt.dist3dTo(avant->m_Pt) > _ecpt ? 0x101 : 0x100);
         s.ferme();
         jig->setInvite(invite ? invite : u"\nMode Way  /GTete/GFin/Back/Next/GAll/Sens (>Home,>Fin,<-,->,>Bas) : ", u"*");
         {
