@@ -122,6 +122,7 @@ spoly_edit::spoly_edit(cad::ObjectId id, const cad::Entity* proto, bool lectureS
         setvar_short(u"SHORTCUTMENU", 0);
     }
     idPoly = id;
+    emprunte = lectureSeule_;
     dansGroupe = true;
     const bool ecrit = id && ouvreEcriture();
     dansGroupe = false;
@@ -179,7 +180,8 @@ spoly_edit::~spoly_edit()
         if (!lectureSeule && idPoly && ouvreEcriture()) {
             abandonneAttente();
             surligne(false);
-            if (poly->nbVertex() < 2) {
+            // A polyline borrowed by FReprend is never erased.
+            if (poly->nbVertex() < 2 && !emprunte) {
                 poly->videVertex();
                 poly->erase();
             } else {

@@ -89,7 +89,8 @@ public:
     // when the polyline cannot be opened for write.
     spoly_edit(cad::ObjectId id, const cad::Entity* proto, bool lectureSeule = false);
     // End of life: SHORTCUTMENU restored, pending vertices dropped, the
-    // highlight removed; a polyline of fewer than two vertices erased.
+    // highlight removed; a polyline of fewer than two vertices erased,
+    // unless the session was made with the fallback flag (FReprend's).
     ~spoly_edit();
     spoly_edit(const spoly_edit&) = delete;
     spoly_edit& operator=(const spoly_edit&) = delete;
@@ -127,6 +128,11 @@ public:
     void menu(int etat);
     // The jig's own answer (last typed text of the session's jig).
     std::u16string texteTape() const;
+    // One input pass's preparation (polyline open for write, psegment
+    // made): the pending vertices, then the jig's entity of the moving
+    // vertex and its neighbours.
+    void prepareAttente();
+    void prepareJig();
 
     SegmentJig* psegment = nullptr;
     cad::ObjectId idPoly;
@@ -151,7 +157,8 @@ public:
     int shortcutSauve = -1;
     double altitude = 0;
 
-    bool lectureSeule = false;
+    bool lectureSeule = false;  // opened read-only (FReprend's fallback)
+    bool emprunte = false;      // made with the fallback flag: FReprend's other polyline
     bool dansGroupe = false;    // within a function's undo group: changes recorded
     bool quitte = false;        // the exit flag
     bool altitudeTapee = false; // a number was typed at the altitude prompt
@@ -163,8 +170,6 @@ private:
     void saisieUnPas();
     int resultatSaisie(int statut);
     void altitudeContour();
-    void prepareAttente();
-    void prepareJig();
 };
 
 // --- Modes Go and Way, the keyword handler, the window test (statuses of

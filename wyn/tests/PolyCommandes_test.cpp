@@ -400,3 +400,42 @@ TEST(PolyCommandes, ZoneHookReadsTheLayersZone)
     EXPECT_EQ(spoly_crochet_zone, nullptr);
     EXPECT_EQ(spoly_menu_contexte("PSAISIE", 1), 0);  // no palettes: nothing
 }
+
+TEST(PolyCommandes, SsuitAndSracordContinueTheNearerEndOrANewPolyline)
+{
+    const std::string bat = "(tstpoly \"\" 0 \"0 0\" \"10 0\" \"20 0\")\n(command \"_LAYER\" \"_N\" \"BAT\" \"\")\n"
+                            "(entmod (subst (cons 8 \"BAT\") (assoc 8 (entget (entlast))) (entget (entlast))))\n";
+    const std::string route = "(tstpoly \"\" 0 \"100 0\" \"110 0\")\n"
+                              "(entmod (subst (cons 8 \"Z1$ROUTE\") (assoc 8 (entget (entlast))) (entget (entlast))))\n";
+    struct Cas {
+        std::string script;
+        std::vector<std::string> polys;  // "layer | first x y ... last x y"
+    };
+    const Cas cas[] = {
+        // No zone: the picked polyline goes on at the end nearer the pick.
+        {bat + "SSUIT\n18,0\n30,5\n\nSSUIT\n2,0\n-10,5\n\n", {"BAT | -10 5 0 0 10 0 20 0 30 5"}},
+        // SRACORD: always a new polyline, on the current zone's layer, from
+        // a copy of the end vertex.
+        {bat + "(tstzone \"Z1$\")\nSRACORD\n18,0\n40,5\n\n", {"BAT | 0 0 10 0 20 0", "Z1$BAT | 20 0 40 5"}},
+        // Zones active, the layer's zone flagged L, another current zone: new.
+        {route + "(tstzone \"Z2$\" \"Z1 00L\" \"Z2 00L\")\nSSUIT\n109,0\n120,0\n\n",
+         {"Z1$ROUTE | 100 0 110 0", "Z2$ROUTE | 110 0 120 0"}},
+        // The same zone (its '$' and case left aside): the polyline itself.
+        {route + "(tstzone \"z1$\" \"Z1 00L\")\nSSUIT\n109,0\n120,0\n\n", {"Z1$ROUTE | 100 0 110 0 120 0"}},
+        // The layer's zone not flagged L: the polyline itself.
+        {route + "(tstzone \"Z2$\" \"Z1 00P\")\nSSUIT\n109,0\n120,0\n\n", {"Z1$ROUTE | 100 0 110 0 120 0"}},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.script);
+        const Console c = console(k.script, "", "-l");
+        const std::vector<std::string> p = polys(c);
+        ASSERT_EQ(p.size(), k.polys.size()) << c.dessin << c.sortie;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const size_t a = p[i].find(" @ ") + 3;
+            std::string l = p[i].substr(a, p[i].find(' ', a) - a) + " |";
+            const std::vector<double> v = sommets(p[i]);
+            for (size_t j = 0; j < v.size(); j += 9) l += " " + texte(v[j]) + " " + texte(v[j + 1]);
+            EXPECT_EQ(l, k.polys[i]);
+        }
+    }
+}

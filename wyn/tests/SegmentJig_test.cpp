@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "platform/cad/Application.h"
+#include "platform/cad/Database.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/cad/SysVars.h"
 #include "platform/sys/bus.h"
 #include "testsupport/child.h"
+#include "wyn/host/Services.h"
 #include "wyn/polyline/SegmentJig.h"
 #include "wyn/polyline/spoly_edit.h"
 #include "wyn/polyline/tavik_poly.h"
@@ -206,4 +210,41 @@ TEST(JigSvg, ModeWayDrawsTheStretchAsA4PixelBand)
          svg},
         &rc);
     EXPECT_EQ(r, "2 4.0\n") << c.sortie;
+}
+
+TEST_F(Jig, FreprendsSessionNeverErasesThePolylineItPicked)
+{
+    // A polyline of one vertex: an ordinary session erases it at its end,
+    // one made with the fallback flag (FReprend's) leaves it.
+    const auto une = [] {
+        auto* p = new tavik_poly();
+        p->ajouteVertex();
+        cad::ObjectPtr<cad::BlockTableRecord> ms(cad::workingDatabase()->modelSpaceId(), cad::OpenMode::Write);
+        cad::ObjectId id;
+        ms->appendEntity(id, p);
+        p->close();
+        return id;
+    };
+    const cad::ObjectId a = une(), b = une();
+    { spoly_edit s(a, nullptr, true); }
+    { spoly_edit s(b, nullptr); }
+    EXPECT_FALSE(a.isErased());
+    EXPECT_TRUE(b.isErased());
+}
+
+TEST_F(Jig, ZoomPointRefusesXZeroTheEmptyValueAndFarPoints)
+{
+    const double kVide = -2.356194490192345;  // the base library's empty value
+    const double cas[][3] = {{0, 5, 0}, {kVide, 5, 0}, {2e9, 5, 0}, {-2e9, 5, 0}};
+    cad::ViewState v = cad::currentView();
+    v.center = {1, 1, 0};
+    cad::setCurrentView(v);
+    for (const auto& p : cas) {
+        ut_zoom_point(p, nullptr, 0);
+        EXPECT_EQ(cad::currentView().center.x, 1) << p[0];
+    }
+    const double bon[3] = {10, 5, 0};
+    ut_zoom_point(bon, nullptr, 0);
+    EXPECT_EQ(cad::currentView().center.x, 10);
+    EXPECT_EQ(cad::currentView().center.y, 5);
 }

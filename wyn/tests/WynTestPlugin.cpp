@@ -802,6 +802,24 @@ int tstCasse()
     return cad::retT();
 }
 
+// (tstzone prefix ["NAME FLAGS" ...]): the current zone prefix; with zone
+// entries, the drawing's zones active with them.
+int tstZone()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
+    std::snprintf(vfVar.ZoneCourante, sizeof vfVar.ZoneCourante, "%s", static_cast<const char*>(v));
+    if (!gestionZone) return cad::retT();
+    gestionZone->zones.clear();
+    while (arg_suivant(&v) == cad::RTSTR) {
+        const std::string e = static_cast<const char*>(v);
+        const size_t b = e.find(' ');
+        gestionZone->zones.emplace_back(e.substr(0, b), b == std::string::npos ? "" : e.substr(b + 1));
+    }
+    gestionZone->actives = !gestionZone->zones.empty();
+    return cad::retT();
+}
+
 // (tstptbas pattern): the screen carto parameters' low-point pattern.
 int tstPtBas()
 {
@@ -813,7 +831,7 @@ int tstPtBas()
 }
 
 const lisp_fonc tests[] = {
-    {u"TSTPTBAS", tstPtBas, nullptr, ""},
+    {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTSPOLYSEL", tstSpolySel, nullptr, ""},
     {u"TSTCASSE", tstCasse, nullptr, ""},
     {u"TSTACAD", tstAcad, nullptr, ""},

@@ -74,7 +74,8 @@ for e in doc.modelspace():
     tete, sommets = polyline(e)
     ligne = "POLY %d %d %s %s" % (tete["flags"], tete["mode"], fmt(tete["th"]), fmt(tete["lw"]))
     if avec_calque:
-        ligne += " @ %s %s" % (e.dxf.layer, e.dxf.get("linetype", "BYLAYER"))
+        entite = {t.code: t.value for t in e.xtags.subclasses[1]}
+        ligne += " @ %s %s" % (entite.get(8, "0"), entite.get(6, "BYLAYER"))
     corps = " ; ".join(" ".join([fmt(float(x)) for x in v["p"]] + [fmt(float(v["b"])), str(v["f"]), str(v["fo"]),
                                  str(v["q"]), fmt(float(v["w"])), fmt(float(v["e"]))]) for v in sommets)
     print(ligne + " | " + corps)
