@@ -212,48 +212,74 @@ bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16s
                   size_t* index = nullptr)
 {
     if (input.empty() || list.empty()) return false;
-    std::vector<std::u16string> locals, globals;
-    bool inGlobal = false;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && (list[i] == u' ' || list[i] == u',')) ++i;
-        if (i >= list.size()) break;
-        if (list[i] == u'_') { inGlobal = true; ++i; continue; }
-        size_t j = i;
-        while (j < list.size() && list[j] != u' ' && list[j] != u',') ++j;
-        std::u16string w(list.substr(i, j - i));
-        if (!w.empty() && w[0] == u'~') w.erase(0, 1);
-        (inGlobal ? globals : locals).push_back(w);
-        i = j;
+    // The words of the list with their lower-case forms and shortcuts, kept
+    // for the next prompt of the same list (a jig asks at every cursor move).
+    struct Mot {
+        std::u16string word, low, caps;  // caps: the shortcut, lower-cased
+        size_t need;
+    };
+    struct Mots {
+        std::u16string list;
+        std::vector<Mot> locals, globals;
+        std::u16string firsts;  // the first characters a keyword can match by
+    };
+    static thread_local Mots cache;
+    if (cache.list != list) {
+        cache.list = list;
+        cache.locals.clear();
+        cache.globals.clear();
+        bool inGlobal = false;
+        size_t i = 0;
+        while (i < list.size()) {
+            while (i < list.size() && (list[i] == u' ' || list[i] == u',')) ++i;
+            if (i >= list.size()) break;
+            if (list[i] == u'_') { inGlobal = true; ++i; continue; }
+            size_t j = i;
+            while (j < list.size() && list[j] != u' ' && list[j] != u',') ++j;
+            Mot m;
+            m.word = list.substr(i, j - i);
+            if (!m.word.empty() && m.word[0] == u'~') m.word.erase(0, 1);
+            m.low = lowerAscii(m.word);
+            // The capital letters (and digits after them) form the shortcut.
+            std::u16string caps;
+            for (char16_t c : m.word)
+                if ((c >= u'A' && c <= u'Z') || (!caps.empty() && c >= u'0' && c <= u'9')) caps += c;
+            m.need = caps.empty() ? m.low.size() : caps.size();
+            m.caps = lowerAscii(caps);
+            (inGlobal ? cache.globals : cache.locals).push_back(std::move(m));
+            i = j;
+        }
+        if (cache.globals.size() != cache.locals.size()) cache.globals = cache.locals;
+        cache.firsts.clear();
+        for (const auto* v : {&cache.locals, &cache.globals})
+            for (const Mot& m : *v)
+                for (const std::u16string* t : {&m.low, &m.caps})
+                    if (!t->empty() && cache.firsts.find((*t)[0]) == std::u16string::npos) cache.firsts += (*t)[0];
     }
-    if (globals.size() != locals.size()) globals = locals;
+    const std::vector<Mot>& locals = cache.locals;
+    const std::vector<Mot>& globals = cache.globals;
     const bool underscore = input[0] == u'_';
-    std::u16string in = lowerAscii(std::u16string(underscore ? input.substr(1) : input));
+    const std::u16string in = lowerAscii(std::u16string(underscore ? input.substr(1) : input));
+    if (in.empty() || cache.firsts.find(in[0]) == std::u16string::npos) return false;
     const auto& pool = underscore ? globals : locals;
-    auto match = [&](const std::u16string& kw) {
-        const std::u16string low = lowerAscii(kw);
-        if (low == in) return true;
-        // The capital letters (and digits after them) form the shortcut.
-        std::u16string caps;
-        for (char16_t c : kw)
-            if ((c >= u'A' && c <= u'Z') || (!caps.empty() && c >= u'0' && c <= u'9')) caps += c;
-        const size_t need = caps.empty() ? low.size() : caps.size();
-        if (lowerAscii(caps) == in && !caps.empty()) return true;
-        return in.size() >= need && low.compare(0, in.size(), in) == 0;
+    auto match = [&](const Mot& kw) {
+        if (kw.low == in) return true;
+        if (!kw.caps.empty() && kw.caps == in) return true;
+        return in.size() >= kw.need && kw.low.compare(0, in.size(), in) == 0;
     };
     auto found = [&](size_t k) {
-        global = globals[k];
+        global = globals[k].word;
         if (index) *index = k;
         return true;
     };
     for (size_t k = 0; k < pool.size(); ++k)
-        if (lowerAscii(pool[k]) == in) return found(k);
+        if (pool[k].low == in) return found(k);
     for (size_t k = 0; k < pool.size(); ++k)
         if (match(pool[k])) return found(k);
     // The global keywords answer without their "_" too.
     if (!underscore && &pool != &globals)
         for (size_t k = 0; k < globals.size(); ++k)
-            if (lowerAscii(globals[k]) == in || match(globals[k])) return found(k);
+            if (match(globals[k])) return found(k);
     return false;
 }
 

@@ -325,7 +325,8 @@ void largeurDefaut(CPolyArc3D* p, const std::string& lt)
         _print(" largeur défaut Inactive\n");
         return;
     }
-    if (mode > 10 && lt == reinterpret_cast<const char*>(spoly_largeur_mode + 1)) {
+    // The linetype is kept cut at the text's 19 characters and compared so.
+    if (mode > 10 && lt.substr(0, sizeof spoly_largeur_mode - 1) == reinterpret_cast<const char*>(spoly_largeur_mode + 1)) {
         p->setLargeurDefaut(spoly_largeur_derniere);
         _print(" largeur défaut Constante =%.4f Mètre \n", spoly_largeur_derniere);
         return;

@@ -127,6 +127,12 @@ TEST(PolyCommandes, DefaultWidthForLinetypesBeginningWithP)
     EXPECT_TRUE(contient(k.sortie, " largeur défaut Constante =0.3500 Mètre ")) << k.sortie;
     ASSERT_EQ(polys(k).size(), 3u) << k.sortie;
     EXPECT_TRUE(contient(polys(k)[2], "POLY 0 0 0.0000 0.3500 |")) << polys(k)[2];
+    // A name of 25 characters: kept as its first 19, the constant found again.
+    const Console l = console(
+        "(tstpoly \"PBORDURE_TRES_LONGUE_12\" 0 \"100 100\" \"110 100\")\n(setvar \"CELTYPE\" \"PBORDURE_TRES_LONGUE_12\")\n"
+        "SP\nConst\n0.35\n0,0\n10,0\n\nSP\n0,5\n10,5\n\n");
+    EXPECT_TRUE(contient(l.sortie, " largeur défaut Constante =0.3500 Mètre ")) << l.sortie;
+    ASSERT_EQ(polys(l).size(), 3u) << l.sortie;
 }
 
 TEST(PolyCommandes, BuildingCheckShowsTheLowPointAndTheArea)

@@ -82,6 +82,12 @@ TEST(PolySession, TransitionsBetweenInputGoAndWay)
     ASSERT_EQ(polys(k).size(), 1u);
     EXPECT_TRUE(contient(polys(k)[0], "| " + v("0.0000 0.0000 0.0000", "0.0000", 0, 0, 0, "0.2500"))) << polys(k)[0];
     EXPECT_TRUE(contient(polys(k)[0], v("40.0000 0.0000 0.0000", "0.0000", 0, 0, 0, "0.5000"))) << polys(k)[0];
+    // S at the input prompt: the next point goes before the current vertex.
+    const Console sens = console("SP\n0,0\n10,0\nS\n20,0\n\n");
+    ASSERT_EQ(polys(sens).size(), 1u);
+    const std::vector<double> n = sommets(polys(sens)[0]);
+    ASSERT_EQ(n.size(), 3u * 9) << polys(sens)[0];
+    EXPECT_EQ(std::vector<double>({n[0], n[9], n[18]}), std::vector<double>({0, 20, 10}));
     // Escape in mode Way selects the segment again and goes back to Go.
     const Console e = console(std::string(kZigzag) + "SMOD\n5,0\nW\nN\n^C\nZ\n4\nQ\n");
     EXPECT_TRUE(contient(polys(e)[0], "| 0.0000 0.0000 4.0000")) << polys(e)[0];
