@@ -3,12 +3,14 @@
 // within the tolerance):
 //   epure: vc_epure (mode 0, tolerance 5 units) against a hash dedupe
 //     (std::unordered_set on rounded, direction-normalised ends) over the
-//     same slots; same number removed;
+//     same slots; both must remove the same number (exit status 1 when
+//     they do not); goal: 3 times the dedupe at most;
 //   trie: vc_trie (X1 then Y1, no refinement pass) against std::stable_sort
 //     of the same slots by the same keys (the first key, then strip, cell
 //     and second key with the cell size vc_trie used) and their copy in
 //     that order into new buffers; peak memory of the sort against the
-//     layer's blocks.
+//     layer's blocks; goals: 4 times the sort at most, a peak of 2 times
+//     the blocks at most.
 // Each measure runs in a child process of its own. Times in ms.
 // Run: bench_epure_tri.
 #include <algorithm>
@@ -44,7 +46,7 @@ void pose(Vecteur* v, const std::vector<int32_t>& p)
     std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts), p.data(), p.size() * 4);
 }
 
-Couche* couche(unsigned graine)
+Couche* couche(unsigned graine, int nombre = N)
 {
     prj_reinit_base();
     Couche* c = vc_init("BENCH", "*", "*", nullptr, 0);
@@ -56,7 +58,7 @@ Couche* couche(unsigned graine)
         double a;
     };
     std::vector<D> base;
-    const int distincts = N * 9 / 10;
+    const int distincts = nombre * 9 / 10;
     for (int i = 0; i < distincts; ++i) {
         D d{VC_POINT + static_cast<int>(g() % 5), {}, 0};
         for (int k = 0; k < vc_nombre_points(d.code); ++k) d.p.insert(d.p.end(), {q(), q(), q() / 10});
@@ -64,7 +66,7 @@ Couche* couche(unsigned graine)
         base.push_back(d);
     }
     std::vector<D> tout = base;
-    for (int i = distincts; i < N; ++i) {
+    for (int i = distincts; i < nombre; ++i) {
         D d = base[g() % distincts];
         const int n = vc_nombre_points(d.code);
         for (int32_t& x : d.p) x += static_cast<int32_t>(g() % (T + 1)) - T / 2;
@@ -155,9 +157,11 @@ std::string epure()
     const double t1 = bench::now();
     const int nous = vc_epure(c, 0, 0, T, 2147483647);
     const double t2 = bench::now();
-    char ligne[256];
-    std::snprintf(ligne, sizeof ligne, "epure: vc_epure %.1f ms (%d removed), unordered_set %.1f ms (%d), ratio %.2f\n",
-                  (t2 - t1) * 1e3, nous, (t1 - t0) * 1e3, pair, (t2 - t1) / (t1 - t0));
+    char ligne[300];
+    std::snprintf(ligne, sizeof ligne,
+                  "epure: vc_epure %.1f ms (%d removed), unordered_set %.1f ms (%d removed), ratio %.2f (goal <= 3), %s\n",
+                  (t2 - t1) * 1e3, nous, (t1 - t0) * 1e3, pair, (t2 - t1) / (t1 - t0),
+                  nous == pair ? "same number removed" : "DIFFERENT numbers removed");
     return ligne;
 }
 
@@ -184,6 +188,9 @@ long octetsBlocs(Couche* c)
 
 std::string trie()
 {
+    // The sort's code run once on a small layer, so that its pages are not
+    // counted in the peak.
+    vc_trie(couche(3, 1000), "X1", "Y1", 0);
     Couche* c = couche(2);
     const long blocs = octetsBlocs(c);
     // The peak from here on: the building's freed heap given back, the
@@ -199,7 +206,8 @@ std::string trie()
     const double t1 = bench::now();
     const long pic = bench::peakKb();
     char ligne[256];
-    std::snprintf(ligne, sizeof ligne, "trie: vc_trie %.1f ms (cell %.3f m), layer blocks %ld kB, peak +%ld kB, peak/blocks %.2f",
+    std::snprintf(ligne, sizeof ligne,
+                  "trie: vc_trie %.1f ms (cell %.3f m), layer blocks %ld kB, peak +%ld kB, peak/blocks %.2f (goal <= 2)",
                   (t1 - t0) * 1e3, cote, blocs / 1024, pic - avant, (blocs / 1024.0 + double(pic - avant)) / (blocs / 1024.0));
     return ligne + std::string(" ") + std::to_string(cote);
 }
@@ -252,12 +260,14 @@ std::string pair(double cote)
 int main()
 {
     variables_generales.AID = 0;
-    std::printf("%s", bench::dansEnfant(epure).c_str());
+    const std::string e = bench::dansEnfant(epure);
+    std::printf("%s", e.c_str());
     const std::string t = bench::dansEnfant(trie);
+    if (e.empty() || t.empty()) return 2;
     const double cote = std::stod(t.substr(t.rfind(' ') + 1));
     const double ms = std::stod(t.substr(t.find("vc_trie ") + 8));
     const double pms = std::stod(bench::dansEnfant([cote] { return pair(cote); }));
     std::printf("%s\n", t.substr(0, t.rfind(' ')).c_str());
-    std::printf("trie: std::stable_sort + copy %.1f ms, ratio %.2f\n", pms, ms / pms);
-    return 0;
+    std::printf("trie: std::stable_sort + copy %.1f ms, ratio %.2f (goal <= 4)\n", pms, ms / pms);
+    return e.find("same number removed") != std::string::npos ? 0 : 1;
 }

@@ -8,25 +8,30 @@
 # RUNS times (3 unless set), so that the peak memory is their own. Every
 # figure is a median of real time, except where a program keeps its own
 # (the hatch: the best of 5 against shapely's best of 3; the carto
-# hatching: our best of 3 against one shapely run; the channels and
-# the office database: one run each, each side in its own process; the
-# web layer: its own medians; the vector base: the median of 3 grid walks,
-# one scan).
+# hatching: our best of 3 against one shapely run; the channels, the
+# office database, the commune import and the portal batch: one run each,
+# each side in its own process; the web layer, the owners-page scan, the
+# portal download, the vector-base hatching and the offsets: their own
+# medians; the vector base: the median of 3 grid walks, one scan;
+# epuration and sorting: one run, each side in its own process).
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
 #       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
-#       hatch, hachures, canaux, gesulme, adresses, web
+#       epure, hatch, hachures, hachure, decale, canaux, gesulme, adresses,
+#       communes, dudi, portail, web
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
 # queries, not its own default of 10,000: its brute-force scans, which grow
 # with the queries, would take about 12 minutes (the ratios are per query).
 # The channels run CANAUX (1000000 unless set) entities, ASCII and binary.
 # Needs what build.sh installs, plus Eigen (libeigen3-dev), CHOLMOD
-# (libsuitesparse-dev), PROJ (libproj-dev), GEOS (libgeos-dev) for bench_chaines and bench_decale,
+# (libsuitesparse-dev), PROJ (libproj-dev), GEOS (libgeos-dev) for bench_chaines, bench_decale
+# and bench_hachure,
 # GDAL's ogrinfo (gdal-bin) for
 # the DXF row, perf (linux-perf) for the report's share of a run, shapely
 # and ezdxf (python3-shapely, python3-ezdxf) for the hatch and the channels,
-# Chromium for the web layer; a row whose peer is missing says so.
+# Chromium for the web layer, the sqlite3 shell for the commune import,
+# curl for the portal download; a row whose peer is missing says so.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
@@ -35,7 +40,8 @@ runs=${RUNS:-3}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
-  bench_poly bench_vectorbase cad_hatch_bench bench_hachures bench_canaux bench_gesulme bench_adresses bench_web >/dev/null
+  bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_hachure bench_decale bench_canaux \
+  bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
@@ -291,6 +297,23 @@ try:
         if len(rows) == before:
             missing("vector base walks", "bench_vectorbase gave nothing")
 
+    if want("epure"):
+        # Epuration against a hash dedupe, sorting by cells against std::stable_sort.
+        r = subprocess.run([os.path.join(bench, "bench_epure_tri")], capture_output=True, text=True)
+        m = re.search(r"vc_epure ([0-9.]+) ms \((\d+) removed\), unordered_set ([0-9.]+) ms \((\d+) removed\).*, "
+                      r"(same number removed|DIFFERENT numbers removed)", r.stdout)
+        if m:
+            row("epuration of 10^5 vectors, 10 %% repeats (%s; goal <= 3)" % m.group(5), ms(float(m.group(1))),
+                ms(float(m.group(3))) + " unordered_set", ratio(float(m.group(1)), float(m.group(3))))
+        t = re.search(r"vc_trie ([0-9.]+) ms .*peak/blocks ([0-9.]+)", r.stdout)
+        p = re.search(r"std::stable_sort \+ copy ([0-9.]+) ms", r.stdout)
+        if t and p:
+            row("sort by cells of 10^5 vectors (goal <= 4)", ms(float(t.group(1))),
+                ms(float(p.group(1))) + " std::stable_sort + copy", ratio(float(t.group(1)), float(p.group(1))),
+                "peak %s x the layer's blocks (goal <= 2)" % t.group(2))
+        if not m or not (t and p):
+            missing("epuration and sorting", "bench_epure_tri gave nothing")
+
     if want("hatch"):
         # Hatching against shapely's intersection of the same lines and polygon.
         r = subprocess.run([sys.executable, os.path.join("bench", "hatch_peer.py"), os.path.dirname(bench)],
@@ -328,6 +351,41 @@ try:
                 ms(float(m.group(3)) * 1000), "—", "—", "%.0f MiB peak" % (int(m.group(5)) / 1024))
         else:
             missing("carto HATCH islands", "bench_hachures gave nothing")
+
+    if want("hachure"):
+        # Hatching of a vector-base contour against GEOSIntersection of the
+        # same scan lines with the polygon, in the same run.
+        r = subprocess.run([os.path.join(bench, "bench_hachure")], capture_output=True, text=True)
+        a = re.search(r"ours ([0-9.]+) ms real ([0-9.]+) ms CPU\s+GEOSIntersection ([0-9.]+) ms real", r.stdout)
+        n = re.search(r"pieces: ours (\d+), GEOS (\d+)", r.stdout)
+        m = re.search(r"peak memory (\d+) kB after ours .*?, (\d+) kB after GEOS", r.stdout)
+        if a and n:
+            row("vector-base hatching, 1,000-vertex polygon with 5 holes (%s pieces%s)" %
+                (format(int(n.group(1)), ","), "" if r.returncode == 0 else ", GEOS %s: DIFFERENT" % n.group(2)),
+                ms(float(a.group(1))), ms(float(a.group(3))) + " GEOSIntersection",
+                ratio(float(a.group(1)), float(a.group(3))),
+                "peak %.0f MiB after ours, %.0f MiB after GEOS" % (int(m.group(1)) / 1024, int(m.group(2)) / 1024)
+                if m else "—")
+        else:
+            missing("vector-base hatching", "bench_hachure gave nothing (needs libgeos-dev)")
+
+    if want("decale"):
+        # Offset of a polyline against GEOSOffsetCurve of the densified line,
+        # and our time as the look-ahead grows.
+        r = subprocess.run([os.path.join(bench, "bench_decale")], capture_output=True, text=True)
+        a = re.search(r"ours ([0-9.]+) ms real .*?GEOS ([0-9.]+) ms real .*?Hausdorff (\S+) m", r.stdout)
+        m = re.search(r"peak memory (\d+) kB", r.stdout)
+        if a:
+            row("offset of a 10^4-vertex polyline, 10 %% arcs, look-ahead 50 (Hausdorff %s m)" % a.group(3),
+                ms(float(a.group(1))), ms(float(a.group(2))) + " GEOSOffsetCurve",
+                ratio(float(a.group(1)), float(a.group(2))),
+                "peak %.0f MiB" % (int(m.group(1)) / 1024) if m else "—")
+            g = re.findall(r"(\d+): ([0-9.]+) ms \(CPU", r.stdout)
+            if g:
+                row("offset, time by look-ahead (" + ", ".join(k for k, _ in g) + ")",
+                    " / ".join(ms(float(v)) for _, v in g), "—", "—")
+        else:
+            missing("offset against GEOSOffsetCurve", "bench_decale gave nothing (needs libgeos-dev)")
 
     if want("canaux"):
         # Channel files against the CAD host's DXF reader and writer and ezdxf.
@@ -381,6 +439,59 @@ try:
                 ratio(float(m.group(2)), float(m.group(4))), "new connection " + ms(float(m.group(3))))
         else:
             missing("address book search", "bench_adresses failed")
+
+    def own_root(name):
+        root = os.path.join(work, name)
+        os.makedirs(root, exist_ok=True)
+        return dict(os.environ, TAVIK_ROOT=root)
+
+    if want("communes"):
+        # A commune file import against the sqlite3 shell's .import and the same merge.
+        sample = os.path.abspath("samples/TAVIK_32/GESULME/datas.mdb")
+        r = subprocess.run([os.path.join(bench, "bench_communes"), sample], capture_output=True, text=True,
+                           env=own_root("communes"))
+        m = re.search(r"^communes import, (\d+) lines: ours ([0-9.]+) ms, sqlite3 shell \.import \+ merge ([0-9.]+) ms",
+                      r.stdout, re.M)
+        if m:
+            differ = ", results DIFFER" if re.search(r"^results: .* DIFFER$", r.stdout, re.M) else ""
+            row("commune import, %s lines%s" % (format(int(m.group(1)), ","), differ), ms(float(m.group(2))),
+                ms(float(m.group(3))) + " sqlite3 shell .import + merge", ratio(float(m.group(2)), float(m.group(3))))
+        else:
+            missing("commune import", "bench_communes failed (needs the sqlite3 shell)")
+
+    if want("dudi"):
+        # The cadastral service's owners-page scan against Python's html.parser.
+        r = subprocess.run([os.path.join(bench, "bench_dudi")], capture_output=True, text=True, env=own_root("dudi"))
+        a = re.search(r"^owners page (\d+) bytes, (\d+) rows$", r.stdout, re.M)
+        b = re.search(r"^  row and cell scan : +([0-9.]+) ms$", r.stdout, re.M)
+        c = re.search(r"^  html.parser +: +([0-9.]+) ms", r.stdout, re.M)
+        same = re.search(r"^  same lines +: yes$", r.stdout, re.M)
+        if a and b and c:
+            row("owners-page scan, %.1f MB, %s rows%s" % (int(a.group(1)) / 1e6, format(int(a.group(2)), ","),
+                                                         "" if same else ", lines DIFFER"),
+                ms(float(b.group(1))), ms(float(c.group(1))) + " html.parser", ratio(float(b.group(1)), float(c.group(1))))
+        else:
+            missing("owners-page scan", "bench_dudi failed")
+
+    if want("portail"):
+        # The surveyors' portal exchange against plain libcurl and curl.
+        r = subprocess.run([os.path.join(bench, "bench_portail")], capture_output=True, text=True, env=own_root("portail"))
+        n = re.search(r"^batch: (\d+) affairs sent.*?(MISMATCH)?$", r.stdout, re.M)
+        m = re.search(r"^batch: ours ([0-9.]+) s, plain libcurl ([0-9.]+) s", r.stdout, re.M)
+        if n and m:
+            row("portal batch, %s affairs%s" % (n.group(1), ", request count MISMATCH" if n.group(2) else ""),
+                ms(float(m.group(1)) * 1000), ms(float(m.group(2)) * 1000) + " plain libcurl",
+                ratio(float(m.group(1)), float(m.group(2))))
+        else:
+            missing("portal batch", "bench_portail failed")
+        m = re.search(r"^download: (\d+) bytes; ours ([0-9.]+) s, curl -s -o ([0-9.]+) s", r.stdout, re.M)
+        if m:
+            row("portal download, %s bytes" % format(int(m.group(1)), ","), ms(float(m.group(2)) * 1000),
+                ms(float(m.group(3)) * 1000) + " curl -s -o", ratio(float(m.group(2)), float(m.group(3))))
+        m = re.search(r"^requests: (\d+) GETs; ours ([0-9.]+) s, plain libcurl ([0-9.]+) s", r.stdout, re.M)
+        if m:
+            row("portal, %s small GETs" % format(int(m.group(1)), ","), ms(float(m.group(2)) * 1000),
+                ms(float(m.group(3)) * 1000) + " plain libcurl", ratio(float(m.group(2)), float(m.group(3))))
 
     if want("web"):
         # The web layer against a plain DevTools client over the same pipe.

@@ -225,7 +225,7 @@ const struct {
     {"CSTR", "tavik_cstr"},   {"NOW", "tavik_now"},       {"DATE", "tavik_date"},
     {"LEFT", "tavik_left"},   {"RIGHT", "tavik_right"},   {"MID", "substr"},
     {"UCASE", "tavik_ucase"}, {"LCASE", "tavik_lcase"},   {"LEN", "length"},
-    {"INT", "tavik_int"},
+    {"INT", "tavik_int"},     {"ISNUMERIC", "tavik_isnumeric"},
 };
 
 // The rules that apply token by token, anywhere in a statement.

@@ -9,7 +9,9 @@
 //   TOP n                   LIMIT n at the end of that SELECT
 //   DISTINCTROW             dropped
 //   IIf IsNull Val CInt CLng CDbl CStr Now Date Left Right Mid UCase LCase
-//   Len Int                 functions of our own (registered by the engine)
+//   Len Int IsNumeric       functions of our own (registered by the engine;
+//                           IsNumeric: -1 for a number or a text that reads
+//                           wholly as one, 0 otherwise, Null included)
 //   LIKE                    the engine's own like(): * and % any run, ? and
 //                           _ one character, # one digit, [abc] [a-z] [!a]
 //                           classes, without regard to case (an ESCAPE

@@ -76,6 +76,19 @@ void isNull(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? -1 : 0);
 }
 
+void isNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    double d = 0;
+    bool oui = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: oui = true; break;
+    case SQLITE_TEXT: oui = parseNumber(textArg(argv[0]), d); break;
+    default: break;
+    }
+    sqlite3_result_int(ctx, oui ? -1 : 0);
+}
+
 // Val: the leading number of a text, blanks inside skipped; 0 when none.
 double valOf(sqlite3_value* v)
 {
@@ -222,6 +235,7 @@ void registerFunctions(sqlite3* db)
         {"tavik_ucase", 1, changeCase, &yes, kPure},
         {"tavik_lcase", 1, changeCase, nullptr, kPure},
         {"tavik_int", 1, intPart, nullptr, kPure},
+        {"tavik_isnumeric", 1, isNumeric, nullptr, kPure},
     };
     for (const Fn& f : fns) sqlite3_create_function(db, f.name, f.args, f.flags, f.data, f.fn, nullptr, nullptr);
 }

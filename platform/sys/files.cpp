@@ -711,7 +711,7 @@ bool File::open(std::string_view path, unsigned flags)
     if (flags & Truncate) f |= O_TRUNC;
     if (flags & Append) f |= O_APPEND;
     if (flags & Exclusive) f |= O_EXCL;
-    fd_ = detail::openRegular(host, f, 0666);
+    fd_ = detail::openRegular(host, f, (flags & Private) ? 0600 : 0666);
     return fd_ >= 0;
 }
 

@@ -181,7 +181,8 @@ public:
         Create = 4,     // create when missing
         Truncate = 8,   // empty it on opening
         Append = 16,    // every write goes to the end
-        Exclusive = 32  // with Create: fail when it exists
+        Exclusive = 32,  // with Create: fail when it exists
+        Private = 64     // with Create: a new file readable and writable by its owner only
     };
 
     File() = default;

@@ -1,9 +1,11 @@
-# python3 samples/office/fabrique_bases.py samples/TAVIK_32
+# /usr/bin/python3 samples/office/fabrique_bases.py samples/TAVIK_32
 """Makes the sample office databases under the given installation folder:
 GESULME/datas.mdb (the office database at schema version 0: no version
 row, none of the columns the upgrades add), GESULME/cadastre.mdb (parcel
-centroids and section extents) and ACCESS/Remembrement.mdb (the reference
-land-consolidation database with its CHANTIER table).
+centroids and section extents), ACCESS/Remembrement.mdb (the reference
+land-consolidation database: its CHANTIER table, and the empty tables the
+parcel export fills and the Géofoncier export reads) and ACCESS/DUDI/DUDI.XLS
+(the parcel export's workbook template, made with openpyxl).
 
 The files are SQLite databases written as the suite's database layer writes
 them: text columns TEXT(n) or LONGTEXT with the collation TAVIK (registered
@@ -184,8 +186,54 @@ def remembrement(chemin):
         ("jdatart", "", "Date de l'arrêté"),
         ("pvdatclo", "", "Date de clôture du procès-verbal"),
     ])
+    table(c, "COMMUNES", [("CIndex", "LONG"), ("Ccodep", t(2)), ("Ccocom", t(3)), ("CCommune", t(50)),
+                          ("CDépartement", t(50))])
+    table(c, "PApport", [("AIndex", COUNTER), ("ACommune", "LONG"), ("ASect", t(10)), ("ANParc", t(10)),
+                         ("ASurfCad", "DOUBLE"), ("ANoVoie", t(10)), ("ALieudit", "LONG"), ("AFolio", t(10)),
+                         ("AXyCentro", t(50))])
+    table(c, "PNouvelles", [("NIndex", COUNTER), ("NCommune", "LONG"), ("NSect", t(10)), ("NNParc", t(10)),
+                            ("NSurf", "DOUBLE"), ("NFolio", t(10)), ("NXyCentro", t(50))])
+    table(c, "LIEUDITS", [("LIndex", COUNTER), ("LCommune", "LONG"), ("LNom", t(100))])
+    table(c, "ZEVPapport", [("ZANo", "LONG"), ("ZANat", t(20)), ("ZASurf", "DOUBLE")])
+    table(c, "Personnes", [("PIndex", COUNTER), ("PTitre", t(10)), ("PNom", t(100)), ("Pprenom", t(50)),
+                           ("PAutrePr", t(100)), ("PDnais", "DATETIME"), ("PSIREN", t(20)), ("PDepNais", t(5)),
+                           ("Plnais", t(100)), ("PCNom", t(100)), ("PCprenoms", t(100)), ("PNomUsage", t(100)),
+                           ("PPrenomUsage", t(50)), ("PADres1", t(100)), ("PADres2", t(100)), ("PADresv", t(100)),
+                           ("PADresCp", t(10))])
+    table(c, "FOLIOS", [("FOLIO", t(6)), ("FPersonne", "LONG"), ("FNoOrdre", "LONG"), ("FDroitReel", t(2)),
+                        ("FCodeDem", t(2))])
+    table(c, "COMPTES", [("CFOLIO", t(6)), ("NomCourt", t(100))])
     c.commit()
     c.close()
+
+
+# The workbook template of the parcel export: one sheet per table, a header
+# row of column names and no data row.
+DUDI = [
+    ("PARAM", ["CLE", "VALEUR"]),
+    ("PARCELLES", ["ACleParc", "AGEOF", "AINSEE", "ASect", "ANParc", "ASurfCad", "ANat", "Alieudit", "ASELECT"]),
+    ("LOTS", ["LCleParc", "LCleLot", "LNoLot", "LInfosLot", "LTantieme", "LNTantieme", "LNomProp", "LSELECT"]),
+    ("PERSONNES", ["PIndex", "PTitre", "PNom", "Pprenom", "PAutrePrenom", "PDnais", "PDepNais", "Plnais", "PCNom",
+                   "PCprenom", "PMmeMr", "PNomUsage", "PPrenomUsage", "PADres1", "PADres2", "PADresCp", "PSELECT"]),
+    ("REL_PERS", ["RCleParc", "RPIndex", "RSelect", "RDroit"]),
+    ("ILOT_PERS", ["ICleLot", "IPIndex", "ISelect", "IDroit"]),
+]
+
+
+def dudi(chemin):
+    """DUDI.XLS, written by openpyxl (an OOXML workbook under the name the
+    suite looks for; the workbook back end goes by the content)."""
+    import openpyxl
+    from openpyxl.styles import Font
+    os.makedirs(os.path.dirname(chemin), exist_ok=True)
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for nom, colonnes in DUDI:
+        ws = wb.create_sheet(nom)
+        ws.append(colonnes)
+        for cellule in ws[1]:
+            cellule.font = Font(bold=True)
+    wb.save(chemin)
 
 
 if __name__ == "__main__":
@@ -193,3 +241,4 @@ if __name__ == "__main__":
     bureau(os.path.join(racine, "GESULME", "datas.mdb"))
     cadastre(os.path.join(racine, "GESULME", "cadastre.mdb"))
     remembrement(os.path.join(racine, "ACCESS", "Remembrement.mdb"))
+    dudi(os.path.join(racine, "ACCESS", "DUDI", "DUDI.XLS"))

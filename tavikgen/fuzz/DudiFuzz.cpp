@@ -1,7 +1,7 @@
 // Fuzzes the cadastral web service's texts as they come from the service:
 // the first byte picks the work, the rest is the text.
 //   0: Depack of a record line (a refused line leaves the fields as they
-//      were);
+//      were), then the fields of an owner line in both forms;
 //   1: the row and cell scan of the parcel row, the unit table and the
 //      owners page, and the unit keys of the unit lines;
 //   2: the name splitter, both first-name styles.
@@ -11,7 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "fundal/console/console.h"
 #include "tavikgen/parcelles/DudiTextes.h"
+
+// The number helpers' only use of the console, which this target has not.
+int mprintf(const char*, ...)
+{
+    return 0;
+}
 
 namespace {
 
@@ -39,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sorte < 0 || sorte > 4) std::abort();
         if (sorte == 0 && (d.m_Insee != "avant" || d.m_Nom != "avant" || d.m_CleLot != "avant")) std::abort();
         if (sorte == 1 && (d.m_Insee.size() > 5 || d.m_CleParc.rfind(d.m_Insee, 0) != 0)) std::abort();
+        // An owner's fields, in both forms: the address parts come from the address.
+        if (sorte == 2 || sorte == 4)
+            for (bool remembrement : {false, true}) {
+                const DudiPersonne p = DudiFaitPersonne(d, remembrement);
+                if (p.adresse1.size() + p.adresse2.size() + p.adresseCp.size() + p.ville.size() > d.m_Adresse.size())
+                    std::abort();
+                if ((!remembrement && !p.ville.empty()) || (!p.siren.empty() && p.titre != "*")) std::abort();
+            }
         break;
     }
     case 1: {

@@ -314,6 +314,7 @@ int CDialCentros::UpdateDialog(const char* affaire, int flags)
     const bool premier = m_Liste.columnCount() < 2;
     m_Liste.SetRecordSet(&m_Rs);
     if (premier) {
+        m_Liste.SetItemHeight(18);
         m_Liste.SetColumns();
         m_Liste.setColumnWidth(2, 0);
         m_Liste.setColumnWidth(3, 0);

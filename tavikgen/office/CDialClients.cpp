@@ -273,7 +273,7 @@ void CDialClients::MajInfo(int adrNo, int persNo)
 
 int CDialClients::ModifEnCoursOk()
 {
-    if (!isWindow() || !m_Accepte) return 0;
+    if (!isWindow()) return 0;
     if (m_EtatEdition != 0) return 1;
     if (trim(itemText(IDC_CLI_NOM)).empty()) return 1;
     int changes = 0;

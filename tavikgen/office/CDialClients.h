@@ -13,7 +13,6 @@
 //   has no number ("$NEW$"), so that no party is stored under "$NEW$".
 //   Deleting asks "Voulez vous EFFACER le CLIENT : '<NOM>'".
 //   Read-only connection: "NOUVEAU" disabled, edits never enable a save.
-//   m_Accepte (of the page frame) at 0 makes ModifEnCoursOk refuse.
 // Threads: the office window's thread.
 #pragma once
 

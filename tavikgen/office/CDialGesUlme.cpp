@@ -149,11 +149,8 @@ CDialGesUlme::CDialGesUlme(CWnd* parent) : CDialog(modele(), parent ? parent->hw
     handleCommand(ID_AUTRE_DATABASE, 0, [this] { OnAutredatabase(); });
     // The conversions and exchanges of the other office operations.
     handleCommand(ID_GESULME_LAMBERT93, 0, [this] { OnGesulmeLambert93(); });
-    for (const auto& [id, nom] : {std::pair{ID_CORELLE_EDIGEO, "onCorelleCentrosAvecEdigeo"},
-                                  std::pair{ID_AMENAGE_GEOFONCIER, "OnAmenageAccessExportGeoFoncier"}}) {
-        const std::string n = nom;
-        handleCommand(id, 0, [n] { mprintf("\nGESULME : %s non disponible", n.c_str()); });
-    }
+    handleCommand(ID_CORELLE_EDIGEO, 0, [this] { onCorelleCentrosAvecEdigeo(); });
+    handleCommand(ID_AMENAGE_GEOFONCIER, 0, [this] { OnAmenageAccessExportGeoFoncier(); });
     handleCommand(ID_EXPORT_GEOFONCIER, 0, [this] { OnAffaireExportVersGeoFoncier(); });
     handleCommand(ID_AFFAIRE_EXPLORER, 0, [this] { OnAffaireExplorerledossier(); });
     handleCommand(ID_AFFAIRE_BILAN, 0, [this] { OnAffaireVoirBilanAffaire(); });

@@ -115,6 +115,19 @@ public:
     void OnAffaireExportVersGeoFoncier();
     // Converts the office and cadastre databases to Lambert 93 (Lambert93.h).
     void OnGesulmeLambert93();
+    // Sends a land-consolidation file to the portal (Geofoncier.cpp): one
+    // dossier per commune (COMMUNES, Ccodep + Ccocom of 5 characters) and
+    // kind chosen (PApport, then PNouvelles), "<number>_R%03d" with the
+    // three-digit counter of EnvoiDossier for the second; the outline is
+    // the box of the centres read, none when no centre was read.
+    void OnAmenageAccessExportGeoFoncier();
+    // Fills missing parcel centres from CentroidesEdigeo
+    // (CorrelationEdigeo.cpp): the standard query, or a stored query or
+    // table named by the user (a name the database does not hold is
+    // refused as a failed opening); the affairs concerned stamped once
+    // (DAT_AURIGE), their reference bound. Rows of a query that cannot be
+    // written (a join) are written on GPARCELLES by their INDEX.
+    void onCorelleCentrosAvecEdigeo();
     // The current affair stamped as modified now: 1, else 0.
     int UpdateDAT_DERMOU();
 

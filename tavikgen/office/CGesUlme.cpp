@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fundal/console/console.h"
-#include "fundal/geodesy/CtesProj.h"
 #include "fundal/settings/settings.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
@@ -21,7 +20,6 @@
 #include "tavikgen/office/FormesCarte.h"
 #include "tavikgen/office/GesUlme.h"
 #include "widgal/chantier/Cchantier.h"
-#include "widgal/mfc/CComboBox.h"
 
 int CGesUlme::m_InitGeoPortail = 3;
 int CGesUlme::m_InitGeoFoncier = 3;
@@ -320,12 +318,7 @@ CString CDialGesUlme::GesulmeCmde(const char* commande, const char* argument)
                     }
                 }
             } else if (m_DialParcelles.isWindow()) {
-                CComboBox projection;
-                if (projection.subclass(m_DialParcelles.item(IDC_PAR_PROJECTION))) {
-                    projection.ResetContent();
-                    projection.SetCurSel(projection.AddString(CtesProj::g_PROJDefGesulme));
-                    projection.unsubclass();
-                }
+                m_DialParcelles.ProjectionParDefaut();
                 m_DialParcelles.setItemInt(IDC_PAR_X, x);
                 m_DialParcelles.setItemInt(IDC_PAR_Y, y);
                 m_DialParcelles.setItemInt(IDC_PAR_RAYON, r);

@@ -1,6 +1,7 @@
 #include "tavikgen/office/Geofoncier.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 
 #include "fundal/console/console.h"
 #include "fundal/state/FundalSeg.h"
@@ -21,12 +23,17 @@
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
 #include "tavikgen/adresses/CPassword.h"
+#include "tavikgen/chantier/CDchantier.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GeofTextes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/office/TexteWeb.h"
+#include "widgal/chantier/CDialProjections.h"
+#include "widgal/chantier/Cchantier.h"
+#include "widgal/db/Database.h"
 #include "widgal/dbwidgets/CDialEditBox.h"
+#include "widgal/dbwidgets/CMyFileDialog.h"
 
 namespace {
 
@@ -971,3 +978,217 @@ bool geofIdentifiants(std::string& nom, std::string& motDePasse)
 }  // namespace
 
 void InstalleConnexionGeofoncier() { g_GeofConnexion = {&geofLogin, &geofIdentifiants}; }
+
+// ------------------------------------------------------------ a land-consolidation file
+
+namespace {
+
+// A chantier row's value (NOM = nom); false when the row is missing.
+bool valeurChantier(const _ConnectionPtr& base, const char* nom, std::string& valeur)
+{
+    MyRecordsetPtr r;
+    valeur.clear();
+    if (r.Open("SELECT * FROM CHANTIER WHERE NOM=?;", base, db::adCmdText, db::adOpenStatic, db::adLockReadOnly,
+               {db::Value(nom)}) != 0 ||
+        r.Eof())
+        return false;
+    r.GetValue("VALEUR", valeur);
+    return true;
+}
+
+// Day, month and year at positions 0, 3 and 6 of the text, when they make
+// a date from 1900 on.
+bool dateValide(const std::string& t, int& jour, int& mois, int& an)
+{
+    auto nombre = [&](std::size_t p) { return p < t.size() ? std::atoi(t.c_str() + p) : 0; };
+    jour = nombre(0), mois = nombre(3), an = nombre(6);
+    if (an < 1900 || mois < 1 || mois > 12 || jour < 1) return false;
+    using namespace std::chrono;
+    return year_month_day(year{an} / month{static_cast<unsigned>(mois)} / day{static_cast<unsigned>(jour)}).ok();
+}
+
+// "x,y" as two reals written with a point; -1, -1 when it does not read.
+void litCentre(const std::string& t, double& x, double& y)
+{
+    x = y = -1;
+    const std::size_t v = t.find(',');
+    if (v == std::string::npos) return;
+    double a = 0, b = 0;
+    const std::string sa = trim(t.substr(0, v)), sb = trim(t.substr(v + 1));
+    const auto ra = std::from_chars(sa.data(), sa.data() + sa.size(), a);
+    const auto rb = std::from_chars(sb.data(), sb.data() + sb.size(), b);
+    if (ra.ec != std::errc() || rb.ec != std::errc() || sa.empty() || sb.empty()) return;
+    x = a, y = b;
+}
+
+}  // namespace
+
+void CDialGesUlme::OnAmenageAccessExportGeoFoncier()
+{
+    // 1.
+    GeofConnexion c(1);
+    if (!c.m_hConnect) return;
+    // 2.
+    Cchantier cht;
+    std::string chemin, titre, service;
+    CtesProj* source = nullptr;
+    if (CDchantier::Dial_cht(&cht, 1, "Nom du Chantier concerné", nullptr) == ui::IDOK) {
+        chemin = cht.m_Fichiers;
+        titre = cht.m_Titre;
+        service = cht.m_Service;
+        if (!cht.m_Projection.empty()) source = CtesProj::GetProjection(cht.m_Projection.c_str());
+    }
+    // 3.
+    CMyFileDialog f(1, "MDB", chemin.c_str(), OFN_HIDEREADONLY, "Fichier ACCESS|*.MDB|Tous|*.*||", this);
+    if (f.DoModal() != ui::IDOK) return;
+    chemin = f.GetPathName();
+    // 4.
+    Database database;
+    _ConnectionPtr base = database.OpenDB(chemin.c_str(), 0, db::adUseClient);
+    if (!base || !(base->state() & db::adStateOpen)) {
+        sys::messageBox(hwnd(), "Problème sur l'ouverture du fichier de base de donnée", "GEOFONCIER", sys::MB_OK);
+        return;
+    }
+    struct Fermeture {
+        _ConnectionPtr b;
+        ~Fermeture() { b->close(); }
+    } fermeture{base};
+    // 5.
+    if (titre.empty()) {
+        std::string commune;
+        titre = "Amenagement Foncier commune de :";
+        if (valeurChantier(base, "CommuneChantier", commune)) titre += commune;
+    }
+    // 6.
+    while (!service.empty() && (service.back() == '\\' || service.back() == '/')) service.pop_back();
+    std::string numero = service.substr(service.find_last_of("\\/:") == std::string::npos
+                                            ? 0
+                                            : service.find_last_of("\\/:") + 1);
+    if (numero.empty()) numero = DOS::GetPName(chemin.c_str(), "N");
+    numero = numero.substr(0, 6);
+    // 7.
+    EditStringBox(titre, 0, "Titre du dossier pour Geofoncier", 0, nullptr, nullptr, this);
+    EditStringBox(numero, 0, "No de Dossier Geofoncier", 0, nullptr, nullptr, this);
+    // 8.
+    if (!source) {
+        CDialProjections p(this);
+        if (p.Choose(1) != ui::IDOK || !p.m_pProjOrigine) return;
+        source = p.m_pProjOrigine;
+    }
+    // 9.
+    std::string date;
+    if (!valeurChantier(base, "pvdatclo", date)) valeurChantier(base, "jdatart", date);
+    if (date.empty() || std::atoi(date.c_str()) <= 0) date = horodatage("%d/%m/%Y");
+    int jour = 0, mois = 0, an = 0;
+    for (;;) {
+        if (EditStringBox(date, 0, "Date DOSSIER pour Geofoncier", 0, nullptr, nullptr, this) == 0) return;
+        if (dateValide(date, jour, mois, an)) break;
+    }
+    char iso[32];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", an, mois, jour);
+    // 10.
+    const bool anciennes = sys::messageBox(hwnd(), "Envoyer les parcelles Anciennes ", "GEOFONCIER",
+                                           sys::MB_YESNO | sys::MB_DEFBUTTON2) == sys::IDYES;
+    const bool nouvelles =
+        sys::messageBox(hwnd(), "Envoyer les parcelles Nouvelles ", "GEOFONCIER", sys::MB_YESNO) == sys::IDYES;
+    // 11.
+    m_GeomCreateur.clear();
+    {
+        MyRecordsetPtr r;
+        if (r.Open("SELECT * FROM CHANTIER WHERE NOM='enr_ge_createur' OR NOM='NoGEOFONCIER';", base, db::adCmdText,
+                   db::adOpenStatic, db::adLockReadOnly) == 0 &&
+            !r.Eof())
+            r.GetValue("VALEUR", m_GeomCreateur);
+    }
+    // 12.
+    mprintf("$G$");
+    MyRecordsetPtr communes;
+    if (communes.Open("SELECT * FROM COMMUNES ORDER BY Cindex;", base, db::adCmdText, db::adOpenStatic,
+                      db::adLockReadOnly) != 0)
+        return;
+    for (; !communes.Eof(); communes.MoveNext()) {
+        int index = 0;
+        CString dep, com;
+        communes.GetValue("CIndex", index);
+        communes.GetValue("Ccodep", dep);
+        communes.GetValue("Ccocom", com);
+        // 12.1
+        std::string champs = kGeofDossiers;
+        c.RequeteDossiers(champs, 15);
+        ajouteChamp(champs, "enr_date_dossier", iso);
+        ajouteChamp(champs, "enr_visible", "true");
+        // 12.2
+        const std::string insee = dep + com;
+        if (insee.size() != 5) {
+            mprintf("\nNo Insee ERRONNE (No Commune:%d)", index);
+            continue;
+        }
+        // 12.3
+        ajouteChamp(champs, "enr_memo", "<![CDATA[" + titre + "]]>");
+        ajouteChamp(champs, "op_code", "Ca");
+        char reference[64];
+        std::snprintf(reference, sizeof reference, "%s_R%03d", numero.c_str(), index);
+        int compteur = 0;
+        std::string cadastre;
+        std::int32_t xmin = 2147483647, ymin = 2147483647, xmax = -1879048193, ymax = -1879048193;
+        // 12.4
+        for (int sorte = 0; sorte < 2; ++sorte) {
+            if (!(sorte == 0 ? anciennes : nouvelles)) continue;
+            const bool a = sorte == 0;
+            // 12.5
+            m_GeofError.clear();
+            MyRecordsetPtr p;
+            std::unique_ptr<TablePoints> table;
+            if (p.Open(a ? "SELECT * FROM PApport WHERE ACommune=? ORDER BY ASect,ANParc;"
+                         : "SELECT * FROM PNouvelles WHERE NCommune=? ORDER BY NSect,NNParc;",
+                       base, db::adCmdText, db::adOpenStatic, db::adLockReadOnly, {db::Value(index)}) == 0) {
+                table = std::make_unique<TablePoints>(NouvelleTablePoints(std::max(0, p.GetRecordCount())));
+                for (; !p.Eof(); p.MoveNext()) {
+                    CString no, section, prefixe = "000", xy;
+                    p.GetValue(a ? "ANParc" : "NNParc", no);
+                    p.GetValue(a ? "ASect" : "NSect", section);
+                    p.GetValue(a ? "AXyCentro" : "NXyCentro", xy);
+                    if (!section.empty()) RegleSection(section, prefixe);
+                    if (!no.empty() && std::atoi(no.c_str()) > 0) {
+                        const std::string entree = prefixe + "," + section + "," + no + ";";
+                        if ((";" + cadastre).find(";" + entree) == std::string::npos) cadastre += entree;
+                    }
+                    if (xy.empty()) continue;
+                    double pt[3] = {0, 0, 0};
+                    litCentre(xy, pt[0], pt[1]);
+                    if (pt[1] == -1) continue;
+                    cht.Lambert(pt, source, CtesProj::g_pProjDefGesulme, nullptr);
+                    const auto x = static_cast<std::int32_t>(pt[0]), y = static_cast<std::int32_t>(pt[1]);
+                    AjoutePoint(*table, 0, x, y);
+                    xmin = std::min(xmin, x), ymin = std::min(ymin, y);
+                    xmax = std::max(xmax, x), ymax = std::max(ymax, y);
+                }
+            }
+            // 12.6: without any point there is no outline to send.
+            std::string contour;
+            if (xmin <= xmax && ymin <= ymax) {
+                char b[256];
+                std::snprintf(b, sizeof b, "POLYGON((%d %d,%d %d,%d %d,%d %d,%d %d))", xmin, ymin, xmin, ymax, xmax,
+                              ymax, xmax, ymin, xmin, ymin);
+                contour = b;
+            }
+            const int avant = compteur;
+            CString reponse;
+            EnvoiDossier(c, reponse, champs.c_str(), compteur, reference, insee.c_str(), contour.c_str(),
+                         cadastre.c_str(), table.get());
+            // 12.7, named as EnvoiDossier named it.
+            if (!m_GeofError.empty()) {
+                char b[128];
+                std::snprintf(b, sizeof b, "**** Probleme sur la Commune No %d : %s", index, insee.c_str());
+                sys::messageBox(hwnd(), b, "GEOFONCIER", sys::MB_OK);
+                sys::messageBox(hwnd(), m_GeofError, "GEOFONCIER", sys::MB_OK);
+            } else {
+                char nom[96];
+                if (avant > 0) std::snprintf(nom, sizeof nom, "%s_%03d", reference, avant);
+                else std::snprintf(nom, sizeof nom, "%s", reference);
+                sys::messageBox(hwnd(), std::string("Affaire : ") + nom + " Envoyée correctement à Géofoncier",
+                                "GEOFONCIER", sys::MB_OK);
+            }
+        }
+    }
+}

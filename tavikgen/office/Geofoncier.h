@@ -1,7 +1,8 @@
 // The exchange with the land surveyors' portal Géofoncier: the connection
 // (GeofConnexion) and its requests, and the sending of affairs as dossiers
 // (EnvoiDossier, CDialGesUlme::SendGeofoncier, ReadGeofoncier,
-// AffaireExportVersGeoFoncier in CDialGesUlme.h).
+// AffaireExportVersGeoFoncier in CDialGesUlme.h) and of a land-consolidation
+// file (CDialGesUlme::OnAmenageAccessExportGeoFoncier).
 //
 //   Settings: "GESULME" [GEOFONCIER] (L then R): HttpServeur, login, zone,
 //   enr_cab_createur, enr_cab_detenteur, enr_ge_createur, each of 4

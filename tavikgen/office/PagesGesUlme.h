@@ -1,13 +1,10 @@
-// The four record pages of the office-management window (affair, clients,
-// parcels, centroids) and its advanced search dialog, as the window uses
-// them: each page shows an affair (UpdateDialog), saves it
-// (UpdateDatabase) and says whether it may be left (ModifEnCoursOk). These
-// are the pages' frames: they carry the controls the window and the map
-// commands reach (buttons shown or hidden, the parcels page's circle
-// fields, the search dialog's coordinate fields) and record what they are
-// asked; the pages' own records come with their dialogs.
-//   Stand-in answers: m_Accepte (ModifEnCoursOk) and m_Sauve
-//   (UpdateDatabase), 1 unless set otherwise.
+// The base of the four record pages of the office-management window
+// (affair, clients, parcels, centroids), as the window uses them: each page
+// shows an affair (UpdateDialog), saves it (UpdateDatabase) and says
+// whether it may be left (ModifEnCoursOk); the base keeps the last affair
+// asked and whether it was shown. The control ids the window and the map
+// commands reach (the parcels page's circle fields) are here. The window's
+// advanced search dialog is CGesUlmeRecherche.h.
 // Threads: the user-interface thread.
 #pragma once
 
@@ -19,14 +16,11 @@
 
 class CDialGesUlme;
 
-constexpr int IDD_PAGE_AFFAIRE = 146, IDD_PAGE_CLIENTS = 147, IDD_PAGE_PARCELLES = 152, IDD_PAGE_CENTROS = 153,
-              IDD_RECHERCHE = 141;
+constexpr int IDD_PAGE_AFFAIRE = 146, IDD_PAGE_CLIENTS = 147, IDD_PAGE_PARCELLES = 152, IDD_PAGE_CENTROS = 153;
 // The affair page's folder field.
 constexpr int IDC_AFF_DOSSIER = 1053;
 // The parcels page's circle: projection combo, x, y, radius.
 constexpr int IDC_PAR_PROJECTION = 1125, IDC_PAR_X = 1126, IDC_PAR_Y = 1127, IDC_PAR_RAYON = 1128;
-// The search dialog's point (1153, 1154) and circle (1073-1075).
-constexpr int IDC_RECH_PX = 1153, IDC_RECH_PY = 1154, IDC_RECH_CX = 1073, IDC_RECH_CY = 1074, IDC_RECH_RAYON = 1075;
 
 class TAVIKGEN_API CPageGesUlme : public CDialog {
 public:
@@ -44,8 +38,6 @@ public:
 
     CDialGesUlme* m_pDialGesUlme = nullptr;
     int m_nCurItem = -1;  // the page's current row
-    int m_Accepte = 1;
-    int m_Sauve = 1;
     // What was asked: the last affair shown and whether visible, the count
     // of initialisations.
     CString m_AffaireVue;
@@ -54,16 +46,6 @@ public:
     std::string_view typeName() const override { return "CPageGesUlme"; }
 };
 
-// The advanced search dialog (template 141): its result is a filter text.
-class TAVIKGEN_API CGesUlmeRecherche : public CDialog {
-public:
-    explicit CGesUlmeRecherche(CDialGesUlme* owner);
-    void onOK() override;
-    void onCancel() override;
-    std::string_view typeName() const override { return "CGesUlmeRecherche"; }
-    CDialGesUlme* m_pDialGesUlme = nullptr;
-    CString m_Resultat;  // the filter found (" WHERE ...")
-};
-
-// The parcels page has a file of its own.
+// The parcels page and the search dialog have files of their own.
+#include "tavikgen/office/CGesUlmeRecherche.h"
 #include "tavikgen/parcelles/CDialParcelles.h"

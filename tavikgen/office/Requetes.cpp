@@ -1,9 +1,12 @@
 #include "tavikgen/office/Requetes.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "fundal/strings/STR.h"
+#include "platform/db/Dialect.h"
+#include "platform/sys/encoding.h"
 #include "tavikgen/office/GesUlme.h"
 #include "widgal/db/MyRecordsetPtr.h"
 
@@ -98,9 +101,14 @@ const char* GetSqlFiltre(const char* text, const char* field, int kind, int flag
 
 int RemplirCombo(CComboBox* combo, const char* query, int columns)
 {
+    return RemplirCombo(combo, query, columns, {});
+}
+
+int RemplirCombo(CComboBox* combo, const char* query, int columns, const std::vector<db::Value>& values)
+{
     if (!combo) return -1;
     MyRecordsetPtr rs;
-    if (rs.Open(query, g_pConnGesUlme, db::adCmdText, db::adOpenStatic, db::adLockReadOnly) != 0) return -1;
+    if (rs.Open(query, g_pConnGesUlme, db::adCmdText, db::adOpenStatic, db::adLockReadOnly, values) != 0) return -1;
     combo->ResetContent();
     int n = 0;
     for (; !rs.Eof(); rs.MoveNext(), ++n) {
@@ -148,6 +156,39 @@ int GetNoProjection(int x, int y)
     if (y >= 6000001 && y < 7000000) return 6;
     if (y >= 1500001 && y <= 2999999) return 5;
     return 99;
+}
+
+int TableOuRequete(const _ConnectionPtr& connexion, const char* nom)
+{
+    if (!connexion || !nom || !*nom) return 0;
+    try {
+        db::Recordset rs = connexion->openSchema(db::adSchemaTables);
+        for (; !rs.eof(); rs.moveNext()) {
+            std::string n, type;
+            db::toText(rs.field("TABLE_NAME").value(), db::adVarWChar, n);
+            db::toText(rs.field("TABLE_TYPE").value(), db::adVarWChar, type);
+            if (!sys::equalsNoCase(n, nom)) continue;
+            if (type == "TABLE") return 1;
+            if (type == "VIEW") return 2;
+        }
+    } catch (const db::Error&) {
+    }
+    return 0;
+}
+
+bool UneSelection(const char* sql)
+{
+    if (!sql) return false;
+    try {
+        const auto instructions = db::dialect::translate(sql);
+        if (instructions.size() != 1 || instructions[0].kind != db::dialect::Statement::Plain) return false;
+        const std::string& t = instructions[0].sql;
+        std::size_t i = t.find_first_not_of(" \t\r\n(");
+        return i != std::string::npos && t.size() >= i + 6 && sys::equalsNoCase(t.substr(i, 6), "SELECT") &&
+               (t.size() == i + 6 || !std::isalnum(static_cast<unsigned char>(t[i + 6])));
+    } catch (const db::Error&) {
+        return false;
+    }
 }
 
 CString& TexteRessource(CString& out, const char* name, const char* type, HINSTANCE module)

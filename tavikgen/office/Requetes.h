@@ -21,7 +21,8 @@
 //   The result lives in a text of the library until the next call.
 //   RemplirCombo: the rows of a query on the office connection, field 0 and
 //   " |" + each next field up to columns; the number of rows, -1 when the
-//   query fails (the combo then unchanged).
+//   query fails (the combo then unchanged). With values, the query's '?'
+//   take them in order, bound.
 //   NomCommune: the commune (GCommunes.VAL_ALP) whose TCOM_INSEE is the
 //   code's first five characters and the department (GPARAM "DE" whose
 //   NUM_PAR is the code's first two characters as a number; 0 when they are
@@ -32,18 +33,30 @@
 //   GetNoProjection (x, y in metres): 99 for x of 1000000 or more, 0 for
 //   (0, 0), 6 for 6000001 <= y < 7000000 (Lambert 93), 5 for
 //   1500001 <= y <= 2999999 (Lambert II extended), else 99.
+//   TableOuRequete: 1 when the connection holds a table of that name, 2 a
+//   stored query, 0 neither or when the schema cannot be read (names
+//   compare without regard to case).
+//   UneSelection: true when the text is one statement of the dialect and a
+//   SELECT (so a recordset on it only reads).
 //   TexteRessource: the bytes of a resource of the module (null: the
 //   module current for the framework, ModuleState.h), trimmed of blanks at
 //   both ends; empty when there is none. Returns out.
 #pragma once
 
+#include <vector>
+
+#include "platform/db/Value.h"
 #include "tavikgen/api.h"
+#include "widgal/db/adotypes.h"
 #include "widgal/mfc/CComboBox.h"
 #include "widgal/mfc/ModuleState.h"
 #include "widgal/mfc/afxtypes.h"
 
 TAVIKGEN_API const char* GetSqlFiltre(const char* text, const char* field, int kind, int flags);
 TAVIKGEN_API int RemplirCombo(CComboBox* combo, const char* query, int columns);
+TAVIKGEN_API int RemplirCombo(CComboBox* combo, const char* query, int columns, const std::vector<db::Value>& values);
 TAVIKGEN_API int NomCommune(const char* code, CString* commune, CString* departement);
 TAVIKGEN_API int GetNoProjection(int x, int y);
+TAVIKGEN_API int TableOuRequete(const _ConnectionPtr& connexion, const char* nom);
+TAVIKGEN_API bool UneSelection(const char* sql);
 TAVIKGEN_API CString& TexteRessource(CString& out, const char* name, const char* type, HINSTANCE module);

@@ -84,6 +84,11 @@ void remplaceTout(std::string& s, const std::string& de, const std::string& par)
     for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
 }
 
+std::string derniers(const std::string& s, std::size_t n)
+{
+    return s.size() <= n ? s : s.substr(s.size() - n);
+}
+
 std::string aide(int id, const std::string& ref)
 {
     switch (id) {
@@ -259,11 +264,30 @@ int CAdoListParcelles::Commande(int command)
     }
     case ID_PAR_EXCEL:
     case ID_PAR_EXCEL_COMPLET:
-    case ID_PAR_ACCESS:
-        // The workbook and the land-consolidation exports come with their
-        // own part of the library.
-        mprintf("\n Exportation des parcelles non disponible dans cette version");
+    case ID_PAR_ACCESS: {
+        CStringArray cles;
+        for (int r : rangs) {
+            if (MoveRecordset(r) < 0) continue;
+            CString insee, section, numero;
+            int geof = 0;
+            m_pRecordset->GetValue("TCOM_INSEE", insee);
+            m_pRecordset->GetValue("PSECTION", section);
+            m_pRecordset->GetValue("NUM_PAR", numero);
+            m_pRecordset->GetValue("GEOF", geof);
+            const int marque = geof == 0 ? 0 : r == m_nCurItem ? 3 : 1;
+            cles.push_back(derniers("000000" + insee, 5) + derniers("000000" + section, 5) +
+                           derniers("000000" + numero, 4) + std::to_string(marque));
+        }
+        CDudi* dudi = CDudi::CreateCDudi(0, -1);
+        if (!dudi) return 0;
+        mprintf("$G$");
+        mcls();
+        if (command == ID_PAR_ACCESS) dudi->UpdateAccess(cles, m_pPage->m_RefArc.c_str(), 3, 3, nullptr);
+        else dudi->UpdateExcel(cles, m_pPage->m_RefArc.c_str(), 3, command == ID_PAR_EXCEL ? 3 : 15);
+        delete dudi;
+        m_pPage->UpdateDialog(m_pPage->m_RefArc.c_str(), 0);
         break;
+    }
     default:
         break;
     }
@@ -365,7 +389,7 @@ int CDialParcelles::Initialise()
         m_ComboVoie.SetColumLink("ABR", "ABR");
     }
     m_ComboVoie.LoadHeadFromReg("ZiruziAdoComboVoie", -1);
-    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+    ProjectionParDefaut();
     m_ComboProj.send(CB_SETDROPPEDWIDTH, 300);
     return 1;
 }
@@ -544,7 +568,7 @@ void CDialParcelles::ChargeRangee()
     const int code = GetNoProjection(std::atoi(itemText(IDC_PAR_X).c_str()), std::atoi(itemText(IDC_PAR_Y).c_str()));
     // The combo's entries are the projections' full names: the short name
     // of the code selects by its start.
-    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+    ProjectionParDefaut();
     if (code != 0) m_ComboProj.SelectString(-1, Cchantier::GetNomProj(code));
     AfficheCommune();
     m_nEtat = 0;
@@ -597,7 +621,7 @@ int CDialParcelles::UpdateDatabase()
         if (c.Lambert(p, CtesProj::GetProjection(proj.c_str()), CtesProj::g_pProjDefGesulme, nullptr)) {
             setItemText(IDC_PAR_X, std::to_string(static_cast<long>(p[0])));
             setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(p[1])));
-            Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+            ProjectionParDefaut();
         }
     }
     // Lists and ranges.
@@ -755,7 +779,7 @@ int CDialParcelles::ChercheCentroFeuilles(int flags, MyRecordsetPtr* record)
     if (rayon <= 0) rayon = 15.0;
     const int code = GetNoProjection(static_cast<int>(x), static_cast<int>(y));
     if ((flags & 2) && isWindow()) {
-        Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+        ProjectionParDefaut();
         setItemText(IDC_PAR_X, std::to_string(static_cast<long>(x)));
         setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(y)));
         setItemText(IDC_PAR_RAYON, std::to_string(static_cast<long>(rayon)));
@@ -829,7 +853,7 @@ int CDialParcelles::ChercheCentroGeofoncier(int flags, MyRecordsetPtr* record, c
                     record->SetValue("PROJECTION", code);
                 }
                 if ((flags & 2) && isWindow()) {
-                    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+                    ProjectionParDefaut();
                     setItemText(IDC_PAR_X, std::to_string(static_cast<long>(p[0])));
                     setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(p[1])));
                     if (std::atof(itemText(IDC_PAR_RAYON).c_str()) == 0)
@@ -1014,6 +1038,11 @@ void CDialParcelles::OnDessin()
     }
 }
 
+void CDialParcelles::ProjectionParDefaut()
+{
+    Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+}
+
 void CDialParcelles::OnCaptureAcad()
 {
     if (!m_pDialGesUlme || !vfVar.pAcadFunctions) return;
@@ -1021,7 +1050,7 @@ void CDialParcelles::OnCaptureAcad()
     double centre[3] = {0, 0, 0};
     double rayon = 0;
     if (vfVar.pAcadFunctions->GAcadGetCircle(nullptr, "\nCentre du Centroide à Ajouter : ", centre, rayon)) {
-        Cchantier::UpdateComboProjection(nomDefaut(), &m_ComboProj);
+        ProjectionParDefaut();
         setItemText(IDC_PAR_X, std::to_string(static_cast<long>(centre[0])));
         setItemText(IDC_PAR_Y, std::to_string(static_cast<long>(centre[1])));
         setItemText(IDC_PAR_RAYON, std::to_string(static_cast<long>(rayon)));

@@ -20,7 +20,8 @@
 //   Portal query: "/referentielsoge/bbox?insee=..." with every value
 //   percent-encoded.
 //   Menu of the parcel list: GEOF off/on, deletion (no question), and the
-//   exports to Excel and Access, which print a not-available line.
+//   exports of the selected parcels to the affair's workbook and to a
+//   land-consolidation file (CDudi.h), through the cadastral web service.
 // Threads: the office window's thread.
 #pragma once
 
@@ -88,6 +89,9 @@ public:
     void VideFormulaire();
     void ChargeRangee();
     void AfficheCommune();
+    // The office's default projection selected in the projection combo (the
+    // combo filled with every projection when it is empty).
+    void ProjectionParDefaut();
 
     bool onInitDialog() override;
     void onOK() override {}

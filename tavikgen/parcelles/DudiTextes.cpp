@@ -309,3 +309,79 @@ int CDudiChamps::Depack(const char* ligne)
     }
     return sorte;
 }
+
+std::string DudiPremierPrenom(const std::string& prenoms, std::string& autres)
+{
+    autres.clear();
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i < prenoms.size(); ++i) {
+        if (prenoms[i] != ' ') continue;
+        if (i - debut >= 3) {
+            autres = sansBlancs(prenoms.substr(i + 1));
+            return prenoms.substr(0, i);
+        }
+        debut = i + 1;
+    }
+    return prenoms;
+}
+
+DudiPersonne DudiFaitPersonne(const CDudiChamps& c, bool remembrement)
+{
+    DudiPersonne p;
+    p.titre = c.m_Titre;
+    p.nom = c.m_Nom;
+    p.nomUsage = c.m_Nom;
+    p.nomConjoint = c.m_NomConjoint;
+    p.dateNais = c.m_DateNais;
+    p.civilite = "Madame, Monsieur";
+    if (remembrement) {
+        if (p.titre == "F") p.titre = "Mme";
+        else if (p.titre == "M") p.titre = "Mr";
+        else if (p.titre.size() > 7) p.siren = p.titre, p.titre = "*";
+    }
+    const bool femme = p.titre == "F" || p.titre == "Mme";
+    const bool homme = p.titre == "M" || p.titre == "Mr";
+    if (femme || homme) {
+        const std::string prenoms = SeparePrenoms(p.nom);
+        p.prenom = DudiPremierPrenom(prenoms, p.autresPrenoms);
+        p.nomUsage = p.nom;
+        p.prenomUsage = p.prenom;
+        p.civilite = femme ? "Madame" : "Monsieur";
+    }
+    if (remembrement ? !p.nomConjoint.empty() : (femme || homme) && p.nomConjoint.size() > 2) {
+        p.prenomsConjoint = SeparePrenoms(p.nomConjoint);
+        if (femme) {
+            p.nomUsage = p.nomConjoint;
+            if (remembrement) p.prenomUsage = p.prenomsConjoint;
+        }
+    }
+    // A birth place opening with a department number of 3 or more digits.
+    p.lieuNais = c.m_LieuNais;
+    const int n = STR::Num(c.m_LieuNais.c_str(), 0);
+    if (n > 2) {
+        std::string dep = c.m_LieuNais.substr(0, static_cast<std::size_t>(n));
+        if (!dep.empty() && dep[0] == '0') dep.erase(0, 1);
+        p.depNais = sansBlancs(dep);
+        p.lieuNais = sansBlancs(c.m_LieuNais.substr(static_cast<std::size_t>(n)));
+    }
+    const std::string& a = c.m_Adresse;
+    const std::size_t b1 = a.find('|');
+    if (b1 == std::string::npos) {
+        p.adresse1 = a;
+    } else {
+        p.adresse1 = a.substr(0, b1);
+        const std::string reste = a.substr(b1 + 1);
+        const std::size_t b2 = reste.find('|');
+        if (b2 == std::string::npos) {
+            p.adresseCp = reste;
+        } else {
+            p.adresse2 = reste.substr(0, b2);
+            p.adresseCp = reste.substr(b2 + 1);
+        }
+    }
+    if (remembrement && p.adresseCp.find(' ') == 5) {
+        p.ville = p.adresseCp.substr(6);
+        p.adresseCp.erase(5);
+    }
+    return p;
+}

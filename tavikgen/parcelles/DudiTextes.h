@@ -27,6 +27,11 @@
 //   SeparePrenoms: the first names split off a name (see the .cpp); the
 //   style switch g_DudiPrenoms bit 0 writes them in lower case with a
 //   capital at the start and after ' ', ',' and ';'.
+//   DudiPersonne: the fields of an owner as the exports write them, from
+//   the unpacked owner line (workbook form, or land-consolidation form).
+//   DudiPremierPrenom: the first given name ends at the first blank that
+//   ends a word of at least 3 characters; the rest, trimmed, is the other
+//   given names (no such blank: all of them are the first).
 // Threads: any; g_DudiPrenoms is set by the user-interface thread.
 #pragma once
 
@@ -65,7 +70,8 @@ extern TAVIKGEN_API int g_DudiPrenoms;
 // Splits name: the first names are returned, the surname stays in nom.
 TAVIKGEN_API std::string SeparePrenoms(std::string& nom);
 
-// The fields of the record lines, as CDudi holds them.
+// Splits the given names: the first is returned, the others go to autres.
+TAVIKGEN_API std::string DudiPremierPrenom(const std::string& prenoms, std::string& autres);
 class TAVIKGEN_API CDudiChamps {
 public:
     int Depack(const char* ligne);
@@ -92,3 +98,14 @@ public:
     std::string m_Tantiemes;
     std::string m_NomPropLot;
 };
+
+// An owner's fields. Workbook form: titre "M", "F" or the company code,
+// civilite "Madame", "Monsieur" or "Madame, Monsieur", ville unused.
+// Land-consolidation form: titre "Mme", "Mr", "*" for a company (its code,
+// a title of more than 7 characters, in siren), the postcode split from
+// the town when the last address part holds its first blank at 5.
+struct TAVIKGEN_API DudiPersonne {
+    std::string titre, nom, prenom, autresPrenoms, dateNais, depNais, lieuNais, nomConjoint, prenomsConjoint,
+        civilite, nomUsage, prenomUsage, adresse1, adresse2, adresseCp, ville, siren;
+};
+TAVIKGEN_API DudiPersonne DudiFaitPersonne(const CDudiChamps& champs, bool remembrement);

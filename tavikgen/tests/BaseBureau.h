@@ -1,15 +1,20 @@
-// What the office window's tests share: the sample files' paths and the
-// sqlite3 shell on the copy of the office database.
+// What the office window's tests share: the sample files' paths, the
+// sqlite3 shell on the copy of the office database, and the affairs the
+// window lists beside those the shell selects.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fundal/state/FundalSeg.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
 #include "testsupport/child.h"
 
@@ -47,6 +52,42 @@ inline void prepareBase()
     std::strcpy(pvg->BaseGestion, kBase);
     ASSERT_EQ(g_InitGesUlme(), 1);
     g_CloseGesUlme();
+}
+
+// The lines of a text, sorted.
+inline std::vector<std::string> lignes(const std::string& texte)
+{
+    std::vector<std::string> v;
+    std::size_t p = 0;
+    while (p < texte.size()) {
+        const std::size_t q = texte.find('\n', p);
+        v.push_back(texte.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos) break;
+        p = q + 1;
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The affairs the shell selects under a condition (UTF-8), in the list's join.
+inline std::vector<std::string> affairesShell(const std::string& condition)
+{
+    return lignes(shell("SELECT GAFFAIRES.REF_ARC FROM GAFFAIRES LEFT JOIN GCommunes ON "
+                        "substr(GAFFAIRES.TCOM_INSEE,1,5) = GCommunes.TCOM_INSEE COLLATE BINARY WHERE " +
+                        condition + ";"));
+}
+
+// The first field of every row of the window's list, in UTF-8, sorted.
+inline std::vector<std::string> affairesListe(CDialGesUlme& d)
+{
+    std::vector<std::string> v;
+    for (int i = 0; i < d.m_ListAffaires.itemCount(); ++i) {
+        CString t;
+        d.m_ListAffaires.GetValue(i, 1, t);
+        v.push_back(sys::toUtf8(t));
+    }
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 }  // namespace bureau

@@ -297,6 +297,12 @@ TEST_F(Centros, NewRowFromTheListMenuIsNumberedAndBelongsToTheAffair)
     CDialCentros& p = d->m_DialCentros;
     const std::string avant = ligne("group_concat(\"Index\")", "1");
     ASSERT_EQ(ligne("count(*)", "REF_ARC = 'AF-1234' COLLATE BINARY"), "1");
+    // The first load sets the row height to 18 (the list view adds its
+    // one-pixel line to the row).
+    EXPECT_EQ(p.m_Liste.ItemHeight(), 18);
+    RECT rangee{};
+    ASSERT_TRUE(p.m_Liste.itemRect(0, rangee, ui::LVIR_BOUNDS));
+    EXPECT_EQ(rangee.bottom - rangee.top, 19);
     d->show(sys::SW_SHOW);
     p.show(sys::SW_SHOW);  // the page in front, as its tab would
     std::string colonne;

@@ -36,44 +36,12 @@
 
 namespace {
 
+using bureau::affairesListe;
+using bureau::affairesShell;
 using bureau::kBase;
+using bureau::lignes;
 using bureau::shell;
 using bureau::source;
-
-std::vector<std::string> lignes(const std::string& texte)
-{
-    std::vector<std::string> v;
-    std::size_t p = 0;
-    while (p < texte.size()) {
-        const std::size_t q = texte.find('\n', p);
-        v.push_back(texte.substr(p, q == std::string::npos ? std::string::npos : q - p));
-        if (q == std::string::npos) break;
-        p = q + 1;
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-// The affairs the shell selects under a condition, in the list's join.
-std::vector<std::string> affairesShell(const std::string& condition)
-{
-    return lignes(shell("SELECT GAFFAIRES.REF_ARC FROM GAFFAIRES LEFT JOIN GCommunes ON "
-                        "substr(GAFFAIRES.TCOM_INSEE,1,5) = GCommunes.TCOM_INSEE COLLATE BINARY WHERE " +
-                        condition + ";"));
-}
-
-// The first field of every row of the window's list.
-std::vector<std::string> affairesListe(CDialGesUlme& d)
-{
-    std::vector<std::string> v;
-    for (int i = 0; i < d.m_ListAffaires.itemCount(); ++i) {
-        CString t;
-        d.m_ListAffaires.GetValue(i, 1, t);
-        v.push_back(sys::toUtf8(t));
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
 
 void ecrit(const char* chemin, const std::string& texte)
 {
@@ -242,25 +210,32 @@ TEST_F(Bureau, EscapeIsIgnoredAndARefusingPageKeepsTheWindow)
     }
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->ended());
-    d->m_DialClients.m_Accepte = 0;
+    // A party changed on the clients page, its changes kept: the page
+    // refuses to be left.
+    CDialClients& clients = d->m_DialClients;
+    clients.UpdateDialog("AF-1234", 1);
+    ASSERT_EQ(clients.itemText(IDC_CLI_NOM), "SCI Les Pr\xE9s");
+    clients.setItemText(IDC_CLI_NOM, "SCI Les Pr\xE9s Hauts");
     {
         ui::Driver pilote;
-        pilote.click(ui::IDOK).click(IDC_B_SUPFILTRE);
+        pilote.click(ui::IDOK).answer(ui::IDNO).click(IDC_B_SUPFILTRE).answer(ui::IDNO);
         pilote.run(d->hwnd());
+        EXPECT_EQ(pilote.boxes().size(), 2u);
     }
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->ended());
     // The tab does not change either.
     {
         ui::Driver pilote;
-        pilote.select(IDC_TAB_GESULME, 2);
+        pilote.select(IDC_TAB_GESULME, 2).answer(ui::IDNO);
         pilote.run(d->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u);
+        EXPECT_EQ(pilote.boxes()[0].text, "Ignorer les modifications du CLIENT en cours ");
     }
     EXPECT_EQ(d->m_Tab.curSel(), 0);
-    d->m_DialClients.m_Accepte = 1;
     {
         ui::Driver pilote;
-        pilote.select(IDC_TAB_GESULME, 2).click(ui::IDOK);
+        pilote.select(IDC_TAB_GESULME, 2).answer(ui::IDYES).click(ui::IDOK);
         pilote.run(d->hwnd());
     }
     EXPECT_EQ(d->m_Tab.curSel(), 2);
@@ -676,4 +651,71 @@ TEST_F(Bureau, LastModificationDateStampedOnTheCurrentAffair)
     const double maintenant = static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;  // day numbers from 1899-12-30
     EXPECT_LT(std::abs(jour - maintenant), 1.0) << jour;
     EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE DAT_DERMOU = 40000;"), "0");
+}
+
+// Missing parcel centres filled from the EDIGEO centroids through the
+// menu: typed names that name nothing refused, a stored query, the
+// standard query, a second run; every affair stamped once (a trigger
+// counts the stamps).
+TEST_F(Bureau, CentresCorrelatedWithEdigeo)
+{
+    shell("ALTER TABLE GAFFAIRES ADD COLUMN DAT_AURIGE DATETIME;"
+          "CREATE TABLE tampons (ref TEXT);"
+          "CREATE TRIGGER tampon AFTER UPDATE OF DAT_AURIGE ON GAFFAIRES BEGIN INSERT INTO tampons VALUES (NEW.REF_ARC); END;"
+          "INSERT INTO CentroidesEdigeo (Commune, Sect, NoParc, X, Y, R) VALUES ('45234', 'BK', 201, 618400.6, 6754500.4, 5),"
+          " ('45234', 'BK', 202, 618410.2, 6754510.7, 5), ('45234', 'BK', 203, 618420.0, 6754520.0, 5),"
+          " ('41018', 'CL', 300, 573600.4, 2200000.2, 5), ('41018', 'CL', 301, 573610.0, 0, 5),"
+          " ('41018', 'CL', 302, 573650.0, 2200050.0, 5);"
+          "INSERT INTO GPARCELLES (REF_ARC, TCOM_INSEE, PSECTION, NUM_PAR, CENT_X, CENT_Y) VALUES"
+          " ('53101', '45234', 'BK', 201, NULL, NULL), ('53101', '45234', 'BK', 202, 0, 0),"
+          " ('53101', '45234', 'BK', 203, NULL, NULL), ('A5301', '41018', 'CL', 300, NULL, NULL),"
+          " ('A5301', '41018', 'CL', 301, NULL, NULL), ('A5301', '41018', 'CL', 302, 7, 9);");
+    ASSERT_EQ(g_InitGesUlme(), 1);
+    g_pConnGesUlme->execute("CREATE VIEW CentrosA5301 AS SELECT X, Y, R, GPARCELLES.* FROM GPARCELLES INNER JOIN "
+                            "CentroidesEdigeo ON (GPARCELLES.TCOM_INSEE = CentroidesEdigeo.Commune) AND "
+                            "(GPARCELLES.PSECTION = CentroidesEdigeo.Sect) AND (GPARCELLES.NUM_PAR = "
+                            "CentroidesEdigeo.NoParc) WHERE REF_ARC = 'A5301' AND (CENT_Y Is Null Or CENT_Y=0);");
+    CDialGesUlme* d = fenetre();
+    ASSERT_NE(d, nullptr);
+    auto parcelles = [] {
+        return shell("SELECT NUM_PAR, ifnull(CENT_X, '-'), ifnull(CENT_Y, '-'), ifnull(RAYON, '-'), ifnull(PROJECTION, "
+                     "'-') FROM GPARCELLES WHERE REF_ARC COLLATE BINARY IN ('53101', 'A5301') AND NUM_PAR > 0 ORDER BY NUM_PAR;");
+    };
+    const std::string avant = parcelles();
+    constexpr const char* kRefus = "Probl\xE8me d'Ouverture de la DATABASE:'%s' n'est ni une requ\xEAte ni une table de la base";
+    auto refus = [&](const char* nom) {
+        char b[300];
+        std::snprintf(b, sizeof b, kRefus, nom);
+        return std::string(b);
+    };
+    const struct {
+        const char* saisie;  // null: the box cancelled
+        std::string message;
+    } cas[] = {
+        {nullptr, refus("_UpdateCentrosParEdigeo")},
+        {"SELECT * FROM GPARCELLES; DELETE FROM GPARCELLES", refus("SELECT * FROM GPARCELLES; DELETE FROM GPARCELLES")},
+        {"CentrosA5301", "1 Centroides mis \xE0 Jour"},
+        {"", "3 Centroides mis \xE0 Jour"},
+        {"", "0 Centroides mis \xE0 Jour"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.saisie ? c.saisie : "(annulé)");
+        ui::Driver pilote;
+        pilote.command(ID_CORELLE_EDIGEO);
+        if (!c.saisie) pilote.close(ui::IDCANCEL);
+        else pilote.call([&] { ui::currentModalDialog()->setItemText(1000, c.saisie); }).close(ui::IDOK);
+        pilote.run(d->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u);
+        EXPECT_EQ(pilote.boxes()[0].text, c.message);
+        if (c.message.rfind("Probl", 0) == 0) {
+            EXPECT_EQ(parcelles(), avant);
+        }
+    }
+    // Centres at Y 6 754 500 are Lambert 93 (6), at 2 200 000 extended
+    // Lambert II (5); the LONG columns take them rounded, the radius 10.1
+    // as 10. A centroid at Y 0 and a parcel with its centre are left alone.
+    EXPECT_EQ(parcelles(), "201|618401|6754500|10|6\n202|618410|6754511|10|6\n203|618420|6754520|10|6\n"
+                           "300|573600|2200000|10|5\n301|-|-|-|-\n302|7|9|-|-");
+    EXPECT_EQ(shell("SELECT ref FROM tampons ORDER BY rowid;"), "A5301\n53101");
+    EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES WHERE DAT_AURIGE IS NOT NULL;"), "2");
 }

@@ -3,17 +3,16 @@
 // and the dialog itself in headless Chromium against a fake service on
 // loopback (dudi_factice.py, Python's http.server), whose request log is
 // read back with Python's json parser.
-#include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "fundal/tests/DossierDeTest.h"
 #include "platform/sys/window.h"
 #include "tavikgen/parcelles/CDudi.h"
-#include "testsupport/child.h"
+#include "tavikgen/tests/DudiFactice.h"
 
 namespace {
 
@@ -144,6 +143,61 @@ TEST(DudiTextes, SeparePrenoms)
     g_DudiPrenoms = 0;
 }
 
+TEST(DudiTextes, PersonFields)
+{
+    struct Cas {
+        const char* prenoms;
+        const char *premier, *autres;
+    } prenoms[] = {
+        {"Pierre Yves", "Pierre", "Yves"}, {"Pierre", "Pierre", ""}, {"Al Jean Paul", "Al Jean", "Paul"},
+        {"Jo Al", "Jo Al", ""}, {"Pierre  Yves ", "Pierre", "Yves"}, {"", "", ""},
+    };
+    for (const Cas& c : prenoms) {
+        std::string autres = "x";
+        EXPECT_EQ(DudiPremierPrenom(c.prenoms, autres), c.premier) << c.prenoms;
+        EXPECT_EQ(autres, c.autres) << c.prenoms;
+    }
+    // titre|nom|prenom|autres|date|dep|lieu|conjoint|prenoms conjoint|civilite|nom usage|prenom usage|
+    // adresse 1|adresse 2|cp|ville|siren
+    struct Ligne {
+        const char* ligne;
+        bool remembrement;
+        const char* champs;
+    } lignes[] = {
+        {"PROP:;DE LA TOUR Pierre Yves;M;01/02/1950;045 ORLEANS;PP;1 RUE HAUTE|45000 ORLEANS;", false,
+         "M|DE LA TOUR|Pierre|Yves|01/02/1950|45|ORLEANS|||Monsieur|DE LA TOUR|Pierre|1 RUE HAUTE||45000 ORLEANS||"},
+        {"PROP:;DE LA TOUR Pierre Yves;M;01/02/1950;045 ORLEANS;PP;1 RUE HAUTE|45000 ORLEANS;", true,
+         "Mr|DE LA TOUR|Pierre|Yves|01/02/1950|45|ORLEANS|||Monsieur|DE LA TOUR|Pierre|1 RUE HAUTE||45000|ORLEANS|"},
+        {"PROP:;MARTIN Jeanne Louise;F;03/04/1960;045 ORLEANS;DURAND Paul Henri;PP;7 RUE BASSE;", false,
+         "F|MARTIN|Jeanne|Louise|03/04/1960|45|ORLEANS|DURAND|Paul Henri|Madame|DURAND|Jeanne|7 RUE BASSE||||"},
+        {"PROP:;MARTIN Jeanne Louise;F;03/04/1960;045 ORLEANS;DURAND Paul Henri;PP;7 RUE BASSE;", true,
+         "Mme|MARTIN|Jeanne|Louise|03/04/1960|45|ORLEANS|DURAND|Paul Henri|Madame|DURAND|Paul Henri|7 RUE BASSE||||"},
+        // A company: its code is the title, or "*" with the code apart.
+        {"PROP:;SCI DU PONT;123456789;;;US;2 QUAI|B.P. 12|45000 ORLEANS;", false,
+         "123456789|SCI DU PONT||||||||Madame, Monsieur|SCI DU PONT||2 QUAI|B.P. 12|45000 ORLEANS||"},
+        {"PROP:;SCI DU PONT;123456789;;;US;2 QUAI|B.P. 12|45000 ORLEANS;", true,
+         "*|SCI DU PONT||||||||Madame, Monsieur|SCI DU PONT||2 QUAI|B.P. 12|45000|ORLEANS|123456789"},
+        // Two digits are no department; a postcode not of 5 characters stays whole.
+        {"PROP:;PETIT Jean;M;05/06/1970;45 ORLEANS;PP;4 RUE|ORLEANS CEDEX;", true,
+         "Mr|PETIT|Jean||05/06/1970||45 ORLEANS|||Monsieur|PETIT|Jean|4 RUE||ORLEANS CEDEX||"},
+        // The workbook splits a spouse's name only for persons, and above 2 characters.
+        {"PROP:;ABC;SARL1234;01/01/2000;LIEU;DUPONT Jean;US;A;", false,
+         "SARL1234|ABC|||01/01/2000||LIEU|DUPONT Jean||Madame, Monsieur|ABC||A||||"},
+        {"PROP:;ABC;SARL1234;01/01/2000;LIEU;DUPONT Jean;US;A;", true,
+         "*|ABC|||01/01/2000||LIEU|DUPONT|Jean|Madame, Monsieur|ABC||A||||SARL1234"},
+    };
+    for (const Ligne& l : lignes) {
+        CDudiChamps c;
+        ASSERT_EQ(c.Depack(l.ligne), 2) << l.ligne;
+        const DudiPersonne p = DudiFaitPersonne(c, l.remembrement);
+        const std::string vu = p.titre + "|" + p.nom + "|" + p.prenom + "|" + p.autresPrenoms + "|" + p.dateNais + "|" +
+                               p.depNais + "|" + p.lieuNais + "|" + p.nomConjoint + "|" + p.prenomsConjoint + "|" +
+                               p.civilite + "|" + p.nomUsage + "|" + p.prenomUsage + "|" + p.adresse1 + "|" +
+                               p.adresse2 + "|" + p.adresseCp + "|" + p.ville + "|" + p.siren;
+        EXPECT_EQ(vu, l.champs) << l.ligne << (l.remembrement ? " (remembrement)" : " (classeur)");
+    }
+}
+
 // ------------------------------------------------ against the fake service
 
 class Dudi : public DossierDeTest {
@@ -151,41 +205,19 @@ protected:
     void SetUp() override
     {
         DossierDeTest::SetUp();
-        journal_ = host + "/service";
-        pid_ = tavik::test::startProgram(
-            {"/usr/bin/python3", "-u", std::string(TAVIK_SOURCE_DIR) + "/tavikgen/tests/dudi_factice.py", journal_},
-            &fd_);
-        ASSERT_GT(pid_, 0);
-        port_ = tavik::test::readLine(fd_, 20000);
-        while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
-        ASSERT_FALSE(port_.empty());
-        base_ = "http://127.0.0.1:" + port_ + "/";
+        service_ = std::make_unique<dudi::Factice>(host + "/service");
+        ASSERT_TRUE(service_->pret());
+        base_ = service_->base();
     }
     void TearDown() override
     {
         delete CDudi::g_FirstDudi;
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            tavik::test::waitChild(pid_, 10000);
-        }
-        if (fd_ >= 0) ::close(fd_);
+        service_.reset();
     }
     void reglages(const std::string& lignes) { ecrit("C:\\TAVIK_32\\INI\\GESULME.ini", "[DUDI]\r\n" + lignes); }
-    // What the service heard, through Python's json parser: one line per
-    // request kept by the filter expression (r: the request).
-    std::string heard(const std::string& expression)
-    {
-        int rc = -1;
-        return tavik::test::runProgram(
-            {"/usr/bin/python3", "-c",
-             "import json,sys\nfor l in open(sys.argv[1] + '/requetes.jsonl'):\n r = json.loads(l)\n v = " +
-                 expression + "\n if v: print(v)",
-             journal_},
-            &rc);
-    }
-    std::string journal_, port_, base_;
-    pid_t pid_ = -1;
-    int fd_ = -1;
+    std::string heard(const std::string& expression) { return service_->heard(expression); }
+    std::unique_ptr<dudi::Factice> service_;
+    std::string base_;
 };
 
 std::string joint(const CStringArray& l)

@@ -6,7 +6,9 @@
 // multipart parts by Python's email parser; shapely checks the outlines.
 #include "tavikgen/office/Geofoncier.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,19 +19,27 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
+#include "fundal/state/fVar.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/net/http.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "tavikgen/adresses/Modeles.h"
 #include "tavikgen/html/CGeolocDlg.h"
+#include "fundal/geodesy/CtesProj.h"
 #include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GeofTextes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/tests/BaseBureau.h"
 #include "testsupport/child.h"
+#include "testsupport/loopback.h"
 #include "testsupport/serveur_https.h"
+#include "widgal/widgets/Ressources.h"
 
 namespace {
 
@@ -110,6 +120,8 @@ protected:
     }
     void TearDown() override
     {
+        CGesUlme::DeleteCDialGesUlme();
+        CDialGesUlme::s_ChoixFichier = nullptr;
         GeofConnexion::s_DemandeMotDePasse = nullptr;
         GeofConnexion::Oublie();
         g_GeofConnexion = {};
@@ -146,8 +158,41 @@ protected:
             exec("INSERT INTO GCHTMinMax (REF_ARC, NOM_CHT, OBJECT) VALUES (?, 'GEOFONCIER', ?);",
                  {db::Value(ref), db::Value(objet)});
     }
+    // The office window showing an affair on its affair page.
+    CDialAffaire* pageAffaire(const char* ref)
+    {
+        // The window's map buttons need the projections.
+        EXPECT_TRUE(sys::copyFile(bureau::source("samples/Projections.DEF"), "C:\\TAVIK_32\\INI\\Projections.DEF", false));
+        CtesProj::InitProjections(1);
+        exec("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC=?;", {db::Value(ref)});  // the save asks for one
+        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
+        EXPECT_NE(d, nullptr);
+        if (!d) return nullptr;
+        d->UpdateDialog(ref);
+        EXPECT_EQ(d->m_DialAffaire.itemText(IDC_AFF_NUMERO), ref);
+        return &d->m_DialAffaire;
+    }
     std::unique_ptr<tavik::test::PlatformIni> ini_;
     std::unique_ptr<tavik::test::ServeurHttps> serveur_;
+};
+
+// The boxes a run showed, for the failure messages.
+std::string boites(const ui::Driver& d)
+{
+    std::string t;
+    for (const auto& b : d.boxes()) t += "[" + b.title + "] " + b.text + "\n";
+    return t;
+}
+
+// A portal map dialog without a page: the scripts it is asked to run are
+// kept.
+struct CarteGeofoncier : CGeoFoncierDlg {
+    std::vector<std::string> scripts;
+    HRESULT ExecScript(const char* script, web::Page*) override
+    {
+        scripts.push_back(script ? script : "");
+        return 0;
+    }
 };
 
 TEST_F(Portail, SchemePortAndHostOfTheAddress)
@@ -570,4 +615,445 @@ TEST_F(Portail, ThePasswordIsNeverPrintedLoggedOrWritten)
     EXPECT_EQ(g_Demandes, 1);
 }
 
+// ------------------------------------------------------------- connection
+
+TEST_F(Portail, UntrustedExpiredOrMisnamedCertificatesFailBeforeAnyRequest)
+{
+    const struct {
+        const char* cert;
+        int code;
+    } cas[] = {{"untrusted", net::ERROR_INTERNET_INVALID_CA},
+               {"wronghost", net::ERROR_INTERNET_SEC_CERT_CN_INVALID},
+               {"expired", net::ERROR_INTERNET_SEC_CERT_DATE_INVALID}};
+    affaire("C1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    for (const auto& c : cas) {
+        tavik::test::ServeurHttps s("portail", c.cert, kLogin, kMdp);
+        ASSERT_GT(s.port(), 0);
+        reglages("", ("https://127.0.0.1:" + std::to_string(s.port())).c_str());
+        GeofConnexion::Oublie();
+        char attendu[80];
+        std::snprintf(attendu, sizeof attendu, "** Problème de Connection HTTP (Err=%d=%x)\n", c.code, c.code);
+        GeofConnexion g(1);
+        ASSERT_TRUE(g.m_hConnect) << c.cert;
+        CString r;
+        EXPECT_EQ(g.RequeteHttp(r, "/dossiersoge/dossiers"), attendu) << c.cert;
+        CDialGesUlme::SendGeofoncier("C1", 0);
+        EXPECT_EQ(CDialGesUlme::m_GeofError, std::string(attendu) + "\n") << c.cert;
+        // The handshake failed: the portal heard no request, so neither the
+        // login nor the password.
+        EXPECT_TRUE(requetes(s).empty()) << c.cert;
+    }
+    EXPECT_EQ(shell("SELECT DAT_AURIGE IS NULL FROM GAFFAIRES WHERE REF_ARC='C1' COLLATE BINARY;"), "1");
+}
+
+TEST_F(Portail, APlainHttpPortalIsNeverContacted)
+{
+    affaire("H1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    tavik::test::LoopbackServer http([](int fd) {
+        tavik::test::receiveSome(fd, 2000);
+        tavik::test::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    reglages("", ("http://127.0.0.1:" + std::to_string(http.port())).c_str());
+    GeofConnexion::Oublie();
+    {
+        GeofConnexion g(1);
+        EXPECT_FALSE(g.m_hConnect);
+    }
+    EXPECT_NE(CDialGesUlme::m_GeofError.find("adresse du serveur sans https"), std::string::npos)
+        << CDialGesUlme::m_GeofError;
+    CDialGesUlme::SendGeofoncier("H1", 0);
+    EXPECT_EQ(CDialGesUlme::m_GeofError,
+              "** GEOFONCIER : adresse du serveur sans https refus\xE9" "e (identifiants)\n"
+              "** Pas de connexion GEOFONCIER\n");
+    CDialGesUlme::ReadGeofoncier("H1", 0);
+    EXPECT_EQ(http.accepted(), 0);
+}
+
+// ------------------------------------------------------------- affair page
+
+TEST_F(Portail, AffairPageSendsTheAffairAndSaysSo)
+{
+    affaire("G1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    CDialAffaire* p = pageAffaire("G1");
+    ASSERT_NE(p, nullptr);
+    CDialGesUlme* d = p->m_pDialGesUlme;
+    ASSERT_NE(d->m_ModifAffaire, 0u);  // never sent
+    ASSERT_TRUE(ui::Window(p->item(IDC_AFF_GEOF)).isEnabled());
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_GEOF).answer(ui::IDOK);
+        pilote.run(p->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u) << boites(pilote);
+        EXPECT_EQ(pilote.boxes()[0].text, "Mise à Jour réussie");
+    }
+    EXPECT_EQ(d->m_ModifAffaire, 0u);
+    EXPECT_FALSE(ui::Window(p->item(IDC_AFF_GEOF)).isEnabled());
+    const auto q = requetes(*serveur_);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]["verb"], "POST");
+    EXPECT_EQ(champ(q[0], "enr_ref_dossier"), "G1");
+    EXPECT_EQ(shell("SELECT DAT_AURIGE IS NOT NULL FROM GAFFAIRES WHERE REF_ARC='G1' COLLATE BINARY;"), "1");
+    // A failed sending shows no success.
+    reglages("", "http://127.0.0.1:1");
+    GeofConnexion::Oublie();
+    ui::Window(p->item(IDC_AFF_GEOF)).enable(true);
+    ui::Driver echec;
+    echec.click(IDC_AFF_GEOF);
+    echec.run(p->hwnd());
+    EXPECT_TRUE(echec.boxes().empty()) << boites(echec);
+    EXPECT_NE(CDialGesUlme::m_GeofError.find("** Pas de connexion GEOFONCIER\n"), std::string::npos);
+}
+
+std::string g_Initial;
+std::string g_Choisi;
+bool choixEssai(const std::string& initial, std::string& choisi)
+{
+    g_Initial = initial;
+    choisi = g_Choisi;
+    return !g_Choisi.empty();
+}
+
+TEST_F(Portail, PdfButtonAsksFileVisibilityDescriptionAndTypeThenUploads)
+{
+    ecrit("C:\\TAVIK_32\\INI\\services.ini", "1000;1999;C:\\CHANTIERS\\AFF\\;x\r\n");
+    affaire("1500", {{"29019", "AB", 12, 0, 1000, 2000}});
+    CDialGesUlme::s_ChoixFichier = &choixEssai;
+    g_Initial.clear();
+    g_Choisi.clear();
+    // Not on the portal yet.
+    CDialAffaire* p = pageAffaire("1500");
+    ASSERT_NE(p, nullptr);
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_PDFGEOF);
+        pilote.run(p->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 1u) << boites(pilote);
+        EXPECT_EQ(pilote.boxes()[0].text, "Affaire non Accessible dans Geofoncier");
+    }
+    EXPECT_EQ(g_Initial, "");
+    ASSERT_NE(CDialGesUlme::SendGeofoncier("1500", 0), "");
+    ASSERT_EQ(CDialGesUlme::m_GeofError, "");
+    std::string pdf = "%PDF-1.4\n";
+    for (int i = 0; i < 5000; ++i) pdf += static_cast<char>((i * 13) % 256);
+    ASSERT_TRUE(sys::createDirectories("C:\\CHANTIERS\\AFF\\1500"));
+    ecrit("C:\\CHANTIERS\\AFF\\1500\\Plan.bornage.pdf", pdf);
+    // Cancelling the file chooser ends it: nothing sent.
+    const std::size_t avant = requetes(*serveur_).size();
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_PDFGEOF);
+        pilote.run(p->hwnd());
+        EXPECT_TRUE(pilote.boxes().empty()) << boites(pilote);
+    }
+    EXPECT_EQ(g_Initial, "C:\\CHANTIERS\\AFF\\1500\\*.PDF");
+    EXPECT_EQ(requetes(*serveur_).size(), avant + 1);  // the dossier's lookup only
+    // The whole dialogue: visible, a description, a refused type, then "pb".
+    g_Choisi = "C:\\CHANTIERS\\AFF\\1500\\Plan.bornage.pdf";
+    std::string description, type;
+    auto tout = [] { ui::Edit(sys::getFocus()).setSel(0, -1); };
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_AFF_PDFGEOF)
+            .answer(ui::IDYES)
+            .call([&] { description = ui::Window(sys::getFocus()).text(); })
+            .call(tout)
+            .type(IDC_EDIT_LIGNE, "Plan & PV sign\xE9")
+            .key(ui::VK_RETURN)
+            .call([&] { type = ui::Window(sys::getFocus()).text(); })
+            .call(tout)
+            .type(IDC_EDIT_LIGNE, "xx")
+            .key(ui::VK_RETURN)
+            .call(tout)
+            .type(IDC_EDIT_LIGNE, "pb")
+            .key(ui::VK_RETURN)
+            .answer(ui::IDOK);
+        pilote.run(p->hwnd());
+        ASSERT_EQ(pilote.boxes().size(), 2u) << boites(pilote);
+        EXPECT_EQ(pilote.boxes()[0].text, "Dossier Visible ?");
+        EXPECT_EQ(pilote.boxes()[1].text, "Envoi Pdf Réussi");
+    }
+    EXPECT_EQ(description, "Plan bornage pdf");
+    EXPECT_EQ(type, "PV");
+    const auto q = requetes(*serveur_);
+    const json& envoi = q.back();
+    EXPECT_EQ(envoi["path"], "/dossiersoge/documents");
+    EXPECT_EQ(envoi["query"]["doc_description"][0], "Plan & PV signe");
+    EXPECT_EQ(envoi["query"]["doc_code"][0], "PB");
+    EXPECT_EQ(envoi["query"]["doc_visible"][0], "true");
+    ASSERT_EQ(envoi["parts"].size(), 1u);
+    EXPECT_EQ(envoi["parts"][0]["filename"], "Plan.bornage.pdf");
+    EXPECT_EQ(tavik::test::readHostFile(serveur_->dir() + "/part_" +
+                                        std::to_string(envoi["parts"][0]["file"].get<int>()) + ".bin"),
+              pdf);
+    // Cancelling the type's box ends it too.
+    const std::size_t envois = requetes(*serveur_).size();
+    ui::Driver annule;
+    annule.click(IDC_AFF_PDFGEOF).answer(ui::IDNO).key(ui::VK_RETURN).key(ui::VK_ESCAPE);
+    annule.run(p->hwnd());
+    EXPECT_EQ(annule.boxes().size(), 1u) << boites(annule);
+    EXPECT_EQ(requetes(*serveur_).size(), envois + 1);  // the lookup, no upload
+}
+
+TEST_F(Portail, LookingTheAffairUpShowsItAndAsksTheMapToFindIt)
+{
+    affaire("V1", {{"29019", "AB", 12, 0, 1000, 2000}});
+    ASSERT_NE(CDialGesUlme::SendGeofoncier("V1", 0), "");
+    CarteGeofoncier carte;
+    ASSERT_EQ(vfVar.pGeofoncier, &carte);
+    ASSERT_TRUE(carte.create(ui::kWindowClass, "GEOFONCIER", ui::WS_POPUP, {0, 0, 200, 100}, 0));
+    CDialAffaire* p = pageAffaire("V1");
+    ASSERT_NE(p, nullptr);
+    ui::Driver pilote;
+    const std::string console = tavik::test::consoleOutput([&] {
+        pilote.click(IDC_AFF_VOIRGEOF);
+        pilote.run(p->hwnd());
+    });
+    EXPECT_TRUE(pilote.boxes().empty()) << boites(pilote);  // the result is in the text window
+    EXPECT_NE(console.find("Résultat GEOFONCIER de l'Affaire : V1"), std::string::npos) << console;
+    EXPECT_NE(console.find("<dossier><id>100</id>"), std::string::npos) << console;
+    EXPECT_EQ(carte.scripts, std::vector<std::string>{"searchDossier('V1');"});
+    // An affair the portal does not hold: its message, the map not asked.
+    affaire("V2", {});
+    exec("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC='V2';");
+    p->m_pDialGesUlme->UpdateDialog("V2");
+    ui::Driver absent;
+    tavik::test::consoleOutput([&] {
+        absent.click(IDC_AFF_VOIRGEOF);
+        absent.run(p->hwnd());
+    });
+    ASSERT_EQ(absent.boxes().size(), 1u) << boites(absent);
+    EXPECT_EQ(absent.boxes()[0].text, "Affaire 'V2' Non Trouvée en Géofoncier");
+    EXPECT_EQ(carte.scripts.size(), 1u);
+    carte.destroy();
+}
+
 }  // namespace
+
+// ------------------------------------------------------------ a land-consolidation file
+
+namespace {
+
+constexpr const char* kChtRemb = "C:\\CHANTIERS\\AFF\\1234\\REMEMB.CHT";
+constexpr const char* kRemb = "C:\\CHANTIERS\\AFF\\1234\\REMB.MDB";
+
+// The office window of the process, deleted with the object.
+struct Fenetre {
+    CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
+    ~Fenetre() { CGesUlme::DeleteCDialGesUlme(); }
+};
+
+double reel(const std::string& t)
+{
+    double v = 0;
+    const std::size_t d = t.find_first_not_of(" \t");
+    if (d != std::string::npos) std::from_chars(t.data() + d, t.data() + t.size(), v);
+    return v;
+}
+
+// cs2cs from CC47 to Lambert 93 (both RGF93), in metres.
+std::pair<double, double> versL93(double x, double y)
+{
+    char entree[64];
+    char* fin = std::to_chars(entree, entree + 30, x, std::chars_format::fixed, 4).ptr;
+    *fin++ = ' ';
+    fin = std::to_chars(fin, entree + 62, y, std::chars_format::fixed, 4).ptr;
+    int rc = -1;
+    const std::string out = tavik::test::runProgram(
+        {"/bin/sh", "-c", "echo '" + std::string(entree, fin) + "' | cs2cs EPSG:3947 EPSG:2154 -f %.4f"}, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    const std::size_t tab = out.find_first_of(" \t");
+    return {reel(out), tab == std::string::npos ? 0 : reel(out.substr(tab))};
+}
+
+}  // namespace
+
+class Remembrement : public Portail {
+protected:
+    void SetUp() override
+    {
+        Portail::SetUp();
+        if (HasFatalFailure()) return;
+        for (const std::string& d : {std::string(pvg->DirRef) + "INI", std::string(pvg->DirLocal) + "INI"}) {
+            ASSERT_TRUE(sys::createDirectories(d));
+            ASSERT_TRUE(sys::copyFile(bureau::source("samples/Projections.DEF"), d + "\\Projections.DEF", false));
+        }
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/INI/services.ini"),
+                                  std::string(pvg->DirLocal) + "INI\\services.ini", false));
+        CtesProj::InitProjections(1);
+        ASSERT_NE(CtesProj::g_pProjDefGesulme, nullptr);
+        ASSERT_EQ(CtesProj::g_pProjDefGesulme, CtesProj::GetProjection("L-93"));
+        ASSERT_TRUE(sys::createDirectories("C:\\CHANTIERS\\AFF\\1234"));
+        ecrit(kChtRemb, "'Remembrement de Saran\r\n$VARCHT;TITRE;Aménagement de Saran\r\n$VARCHT;DWG_DXF;.DXF\r\n"
+                        "$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n"
+                        "$FUNDAL;FICHIERS;C:\\CHANTIERS\\AFF\\1234\\REMB.MDB\r\n$GESULME;PROJECTION;LZ93-CC47:\r\n");
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), kRemb, false));
+        // Communes 1 and 3, and one whose code has 4 characters.
+        base({"UPDATE CHANTIER SET VALEUR = '12/05/2021' WHERE NOM = 'pvdatclo'",
+              "UPDATE CHANTIER SET VALEUR = 'GE-99' WHERE NOM = 'enr_ge_createur'",
+              "INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom) VALUES (1, '45', '302'), (2, '45', '01'), (3, '45', '232')",
+              "INSERT INTO PApport (ACommune, ASect, ANParc, AXyCentro) VALUES (1, 'BK', '113', '1618100.0,6301050.0'),"
+              " (1, 'BK', '112', '1618000.4,6301000.7'), (1, 'AB', '0', '1617000,6300000'), (1, 'BK', '114', 'x'),"
+              " (2, 'ZZ', '1', '1,1')",
+              "INSERT INTO PNouvelles (NCommune, NSect, NNParc, NXyCentro) VALUES (1, 'ZA', '7', '1618200.9,6300900.1')"});
+    }
+    void base(const std::vector<std::string>& sql)
+    {
+        db::Connection c;
+        c.open(std::string("Data Source=") + kRemb + ";");
+        for (const std::string& s : sql) c.execute(s);
+        c.close();
+    }
+    // The dialogue up to the two questions: the chantier, its file, the
+    // title and number kept.
+    static void debut(ui::Driver& d)
+    {
+        d.type(1148, kChtRemb).close(ui::IDOK);  // the chantier
+        d.close(ui::IDOK);                       // its land-consolidation file
+        d.close(ui::IDOK).close(ui::IDOK);       // title and number as proposed
+    }
+    std::vector<json> dossiersEnvoyes()
+    {
+        std::vector<json> r;
+        for (const json& q : requetes(*serveur_))
+            if (q["verb"] == "POST" && q["path"] == "/dossiersoge/dossiers/") r.push_back(q);
+        return r;
+    }
+};
+
+TEST_F(Remembrement, OneDossierPerCommuneAndKind)
+{
+    Fenetre f;
+    ASSERT_NE(f.d, nullptr);
+    ui::Driver d;
+    debut(d);
+    d.close(ui::IDCANCEL);                        // the date: the closing date proposed, kept
+    d.answer(ui::IDYES).answer(ui::IDYES);        // old and new parcels
+    const std::string console = tavik::test::consoleOutput([&] { f.d->OnAmenageAccessExportGeoFoncier(); });
+    EXPECT_NE(console.find("\nNo Insee ERRONNE (No Commune:2)"), std::string::npos) << console;
+    EXPECT_EQ(CDialGesUlme::m_GeomCreateur, "GE-99");
+    std::vector<std::string> boites;
+    for (const auto& b : d.boxes()) boites.push_back(b.text);
+    EXPECT_EQ(boites, (std::vector<std::string>{"Envoyer les parcelles Anciennes ", "Envoyer les parcelles Nouvelles ",
+                                                "Affaire : 1234_R001 Envoyée correctement à Géofoncier",
+                                                "Affaire : 1234_R001_001 Envoyée correctement à Géofoncier",
+                                                "Affaire : 1234_R003 Envoyée correctement à Géofoncier",
+                                                "Affaire : 1234_R003_001 Envoyée correctement à Géofoncier"}));
+    const auto q = dossiersEnvoyes();
+    ASSERT_EQ(q.size(), 4u);
+    const std::pair<const char*, std::string> communs[] = {
+        {"zone", "Bretagne&Nord"},     {"enr_cab_createur", "CAB-29"}, {"enr_cab_detenteur", "CAB-35"},
+        {"enr_ge_createur", "GE-1234"}, {"enr_date_dossier", "2021-05-12"}, {"enr_visible", "true"},
+        {"enr_memo", "<![CDATA[Amenagement de Saran]]>"}, {"op_code", "Ca"},  {"enr_rfu", "-1"}};
+    for (const json& r : q)
+        for (const auto& [nom, valeur] : communs) EXPECT_EQ(champ(r, nom), valeur) << nom;
+    EXPECT_EQ(champ(q[0], "enr_ref_dossier"), "1234_R001");
+    EXPECT_EQ(champ(q[0], "enr_code_insee"), "45302");
+    // Number 0 left out (its centre taken); an unreadable centre still listed.
+    EXPECT_EQ(champ(q[0], "cadastre"), "000,BK,112;000,BK,113;000,BK,114");
+    // The new parcels' dossier carries the old list and the old points' box.
+    EXPECT_EQ(champ(q[1], "enr_ref_dossier"), "1234_R001_001");
+    EXPECT_EQ(champ(q[1], "cadastre"), "000,BK,112;000,BK,113;000,BK,114;000,ZA,7");
+    // Centres converted from the chantier's CC47 to the office's Lambert 93
+    // and truncated to whole metres: within 1 m of cs2cs.
+    auto point = [](const std::string& t, std::size_t i) {
+        std::vector<double> v;
+        std::size_t p = 0;
+        for (std::size_t k = 0; k <= i && p <= t.size(); ++k) {
+            const std::size_t fin = std::min(t.find(';', p), t.size());
+            const std::string un = t.substr(p, fin - p);
+            if (k == i) v = {reel(un.substr(0, un.find(','))), reel(un.substr(un.find(',') + 1))};
+            p = fin + 1;
+        }
+        return v;
+    };
+    const std::string loc0 = champ(q[0], "localisant"), loc1 = champ(q[1], "localisant");
+    const struct {
+        const std::string* texte;
+        std::size_t rang;
+        double x, y;
+    } centres[] = {{&loc0, 0, 1617000, 6300000},
+                   {&loc0, 1, 1618000.4, 6301000.7},
+                   {&loc0, 2, 1618100.0, 6301050.0},
+                   {&loc1, 0, 1618200.9, 6300900.1}};
+    std::vector<std::vector<long>> l93;
+    for (const auto& c : centres) {
+        SCOPED_TRACE(*c.texte);
+        const auto [rx, ry] = versL93(c.x, c.y);
+        const std::vector<double> v = point(*c.texte, c.rang);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(v[0], rx, 1.0);
+        EXPECT_NEAR(v[1], ry, 1.0);
+        l93.push_back({static_cast<long>(v[0]), static_cast<long>(v[1])});
+    }
+    EXPECT_EQ(loc1.find(';'), std::string::npos);  // only the new parcels' points
+    auto boite = [](const std::vector<std::vector<long>>& pts) {
+        long x0 = pts[0][0], y0 = pts[0][1], x1 = x0, y1 = y0;
+        for (const auto& p : pts) x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+        char b[200];
+        std::snprintf(b, sizeof b, "POLYGON((%ld %ld,%ld %ld,%ld %ld,%ld %ld,%ld %ld))", x0, y0, x0, y1, x1, y1, x1, y0, x0, y0);
+        return std::string(b);
+    };
+    EXPECT_EQ(champ(q[0], "enr_the_geom_wkt"), boite({l93[0], l93[1], l93[2]}));
+    EXPECT_EQ(champ(q[1], "enr_the_geom_wkt"), boite(l93));
+    EXPECT_EQ(python("from shapely import wkt\nprint(wkt.loads('" + champ(q[1], "enr_the_geom_wkt") + "').is_valid)"),
+              "True");
+    // A commune without parcels: its dossiers, with no outline and no points.
+    EXPECT_EQ(champ(q[2], "enr_ref_dossier"), "1234_R003");
+    EXPECT_EQ(champ(q[2], "enr_code_insee"), "45232");
+    EXPECT_EQ(champ(q[3], "enr_ref_dossier"), "1234_R003_001");
+    for (const json& r : {q[2], q[3]}) {
+        EXPECT_EQ(champ(r, "enr_the_geom_wkt"), "<absent>");
+        EXPECT_EQ(champ(r, "localisant"), "<absent>");
+        EXPECT_EQ(champ(r, "cadastre"), "<absent>");
+    }
+}
+
+TEST_F(Remembrement, TheDateIsAskedUntilItReadsAndBothNoOnlyWalk)
+{
+    Fenetre f;
+    ASSERT_NE(f.d, nullptr);
+    const std::string aujourdhui = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char b[16];
+        std::strftime(b, sizeof b, "%d/%m/%Y", &tm);
+        return std::string(b);
+    }();
+    struct Cas {
+        std::vector<std::string> sql;     // the file's dates
+        std::vector<std::string> saisies;  // typed and confirmed; "\x01" cancels
+        std::vector<std::string> proposees;  // what each date box showed
+        bool questions;                     // went on to the two questions
+    } cas[] = {
+        {{}, {"31/02/2020", "15/03/1850", "1/3/2020", "01/03/2020"}, {"12/05/2021", "31/02/2020", "15/03/1850", "1/3/2020"}, true},
+        {{"DELETE FROM CHANTIER WHERE NOM = 'pvdatclo'", "UPDATE CHANTIER SET VALEUR = '20/06/2019' WHERE NOM = 'jdatart'"},
+         {"\x01"}, {"20/06/2019"}, true},
+        {{"UPDATE CHANTIER SET VALEUR = '' WHERE NOM = 'pvdatclo'"}, {""}, {aujourdhui}, false},
+        {{"UPDATE CHANTIER SET VALEUR = '0' WHERE NOM = 'pvdatclo'"}, {"\x01"}, {aujourdhui}, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.proposees.front());
+        ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), kRemb, false));
+        base({"UPDATE CHANTIER SET VALEUR = '12/05/2021' WHERE NOM = 'pvdatclo'",
+              "INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom) VALUES (1, '45', '302'), (2, '45', '01')",
+              "INSERT INTO PApport (ACommune, ASect, ANParc, AXyCentro) VALUES (1, 'BK', '113', '1618100.0,6301050.0')"});
+        if (!c.sql.empty()) base(c.sql);
+        std::vector<std::string> vues;
+        ui::Driver d;
+        debut(d);
+        for (const std::string& s : c.saisies) {
+            d.call([&] { vues.push_back(ui::currentModalDialog()->itemText(1000)); });
+            if (s == "\x01") d.close(ui::IDCANCEL);
+            else if (s.empty()) d.call([] { ui::currentModalDialog()->setItemText(1000, ""); }).close(ui::IDOK);
+            else d.type(1000, s).close(ui::IDOK);
+        }
+        d.answer(ui::IDNO).answer(ui::IDNO);
+        const std::string console = tavik::test::consoleOutput([&] { f.d->OnAmenageAccessExportGeoFoncier(); });
+        EXPECT_EQ(vues, c.proposees);
+        EXPECT_EQ(d.boxes().size(), c.questions ? 2u : 0u);
+        // Both No: nothing sent, the communes walked all the same.
+        EXPECT_TRUE(dossiersEnvoyes().empty());
+        EXPECT_EQ(console.find("No Insee ERRONNE (No Commune:2)") != std::string::npos, c.questions) << console;
+    }
+}

@@ -1,8 +1,8 @@
 // The static office API and the map pages' commands: facts about a
 // chantier's affair, "EXE", the version a page announces, "SELAFF" on the
 // dialog layer's clock, the page attachment key, the shapes a map sends
-// back ("ENDFORME") converted against PROJ's cs2cs into the recording
-// pages, and the texts those commands read.
+// back ("ENDFORME") converted against PROJ's cs2cs into the pages, and the
+// texts those commands read.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -228,18 +228,28 @@ TEST_F(Api, SelaffSelectsOnceWithin500MsOfTheLayersClock)
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
     EXPECT_EQ(d->m_ListAffaires.itemCount(), 0);
     EXPECT_EQ(shell("SELECT count(*) FROM GAFFAIRES;"), avant);
-    // A page that refuses to be left keeps the list.
-    d->m_DialClients.m_Accepte = 0;
-    selaff("AF-1234");
+    // A page that refuses to be left (a changed party, its changes kept)
+    // keeps the list.
+    CDialClients& clients = d->m_DialClients;
+    clients.UpdateDialog("AF-1235", 1);
+    const CString nom = clients.itemText(IDC_CLI_NOM);
+    ASSERT_FALSE(nom.empty());
+    clients.setItemText(IDC_CLI_NOM, nom + " Fils");
+    {
+        ui::Driver refus;
+        refus.call([&] { selaff("AF-1234"); }).answer(ui::IDNO);
+        refus.run(d->hwnd());
+        EXPECT_EQ(refus.boxes().size(), 1u);
+    }
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
-    d->m_DialClients.m_Accepte = 1;
+    clients.setItemText(IDC_CLI_NOM, nom);
     // A hidden window takes nothing.
     d->show(sys::SW_HIDE);
     selaff("AF-1237");
     EXPECT_EQ(d->m_Filtre, "WHERE REF_ARC=\"AF\"\" OR \"\"1\"\"=\"\"1\"");
 }
 
-TEST_F(Api, EndformeReachesTheRecordingPagesConvertedAndTruncated)
+TEST_F(Api, EndformeReachesThePagesConvertedAndTruncated)
 {
     CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
     ASSERT_NE(d, nullptr);
@@ -251,13 +261,18 @@ TEST_F(Api, EndformeReachesTheRecordingPagesConvertedAndTruncated)
     std::string t;  // numbers written by the C rules, as pages send them
     // A circle to the parcels page: whole office metres (no point within
     // 1 cm of a whole metre), the radius truncated.
+    CComboBox& projection = d->m_DialParcelles.m_ComboProj;
+    const int projections = projection.GetCount();
+    ASSERT_GT(projections, 2);
+    ASSERT_GE(projection.SelectString(-1, "LZ93-CC47:"), 0);
     t = fundal::formatC("circle:%.6f,%.6f,25.9", carte[0].first, carte[0].second);
     EXPECT_EQ(cmde(t), "OK");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_X), "652469");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_Y), "6862035");
     EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_RAYON), "25");
-    // The parcels page lists the projections by their full names.
-    EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_PROJECTION).rfind(CtesProj::g_PROJDefGesulme, 0), 0u);
+    // The default projection selected, the list of projections kept.
+    EXPECT_EQ(d->m_DialParcelles.itemText(IDC_PAR_PROJECTION), CtesProj::g_pProjDefGesulme->m_Nom);
+    EXPECT_EQ(projection.GetCount(), projections);
     // To the search dialog's point, then its circle.
     d->m_pRecherche = new CGesUlmeRecherche(d);
     ASSERT_TRUE(d->m_pRecherche->createModeless(0, false));

@@ -18,6 +18,7 @@
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
 #include "fundal/state/fVar.h"
+#include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
@@ -160,6 +161,25 @@ TEST_F(Parcelles, NumberListsAndRanges)
         while (g_CloseGesUlme() > 0) {
         }
     }
+}
+
+// Loading, emptying, saving and closing are no failures: the console shows
+// no error line.
+TEST_F(Parcelles, LoadSaveAndCloseReportNoError)
+{
+    const std::string console = tavik::test::consoleOutput([&] {
+        CDialParcelles& p = page("$NEW$");
+        EXPECT_EQ(p.m_ListParcelles.itemCount(), 0);
+        p.UpdateDialog("AF-1234", 1);
+        choisit(p, 100001);
+        p.setItemText(IDC_PAR_NUMERO, "12,15");
+        EXPECT_EQ(p.UpdateDatabase(), 1);
+        EXPECT_EQ(p.m_ListParcelles.itemCount(), 3);
+        p.UpdateDialog("AF-1235", 1);
+        p.UpdateDialog("$NEW$", 1);
+        CGesUlme::DeleteCDialGesUlme();
+    });
+    EXPECT_EQ(console.find("***Erreur"), std::string::npos) << console;
 }
 
 TEST_F(Parcelles, MissingFieldsAskForThemAndWriteNothing)
@@ -388,7 +408,7 @@ TEST_F(Parcelles, SaveCompletesFromTheWebService)
     ASSERT_GT(pid, 0);
     std::string port = tavik::test::readLine(fd, 20000);
     while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
-    reglages("[DUDI]\r\nSPDCLINK00=http://127.0.0.1:" + port + "/index.asp\r\n");
+    reglages("[DUDI]\r\nSPDCLINK00=http://127.0.0.1:" + port + "/index.asp\r\nPATH_SPDCXLS=C:\\GES\\MODELE.XLS\r\n");
     CDudi* dudi = CDudi::CreateCDudi(0, -1);
     ASSERT_NE(dudi, nullptr);
     ASSERT_TRUE(sys::isWindow(dudi->GetHWnd()));
@@ -399,10 +419,48 @@ TEST_F(Parcelles, SaveCompletesFromTheWebService)
     EXPECT_EQ(shell("SELECT ifnull(NUM_RUE,'-'), ifnull(VOIE,'-'), RUE_LD, SCADASTRE FROM GPARCELLES WHERE "
                     "\"INDEX\"=100001;"),
               "||LES PRES|1500");
-    // Menu exports are not there yet: one line, nothing else.
-    p.m_ListParcelles.setItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
-    EXPECT_EQ(p.m_ListParcelles.Commande(ID_PAR_EXCEL), ID_PAR_EXCEL);
     dudi->CloseDudi();
+    // The menu's exports of the selected rows: the keys with their marks
+    // (the current row 3, GEOF set 1), the service opened for the command
+    // and deleted after it.
+    ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/INI/services.ini"), "C:\\TAVIK_32\\INI\\services.ini",
+                              false));
+    // The template named by the setting.
+    ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/ACCESS/DUDI/DUDI.XLS"), "C:\\GES\\MODELE.XLS", false));
+    exec("UPDATE GPARCELLES SET GEOF = IIf(INDEX = 100001, -1, 0) WHERE REF_ARC = 'AF-1234';");
+    const char* chemins = std::getenv("PATH");
+    const std::string cheminAvant = chemins ? chemins : "";
+    ::setenv("PATH", "/nonexistent", 1);  // no xdg-open: the openings are recorded
+    p.UpdateDialog("AF-1234", 1);
+    choisit(p, 100001);
+    for (int i = 0; i < p.m_ListParcelles.itemCount(); ++i)
+        p.m_ListParcelles.setItemState(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    {
+        ui::Driver pilote;
+        pilote.answer(ui::IDYES);  // the affair's folder made
+        EXPECT_EQ(p.m_ListParcelles.Commande(ID_PAR_EXCEL), ID_PAR_EXCEL);
+    }
+    EXPECT_EQ(CDudi::g_FirstDudi, nullptr);
+    EXPECT_EQ(python("import shutil, tempfile, os, openpyxl, sys\n"
+                     "t = os.path.join(tempfile.mkdtemp(), 'c.xlsx'); shutil.copy(sys.argv[1], t)\n"
+                     "ws = openpyxl.load_workbook(t)['PARCELLES']\n"
+                     "print(sorted((r[0], r[1], r[8]) for r in ws.iter_rows(min_row=2, values_only=True)))",
+                     sys::hostPath("C:\\CHANTIERS\\CLIENTS\\A\\AF-1234\\BUREAUTIQUE\\DUDI_AF-1234.XLS")),
+              "[('45234000BK0112', 1, 1), ('45234000BK0113', 0, 3)]");
+    // To a land-consolidation file chosen in the dialog.
+    const std::string remb = "C:\\GES\\REMB.MDB";
+    ASSERT_TRUE(sys::copyFile(bureau::source("samples/TAVIK_32/ACCESS/Remembrement.mdb"), remb, false));
+    for (int i = 0; i < p.m_ListParcelles.itemCount(); ++i)
+        p.m_ListParcelles.setItemState(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    {
+        ui::Driver pilote;
+        pilote.type(1148, remb).close(ui::IDOK);
+        EXPECT_EQ(p.m_ListParcelles.Commande(ID_PAR_ACCESS), ID_PAR_ACCESS);
+    }
+    EXPECT_EQ(CDudi::g_FirstDudi, nullptr);
+    EXPECT_EQ(shell("SELECT ASect, ANParc, AFolio FROM PApport ORDER BY AIndex;", remb.c_str()),
+              "000BK|112|000001\n000BK|113|000001");
+    ::setenv("PATH", cheminAvant.c_str(), 1);
     ::kill(pid, SIGTERM);
     tavik::test::waitChild(pid, 10000);
     ::close(fd);

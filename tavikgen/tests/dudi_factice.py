@@ -28,19 +28,34 @@ PARCELLES = {
     ("45001", "123", "AB", "0007"): ["ORLEANS", "123", "AB", "7", "80 m", "JARDIN", "LA VIGNE", "B"],
     ("45234", "000", "BK", "0112"): ["ORLEANS", "000", "BK", "112", "1 500 m", "SOL", "LES PRES", "B"],
     ("45001", "000", "ZZ", "0001"): ["ORLEANS", "000", "ZZ", "1", "10", "LANDE", "LES PRES", "B"],
+    ("45234", "000", "BK", "0113"): ["ORLEANS", "000", "BK", "113", "250", "VIGNE PRE", "12 RUE DES LILAS", "B"],
+    ("45234", "000", "BK", "0114"): ["ORLEANS", "000", "BK", "114", "90", "JARDIN", "LE CLOS", "B"],
+    ("41018", "000", "CL", "0204"): ["BLOIS", "000", "CL", "204", "400", "TERRES", "LA FORET", "B"],
 }
 ANNULEES = {("45001", "000", "AC", "0005")}
 # parcel -> units (unit number, division number, description, share, owner)
 LOTS = {
     ("45001", "000", "AB", "0012"): [(12, 5, "APPARTEMENT", "120 / 1000", "MARTIN"), (3, 5, "CAVE", "5/1000", "DURAND")],
     ("45001", "123", "AB", "0007"): [(4, 1, "GARAGE", "10/100", "PETIT")],
+    ("45234", "000", "BK", "0114"): [(1, 2, "CAVE", "7", "MARTIN"), (2, 2, "GRENIER", "30 / 100", "MARTIN")],
 }
+# The owners of the land-consolidation parcels: BK 112 and BK 113 share
+# theirs; the woman of BK 114 has a spouse (seven cells) and an address of
+# one line.
+PROPRIETAIRES_BK = [["DE LA TOUR Pierre Yves", "M", "01/02/1950", "045 ORLEANS", "PP",
+                     "1 RUE HAUTE<br/> 45000 ORLEANS"],
+                    ["SCI DU PONT", "123456789", "", "", "US", "2 QUAI<br/>45000 ORLEANS"]]
 TITULAIRES = {
     ("45001", "000", "AB", "0012"): [["DE LA TOUR Pierre Yves", "M", "01/02/1950", "45 ORLEANS", "PP",
                                       "1 RUE HAUTE<br/> 45000 ORLEANS"],
                                      ["SCI DU PONT", "123456789", "", "", "US", "2 QUAI<br/>45000 ORLEANS"]],
     ("01234", "000", "A", "0012"): [["DUPONT MARIE-ANNE", "F", "03/04/1960", "01 AMBERIEU", "PP", "3 PLACE"]],
     ("45001", "123", "AB", "0007"): [["PETIT Jean", "M", "", "", "PP", "4 RUE"]],
+    ("45234", "000", "BK", "0112"): PROPRIETAIRES_BK,
+    ("45234", "000", "BK", "0113"): PROPRIETAIRES_BK,
+    ("45234", "000", "BK", "0114"): [["MARTIN Jeanne Louise", "F", "03/04/1960", "045 ORLEANS", "DURAND Paul Henri",
+                                      "PP", "7 RUE BASSE"]],
+    ("41018", "000", "CL", "0204"): [["DUPONT MARIE-ANNE", "F", "03/04/1960", "01 AMBERIEU", "PP", "3 PLACE"]],
 }
 
 

@@ -182,11 +182,12 @@ int MyRecordsetPtr::Open(const char* source, _ConnectionPtr connection, int opti
 
 int MyRecordsetPtr::Close()
 {
+    if (!m_pRecordset) return 0;  // an empty wrapper (a list's own) has nothing to close
     const int r = sousGarde(*this, "MyRecordsetPtr::Close", -1, [](db::Recordset& rs) {
         if (rs.state() & db::adStateOpen) rs.close();
         return 0;
     });
-    if (r == 0 || !m_pRecordset) return r;
+    if (r == 0) return r;
     if (CancelUpdate() != 0) return -1;
     return sousGarde(*this, "MyRecordsetPtr::Close", -1, [](db::Recordset& rs) {
         if (rs.state() & db::adStateOpen) rs.close();

@@ -43,7 +43,8 @@ public:
     // a value from outside is bound, never spliced into the text.
     int Open(const char* source, _ConnectionPtr connection, int options, CursorTypeEnum cursor,
              LockTypeEnum lock, const std::vector<db::Value>& parameters);
-    // 0, also when not open; -1 when closing fails twice ("MyRecordsetPtr::Close").
+    // 0, also when not open or holding no recordset; -1 when closing fails
+    // twice ("MyRecordsetPtr::Close").
     int Close();
 
     int MoveFirst();  // 0; -1 ("MyRecordsetPtr::MoveFirst")

@@ -150,8 +150,10 @@ void CAdoListCtrl::SynchRecordPaint()
         m_pPaintRecordset = std::make_unique<MyRecordsetPtr>();
         m_pPaintRecordset->m_pRecordset.reset();
     }
+    // An emptied list (SetRecordSet with null) has nothing to draw: no clone,
+    // and no report, since emptying a list is no failure.
+    if (!HasRecordset()) return;
     try {
-        if (!HasRecordset()) throw _com_error(static_cast<int>(0x80004003), "Pointeur non valide");
         auto clone = std::make_shared<db::Recordset>(m_pRecordset->m_pRecordset->clone(db::adLockReadOnly));
         m_pPaintRecordset->Close();
         m_pPaintRecordset->m_pRecordset = std::move(clone);

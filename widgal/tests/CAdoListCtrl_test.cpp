@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fundal/tests/fenetre_texte.h"
 #include "platform/db/tests/Fixture.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
@@ -93,6 +94,33 @@ TEST(CAdoListCtrl, ColumnsFollowTheFieldsAndRowsTheRecords)
     EXPECT_EQ(p.list.itemCount(), 0);
     EXPECT_EQ(p.list.UpdateBookmarks(), 0);
     EXPECT_EQ(p.list.GetItemFromRecordset(), -1);
+}
+
+TEST(CAdoListCtrl, EmptyingAndFreeingAListReportNothing)
+{
+    _ConnectionPtr c = connexion();
+    const std::string console = tavik::test::consoleOutput([&] {
+        {
+            Page jamais;  // freed without ever having a recordset
+            jamais.list.SetRecordSet(nullptr);
+        }
+        Page p;
+        ASSERT_EQ(p.list.OpenRecordSet("SELECT NUM, NOM FROM CLIENTS ORDER BY NUM", c, db::adCmdText,
+                                       db::adOpenKeyset, db::adLockOptimistic),
+                  0);
+        p.list.SetColumns();
+        EXPECT_EQ(p.list.itemCount(), 5);
+        p.list.SetRecordSet(nullptr);
+        EXPECT_EQ(p.list.itemCount(), 0);
+        MyRecordsetPtr autre;
+        ASSERT_EQ(autre.Open("SELECT NUM, NOM FROM CLIENTS WHERE NUM < 3", c, db::adCmdText, db::adOpenKeyset,
+                             db::adLockOptimistic),
+                  0);
+        p.list.SetRecordSet(&autre);
+        EXPECT_EQ(p.row(1, 1, 2), "2|martin");
+        p.list.SetRecordSet(nullptr);
+    });
+    EXPECT_EQ(console.find("***Erreur"), std::string::npos) << console;
 }
 
 TEST(CAdoListCtrl, TheCacheGrowsPastItsCapacityOnALargeTable)

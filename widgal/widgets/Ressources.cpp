@@ -49,6 +49,28 @@ ui::DialogTemplate widgalTemplate(int id)
                                checkBox(IDC_REQUETES, "Requêtes", 69, 23, 54, 11, BS_AUTOCHECKBOX),
                                listBox(IDC_LISTE_TABLES, 7, 36, 163, 152, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL),
                                defPushButton(IDC_OK_TABLE, "OK", 7, 205, 50, 14), pushButton(IDCANCEL, "Annuler", 59, 205, 50, 14)});
+    case IDD_MODIFVAR:
+        // The value lines change only through the editor (Editer le CONTENU).
+        return dialogTemplate(id, "Lecture Ecriture Modification Effacement de Variables CHANTIER ---.CHT", 300, 230,
+                              kModalDialogStyle,
+                              {pushButton(IDC_MV_CHEMIN, "", 4, 4, 292, 14), label(IDC_MV_TITRECHT, "", 4, 22, 220, 9),
+                               pushButton(IDC_MV_DEFAUT, "DEFAUT", 230, 20, 66, 30, BS_MULTILINE),
+                               label(-1, "F I L T R E :", 4, 38, 50, 9),
+                               editBox(IDC_MV_FILTRE, 56, 36, 70, 12, WS_BORDER | ES_AUTOHSCROLL),
+                               label(-1, "Sélection Nouvelle Variable en Cours", 4, 54, 150, 9),
+                               comboBox(IDC_MV_LISTE, 4, 64, 292, 120, CBS_DROPDOWNLIST | WS_VSCROLL),
+                               label(-1, "NOM :", 4, 84, 30, 9),
+                               editBox(IDC_MV_NOM, 36, 82, 80, 12, WS_BORDER | ES_AUTOHSCROLL),
+                               label(-1, "TITRE :", 122, 84, 30, 9),
+                               editBox(IDC_MV_TITRE, 154, 82, 142, 12, WS_BORDER | ES_AUTOHSCROLL),
+                               label(IDC_MV_SECTION, "Variable : ", 4, 100, 200, 9),
+                               editBox(IDC_MV_VALEURS, 4, 110, 292, 76,
+                                       WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY),
+                               pushButton(IDC_MV_EDITER, "Editer le CONTENU", 4, 190, 80, 14),
+                               pushButton(IDC_MV_SAUVE, "SAUVE", 88, 190, 50, 14),
+                               pushButton(IDC_MV_EFFACE, "EFFACE", 142, 190, 50, 14),
+                               label(IDC_MV_ETAT, "", 196, 193, 100, 9),
+                               defPushButton(IDOK, "OK", 4, 210, 50, 14), pushButton(IDCANCEL, "ANNULER", 58, 210, 50, 14)});
     case IDD_FICHIER:
         return dialogTemplate(id, "Ouvrir", 280, 180, kModalDialogStyle | WS_THICKFRAME,
                               {label(-1, "Regarder dans :", 6, 6, 60, 9), editBox(IDC_DOSSIER, 68, 4, 206, 12, WS_BORDER | ES_READONLY),

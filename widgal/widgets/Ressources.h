@@ -38,6 +38,12 @@ constexpr int IDC_TABLES = 1137;
 constexpr int IDC_REQUETES = 1138;
 constexpr int IDC_LISTE_TABLES = 1105;
 constexpr int IDC_OK_TABLE = 1140;
+// Template 210: the chantier variable editor (CModifVar, Tavikgen's).
+constexpr int IDD_MODIFVAR = 210;
+constexpr int IDC_MV_CHEMIN = 1021, IDC_MV_TITRECHT = 1008, IDC_MV_DEFAUT = 1026, IDC_MV_FILTRE = 1025,
+              IDC_MV_LISTE = 1024, IDC_MV_NOM = 1027, IDC_MV_TITRE = 1028, IDC_MV_SECTION = 1032,
+              IDC_MV_VALEURS = 1031, IDC_MV_EDITER = 1033, IDC_MV_SAUVE = 1029, IDC_MV_EFFACE = 1030,
+              IDC_MV_ETAT = 1034;
 // The file dialog's template (CFileDialog).
 constexpr int IDD_FICHIER = 1536;
 constexpr int IDC_DOSSIER = 1091;

@@ -45,8 +45,9 @@ Classe classeTable(int c)
     if (c == 100 || c == 102 || c == 410) return {5005, 20};
     if (dans(110, 112)) return {5009, 24};
     if (c == 310 || c == 319 || c == 830 || c == 1004) return {5830, 0};
+    // 863-865: the source blocks of "$PCENTRO" beside 862 (SVCINTERS).
     if (c == 330 || c == 331 || c == 340 || c == 350 || c == 360 || c == 390 || dans(800, 806) ||
-        dans(860, 862))
+        dans(860, 865))
         return {5006, 16};
     if (dans(810, 814) || c == 851 || c == 870) return {5003, 2};
     if (c == 820 || c == 999 || c == 1000) return {5005, 0};

@@ -370,27 +370,11 @@ int vc_faces_adjacentes(void* x, int drapeaux, int filtre)
 
 namespace {
 
-constexpr int kSlot = 9;  // the argument cursor kept for a look-ahead
-
-// The next argument when it has that type; else left for the next fetch.
-bool prend(int attendu, int& type, void*& v)
-{
-    arg_sauve(kSlot);
-    const int nb = arg_nb;
-    v = nullptr;
-    type = arg_suivant(&v);
-    if (v && (type == attendu || (attendu == cad::RTSHORT && type == cad::RTLONG))) return true;
-    arg_restaure(kSlot);
-    arg_nb = nb;
-    return false;
-}
-
 bool entierOptionnel(int32_t& n)
 {
-    int type;
-    void* v;
-    if (!prend(cad::RTSHORT, type, v)) return false;
-    n = type == cad::RTSHORT ? *static_cast<int16_t*>(v) : *static_cast<int32_t*>(v);
+    arg_valeur a;
+    if (!arg_prend(a, [](const arg_valeur& x) { return x.entier(); })) return false;
+    n = a.i();
     return true;
 }
 
@@ -487,10 +471,9 @@ int S_VCDRAW()
         valeur = 7;
         if (entierOptionnel(valeur)) entierOptionnel(entier);
     } else {
-        int type;
-        void* v;
-        if (mode == 5 && prend(cad::RTSTR, type, v)) {
-            if (!listeCouleurs(static_cast<const char*>(v), liste)) return mauvais();
+        arg_valeur t;
+        if (mode == 5 && arg_prend(t, [](const arg_valeur& e) { return e.texte(); })) {
+            if (!listeCouleurs(t.t(), liste)) return mauvais();
             pv = liste.data();
         } else {
             entierOptionnel(valeur);

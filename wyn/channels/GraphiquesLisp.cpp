@@ -23,25 +23,12 @@
 
 namespace {
 
-struct Arg {
-    int type = cad::RTNIL;
-    void* v = nullptr;
-    bool point() const { return (type == cad::RTPOINT || type == cad::RT3DPOINT) && v; }
-    bool court() const { return type == cad::RTSHORT && v; }
-    bool reel() const { return type == cad::RTREAL && v; }
-    int16_t s() const { return *static_cast<int16_t*>(v); }
-    double r() const { return *static_cast<double*>(v); }
+// A fetched argument, with its point in 3D.
+struct Arg : arg_valeur {
     CPoint3d p() const
     {
         const double* d = static_cast<const double*>(v);
         return CPoint3d(d[0], d[1], type == cad::RT3DPOINT ? d[2] : 0.0);
-    }
-    bool nombre() const { return reel() || court() || (type == cad::RTLONG && v); }
-    double n() const
-    {
-        if (reel()) return r();
-        if (court()) return s();
-        return *static_cast<int32_t*>(v);
     }
 };
 

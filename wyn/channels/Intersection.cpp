@@ -12,6 +12,7 @@
 
 #include "fundal/strings/STR.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/Entities.h"
 #include "platform/cad/Entity.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/Selection.h"
@@ -27,7 +28,6 @@
 #include "wyn/host/Invites.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
-#include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Epuration.h"
@@ -50,14 +50,78 @@ Application* application(const char* nom, Projet* p)
     return reinterpret_cast<Application*>(vc_cherche(nom, 'R', p));
 }
 
-// A face: its point, the drawn polyline, its centroid block, the source
-// blocks covering it and its area.
+// A face: its point vector in "$PCENTRO" and the point's base units.
 struct Face {
+    Vecteur* v = nullptr;
     int32_t point[3];
-    cad::ObjectId poly, bloc;
-    cad::ObjectId sources[4];
-    double aire = 0;
 };
+
+// Slot 862 + i holds the block of source i.
+constexpr int kSlotPoly = 860, kSlotBloc = 861, kSlotSource = 862;
+constexpr double kDedans = 0.001;
+
+void ecrit_nom(Vecteur* v, int code, cad::ObjectId id)
+{
+    cad::AdsName n = {0, 0};
+    if (!id.isNull()) cad::getAdsName(n, id);
+    vect_attribut_ecrit(v, code, n);
+}
+
+// The entity a slot names; null when the slot is empty.
+cad::ObjectId lit_nom(Vecteur* v, int code)
+{
+    cad::ObjectId id;
+    const void* p = vect_attribut(v, code);
+    if (!p) return id;
+    cad::AdsName n;
+    std::memcpy(n, p, sizeof n);
+    if (n[0] || n[1]) cad::getObjectId(id, n);
+    return id;
+}
+
+// A point of the face at least half a millimetre clear of its edges, in
+// base units: vc_polycent's, else one beside the middle of an edge. A
+// point on an edge (the box centre on a diagonal, an edge's midpoint)
+// would fall in the source parcel across it as well. False for a face
+// thinner than that.
+bool point_dedans(Couche* face, _UENT* poly, int32_t point[3], Projet* p)
+{
+    auto libre = [&](const int32_t q[3]) {
+        if (vc_pinclus(face, q) != 1) return false;
+        double r[3];
+        prj_base_vers_pt(r, q, p);
+        return !ent_pt_proche(poly, r, kDedans / 2, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    if (vc_polycent(face, point, kDedans) && libre(point)) return true;
+    for (_UENT* v = ent_poly_premier_vertex(poly); v && v->type == T_VERTEX; v = v->suivant) {
+        const _UENT* w = v->suivant;
+        if (!w || w->type != T_VERTEX) break;
+        const double dx = w->v.pt[0] - v->v.pt[0], dy = w->v.pt[1] - v->v.pt[1], c = std::hypot(dx, dy);
+        if (c < 4 * kDedans) continue;
+        // The middle of the segment (of an arc: the chord's, moved by the
+        // sagitta to its right for a positive bulge), then either side.
+        const double nx = dy / c, ny = -dx / c, h = v->v.renflement * c / 2;
+        const double mx = (v->v.pt[0] + w->v.pt[0]) / 2 + h * nx, my = (v->v.pt[1] + w->v.pt[1]) / 2 + h * ny;
+        for (const double cote : {1.0, -1.0}) {
+            const double r[3] = {mx + cote * kDedans * nx, my + cote * kDedans * ny, 0};
+            int32_t q[3];
+            prj_pt_vers_base(q, r, p);
+            q[2] = 0;
+            if (libre(q)) {
+                std::memcpy(point, q, sizeof q);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+double aire_de(Vecteur* v)
+{
+    double a = 0;
+    if (const void* p = vect_attribut(v, 45)) std::memcpy(&a, p, sizeof a);
+    return a;
+}
 
 // The answer to a string prompt: 1 given (or empty), 0 cancelled.
 int demande(const std::string& invite, std::string& reponse)
@@ -72,12 +136,6 @@ int demande(const std::string& invite, std::string& reponse)
 bool prefixe(const char* tag, const char* p)
 {
     return strncasecmp(tag, p, std::strlen(p)) == 0;
-}
-
-void nom_de(cad::ObjectId id, cad::AdsName nom)
-{
-    nom[0] = nom[1] = 0;
-    if (!id.isNull()) cad::getAdsName(nom, id);
 }
 
 _UENT* lit(cad::ObjectId id)
@@ -109,7 +167,9 @@ void intersection()
     std::snprintf(invite, sizeof invite, "Sortie des Vecteurs: (1) Si Contours ; (2) si Topologique <%d> : ",
                   inters_sortie);
     int sortie = inters_sortie;
-    if (cad::getInt(large(invite), sortie) != cad::RTNORM) sortie = inters_sortie;
+    const int rc = cad::getInt(large(invite), sortie);
+    if (rc == cad::RTCAN) return;  // as at the name prompts: nothing done
+    if (rc != cad::RTNORM) sortie = inters_sortie;
     inters_sortie = sortie;
     const bool lignes = sortie == 2;
 
@@ -136,7 +196,6 @@ void intersection()
         if (!demande("Nom du Symbole Couche résultat <" + std::string(inters_resultat) + "> ?", r)) return;
         if (!r.empty()) std::snprintf(inters_resultat, sizeof inters_resultat, "%s", r.c_str());
         if (!inters_resultat[0]) return;
-        STR::Majuscules(inters_resultat);
         resultat = application(inters_resultat, p);
         if (resultat) break;
     }
@@ -153,7 +212,7 @@ void intersection()
     }
 
     _print("Génèration des contours et Centroides\n");
-    Couche* centres = vc_init("$PCENTRO", "*", "*", "860,861,862,45", 0, p);
+    Couche* centres = vc_init("$PCENTRO", "*", "*", "860,861,862,863,864,865,45", 0, p);
     Fusion fusion;
     fusion.c = vc_init("$FUSION12", "*", "*", nullptr, 0, p);
     if (!centres || !fusion.c) return;
@@ -165,7 +224,6 @@ void intersection()
 
     const char* calque = resultat->calque[0] ? resultat->calque : "0";
     std::vector<Face> faces;
-    std::vector<Vecteur*> points;
     for (int garde = 0; garde < 1000000; ++garde) {
         _UENT* poly = vc_conts(F, 3);
         if (!poly || poly == VC_FIN_CONTOURS) break;
@@ -174,29 +232,28 @@ void intersection()
         Couche* tmp = vc_contour_cree(poly, 0, p);
         Face f{};
         if (tmp) vc_boite_recalcule(tmp, 1);
-        const int pc = tmp ? vc_polycent(tmp, f.point, 0) : -9;
-        if (!tmp || !pc) {
+        if (!tmp || !point_dedans(tmp, poly, f.point, p)) {
             if (tmp) vc_libere(tmp, 2);
             e_libere(&poly);
             continue;
         }
         std::snprintf(poly->e.calque, sizeof poly->e.calque, "%s", calque);
         va_entite_style(poly, resultat, 3);
-        f.aire = std::fabs(ent_poly_surface(poly, nullptr, 0, 0));
-        Vecteur* v = vect_alloue(centres, VC_POINT);
-        if (v) {
-            std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts), f.point, 12);
-            vect_boite_propage(v);
-            vect_ecrit_code(v, 45, &f.aire);
+        const double aire = std::fabs(ent_poly_surface(poly, nullptr, 0, 0));
+        f.v = vect_alloue(centres, VC_POINT);
+        if (f.v) {
+            std::memcpy(reinterpret_cast<char*>(f.v) + offsetof(Vecteur, pts), f.point, 12);
+            vect_boite_propage(f.v);
+            vect_ecrit_code(f.v, 45, &aire);
         }
-        if (!lignes) {
-            if (e_make(poly) == cad::RTNORM) f.poly = e_dernier_id;
-        }
+        if (!lignes && e_make(poly) == cad::RTNORM && f.v) ecrit_nom(f.v, kSlotPoly, e_dernier_id);
         double reel[3];
         prj_base_vers_pt(reel, f.point, p);
-        f.bloc = acad_insert_bloc(resultat->nom, reel, 100, 1, 1, 1, 256, calque);
-        faces.push_back(f);
-        points.push_back(v);
+        const cad::ObjectId bloc = acad_insert_bloc(resultat->nom, reel, 100, 1, 1, 1, 256, calque);
+        if (f.v) {
+            ecrit_nom(f.v, kSlotBloc, bloc);
+            faces.push_back(f);
+        }
         e_libere(&poly);
         vc_libere(tmp, 2);
     }
@@ -241,55 +298,45 @@ void intersection()
             std::memcpy(ins, b->e.pts[0], sizeof ins);
             e_libere(&b);
             _UENT* parcelle = nullptr;
-            Couche* ou = nullptr;
-            for (int k = 0; k < nc && !parcelle; ++k) {
-                parcelle = vc_contour_pt(couches[k], ins, 1);
-                ou = couches[k];
-            }
+            for (int k = 0; k < nc && !parcelle; ++k) parcelle = vc_contour_pt(couches[k], ins, 1);
             if (!parcelle) continue;
             const double aire = std::fabs(ent_poly_surface(parcelle, nullptr, 0, 0));
             if (!parcelle->e.calque[0]) std::snprintf(parcelle->e.calque, sizeof parcelle->e.calque, "0");
             Couche* tmp = vc_contour_cree(parcelle, 0, p);
             e_libere(&parcelle);
-            (void)ou;
             if (!tmp) continue;
             bool premier = true;
-            for (Face& f : faces) {
+            for (const Face& f : faces) {
                 if (!vc_pinclus(tmp, f.point)) continue;
-                f.sources[i] = id;
-                if (premier) {
-                    premier = false;
-                    if (f.aire != 0 && std::fabs(f.aire - aire) < 0.1 && !f.bloc.isNull()) {
-                        cad::ObjectPtr<cad::Entity> e(f.bloc, cad::OpenMode::Write);
-                        cad::ObjectPtr<cad::Entity> s(id, cad::OpenMode::Read);
-                        _UENT* rb = e ? nullptr : nullptr;
-                        (void)rb;
-                        double fr[3];
-                        prj_base_vers_pt(fr, f.point, p);
-                        if (e) {
-                            cad::Matrix3d m = cad::Matrix3d::translation(
-                                cad::Vector3(ins[0] - fr[0], ins[1] - fr[1], 0));
-                            e->transformBy(m);
-                        }
-                    }
-                }
+                ecrit_nom(f.v, kSlotSource + static_cast<int>(i), id);
+                if (!premier) continue;
+                premier = false;
+                const double af = aire_de(f.v);
+                if (af == 0 || std::fabs(af - aire) >= 0.1) continue;
+                // The result block moved onto the source block, from where
+                // it stands (an earlier source's block may have moved it).
+                cad::ObjectPtr<cad::BlockReference> e(lit_nom(f.v, kSlotBloc), cad::OpenMode::Write);
+                if (!e) continue;
+                const cad::Point3 ici = e->position();
+                e->transformBy(cad::Matrix3d::translation(cad::Vector3(ins[0] - ici.x, ins[1] - ici.y, 0)));
             }
             vc_libere(tmp, 2);
         }
     }
 
     _print("Met à jour les attributs et XDATA\n");
-    for (size_t k = 0; k < faces.size(); ++k) {
-        Face& f = faces[k];
-        _UENT* poly = lit(f.poly);
-        _UENT* bloc = lit(f.bloc);
+    for (const Face& f : faces) {
+        const cad::ObjectId idPoly = lit_nom(f.v, kSlotPoly), idBloc = lit_nom(f.v, kSlotBloc);
+        _UENT* poly = lit(idPoly);
+        _UENT* bloc = lit(idBloc);
         int masque = 0;
         for (size_t i = 0; i < sources.size(); ++i) {
-            if (f.sources[i].isNull()) {
+            const cad::ObjectId idSource = lit_nom(f.v, kSlotSource + static_cast<int>(i));
+            if (idSource.isNull()) {
                 masque += 1 << i;
                 continue;
             }
-            _UENT* s = lit(f.sources[i]);
+            _UENT* s = lit(idSource);
             if (!s) continue;
             for (_UENT* a = s->suivant; a && a->type == T_ATTRIB; a = a->suivant) {
                 const char* tag = a->e.bloc;
@@ -321,7 +368,7 @@ void intersection()
             e_libere(&s);
         }
         if (bloc) {
-            e_slv_attributs(bloc, f.aire, 0, 0, 0);
+            e_slv_attributs(bloc, aire_de(f.v), 0, 0, 0);
             bloc->e.c62 = static_cast<int16_t>(masque);
             e_mod(bloc, 1);
         }
@@ -331,19 +378,10 @@ void intersection()
         }
         // A record's colour 0 reads as unset: a full cover is written as
         // colour 0 on the objects themselves.
-        for (const cad::ObjectId& id : {f.bloc, f.poly}) {
+        for (const cad::ObjectId& id : {idBloc, idPoly}) {
             if (masque != 0 || id.isNull()) continue;
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
             if (e) e->setColorIndex(0);
-        }
-        if (points[k]) {
-            cad::AdsName n;
-            nom_de(f.poly, n);
-            vect_attribut_ecrit(points[k], 860, n);
-            nom_de(f.bloc, n);
-            vect_attribut_ecrit(points[k], 861, n);
-            nom_de(f.sources[0], n);
-            vect_attribut_ecrit(points[k], 862, n);
         }
         e_libere(&poly);
         e_libere(&bloc);

@@ -2,10 +2,14 @@
 // into faces (drawn as polylines, or the network as lines), a centroid
 // block in each face, and the attributes of the centroid blocks of up to
 // four source applications merged into the faces they cover.
-//   The point layer "$PCENTRO" (codes 860 polyline, 861 centroid block,
-//   862 the first source's block, 45 area) stays in the base; the blocks
-//   of the other sources are kept for the run only (the code table has no
-//   slot for them). The working layer "$FUSION12" is deleted on every exit.
+//   The point layer "$PCENTRO" stays in the base, one point a face, its
+//   codes: 860 the face polyline (empty with the line output), 861 the
+//   centroid block, 862 to 865 the block of sources 1 to 4 that covers the
+//   face (empty when none does), 45 the area (m2); the point and the
+//   centroid block stand at least 0.5 mm clear of the face's edges, and a
+//   face thinner than that is left out. The working layer
+//   "$FUSION12" is deleted on every exit. The result name is kept as
+//   typed; the source names are upper-cased.
 //   Threads: the host's main thread only (the remembered answers).
 #pragma once
 

@@ -23,6 +23,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Epuration.h"
+#include "wyn/vectorbase/Gardes.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
@@ -94,6 +95,18 @@ void point_a(const double a[3], const double b[3], double bulge, double m, doubl
     out[0] = q.x;
     out[1] = q.y;
     out[2] = q.z;
+}
+
+// Plan length of the segment from the vertex to the next (an arc's length
+// for a bulge).
+double longueur_plane(const _UENT* v)
+{
+    const _UENT* w = v->suivant;
+    const double c = std::hypot(w->v.pt[0] - v->v.pt[0], w->v.pt[1] - v->v.pt[1]);
+    const double b = v->v.renflement;
+    if (b == 0 || c == 0) return c;
+    const double s = 4 * std::atan(std::fabs(b));
+    return c * s / 2 / std::sin(s / 2);
 }
 
 // The segment (current vertex to the next) held against one base vector:
@@ -199,9 +212,10 @@ int vc_pose(void* base, _UENT* entite, int drapeaux, double confusion, double tz
     c.t = std::clamp(confusion, 0.0002, 0.01);
     c.drapeaux = drapeaux;
     if (entite->type == T_INSERT) {
+        // An insertion point goes onto vector points only.
         double p[3];
         std::memcpy(p, entite->e.pts[0], sizeof p);
-        if (!accroche(couches, n, p, d, tz, 48)) return 1;
+        if (!accroche(couches, n, p, d, tz, 0)) return 1;
         entite->e.pts[0][0] = p[0];
         entite->e.pts[0][1] = p[1];
         return 0;
@@ -209,23 +223,36 @@ int vc_pose(void* base, _UENT* entite, int drapeaux, double confusion, double tz
     if (entite->type != T_POLYLINE) return -2;
     e_poly_seqend(entite);
     for (_UENT* v = ent_poly_premier_vertex(entite); v && v->type == T_VERTEX; v = v->suivant) {
+        v->v.reserve[0] = 0;
         if (drapeaux & 8) std::memset(v->v.extra, 0, 8);
         if (drapeaux & 1) {
             const double avant[3] = {v->v.pt[0], v->v.pt[1], v->v.pt[2]};
-            if (accroche(couches, n, v->v.pt, d, tz, 49) && bouge(avant, v->v.pt)) ++pose_deplaces;
+            if (accroche(couches, n, v->v.pt, d, tz, 48) && bouge(avant, v->v.pt)) ++pose_deplaces;
         }
     }
     int manques = 0;
     const int32_t masque = vt_masque(51, 52, 53, -1);
+    auto vertex = [](const _UENT* x) { return x && x->type == T_VERTEX; };
+    // The segment as read: from debut to fin (the vertex that followed it),
+    // of plan length longueur; the vertices inserted into it lie between.
     _UENT* v = ent_poly_premier_vertex(entite);
-    // A segment cut again and again stops after its length's worth.
-    int coupes = 0;
-    while (v && v->type == T_VERTEX && v->suivant && v->suivant->type == T_VERTEX) {
+    _UENT* debut = v;
+    _UENT* fin = v;
+    double longueur = 0;
+    while (vertex(v) && vertex(v->suivant)) {
         const int chiffre = v->v.forme;
         if ((!(drapeaux & 8) && chiffre == 6) || chiffre == 2) v->v.drapeaux |= 256;
         if (v->v.drapeaux & 256) {
+            fin = v->suivant;
             v = v->suivant;
             continue;
+        }
+        const double depart[3] = {v->v.pt[0], v->v.pt[1], v->v.pt[2]};
+        const double arrivee[3] = {v->suivant->v.pt[0], v->suivant->v.pt[1], v->suivant->v.pt[2]};
+        if (v == fin) {
+            debut = v;
+            fin = v->suivant;
+            longueur = longueur_plane(v);
         }
         c.courant = v;
         c.resultat = 0;
@@ -233,11 +260,21 @@ int vc_pose(void* base, _UENT* entite, int drapeaux, double confusion, double tz
         boite_point(&b, v->v.pt, couches[0]->projet, d);
         for (int k = 0; k < n && !(c.resultat & 1); ++k)
             vc_boite_parametre(couches[k], &b, masque, 0, pose_segment, &c, 1);
-        if (c.resultat == 0) ++manques;
-        if (c.resultat & 2) {
-            ++pose_deplaces;
-            if (++coupes > 1000) break;
+        if (v->suivant != fin) {
+            // Vertices inserted: once the pieces before the end run longer
+            // than 1.5 times the segment, the rest of it is left as it is.
+            double l = 0;
+            for (_UENT* w = debut; vertex(w) && w->suivant && w->suivant != fin; w = w->suivant) {
+                l += longueur_plane(w);
+                if (l > 1.5 * longueur) {
+                    v = fin->precedent;
+                    break;
+                }
+            }
         }
+        if (c.resultat == 0) ++manques;
+        if (bouge(depart, v->v.pt)) ++pose_deplaces;
+        if (!vertex(v->suivant) || bouge(arrivee, v->suivant->v.pt)) ++pose_deplaces;
         v = v->suivant;
     }
     return manques;

@@ -21,6 +21,10 @@ namespace {
 
 cad::AdsName nomEntite = {0, 0};
 
+// The cursor and the count before the last fetch, for arg_rends.
+curseur_args avantLecture;
+int nbAvant = 0;
+
 // A 16-bit length, then at most 195 bytes of a binary chunk.
 struct {
     int16_t longueur;
@@ -80,6 +84,8 @@ void* uval_rbval(int code, void* valeur)
 int arg_suivant(void** out)
 {
     arret_verifie();
+    avantLecture = arg_curseur;
+    nbAvant = arg_nb;
     ++arg_nb;
     curseur_args& c = arg_curseur;
     if (out) *out = nomEntite;
@@ -131,6 +137,12 @@ int arg_suivant(void** out)
     }
 }
 
+void arg_rends()
+{
+    arg_curseur = avantLecture;
+    arg_nb = nbAvant;
+}
+
 int arg_suivant_entite(cad::AdsName nom)
 {
     for (;;) {
@@ -164,12 +176,15 @@ void arg_debut(ResBuf* args)
     arg_curseur.tete = args;
     nomEntite[0] = nomEntite[1] = 0;
     for (int i = 0; i < 10; ++i) arg_sauve(i);
+    avantLecture = arg_curseur;
+    nbAvant = arg_nb;
 }
 
 void arg_fin()
 {
     arg_curseur.tete = nullptr;
     for (auto& s : arg_sauvegardes) s = arg_curseur;
+    avantLecture = arg_curseur;
 }
 
 // --- Pending results.

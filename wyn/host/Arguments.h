@@ -47,8 +47,30 @@ int arg_suivant_entite(cad::AdsName nom);
 int arg_sauve(int slot);
 int arg_restaure(int slot);
 
+// The look-ahead of optional arguments: the argument fetched last given
+// back, so that the next fetch reads it again (the cursor and the count as
+// they were before that fetch; the save slots are left alone).
+void arg_rends();
+
+// One fetched argument: its result type and value.
+struct arg_valeur {
+    int type = cad::RTNIL;
+    void* v = nullptr;
+    bool texte() const { return type == cad::RTSTR && v; }
+    bool court() const { return type == cad::RTSHORT && v; }
+    bool entier() const { return (type == cad::RTSHORT || type == cad::RTLONG) && v; }
+    bool reel() const { return type == cad::RTREAL && v; }
+    bool point() const { return (type == cad::RTPOINT || type == cad::RT3DPOINT) && v; }
+    bool nombre() const { return reel() || entier(); }
+    int16_t s() const { return *static_cast<const int16_t*>(v); }
+    int32_t i() const { return type == cad::RTSHORT ? s() : *static_cast<const int32_t*>(v); }
+    double r() const { return *static_cast<const double*>(v); }
+    double n() const { return reel() ? r() : i(); }
+    const char* t() const { return static_cast<const char*>(v); }
+};
+
 // The next argument into a (any view with members type and v).
-template <class A>
+template <class A = arg_valeur>
 A arg_lu()
 {
     A a;
@@ -56,17 +78,14 @@ A arg_lu()
     return a;
 }
 
-// The next argument into a when test takes it; otherwise the cursor stays
-// on it for the next fetch (kept in slot 9 meanwhile).
+// The next argument into a when test takes it; otherwise it is given back
+// for the next fetch.
 template <class A, class Test>
 bool arg_prend(A& a, Test test)
 {
-    arg_sauve(9);
-    const int nb = arg_nb;
     a = arg_lu<A>();
     if (test(a)) return true;
-    arg_restaure(9);
-    arg_nb = nb;
+    arg_rends();
     return false;
 }
 // Where a node's value lies for its code: a string narrowed in place, a

@@ -180,7 +180,6 @@ void SZOOMC() {}
 
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
-void brosses_couleurs() {}
 void dialogues_document_supprime() {}
 
 // ===== Services of the prompts, geometry helpers and menus.

@@ -319,6 +319,7 @@ void palettes_pages_libere();
 void palette_vek_ouvre(const char* nom, const char* page);
 void palettes_detruit();
 int palettes_ecran(const char* lettre);
+// The dialogs' brushes (CTavikHtml.h).
 void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();

@@ -235,56 +235,214 @@ std::vector<P> etoile(std::mt19937& g, int n, bool concave)
     return r;
 }
 
+// The area of a ring of lines and arcs (bulges to the next vertex).
+double aire(const std::vector<P>& ps)
+{
+    double a = 0;
+    for (size_t k = 0; k < ps.size(); ++k) {
+        const P& p = ps[k];
+        const P& q = ps[(k + 1) % ps.size()];
+        a += (p.x * q.y - q.x * p.y) / 2;
+        if (p.b != 0) {
+            const double s = 4 * std::atan(p.b), c = std::hypot(q.x - p.x, q.y - p.y);
+            const double r = c / 2 / std::sin(s / 2);
+            a += (s - std::sin(s)) * r * r / 2;
+        }
+    }
+    return std::fabs(a);
+}
+
+double croix(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Whether the side from vertex i to i + 1 can be moved as the mode says
+// (0 parallel, 1 turned about i + 1, 2 about i), its sliding ends on the
+// carriers of the adjacent sides, to the area w: the corners at the
+// sliding ends must be convex (an end at a reflex corner slides back along
+// the extension of its neighbour, across the parcel); a growth is walked
+// outwards in small steps, and the ends must neither meet (converging
+// carriers) nor pass the adjacent sides' far vertices before the area is
+// reached.
+bool atteignable(const std::vector<P>& ps, size_t i, int mode, double w)
+{
+    const size_t n = ps.size(), j = (i + 1) % n;
+    const P a = ps[i], b = ps[j], pa = ps[(i + n - 1) % n], pb = ps[(j + 1) % n];
+    const double la = std::hypot(a.x - pa.x, a.y - pa.y), lb = std::hypot(b.x - pb.x, b.y - pb.y);
+    const double ux = (a.x - pa.x) / la, uy = (a.y - pa.y) / la, vx = (b.x - pb.x) / lb, vy = (b.y - pb.y) / lb;
+    const double L = std::hypot(b.x - a.x, b.y - a.y), tx = (b.x - a.x) / L, ty = (b.y - a.y) / L;
+    // Both far vertices on the same side of the side's line as the parcel's
+    // inside: the ring's turn at a and at b has the sign of its area.
+    double signe = 0;
+    for (size_t k = 0; k < n; ++k) signe += croix(ps[k].x, ps[k].y, ps[(k + 1) % n].x, ps[(k + 1) % n].y);
+    const bool convexeA = croix(a.x - pa.x, a.y - pa.y, tx, ty) * signe > 0;
+    const bool convexeB = croix(tx, ty, pb.x - b.x, pb.y - b.y) * signe > 0;
+    if ((mode != 2 && !convexeA) || (mode != 1 && !convexeB)) return false;
+    const double A = aire(ps);
+    if (w <= A) return true;
+    auto surface = [&](double sa, double sb) {
+        std::vector<P> r = ps;
+        r[i].x = a.x + sa * ux;
+        r[i].y = a.y + sa * uy;
+        r[j].x = b.x + sb * vx;
+        r[j].y = b.y + sb * vy;
+        return aire(r);
+    };
+    for (const double sens : {1.0, -1.0}) {
+        for (int k = 1; k <= 20000; ++k) {
+            double sa = 0, sb = 0;
+            if (mode == 0) {
+                // The side's line moved by x along its normal meets each
+                // carrier at s = x / (normal . carrier direction).
+                const double x = sens * k * 0.01, na = croix(tx, ty, ux, uy), nb = croix(tx, ty, vx, vy);
+                if (na == 0 || nb == 0) break;
+                sa = x / na;
+                sb = x / nb;
+            } else {
+                (mode == 1 ? sa : sb) = sens * k * 0.01;
+            }
+            const double s = surface(sa, sb);
+            if (k == 1 && s < A) break;  // inwards: the other way
+            if (sa < -0.9 * la || sb < -0.9 * lb) return false;
+            const double ex = b.x + sb * vx - a.x - sa * ux, ey = b.y + sb * vy - a.y - sa * uy;
+            if (ex * tx + ey * ty <= 0) return false;
+            if (s >= w) return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(Ajuste, RandomParcelsReachTheAreaAgainstShapely)
 {
+    // Convex and concave parcels, some sides arcs (not the moved side nor
+    // its neighbours), in the three modes, shrinking and growing: every
+    // case reaches the area and leaves a simple parcel. Left out, and
+    // counted, the cases that moving the side along the carriers of its
+    // neighbours cannot give (atteignable).
     std::mt19937 g(4363);
     std::uniform_real_distribution<double> u(0, 1);
     std::string req;
     std::vector<double> voulu, tolerance;
     std::vector<std::string> quoi;
-    for (int cas = 0; cas < 60; ++cas) {
+    int exclus = 0;
+    for (int cas = 0; cas < 80; ++cas) {
         const bool concave = cas % 2 == 1;
-        const std::vector<P> ps = etoile(g, 6 + cas % 5, concave);
+        std::vector<P> ps = etoile(g, 6 + cas % 5, concave);
         const int mode = cas % 3;
         const bool grandit = (cas / 3) % 2 == 1;
         // The side from vertex i to i + 1; the point at its middle or at a
         // tenth from one end.
-        const size_t i = static_cast<size_t>(u(g) * ps.size()) % ps.size();
-        const P a = ps[i], b = ps[(i + 1) % ps.size()];
-        const double f = mode == 0 ? 0.5 : mode == 1 ? 0.1 : 0.9;
-        double A = 0;
-        for (size_t k = 0; k < ps.size(); ++k) {
-            const P& p = ps[k];
-            const P& q = ps[(k + 1) % ps.size()];
-            A += (p.x * q.y - q.x * p.y) / 2;
+        const size_t n = ps.size(), i = static_cast<size_t>(u(g) * n) % n;
+        for (size_t k = 0; k < n; ++k) {
+            const bool voisin = k == i || k == (i + 1) % n || k == (i + n - 1) % n;
+            if (!voisin && cas >= 20 && u(g) < 0.4) ps[k].b = std::tan((u(g) < 0.5 ? 0.3 : -0.3) / 4);
         }
-        A = std::fabs(A);
+        const P a = ps[i], b = ps[(i + 1) % n];
+        const double f = mode == 0 ? 0.5 : mode == 1 ? 0.1 : 0.9;
+        const double A = aire(ps);
         const double w = A * (grandit ? 1.0 + 0.02 + 0.08 * u(g) : 0.97 - (concave ? 0.1 : 0.4) * u(g));
-        const Resultat r = ajuste(ps, a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), w);
         const std::string nom = std::to_string(cas) + (concave ? " concave" : " convex") + " mode " +
                                 std::to_string(mode) + (grandit ? " grow" : " shrink");
-        if (r.r != 1 || r.cote.size() != 2) {
-            // Growing a concave parcel, or turning, the side may cross
-            // other sides before it reaches the area: that fails without a
-            // result. Parallel shrinking always succeeds.
-            EXPECT_TRUE(grandit || mode != 0) << nom << r.sortie;
-            EXPECT_TRUE(r.cote.empty()) << nom;
+        if (!atteignable(ps, i, mode, w)) {
+            ++exclus;
             continue;
         }
-        req += anneau(r) + "\n";
+        const Resultat r = ajuste(ps, a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), w);
+        ASSERT_EQ(r.r, 1) << nom << r.sortie;
+        ASSERT_EQ(r.cote.size(), 2u) << nom;
+        req += "V " + anneau(r) + "\n";
         voulu.push_back(w);
         tolerance.push_back(std::hypot(b.x - a.x, b.y - a.y) * 1e-4 + 1e-6);
         quoi.push_back(nom);
     }
-    ASSERT_GE(voulu.size(), 45u);
-    const std::string sortie = oracle("ajuste_oracle.py", req);
-    std::istringstream s(sortie);
-    s.imbue(std::locale::classic());
+    EXPECT_LE(exclus, 20);
+    const std::vector<double> o = nombres(oracle("ajuste_oracle.py", req));
+    ASSERT_EQ(o.size(), 2 * voulu.size());
     for (size_t k = 0; k < voulu.size(); ++k) {
-        double aire = -1;
-        ASSERT_TRUE(s >> aire) << sortie;
-        EXPECT_NEAR(aire, voulu[k], tolerance[k]) << quoi[k];
+        EXPECT_NEAR(o[2 * k], voulu[k], tolerance[k]) << quoi[k];
+        EXPECT_EQ(o[2 * k + 1], 1) << quoi[k] << ": not simple";
     }
+}
+
+TEST_F(Ajuste, AdjacentArcKeepsItsCircle)
+{
+    // The 20 x 10 rectangle whose bottom side, from (20, 0) to (0, 0), is
+    // an arc of sweep 0.8 (anticlockwise: bulging in): the right side moved
+    // (middle, near the bottom, near the top), shrinking and growing. The
+    // end on the arc stays on its circle; the area is shapely's.
+    const double bulge = std::tan(0.8 / 4);
+    const std::vector<P> ps = {{0, 0}, {0, 10}, {20, 10}, {20, 0, bulge}};
+    const double s = 0.8, r = 10 / std::sin(s / 2);
+    const double cx = 10, cy = -r * std::cos(s / 2);  // the centre, below the chord
+    const double A = aire(ps);
+    struct Cas {
+        double y, w;
+    };
+    // Turning about the top corner, the bottom end slides out along the
+    // circle, which curves away: a first step of the solving (the area over
+    // L^2 / 2) beyond its tangent meets it nowhere, and the move fails, as
+    // for +30 here.
+    const Cas kCas[] = {{5, A - 40}, {5, A + 40}, {0.5, A - 30}, {0.5, A + 15}, {9.5, A - 30}, {9.5, A + 30}};
+    std::string req;
+    for (const Cas& c : kCas) {
+        SCOPED_TRACE(testing::Message() << c.y << ' ' << c.w);
+        const Resultat t = ajuste(ps, 20, c.y, c.w);
+        ASSERT_EQ(t.r, 1) << t.sortie;
+        ASSERT_EQ(t.cote.size(), 2u);
+        // The new side's end on the bottom arc (its start: the outline is
+        // clockwise from there), unless that end stays (the turn about it).
+        const P& bas = t.cote[0];
+        EXPECT_NEAR(std::hypot(bas.x - cx, bas.y - cy), r, 1e-9);
+        req += anneau(t) + "\n";
+    }
+    const std::vector<double> o = nombres(oracle("ajuste_oracle.py", req));
+    ASSERT_EQ(o.size(), std::size(kCas));
+    for (size_t k = 0; k < o.size(); ++k) EXPECT_NEAR(o[k], kCas[k].w, 20 * 1e-4 + 1e-6) << k;
+}
+
+TEST_F(Ajuste, TurnedSideGrowsAlongANeighboursLine)
+{
+    // The side x = 20 of the 20 x 10 rectangle turned about one end, the
+    // other end sliding on past the corner along a neighbour's lines.
+    Couche* c = vc_init("VOISINS", "*", "*", nullptr, 0);
+    // From (20, 0): to (25, -1), then on to (35, -1).
+    ligne(c, 200000, 0, 0, 250000, -10000, 0);
+    ligne(c, 250000, -10000, 0, 350000, -10000, 0);
+    // From (20, 10): to (28, 14).
+    ligne(c, 200000, 100000, 0, 280000, 140000, 0);
+    struct Cas {
+        double y, w;      // the point on the side, the wanted area
+        double x, ye;     // the sliding end at the end
+        size_t sommets;   // of the outline
+    };
+    // Near the bottom, +20: the triangle (20, 10), (20, 0), P on the first
+    // line, 25 t = 20. +40 and +60: 25 over the first line, then the
+    // triangle (20, 10), (25, -1), (25 + s, -1) of 5.5 s = 15 or 35. Near
+    // the top, +20: 40 t = 20 on the line to (28, 14).
+    const Cas kCas[] = {{0.5, 220, 24, -0.8, 5},
+                        {0.5, 240, 25 + 15 / 5.5, -1, 6},
+                        {0.5, 260, 25 + 35 / 5.5, -1, 6},
+                        {9.5, 220, 24, 12, 5}};
+    for (const Cas& k : kCas) {
+        SCOPED_TRACE(testing::Message() << k.y << ' ' << k.w);
+        const Resultat r = ajuste(kRect, 20, k.y, k.w, c);
+        ASSERT_EQ(r.r, 1) << r.sortie;
+        ASSERT_EQ(r.cote.size(), 2u);
+        const P& e = k.y < 5 ? r.cote[0] : r.cote[1];
+        const P& pivot = k.y < 5 ? r.cote[1] : r.cote[0];
+        EXPECT_NEAR(e.x, k.x, 1e-4);
+        EXPECT_NEAR(e.y, k.ye, 1e-4);
+        EXPECT_NEAR(pivot.x, 20, 1e-12);
+        EXPECT_NEAR(pivot.y, k.y < 5 ? 10 : 0, 1e-12);
+        EXPECT_EQ(r.contour.size(), k.sommets);
+        const std::vector<double> o = nombres(oracle("ajuste_oracle.py", anneau(r) + "\n"));
+        ASSERT_EQ(o.size(), 1u);
+        EXPECT_NEAR(o[0], k.w, 20 * 1e-4 + 1e-6);
+    }
+    // Without the layer the turn keeps to the rectangle's own side lines:
+    // the bottom end at (28, 0) for +40.
+    const Resultat s = ajuste(kRect, 20, 0.5, 240);
+    ASSERT_EQ(s.r, 1);
+    EXPECT_NEAR(s.cote[0].x, 28, 1e-4);
+    EXPECT_NEAR(s.cote[0].y, 0, 1e-9);
 }
 
 TEST_F(Ajuste, GrowthFollowsANeighboursLine)

@@ -15,6 +15,7 @@
 #include "platform/cad/Lisp.h"
 #include "platform/cad/console/Console.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/SelectionDg.h"
 #include "wyn/channels/Codes.h"
@@ -195,7 +196,31 @@ TEST(BaseLisp, LayersApplicationsAndProjects)
                 {"(length (S_VCTIT a))", "1", {}, {}},
                 {"(S_VCCADRE c)", "(0.0 0.0 0.0 30.0 10.0 0.0)", {}, {}},
                 {"(S_VCCADRE d)", "nil", {}, {}},
-                {"(S_VCDEL d 2)", "*", {"octets libérés"}, {}},
+                // A layer and an application described; the current
+                // project's first item for any integer.
+                {"(mapcar 'car (S_VAINFO c))", "(\"code\" \"prj\" \"vname\" \"pnext\" \"nom\" \"t_vect\")", {}, {}},
+                {"(mapcar '(lambda (k) (cdr (assoc k (S_VAINFO c)))) '(\"code\" \"prj\" \"nom\" \"t_vect\"))",
+                 "(81 1 \"LIGNES\" 4.29497e+09)", {}, {}},
+                {"(list (equal (cdr (assoc \"vname\" (S_VAINFO c))) c) (equal (cdr (assoc \"pnext\" (S_VAINFO c))) a))",
+                 "(T T)", {}, {}},
+                {"(equal (S_VAINFO 7) (S_VAINFO c))", "T", {}, {}},
+                {"(mapcar 'car (S_VAINFO a))",
+                 "(\"code\" \"prj\" \"vname\" \"pnext\" \"nom\" \"t_vect\" \"integr\" \"tol\" \"nbc\" \"titre\" "
+                 "\"ligne\" \"plan\" \"tc3\" \"tc4\" \"filtre\")",
+                 {}, {}},
+                {"(mapcar '(lambda (k) (cdr (assoc k (S_VAINFO a)))) '(\"code\" \"nom\" \"integr\" \"filtre\"))",
+                 "(82 \"APP\" 0 <Nom d'entité: 0>)", {}, {}},
+                {"(S_VAINFO nil)", "nil", {}, {report(1, "S_VAINFO")}},
+                // Deleting the record (modes 2 and 3): the base holds one
+                // layer fewer; an empty layer frees its record only.
+                {"(tstvarmod \"nvc?\")", "*", {"nombre de couches dans la base........ 2"}, {}},
+                {"(S_VCDEL d 2)", "309.0", {"\n309 octets libérés\n"}, {}},
+                {"(tstvarmod \"nvc?\")", "*", {"nombre de couches dans la base........ 1"}, {}},
+                {"(S_VCDEL (S_VCINIT \"TROIS\" \"*\" \"*\") 3)", "309.0", {}, {}},
+                {"(tstvarmod \"nvc?\")", "*", {"nombre de couches dans la base........ 1"}, {}},
+                // Mode 1 empties the layer and keeps its record.
+                {"(equal (S_VCINIT \"LIGNES\" \"=\" \"=\" 1) c)", "T", {}, {}},
+                {"(S_VCOMPTE c 0)", "0.0", {}, {}},
                 {"(S_VLOC \"" + std::string(32, 'N') + "\")", "nil", {}, {}},
                 {"(S_PRJINIT 5 \"CHANTIER\")", "5", {}, {}},
                 {"(S_PRJTIT)", "((5 . \"CHANTIER\"))", {}, {}},
@@ -206,8 +231,29 @@ TEST(BaseLisp, LayersApplicationsAndProjects)
             });
 }
 
+TEST(BaseLisp, LayerCopiedIntoAnotherProject)
+{
+    // Two projects of the user's: the default one would give way to the
+    // first project made.
+    execute("(S_PRJINIT 1 \"UN\")\n(S_PRJINIT 2 \"AUTRE\")\n(S_PRJ 1)\n" + kBase,
+            {
+                {"(setq a (S_VAINIT \"APP\" \"*\" \"LIG*\"))", "<NOM>", {}, {}},
+                // A layer copied into another project, never into its own.
+                {"(setq k (S_PRJVCCOP 2 c))", "<NOM>", {}, {}},
+                {"(list (S_VCOMPTE k 0) (cdr (assoc \"prj\" (S_VAINFO k))) (cdr (assoc \"nom\" (S_VAINFO k))))",
+                 "(8.0 2 \"LIGNES\")", {}, {}},
+                {"(S_VCCADRE k)", "(0.0 0.0 0.0 30.0 10.0 0.0)", {}, {}},
+                {"(S_PRJVCCOP 1 c)", "nil", {}, {}},
+                {"(S_PRJVCCOP 9 c)", "nil", {}, {}},
+                {"(S_PRJVCCOP 2 a)", "nil", {}, {kCouche, report(2, "S_PRJVCCOP")}},
+                {"(S_PRJVCCOP c c)", "nil", {}, {report(1, "S_PRJVCCOP")}},
+                {"(S_PRJ 1)", "1", {}, {}},
+            });
+}
+
 TEST(BaseLisp, ContoursChannelsAndNumbers)
 {
+    sys::createDirectories("C:\\BASELISP");
     execute(kBase,
             {
                 // The prompt answered by the script's next line.
@@ -240,8 +286,47 @@ TEST(BaseLisp, ContoursChannelsAndNumbers)
                   "\n                    255    : fonction nulle."},
                  {}},
                 {"(S_IOREDIR 100 300)", "nil", {"Erreur de redirection ..."}, {}},
+                {"(S_IOREDIR 100 255)", "nil", {}, {}},
+                {"(S_IOLISTE)", "1", {"sortie AutoCAD", " -> inhibée"}, {}},
+                {"(S_IOSTD)", "nil", {}, {}},
+                {"(S_IOLISTE)", "0", {}, {}},
                 {"(S_DRLIBRE)", "1", {}, {}},
                 {"(S_DWLIBRE 3)", "4", {}, {}},
+                // The layer written to a DXF channel and read back into
+                // another layer.
+                {"(tstcanal \"W\" 1 \"C:\\\\BASELISP\\\\RESEAU\")", "1", {}, {}},
+                {"(S_VDCOPY c 1)", "nil", {"  8 vecteurs transformés\n"}, {}},
+                {"(S_VDCOPY c 1 1.0)", "nil", {"  0 vecteurs transformés\n"}, {}},
+                {"(S_VDCOPY c)", "nil", {}, {report(2, "S_VDCOPY")}},
+                {"(tstcanal \"F\" 1)", "1", {}, {}},
+                {"(tstcanal \"R\" 2 \"C:\\\\BASELISP\\\\RESEAU.DXF\")", "1", {}, {}},
+                {"(setq e (S_VCINIT \"RELUS\" \"*\" \"\"))", "<NOM>", {}, {}},
+                {"(S_DVCOPY 2 e)", "8.0", {"\n8 vecteurs copiés\n"}, {}},
+                {"(S_VCCADRE e)", "(0.0 0.0 0.0 30.0 10.0 0.0)", {}, {}},
+                {"(S_DVCOPY e 2)", "nil", {}, {report(1, "S_DVCOPY")}},
+                {"(S_DRLIBRE 1)", "3", {}, {}},
+                // Every read channel open: none free.
+                {"(progn (setq i 1) (while (<= i 50) (tstcanal \"R\" i \"C:\\\\BASELISP\\\\RESEAU.DXF\") (setq i (1+ i))) (S_DRLIBRE))",
+                 "nil", {}, {}},
+                {"(S_DRLIBRE 10)", "nil", {}, {}},
+                {"(progn (tstcanal \"T\" 0) (S_DRLIBRE 10))", "11", {}, {}},
+                // The point asked, then the layer's vectors near it.
+                {"(S_VCPOINT c 1)\n2.5,0", "nil", {"Entrez le point :"}, {}},
+                {"(S_VCPOINT c)", "nil", {}, {report(2, "S_VCPOINT")}},
+                {"(S_VCPOINT nil 1)", "nil", {}, {report(1, "S_VCPOINT")}},
+                // A contour as a filter; the areas of the contours around
+                // centroid points.
+                {"(setq k (S_POLYFAB (S_CONTOUR c \"\" \"\" '(2.5 5.0 0.0))))", "<NOM>", {}, {}},
+                {"(S_INCLUS k)\n2.5,5", "1", {"Entrez le point :"}, {}},
+                {"(S_INCLUS k)\n7.5,5", "0", {}, {}},
+                {"(S_EINCLUS k (S_CONTOUR c \"\" \"\" '(2.5 5.0 0.0)))", "1", {}, {}},
+                {"(S_EINCLUS k (S_CONTOUR c \"\" \"\" '(7.5 5.0 0.0)))", "2", {}, {}},
+                {"(progn (setq q (S_VCINIT \"QUATRE\" \"*\" \"\")) (S_EVCOPY q (S_CONTOUR c \"\" \"\" '(2.5 5.0 0.0))))",
+                 "4.0", {}, {}},
+                {"(S_VCCADRE q)", "(0.0 0.0 0.0 5.0 10.0 0.0)", {}, {}},
+                {"(progn (setq s (S_VCINIT \"CENTRES\" \"*\" \"\")) (entmake '((0 . \"POINT\") (10 2.5 5.0 0.0))) "
+                 "(S_AVCOPY s (entlast)) (entmake '((0 . \"POINT\") (10 7.5 5.0 0.0))) (S_AVCOPY s (entlast)) (S_VCUMUL c s))",
+                 "100.0", {"\nsuperficie cumulée 100.000000\n"}, {}},
                 {"(S_ARRONDI 2.5 1.0)", "3.0", {"2.500000000000000 ->", "3.000000000000000"}, {}},
                 {"(S_ARRONDI -2.5 1)", "-3.0", {"-2.500000000000000 ->", "-3.000000000000000"}, {}},
                 {"(S_ARRONDI 7.3 0.0)", "7.3", {}, {}},
@@ -289,6 +374,21 @@ TEST(BaseLisp, MeshRowsReachTheEnginesInBaseUnits)
                 {"(S_DEFCRB \"a,b\" \"c,d\")", "1", {"TERRAIN crb_definit 'a,b;c,d'"}, {}},
                 {"(S_DEFCRB \"" + std::string(1008, 'x') + "\")", "nil", {"trop longue"}, {}},
                 {"(S_VCMLISTE)", "1", {"TERRAIN maille_criteres_liste"}, {}},
+                {"(S_PRJINTMR c c 3)", "1", {"TERRAIN maille_inter_marque LIGNES LIGNES 0 3"}, {}},
+                {"(S_PRJINTMR c 12.5 3)", "1", {"TERRAIN maille_inter_marque LIGNES - 12.5 3"}, {}},
+                {"(S_PRJINTMR c 12.5)", "nil", {}, {report(3, "S_PRJINTMR")}},
+                {"(S_VCFACE43 c 2.7)", "1", {"TERRAIN maille_face43 LIGNES 2"}, {}},
+                {"(S_VCFACE43 c 3)", "1", {"TERRAIN maille_face43 LIGNES 3"}, {}},
+                {"(S_VCFACE43 c)", "1", {"TERRAIN maille_face43 LIGNES 0"}, {}},
+                {"(S_VCPOSE c c 4)", "1", {"TERRAIN maille_vc_pose LIGNES LIGNES 4"}, {}},
+                {"(S_VCPOSE c c)", "1", {"TERRAIN maille_vc_pose LIGNES LIGNES 0"}, {}},
+                {"(S_VCPOSE c)", "nil", {}, {report(2, "S_VCPOSE")}},
+                {"(S_VCFVERT c)", "1", {"TERRAIN maille_faces_verticales LIGNES"}, {}},
+                {"(S_VCFVERT)", "nil", {}, {report(1, "S_VCFVERT")}},
+                {"(S_VCFRUPT c 1.5 2)", "<NOM>", {"TERRAIN maille_rupture LIGNES 1.5 2"}, {}},
+                {"(S_VCFRUPT c 1.5)", "nil", {}, {report(3, "S_VCFRUPT")}},
+                {"(progn (tstterrain 0) (S_VCFRUPT c 1.5 2))", "nil", {"TERRAIN maille_rupture LIGNES 1.5 2"}, {}},
+                {"(S_VCFVERT c)", "0", {}, {}},
                 {"(progn (tstterrain -1) (S_POLYPOSE c (tstrecord \"POLYLINE\") 1))", "nil",
                  {"TERRAIN poly_pose #1 LIGNES 1 1", "POLYPOSE NE GERE PAS LES ARCS -> STOP (SOMMETS DURS POSES)"}, {}},
             });
@@ -378,6 +478,34 @@ TEST(BaseLisp, RecordEditsAreCheckedFirstAndUndoneWhenRefused)
     e_libere(&p);
 }
 
+TEST(BaseLisp, RecordEditsThroughTheConsole)
+{
+    execute("(tstvarmod \"AID\" 1)\n",
+            {
+                // A polyline record with two vertices of linetype AXE and its
+                // end. A vertex shows the polyline's layer and colour.
+                {"(setq pl (tstrecord \"POLYLINE\" \"\" 2))", "<NOM>", {}, {}},
+                {"(list (tstcodes pl 6) (tstcodes pl 62))", "((nil \"AXE\" \"AXE\" nil) (nil nil nil nil))", {}, {}},
+                {"(S_EMODIF pl 8 \"AVANT\" 62 4)", "2", {}, {}},
+                {"(list (tstcodes pl 8) (tstcodes pl 62))", "((\"AVANT\" \"AVANT\" \"AVANT\" \"AVANT\") (4 4 4 nil))", {}, {}},
+                // A value of the wrong type: nothing written.
+                {"(S_EMODIF pl 8 \"APRES\" 62 \"rouge\")", "nil", {}, {report(5, "S_EMODIF")}},
+                {"(S_EMODIF pl 8)", "nil", {}, {report(3, "S_EMODIF")}},
+                {"(S_EMODIF pl \"8\" \"APRES\")", "nil", {}, {report(2, "S_EMODIF")}},
+                // A write refused midway: the earlier ones undone.
+                {"(S_EMODIF pl 8 \"APRES\" 62 5 870 -1)", "nil", {}, {}},
+                {"(list (tstcodes pl 8) (tstcodes pl 62) (tstcodes pl 6))",
+                 "((\"AVANT\" \"AVANT\" \"AVANT\" \"AVANT\") (4 4 4 nil) (nil \"AXE\" \"AXE\" nil))", {}, {}},
+                // Colour and linetype reach the vertices too.
+                {"(S_EWRITE pl 62 3 6 \"TIRETS\")", "2", {}, {}},
+                {"(list (tstcodes pl 62) (tstcodes pl 6))", "((3 3 3 nil) (\"TIRETS\" \"TIRETS\" \"TIRETS\" \"TIRETS\"))", {}, {}},
+                {"(S_EMODIF pl)", "0", {}, {}},
+                {"(progn (setq l (tstrecord \"LINE\")) (S_EMODIF l 10 '(1.0 2.0 3.0) 11 '(4.0 5.0)))", "2", {}, {}},
+                {"(list (tstcodes l 10) (tstcodes l 11))", "(((1.0 2.0 3.0)) ((4.0 5.0 0.0)))", {}, {}},
+                {"(S_EMODIF 5 8 \"X\")", "nil", {}, {report(1, "S_EMODIF")}},
+            });
+}
+
 TEST(BaseLisp, SelectionsBySideMarksAndTheCurrentZone)
 {
     prj_reinit_base();
@@ -445,13 +573,17 @@ TEST(BaseLisp, EditingSelectionAndTheOtherRows)
                 // Counts beyond 16 bits are answered whole.
                 {"(S_VCSELTT p)", "40000.0", {}, {}},
                 {"(S_VCINVTT p)", "40000.0", {}, {}},
-                {"(S_VCOUI p nil \"*\" 0)", "*", {"vecteurs sélectionnés"}, {}},
-                {"(S_VCOMPTE p 0 1.0)", "*", {}, {}},
-                {"(S_VCNON p nil \"*\" 0)", "*", {"vecteurs désélectionnés"}, {}},
+                {"(S_VCOUI p nil \"*\" 0)", "40000.0", {"\n40000 vecteurs sélectionnés\n"}, {}},
+                {"(S_VCOMPTE p 0 1.0)", "40000.0", {}, {}},
+                {"(S_VCNON p nil \"*\" 0)", "40000.0", {"\n40000 vecteurs désélectionnés\n"}, {}},
                 {"(S_VCOUI p nil 5 0)", "nil", {}, {report(3, "S_VCOUI")}},
                 {"(S_VCOUI p nil \"*\")", "nil", {}, {report(4, "S_VCOUI")}},
-                {"(S_VCINV p nil \"*\" 0 1)", "*", {"vecteurs inversés"}, {}},
-                {"(S_VCDEL p 2)", "*", {}, {}},
+                // The fifth argument is read and not passed.
+                {"(S_VCINV p nil \"*\" 0 1)", "40000.0", {"\n40000 vecteurs inversés\n"}, {}},
+                {"(S_VCOUI p nil \"*\" 0 1)", "0.0", {}, {}},
+                {"(S_VCNON p nil \"*\" 0 1)", "40000.0", {}, {}},
+                // Whole groups of 3672 bytes and the record's 309.
+                {"(progn (setq o (S_VCDEL p 2)) (list (type o) (rem (- o 309.0) 3672.0) (> o 3981.0)))", "(REAL 0.0 T)", {}, {}},
                 {"(setq a (S_VAINIT \"APP\" \"*\" \"LIG*\"))", "<NOM>", {}, {}},
                 {"(S_VAMOD a \"TOL\" 0.01 \"XYZ\" 1)", "1", {"(VAMOD \"XYZ\") inconnu..."}, {}},
                 {"(S_VAMOD a 5 1)", "nil", {}, {report(2, "S_VAMOD")}},
@@ -467,11 +599,15 @@ TEST(BaseLisp, EditingSelectionAndTheOtherRows)
                 {"(equal t1 t2)", "nil", {}, {}},
                 {"(S_VCCOPY c t1)", "8.0", {}, {}},
                 {"(S_VCCOPY c t1 1.0)", "0.0", {}, {}},
-                {"(S_VCCOMPRS t1)", "*", {}, {}},
+                {"(S_VCCOMPRS t1)", "8.0", {}, {}},
                 {"(S_VCINVERS t1)", "8.0", {}, {}},
                 {"(S_VCINVERS nil)", "nil", {}, {report(1, "S_VCINVERS")}},
                 {"(S_VCMOD68 t1 \"CALQUE\" \"TIRETS\")", "8", {}, {}},
-                {"(S_VCMODDXF t1 62 3)", "*", {}, {}},
+                // A code the layer does not hold changes nothing.
+                {"(S_VCMODDXF t1 62 3)", "0", {}, {}},
+                {"(S_VCMODDXF t1 6 \"CONTINU\")", "8", {}, {}},
+                {"(S_VCSELDXF t1 6 \"CONTINU\")", "8.0", {}, {}},
+                {"(S_VCDSELTT t1)", "8.0", {}, {}},
                 {"(S_VCMODDXF t1 62 \"rouge\")", "nil", {}, {report(3, "S_VCMODDXF")}},
                 {"(S_VCSELDXF t1 8 \"CALQUE\")", "8.0", {}, {}},
                 {"(S_VCSELDXF t1 8 \"AUTRE\")", "nil", {}, {}},
@@ -479,7 +615,10 @@ TEST(BaseLisp, EditingSelectionAndTheOtherRows)
                 {"(S_VCSELTT t1)", "0.0", {}, {}},
                 {"(S_VCEXTR t2 t1 1)", "8.0", {"8 vecteurs extraits"}, {}},
                 {"(list (S_VCOMPTE t1 0) (S_VCOMPTE t2 0))", "(0.0 8.0)", {}, {}},
-                {"(S_VCDELS \"$T\" \"*\")", "*", {}, {}},
+                // The last one (its one group and record), then the rest.
+                {"(S_VCDELS \"$T\" \"D\")", "3981.0", {}, {}},
+                {"(progn (setq o (S_VCDELS \"$T\" \"*\")) (list (type o) (rem (- o 309.0) 3672.0)))", "(REAL 0.0)", {}, {}},
+                {"(S_VCDELS \"$T\" \"*\")", "0.0", {}, {}},
                 {"(S_VLOC \"$T1\")", "nil", {}, {}},
                 {"(S_VCEPURE c 0 0.001 0.001)", "0.0", {}, {}},
                 {"(setq d (S_VCINIT \"DOUBLE\" \"*\" \"\"))", "<NOM>", {}, {}},
@@ -494,23 +633,32 @@ TEST(BaseLisp, EditingSelectionAndTheOtherRows)
                 {"(S_VCDGSAUV c)", "nil", {}, {}},
                 {"(S_VCDGINV c)", "nil", {}, {}},
                 {"(S_VCDGREST c)", "nil", {}, {}},
+                // Integrated from the layer "0", each line has a contour
+                // mark on one side only.
+                {"(mapcar '(lambda (x) (if (equal x (S_NULNAME)) -1 (S_VCOMPTE x 0))) (S_VCDGFAUX c))", "(8.0 -1)", {}, {}},
                 {"(length (S_VCDGFAUX c))", "2", {}, {}},
                 {"(S_VCSELDD c)", "0.0", {"0 vecteurs sélectionnés"}, {}},
                 {"(S_VCSELFA c \"[\" 0.0 100.0 \"]\")", "0.0", {}, {}},
-                {"(S_VCSELPOL c c 1.0 0)", "*", {}, {}},
-                {"(S_VCEFFDG0 s)", "*", {"vecteurs effacés"}, {}},
+                {"(S_VCSELPOL c c 1.0 0)", "8", {}, {}},
+                {"(S_VCSELPOL c c 1.0 0)", "0", {}, {}},
+                // Two points for each line; none of them has a contour mark.
+                {"(S_VCEFFDG0 s)", "16.0", {"\n16 vecteurs effacés"}, {}},
                 {"(S_VCJSL c)", "nil", {}, {}},
                 {"(S_VPOLYS c 1)", "<NOM>", {}, {}},
-                {"(S_VCUMUL c s)", "*", {"superficie cumulée"}, {}},
-                {"(S_EINCLUS c (tstrecord \"LINE\"))", "*", {}, {}},
+                {"(S_VCUMUL c s)", "0.0", {"\nsuperficie cumulée 0.000000\n"}, {}},
+                {"(S_EINCLUS c (tstrecord \"LINE\"))", "1", {}, {}},
                 {"(S_EINCLUS c 5)", "nil", {}, {}},
                 {"(S_PINCLUS c \"x\")", "nil", {}, {}},
-                {"(S_INCLUS c)\n2.5,5", "*", {"Entrez le point :"}, {}},
+                {"(S_INCLUS c)\n2.5,5", "1", {"Entrez le point :"}, {}},
                 {"(S_POLYFAB 3)", "nil", {"CE N'EST PAS UNE ENTITE VALIDE"}, {}},
                 {"(S_IOSTD)", "nil", {}, {}},
-                {"(S_IOLISTE)", "*", {}, {}},
-                {"(S_EVCOPY c (tstrecord \"LINE\"))", "*", {}, {}},
-                {"(S_VALOC (entlast) c 81)", "*", {}, {}},
+                {"(S_IOLISTE)", "0", {}, {}},
+                {"(S_EVCOPY c (tstrecord \"LINE\"))", "1.0", {}, {}},
+                {"(S_VCOMPTE c 0)", "9.0", {}, {}},
+                {"(S_EVCOPY c 5)", "nil", {}, {report(2, "S_EVCOPY")}},
+                // An entity without a group-2 name: the layer given.
+                {"(equal (S_VALOC (entlast) c 81) c)", "T", {}, {}},
+                {"(S_VALOC (entlast))", "nil", {}, {}},
                 // A handle of the base answers nothing; a drawing insert the
                 // layer named after its block, else the given one.
                 {"(S_VALOC (tstrecord \"INSERT\" \"LIGNES\") c 81)", "nil", {}, {}},
@@ -519,8 +667,15 @@ TEST(BaseLisp, EditingSelectionAndTheOtherRows)
                 {"(progn (entmake '((0 . \"BLOCK\") (2 . \"NULLE\") (70 . 0) (10 0.0 0.0 0.0))) (entmake '((0 . \"ENDBLK\"))) (entmake '((0 . \"INSERT\") (2 . \"NULLE\") (10 1.0 1.0 0.0))) (S_VALOC (entlast)))",
                  "nil", {}, {}},
                 {"(equal (S_VALOC (entlast) c 81) c)", "T", {}, {}},
-                {"(S_PRJVCI0 1)", "*", {}, {}},
-                {"(S_VADEL a 3)", "*", {}, {}},
+                // Every layer counts; those of '#', '$' or '_' are deleted.
+                {"(progn (S_VCINITS \"_Z\" \"*\" \"\") (mapcar '(lambda (x) (cdr (assoc \"nom\" (S_VAINFO x)))) (S_VCTIT)))",
+                 "(\"LIGNES\" \"DOUBLE\" \"SOMMETS\" \"_VCUMUL1X\" \"_Z1\")", {}, {}},
+                {"(S_PRJVCI0 1)", "5", {}, {}},
+                {"(list (length (S_VCTIT)) (S_VCOMPTE c 0) (S_VCOMPTE d 0))", "(3 0.0 0.0)", {}, {}},
+                {"(S_PRJVCI0 8)", "nil", {}, {}},
+                // Mode 3 deletes the application and keeps its layers.
+                {"(S_VADEL a 3)", "1.0", {}, {}},
                 {"(S_ALOC \"APP\")", "nil", {}, {}},
+                {"(length (S_VCTIT))", "3", {}, {}},
             });
 }

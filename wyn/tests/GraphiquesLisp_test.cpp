@@ -331,38 +331,77 @@ TEST(GraphiquesConsole, ZoomOnAnEntityReadBackFromTheView)
 
 TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
 {
-    const std::string svg = rootPath() + "/base.svg";
-    int rc = -1;
+    // S_DB steps through 16 colours, S_DB256 through 256.
+    for (const char* f : {"S_DB", "S_DB256"}) {
+        SCOPED_TRACE(f);
+        const std::string svg = rootPath() + "/base.svg";
+        int rc = -1;
+        const std::string out = console(
+            "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n"
+            "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n(setq ss (ssadd) i 1)\n"
+            "(repeat 20 (entmake (list '(0 . \"LINE\") (list 10 (* 4.0 i) 10.0 0.0) (list 11 (* 4.0 i) 20.0 0.0)))"
+            " (ssadd (entlast) ss) (setq i (1+ i)))\n"
+            "(setq c (S_VCINIT \"L\" \"*\" \"\"))\n(S_AVCOPY c ss)\n"
+            "(tstvarmod \"AID\" 1)\n(tag \"DB\" (" + std::string(f) + " c))\n(tstvarmod \"AID\" 0)\n"
+            "(tag \"CLIMP\" (S_DBCLIMP c 256))\n(tag \"RIEN\" (" + f + " nil))\n",
+            {"--svg", svg}, &rc);
+        ASSERT_EQ(rc, 0) << out;
+        EXPECT_EQ(apres(out, "DB"), "20.0") << out;
+        // The child prints in UTF-8.
+        EXPECT_NE(out.find("\n20 vecteurs dessin\xC3\xA9s   "), std::string::npos) << out;
+        EXPECT_EQ(apres(out, "CLIMP"), "nil") << out;
+        EXPECT_EQ(apres(out, "RIEN"), "nil") << out;
+        int src = -1;
+        std::istringstream in(tavik::test::runProgram(
+            {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py", "svg", svg, "0", "0", "100", "0"},
+            &src, 120000));
+        ASSERT_EQ(src, 0);
+        std::vector<std::string> couleurs;
+        for (std::string l; std::getline(in, l);) {
+            std::istringstream m(l);
+            std::string genre, couleur;
+            m >> genre >> couleur;
+            if (genre == "PATH") couleurs.push_back(couleur);
+        }
+        // In walking order: 1 to 15, then 1 again; or 1 to 20.
+        std::vector<std::string> attendu;
+        for (int i = 0; i < 20; ++i) attendu.push_back(rgb(std::string(f) == "S_DB" ? i % 15 + 1 : i + 1));
+        EXPECT_EQ(couleurs, attendu) << out;
+    }
+}
+
+TEST(GraphiquesConsole, ZoomOnARecordReadBackFromTheView)
+{
+    // The left cell of two, its contour record; a point record.
     const std::string out = console(
         "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n"
-        "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n(setq ss (ssadd) i 1)\n"
-        "(repeat 20 (entmake (list '(0 . \"LINE\") (list 10 (* 4.0 i) 10.0 0.0) (list 11 (* 4.0 i) 20.0 0.0)))"
-        " (ssadd (entlast) ss) (setq i (1+ i)))\n"
+        "(tstvarmod \"NBC\" 50)\n(setq ss (ssadd))\n"
+        "(foreach l '(((0.0 0.0) (5.0 0.0)) ((5.0 0.0) (10.0 0.0)) ((10.0 0.0) (10.0 10.0)) ((10.0 10.0) (5.0 10.0))"
+        " ((5.0 10.0) (0.0 10.0)) ((0.0 10.0) (0.0 0.0)) ((5.0 0.0) (5.0 10.0)))"
+        " (entmake (list '(0 . \"LINE\") (cons 10 (car l)) (cons 11 (cadr l)))) (ssadd (entlast) ss))\n"
         "(setq c (S_VCINIT \"L\" \"*\" \"\"))\n(S_AVCOPY c ss)\n"
-        "(tstvarmod \"AID\" 1)\n(tag \"DB\" (S_DB c))\n(tstvarmod \"AID\" 0)\n"
-        "(tag \"CLIMP\" (S_DBCLIMP c 256))\n(tag \"RIEN\" (S_DB nil))\n",
-        {"--svg", svg}, &rc);
-    ASSERT_EQ(rc, 0) << out;
-    EXPECT_EQ(apres(out, "DB"), "20.0") << out;
-    EXPECT_NE(out.find("\n20 vecteurs dessin"), std::string::npos) << out;
-    EXPECT_EQ(apres(out, "CLIMP"), "nil") << out;
-    EXPECT_EQ(apres(out, "RIEN"), "nil") << out;
-    int src = -1;
-    std::istringstream in(tavik::test::runProgram(
-        {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py", "svg", svg, "0", "0", "100", "0"},
-        &src, 120000));
-    ASSERT_EQ(src, 0);
-    std::vector<std::string> couleurs;
-    for (std::string l; std::getline(in, l);) {
-        std::istringstream m(l);
-        std::string genre, couleur;
-        m >> genre >> couleur;
-        if (genre == "PATH") couleurs.push_back(couleur);
-    }
-    // Colours 1 to 15, then 1 again, in walking order.
-    std::vector<std::string> attendu;
-    for (int i = 0; i < 20; ++i) attendu.push_back(rgb(i % 15 + 1));
-    EXPECT_EQ(couleurs, attendu) << out;
+        "ZOOM\nC\n100,100\n40\n"
+        "(setq e (S_CONTOUR c \"\" \"\" '(2.5 5.0 0.0)))\n"
+        "(tag \"R1\" (equal (S_ZOOMENT e) e))\n(tag \"C1\" (getvar \"VIEWCTR\"))\n"
+        "(tag \"H1\" (>= (getvar \"VIEWSIZE\") 10.0))\n(tag \"L1\" (< (getvar \"VIEWSIZE\") 20.0))\n"
+        "(setq p (tstrecord \"POINT\"))\n(S_EMODIF p 10 '(5.0 6.0 0.0))\n(setq h (getvar \"VIEWSIZE\"))\n"
+        "(tag \"R2\" (equal (S_ZOOMENT p) p))\n(tag \"C2\" (getvar \"VIEWCTR\"))\n"
+        "(tag \"H2\" (equal (getvar \"VIEWSIZE\") h 1e-9))\n"
+        "(tag \"DESSIN\" (S_ZOOMENT (entlast)))\n(tag \"VIDE\" (S_ZOOMENT (tstrecord \"SHAPE\")))\n"
+        "(tag \"C3\" (getvar \"VIEWCTR\"))\n");
+    EXPECT_EQ(apres(out, "R1"), "T") << out;
+    EXPECT_EQ(apres(out, "C1"), "(2.5 5.0 0.0)") << out;
+    EXPECT_EQ(apres(out, "H1"), "T") << out;
+    EXPECT_EQ(apres(out, "L1"), "T") << out;
+    // A point: centred on it at the current height.
+    EXPECT_EQ(apres(out, "R2"), "T") << out;
+    EXPECT_EQ(apres(out, "C2"), "(5.0 6.0 0.0)") << out;
+    EXPECT_EQ(apres(out, "H2"), "T") << out;
+    // A drawing entity is no record; a type without extents: nil, the view
+    // left.
+    EXPECT_EQ(apres(out, "DESSIN"), "nil") << out;
+    EXPECT_EQ(apres(out, "VIDE"), "nil") << out;
+    EXPECT_EQ(apres(out, "C3"), "(5.0 6.0 0.0)") << out;
 }
 
 TEST(GraphiquesConsole, ClearingFunctionsAndCommands)

@@ -144,7 +144,9 @@ std::map<long, std::vector<Morceau>> par_ligne(Couche* h, double a, double e, do
 }
 
 // Hatches the rings at spacing e in direction a and compares each scan
-// line with shapely's LineString & Polygon; tol bounds the ends.
+// line with shapely's LineString & Polygon; tol bounds the ends. Every end
+// of every hatch vector lies within half a base unit's diagonal (plus
+// 1e-6) of the polygon's boundary.
 void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol, double sur_ligne,
              const std::string& quoi)
 {
@@ -214,17 +216,33 @@ void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol,
     EXPECT_EQ(i, o.size());
     EXPECT_GT(pieces, 20) << quoi;
     for (const auto& [k, ms] : nous) EXPECT_TRUE(k >= k0 && k <= k1) << quoi;
+    std::string bords = "BORD" + decrit(anneaux) + " |";
+    int bouts = 0;
+    for (Vecteur* v = vect_suivant(h, nullptr); v; v = vect_suivant(h, v)) {
+        int32_t p[2][3];
+        std::memcpy(p, reinterpret_cast<char*>(v) + offsetof(Vecteur, pts), 24);
+        for (const auto& q : p) bords += std::string(bouts++ ? " ; " : " ") + texte(q[0] * 1e-4) + " " + texte(q[1] * 1e-4);
+    }
+    const std::vector<double> d = nombres(oracle("hachure_oracle.py", bords + "\n"));
+    ASSERT_EQ(d.size(), static_cast<size_t>(bouts)) << quoi;
+    for (size_t k = 0; k < d.size(); ++k) EXPECT_LE(d[k], 0.5e-4 * std::sqrt(2.0) + 1e-6) << quoi << " end " << k;
     vc_libere(h, 2);
     vc_libere(c, 2);
 }
 
 TEST_F(Hachures, RandomPolygonsWithHolesAgainstShapely)
 {
-    // Along the axes the scan lines fall on base units: the ends are the
-    // crossings rounded to base units (half a unit each way), plus the
-    // densification of the arcs. Oblique lines are themselves rounded, so
-    // a crossing at a grazing angle moves further along the line.
-    const double axes = 0.5e-4 * std::sqrt(2.0) + 1e-6;
+    // The polygon is given to shapely as the base stores it (base units of
+    // 1e-4 m), and so are the hatch ends. Along the axes the scan lines
+    // fall on base units: each end is shapely's crossing rounded to the
+    // nearest base unit (within 1e-6, which holds the arcs'
+    // densification). An oblique scan line is stored with its ends
+    // rounded, and each split rounds its crossing again: the line itself
+    // strays by up to 1.5e-4, which moves a crossing along it by that over
+    // the sine of the crossing angle; those of these polygons keep it
+    // under 1.5e-4. Whatever the angle, every end lies on the boundary
+    // within half a base unit's diagonal (compare).
+    const double axes = 0.5e-4 + 1e-6, oblique = 1.5e-4;
     int cas = 0;
     for (const uint32_t graine : {43u, 4301u, 4303u}) {
         std::mt19937 g(graine);
@@ -234,7 +252,7 @@ TEST_F(Hachures, RandomPolygonsWithHolesAgainstShapely)
         if (graine % 2) anneaux.push_back(etoile(g, cx + 45, cy, 4, 8, 6, false, false));
         compare(anneaux, kPi / 2, 1.3, axes, 1e-9, "north " + std::to_string(graine));
         compare(anneaux, 0, 0.7, axes, 1e-9, "east " + std::to_string(graine));
-        compare(anneaux, 0.7 + graine % 5, 1.1, 2e-3, 1.5e-4, "oblique " + std::to_string(graine));
+        compare(anneaux, 0.7 + graine % 5, 1.1, oblique, 1.5e-4, "oblique " + std::to_string(graine));
         cas += 3;
     }
     EXPECT_EQ(cas, 9);

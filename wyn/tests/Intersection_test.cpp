@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,9 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entities.h"
+#include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "wyn/channels/Contours.h"
@@ -220,6 +225,177 @@ TEST_F(Intersection, FacesMasksAndMergedAttributes)
     EXPECT_EQ(vides, vide);
 }
 
+// The position of a block named by an attribute slot of a point.
+cad::Point3 position(Vecteur* v, int code)
+{
+    cad::AdsName n;
+    std::memcpy(n, vect_attribut(v, code), sizeof n);
+    cad::ObjectId id;
+    if (cad::getObjectId(id, n) != cad::eOk) return {1e300, 1e300, 0};
+    cad::ObjectPtr<cad::BlockReference> b(id, cad::OpenMode::Read);
+    return b ? b->position() : cad::Point3{1e300, 1e300, 0};
+}
+
+bool vide(Vecteur* v, int code)
+{
+    const auto* p = static_cast<const unsigned char*>(vect_attribut(v, code));
+    if (!p) return false;
+    for (int k = 0; k < 16; ++k)
+        if (p[k]) return false;
+    return true;
+}
+
+TEST_F(Intersection, CoincidingSourcesMoveEveryBlock)
+{
+    // Two sources with the same two parcels (A and A2: squares 0-10 and
+    // 10-20), their blocks at other places: each result block goes onto
+    // the first source's block, then on from there onto the second's; no
+    // source is missing (colour 0); slots 862 and 863 name the covering
+    // blocks, 864 and 865 stay empty.
+    Projet* p = etat_base.courant;
+    for (const char* nom : {"A", "A2", "R"}) {
+        Couche* c = vc_init(nom, "*", "*", nullptr, 0);
+        rectangle(c, 0, 0, 10, 10);
+        rectangle(c, 10, 0, 20, 10);
+    }
+    Application* res = va_init("RES", -1, "R");
+    ASSERT_NE(va_init("SA", -1, "A"), nullptr);
+    ASSERT_NE(va_init("SA2", -1, "A2"), nullptr);
+    p->integration = res;
+    bloc("RES", {u"NOM", u"SURFACE"});
+    bloc("SA", {u"NOM"});
+    bloc("SA2", {u"NOM"});
+    source("SA", 2, 5, {{"NOM", "p1"}});
+    source("SA", 15, 5, {{"NOM", "p2"}});
+    source("SA2", 7, 3, {{"NOM", "q1"}});
+    source("SA2", 12, 8, {{"NOM", "q2"}});
+    // Names typed in lower case: the result's kept so, the sources' put in
+    // upper case.
+    std::vector<std::u16string> reponses = {u"1", u"res", u"sa", u"sa2", u""};
+    size_t k = 0;
+    cad::setLineReader([&](std::u16string& l, std::u16string_view) {
+        if (k >= reponses.size()) return false;
+        l = reponses[k++];
+        return true;
+    });
+    Sortie s;
+    SVCINTERS();
+    cad::setLineReader(nullptr);
+    EXPECT_EQ(k, reponses.size());
+    EXPECT_EQ(texte().find("Probleme"), std::string::npos) << texte();
+    EXPECT_STREQ(inters_resultat, "res");
+    EXPECT_STREQ(inters_sources[0], "SA");
+    EXPECT_STREQ(inters_sources[1], "SA2");
+    auto* centres = reinterpret_cast<Couche*>(vc_cherche("$PCENTRO", 'Q'));
+    ASSERT_NE(centres, nullptr);
+    std::map<std::string, std::pair<double, double>> places;
+    for (Vecteur* v = vect_suivant(centres, nullptr); v; v = vect_suivant(centres, v)) {
+        const cad::Point3 b = position(v, 861), a = position(v, 862), a2 = position(v, 863);
+        EXPECT_TRUE(vide(v, 864));
+        EXPECT_TRUE(vide(v, 865));
+        cad::AdsName n;
+        std::memcpy(n, vect_attribut(v, 861), sizeof n);
+        cad::ObjectId id;
+        ASSERT_EQ(cad::getObjectId(id, n), cad::eOk);
+        cad::ObjectPtr<cad::BlockReference> bl(id, cad::OpenMode::Read);
+        ASSERT_TRUE(bl);
+        EXPECT_EQ(bl->colorIndex(), 0);
+        cad::Attribute* at = acad_attrib_cherche(bl.get(), "NOM");
+        ASSERT_NE(at, nullptr);
+        const std::string nom = etroit(at->textString().c_str());
+        at->close();
+        places[nom] = {b.x, b.y};
+        // The block stands on the second source's block; slot 862 names
+        // the first source's block of the same parcel.
+        EXPECT_NEAR(b.x, a2.x, 1e-9) << nom;
+        EXPECT_NEAR(b.y, a2.y, 1e-9) << nom;
+        EXPECT_EQ(a.x < 10, a2.x < 10) << nom;
+    }
+    const std::map<std::string, std::pair<double, double>> attendu = {{"p1|q1", {7, 3}}, {"p2|q2", {12, 8}}};
+    EXPECT_EQ(places, attendu);
+}
+
+int g_boites = 0;
+std::string g_boite;
+
+TEST_F(Intersection, EmptyBaseAndCancelledPrompts)
+{
+    // An integration application without vectors: the message box, no
+    // prompt.
+    Projet* p = etat_base.courant;
+    Couche* r = vc_init("R", "*", "*", nullptr, 0);
+    p->integration = va_init("RES", -1, "R");
+    auto boites = sys::setMessageBoxHandler([](sys::Hwnd, std::string_view t, std::string_view, unsigned) {
+        ++g_boites;
+        g_boite = std::string(t);
+        return sys::IDOK;
+    });
+    std::vector<std::string> invites;
+    auto lecteur = [&](size_t n) {
+        auto k = std::make_shared<size_t>(0);
+        cad::setLineReader([&invites, n, k](std::u16string& l, std::u16string_view invite) {
+            invites.push_back(etroit(std::u16string(invite).c_str()));
+            const std::vector<std::u16string> reponses = {u"1", u"RES", u"SA", u"SB", u""};
+            if (*k >= n) return false;  // the cancel
+            l = reponses[(*k)++];
+            return true;
+        });
+    };
+    lecteur(5);
+    SVCINTERS();
+    EXPECT_EQ(g_boites, 1);
+    EXPECT_EQ(g_boite, "Veuillez intégrer votre Base");
+    EXPECT_TRUE(invites.empty());
+    EXPECT_EQ(vc_cherche("$PCENTRO", 'Q'), nullptr);
+
+    // With a base and two sources, a cancel at each prompt in turn: the
+    // output question, the result, the first source, the second: no layer
+    // made, nothing drawn.
+    rectangle(r, 0, 0, 10, 10);
+    Couche* a = vc_init("A", "*", "*", nullptr, 0);
+    rectangle(a, 0, 0, 10, 10);
+    ASSERT_NE(va_init("SA", -1, "A"), nullptr);
+    ASSERT_NE(va_init("SB", -1, "A"), nullptr);
+    bloc("RES", {u"NOM"});
+    bloc("SA", {u"NOM"});
+    source("SA", 5, 5, {{"NOM", "x"}});
+    auto entites = [] {
+        cad::AdsName ss = {0, 0};
+        std::vector<cad::ObjectId> ids;
+        if (cad::ssGet(u"X", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
+            cad::ssIds(ss, ids);
+            cad::ssFree(ss);
+        }
+        return ids.size();
+    };
+    const size_t n0 = entites();
+    for (size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        invites.clear();
+        lecteur(n);
+        Sortie s;
+        SVCINTERS();
+        EXPECT_EQ(invites.size(), n + 1);
+        EXPECT_EQ(vc_cherche("$PCENTRO", 'Q'), nullptr);
+        EXPECT_EQ(vc_cherche("$FUSION12", 'Q'), nullptr);
+        EXPECT_EQ(entites(), n0);
+        EXPECT_EQ(texte().find("Probleme"), std::string::npos) << texte();
+    }
+    // Answered to the end, the same base gives its face.
+    invites.clear();
+    lecteur(5);
+    {
+        Sortie s;
+        SVCINTERS();
+    }
+    EXPECT_EQ(invites.size(), 5u);
+    EXPECT_NE(vc_cherche("$PCENTRO", 'Q'), nullptr);
+    EXPECT_EQ(entites(), n0 + 2);  // the face's polyline and its block
+    cad::setLineReader(nullptr);
+    sys::setMessageBoxHandler(boites);
+    EXPECT_EQ(g_boites, 1);
+}
+
 }  // namespace
 
 namespace {
@@ -284,6 +460,77 @@ TEST(IntersectionConsole, SvcintersDrawsTheFacesEdgesAsLines)
               "0 10 10 10\n"
               "10 0 10 10\n"
               "blocs 2\n");
+}
+
+// SVCINTERS in the console host on generated applications: four jittered
+// grids of parcels (layers A to D, applications SA to SD, one block of
+// the application's name in each parcel but one), their lines noded by
+// shapely into layer R (application RES), written by python3-ezdxf; the
+// contour output read back by ezdxf. Each face of polygonize(R): its
+// polyline's area within 1e-6; the colour of the polyline and of its RES
+// block is the mask of the sources whose parcels do not contain it
+// (shapely contains); the block's NOM and the polyline's extended data
+// merge the covering blocks' NOM in source order ("." for an empty one);
+// the block of a face that is a parcel by itself stands on that parcel's
+// block.
+TEST(IntersectionConsole, GeneratedApplicationsAgainstShapely)
+{
+    const std::string racine = tavik::test::rootPath();
+    const std::string dxf = racine + "/inters_gen.dxf", sortie = racine + "/inters_gen_out.dxf";
+    const std::string oracle = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/inters_oracle.py";
+    int rc = -1;
+    std::string out = tavik::test::runProgram({"/usr/bin/python3", oracle, "make", sys::hostPath(dxf), "4366"}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    tavik::test::writeHostFile(racine + "/inters_gen.scr",
+                               "(tstposebase \"RES\" \"R\")\n(tstposebase \"SA\" \"A\")\n(tstposebase \"SB\" \"B\")\n"
+                               "(tstposebase \"SC\" \"C\")\n(tstposebase \"SD\" \"D\")\n"
+                               "SVCINTERS\n1\nRES\nSA\nSB\nSC\nSD\n");
+    out = tavik::test::runProgram(
+        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/inters_gen.scr", "-o", sortie}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out.find("Probleme"), std::string::npos) << out;
+    EXPECT_NE(out.find("Exploite les Centros APPLI 3 : SD"), std::string::npos) << out;
+    const std::string verdict =
+        tavik::test::runProgram({"/usr/bin/python3", oracle, "check", sys::hostPath(dxf), sys::hostPath(sortie)}, &rc);
+    ASSERT_EQ(rc, 0) << verdict;
+    std::istringstream lignes(verdict);
+    lignes.imbue(std::locale::classic());
+    std::string l;
+    int faces = 0, deplaces = 0, polys = -1, blocs = -1;
+    std::set<int> masques;
+    while (std::getline(lignes, l)) {
+        std::istringstream v(l);
+        v.imbue(std::locale::classic());
+        std::string tete;
+        v >> tete;
+        if (tete == "POLYS") {
+            std::string b;
+            v >> polys >> b >> blocs;
+            continue;
+        }
+        double aire, notre;
+        std::string s1, s2, xnom, nom, noms, cp, cb;
+        int masque, place, attendu;
+        ASSERT_TRUE(v >> aire >> s1 >> notre >> cp >> xnom >> cb >> nom >> place >> s2 >> masque >> noms >> attendu)
+            << l;
+        SCOPED_TRACE(l);
+        EXPECT_NEAR(notre, aire, 1e-6);
+        EXPECT_EQ(cp, std::to_string(masque));
+        EXPECT_EQ(cb, std::to_string(masque));
+        EXPECT_EQ(xnom, noms);
+        EXPECT_EQ(nom, noms);
+        EXPECT_EQ(place, attendu);
+        masques.insert(masque);
+        deplaces += attendu;
+        ++faces;
+    }
+    EXPECT_GT(faces, 50);
+    EXPECT_EQ(polys, faces);
+    EXPECT_EQ(blocs, faces);
+    EXPECT_GE(deplaces, 1);
+    // Faces that lack the third or the fourth source, faces all four
+    // cover, and the parcel of A without a block.
+    EXPECT_TRUE(masques.count(0) && masques.count(4) && masques.count(8) && masques.count(7)) << verdict;
 }
 
 }  // namespace

@@ -192,6 +192,69 @@ TEST_F(PanCoupe, OptionNReplacesTheVertex)
     }
 }
 
+TEST_F(PanCoupe, OptionNMovesTheNeighboursEnds)
+{
+    // Each line linked to a polyline of its own: (0, 10) - (10, 10) ends
+    // at the corner, (10, 10) - (10, 0) starts there (second row: runs on
+    // through the corner from (10, 20), no end there, and stays). The
+    // corner is drawn, takes the first polyline's layer, and the ends at
+    // the corner move onto its ends.
+    struct Cas {
+        std::vector<std::pair<double, double>> p1, p2, p2_apres;
+    };
+    const Cas kCas[] = {
+        {{{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 8}, {10, 0}}},
+        {{{0, 10}, {10, 10}}, {{10, 20}, {10, 10}, {10, 0}}, {{10, 20}, {10, 10}, {10, 0}}},
+    };
+    for (const Cas& k : kCas) {
+        SCOPED_TRACE(k.p2.size());
+        auto fait = [&](const std::vector<std::pair<double, double>>& ps, const char* calque) {
+            auto* p = new tavik_poly();
+            for (const auto& [x, y] : ps) {
+                CPolyVertex* v = p->ajouteVertex();
+                v->m_Pt = CPoint3d(x, y, 0);
+                v->m_Bulge = 0;
+                v->flags = 0;
+            }
+            p->setLayer(large(calque), true);
+            cad::ObjectId id;
+            EXPECT_EQ(espace_ajoute(id, p, -1, nullptr), 1);
+            p->close();
+            return id;
+        };
+        const cad::ObjectId i1 = fait(k.p1, "VOISIN1"), i2 = fait(k.p2, "VOISIN2");
+        Couche* c = vc_init("COIN", "*", "*", "804", 0);
+        Vecteur* l1 = ligne(c, 0, 100000, 0, 100000, 100000, 0);
+        Vecteur* l2 = ligne(c, 100000, 100000, 0, 100000, 0, 0);
+        cad::AdsName n1, n2;
+        ASSERT_EQ(cad::getAdsName(n1, i1), cad::eOk);
+        ASSERT_EQ(cad::getAdsName(n2, i2), cad::eOk);
+        ASSERT_GT(vect_ecrit_code(l1, 804, n1), 0);
+        ASSERT_GT(vect_ecrit_code(l2, 804, n2), 0);
+        const double pt[3] = {9, 9, 0};
+        cad::ObjectId id;
+        ASSERT_EQ(pan_coupe(c, 2, pt, "N", nullptr, nullptr, &id), 1);
+        ASSERT_FALSE(id.isNull());
+        const auto coin = sommets(id);
+        ASSERT_EQ(coin.size(), 2u);
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+        EXPECT_EQ(etroit(e->layer().c_str()), "VOISIN1");
+        const auto s1 = sommets(i1), s2 = sommets(i2);
+        ASSERT_EQ(s1.size(), 2u);
+        EXPECT_NEAR(s1[1].x, 8, 1e-9);
+        EXPECT_NEAR(s1[1].y, 10, 1e-9);
+        ASSERT_EQ(s2.size(), k.p2_apres.size());
+        for (size_t m = 0; m < s2.size(); ++m) {
+            EXPECT_NEAR(s2[m].x, k.p2_apres[m].first, 1e-9) << m;
+            EXPECT_NEAR(s2[m].y, k.p2_apres[m].second, 1e-9) << m;
+        }
+        // The corner runs from the first line's end to the second's.
+        const bool ordre = coin[0].y > 9.5;
+        EXPECT_NEAR(coin[ordre ? 0 : 1].x, 8, 1e-9);
+        EXPECT_NEAR(coin[ordre ? 1 : 0].y, 8, 1e-9);
+    }
+}
+
 TEST_F(PanCoupe, VertexTableKeepsItsBound)
 {
     // 300 short spokes ending within the radius (600 candidate ends): the

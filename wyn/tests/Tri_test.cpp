@@ -3,6 +3,7 @@
 // once, strip then cell, the second key inside a cell; the record kept;
 // the small layer; Escape; faults on slot allocation; face links).
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -15,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/keystate.h"
+#include "platform/sys/msgbox.h"
+#include "wyn/host/Lisp.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/tests/Impression.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
@@ -266,6 +271,92 @@ TEST_F(Tri, EscapeBetweenPassesLeavesTheLayer)
     EXPECT_EQ(vc_trie(c, "X1", "Y1", 3), 0);
     EXPECT_EQ(contenu(c), avant);
     EXPECT_TRUE(aucunJumeau(c->projet));
+}
+
+// Escape held down through the sort; the question "Arrêter le
+// traitement" answered once the layer has a twin (a cell already moved):
+// yes, or the host's user break thrown from it.
+struct EscapeTenu {
+    static inline Couche* couche = nullptr;
+    static inline bool leve = false;
+    static inline int oui = 0;
+    sys::MessageBoxHandler avant;
+    explicit EscapeTenu(Couche* c, bool l)
+    {
+        couche = c;
+        leve = l;
+        oui = 0;
+        vc_interruptible = 1;
+        avant = sys::setMessageBoxHandler([](sys::Hwnd, std::string_view, std::string_view, unsigned) {
+            if (!couche->jumelle_tri) return sys::IDNO;
+            if (leve) throw ArretUtilisateur{};
+            ++oui;
+            return sys::IDYES;
+        });
+        sys::keyEvent(sys::VK_ESCAPE, true);
+    }
+    ~EscapeTenu()
+    {
+        sys::keyEvent(sys::VK_ESCAPE, false);
+        sys::getAsyncKeyState(sys::VK_ESCAPE);
+        sys::setMessageBoxHandler(avant);
+        vc_interruptible = 0;
+    }
+};
+
+TEST_F(Tri, VectorsLeftOverLeaveTheLayerAsItWas)
+{
+    std::mt19937 alea(11);
+    Couche* c = vc_init("RESTE", "*", "*", "90", 0);
+    remplit(c, alea, 3000, nullptr);
+    const std::vector<std::string> avant = contenu(c);
+    const long couches = etat_base.couches;
+    impression::imprime.clear();
+    auto* print_avant = _print;
+    _print = impression::capture;
+    double r;
+    {
+        // The walks of the cells after the first stop: their vectors stay.
+        EscapeTenu escape(c, false);
+        r = vc_trie(c, "X1", "Y1", 0);
+        EXPECT_GT(escape.oui, 0);
+    }
+    _print = print_avant;
+    EXPECT_EQ(r, 0);
+    const std::string m = impression::imprime;
+    const size_t p = m.find("\nAttention : il reste ");
+    ASSERT_NE(p, std::string::npos) << m;
+    const int reste = std::atoi(m.c_str() + p + 22);
+    EXPECT_GT(reste, 0);
+    EXPECT_LT(reste, 3000);
+    EXPECT_NE(m.find(" vecteurs dans la couche d'origine...\n", p), std::string::npos) << m;
+    EXPECT_EQ(contenu(c), avant);
+    EXPECT_STREQ(c->nom, "RESTE");
+    EXPECT_TRUE(aucunJumeau(c->projet));
+    EXPECT_EQ(etat_base.couches, couches);
+}
+
+TEST_F(Tri, AnExceptionMidwayLeavesTheLayerAsItWas)
+{
+    std::mt19937 alea(12);
+    Couche* c = vc_init("LEVEE", "*", "*", "90", 0);
+    remplit(c, alea, 3000, nullptr);
+    const std::vector<std::string> avant = contenu(c);
+    const long couches = etat_base.couches;
+    auto* print_avant = _print;
+    _print = impression::capture;
+    {
+        EscapeTenu escape(c, true);
+        EXPECT_THROW(vc_trie(c, "XMINI", "YMINI", 0), ArretUtilisateur);
+    }
+    _print = print_avant;
+    EXPECT_EQ(contenu(c), avant);
+    EXPECT_STREQ(c->nom, "LEVEE");
+    EXPECT_TRUE(aucunJumeau(c->projet));
+    EXPECT_EQ(etat_base.couches, couches);
+    // The layer sorts afterwards.
+    EXPECT_GT(vc_trie(c, "XMINI", "YMINI", 0), 0);
+    EXPECT_EQ(contenu(c).size(), avant.size());
 }
 
 TEST_F(Tri, RefusedAllocationLeavesTheLayerAsItWas)

@@ -12,6 +12,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <thread>
 
 #include "platform/cad/Application.h"
@@ -48,8 +49,13 @@
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
 #include "platform/cad/Selection.h"
+#include "wyn/channels/Canaux.h"
+#include "wyn/channels/Codes.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Stereo.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
@@ -69,12 +75,20 @@ std::string handle(const void* nom)
 }
 
 // Every argument as "type:value", then the values back as the result.
-int tstArgs()
+// (tstrends ...) the same with each argument given back once and read
+// again, then the count of arguments read.
+int argsLus(bool rendus)
 {
     void* v = nullptr;
     int t;
-    std::string ligne = "\nARGS";
-    while ((t = arg_suivant(&v)) != cad::RTNIL) {
+    std::string ligne = rendus ? "\nRENDUS" : "\nARGS";
+    for (;;) {
+        t = arg_suivant(&v);
+        if (rendus && t != cad::RTNIL) {
+            arg_rends();
+            t = arg_suivant(&v);
+        }
+        if (t == cad::RTNIL) break;
         char texte[200];
         switch (t) {
         case cad::RTSHORT: snprintf_c(texte, sizeof texte, " short:%d", *static_cast<int16_t*>(v)); break;
@@ -94,9 +108,12 @@ int tstArgs()
         ligne += texte;
         if (t != cad::RTENAME) res_ajoute(t, v);
     }
+    if (rendus) ligne += " nb:" + std::to_string(arg_nb - 1);
     _print("%s", ligne.c_str());
     return 1;
 }
+int tstArgs() { return argsLus(false); }
+int tstRends() { return argsLus(true); }
 
 // Saved and restored positions: first, second, second again, first again.
 int tstSauve()
@@ -271,15 +288,89 @@ int tstRecord()
 {
     void* v = nullptr;
     std::string type = "LINE", nom;
+    int sommets = -1;
     if (arg_suivant(&v) == cad::RTSTR) type = static_cast<const char*>(v);
     if (arg_suivant(&v) == cad::RTSTR) nom = static_cast<const char*>(v);
+    if (arg_suivant(&v) == cad::RTSHORT) sommets = *static_cast<int16_t*>(v);
     _UENT* r = e_alloc(1, nullptr);
     e_write(r, 0, type.data());
     const int code = type == "INSERT" ? 2 : type == "TEXT" || type == "MTEXT" ? 7 : 6;
     e_write(r, code, nom.data());
+    // With a vertex count: a sequence of that many vertices of their own
+    // linetype "AXE", and its end.
+    if (sommets >= 0) {
+        const int16_t un = 1;
+        e_write(r, 66, &un);
+        for (int i = 0; i <= sommets; ++i) {
+            _UENT* s = e_ajoute(2, r);
+            std::string t = i < sommets ? "VERTEX" : "SEQEND", axe = "AXE";
+            e_write(s, 0, t.data());
+            if (i < sommets) e_write(s, 6, axe.data());
+        }
+    }
     ent_handle h;
     eh_pose(h, r);
     return ret_name(h, cad::RTENAME);
+}
+
+// (tstcodes record code): the code's value as the records' enumeration
+// gives it, for the record and every record after it in its chain (nil
+// where it is not given).
+struct ValeurCode {
+    int code = 0, type = cad::RTNIL;
+    std::string texte;
+    unsigned char octets[24] = {};
+};
+int retientCode(int code, const void* valeur, int type, void* contexte)
+{
+    auto* v = static_cast<ValeurCode*>(contexte);
+    if (code != v->code || !valeur || v->type != cad::RTNIL) return 1;
+    v->type = type;
+    if (type == cad::RTSTR) v->texte = static_cast<const char*>(valeur);
+    else std::memcpy(v->octets, valeur, type == cad::RT3DPOINT || type == cad::RTPOINT ? 24 : type == cad::RTREAL ? 8 : type == cad::RTLONG ? 4 : 2);
+    return 1;
+}
+int tstCodes()
+{
+    void* v = nullptr;
+    _UENT* r = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME && v) {
+        ent_handle h;
+        std::memcpy(h, v, sizeof h);
+        r = static_cast<_UENT*>(eh_record(h));
+    }
+    int code = 0;
+    if (arg_suivant(&v) == cad::RTSHORT) code = *static_cast<int16_t*>(v);
+    if (!r) return cad::retNil();
+    for (_UENT* x = r; x && x->marque == MARQUE_VIVANT && (x == r || x->genre == 2); x = x->suivant) {
+        ValeurCode c;
+        c.code = code;
+        e_parcourt(x, retientCode, 1, 0, 0, &c);
+        if (c.type == cad::RTNIL) res_ajoute(cad::RTNIL, nullptr);
+        else if (c.type == cad::RTSTR) res_ajoute(cad::RTSTR, c.texte.c_str());
+        else res_ajoute(c.type == cad::RTPOINT ? cad::RT3DPOINT : c.type, c.octets);
+    }
+    return 1;
+}
+
+// (tstcanal "R" n path) opens the read channel n, "W" the write channel n
+// (ASCII); "C" closes the read channel n, "F" the write channel n, "T"
+// every channel. The channel function's result.
+int tstCanal()
+{
+    void* v = nullptr;
+    std::string quoi, chemin;
+    int n = 0;
+    if (arg_suivant(&v) == cad::RTSTR) quoi = static_cast<const char*>(v);
+    if (arg_suivant(&v) == cad::RTSHORT) n = *static_cast<int16_t*>(v);
+    if (arg_suivant(&v) == cad::RTSTR) chemin = static_cast<const char*>(v);
+    int r = 0;
+    if (quoi == "R") r = d_ropen(n, chemin.c_str(), nullptr);
+    else if (quoi == "W") r = d_wopen(n, chemin.c_str(), "A", nullptr, 0);
+    else if (quoi == "C") r = d_rclose(n);
+    else if (quoi == "F") r = d_wclose(n, 0);
+    else if (quoi == "T") r = d_ferme_tout(0, 1);
+    return cad::retInt(r);
 }
 
 // Polylines of every kind of content in model space: framed, closed, arcs,
@@ -370,14 +461,23 @@ int tstBase()
 
 // The drawing's LINE entities integrated into the layer "BASE" of the
 // current project, its application "APPBASE" made the integration one:
-// the vectors stored.
+// the vectors stored. (tstposebase "APP" "CALQUE"): the LINEs of the
+// drawing layer CALQUE into the base layer of that name, in the
+// application APP, which becomes the integration one when the project has
+// none yet.
 int tstPoseBase()
 {
+    std::string appli = "APPBASE", calque, couche = "BASE";
+    void* arg = nullptr;
+    if (arg_suivant(&arg) == cad::RTSTR) {
+        appli = static_cast<const char*>(arg);
+        if (arg_suivant(&arg) == cad::RTSTR) calque = couche = static_cast<const char*>(arg);
+    }
     Projet* p = etat_base.courant;
-    Couche* c = vc_init("BASE", "*", "*", nullptr, 0, p);
-    Application* a = va_init("APPBASE", -1, "BASE", nullptr, p);
+    Couche* c = vc_init(couche.c_str(), "*", "*", nullptr, 0, p);
+    Application* a = va_init(appli.c_str(), -1, couche.c_str(), nullptr, p);
     if (!c || !a) return 0;
-    p->integration = a;
+    if (!p->integration || calque.empty()) p->integration = a;
     cad::AdsName ss = {0, 0};
     int n = 0;
     if (cad::ssGet(u"X", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
@@ -387,7 +487,8 @@ int tstPoseBase()
             cad::AdsName nom;
             cad::getAdsName(nom, id);
             _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
-            if (r && r->type == T_LINE) n += vc_integre_entite(r, a);
+            if (r && r->type == T_LINE && (calque.empty() || strcasecmp(r->e.calque, calque.c_str()) == 0))
+                n += vc_integre_entite(r, a);
             e_libere(&r);
         }
         cad::ssFree(ss);
@@ -678,6 +779,9 @@ int tstDraw()
 // value given to (tstterrain value), and a record engine its first layer
 // when that value is not 0.
 double g_terrain = 0;
+// (tstzfaces n z ...): the height maille_z_point answers on the faces of
+// project n (-9999: no face there).
+std::vector<std::pair<int, double>> g_z_projets;
 double enregistreTerrain(AppelTerrain& a)
 {
     std::string l = std::string("\nTERRAIN ") + a.nom;
@@ -695,6 +799,11 @@ double enregistreTerrain(AppelTerrain& a)
     for (const std::string& t : a.textes) l += " '" + t + "'";
     _print("%s", l.c_str());
     if (g_terrain != 0 && !a.couches.empty() && std::string(a.nom) != "maille_couche_temp") a.resultat = a.couches[0];
+    if (std::string(a.nom) == "maille_z_point" && !a.couches.empty() && a.couches[0]) {
+        const Projet* p = static_cast<const ItemBase*>(a.couches[0])->projet;
+        for (const auto& [numero, z] : g_z_projets)
+            if (p && p->numero == numero) return z == -9999 ? _RVIDE : z;
+    }
     return g_terrain;
 }
 int tstTerrain()
@@ -702,6 +811,22 @@ int tstTerrain()
     void* v = nullptr;
     const int t = arg_suivant(&v);
     g_terrain = t == cad::RTREAL ? *static_cast<double*>(v) : t == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+    terrain_enregistreur = enregistreTerrain;
+    return cad::retT();
+}
+
+int tstZFaces()
+{
+    void* v = nullptr;
+    g_z_projets.clear();
+    for (;;) {
+        const int t = arg_suivant(&v);
+        if (t != cad::RTSHORT) break;
+        const int n = *static_cast<int16_t*>(v);
+        const int tz = arg_suivant(&v);
+        const double z = tz == cad::RTREAL ? *static_cast<double*>(v) : tz == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+        g_z_projets.emplace_back(n, z);
+    }
     terrain_enregistreur = enregistreTerrain;
     return cad::retT();
 }
@@ -730,15 +855,9 @@ int tstPoints()
 // (tstpoly linetype closed "x y [z bulge flags form qualif width thickness]" ...):
 // a tavik_poly of those vertices (one text each) appended to the current
 // space; its name. The linetype ("" none) is made when missing.
-int tstPoly()
+int tstPolyTextes(const std::string& lt, int ferme)
 {
     void* v = nullptr;
-    std::string lt;
-    if (arg_suivant(&v) == cad::RTSTR) lt = static_cast<const char*>(v);
-    int ferme = 0;
-    const int t = arg_suivant(&v);
-    if (t == cad::RTSHORT) ferme = *static_cast<int16_t*>(v);
-    else if (t == cad::RTLONG) ferme = *static_cast<int32_t*>(v);
     auto* p = new wyntest::PolyTavik();
     while (arg_suivant(&v) == cad::RTSTR) {
         std::istringstream in(static_cast<const char*>(v));
@@ -830,6 +949,126 @@ int tstPtBas()
     return cad::retT();
 }
 
+
+// (tstpoly "LTYPE" '((x y z form) ...)): a plug-in polyline in model space
+// with those vertices (form 2 ends a ring), its entity name. With an
+// integer second, the vertices as texts (tstPolyTextes).
+int tstPoly()
+{
+    void* v = nullptr;
+    std::string ltype;
+    if (arg_suivant(&v) == cad::RTSTR) ltype = static_cast<const char*>(v);
+    int t = arg_suivant(&v);
+    if (t == cad::RTSHORT) return tstPolyTextes(ltype, *static_cast<int16_t*>(v));
+    if (t == cad::RTLONG) return tstPolyTextes(ltype, *static_cast<int32_t*>(v));
+    auto* p = new wyntest::PolyTavik();
+    double valeurs[4];
+    int n = 0;
+    for (; !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+        if (t == cad::RTREAL) valeurs[n++] = *static_cast<double*>(v);
+        else if (t == cad::RTSHORT) valeurs[n++] = *static_cast<int16_t*>(v);
+        else if (t == cad::RT3DPOINT || t == cad::RTPOINT) {
+            std::memcpy(valeurs, v, 3 * sizeof(double));
+            n = 3;
+        }
+        if (n == 4) {
+            CPolyVertex s;
+            s.set({valeurs[0], valeurs[1], valeurs[2]}, 0, 0, 0, static_cast<uint8_t>(valeurs[3]), 0, 0, 0);
+            p->ajouteVertex(&s);
+            n = 0;
+        }
+    }
+    cad::ObjectId lt;
+    if (!ltype.empty()) tbl_ltype_id(ltype.c_str(), &lt, 1);
+    if (!lt.isNull()) p->setLinetype(lt);
+    cad::ObjectId id;
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+    ms->appendEntity(id, p);
+    p->close();
+    cad::AdsName nom;
+    cad::getAdsName(nom, id);
+    return ret_name(nom, cad::RTENAME);
+}
+
+// (tstanneaux entity): the rings of the polyline, a line "ANNEAU x y z
+// ..." each, a vertex of form 2 or 3 (whatever its qualifier) ending one.
+int tstAnneaux()
+{
+    cad::AdsName nom = {0, 0};
+    if (arg_suivant_entite(nom) != cad::RTENAME) return cad::retNil();
+    _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
+    if (!r) return cad::retNil();
+    std::string l = "\nANNEAU";
+    for (_UENT* x = ent_poly_premier_vertex(r); x && x->genre == 2 && x->type == T_VERTEX; x = x->suivant) {
+        char t[100];
+        snprintf_c(t, sizeof t, " %.4f %.4f %.4f", x->v.pt[0], x->v.pt[1], x->v.pt[2]);
+        l += t;
+        if ((x->v.forme == 2 || x->v.forme == 3) && x->suivant && x->suivant->type == T_VERTEX) l += "\nANNEAU";
+    }
+    _print("%s", l.c_str());
+    e_libere(&r);
+    return cad::retT();
+}
+
+// (tstcarto mode ["table"]): the screen carto parameters' entity order
+// mode and the WAU table they load (their tables loaded again).
+int tstCarto()
+{
+    void* v = nullptr;
+    int mode = 0;
+    const int t = arg_suivant(&v);
+    if (t == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
+    if (!dialcarto_ecran) return cad::retNil();
+    dialcarto_ecran->ordre_entites = mode;
+    if (arg_suivant(&v) == cad::RTSTR) {
+        std::snprintf(dialcarto_ecran->wau, sizeof dialcarto_ecran->wau, "%s", static_cast<const char*>(v));
+        dialcarto_ecran->ChargeTables();
+    }
+    _print("\nCARTO %d %d", mode, dialcarto_ecran->jeu ? 1 : 0);
+    return cad::retT();
+}
+
+// The stereo co-product's stand-in: (tstqrz [cx cy width height])
+// registers a recorder of the calls with that view and answers the entity
+// name carrying its number; (tstqrz name) ends that registration;
+// (tstqrz "FORGE" name) answers a name whose number is 7 further on.
+qrz_echange g_qrz{};
+int rappelQrz(int point, qrz_echange* x)
+{
+    std::string l = "\nQRZ " + std::to_string(point) + " " + std::to_string(x->nombre);
+    for (uint32_t i = 0; i < x->nombre; ++i) {
+        char t[100];
+        snprintf_c(t, sizeof t, " %.4f,%.4f,%.4f", x->points[3 * i], x->points[3 * i + 1], x->points[3 * i + 2]);
+        l += t;
+    }
+    _print("%s", l.c_str());
+    return 1;
+}
+int tstQrz()
+{
+    void* v = nullptr;
+    double d[4] = {0, 0, 0, 0};
+    int n = 0;
+    bool forge = false;
+    for (int t = arg_suivant(&v); !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+        if (t == cad::RTSTR) forge = std::string(static_cast<const char*>(v)) == "FORGE";
+        if (t == cad::RTENAME && forge) {
+            cad::AdsName autre = {static_cast<const int64_t*>(v)[0] + 7, 1};
+            return ret_name(autre, cad::RTENAME);
+        }
+        if (t == cad::RTENAME) return cad::retInt(qrz_retire(static_cast<const int64_t*>(v)[0]));
+        if (t == cad::RTREAL && n < 4) d[n++] = *static_cast<double*>(v);
+        else if (t == cad::RTSHORT && n < 4) d[n++] = *static_cast<int16_t*>(v);
+    }
+    g_qrz.centre[0] = d[0];
+    g_qrz.centre[1] = d[1];
+    g_qrz.largeur = d[2];
+    g_qrz.hauteur = d[3];
+    const cad::AdsName nom = {qrz_enregistre(rappelQrz, &g_qrz), 1};
+    return ret_name(const_cast<int64_t*>(nom), cad::RTENAME);
+}
+
 const lisp_fonc tests[] = {
     {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTSPOLYSEL", tstSpolySel, nullptr, ""},
@@ -852,6 +1091,11 @@ const lisp_fonc tests[] = {
     {u"TSTFORGE", tstForge, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
+    {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
+    {u"TSTRENDS", tstRends, nullptr, ""},
+    {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
+    {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
+    {u"TSTZFACES", tstZFaces, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -195,7 +195,8 @@ TEST(Wyn, ArgumentsFlattenedSelectionSetsLastToFirst)
     dessin(a, 3);
     const Sortie r = console("(tstargs 1 70000 2.5 \"été\" '(1 (2 3)) '(1.5 2.5) '(1.0 2.0 3.0) '(8 . \"0\") "
                           "(ssget \"X\" '((0 . \"LINE\"))) 9 T)\n"
-                          "(tstsauve 1 2 3)\n",
+                          "(tstsauve 1 2 3)\n"
+                          "(tstrends 1 70000 \"été\" '(1.5 2.5) (ssget \"X\" '((0 . \"LINE\"))) 9)\n",
                           {"-k", "-i", a, "-l", WYN_TESTPLUGIN});
     SCOPED_TRACE(r.out);
     // The three lines of the drawing have the handles the database gave
@@ -217,6 +218,11 @@ TEST(Wyn, ArgumentsFlattenedSelectionSetsLastToFirst)
     // The values come back as one list.
     EXPECT_NE(r.out.find("(1 70000 2.5 \"\xc3\xa9t\xc3\xa9\" 1 2 3 (1.5 2.5) (1.0 2.0 3.0) 8 \"0\" 9 T)"), std::string::npos);
     EXPECT_NE(r.out.find("SAUVE 1 2 2 1 0 0"), std::string::npos);
+    // Each argument given back is read again, the set's entities too; the
+    // count is of the arguments read once.
+    const std::string rendus = "RENDUS short:1 long:70000 str:\xc3\xa9t\xc3\xa9 point2:1.5,2.5,0 ename:" + h[2] +
+                               " ename:" + h[1] + " ename:" + h[0] + " short:9 nb:8";
+    EXPECT_NE(r.out.find(rendus), std::string::npos) << rendus;
 }
 
 TEST(Wyn, CodedListReturnedAsTheLispListItHolds)

@@ -78,16 +78,20 @@ void centre(const Pt& a, const Pt& c, double b, double& cx, double& cy, double& 
 }
 
 // The bulge of the arc about (cx, cy) from a to c turning the way sw says.
+// Ends that meet (a side swept onto the arc's far end) give no arc, not a
+// whole circle.
 double bulge_centre(double cx, double cy, const Pt& a, const Pt& c, double sw)
 {
     double s = std::atan2(c.y - cy, c.x - cx) - std::atan2(a.y - cy, a.x - cx);
+    constexpr double kZero = 1e-9;
     if (sw > 0) {
-        while (s <= 0) s += 2 * kPi;
-        while (s > 2 * kPi) s -= 2 * kPi;
+        while (s < -kZero) s += 2 * kPi;
+        while (s > 2 * kPi - kZero) s -= 2 * kPi;
     } else {
-        while (s >= 0) s -= 2 * kPi;
-        while (s < -2 * kPi) s += 2 * kPi;
+        while (s > kZero) s -= 2 * kPi;
+        while (s < -2 * kPi + kZero) s += 2 * kPi;
     }
+    if (std::fabs(s) <= kZero) return 0;
     return std::tan(s / 4);
 }
 
@@ -125,7 +129,9 @@ bool croise(double qx, double qy, double t, const Pt& a, const Pt& c, double b, 
                 if (sw < 0) da = -da;
                 da = std::fmod(da, 2 * kPi);
                 if (da < 0) da += 2 * kPi;
-                const bool sur = da <= std::fabs(sw) + 1e-9;
+                // At either end within rounding (a crossing at the start
+                // may come out just before it) counts as on the arc.
+                const bool sur = da <= std::fabs(sw) + 1e-9 || da >= 2 * kPi - 1e-9;
                 const double d = std::hypot(px - bout.x, py - bout.y);
                 if ((sur && !surArc) || (sur == surArc && d < best)) {
                     best = d;
@@ -199,6 +205,14 @@ bool deplace(Travail& w, double x)
     r[n - 1].b = 0;
     w.longueur = std::hypot(r[n - 1].x - r[0].x, r[n - 1].y - r[0].y);
     return true;
+}
+
+// The turn that brings the side onto a point: about Pb (mode 1) or Pa
+// (mode 2), positive inwards.
+double angle_vers(const Travail& w, const Pt& q)
+{
+    if (w.mode == 1) return w.b - gissuiv(std::atan2(w.pb.y - q.y, w.pb.x - q.x), w.b);
+    return gissuiv(std::atan2(q.y - w.pa.y, q.x - w.pa.x), w.b) - w.b;
 }
 
 // Inward distance of a point from the side line (parallel moves).
@@ -402,17 +416,18 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
         for (int passe = 0; passe < 500; ++passe) {
             const size_t n = w.p.size();
             if ((!utile[0] && !utile[1]) || n <= 3) break;
+            // The move onto each usable adjacent far vertex; one on or
+            // outside the side's first line is never reached moving in.
+            auto candidat = [&](const Pt& q) {
+                const double x = w.mode == 0 ? cote_distance(w, q) : angle_vers(w, q);
+                return x > 0 ? x : 1e300;
+            };
             double xc[2] = {1e300, 1e300};
-            if (utile[0]) {
-                if (w.mode == 0) xc[0] = cote_distance(w, w.p[1]);
-                else xc[0] = w.b - gissuiv(std::atan2(w.pb.y - w.p[1].y, w.pb.x - w.p[1].x), w.b);
-            }
-            if (utile[1]) {
-                if (w.mode == 0) xc[1] = cote_distance(w, w.p[n - 2]);
-                else xc[1] = gissuiv(std::atan2(w.p[n - 2].y - w.pa.y, w.p[n - 2].x - w.pa.x), w.b) - w.b;
-            }
+            if (utile[0]) xc[0] = candidat(w.p[1]);
+            if (utile[1]) xc[1] = candidat(w.p[n - 2]);
             const int e = xc[0] <= xc[1] ? 0 : 1;
             const double x = xc[e];
+            if (x >= 1e300) break;
             double S;
             if (x <= bas) {
                 // Already passed: the vertex goes.
@@ -438,15 +453,25 @@ int poly_ajuste_surface(int, _UENT* polyligne, const double point[3], double W, 
         }
     } else {
         hautSet = true;  // upper bound 0
-        if (couche && !tourne) {
+        if (couche) {
             for (int passe = 0; passe < 500; ++passe) {
                 if (!utile[0] && !utile[1]) break;
                 const size_t n = w.p.size();
-                double xc[2] = {-1e300, -1e300};
-                if (utile[0]) xc[0] = cote_distance(w, w.p[0]);
-                if (utile[1]) xc[1] = cote_distance(w, w.p[n - 1]);
-                const int e = xc[0] >= xc[1] ? 0 : 1;
-                const double x = xc[e];
+                // The move that brings the side onto the current end vertex
+                // nearer outwards (a turn: onto the sliding end), and the
+                // end continued from there.
+                int e;
+                double x;
+                if (!tourne) {
+                    double xc[2] = {-1e300, -1e300};
+                    if (utile[0]) xc[0] = cote_distance(w, w.p[0]);
+                    if (utile[1]) xc[1] = cote_distance(w, w.p[n - 1]);
+                    e = xc[0] >= xc[1] ? 0 : 1;
+                    x = xc[e];
+                } else {
+                    e = w.mode == 1 ? 0 : 1;
+                    x = angle_vers(w, w.p[e == 0 ? 0 : n - 1]);
+                }
                 if (x < haut) {
                     double S;
                     if (!evalue(x, S)) break;

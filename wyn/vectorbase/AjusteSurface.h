@@ -1,9 +1,9 @@
 // Area adjustment of a closed parcel polyline: one side moved, parallel to
 // itself or turned about one of its ends, its ends sliding along the
 // carriers of the two adjacent sides, until the area is the wanted one.
-//   Shrinking, the side may sweep past vertices (dropped); growing, an
-//   adjacent side may be continued by a neighbour's line or arc found in a
-//   layer of the vector base (parallel moves).
+//   Shrinking, the side may sweep past vertices (dropped); growing, the
+//   sliding ends may be continued by a neighbour's line or arc found in a
+//   layer of the vector base (in the three modes).
 //   The result is the rest of the outline (an open POLYLINE from the new
 //   start of the side round to its new end) and the new side (a two-vertex
 //   POLYLINE), both new records the caller owns.

@@ -99,13 +99,11 @@ namespace vclisp {
 
 int Args::suivant()
 {
-    if (rendu) {
-        rendu = false;
-        return type;
-    }
     type = arg_suivant(&valeur);
     return type;
 }
+
+void Args::rends() { arg_rends(); }
 
 bool Args::estEntier() const { return (type == cad::RTSHORT || type == cad::RTLONG) && valeur; }
 

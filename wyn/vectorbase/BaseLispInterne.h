@@ -12,15 +12,14 @@ struct liste_codee;
 namespace vclisp {
 
 // Reads the running call's arguments. An optional argument that is absent
-// or of another type takes its default, and the value found there is read
-// again as the next argument.
+// or of another type takes its default, and the value found there is given
+// back (arg_rends) to be read again as the next argument.
 struct Args {
     int type = 0;            // result type of the argument read last
     void* valeur = nullptr;  // its value (null at the end)
-    bool rendu = false;
 
     int suivant();
-    void rends() { rendu = true; }
+    void rends();
     bool estEntier() const;
     int entierLu() const;
     bool estFin() const;

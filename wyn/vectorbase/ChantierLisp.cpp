@@ -24,14 +24,7 @@
 
 namespace {
 
-struct Arg {
-    int type = cad::RTNIL;
-    void* v = nullptr;
-    bool texte() const { return type == cad::RTSTR && v; }
-    bool entier() const { return (type == cad::RTSHORT || type == cad::RTLONG) && v; }
-    int32_t i() const { return type == cad::RTSHORT ? *static_cast<int16_t*>(v) : *static_cast<int32_t*>(v); }
-    const char* s() const { return static_cast<const char*>(v); }
-};
+using Arg = arg_valeur;
 
 bool texteOptionnel(Arg& a) { return arg_prend(a, [](const Arg& x) { return x.texte(); }); }
 bool entierOptionnel(Arg& a) { return arg_prend(a, [](const Arg& x) { return x.entier(); }); }
@@ -80,7 +73,7 @@ void poseFichrem()
 int S_CHTLOAD()
 {
     Arg a;
-    const std::string chemin = texteOptionnel(a) ? a.s() : chtdef.m_NomCht;
+    const std::string chemin = texteOptionnel(a) ? a.t() : chtdef.m_NomCht;
     if (chemin.size() > 271) {
         // A cut path would open another file.
         _print("\nS_CHTLOAD : chemin de plus de 271 caractères refusé");
@@ -95,9 +88,9 @@ int S_CHTNEW()
 {
     const Arg nom = arg_lu<Arg>();
     if (!nom.texte()) return mauvais(u"S_CHTNEW");
-    const std::string neuf = nom.s();
+    const std::string neuf = nom.t();
     Arg m;
-    const std::string modele = texteOptionnel(m) ? m.s() : chtdef.m_NomCht;
+    const std::string modele = texteOptionnel(m) ? m.t() : chtdef.m_NomCht;
     Cchantier c;
     return cad::retInt(c.Create(neuf.c_str(), modele.c_str()));
 }
@@ -108,7 +101,7 @@ int S_CHTDEF()
         ~Fichrem() { poseFichrem(); }
     } fichrem;
     Arg a;
-    if (texteOptionnel(a)) chtdef.Set(a.s(), 0);
+    if (texteOptionnel(a)) chtdef.Set(a.t(), 0);
     int drapeaux = 0;
     if (entierOptionnel(a)) drapeaux = a.i();
     Cchantier separe;
@@ -116,7 +109,7 @@ int S_CHTDEF()
     const bool demande = (drapeaux & 2) || (drapeaux & 4) || ((drapeaux & 1) && chtdef.m_NomCht.size() < 2);
     if (demande) {
         std::string titre = "Chantier désiré";
-        if (texteOptionnel(a)) titre = a.s();
+        if (texteOptionnel(a)) titre = a.t();
         int mode = 0;
         if (entierOptionnel(a)) mode = a.i();
         if (drapeaux & 4) {
@@ -147,10 +140,10 @@ int S_CHTRVAR()
     if (entierOptionnel(a)) maxi = a.i();
     const Arg section = arg_lu<Arg>();
     if (!section.texte()) return 1;
-    const std::string sec = coupe(section.s(), 19);
+    const std::string sec = coupe(section.t(), 19);
     const Arg nom = arg_lu<Arg>();
     if (!nom.texte()) return 1;
-    const std::string n = coupe(nom.s(), 254);
+    const std::string n = coupe(nom.t(), 254);
     const char* tampon = nullptr;
     // The joined form answers the lines taken; the offsets tell the fields.
     CDWordArray debuts;
@@ -164,7 +157,7 @@ int S_CHTRVAR()
 int S_CHTWVAR()
 {
     std::vector<std::string> champs;
-    for (Arg a; texteOptionnel(a);) champs.emplace_back(a.s());
+    for (Arg a; texteOptionnel(a);) champs.emplace_back(a.t());
     if (champs.size() < 2) return cad::retNil();
     MyPCharArray tableau;
     for (std::string& c : champs) tableau.Add(c.data());
@@ -175,13 +168,13 @@ int S_CHTCVAR()
 {
     const Arg section = arg_lu<Arg>();
     if (!section.texte()) return mauvais(u"S_CHTCVAR");
-    const std::string sec = coupe(section.s(), 19);
+    const std::string sec = coupe(section.t(), 19);
     const Arg nom = arg_lu<Arg>();
     if (!nom.texte()) return mauvais(u"S_CHTCVAR");
-    const std::string n = coupe(nom.s(), 254);
+    const std::string n = coupe(nom.t(), 254);
     Arg a;
     std::string neuve;
-    if (texteOptionnel(a)) neuve = coupe(a.s(), 19);
+    if (texteOptionnel(a)) neuve = coupe(a.t(), 19);
     const int r = chtdef.Changevar(sec.c_str(), n.c_str(), neuve.empty() ? nullptr : neuve.c_str());
     if (r < 0) return cad::retNil();
     return cad::retInt(r);
@@ -190,7 +183,7 @@ int S_CHTCVAR()
 int S_CHTCMPRS()
 {
     Arg a;
-    const std::string chemin = texteOptionnel(a) ? a.s() : chtdef.m_NomCht;
+    const std::string chemin = texteOptionnel(a) ? a.t() : chtdef.m_NomCht;
     Cchantier c;
     if (!c.Set(chemin.c_str(), 0)) c.m_NomCht = chemin;
     const int r = c.Compresse();
@@ -204,7 +197,7 @@ int S_INICHR()
     for (std::string& x : t) {
         const Arg a = arg_lu<Arg>();
         if (!a.texte()) return mauvais(u"S_INICHR");
-        x = a.s();
+        x = a.t();
     }
     if (t[0].empty()) t[0] = "TAVIK";
     if (t[1].empty()) t[1] = "BLR";
@@ -221,21 +214,21 @@ int S_INIMOD()
     for (std::string* x : {&fichier, &lettres}) {
         const Arg a = arg_lu<Arg>();
         if (!a.texte()) return mauvais(u"S_INIMOD");
-        *x = a.s();
+        *x = a.t();
     }
     if (fichier.empty()) fichier = "TAVIK";
     if (lettres.empty()) lettres = "R";
     if (!nomReglagesValide("S_INIMOD", fichier)) return cad::retNil();
     const Arg section = arg_lu<Arg>();
     if (!section.texte()) return cad::retNil();
-    const std::string sec = section.s();
+    const std::string sec = section.t();
     const Arg cle = arg_lu<Arg>();
     if (!cle.texte()) return cad::retNil();
-    const std::string k = cle.s();
+    const std::string k = cle.t();
     const Arg v = arg_lu<Arg>();
     // Numbers written with the C rules, whatever the locale.
     std::string valeur;
-    if (v.texte()) valeur = coupe(v.s(), 499);
+    if (v.texte()) valeur = coupe(v.t(), 499);
     else if (v.entier()) valeur = fundal::formatC("%d", v.i());
     else if (v.type == cad::RTREAL && v.v) valeur = fundal::formatC("%f", *static_cast<double*>(v.v));
     else return cad::retNil();
@@ -249,8 +242,7 @@ int S_DIAGBASE()
     Arg a;
     int numero = 0, couches = 0;
     if (entierOptionnel(a)) numero = a.i();
-    if (arg_prend(a, [](const Arg& x) { return x.type == cad::RTREAL && x.v; }))
-        couches = static_cast<int>(*static_cast<double*>(a.v));
+    if (arg_prend(a, [](const Arg& x) { return x.reel(); })) couches = static_cast<int>(a.r());
     prj_liste(numero, couches);
     return cad::retVoid();
 }

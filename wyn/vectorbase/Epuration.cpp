@@ -115,7 +115,6 @@ struct Epuration {
     CTri index{cleXmin};
     EtatSemblable etat;
     int mode = 0;
-    bool erreur = false;
 };
 
 void marque(Vecteur* v, uint8_t bit, bool pose)
@@ -131,11 +130,9 @@ int entre(Epuration* ep, Vecteur* v)
     vc_tolerance_cle = 0;
     const bool ok = ep->index.Insert(v, 0, 1) != nullptr;
     vc_tolerance_cle = ep->etat.tolerance;
-    if (!ok) {
-        ep->erreur = true;
-        return 0;
-    }
-    return 1;
+    // A node refused (memory) stops the walk: what was found so far is
+    // counted, the rest of the layer is left as it is.
+    return ok ? 1 : 0;
 }
 
 // The drawing entity a vector came from (attribute 804), read before the

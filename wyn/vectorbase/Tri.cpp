@@ -401,14 +401,31 @@ int vc_tri_abandonne(Projet* p)
     return n;
 }
 
+namespace {
+
+// The twins of a sort that does not reach its exchange are given up, on
+// every way out, exceptions included.
+struct Abandon {
+    Projet* p;
+    bool echange = false;
+    ~Abandon()
+    {
+        if (!echange) vc_tri_abandonne(p);
+    }
+    void echangeFait()
+    {
+        vc_tri_echange(p);
+        echange = true;
+    }
+};
+
+}  // namespace
+
 int vc_tri_applique(CTri* index, Projet* p)
 {
+    Abandon abandon{p};
     const int n = vc_tri_ecrit(index);
-    if (n < 0) {
-        vc_tri_abandonne(p);
-        return n;
-    }
-    vc_tri_echange(p);
+    if (n >= 0) abandon.echangeFait();
     return n;
 }
 
@@ -540,6 +557,7 @@ double vc_trie(Couche* c, const char* cle1, const char* cle2, int passes)
         int8_t v;
         ~Remet() { variables_generales.V3D = v; }
     } remet{v3d};
+    Abandon abandon{p};
     int restant = passes < 0 ? 0 : passes;
     bool final = restant == 0;
     double cote = 0;
@@ -585,10 +603,7 @@ double vc_trie(Couche* c, const char* cle1, const char* cle2, int passes)
                 }
             }
         }
-        if (echec) {
-            vc_tri_abandonne(p);
-            return 0;
-        }
+        if (echec) return 0;
         if (final) break;
         if (couverte >= aire) final = true;
         else {
@@ -601,9 +616,8 @@ double vc_trie(Couche* c, const char* cle1, const char* cle2, int passes)
     if (reste > 0) {
         beep_erreur();
         _print("\nAttention : il reste %d vecteurs dans la couche d'origine...\n", reste);
-        vc_tri_abandonne(p);
         return 0;
     }
-    vc_tri_echange(p);
+    abandon.echangeFait();
     return cote;
 }

@@ -7,8 +7,9 @@
 // place, passed over by walks, and three-point faces keep the address of
 // their copy; at the exchange the face links are re-pointed to the copies
 // and the old blocks freed.
-//   A sort that cannot finish (a slot refused, Escape, vectors left over)
-//   leaves the layer as it was: no twin stays, no name keeps byte 219.
+//   A sort that cannot finish (a slot refused, Escape, vectors left over,
+//   an exception) leaves the layer as it was: no twin stays, no name keeps
+//   byte 219.
 //   Threads: the host's main thread only.
 #pragma once
 

@@ -1,6 +1,7 @@
 // HTTP over TLS against Python's http.server on loopback, with certificates
 // of a test CA made by openssl: bytes both ways, reads in pieces, the
-// credentials, the certificate checks and the failure codes.
+// credentials (and a plain HTTP server on loopback that must not get them),
+// the certificate checks and the failure codes.
 #include "platform/net/http.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/net/sockets.h"
 #include "testsupport/child.h"
+#include "testsupport/loopback.h"
 #include "testsupport/serveur_https.h"
 
 namespace {
@@ -81,6 +83,21 @@ TEST_F(Http, CredentialsGoOnlyOverHttps)
     r.password = "secret-1";
     ASSERT_TRUE(h.send(r)) << net::lastError();
     EXPECT_EQ(litTout(h, 999), "geometre");
+    // Over plain http the request goes without them: the head a server
+    // heard holds no Authorization line.
+    std::string entete;
+    {
+        tavik::test::LoopbackServer http([&](int fd) {
+            entete = tavik::test::receiveSome(fd, 5000);
+            tavik::test::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+        });
+        r.url = "http://127.0.0.1:" + std::to_string(http.port()) + "/auth";
+        ASSERT_TRUE(h.send(r)) << net::lastError();
+        EXPECT_EQ(litTout(h, 999), "ok");
+    }
+    EXPECT_NE(entete.find("GET /auth HTTP/1.1\r\n"), std::string::npos) << entete;
+    EXPECT_EQ(entete.find("Authorization"), std::string::npos) << entete;
+    EXPECT_EQ(entete.find("secret-1"), std::string::npos) << entete;
 }
 
 TEST_F(Http, CertificatesOfUntrustedCaWrongHostOrExpiredFail)

@@ -381,6 +381,16 @@ TEST_F(Files, FileReadsWritesSeeksAndLocks)
     EXPECT_FALSE(h.open(P("rec.bin"), sys::File::Write | sys::File::Create | sys::File::Exclusive));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(h.read(buf, 1), -1);
+    // A private file is its owner's alone, whatever the umask lets through.
+    const mode_t avant = ::umask(0);
+    ASSERT_TRUE(h.open(P("prive.txt"), sys::File::Write | sys::File::Create | sys::File::Exclusive | sys::File::Private));
+    ASSERT_TRUE(g.open(P("public.txt"), sys::File::Write | sys::File::Create | sys::File::Exclusive));
+    ::umask(avant);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/prive.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir + "/public.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
 TEST_F(Files, StreamsOpenThroughTheMapping)

@@ -5,10 +5,13 @@
 #       (the first ring the outline, the others holes; arcs densified);
 #       for each scan line: the number of pieces of LineString & Polygon,
 #       then their ends x1 y1 x2 y2 in the scan line's direction.
+#   BORD x y s ... / x y s ... | x y ; x y ; ...
+#       the same rings; the distance of each point to the polygon's
+#       boundary.
 import math
 import sys
 
-from shapely.geometry import LineString, MultiLineString, Polygon
+from shapely.geometry import LineString, MultiLineString, Point, Polygon
 
 
 def arc_points(x1, y1, x2, y2, s, n=2048):
@@ -54,6 +57,10 @@ def main():
         anneaux, _, lignes = reste.partition("|")
         r = [anneau([float(t) for t in a.split()]) for a in anneaux.split("/")]
         poly = Polygon(r[0], r[1:])
+        if tete == "BORD":
+            bord = poly.boundary
+            print(" ".join(repr(bord.distance(Point(*[float(t) for t in q.split()]))) for q in lignes.split(";")))
+            continue
         out = []
         for l in lignes.split(";"):
             x1, y1, x2, y2 = [float(t) for t in l.split()]
