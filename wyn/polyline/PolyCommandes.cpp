@@ -39,10 +39,7 @@
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
-
-// The draw-order regeneration of the vector base (SREGEN); weak until the
-// vector base's draw order is part of the build.
-void SREGEN() __attribute__((weak));
+#include "wyn/vectorbase/Ordre.h"
 
 unsigned char spoly_largeur_mode[20] = {1};
 double spoly_largeur_derniere = 0.0;
@@ -325,8 +322,11 @@ void largeurDefaut(CPolyArc3D* p, const std::string& lt)
         _print(" largeur défaut Inactive\n");
         return;
     }
-    // The linetype is kept cut at the text's 19 characters and compared so.
-    if (mode > 10 && lt.substr(0, sizeof spoly_largeur_mode - 1) == reinterpret_cast<const char*>(spoly_largeur_mode + 1)) {
+    // The linetype is kept cut at the text's 19 characters (no terminator
+    // when it fills them) and compared so.
+    const char* garde = reinterpret_cast<const char*>(spoly_largeur_mode + 1);
+    const std::string nomGarde(garde, strnlen(garde, sizeof spoly_largeur_mode - 1));
+    if (mode > 10 && lt.substr(0, sizeof spoly_largeur_mode - 1) == nomGarde) {
         p->setLargeurDefaut(spoly_largeur_derniere);
         _print(" largeur défaut Constante =%.4f Mètre \n", spoly_largeur_derniere);
         return;
@@ -896,8 +896,7 @@ void SCONVERT()
 
 int S_REGEN()
 {
-    if (SREGEN) SREGEN();
-    else cad::regen();
+    SREGEN();
     cad::retT();
     return cad::RTNORM;
 }
