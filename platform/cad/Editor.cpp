@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 
 #include "platform/cad/Commands.h"
@@ -224,7 +225,9 @@ bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16s
         std::u16string firsts;  // the first characters a keyword can match by
     };
     static thread_local Mots cache;
-    if (cache.list != list) {
+    // Compared as bytes: char16_t's compare goes a character at a time.
+    if (cache.list.size() != list.size() ||
+        std::memcmp(cache.list.data(), list.data(), list.size() * sizeof(char16_t)) != 0) {
         cache.list = list;
         cache.locals.clear();
         cache.globals.clear();
@@ -923,7 +926,7 @@ int jigAsk(int kind, const Point3* baseWorld, std::u16string_view p, int bits, s
     if (rc == RTNORM) {
         if (k == Kind::Point) {
             a.pt = toWorld(r.pt);
-            if (!(bits & 0x8)) setLastPoint(r.pt);  // unless the jig keeps LASTPOINT
+            if (!(bits & 0x8)) setVarPoint(u"LASTPOINT", a.pt);  // unless the jig keeps LASTPOINT
         }
         a.real = r.real;
         a.text = r.text;
