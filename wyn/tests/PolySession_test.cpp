@@ -171,6 +171,39 @@ TEST(PolySession, FunctionsOnAVertexAndOnAStretchThenOneUndo)
     }
 }
 
+TEST(PolySession, EachFunctionIsOneUndoGroup)
+{
+    // The functions beyond the table above: one UNDO after the session
+    // gives the drawing (read back by ezdxf, extended data included) back.
+    const char* const hauteurs = "(tstpoly \"\" 0 \"0 0 1\" \"10 0 0\" \"20 0 0\" \"30 0 4\")\n";
+    const struct {
+        const char* poly;
+        const char* session;
+    } cas[] = {
+        {kZigzag, "SMOD\n15,5\nFS\nQ\n"},
+        {kZigzag, "SMOD\n35,5\nW\nFS\n\nQ\n"},
+        {kZigzag, "SMOD\n15,5\nFC\nQ\n"},
+        {kZigzag, "SMOD\n5,0\nW\nN\nN\nFI\n\nQ\n"},
+        {kZigzag, "SMOD\n5,0\nW\nN\nN\nFD\n2\n\nQ\n"},
+        {kZigzag, "SMOD\n5,0\nXD\nNOM=Paul\nQ\n"},
+        {hauteurs, "SMOD\n5,0\nFZ\nQ\n"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.session);
+        const Console avant = console(k.poly);
+        const Console apres = console(std::string(k.poly) + k.session);
+        EXPECT_NE(apres.dessin, avant.dessin) << apres.sortie;
+        const Console annule = console(std::string(k.poly) + k.session + "_U\n");
+        EXPECT_EQ(annule.dessin, avant.dessin) << annule.sortie;
+    }
+    // Two functions in one session: one UNDO takes back the second only.
+    const Console une = console(std::string(kZigzag) + "SMOD\n15,5\nE\n0.5\nQ\n");
+    const Console deux = console(std::string(kZigzag) + "SMOD\n15,5\nE\n0.5\nZ\n3\nQ\n");
+    EXPECT_NE(deux.dessin, une.dessin);
+    const Console annule = console(std::string(kZigzag) + "SMOD\n15,5\nE\n0.5\nZ\n3\nQ\n_U\n");
+    EXPECT_EQ(annule.dessin, une.dessin) << annule.sortie;
+}
+
 TEST(PolySession, OffsetAgainstShapelysParallelOffset)
 {
     // FD 2 (to the right) on the stretch (0, 0) ... (30, 10): the stretch is
