@@ -4,7 +4,11 @@
 # runs are short smoke fuzzes, bounded in runs and in time (the corpus kept in
 # the build folder grows from run to run).
 # TAVIK_FUZZ is false when clang++ is missing: the targets are then skipped.
+# The CTest runs start from a fixed seed so that a test run is repeatable: a
+# gate must not fail on the inputs one run happened to draw. Longer or random
+# fuzzing is run by hand (-DTAVIK_FUZZ_SEED=0 draws a new seed each run).
 find_program(TAVIK_CLANGXX NAMES clang++)
+set(TAVIK_FUZZ_SEED 1 CACHE STRING "libFuzzer seed of the CTest fuzz runs (0: a new one each run)")
 if(TAVIK_CLANGXX)
   set(TAVIK_FUZZ TRUE)
 else()

@@ -92,28 +92,56 @@ bool CDataStation::Retenue(const CLineCarnet* line, bool& station)
     return line->EstValide() && (station || line->m_Type[0] != 'V');
 }
 
-int CDataStation::ReadLine(CLineCarnet* line, int what)
+int CDataStation::ReadLine(CLineCarnet* line, int what) { return ReadLine(line, what, -1); }
+
+int CDataStation::ReadLine(CLineCarnet* line, int what, int position)
 {
     if (!line || (line->m_Flags & 1)) return 0;
-    if (line->m_Type[0] == 'S') return litStation(line, what);
-    if (line->m_Type[0] == 'V') return litVisee(line, what);
+    if (line->m_Type[0] == 'S') return litStation(line, what, position);
+    if (line->m_Type[0] == 'V') return litVisee(line, what, position);
     return 0;
 }
 
-CLinePoint* CDataStation::PointDe(const CLineCarnet* line)
+CLinePoint* CDataStation::PointDe(const CLineCarnet* line) { return PointDe(line, -1); }
+
+CLinePoint* CDataStation::PointDe(const CLineCarnet* line, int position)
 {
-    if (m_pCache) return m_pCache->point(line, pPoints);
+    if (m_pCache) return m_pCache->point(line, pPoints, position);
     return pPoints ? pPoints->Find(line->m_Nom) : nullptr;
 }
 
-int CDataStation::litStation(CLineCarnet* line, int what)
+double CDataStation::GisementVers(const CLinePoint* cible)
 {
-    const CacheLignes::Station* lue = m_pCache ? m_pCache->trouveStation(line) : nullptr;
+    if (m_pCache && pLigneVi) return m_pCache->gisement(pLigneVi, m_PositionVi, pPtSt->m_Pt, cible->m_Pt);
+    return pPtSt->m_Pt.gisTo(cible->m_Pt);
+}
+
+bool CDataStation::LitAngle(CLineCarnet* line, int position)
+{
+    if (!m_pCache || !line || (line->m_Flags & 1) || line->m_Type[0] != 'V') return false;
+    const CacheLignes::Visee* r = m_pCache->trouve(line, position);
+    if (!r || !r->Remarque.empty() || !r->reduite || r->CorrAV != CorrAV || r->EchelleDi != EchelleDi ||
+        r->ConstDi != ConstDi || r->Appareil != Appareil)
+        return false;
+    pLigneVi = line;
+    m_PositionVi = position;
+    pPtVi = r->pPtVi;
+    AH = r->AH;
+    EmqAH = r->EmqAH;
+    AHr = r->AHr;
+    DiMes = r->DiMes;
+    GisMes = (Flags & 4) && connu(AH) ? G0 + AHr : V;
+    return true;
+}
+
+int CDataStation::litStation(CLineCarnet* line, int what, int position)
+{
+    const CacheLignes::Station* lue = m_pCache ? m_pCache->trouveStation(line, position) : nullptr;
     Appareil = lue ? lue->Appareil : std::string(line->GetValuePtr(CODE("APP")));
     if (what & 1) {
         Init(-1);
         pLigneSt = line;
-        pPtSt = lue ? lue->pPtSt : PointDe(line);
+        pPtSt = lue ? lue->pPtSt : PointDe(line, position);
         if (pPtSt) {
             pXYZSt = &pPtSt->m_Pt.x;
             const CPoint3d& e = pPtSt->m_Emq;
@@ -145,7 +173,7 @@ int CDataStation::litStation(CLineCarnet* line, int what)
                 }
             }
             if (m_pCache) {
-                CacheLignes::Station& c = m_pCache->gardeStation(line);
+                CacheLignes::Station& c = m_pCache->gardeStation(line, position);
                 c.pPtSt = pPtSt;
                 c.Appareil = Appareil;
                 c.CodeSt = CodeSt;
@@ -175,9 +203,9 @@ int CDataStation::litStation(CLineCarnet* line, int what)
     return 1;
 }
 
-int CDataStation::litVisee(CLineCarnet* line, int what)
+int CDataStation::litVisee(CLineCarnet* line, int what, int position)
 {
-    CacheLignes::Visee* lue = m_pCache ? m_pCache->trouve(line) : nullptr;
+    CacheLignes::Visee* lue = m_pCache ? m_pCache->trouve(line, position) : nullptr;
     CacheLignes::Visee* entree = lue;  // this line's entry, once read
     std::string prismeLu;
     if (!lue) prismeLu = line->GetValuePtr(CODE("PRIS"));
@@ -186,6 +214,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
     if ((what & 1) && lue) {
         Init(1);
         pLigneVi = line;
+        m_PositionVi = position;
         pPtVi = lue->pPtVi;
         AH = lue->AH;
         EmqAH = lue->EmqAH;
@@ -208,7 +237,8 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
     } else if (what & 1) {
         Init(1);
         pLigneVi = line;
-        pPtVi = PointDe(line);
+        m_PositionVi = position;
+        pPtVi = PointDe(line, position);
         const VAdudParams& prm = g_VAdudParams;
         for (const char* e = line->GetNextElement(nullptr); e; e = line->GetNextElement(e)) {
             const char* v = CLineBuf::ValeurElement(e);
@@ -243,7 +273,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
             }
         }
         if (m_pCache) {
-            CacheLignes::Visee& c = m_pCache->garde(line);
+            CacheLignes::Visee& c = m_pCache->garde(line, position);
             entree = &c;
             c.pPtVi = pPtVi;
             c.prisme = prisme;
@@ -318,7 +348,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
         }
         // Stored when the line is still the one read (a calibration may
         // have rewritten it).
-        if (r && m_pCache->trouve(line) == r) {
+        if (r && m_pCache->trouve(line, position) == r) {
             r->reduite = true;
             r->CorrAV = CorrAV;
             r->EchelleDi = EchelleDi;
@@ -349,7 +379,7 @@ int CDataStation::litVisee(CLineCarnet* line, int what)
     if ((Flags & 8) && connu(DZ)) XYZVi[2] = Z0 + DZ;
     if ((Flags & 4) && connu(AH)) {
         GisMes = G0 + AHr;
-        if (connu(Dh)) {
+        if (connu(Dh) && (!(what & 8) || !Remarque.empty())) {
             const double l = Dh * KProj;
             if (connu(pXYZSt[0])) XYZVi[0] = pXYZSt[0] + l * std::cos(GisMes);
             if (connu(pXYZSt[1])) XYZVi[1] = pXYZSt[1] + l * std::sin(GisMes);

@@ -45,9 +45,13 @@ public:
     // reduced and computed values.
     void Init(int parts);
     // what: 1 read the values, 2 reduce and compute, 4 store the radiated
-    // point. 0 for a null or devalidated line, a line that is neither 'S'
-    // nor 'V', or a hidden point with nothing to compute; else 1.
+    // point, 8 leave the radiated plan coordinates (XYZVi x, y) unknown
+    // unless the sight feeds a hidden point. 0 for a null or devalidated
+    // line, a line that is neither 'S' nor 'V', or a hidden point with
+    // nothing to compute; else 1. position: the line's place in the book
+    // when the caller knows it (the cache then finds it there), else -1.
     int ReadLine(CLineCarnet* line, int what);
+    int ReadLine(CLineCarnet* line, int what, int position);
     // Residuals of the current sight (null: the point's own coordinates):
     // FlagsEcarts.
     int UpdateEcarts(const double* xyzStation, const double* xyzVise);
@@ -109,13 +113,26 @@ public:
     // Lines already read (owned by the caller; null: none): a line whose
     // text has not changed is not parsed again.
     void SetCache(CacheLignes* cache) { m_pCache = cache; }
-    // The point named by line (through the cache when there is one).
+    // The point named by line (through the cache when there is one);
+    // position as for ReadLine.
     CLinePoint* PointDe(const CLineCarnet* line);
+    CLinePoint* PointDe(const CLineCarnet* line, int position);
+    // The bearing from the station point to cible (CPoint3d::gisTo), both
+    // known: kept with the current sight in the cache while their plan
+    // coordinates stay.
+    double GisementVers(const CLinePoint* cible);
+    // What an orientation reads of a sight, without the rest: when the
+    // cache holds the line as it stands, without remark, reduced with the
+    // station's current values, sets pLigneVi, pPtVi, AH, EmqAH, AHr, DiMes
+    // and GisMes as ReadLine(line, 11, position) would and leaves the other
+    // sight values as they were: true. Else false, nothing read.
+    bool LitAngle(CLineCarnet* line, int position);
 
 private:
     CacheLignes* m_pCache = nullptr;
-    int litStation(CLineCarnet* line, int what);
-    int litVisee(CLineCarnet* line, int what);
+    int m_PositionVi = -1;               // of pLigneVi
+    int litStation(CLineCarnet* line, int what, int position);
+    int litVisee(CLineCarnet* line, int what, int position);
     void excentrements();
     void etalonne(const std::string& prisme, double DiLu);
     int pointCache();

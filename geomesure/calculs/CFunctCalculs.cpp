@@ -10,6 +10,7 @@
 #include "fundal/system/DOS.h"
 #include "geomesure/calculs/CDataStation.h"
 #include "geomesure/calculs/CDialControle.h"
+#include "geomesure/calculs/IndexCarnet.h"
 #include "geomesure/calculs/sLienPoint.h"
 #include "geomesure/formats/TopoTrace.h"
 #include "geomesure/params/VAdudParams.h"
@@ -204,18 +205,21 @@ int CFunctCalculs::C_UpdateEcarts(const char* types)
     auto dans = [&](char c) { return c && t.find(c) != std::string::npos; };
     for (int i = 0; i < pPoints->GetSize(); ++i) point(i)->m_Flags &= ~16u;
     CDataStation st(pPoints);
+    // At the end of a run of approximate coordinates, the lines it read.
+    st.SetCache(IndexCarnet::cache(m_pIndex));
     bool station = false, avecStation = true;
     for (int i = 0; i < pCarnet->GetSize(); ++i) {
         CLineCarnet* l = ligne(i);
         l->m_Flags &= ~16u;
         if (!CDataStation::Retenue(l, avecStation)) continue;
         if (l->m_Type[0] == 'S') {
-            CLinePoint* p = pPoints->Find(l->m_Nom);
-            station = p && dans(p->m_Type[0]) && st.ReadLine(l, 3) > 0;
+            CLinePoint* p = st.PointDe(l, i);
+            station = p && dans(p->m_Type[0]) && st.ReadLine(l, 3, i) > 0;
         } else if (l->m_Type[0] == 'V' && station) {
-            CLinePoint* p = pPoints->Find(l->m_Nom);
+            CLinePoint* p = st.PointDe(l, i);
             if (!p || !dans(p->m_Type[0]) || p == st.pPtSt) continue;
-            if (st.ReadLine(l, 3) > 0) st.UpdateEcarts(nullptr, nullptr);
+            // The residuals do not need the radiated coordinates.
+            if (st.ReadLine(l, 11, i) > 0) st.UpdateEcarts(nullptr, nullptr);
         }
     }
     return 1;
@@ -224,6 +228,7 @@ int CFunctCalculs::C_UpdateEcarts(const char* types)
 CLinePoint* CFunctCalculs::C_FindBestPoint(int mode, std::vector<CLinePoint*>* liste)
 {
     if (!tables()) return nullptr;
+    if (m_pIndex && !liste) return m_pIndex->meilleur(*this, mode);
     CLinePoint* meilleur = nullptr;
     std::size_t rang = 0;
     const std::size_t n = liste ? liste->size() : static_cast<std::size_t>(pPoints->GetSize());

@@ -171,7 +171,7 @@ void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoint
         CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
         if (!CDataStation::Retenue(l, avecStation)) return;
         if (l->m_Type[0] == 'S') {
-            if (st.ReadLine(l, 3) <= 0) return;
+            if (st.ReadLine(l, 3, i) <= 0) return;
             blocLibre = false;
             if (st.pPtSt == p && !c.t2) {
                 blocLibre = true;
@@ -181,7 +181,7 @@ void recueille(CLinesCarnet* carnet, const std::vector<int>* lignes, CLinesPoint
             }
             return;
         }
-        if (l->m_Type[0] != 'V' || st.ReadLine(l, 3) <= 0) return;
+        if (l->m_Type[0] != 'V' || st.ReadLine(l, 3, i) <= 0) return;
         if (st.pPtVi == p && st.pPtSt && (st.Flags & 4)) {
             if (connu(st.Dh) && st.Dh < c.dhMin && connu(st.XYZVi[0]) && connu(st.XYZVi[1])) {
                 c.dhMin = st.Dh;
@@ -334,7 +334,7 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
             if (!CDataStation::Retenue(l, avecStation)) return;
             if (l->m_Type[0] == 'S') {
                 propre = utile = false;
-                if (st.ReadLine(l, 3) <= 0 || !st.pPtSt) return;
+                if (st.ReadLine(l, 3, i) <= 0 || !st.pPtSt) return;
                 propre = std::strcmp(st.pPtSt->m_Nom, p->m_Nom) == 0;
                 if (propre) {
                     propreAngles = premierePropre || connu(st.EmqG0);
@@ -343,7 +343,8 @@ int CFunctCalculs::C_MCarreXYPoint(CDataStation& st, CLinePoint* p)
                 utile = !propre && (st.Flags & 1) && dans(st.TypesXY.c_str(), st.pPtSt->m_Type[0]);
                 return;
             }
-            if (l->m_Type[0] != 'V' || !(propre || utile) || st.ReadLine(l, 3) <= 0 || !st.pPtVi)
+            // The radiated coordinates are not needed.
+            if (l->m_Type[0] != 'V' || !(propre || utile) || st.ReadLine(l, 11, i) <= 0 || !st.pPtVi)
                 return;
             const CLinePoint* r;
             if (utile && st.pPtVi == p)
@@ -474,8 +475,9 @@ int CFunctCalculs::C_MCarreZPoint(CDataStation& st, CLinePoint* p)
         bool avecStation = true;
         parcourtLignes(pCarnet, lignes, [&](int i) {
             CLineCarnet* l = ligne(i);
-            if (!CDataStation::Retenue(l, avecStation) || st.ReadLine(l, 3) <= 0 || l->m_Type[0] != 'V' || !connu(st.DZ) || !st.pPtSt ||
-                !st.pPtVi)
+            // Only the radiated height is needed.
+            if (!CDataStation::Retenue(l, avecStation) || st.ReadLine(l, 11, i) <= 0 || l->m_Type[0] != 'V' ||
+                !connu(st.DZ) || !st.pPtSt || !st.pPtVi)
                 return;
             double z = _RVIDE;
             const CLinePoint* autre = nullptr;

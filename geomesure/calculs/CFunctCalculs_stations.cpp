@@ -43,10 +43,10 @@ double poidsAH(const CDataStation& st)
 }
 
 // The per-station weighted means of the orientations and free heights
-// over the listed lines (every line when null): ouvre(l) opens a station
-// line (false: its sights are left out), visee(l, m) adds a sight to the
-// open station's mean, ecrit(l, m) writes the station when it closes. The
-// stations whose mean had a weight.
+// over the listed lines (every line when null): ouvre(l, i) opens the
+// station line at position i (false: its sights are left out),
+// visee(l, i, m) adds a sight to the open station's mean, ecrit(l, m)
+// writes the station when it closes. The stations whose mean had a weight.
 template <class O, class V, class E>
 int moyennesParStation(CLinesCarnet* carnet, const std::vector<int>* lignes, O&& ouvre, V&& visee,
                        E&& ecrit)
@@ -66,11 +66,11 @@ int moyennesParStation(CLinesCarnet* carnet, const std::vector<int>* lignes, O&&
         if (!CDataStation::Retenue(l, avecStation)) return;
         if (l->m_Type[0] == 'S') {
             ferme();
-            if (!ouvre(l)) return;
+            if (!ouvre(l, i)) return;
             m = Moyenne();
             ouverte = l;
         } else if (l->m_Type[0] == 'V' && ouverte) {
-            visee(l, m);
+            visee(l, i, m);
         }
     });
     ferme();
@@ -100,18 +100,20 @@ int CFunctCalculs::g0Lignes(CDataStation& st, const std::string& t, int flags,
     };
     return moyennesParStation(
         pCarnet, lignes,
-        [&](CLineCarnet* l) {
-            if (!planConnu(st.PointDe(l)) || st.ReadLine(l, 3) <= 0 ||
+        [&](CLineCarnet* l, int i) {
+            if (!planConnu(st.PointDe(l, i)) || st.ReadLine(l, 3, i) <= 0 ||
                 l->TrouveElement(CODE("mG")))
                 return false;
             st.G0 = connu(st.G0) ? intervalle_2pi(st.G0) : 0.0;
             st.Flags |= 4;
             return true;
         },
-        [&](CLineCarnet* l, Moyenne& m) {
-            CLinePoint* p = st.PointDe(l);
-            if (!planConnu(p) || st.ReadLine(l, 3) <= 0 || !connu(st.GisMes)) return;
-            const double beta = st.pPtSt->m_Pt.gisTo(p->m_Pt);
+        // Only the horizontal angle is needed.
+        [&](CLineCarnet* l, int i, Moyenne& m) {
+            CLinePoint* p = st.PointDe(l, i);
+            if (!planConnu(p) || !(st.LitAngle(l, i) || st.ReadLine(l, 11, i) > 0)) return;
+            if (!connu(st.GisMes)) return;
+            const double beta = st.GisementVers(p);
             if (!(st.UpdateEmq(1) & 1)) return;
             m.ajoute(GisEcartRD(beta - st.GisMes), poidsAH(st));
             if (flags & 1) st.SetFlagCalcul();
@@ -150,17 +152,17 @@ int CFunctCalculs::z0Lignes(CDataStation& st, const std::string& t, int flags,
     VAdudParams& prm = *pParams;
     return moyennesParStation(
         pCarnet, lignes,
-        [&](CLineCarnet* l) {
-            CLinePoint* p = st.PointDe(l);
-            if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3) <= 0) return false;
+        [&](CLineCarnet* l, int i) {
+            CLinePoint* p = st.PointDe(l, i);
+            if (!p || p->m_Type[1] != 'X' || st.ReadLine(l, 3, i) <= 0) return false;
             st.Z0 = 0;
             st.Flags |= 8;
             return true;
         },
-        [&](CLineCarnet* l, Moyenne& m) {
-            CLinePoint* p = st.PointDe(l);
+        [&](CLineCarnet* l, int i, Moyenne& m) {
+            CLinePoint* p = st.PointDe(l, i);
             if (!p || !connu(p->m_Pt.z) || !dans(t, p->m_Type[1])) return;
-            if (st.ReadLine(l, 3) <= 0 || !connu(st.DZ)) return;
+            if (st.ReadLine(l, 11, i) <= 0 || !connu(st.DZ)) return;
             // A sight without horizontal angle counts too, with weight 1.
             if (connu(st.AH) && !(st.UpdateEmq(1) & 1)) return;
             m.ajoute(st.Z0 - (p->m_Pt.z - st.DZ), poidsAH(st));

@@ -6,12 +6,25 @@
 //   the counting facts of its sights are recomputed only when a point the
 //   group names has changed, or when its last pass still rewrote the
 //   station line (the pass starts from the line's own values, so a pass
-//   that leaves the line as it was would leave it so again). Counts are
-//   rebuilt only for the points of such groups. Every figure is the one the
-//   passes over the whole book give.
+//   that leaves the line as it was would leave it so again).
+//   A sight's facts hang on its own reading, on what its station line and
+//   station point give it (all but the orientation's value, which only the
+//   radiated coordinates use) and on its target's coordinates: they are
+//   read again only for the sights whose target or station changed, or for
+//   every sight of a group when what its station gives has changed. Sights
+//   with a remark (targets and hidden points under a rod) are always read
+//   again, in book order. Counts are rebuilt only for the points whose
+//   sights' facts, ends' letters or stations' reference changed.
+//   The next point is taken from the candidates ordered as the scan of
+//   C_FindBestPoint orders them; only the points whose counts were rebuilt
+//   and the point last chosen can have moved.
+//   Every figure is the one the passes over the whole book give.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -66,8 +79,21 @@ struct __attribute__((visibility("hidden"))) CFunctCalculs::IndexCarnet {
     void comptage(CFunctCalculs& calcul);
     // p's coordinates or letters may have changed.
     void change(const CLinePoint* p);
+    // The next point to compute, as C_FindBestPoint without a list: mode 0
+    // planimetry, other heights.
+    CLinePoint* meilleur(CFunctCalculs& calcul, int mode);
 
 private:
+    // What a station read gives its sights, but the orientation's value
+    // (doubles by their bits).
+    struct Lecture {
+        const CLinePoint* st = nullptr;
+        int flags = 0;
+        bool g0 = false, ref = false, xyz = false;
+        std::uint64_t valeurs[9] = {};  // Hi, Z0, scale, constant, AV correction, KProj, x, y, z
+        std::string appareil;
+        bool operator==(const Lecture&) const = default;
+    };
     // A valid station line and the valid sights up to the next one.
     struct Groupe {
         std::vector<int> lignes;        // the station line first
@@ -76,6 +102,10 @@ private:
         bool refEmq = false;            // the station has its own G0 RMS
         bool g0 = true, z0 = true;      // orientation, free height to redo
         bool faits = true;              // counting facts to reread
+        bool lu = false;                // every sight's facts read once
+        Lecture lecture;                // of the last reading of the facts
+        std::vector<int> remarques;     // its sights with a remark
+        std::vector<int> aRelire;       // its sights with relire
         int nG0 = 0, nZ0 = 0;           // computed by its last pass
     };
     // What one sight gives the counts: its ends and the facts of its
@@ -86,18 +116,29 @@ private:
         int nst = -1, nvi = -1;         // their numbers
         int groupe = 0;
         std::uint8_t faits = 0;
+        bool remarque = false;          // always read again
+        bool relire = false;            // an end changed (in aRelire)
     };
     enum : std::uint8_t { kLue = 1, kPlan = 2, kAlti = 4, kG0 = 8, kAH = 16, kDh = 32, kDZ = 64 };
     struct Point {
         CLinePoint* p;
         std::vector<int> groupes;       // the groups naming it
         std::vector<int> visees;        // the sights it is an end of
-        bool aCompter = true;
+        bool aCompter = true;           // an input changed since its counts
+        int position = -1;              // in the points table
+    };
+    // A candidate of meilleur: greater is better.
+    struct Cle {
+        int a = 0, b = 0, position = -1;
+        auto operator<=>(const Cle&) const = default;
     };
 
     int numero(CLinePoint* p);
     void relit(CFunctCalculs& calcul, Groupe& g);
+    void aCompter(const Visee& v);
+    void aCompter(int q);
     void compte(Point& q) const;
+    void revoit(CFunctCalculs& calcul, int position);
     template <class F>
     void passes(CFunctCalculs& calcul, bool Groupe::*sale, int Groupe::*n, F&& passe);
 
@@ -105,7 +146,15 @@ private:
     std::vector<Visee> visees;
     std::vector<Point> points;
     std::unordered_map<const CLinePoint*, int> numeros;
+    std::vector<int> aCompterListe;     // the points with aCompter
     bool compteurs = false;             // the counters were cleared once
+    // meilleur's candidates for modeCandidats, each point's key (position
+    // -1: not a candidate) and the points to look at again.
+    std::set<Cle> candidats;
+    std::vector<Cle> cles;
+    std::vector<int> aRevoir;
+    int modeCandidats = -1;
+    int dernier = -1;                   // the point chosen last
     // compte's kinds already counted for each other point (by number),
     // valid where marque holds the current tour.
     mutable std::vector<std::uint8_t> liens;

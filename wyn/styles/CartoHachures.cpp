@@ -277,9 +277,25 @@ void Hachurage::hachures(cartolgn& sous, int o, int code)
     const int rendu = r->mode_rendu;
     const char* opt = rendu == 6 || rendu == 8 ? "TA" : "";
     const int bits = rendu > 6 ? 1 : 0;
-    auto contourHatch = [&](cad::ObjectId& calque, cad::ObjectId& ltype) {
+    // A HATCH entity of the pattern over the rings, its border on the
+    // contour hatch layer and linetype.
+    auto hatch = [&](const char* motif, double espacement) {
+        cad::ObjectId calque, ltype;
         tbl_ltype_id("LTCONTOUR_HATCH", &ltype, 1, d.base);
         tbl_layer_id((prefixe + "CONTOUR_HATCH").c_str(), &calque, 1, d.base);
+        const auto rec = record302(motif, opt, bits, E);
+        d.draw_hatch_autocad(rec.data(), anneaux.v, bordure, couleurBord, theta, espacement, calque, ltype);
+    };
+    // Drawn lines traced, the renderer's state put back even on a throw.
+    auto trace = [&](auto&& dessine) {
+        try {
+            dessine();
+        } catch (...) {
+            r->courant = etat;
+            throw;
+        }
+        r->courant = etat;
+        r->trace_chemin();
     };
     const double distPlein = p ? p->dist_hachure : 0.4;
     if (C > 10 * distPlein || (Dp & 1)) {
@@ -287,48 +303,22 @@ void Hachurage::hachures(cartolgn& sous, int o, int code)
         const double espacement = C * cinquieme;
         if (rendu >= 5) {
             {
-                const unsigned char* ligne = sous.ligne;
-                const std::string cle = sous.cle_ligne;
-                double e[5];
-                std::copy(std::begin(sous.echelles), std::end(sous.echelles), e);
-                sous.choisit_ltype(cle.c_str());
-                sous.ligne = ligne;
-                sous.cle_ligne = cle;
-                std::copy(std::begin(e), std::end(e), sous.echelles);
+                const cartolgn::GardeLigne garde(sous);
+                sous.choisit_ltype(garde.cle.c_str());
             }
-            cad::ObjectId calque, ltype;
-            contourHatch(calque, ltype);
-            const auto rec = record302("U$", opt, bits, E);
-            d.draw_hatch_autocad(rec.data(), anneaux.v, bordure, couleurBord, theta, espacement, calque, ltype);
+            hatch("U$", espacement);
             return;
         }
-        try {
-            lignes(sous, o, theta, espacement, phase);
-        } catch (...) {
-            r->courant = etat;
-            throw;
-        }
-        r->courant = etat;
-        r->trace_chemin();
+        trace([&] { lignes(sous, o, theta, espacement, phase); });
         return;
     }
     const double espacement = arrondi(C * cinquieme, 3);
     if (rendu >= 5) {
         r->courant.ltype = cad::ObjectId();
-        cad::ObjectId calque, ltype;
-        contourHatch(calque, ltype);
-        const auto rec = record302("SOLID", opt, bits, E);
-        d.draw_hatch_autocad(rec.data(), anneaux.v, bordure, couleurBord, theta, espacement, calque, ltype);
+        hatch("SOLID", espacement);
         return;
     }
-    try {
-        maillage(E);
-    } catch (...) {
-        r->courant = etat;
-        throw;
-    }
-    r->courant = etat;
-    r->trace_chemin();
+    trace([&] { maillage(E); });
 }
 
 void Hachurage::lignes(cartolgn& sous, int o, double theta, double espacement, double phase)
@@ -363,14 +353,8 @@ void Hachurage::lignes(cartolgn& sous, int o, double theta, double espacement, d
     sous.sinA = std::sin(theta);
     const bool ltAcad = r->mode_rendu == 4;
     if (ltAcad) {
-        const unsigned char* ligne = sous.ligne;
-        const std::string cle = sous.cle_ligne;
-        double e[5];
-        std::copy(std::begin(sous.echelles), std::end(sous.echelles), e);
-        sous.choisit_ltype(cle.c_str());
-        sous.ligne = ligne;
-        sous.cle_ligne = cle;
-        std::copy(std::begin(e), std::end(e), sous.echelles);
+        const cartolgn::GardeLigne garde(sous);
+        sous.choisit_ltype(garde.cle.c_str());
     }
     r->applique(nullptr);
     const double periode = (D & 1) && sous.valeur9 == 0 ? sous.longueur_motif() : 0;

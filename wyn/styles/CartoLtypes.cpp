@@ -52,11 +52,7 @@ int cartolgn::choisit_ltype(const char* nom)
 int cartolgn::a_des_symboles(const char* nom)
 {
     if (!nom || !*nom) return 0;
-    // The lookup changes the current line and the scales: kept around it.
-    const unsigned char* garde = ligne;
-    const std::string cle = cle_ligne;
-    double e[5];
-    std::copy(std::begin(echelles), std::end(echelles), e);
+    const GardeLigne garde(*this);
     int r = 0;
     if (trouve_tligne(nom, users.c_str()) || trouve_tligne(nom, "CARTO")) {
         if (tligne::lit16(ligne, tligne::TYPE) == 3)
@@ -70,9 +66,6 @@ int cartolgn::a_des_symboles(const char* nom)
                 o += taille;
             }
     }
-    ligne = garde;
-    cle_ligne = cle;
-    std::copy(std::begin(e), std::end(e), echelles);
     return r;
 }
 

@@ -190,22 +190,18 @@ int CWauUserTraite::cmdChamp()
             repositionne(debut, etat0);
             const void* lu = e_read(r, a);
             if (lu) {
-                double x = 0;
-                if (dxf_code_type(a) == cad::RTLONG) {
-                    std::int32_t l;
-                    std::memcpy(&l, lu, sizeof l);
-                    x = l;
+                // The value through a double, back in the record's width.
+                auto modifie = [&](auto v) {
+                    std::memcpy(&v, lu, sizeof v);
+                    double x = v;
                     ModifieValeur(&x);
-                    l = static_cast<std::int32_t>(x);
-                    e_write(r, a, &l);
-                } else {
-                    std::int16_t s;
-                    std::memcpy(&s, lu, sizeof s);
-                    x = s;
-                    ModifieValeur(&x);
-                    s = static_cast<std::int16_t>(x);
-                    e_write(r, a, &s);
-                }
+                    v = static_cast<decltype(v)>(x);
+                    e_write(r, a, &v);
+                };
+                if (dxf_code_type(a) == cad::RTLONG)
+                    modifie(std::int32_t{});
+                else
+                    modifie(std::int16_t{});
             }
             if (n >= 0) break;
         }

@@ -18,7 +18,9 @@
 //   Threads: the host's main thread; a drawer lives for one drawing call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,26 @@ public:
     // The renderer's linetype by name, made (and built) when missing: the
     // result of set_ltype (1 existing, 3 created, -1 failed).
     int choisit_ltype(const char* nom);
+    // Line lookups move the current line, its key and the scales: a guard
+    // puts them back when it goes out of scope.
+    struct GardeLigne {
+        explicit GardeLigne(cartolgn& l) : lgn(l), ligne(l.ligne), cle(l.cle_ligne)
+        {
+            std::copy(std::begin(l.echelles), std::end(l.echelles), echelles);
+        }
+        ~GardeLigne()
+        {
+            lgn.ligne = ligne;
+            lgn.cle_ligne = cle;
+            std::copy(std::begin(echelles), std::end(echelles), lgn.echelles);
+        }
+        GardeLigne(const GardeLigne&) = delete;
+        GardeLigne& operator=(const GardeLigne&) = delete;
+        cartolgn& lgn;
+        const unsigned char* ligne;
+        const std::string cle;
+        double echelles[5];
+    };
     // 1 when the line NAME is of kind 3 and its main part holds point or
     // circle records.
     int a_des_symboles(const char* nom);

@@ -106,9 +106,7 @@ TEST(Altitudes, SvcdzinsEdgeTable)
 {
     const std::string racine = tavik::test::rootPath();
     const std::string dxf = racine + "/alti.dxf", sortie = racine + "/alti_out.dxf";
-    int rc = -1;
-    const std::string py = tavik::test::runProgram({"/usr/bin/python3", "-c", kFixture, sys::hostPath(dxf)}, &rc);
-    ASSERT_EQ(rc, 0) << py;
+    python(kFixture, dxf);
     const struct {
         const char* reponses;
         const char* hauteurs;

@@ -8,13 +8,10 @@
 #include <cstring>
 #include <iostream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/cad/Lisp.h"
-#include "platform/cad/console/Console.h"
-#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/SelectionDg.h"
@@ -24,6 +21,7 @@
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/tests/ConsoleAides.h"
 #include "wyn/vectorbase/BaseLisp.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
@@ -43,17 +41,7 @@ struct Cas {
     std::vector<std::string> alertes;
 };
 
-// The console's output and its message boxes ("Wyn : text") go to the
-// error stream in their order, read back in Windows-1252.
-std::string console(const std::string& script)
-{
-    const std::string path = tavik::test::rootPath() + "/baselisp.scr";
-    tavik::test::writeHostFile(path, script);
-    std::istringstream in;
-    testing::internal::CaptureStderr();
-    cad::runConsole({"-s", path, "-k", "-l", WYN_TESTPLUGIN}, in, std::cerr, std::cerr);
-    return sys::fromUtf8(testing::internal::GetCapturedStderr());
-}
+using wyntest::console;
 
 // Entity names other than the null one read as <NOM>.
 std::string normalise(const std::string& t)
@@ -194,6 +182,8 @@ TEST(BaseLisp, LayersApplicationsAndProjects)
                 {"(S_VALOC 1 \"APP\")", "<NOM>", {}, {}},
                 {"(length (S_VCTIT))", "2", {}, {}},
                 {"(length (S_VCTIT a))", "1", {}, {}},
+                {"(length (S_VCTIT nil))", "2", {}, {}},
+                {"(S_VCTIT \"APP\")", "nil", {}, {report(1, "S_VCTIT")}},
                 {"(S_VCCADRE c)", "(0.0 0.0 0.0 30.0 10.0 0.0)", {}, {}},
                 {"(S_VCCADRE d)", "nil", {}, {}},
                 // A layer and an application described; the current
@@ -226,7 +216,12 @@ TEST(BaseLisp, LayersApplicationsAndProjects)
                 {"(S_PRJTIT)", "((5 . \"CHANTIER\"))", {}, {}},
                 {"(cdr (assoc \"titre\" (S_PRJINFO 5)))", "\"CHANTIER\"", {}, {}},
                 {"(S_PRJ 9)", "nil", {}, {}},
+                {"(S_PRJ \"CHANTIER\")", "nil", {}, {report(1, "S_PRJ")}},
                 {"(S_PRJDEL 5)", "5", {}, {}},
+                // A title after the number names the project.
+                {"(S_PRJINIT 6 \"AUTRE\")", "6", {}, {}},
+                {"(S_PRJDEL 0 \"AUTRE\")", "6", {}, {}},
+                {"(S_PRJDEL \"AUTRE\")", "nil", {}, {report(1, "S_PRJDEL")}},
                 {"(S_NULNAME)", "<Nom d'entité: 0>", {}, {}},
             });
 }
@@ -259,6 +254,7 @@ TEST(BaseLisp, ContoursChannelsAndNumbers)
                 // The prompt answered by the script's next line.
                 {"(S_CONTOUR c \"CALQ\" \"\" 3)\n2.5,5", "<NOM>", {"Entrez le point :"}, {}},
                 {"(S_CONTOUR c \"CALQ\" \"\" '(7.5 5.0 0.0))", "<NOM>", {}, {}},
+                {"(S_CONTOUR c \"CALQ\" \"\" 3 0 '(7.5 5.0))", "<NOM>", {}, {}},
                 {"(S_CONTOUR c \"CALQ\" \"\" '(50.0 50.0 0.0))", "nil", {"-> Pas de contour trouvé."}, {}},
                 {"(progn (tstvarmod \"NBC\" 0) (S_CONTOUR c \"\" \"\" '(2.5 5.0 0.0)))", "nil",
                  {"METTEZ D'ABORD A JOUR LA TOLERANCE ET LE NOMBRE DE CONTOURS (FONCTION VARMAJ)"}, {}},
@@ -364,8 +360,11 @@ TEST(BaseLisp, MeshRowsReachTheEnginesInBaseUnits)
                 {"(S_PRJINTER c 12.5 7 6.9)", "<NOM>",
                  {"TERRAIN maille_couche_temp LIGNES 12.5", "TERRAIN maille_intersection LIGNES - 5 4"}, {}},
                 {"(S_PRJINTER c nil 3)", "<NOM>", {"TERRAIN maille_intersection LIGNES - 3 0"}, {}},
+                {"(S_PRJINTER c \"x\")", "nil", {}, {report(2, "S_PRJINTER")}},
                 {"(S_PRJINTEC c nil c 7)", "1", {"TERRAIN maille_inter_eclate LIGNES - LIGNES 1"}, {}},
                 {"(S_ZFACE c '(1.0 2.0 3.0) 1)", "1.0", {"TERRAIN maille_z_point LIGNES 1 2 3 1"}, {}},
+                {"(S_ZFACE c '(1.0 2.0))", "1.0", {"TERRAIN maille_z_point LIGNES 1 2 0 0"}, {}},
+                {"(S_ZFACE c 1.0)", "nil", {}, {report(2, "S_ZFACE")}},
                 {"(S_VCFETIRE c 1.5 2 3 4 5.9)", "1", {"TERRAIN maille_etire LIGNES 1.5 0 2 3 4 5"}, {}},
                 {"(S_PRJBORD c \"bord\" 3.7)", "<NOM>", {"TERRAIN maille_bord LIGNES 3 'BORD'"}, {}},
                 {"(S_VCAJUSTE c nil 0.5)", "1.0", {"TERRAIN maille_ajuste LIGNES - 0.5"}, {}},
@@ -587,11 +586,14 @@ TEST(BaseLisp, EditingSelectionAndTheOtherRows)
                 {"(setq a (S_VAINIT \"APP\" \"*\" \"LIG*\"))", "<NOM>", {}, {}},
                 {"(S_VAMOD a \"TOL\" 0.01 \"XYZ\" 1)", "1", {"(VAMOD \"XYZ\") inconnu..."}, {}},
                 {"(S_VAMOD a 5 1)", "nil", {}, {report(2, "S_VAMOD")}},
+                {"(S_VAMOD a)", "0", {"\nITG| intégration des vecteurs"}, {}},
                 {"(S_VCOUI c nil \"*\" 0 0 a)", "nil", {}, {kCouche, report(6, "S_VCOUI")}},
                 {"(equal (S_VPLOC a \"*\") c)", "T", {}, {}},
                 {"(equal (S_ALOC \"app\") a)", "T", {}, {}},
                 {"(S_APPTIT 0)", "((\"APP\" . \"\"))", {}, {}},
                 {"(S_PRJMOD 1 \"TITRE\" \"NOUVEAU\" \"ZZZ\" 1)", "nil", {"(PRJMOD \"ZZZ\") inconnu..."}, {}},
+                {"(S_PRJMOD 1)", "nil", {"\nAIR| aire"}, {}},
+                {"(S_PRJMOD 1 \"TITRE\" \"NOUVEAU\" 5 1)", "nil", {}, {report(4, "S_PRJMOD")}},
                 {"(cdr (assoc \"titre\" (S_PRJINFO 1)))", "\"NOUVEAU\"", {}, {}},
                 {"(S_PRJORIGINE 9 1)", "nil", {}, {report(1, "S_PRJORIGINE")}},
                 {"(setq t1 (S_VCINITS \"$T\" \"*\" \"8,6\"))", "<NOM>", {}, {}},

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <istream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "wyn/channels/VariablesDessin.h"
+#include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
@@ -53,6 +56,16 @@ inline Vecteur* ligne(Couche* c, int32_t x1, int32_t y1, int32_t z1, int32_t x2,
     return v;
 }
 
+// A 3D face of three points, with its flags.
+inline Vecteur* face(Couche* c, std::initializer_list<int32_t> p, uint8_t drapeaux = 0)
+{
+    Vecteur* v = vect_alloue(c, VC_FACE3);
+    posePoints(v, p);
+    std::memcpy(reinterpret_cast<char*>(v) + offsetof(VecteurFace3, drapeaux), &drapeaux, 1);
+    vect_boite_propage(v);
+    return v;
+}
+
 // An arc in plan from (x1, y1) to (x2, y2) of that central angle; its
 // sagitta as the base stores it.
 inline Vecteur* arc(Couche* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double angle, int32_t fleche = -1)
@@ -67,6 +80,14 @@ inline Vecteur* arc(Couche* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, d
     std::memcpy(reinterpret_cast<char*>(v) + offsetof(VecteurArc, angle), &angle, 8);
     vect_boite_propage(v);
     return v;
+}
+
+// The number a test wrote into a vector's attribute 90.
+inline int indexDe(Vecteur* v)
+{
+    int i;
+    std::memcpy(&i, vect_attribut(v, 90), 4);
+    return i;
 }
 
 // "x,y,z x,y,z ..." of the vector's points.
@@ -95,6 +116,16 @@ inline std::vector<std::string> visites(void* x, int avecTexte = 0)
         r.push_back(s);
     }
     return r;
+}
+
+// The vector numbers an oracle answers before a "|" and those after it.
+inline void deuxEnsembles(std::istream& in, std::set<int>& avant, std::set<int>& apres)
+{
+    bool barre = false;
+    for (std::string mot; in >> mot;) {
+        if (mot == "|") barre = true;
+        else (barre ? apres : avant).insert(std::stoi(mot));
+    }
 }
 
 // "minx,miny,minz maxx,maxy,maxz" of a packed box.

@@ -3,16 +3,15 @@
 // files rewritten checked against golden files.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "fundal/settings/settings.h"
-#include "platform/cad/console/Console.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
 #include "testsupport/child.h"
+#include "wyn/tests/ConsoleAides.h"
 
 namespace {
 
@@ -37,24 +36,10 @@ void fixtures()
     ASSERT_TRUE(sys::replaceFile(kB, "$VARCHT;TITRE;Chantier B\r\n$GESULME;PROJECTION;6\r\n" + tables + "$FUNDAL;FICHIERS;B.DWG\r\n"));
 }
 
-std::string console(const std::string& script)
-{
-    const std::string path = tavik::test::rootPath() + "/cht.scr";
-    tavik::test::writeHostFile(path, "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n" + script);
-    std::istringstream in;
-    std::ostringstream out, err;
-    cad::runConsole({"-s", path, "-k", "-l", WYN_TESTPLUGIN}, in, out, err);
-    return out.str() + err.str();
-}
+// The script after the definition of tag.
+std::string console(const std::string& script) { return wyntest::console(wyntest::kTag + script); }
 
-// What "(tag "X" value)" printed for X.
-std::string tag(const std::string& out, const std::string& t)
-{
-    const size_t p = out.find("\n" + t + " ");
-    if (p == std::string::npos) return "?";
-    const size_t debut = p + t.size() + 2;
-    return out.substr(debut, out.find('\n', debut) - debut);
-}
+using wyntest::tag;
 
 std::string lit(const char* chemin)
 {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -15,22 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "fundal/strings/NumText.h"
-#include "platform/cad/Database.h"
-#include "platform/cad/Display.h"
 #include "platform/sys/keystate.h"
 #include "testsupport/child.h"
-#include "wyn/channels/Canaux.h"
 #include "wyn/channels/DessinBase.h"
-#include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Ecran.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Geometrie.h"
-#include "wyn/host/Wyn.h"
-#include "wyn/styles/dialcarto.h"
-#include "wyn/tests/Base_aides.h"
-#include "wyn/channels/Listes.h"
-#include "wyn/tests/Impression.h"
+#include "wyn/tests/EcranAides.h"
+#include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Valeurs.h"
@@ -53,25 +46,15 @@ std::vector<Seg> segments(const tavik_draw& e)
     std::vector<Seg> s;
     int couleur = -2;
     CPoint3d plume;
-    for (const tavik_draw::Bloc* b = e.blocs; b; b = b->suivant)
-        for (const unsigned char* p = b->zone;;) {
-            uint16_t t;
-            std::memcpy(&t, p, 2);
-            if (t == 0) break;
-            const int genre = p[2];
-            if (genre == tavik_draw::K_COULEUR) {
-                int16_t c;
-                std::memcpy(&c, p + 3, 2);
-                couleur = c;
-            } else if (genre == tavik_draw::K_MOVE || genre == tavik_draw::K_DRAW) {
-                int32_t i[3];
-                std::memcpy(i, p + 3, 12);
-                const CPoint3d q = e.decode(i);
-                if (genre == tavik_draw::K_DRAW) s.push_back({plume, q, couleur});
-                plume = q;
-            }
-            p += t;
+    for (const wyntest::Rec& r : wyntest::records(e)) {
+        if (r.genre == tavik_draw::K_COULEUR) {
+            couleur = wyntest::couleurDe(r);
+        } else if (r.genre == tavik_draw::K_MOVE || r.genre == tavik_draw::K_DRAW) {
+            const CPoint3d q = e.decode(r.i);
+            if (r.genre == tavik_draw::K_DRAW) s.push_back({plume, q, couleur});
+            plume = q;
         }
+    }
     return s;
 }
 
@@ -82,17 +65,9 @@ std::vector<int> couleurs(const std::vector<Seg>& s)
     return c;
 }
 
-using impression::capture;
 using impression::imprime;
 
-std::string oracle(const std::string& fichier)
-{
-    int rc = -1;
-    const std::string out = tavik::test::runProgram(
-        {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/faces_oracle.py", fichier}, &rc, 120000);
-    EXPECT_EQ(rc, 0) << out;
-    return out;
-}
+std::string oracle(const std::string& fichier) { return lanceOracle("faces_oracle.py", {fichier}); }
 
 double valeur(const std::string& sortie, const std::string& mot)
 {
@@ -107,51 +82,22 @@ double valeur(const std::string& sortie, const std::string& mot)
     return -1;
 }
 
-Vecteur* face(Couche* c, std::initializer_list<int32_t> p, uint8_t drapeaux = 0)
-{
-    Vecteur* v = vect_alloue(c, VC_FACE3);
-    wyntest::posePoints(v, p);
-    std::memcpy(reinterpret_cast<char*>(v) + offsetof(VecteurFace3, drapeaux), &drapeaux, 1);
-    vect_boite_propage(v);
-    return v;
-}
-
 void lie(Vecteur* v, int arete, Vecteur* voisin)
 {
     std::memcpy(reinterpret_cast<char*>(v) + offsetof(VecteurFace3, voisins) + sizeof voisin * arete, &voisin,
                 sizeof voisin);
 }
 
-class DessinBase : public wyntest::BaseDeTest {
+// The layer "L" with the colour code 62.
+class DessinBase : public wyntest::EcranDeTest {
 protected:
-    cad::Database db{true};
-    int (*print_avant)(const char*, ...) = nullptr;
     Couche* c = nullptr;
     void SetUp() override
     {
-        wyntest::BaseDeTest::SetUp();
-        cad::setWorkingDatabase(&db);
-        dialcarto_ecran = new dialcarto("dialcarto");
-        dialcarto_ecran->Normalise();
-        io_std();
-        sd_ini(0, 0);
-        ASSERT_TRUE(sd_cible_courante());
-        print_avant = _print;
-        _print = capture;
-        imprime.clear();
+        wyntest::EcranDeTest::SetUp();
         c = vc_init("L", "*", "*", "62", 0);
         ASSERT_TRUE(c);
     }
-    void TearDown() override
-    {
-        _print = print_avant;
-        sd_remove();
-        cad::setWorkingDatabase(nullptr);
-        delete dialcarto_ecran;
-        dialcarto_ecran = nullptr;
-        wyntest::BaseDeTest::TearDown();
-    }
-    tavik_draw& t() { return *static_cast<tavik_draw*>(sd_cible_courante()); }
     std::vector<Seg> vus() { return segments(t()); }
 };
 
@@ -301,7 +247,7 @@ TEST_F(DessinBase, AboveAndBelowClassesOfFacesWithMaskAndSelection)
     wyntest::point(c, 0, 0, 0);  // not a face: never drawn here
     const uint8_t marques[3] = {16, 32, 0};
     for (int i = 0; i < 3; ++i) {
-        Vecteur* f = face(c, {i * 20000, 0, 0, i * 20000 + 10000, 0, 0, i * 20000, 10000, 0});
+        Vecteur* f = wyntest::face(c, {i * 20000, 0, 0, i * 20000 + 10000, 0, 0, i * 20000, 10000, 0});
         f->dg[i == 1 ? 1 : 0] = marques[i];
         if (i != 2) f->dg[0] |= 8;  // selected
     }
@@ -333,10 +279,10 @@ TEST_F(DessinBase, SlopeClassesWriteTheFaceColour)
     for (int i = 0; i < 4; ++i) {
         const int32_t z = static_cast<int32_t>(std::lround(10000 * std::tan(pentes[i] * M_PI / 200)));
         const int32_t x = i * 30000;
-        faces.push_back(face(c, {x, 0, 0, x + 10000, 0, z, x, 10000, 0}));
+        faces.push_back(wyntest::face(c, {x, 0, 0, x + 10000, 0, z, x, 10000, 0}));
     }
-    faces.push_back(face(c, {200000, 0, 0, 210000, 0, 0, 200000, 0, 10000}));  // vertical
-    faces.push_back(face(c, {300000, 0, 0, 300000, 0, 0, 300000, 0, 0}));      // no normal
+    faces.push_back(wyntest::face(c, {200000, 0, 0, 210000, 0, 0, 200000, 0, 10000}));  // vertical
+    faces.push_back(wyntest::face(c, {300000, 0, 0, 300000, 0, 0, 300000, 0, 0}));      // no normal
     wyntest::ligne(c, 0, 0, 0, 10000, 0, 0);                                     // not a face
     const int16_t liste[] = {21, 22, 23, 24, -10};
     EXPECT_EQ(vc_dessine(c, 5, liste, 0, 0, 0), 6);
@@ -416,7 +362,7 @@ Maillage maille(Couche* c, int nx, int ny, const std::vector<std::pair<int, int>
             const std::array<int32_t, 3> a{i * u, j * u, 0}, b{(i + 1) * u, j * u, 0}, d{(i + 1) * u, (j + 1) * u, 0},
                 e{i * u, (j + 1) * u, 0};
             for (const auto& tri : {std::array<std::array<int32_t, 3>, 3>{a, b, d}, std::array<std::array<int32_t, 3>, 3>{a, d, e}}) {
-                m.faces.push_back(face(c, {tri[0][0], tri[0][1], 0, tri[1][0], tri[1][1], 0, tri[2][0], tri[2][1], 0}));
+                m.faces.push_back(wyntest::face(c, {tri[0][0], tri[0][1], 0, tri[1][0], tri[1][1], 0, tri[2][0], tri[2][1], 0}));
                 m.pts.push_back(tri);
             }
         }
@@ -517,7 +463,7 @@ TEST_F(DessinBase, NeighboursListedAndFilteredBySelection)
     const Maillage m = maille(c, 2, 1, {});
     ASSERT_EQ(m.faces.size(), 4u);
     Couche* autre = vc_init("AUTRE", "*", "*", nullptr, 0);
-    Vecteur* dehors = face(autre, {0, -10000, 0, 10000, 0, 0, 0, 0, 0});
+    Vecteur* dehors = wyntest::face(autre, {0, -10000, 0, 10000, 0, 0, 0, 0, 0});
     lie(m.faces[0], 0, dehors);
     m.faces[0]->dg[0] |= 8;
     EXPECT_EQ(vc_faces_adjacentes(c, 2, 1), 0);
@@ -578,7 +524,7 @@ TEST_F(DessinBase, LispRowsReadTheirArgumentsIntoTheModes)
     Couche* f = vc_init("FACES", "*", "*", nullptr, 0);
     const uint8_t marques[3] = {16 | 8, 32, 0};
     for (int i = 0; i < 3; ++i) {
-        Vecteur* v = face(f, {i * 20000, 0, 0, i * 20000 + 10000, 0, 0, i * 20000, 10000, 0});
+        Vecteur* v = wyntest::face(f, {i * 20000, 0, 0, i * 20000 + 10000, 0, 0, i * 20000, 10000, 0});
         v->dg[0] = marques[i];
     }
     variables_generales.AID = 1;

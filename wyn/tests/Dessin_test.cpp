@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -14,61 +13,32 @@
 #include <gtest/gtest.h>
 
 #include "fundal/strings/NumText.h"
-#include "platform/cad/Database.h"
-#include "platform/cad/Display.h"
-#include "wyn/tests/Enregistreur.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
-#include "wyn/channels/Canaux.h"
-#include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Ecran.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/host/AcadUtil.h"
-#include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyRecords.h"
-#include "wyn/styles/dialcarto.h"
-#include "wyn/tests/Base_aides.h"
-#include "wyn/tests/Impression.h"
+#include "wyn/tests/ConsoleAides.h"
+#include "wyn/tests/EcranAides.h"
+#include "wyn/tests/Enregistreur.h"
+#include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
+
+using namespace wyntest;
 
 namespace {
 
 using tavik::test::readHostFile;
 using tavik::test::rootPath;
 using tavik::test::writeHostFile;
-
-using wyntest::Enregistreur;
-
-// One record of the buffer as stored.
-struct Rec {
-    int taille, genre;
-    int32_t i[3];
-    unsigned char octets[64];
-};
-
-std::vector<Rec> records(const tavik_draw& e)
-{
-    std::vector<Rec> r;
-    for (const tavik_draw::Bloc* b = e.blocs; b; b = b->suivant)
-        for (const unsigned char* p = b->zone;;) {
-            uint16_t t;
-            std::memcpy(&t, p, 2);
-            if (t == 0) break;
-            Rec x{t, p[2], {0, 0, 0}, {}};
-            std::memcpy(x.octets, p, std::min<size_t>(t, sizeof x.octets));
-            if (x.genre == 0 || x.genre == 1 || x.genre >= 4) std::memcpy(x.i, p + 3, 12);
-            r.push_back(x);
-            p += t;
-        }
-    return r;
-}
 
 // The pen's polylines: each move starts one, each draw adds its point.
 std::vector<std::vector<CPoint3d>> chemins(const tavik_draw& e, bool suite = true)
@@ -90,17 +60,8 @@ std::vector<std::vector<CPoint3d>> chemins(const tavik_draw& e, bool suite = tru
     return c;
 }
 
-std::string oracle(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int rc = -1;
-    const std::string out = tavik::test::runProgram(argv, &rc, 120000);
-    EXPECT_EQ(rc, 0) << out;
-    return out;
-}
+std::string oracle(const std::vector<std::string>& args) { return lanceOracle("dessin_oracle.py", args); }
 
-using impression::capture;
 using impression::imprime;
 
 // The view's height (VIEWSIZE) and the display sizes from it.
@@ -112,38 +73,23 @@ void vue(double hauteur)
     ed_init_taille();
 }
 
-class Dessin : public wyntest::BaseDeTest {
+// The view 100 high, markers of 2 units in style 2.
+class Dessin : public EcranDeTest {
 protected:
-    cad::Database db{true};
-    int (*print_avant)(const char*, ...) = nullptr;
     void SetUp() override
     {
-        wyntest::BaseDeTest::SetUp();
-        cad::setWorkingDatabase(&db);
-        dialcarto_ecran = new dialcarto("dialcarto");
-        dialcarto_ecran->Normalise();
-        io_std();
+        EcranDeTest::SetUp();
         vue(100);
         setvar_real(u"PDSIZE", 2);
         ecran_point_mode(2, 1.0);
-        sd_ini(0, 0);
-        ASSERT_TRUE(sd_cible_courante());
-        print_avant = _print;
-        _print = capture;
         imprime.clear();
     }
     void TearDown() override
     {
-        _print = print_avant;
         io_std();
-        sd_remove();
         ecran_point_mode(2, 1.0);
-        cad::setWorkingDatabase(nullptr);
-        delete dialcarto_ecran;
-        dialcarto_ecran = nullptr;
-        wyntest::BaseDeTest::TearDown();
+        EcranDeTest::TearDown();
     }
-    tavik_draw& t() { return *static_cast<tavik_draw*>(sd_cible_courante()); }
 };
 
 }  // namespace
@@ -206,21 +152,7 @@ TEST_F(Dessin, RecordsByteForByte)
     EXPECT_EQ(rayon, 2.5);
     EXPECT_EQ(angle, 0.5);
     EXPECT_EQ(taille, -14);
-    int32_t h, rot, fl, obl;
-    uint16_t hm, vm;
-    std::memcpy(&h, r[8].octets + 15, 4);
-    std::memcpy(&rot, r[8].octets + 19, 4);
-    std::memcpy(&fl, r[8].octets + 23, 4);
-    std::memcpy(&hm, r[8].octets + 27, 2);
-    std::memcpy(&vm, r[8].octets + 29, 2);
-    std::memcpy(&obl, r[8].octets + 31, 4);
-    EXPECT_EQ(h, 25000);
-    EXPECT_EQ(rot, 15000);
-    EXPECT_EQ(fl, 8000);
-    EXPECT_EQ(hm, 1);
-    EXPECT_EQ(vm, 2);
-    EXPECT_EQ(obl, 2500);
-    EXPECT_STREQ(reinterpret_cast<const char*>(r[8].octets + 35), "AB");
+    EXPECT_EQ(texteDe(r[8]), (TexteRec{25000, 15000, 8000, 1, 2, 2500, "AB"}));
     EXPECT_EQ(r[8].octets[38], 0);  // the spare byte
     // The record area ends with a zero size.
     uint16_t fin;
@@ -521,9 +453,7 @@ TEST_F(Dessin, FaceVectorsWithNestedOutlinesOrMadeInTheDrawing)
 {
     Couche* c = vc_init("FACES", "*", "*", nullptr, 0);
     ASSERT_TRUE(c);
-    Vecteur* v = vect_alloue(c, VC_FACE3);
-    wyntest::posePoints(v, {0, 0, 0, 300000, 0, 0, 0, 300000, 0});
-    vect_boite_propage(v);
+    Vecteur* v = face(c, {0, 0, 0, 300000, 0, 0, 0, 300000, 0});
     variables_generales.HFC = 3;
     EXPECT_EQ(ed_vecteur(v), 2);
     const auto ch = chemins(t(), false);
@@ -642,58 +572,8 @@ TEST_F(Dessin, NothingDrawnWhileTheScreenIsRedirected)
 
 namespace {
 
-std::string console(const std::string& script, std::vector<std::string> args, int* rc = nullptr)
-{
-    const std::string s = rootPath() + "/dessin.scr";
-    writeHostFile(s, script);
-    std::vector<std::string> argv = {CADCONSOLE, "-s", s, "-l", WYN_TESTPLUGIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int r = -1;
-    const std::string out = tavik::test::runProgram(argv, &r, 120000);
-    if (rc) *rc = r;
-    return out;
-}
-
 // The picture's reference line, from (0, 0) to (100, 0).
 constexpr const char* kLigne = "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n";
-
-struct Item {
-    std::string genre, couleur;
-    std::vector<double> v;
-    std::string texte;
-};
-
-std::vector<Item> image(const std::string& svg, double& echelle)
-{
-    std::istringstream in(oracle({"svg", svg, "0", "0", "100", "0"}));
-    std::vector<Item> items;
-    for (std::string l; std::getline(in, l);) {
-        std::istringstream m(l);
-        Item it;
-        m >> it.genre;
-        if (it.genre == "ECHELLE") {
-            m >> echelle;
-            continue;
-        }
-        m >> it.couleur;
-        if (it.genre == "TEXT") {
-            double x, y;
-            m >> x >> y >> it.texte;
-            it.v = {x, y};
-        } else {
-            for (double d; m >> d;) it.v.push_back(d);
-        }
-        items.push_back(it);
-    }
-    return items;
-}
-
-std::string rgb(int aci)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "#%06x", cad::colorOfIndex(aci));
-    return t;
-}
 
 }  // namespace
 
@@ -706,11 +586,11 @@ TEST(DessinConsole, ReplayedInThePictureBeforeAndAfterAZoom)
         char zoom[100];
         std::snprintf(zoom, sizeof zoom, "ZOOM\nW\n-10,-10\n%g,%g\n", cote - 10, cote - 10);
         const std::string out =
-            console(std::string(kLigne) + zoom + "(tstdraw \"SCENE\")\n", {"--svg", svg}, &rc);
+            consoleFils(std::string(kLigne) + zoom + "(tstdraw \"SCENE\")\n", {"--svg", svg}, &rc);
         ASSERT_EQ(rc, 0) << out;
         EXPECT_NE(out.find("DRAW dessin 1 cible 1 blocs 1 ids 1"), std::string::npos) << out;
         double k = 0;
-        const std::vector<Item> items = image(svg, k);
+        const std::vector<Item> items = image(svg, &k);
         ASSERT_GT(k, 0);
         std::vector<Item> traits, cercles, textes;
         for (const Item& it : items) {
@@ -761,10 +641,10 @@ TEST(DessinConsole, BackdropPolygonOverTheExtents)
     const std::string svg = rootPath() + "/fond.svg";
     int rc = -1;
     const std::string out =
-        console(std::string(kLigne) + "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 0.0 50.0 0.0)))\nZOOM\nE\n(tstdraw \"FOND\")\n", {"--svg", svg}, &rc);
+        consoleFils(std::string(kLigne) + "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 0.0 50.0 0.0)))\nZOOM\nE\n(tstdraw \"FOND\")\n", {"--svg", svg}, &rc);
     ASSERT_EQ(rc, 0) << out;
     double k = 0;
-    const std::vector<Item> items = image(svg, k);
+    const std::vector<Item> items = image(svg, &k);
     const Item* fond = nullptr;
     for (const Item& it : items)
         if (it.genre == "FILL") fond = &it;
@@ -779,13 +659,13 @@ TEST(DessinConsole, SavedWithItsBaseGroupsAndReadBackAsTheDrawingEntity)
 {
     const std::string dxf = rootPath() + "/sauve.dxf", dxf2 = rootPath() + "/sauve2.dxf";
     int rc = -1;
-    std::string out = console("(tstdraw \"SCENE\")\n", {"-o", dxf}, &rc);
+    std::string out = consoleFils("(tstdraw \"SCENE\")\n", {"-o", dxf}, &rc);
     ASSERT_EQ(rc, 0) << out;
     std::string lu = oracle({"audit", dxf});
     EXPECT_NE(lu.find("TAVIKDRAW layer=0 codes=0,5,8,62,100,330"), std::string::npos) << lu;
     EXPECT_NE(lu.find("AUDIT 0"), std::string::npos) << lu;
     // Reopened: nothing shown, the entity read becomes the drawing entity.
-    out = console("(tstdraw \"ETAT\")\n", {"-i", dxf, "-o", dxf2}, &rc);
+    out = consoleFils("(tstdraw \"ETAT\")\n", {"-i", dxf, "-o", dxf2}, &rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("DRAW dessin 1 cible 1 blocs 0 ids 1"), std::string::npos) << out;
     lu = oracle({"audit", dxf2});
@@ -800,7 +680,7 @@ TEST(DessinConsole, RemoveAllSparesUsedLayers)
     oracle({"fabrique", in});
     int rc = -1;
     const std::string out =
-        console("(tstdraw \"SCENE\")\n(tstdraw \"TOUT\")\n", {"-i", in, "-o", sortie}, &rc);
+        consoleFils("(tstdraw \"SCENE\")\n(tstdraw \"TOUT\")\n", {"-i", in, "-o", sortie}, &rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("DRAW dessin 1 cible 1 blocs 0 ids 0 efface 1"), std::string::npos) << out;
     const std::string calques = oracle({"calques", sortie});
@@ -813,7 +693,7 @@ TEST(DessinConsole, RemoveAllSparesUsedLayers)
 TEST(DessinConsole, GripCommandsLeaveTheEntityUnmarked)
 {
     int rc = -1;
-    const std::string out = console("(tstdraw \"SCENE\")\nGRIPTSTDRAW\nTSTDRAWCMD\n", {}, &rc);
+    const std::string out = consoleFils("(tstdraw \"SCENE\")\nGRIPTSTDRAW\nTSTDRAWCMD\n", {}, &rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("MARQUE GRIP 0"), std::string::npos) << out;
     EXPECT_NE(out.find("MARQUE AUTRE 1"), std::string::npos) << out;

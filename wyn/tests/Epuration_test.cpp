@@ -53,13 +53,6 @@ Vecteur* fais(Couche* c, const Desc& d, int index)
     return v;
 }
 
-int indexDe(Vecteur* v)
-{
-    int i;
-    std::memcpy(&i, vect_attribut(v, 90), 4);
-    return i;
-}
-
 // A layer of distinct vectors on a grid of 1000 units, each repeated up to
 // three times with jitter within +-t/2, ends reversed, corners turned, and
 // heights 10 m apart for some.
@@ -141,12 +134,7 @@ TEST_F(Epuration, AgainstAHashDedupeInEveryMode)
             int attendu;
             l >> attendu;
             std::set<int> survivants, choisis;
-            std::string mot;
-            bool barre = false;
-            while (l >> mot) {
-                if (mot == "|") barre = true;
-                else (barre ? choisis : survivants).insert(std::stoi(mot));
-            }
+            deuxEnsembles(l, survivants, choisis);
             std::set<int> nous, nousChoisis;
             for (Vecteur* v = vc_premier(c); v; v = vect_suivant(c, v)) {
                 nous.insert(indexDe(v));

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/tests/Macros.h"
 
 namespace {
 
@@ -62,16 +62,11 @@ void ecrans(const char* lignes)
     g_Monitors.Update();
 }
 
-std::mutex g_m;
-std::vector<std::string> g_macros;
-
 std::string macro(size_t n)
 {
+    std::string t;
     for (int i = 0; i < 2000; ++i) {
-        {
-            std::lock_guard<std::mutex> l(g_m);
-            if (g_macros.size() >= n) return g_macros[n - 1];
-        }
+        if (macros::prise(n, t)) return t;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return "";
@@ -85,16 +80,7 @@ bool boutons_ecrits(const char* texte)
     if (!sys::createDirectories(std::string(local) + "INI") ||
         !sys::replaceFile(std::string(local) + "INI\\AcadButtons.ini", texte))
         return false;
-    {
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.clear();
-    }
-    fil_commandes_observe([](int genre, const std::string& t) {
-        if (genre != 0) return;
-        std::lock_guard<std::mutex> l(g_m);
-        g_macros.push_back(t);
-    });
-    serie_commande().store(1);
+    macros::ecoute();
     return true;
 }
 

@@ -1,7 +1,6 @@
 // The LISP transient graphics and zooms: the records the functions append
 // to the drawing entity, and through cadconsole the picture (SVG), the
 // zooms read back from VIEWCTR and VIEWSIZE and the answers printed.
-#include <cstdarg>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -9,57 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cad/Database.h"
-#include "platform/cad/Display.h"
 #include "platform/cad/ResBuf.h"
 #include "testsupport/child.h"
-#include "wyn/channels/Canaux.h"
-#include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Ecran.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/host/Arguments.h"
-#include "wyn/host/Wyn.h"
-#include "wyn/styles/dialcarto.h"
-#include "wyn/tests/Base_aides.h"
-#include "wyn/tests/Impression.h"
+#include "wyn/tests/ConsoleAides.h"
+#include "wyn/tests/EcranAides.h"
+#include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Variables.h"
+
+using namespace wyntest;
 
 namespace {
 
 using tavik::test::rootPath;
-using tavik::test::writeHostFile;
-
-struct Rec {
-    int genre;
-    unsigned char octets[64];
-};
-
-std::vector<Rec> records(const tavik_draw& e)
-{
-    std::vector<Rec> r;
-    for (const tavik_draw::Bloc* b = e.blocs; b; b = b->suivant)
-        for (const unsigned char* p = b->zone;;) {
-            uint16_t t;
-            std::memcpy(&t, p, 2);
-            if (t == 0) break;
-            Rec x{p[2], {}};
-            std::memcpy(x.octets, p, std::min<size_t>(t, sizeof x.octets));
-            r.push_back(x);
-            p += t;
-        }
-    return r;
-}
-
-std::string genres(const tavik_draw& e)
-{
-    std::string s;
-    for (const Rec& r : records(e)) s += static_cast<char>('0' + r.genre);
-    return s;
-}
-
-using impression::capture;
 using impression::imprime;
 
 cad::ResBuf* pt(double x, double y) { return cad::rbPoint(cad::RTPOINT, x, y, 0); }
@@ -84,41 +49,7 @@ void appel(int (*f)(), cad::ResBuf* args)
     cad::relRb(args);
 }
 
-class Graphiques : public wyntest::BaseDeTest {
-protected:
-    cad::Database db{true};
-    int (*print_avant)(const char*, ...) = nullptr;
-    void SetUp() override
-    {
-        wyntest::BaseDeTest::SetUp();
-        cad::setWorkingDatabase(&db);
-        dialcarto_ecran = new dialcarto("dialcarto");
-        dialcarto_ecran->Normalise();
-        io_std();
-        sd_ini(0, 0);
-        ASSERT_TRUE(sd_cible_courante());
-        print_avant = _print;
-        _print = capture;
-        imprime.clear();
-    }
-    void TearDown() override
-    {
-        _print = print_avant;
-        sd_remove();
-        cad::setWorkingDatabase(nullptr);
-        delete dialcarto_ecran;
-        dialcarto_ecran = nullptr;
-        wyntest::BaseDeTest::TearDown();
-    }
-    tavik_draw& t() { return *static_cast<tavik_draw*>(sd_cible_courante()); }
-};
-
-int16_t couleurDe(const Rec& r)
-{
-    int16_t c;
-    std::memcpy(&c, r.octets + 3, 2);
-    return c;
-}
+class Graphiques : public EcranDeTest {};
 
 }  // namespace
 
@@ -151,39 +82,14 @@ TEST_F(Graphiques, LinesColoursAndTextsAppendedToTheTarget)
     double rayon;
     std::memcpy(&rayon, r[1].octets + 15, 8);
     EXPECT_EQ(rayon, 2.5);
-    int32_t h, rot, fl, obl;
-    uint16_t hm, vm;
-    std::memcpy(&h, r[2].octets + 15, 4);
-    std::memcpy(&rot, r[2].octets + 19, 4);
-    std::memcpy(&fl, r[2].octets + 23, 4);
-    std::memcpy(&hm, r[2].octets + 27, 2);
-    std::memcpy(&vm, r[2].octets + 29, 2);
-    std::memcpy(&obl, r[2].octets + 31, 4);
-    EXPECT_EQ(h, 0);
-    EXPECT_EQ(rot, 0);
-    EXPECT_EQ(fl, 10000);
-    EXPECT_EQ(hm, 0);
-    EXPECT_EQ(vm, 0);
-    EXPECT_EQ(obl, 0);
-    EXPECT_STREQ(reinterpret_cast<const char*>(r[2].octets + 35), "A");
+    EXPECT_EQ(texteDe(r[2]), (TexteRec{0, 0, 10000, 0, 0, 0, "A"}));
     // Every optional value, in order.
     sd_vide(&t());
     appel(S_GRTEXT, chaine({texte(u"B"), pt3(1, 2, 0), reel(1.5), court(3), reel(2.5), reel(0.25), reel(0.8), court(1),
                             court(2)}));
     r = records(t());
     ASSERT_EQ(genres(t()), "26");
-    std::memcpy(&h, r[1].octets + 15, 4);
-    std::memcpy(&rot, r[1].octets + 19, 4);
-    std::memcpy(&fl, r[1].octets + 23, 4);
-    std::memcpy(&hm, r[1].octets + 27, 2);
-    std::memcpy(&vm, r[1].octets + 29, 2);
-    std::memcpy(&obl, r[1].octets + 31, 4);
-    EXPECT_EQ(h, 25000);
-    EXPECT_EQ(rot, 15000);
-    EXPECT_EQ(fl, 8000);
-    EXPECT_EQ(hm, 1);
-    EXPECT_EQ(vm, 2);
-    EXPECT_EQ(obl, 2500);
+    EXPECT_EQ(texteDe(r[1]), (TexteRec{25000, 15000, 8000, 1, 2, 2500, "B"}));
 }
 
 TEST_F(Graphiques, WrongArgumentsEndTheFunctionWithoutDrawing)
@@ -225,68 +131,26 @@ TEST_F(Graphiques, PenColourStepsAndRecordsDrawnByHandle)
 
 // --- In the console host -----------------------------------------------------------------
 
-namespace {
-
-std::string console(const std::string& script, std::vector<std::string> args = {}, int* rc = nullptr)
-{
-    const std::string s = rootPath() + "/graphiques.scr";
-    writeHostFile(s, script);
-    std::vector<std::string> argv = {CADCONSOLE, "-s", s, "-l", WYN_TESTPLUGIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int r = -1;
-    const std::string out = tavik::test::runProgram(argv, &r, 120000);
-    if (rc) *rc = r;
-    return out;
-}
-
-// The values printed by "(print ...)" lines marked with a leading tag:
-// the line after the tag's own echo.
-std::string apres(const std::string& out, const std::string& tag)
-{
-    const size_t p = out.find("\n" + tag + " ");
-    if (p == std::string::npos) return "?";
-    const size_t debut = p + tag.size() + 2;
-    return out.substr(debut, out.find('\n', debut) - debut);
-}
-
-std::string rgb(int aci)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "#%06x", cad::colorOfIndex(aci));
-    return t;
-}
-
-}  // namespace
-
 TEST(GraphiquesConsole, VectorsInTheirColoursInThePicture)
 {
     const std::string svg = rootPath() + "/graphiques.svg";
     int rc = -1;
-    const std::string out = console(
+    const std::string out = consoleFils(
         "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\nZOOM\nW\n-10,-10\n110,110\n"
         "(S_GRVECS 1 '(10.0 10.0) '(20.0 10.0) '(10.0 20.0) '(20.0 20.0) 2 '(10.0 30.0) '(20.0 30.0))\n"
         "(S_GRDRAW '(30.0 10.0) '(40.0 10.0 0.0) 3)\n(S_GRDRAW '(30.0 20.0) '(40.0 20.0) 0)\n"
         "(S_GRCIRCLE 4 '(60.0 60.0) 5.0)\n",
         {"--svg", svg}, &rc);
     ASSERT_EQ(rc, 0) << out;
-    int src = -1;
-    std::istringstream in(tavik::test::runProgram(
-        {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py", "svg", svg, "0", "0", "100", "0"},
-        &src, 120000));
-    ASSERT_EQ(src, 0);
     std::vector<std::string> couleurs;
     std::vector<std::vector<double>> traits;
     std::string cercle;
-    for (std::string l; std::getline(in, l);) {
-        std::istringstream m(l);
-        std::string genre, couleur;
-        m >> genre >> couleur;
-        if (genre == "PATH") {
-            couleurs.push_back(couleur);
-            traits.emplace_back();
-            for (double d; m >> d;) traits.back().push_back(d);
+    for (const Item& it : image(svg)) {
+        if (it.genre == "PATH") {
+            couleurs.push_back(it.couleur);
+            traits.push_back(it.v);
         }
-        if (genre == "CIRCLE") cercle = couleur;
+        if (it.genre == "CIRCLE") cercle = it.couleur;
     }
     EXPECT_EQ(couleurs, (std::vector<std::string>{rgb(1), rgb(1), rgb(2), rgb(3), rgb(3)})) << out;
     ASSERT_EQ(traits.size(), 5u);
@@ -302,9 +166,8 @@ TEST(GraphiquesConsole, VectorsInTheirColoursInThePicture)
 
 TEST(GraphiquesConsole, ZoomOnAnEntityReadBackFromTheView)
 {
-    const std::string out = console(
-        "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n"
-        "(entmake '((0 . \"LINE\") (10 10.0 20.0 0.0) (11 30.0 50.0 0.0)))\n(setq e (entlast))\n"
+    const std::string out = consoleFils(
+        kTag + "(entmake '((0 . \"LINE\") (10 10.0 20.0 0.0) (11 30.0 50.0 0.0)))\n(setq e (entlast))\n"
         "(S_DVARMOD \"AFF\" 1)\n"
         "(setq r1 (S_ZOOMSEL e))\n(tag \"R1\" r1)\n(tag \"C1\" (getvar \"VIEWCTR\"))\n"
         "(tag \"H1\" (getvar \"VIEWSIZE\"))\n"
@@ -313,20 +176,20 @@ TEST(GraphiquesConsole, ZoomOnAnEntityReadBackFromTheView)
         "(S_DVARMOD \"LIM?\")\n"
         "(entmake '((0 . \"POINT\") (10 5.0 6.0 0.0)))\n(tag \"P\" (S_ZOOMSEL (entlast) 3.0))\n"
         "(tag \"C2\" (getvar \"VIEWCTR\"))\n(tag \"H4\" (getvar \"VIEWSIZE\"))\n");
-    EXPECT_EQ(apres(out, "R1"), "(10.0 20.0 0.0 30.0 50.0 0.0)") << out;
-    EXPECT_EQ(apres(out, "C1"), "(20.0 35.0 0.0)") << out;
-    EXPECT_EQ(apres(out, "H1"), "30.0") << out;
-    EXPECT_EQ(apres(out, "H2"), "60.0") << out;
+    EXPECT_EQ(tag(out, "R1"), "(10.0 20.0 0.0 30.0 50.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "C1"), "(20.0 35.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "H1"), "30.0") << out;
+    EXPECT_EQ(tag(out, "H2"), "60.0") << out;
     // The switch 0 keeps the current height.
-    EXPECT_EQ(apres(out, "H3"), "60.0") << out;
+    EXPECT_EQ(tag(out, "H3"), "60.0") << out;
     // LIM, cleared during the zoom, is back.
     const size_t lim = out.find("LIM| limites ");
     ASSERT_NE(lim, std::string::npos) << out;
     EXPECT_EQ(out.substr(out.find('\n', lim) - 7, 7), "actives") << out;
     // A point: centred on it, the height kept, the point answered.
-    EXPECT_EQ(apres(out, "P"), "(5.0 6.0 0.0)") << out;
-    EXPECT_EQ(apres(out, "C2"), "(5.0 6.0 0.0)") << out;
-    EXPECT_EQ(apres(out, "H4"), "60.0") << out;
+    EXPECT_EQ(tag(out, "P"), "(5.0 6.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "C2"), "(5.0 6.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "H4"), "60.0") << out;
 }
 
 TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
@@ -336,9 +199,8 @@ TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
         SCOPED_TRACE(f);
         const std::string svg = rootPath() + "/base.svg";
         int rc = -1;
-        const std::string out = console(
-            "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n"
-            "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n(setq ss (ssadd) i 1)\n"
+        const std::string out = consoleFils(
+            kTag + "(entmake '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 100.0 0.0 0.0)))\n(setq ss (ssadd) i 1)\n"
             "(repeat 20 (entmake (list '(0 . \"LINE\") (list 10 (* 4.0 i) 10.0 0.0) (list 11 (* 4.0 i) 20.0 0.0)))"
             " (ssadd (entlast) ss) (setq i (1+ i)))\n"
             "(setq c (S_VCINIT \"L\" \"*\" \"\"))\n(S_AVCOPY c ss)\n"
@@ -346,23 +208,14 @@ TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
             "(tag \"CLIMP\" (S_DBCLIMP c 256))\n(tag \"RIEN\" (" + f + " nil))\n",
             {"--svg", svg}, &rc);
         ASSERT_EQ(rc, 0) << out;
-        EXPECT_EQ(apres(out, "DB"), "20.0") << out;
+        EXPECT_EQ(tag(out, "DB"), "20.0") << out;
         // The child prints in UTF-8.
         EXPECT_NE(out.find("\n20 vecteurs dessin\xC3\xA9s   "), std::string::npos) << out;
-        EXPECT_EQ(apres(out, "CLIMP"), "nil") << out;
-        EXPECT_EQ(apres(out, "RIEN"), "nil") << out;
-        int src = -1;
-        std::istringstream in(tavik::test::runProgram(
-            {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py", "svg", svg, "0", "0", "100", "0"},
-            &src, 120000));
-        ASSERT_EQ(src, 0);
+        EXPECT_EQ(tag(out, "CLIMP"), "nil") << out;
+        EXPECT_EQ(tag(out, "RIEN"), "nil") << out;
         std::vector<std::string> couleurs;
-        for (std::string l; std::getline(in, l);) {
-            std::istringstream m(l);
-            std::string genre, couleur;
-            m >> genre >> couleur;
-            if (genre == "PATH") couleurs.push_back(couleur);
-        }
+        for (const Item& it : image(svg))
+            if (it.genre == "PATH") couleurs.push_back(it.couleur);
         // In walking order: 1 to 15, then 1 again; or 1 to 20.
         std::vector<std::string> attendu;
         for (int i = 0; i < 20; ++i) attendu.push_back(rgb(std::string(f) == "S_DB" ? i % 15 + 1 : i + 1));
@@ -373,9 +226,8 @@ TEST(GraphiquesConsole, BaseDrawnByLispColoursEachVectorInTurn)
 TEST(GraphiquesConsole, ZoomOnARecordReadBackFromTheView)
 {
     // The left cell of two, its contour record; a point record.
-    const std::string out = console(
-        "(defun tag (n v) (princ (strcat \"\\n\" n \" \")) (prin1 v) (princ))\n"
-        "(tstvarmod \"NBC\" 50)\n(setq ss (ssadd))\n"
+    const std::string out = consoleFils(
+        kTag + "(tstvarmod \"NBC\" 50)\n(setq ss (ssadd))\n"
         "(foreach l '(((0.0 0.0) (5.0 0.0)) ((5.0 0.0) (10.0 0.0)) ((10.0 0.0) (10.0 10.0)) ((10.0 10.0) (5.0 10.0))"
         " ((5.0 10.0) (0.0 10.0)) ((0.0 10.0) (0.0 0.0)) ((5.0 0.0) (5.0 10.0)))"
         " (entmake (list '(0 . \"LINE\") (cons 10 (car l)) (cons 11 (cadr l)))) (ssadd (entlast) ss))\n"
@@ -389,34 +241,26 @@ TEST(GraphiquesConsole, ZoomOnARecordReadBackFromTheView)
         "(tag \"H2\" (equal (getvar \"VIEWSIZE\") h 1e-9))\n"
         "(tag \"DESSIN\" (S_ZOOMENT (entlast)))\n(tag \"VIDE\" (S_ZOOMENT (tstrecord \"SHAPE\")))\n"
         "(tag \"C3\" (getvar \"VIEWCTR\"))\n");
-    EXPECT_EQ(apres(out, "R1"), "T") << out;
-    EXPECT_EQ(apres(out, "C1"), "(2.5 5.0 0.0)") << out;
-    EXPECT_EQ(apres(out, "H1"), "T") << out;
-    EXPECT_EQ(apres(out, "L1"), "T") << out;
+    EXPECT_EQ(tag(out, "R1"), "T") << out;
+    EXPECT_EQ(tag(out, "C1"), "(2.5 5.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "H1"), "T") << out;
+    EXPECT_EQ(tag(out, "L1"), "T") << out;
     // A point: centred on it at the current height.
-    EXPECT_EQ(apres(out, "R2"), "T") << out;
-    EXPECT_EQ(apres(out, "C2"), "(5.0 6.0 0.0)") << out;
-    EXPECT_EQ(apres(out, "H2"), "T") << out;
+    EXPECT_EQ(tag(out, "R2"), "T") << out;
+    EXPECT_EQ(tag(out, "C2"), "(5.0 6.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "H2"), "T") << out;
     // A drawing entity is no record; a type without extents: nil, the view
     // left.
-    EXPECT_EQ(apres(out, "DESSIN"), "nil") << out;
-    EXPECT_EQ(apres(out, "VIDE"), "nil") << out;
-    EXPECT_EQ(apres(out, "C3"), "(5.0 6.0 0.0)") << out;
+    EXPECT_EQ(tag(out, "DESSIN"), "nil") << out;
+    EXPECT_EQ(tag(out, "VIDE"), "nil") << out;
+    EXPECT_EQ(tag(out, "C3"), "(5.0 6.0 0.0)") << out;
 }
 
 TEST(GraphiquesConsole, ClearingFunctionsAndCommands)
 {
-    auto oracle = [](const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"/usr/bin/python3", TAVIK_SOURCE_DIR "/wyn/tests/data/dessin_oracle.py"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        int rc = -1;
-        const std::string out = tavik::test::runProgram(argv, &rc, 120000);
-        EXPECT_EQ(rc, 0) << out;
-        return out;
-    };
     auto genres = [&](const std::string& svg) {
         std::string g;
-        std::istringstream in(oracle({"svg", svg, "0", "0", "100", "0"}));
+        std::istringstream in(lanceOracle("dessin_oracle.py", {"svg", svg, "0", "0", "100", "0"}));
         for (std::string l; std::getline(in, l);) g += l.substr(0, l.find(' ')) + ";";
         return g;
     };
@@ -427,22 +271,22 @@ TEST(GraphiquesConsole, ClearingFunctionsAndCommands)
     // S_REDRAW and the commands empty the drawing entity.
     for (const char* efface : {"(S_REDRAW)\n", "SREDRAW\n", "S_REDRAW\n"}) {
         SCOPED_TRACE(efface);
-        const std::string out = console(ligne + "ZOOM\nE\n" + trait + efface, {"--svg", svg}, &rc);
+        const std::string out = consoleFils(ligne + "ZOOM\nE\n" + trait + efface, {"--svg", svg}, &rc);
         ASSERT_EQ(rc, 0) << out;
         EXPECT_EQ(genres(svg), "ECHELLE;") << out;
     }
     // S_GRCLEAR and GRCLEAR: the backdrop under what is drawn next.
     for (const char* efface : {"(S_GRCLEAR)\n", "GRCLEAR\n"}) {
         SCOPED_TRACE(efface);
-        const std::string out = console(ligne + "ZOOM\nE\n" + trait + efface + trait, {"--svg", svg}, &rc);
+        const std::string out = consoleFils(ligne + "ZOOM\nE\n" + trait + efface + trait, {"--svg", svg}, &rc);
         ASSERT_EQ(rc, 0) << out;
         EXPECT_EQ(genres(svg), "ECHELLE;FILL;PATH;") << out;
     }
     // (S_REDRAW 1): every transient drawing entity erased.
     const std::string dxf = rootPath() + "/efface.dxf";
-    const std::string out = console(ligne + trait + "(S_REDRAW 1)\n", {"-o", dxf}, &rc);
+    const std::string out = consoleFils(ligne + trait + "(S_REDRAW 1)\n", {"-o", dxf}, &rc);
     ASSERT_EQ(rc, 0) << out;
-    const std::string lu = oracle({"audit", dxf});
+    const std::string lu = lanceOracle("dessin_oracle.py", {"audit", dxf});
     EXPECT_EQ(lu.find("TAVIKDRAW"), std::string::npos) << lu;
     EXPECT_NE(lu.find("AUDIT 0"), std::string::npos) << lu;
 }

@@ -103,6 +103,27 @@ struct Morceau {
     double x1, y1, x2, y2;
 };
 
+// The next piece of a scan line, in order along it: left out when shorter
+// than joint, joined to the last one when it starts where that one ends.
+void ajoute(std::vector<Morceau>& ligne, const Morceau& m, double joint)
+{
+    if (std::hypot(m.x2 - m.x1, m.y2 - m.y1) < joint) return;
+    if (!ligne.empty() && std::hypot(ligne.back().x2 - m.x1, ligne.back().y2 - m.y1) < joint) {
+        ligne.back().x2 = m.x2;
+        ligne.back().y2 = m.y2;
+    } else {
+        ligne.push_back(m);
+    }
+}
+
+// "[x1 y1 x2 y2]" for each piece.
+std::string decrit(const std::vector<Morceau>& ms)
+{
+    std::string t;
+    for (const Morceau& m : ms) t += " [" + texte(m.x1) + " " + texte(m.y1) + " " + texte(m.x2) + " " + texte(m.y2) + "]";
+    return t;
+}
+
 // The hatch lines by scan line number (u = k e across the direction a),
 // each ordered along the direction and joined where they touch (pieces
 // shorter than joint, where a line grazes a vertex, left out); the
@@ -129,15 +150,7 @@ std::map<long, std::vector<Morceau>> par_ligne(Couche* h, double a, double e, do
             return p.x1 * dx + p.y1 * dy < q.x1 * dx + q.y1 * dy;
         });
         std::vector<Morceau> j;
-        for (const Morceau& m : ms) {
-            if (std::hypot(m.x2 - m.x1, m.y2 - m.y1) < joint) continue;
-            if (!j.empty() && std::hypot(j.back().x2 - m.x1, j.back().y2 - m.y1) < joint) {
-                j.back().x2 = m.x2;
-                j.back().y2 = m.y2;
-            } else {
-                j.push_back(m);
-            }
-        }
+        for (const Morceau& m : ms) ajoute(j, m, joint);
         ms = j;
     }
     return r;
@@ -186,23 +199,10 @@ void compare(const std::vector<Anneau>& anneaux, double a, double e, double tol,
         ASSERT_LT(i, o.size()) << quoi;
         const size_t n = static_cast<size_t>(o[i++]);
         std::vector<Morceau> ref;
-        for (size_t m = 0; m < n; ++m, i += 4) {
-            const Morceau q{o[i], o[i + 1], o[i + 2], o[i + 3]};
-            if (std::hypot(q.x2 - q.x1, q.y2 - q.y1) < joint) continue;
-            if (!ref.empty() && std::hypot(ref.back().x2 - q.x1, ref.back().y2 - q.y1) < joint) {
-                ref.back().x2 = q.x2;
-                ref.back().y2 = q.y2;
-            } else {
-                ref.push_back(q);
-            }
-        }
+        for (size_t m = 0; m < n; ++m, i += 4) ajoute(ref, {o[i], o[i + 1], o[i + 2], o[i + 3]}, joint);
         const std::vector<Morceau>& ms = nous[k];
         if (ms.size() != ref.size()) {
-            std::string t;
-            for (const Morceau& m : ms) t += " [" + texte(m.x1) + " " + texte(m.y1) + " " + texte(m.x2) + " " + texte(m.y2) + "]";
-            t += " | shapely";
-            for (const Morceau& m : ref) t += " [" + texte(m.x1) + " " + texte(m.y1) + " " + texte(m.x2) + " " + texte(m.y2) + "]";
-            ADD_FAILURE() << quoi << " line " << k << t;
+            ADD_FAILURE() << quoi << " line " << k << decrit(ms) << " | shapely" << decrit(ref);
             continue;
         }
         for (size_t m = 0; m < ref.size(); ++m) {
@@ -327,6 +327,18 @@ TEST_F(Hachures, PixelSpacingAfterHec1)
     EXPECT_NEAR(static_cast<long>(lignes.size()), n, 1);
 }
 
+// The colour (code 62) of each hatch line, in order.
+std::vector<int> couleurs62(Couche* h)
+{
+    std::vector<int> r;
+    for (Vecteur* v = vect_suivant(h, nullptr); v; v = vect_suivant(h, v)) {
+        int16_t col;
+        std::memcpy(&col, vect_lit_code(v, 62), 2);
+        r.push_back(col);
+    }
+    return r;
+}
+
 TEST_F(Hachures, ColoursTurnAndCycle)
 {
     VariablesDessin& vd = variables_dessin;
@@ -343,12 +355,8 @@ TEST_F(Hachures, ColoursTurnAndCycle)
         const double hin = vd.HIN;
         Couche* h = vc_hachure(c);
         ASSERT_NE(h, nullptr);
-        std::set<int> vus;
-        for (Vecteur* v = vect_suivant(h, nullptr); v; v = vect_suivant(h, v)) {
-            int16_t col;
-            std::memcpy(&col, vect_lit_code(v, 62), 2);
-            vus.insert(col);
-        }
+        const std::vector<int> lignes = couleurs62(h);
+        const std::set<int> vus(lignes.begin(), lignes.end());
         ASSERT_EQ(vus.size(), 1u);
         couleurs.push_back(*vus.begin());
         EXPECT_NEAR(vd.HIN, std::fmod(hin - kPi / 2 + 2 * kPi, 2 * kPi), 1e-12);
@@ -364,13 +372,7 @@ TEST_F(Hachures, ColoursTurnAndCycle)
     variables_generales.COL = 254;
     Couche* h = vc_hachure(carre("D", 5000, 5000, 100000));
     ASSERT_NE(h, nullptr);
-    std::vector<int> suite;
-    for (Vecteur* v = vect_suivant(h, nullptr); v; v = vect_suivant(h, v)) {
-        int16_t col;
-        std::memcpy(&col, vect_lit_code(v, 62), 2);
-        suite.push_back(col);
-    }
-    EXPECT_EQ(suite, (std::vector<int>{255, 1, 2, 3, 4}));
+    EXPECT_EQ(couleurs62(h), (std::vector<int>{255, 1, 2, 3, 4}));
 }
 
 int repondOui(sys::Hwnd, std::string_view, std::string_view, unsigned) { return sys::IDYES; }

@@ -1,10 +1,11 @@
 // Intersection of applications: faces against python3-shapely's
 // polygonize (count and area), coverage masks and merged attributes, the
 // working layer gone.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/PolyTavik.h"
 #include "wyn/tests/Python.h"
@@ -64,6 +66,22 @@ protected:
         db_courante_fixe(nullptr, 0);
         etat_contour = EtatContour{};
         BaseDeTest::TearDown();
+    }
+    // The prompts answered in turn by the first n answers, then cancelled;
+    // the prompts kept in invites, the answers given counted in repondues.
+    std::vector<std::string> invites;
+    size_t repondues = 0;
+    void repond(std::vector<std::u16string> reponses, size_t n = SIZE_MAX)
+    {
+        invites.clear();
+        repondues = 0;
+        n = std::min(n, reponses.size());
+        cad::setLineReader([this, reponses = std::move(reponses), n](std::u16string& l, std::u16string_view invite) {
+            invites.push_back(etroit(std::u16string(invite).c_str()));
+            if (repondues >= n) return false;
+            l = reponses[repondues++];
+            return true;
+        });
     }
     void bloc(const char* nom, const std::vector<const char16_t*>& tags)
     {
@@ -145,15 +163,7 @@ TEST_F(Intersection, FacesMasksAndMergedAttributes)
     source("SA", 18, 5, {{"NOM", "a2"}, {"SURFACE", "100"}, {"VIDE", "v"}});
     source("SB", 22, 5, {{"NOM", "b1"}, {"Valeur", "x"}});
 
-    std::vector<std::u16string> reponses = {u"1", u"RES", u"SA", u"SB", u""};
-    size_t k = 0;
-    std::vector<std::string> invites;
-    cad::setLineReader([&](std::u16string& l, std::u16string_view invite) {
-        invites.push_back(etroit(std::u16string(invite).c_str()));
-        if (k >= reponses.size()) return false;
-        l = reponses[k++];
-        return true;
-    });
+    repond({u"1", u"RES", u"SA", u"SB", u""});
     Sortie s;
     SVCINTERS();
     cad::setLineReader(nullptr);
@@ -271,17 +281,11 @@ TEST_F(Intersection, CoincidingSourcesMoveEveryBlock)
     source("SA2", 12, 8, {{"NOM", "q2"}});
     // Names typed in lower case: the result's kept so, the sources' put in
     // upper case.
-    std::vector<std::u16string> reponses = {u"1", u"res", u"sa", u"sa2", u""};
-    size_t k = 0;
-    cad::setLineReader([&](std::u16string& l, std::u16string_view) {
-        if (k >= reponses.size()) return false;
-        l = reponses[k++];
-        return true;
-    });
+    repond({u"1", u"res", u"sa", u"sa2", u""});
     Sortie s;
     SVCINTERS();
     cad::setLineReader(nullptr);
-    EXPECT_EQ(k, reponses.size());
+    EXPECT_EQ(repondues, 5u);
     EXPECT_EQ(texte().find("Probleme"), std::string::npos) << texte();
     EXPECT_STREQ(inters_resultat, "res");
     EXPECT_STREQ(inters_sources[0], "SA");
@@ -330,18 +334,8 @@ TEST_F(Intersection, EmptyBaseAndCancelledPrompts)
         g_boite = std::string(t);
         return sys::IDOK;
     });
-    std::vector<std::string> invites;
-    auto lecteur = [&](size_t n) {
-        auto k = std::make_shared<size_t>(0);
-        cad::setLineReader([&invites, n, k](std::u16string& l, std::u16string_view invite) {
-            invites.push_back(etroit(std::u16string(invite).c_str()));
-            const std::vector<std::u16string> reponses = {u"1", u"RES", u"SA", u"SB", u""};
-            if (*k >= n) return false;  // the cancel
-            l = reponses[(*k)++];
-            return true;
-        });
-    };
-    lecteur(5);
+    const std::vector<std::u16string> reponses = {u"1", u"RES", u"SA", u"SB", u""};
+    repond(reponses);
     SVCINTERS();
     EXPECT_EQ(g_boites, 1);
     EXPECT_EQ(g_boite, "Veuillez intégrer votre Base");
@@ -371,8 +365,7 @@ TEST_F(Intersection, EmptyBaseAndCancelledPrompts)
     const size_t n0 = entites();
     for (size_t n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
-        invites.clear();
-        lecteur(n);
+        repond(reponses, n);
         Sortie s;
         SVCINTERS();
         EXPECT_EQ(invites.size(), n + 1);
@@ -382,8 +375,7 @@ TEST_F(Intersection, EmptyBaseAndCancelledPrompts)
         EXPECT_EQ(texte().find("Probleme"), std::string::npos) << texte();
     }
     // Answered to the end, the same base gives its face.
-    invites.clear();
-    lecteur(5);
+    repond(reponses);
     {
         Sortie s;
         SVCINTERS();
@@ -410,24 +402,16 @@ TEST(IntersectionConsole, SvcintersDrawsTheFacesEdgesAsLines)
 {
     const std::string racine = tavik::test::rootPath();
     const std::string dxf = racine + "/inters.dxf", sortie = racine + "/inters_out.dxf";
-    int rc = -1;
-    std::string out = tavik::test::runProgram(
-        {"/usr/bin/python3", "-c",
-         "import sys, ezdxf\n"
-         "d = ezdxf.new('R2000')\n"
-         "d.blocks.new('APPBASE')\n"
-         "m = d.modelspace()\n"
-         "for a, b in [((0, 0), (10, 0)), ((10, 0), (10, 10)), ((10, 10), (0, 10)), ((0, 10), (0, 0)),\n"
-         "             ((0, 0), (10, 10))]:\n"
-         "    m.add_line(a, b, dxfattribs={'layer': 'RESEAU'})\n"
-         "d.saveas(sys.argv[1])\n",
-         sys::hostPath(dxf)},
-        &rc);
-    ASSERT_EQ(rc, 0) << out;
-    tavik::test::writeHostFile(racine + "/inters.scr", "(tstposebase)\nSVCINTERS\n2\nAPPBASE\n\n\n\n\n");
-    out = tavik::test::runProgram(
-        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/inters.scr", "-o", sortie}, &rc);
-    ASSERT_EQ(rc, 0) << out;
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.blocks.new('APPBASE')\n"
+           "m = d.modelspace()\n"
+           "for a, b in [((0, 0), (10, 0)), ((10, 0), (10, 10)), ((10, 10), (0, 10)), ((0, 10), (0, 0)),\n"
+           "             ((0, 0), (10, 10))]:\n"
+           "    m.add_line(a, b, dxfattribs={'layer': 'RESEAU'})\n"
+           "d.saveas(sys.argv[1])\n",
+           dxf);
+    const std::string out = consoleFils("(tstposebase)\nSVCINTERS\n2\nAPPBASE\n\n\n\n\n", {"-i", dxf, "-o", sortie});
     EXPECT_NE(out.find("BASE 5"), std::string::npos) << out;
     EXPECT_EQ(out.find("Probleme"), std::string::npos) << out;
     // Every segment of the drawn lines and polylines off "RESEAU", its
@@ -477,22 +461,14 @@ TEST(IntersectionConsole, GeneratedApplicationsAgainstShapely)
 {
     const std::string racine = tavik::test::rootPath();
     const std::string dxf = racine + "/inters_gen.dxf", sortie = racine + "/inters_gen_out.dxf";
-    const std::string oracle = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/inters_oracle.py";
-    int rc = -1;
-    std::string out = tavik::test::runProgram({"/usr/bin/python3", oracle, "make", sys::hostPath(dxf), "4366"}, &rc);
-    ASSERT_EQ(rc, 0) << out;
-    tavik::test::writeHostFile(racine + "/inters_gen.scr",
-                               "(tstposebase \"RES\" \"R\")\n(tstposebase \"SA\" \"A\")\n(tstposebase \"SB\" \"B\")\n"
-                               "(tstposebase \"SC\" \"C\")\n(tstposebase \"SD\" \"D\")\n"
-                               "SVCINTERS\n1\nRES\nSA\nSB\nSC\nSD\n");
-    out = tavik::test::runProgram(
-        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/inters_gen.scr", "-o", sortie}, &rc);
-    ASSERT_EQ(rc, 0) << out;
+    lanceOracle("inters_oracle.py", {"make", sys::hostPath(dxf), "4366"});
+    const std::string out =
+        consoleFils("(tstposebase \"RES\" \"R\")\n(tstposebase \"SA\" \"A\")\n(tstposebase \"SB\" \"B\")\n"
+                    "(tstposebase \"SC\" \"C\")\n(tstposebase \"SD\" \"D\")\nSVCINTERS\n1\nRES\nSA\nSB\nSC\nSD\n",
+                    {"-i", dxf, "-o", sortie});
     EXPECT_EQ(out.find("Probleme"), std::string::npos) << out;
     EXPECT_NE(out.find("Exploite les Centros APPLI 3 : SD"), std::string::npos) << out;
-    const std::string verdict =
-        tavik::test::runProgram({"/usr/bin/python3", oracle, "check", sys::hostPath(dxf), sys::hostPath(sortie)}, &rc);
-    ASSERT_EQ(rc, 0) << verdict;
+    const std::string verdict = lanceOracle("inters_oracle.py", {"check", sys::hostPath(dxf), sys::hostPath(sortie)});
     std::istringstream lignes(verdict);
     lignes.imbue(std::locale::classic());
     std::string l;

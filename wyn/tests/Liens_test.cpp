@@ -163,17 +163,7 @@ TEST(Liens, PatternsOfTheLinkEngine)
 
 namespace {
 
-const char* const kOracle = TAVIK_SOURCE_DIR "/wyn/tests/data/liens_oracle.py";
-
-std::string oracle(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {"/usr/bin/python3", kOracle};
-    for (const std::string& a : args) argv.push_back(a);
-    int rc = -1;
-    const std::string sortie = tavik::test::runProgram(argv, &rc, 300000);
-    EXPECT_EQ(rc, 0) << sortie;
-    return sortie;
-}
+std::string oracle(const std::vector<std::string>& args) { return lanceOracle("liens_oracle.py", args); }
 
 }  // namespace
 

@@ -123,6 +123,20 @@ _UENT* polyligne(int origine, bool trois_d)
     return p;
 }
 
+// An INSERT of BLOC at the origin with the attributes A, B and C at p:
+// the record made (r) and the drawing's INSERT read back (lu).
+void insereAttributsABC(const char* bloc, const double p[3], _UENT*& r, _UENT*& lu)
+{
+    r = nouveau("INSERT");
+    ecrit(r, 2, bloc);
+    pt(r, 10, 0, 0, 0);
+    for (const char* tag : {"A", "B", "C"}) e_ajoute_attrib(r, tag, tag, p, 1, 0, 0, nullptr);
+    lu = nullptr;
+    ASSERT_EQ(e_make(r), cad::RTNORM);
+    cad::ObjectPtr<cad::Object> o(e_dernier_id, cad::OpenMode::Read);
+    ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
+}
+
 struct Objets : ::testing::Test {
     cad::Database db{true};
     void SetUp() override
@@ -385,17 +399,9 @@ TEST_F(Objets, ReadingInsertsAndPolylines)
 {
     // An INSERT with three attributes: 66 = 1, three ATTRIB records and a
     // SEQEND.
-    _UENT* r = nouveau("INSERT");
-    ecrit(r, 2, "B3");
-    pt(r, 10, 0, 0, 0);
+    _UENT *r = nullptr, *lu = nullptr;
     const double p[3] = {1, 1, 0};
-    for (const char* tag : {"A", "B", "C"}) e_ajoute_attrib(r, tag, tag, p, 1, 0, 0, nullptr);
-    ASSERT_EQ(e_make(r), cad::RTNORM);
-    _UENT* lu = nullptr;
-    {
-        cad::ObjectPtr<cad::Object> o(e_dernier_id, cad::OpenMode::Read);
-        ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
-    }
+    ASSERT_NO_FATAL_FAILURE(insereAttributsABC("B3", p, r, lu));
     EXPECT_EQ(lu->e.c66, 1);
     std::string chaine;
     for (_UENT* s = lu; s; s = s->suivant) {
@@ -552,17 +558,9 @@ TEST_F(Objets, ExtendedDataOfWynWrittenAndReadBack)
 
 TEST_F(Objets, UpdatingAnInsertKeepsTheRecordsAttributes)
 {
-    _UENT* r = nouveau("INSERT");
-    ecrit(r, 2, "B");
-    pt(r, 10, 0, 0, 0);
+    _UENT *r = nullptr, *lu = nullptr;
     const double p[3] = {0, 0, 0};
-    for (const char* tag : {"A", "B", "C"}) e_ajoute_attrib(r, tag, tag, p, 1, 0, 0, nullptr);
-    ASSERT_EQ(e_make(r), cad::RTNORM);
-    _UENT* lu = nullptr;
-    {
-        cad::ObjectPtr<cad::Object> o(e_dernier_id, cad::OpenMode::Read);
-        ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
-    }
+    ASSERT_NO_FATAL_FAILURE(insereAttributsABC("B", p, r, lu));
     // Two attributes in the record now: the reference keeps two.
     _UENT* c = e_attrib_cherche(lu, "C");
     ASSERT_TRUE(c);

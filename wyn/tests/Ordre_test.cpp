@@ -60,10 +60,7 @@ protected:
         sets_ini("TAVIK", "General", "L", "DirWau", "C:\\WAU\\");
         stylestest::ecrit("T.WAU", stylestest::crlf({"L,1,1,ROUTE{CARTO!3,0!1,9}{NIVEAU!df=3500}",
                                                      "L,2,1,FOSSE{CARTO!3,0!1,9}{NIVEAU!df=2500}"}));
-        int rc = -1;
-        const std::string out =
-            tavik::test::runProgram({"/usr/bin/python3", "-c", kFixture, sys::hostPath(dxf)}, &rc);
-        ASSERT_EQ(rc, 0) << out;
+        python(kFixture, dxf);
     }
     const std::string dxf = tavik::test::rootPath() + "/ordre.dxf";
     const std::string sortie = tavik::test::rootPath() + "/ordre_out.dxf";

@@ -4,7 +4,6 @@
 // saved and read back, a remote page's commands ignored.
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "wyn/host/Palettes.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/tests/Macros.h"
 #include "wyn/vectorbase/Projets.h"
 
 namespace {
@@ -69,14 +69,6 @@ bool attend(const std::function<bool()>& fait, int essais = 2000)
     return false;
 }
 
-std::mutex g_m;
-std::vector<std::string> g_macros;
-
-size_t nombre_macros()
-{
-    std::lock_guard<std::mutex> l(g_m);
-    return g_macros.size();
-}
 // The n-th macro the feeder took; the host reads what it typed.
 std::string macro(size_t n, int essais = 2000)
 {
@@ -84,10 +76,7 @@ std::string macro(size_t n, int essais = 2000)
     attend([&] {
         cad::runHostCalls();
         if (cad::isInputPending()) cad::runInput(false);
-        std::lock_guard<std::mutex> l(g_m);
-        if (g_macros.size() < n) return false;
-        m = g_macros[n - 1];
-        return true;
+        return macros::prise(n, m);
     }, essais);
     return m;
 }
@@ -117,16 +106,7 @@ struct Palettes : ::testing::Test {
         tavik_32(local, ref);
         menus = std::string(ref) + "MENUS\\";
         ecrit(menus + "p1.htm", kPage);
-        {
-            std::lock_guard<std::mutex> l(g_m);
-            g_macros.clear();
-        }
-        fil_commandes_observe([](int genre, const std::string& t) {
-            if (genre != 0) return;
-            std::lock_guard<std::mutex> l(g_m);
-            g_macros.push_back(t);
-        });
-        serie_commande().store(1);
+        macros::ecoute();
     }
     void TearDown() override
     {
@@ -243,7 +223,7 @@ TEST_F(Palettes, ClicksTitlesAndPageCommandsQueueMacros)
     script(p, "cmde('SENDMENU=$PAL_MENU')");
     EXPECT_EQ(macro(4), "$PAL_MENU\r");
     macro(5, 50);  // nothing more comes
-    EXPECT_EQ(nombre_macros(), 4u);
+    EXPECT_EQ(macros::nombre(), 4u);
     // Enter in the page does not close the palette.
     d.typeElement(AFX_IDC_BROWSER, "ECHELLE", "1\r");
     d.run(p->hwnd());
@@ -296,7 +276,7 @@ TEST_F(Palettes, ARemotePagesCommandsAreIgnored)
     script(p, "cmde('SENDMENU=(command \"_ERASE\")')");
     script(p, "clic('Select',5)");
     macro(1, 50);
-    EXPECT_EQ(nombre_macros(), 0u);
+    EXPECT_EQ(macros::nombre(), 0u);
     // Titles still show.
     d.hoverElement(AFX_IDC_BROWSER, "CArxI");
     d.run(p->hwnd());

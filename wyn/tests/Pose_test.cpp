@@ -23,6 +23,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
@@ -247,31 +248,47 @@ TEST_F(Pose, CutsStopPastOneAndAHalfTheSegment)
 
 namespace {
 
+// cadconsole on the drawing with the script, the result saved; its output,
+// the exit status checked.
+std::string console(const std::string& dxf, const std::string& script, const std::string& sortie)
+{
+    return consoleFils(script, {"-i", dxf, "-o", sortie});
+}
+
+// Three lines, and a polyline a few millimetres off them.
+std::string dessin_simple()
+{
+    const std::string dxf = tavik::test::rootPath() + "/pose_simple.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "m = d.modelspace()\n"
+           "for a, b in [((0, 0), (5, 0)), ((5, 0), (10, 0)), ((10, 0), (10, 10))]:\n"
+           "    m.add_line(a, b)\n"
+           "m.add_lwpolyline([(0.004, 0.003), (9.996, -0.004), (10.003, 9.998)])\n"
+           "d.saveas(sys.argv[1])\n",
+           dxf);
+    return dxf;
+}
+
+// The polylines of a drawing, "x y ..." a line, by python3-ezdxf.
+std::string polylignes(const std::string& dxf)
+{
+    return python(
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "for e in d.modelspace().query('LWPOLYLINE'):\n"
+        "    print(' '.join('%.6f %.6f' % p for p in e.get_points('xy')))\n",
+        dxf);
+}
+
 // SVCPOSE in the console host on a drawing written by python3-ezdxf: the
 // base made of its LINEs (TSTPOSEBASE), the distance 0.01 typed, every
 // entity selected, "Non" (the project's integration application); the
 // polyline read back by ezdxf.
 TEST(PoseConsole, SvcposeFitsThePolylineOntoTheLines)
 {
-    const std::string racine = tavik::test::rootPath();
-    const std::string dxf = racine + "/pose.dxf", sortie = racine + "/pose_out.dxf";
-    int rc = -1;
-    std::string out = tavik::test::runProgram(
-        {"/usr/bin/python3", "-c",
-         "import sys, ezdxf\n"
-         "d = ezdxf.new('R2000')\n"
-         "m = d.modelspace()\n"
-         "for a, b in [((0, 0), (5, 0)), ((5, 0), (10, 0)), ((10, 0), (10, 10))]:\n"
-         "    m.add_line(a, b)\n"
-         "m.add_lwpolyline([(0.004, 0.003), (9.996, -0.004), (10.003, 9.998)])\n"
-         "d.saveas(sys.argv[1])\n",
-         sys::hostPath(dxf)},
-        &rc);
-    ASSERT_EQ(rc, 0) << out;
-    tavik::test::writeHostFile(racine + "/pose.scr", "(tstposebase)\nSVCPOSE\n0.01\nTOUT\n\nNon\n");
-    out = tavik::test::runProgram(
-        {CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", racine + "/pose.scr", "-o", sortie}, &rc);
-    ASSERT_EQ(rc, 0) << out;
+    const std::string dxf = dessin_simple(), sortie = tavik::test::rootPath() + "/pose_out.dxf";
+    const std::string out = console(dxf, "(tstposebase)\nSVCPOSE\n0.01\nTOUT\n\nNon\n", sortie);
     EXPECT_NE(out.find("BASE 3"), std::string::npos) << out;
     EXPECT_NE(out.find(" 3 Vecteurs dans la Base Vectorielle "), std::string::npos) << out;
     // (The console writes UTF-8; this file's literals are narrowed.)
@@ -288,50 +305,6 @@ TEST(PoseConsole, SvcposeFitsThePolylineOntoTheLines)
     EXPECT_EQ(pts, "0.000000 0.000000 5.000000 0.000000 10.000000 0.000000 10.000000 10.000000\n");
 }
 
-// cadconsole on the drawing with the script; its output, the exit status
-// checked.
-std::string console(const std::string& dxf, const std::string& script, const std::string& sortie)
-{
-    const std::string scr = tavik::test::rootPath() + "/pose_test.scr";
-    tavik::test::writeHostFile(scr, script);
-    int rc = -1;
-    const std::string out =
-        tavik::test::runProgram({CADCONSOLE, "-i", dxf, "-l", WYN_TESTPLUGIN, "-s", scr, "-o", sortie}, &rc);
-    EXPECT_EQ(rc, 0) << out;
-    return out;
-}
-
-// The drawing of SvcposeFitsThePolylineOntoTheLines.
-std::string dessin_simple()
-{
-    const std::string dxf = tavik::test::rootPath() + "/pose_simple.dxf";
-    int rc = -1;
-    const std::string out = tavik::test::runProgram(
-        {"/usr/bin/python3", "-c",
-         "import sys, ezdxf\n"
-         "d = ezdxf.new('R2000')\n"
-         "m = d.modelspace()\n"
-         "for a, b in [((0, 0), (5, 0)), ((5, 0), (10, 0)), ((10, 0), (10, 10))]:\n"
-         "    m.add_line(a, b)\n"
-         "m.add_lwpolyline([(0.004, 0.003), (9.996, -0.004), (10.003, 9.998)])\n"
-         "d.saveas(sys.argv[1])\n",
-         sys::hostPath(dxf)},
-        &rc);
-    EXPECT_EQ(rc, 0) << out;
-    return dxf;
-}
-
-// The polylines of a drawing, "x y ..." a line, by python3-ezdxf.
-std::string polylignes(const std::string& dxf)
-{
-    return python(
-        "import sys, ezdxf\n"
-        "d = ezdxf.readfile(sys.argv[1])\n"
-        "for e in d.modelspace().query('LWPOLYLINE'):\n"
-        "    print(' '.join('%.6f %.6f' % p for p in e.get_points('xy')))\n",
-        dxf);
-}
-
 // 120 polylines whose first vertex lies near a line's end, beside its
 // middle part or 0.2 m off, each fitted by SVCPOSE (d = 0.01, the base
 // made of the LINEs): the vertices against python's brute-force nearest
@@ -342,17 +315,12 @@ TEST(PoseConsole, SnappedVerticesAgainstABruteForceSearch)
 {
     const std::string racine = tavik::test::rootPath();
     const std::string dxf = racine + "/pose_aleatoire.dxf", sortie = racine + "/pose_aleatoire_out.dxf";
-    const std::string script = std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/pose_oracle.py";
-    int rc = -1;
-    std::string out =
-        tavik::test::runProgram({"/usr/bin/python3", script, "make", sys::hostPath(dxf), "4365", "0.01"}, &rc);
-    ASSERT_EQ(rc, 0) << out;
-    out = console(dxf, "(tstposebase)\nSVCPOSE\n0.01\nTOUT\n\nNon\n", sortie);
+    lanceOracle("pose_oracle.py", {"make", sys::hostPath(dxf), "4365", "0.01"});
+    const std::string out = console(dxf, "(tstposebase)\nSVCPOSE\n0.01\nTOUT\n\nNon\n", sortie);
     EXPECT_NE(out.find("BASE 40"), std::string::npos) << out;
     EXPECT_NE(out.find(" 40 Vecteurs dans la Base Vectorielle "), std::string::npos) << out;
-    const std::string verdict = tavik::test::runProgram(
-        {"/usr/bin/python3", script, "check", sys::hostPath(dxf), sys::hostPath(sortie), "0.01"}, &rc);
-    ASSERT_EQ(rc, 0) << verdict;
+    const std::string verdict =
+        lanceOracle("pose_oracle.py", {"check", sys::hostPath(dxf), sys::hostPath(sortie), "0.01"});
     std::istringstream lignes(verdict);
     lignes.imbue(std::locale::classic());
     std::string l;

@@ -18,21 +18,16 @@ namespace {
 // A drawing of lines (x1 y1 x2 y2 ...) with the blocks NOEUD and EXT.
 void dessin(const std::string& dxf, const std::string& lignes)
 {
-    int rc = -1;
-    const std::string out = tavik::test::runProgram(
-        {"/usr/bin/python3", "-c",
-         "import sys, ezdxf\n"
-         "d = ezdxf.new('R2000')\n"
-         "for b in ('NOEUD', 'EXT'):\n"
-         "    d.blocks.new(b).add_circle((0, 0), 0.5)\n"
-         "m = d.modelspace()\n"
-         "v = [float(x) for x in sys.argv[2].split()]\n"
-         "for i in range(0, len(v), 4):\n"
-         "    m.add_line((v[i], v[i + 1]), (v[i + 2], v[i + 3]))\n"
-         "d.saveas(sys.argv[1])\n",
-         sys::hostPath(dxf), lignes},
-        &rc);
-    ASSERT_EQ(rc, 0) << out;
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "for b in ('NOEUD', 'EXT'):\n"
+           "    d.blocks.new(b).add_circle((0, 0), 0.5)\n"
+           "m = d.modelspace()\n"
+           "v = [float(x) for x in sys.argv[2].split()]\n"
+           "for i in range(0, len(v), 4):\n"
+           "    m.add_line((v[i], v[i + 1]), (v[i + 2], v[i + 3]))\n"
+           "d.saveas(sys.argv[1])\n",
+           dxf, {lignes});
 }
 
 // Each plug-in polyline as "P x1 y1 x2 y2 NET0 NET1" and each block

@@ -28,13 +28,6 @@ using namespace wyntest;
 
 class Selection : public BaseDeTest {};
 
-int indexDe(Vecteur* v)
-{
-    int i;
-    std::memcpy(&i, vect_attribut(v, 90), 4);
-    return i;
-}
-
 std::set<int> choisis(void* c)
 {
     std::set<int> r;
@@ -153,12 +146,7 @@ TEST_F(Selection, ContourMethodsAgainstShapely)
                 std::getline(ref, ligne);
                 std::istringstream l(ligne);
                 std::set<int> attendu, ambigus;
-                std::string mot;
-                bool barre = false;
-                while (l >> mot) {
-                    if (mot == "|") barre = true;
-                    else (barre ? ambigus : attendu).insert(std::stoi(mot));
-                }
+                deuxEnsembles(l, attendu, ambigus);
                 vc_desel_tout(c);
                 const int n = vc_sel_oui(c, cont, -1, m, 0);
                 std::set<int> nous = choisis(c);
@@ -216,12 +204,7 @@ TEST_F(Selection, ObliqueCorridorsAgainstShapely)
         }
         std::istringstream ref(oracle("selection_oracle.py", s.str()));
         std::set<int> attendu, ambigus;
-        std::string mot;
-        bool barre = false;
-        while (ref >> mot) {
-            if (mot == "|") barre = true;
-            else (barre ? ambigus : attendu).insert(std::stoi(mot));
-        }
+        deuxEnsembles(ref, attendu, ambigus);
         const int n = vc_sel_polyligne(c, chemin, w, 1, k.mode);
         std::set<int> nous = choisis(c);
         EXPECT_EQ(n, static_cast<int>(nous.size()));
@@ -325,14 +308,6 @@ TEST_F(Selection, SetOptionsCopyDeleteAndFlags)
     EXPECT_FALSE(v->dg[0] & 8);
     EXPECT_EQ(vc_sel_oui(c, cont, -1, 0, 0, VC_SANS_COPIE, 0, 1), 1);
     EXPECT_TRUE(v->dg[0] & 8);
-}
-
-Vecteur* face(Couche* c, std::initializer_list<int32_t> p)
-{
-    Vecteur* v = vect_alloue(c, VC_FACE3);
-    posePoints(v, p);
-    vect_boite_propage(v);
-    return v;
 }
 
 TEST_F(Selection, FaceMarksAndSlopes)

@@ -12,22 +12,13 @@
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "wyn/tests/ConsoleAides.h"
+#include "wyn/tests/Python.h"
 
 using namespace wyntest;
 
 namespace {
 
-const char* const kOracle = TAVIK_SOURCE_DIR "/wyn/tests/data/topologie_oracle.py";
-
-std::string oracle(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {"/usr/bin/python3", kOracle};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int rc = -1;
-    const std::string sortie = tavik::test::runProgram(argv, &rc, 300000);
-    EXPECT_EQ(rc, 0) << sortie;
-    return sortie;
-}
+std::string oracle(const std::vector<std::string>& args) { return lanceOracle("topologie_oracle.py", args); }
 
 // The lines of the output that begin with the prefix, the prefix taken off.
 std::vector<std::string> lignes(const std::string& out, const std::string& prefixe)

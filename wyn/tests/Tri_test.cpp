@@ -34,13 +34,6 @@ using namespace wyntest;
 
 class Tri : public BaseDeTest {};
 
-int indexDe(Vecteur* v)
-{
-    int i;
-    std::memcpy(&i, vect_attribut(v, 90), 4);
-    return i;
-}
-
 std::vector<int32_t> pointsDe(const Vecteur* v)
 {
     const int n = vc_nombre_points(vc_type_base(v->type));

@@ -49,14 +49,6 @@ std::vector<double> pt3(const void* v)
     return {p[0], p[1], p[2]};
 }
 
-Vecteur* face3(Couche* c, std::initializer_list<int32_t> pts)
-{
-    Vecteur* v = vect_alloue(c, VC_FACE3);
-    posePoints(v, pts);
-    vect_boite_propage(v);
-    return v;
-}
-
 TEST_F(Valeurs, CodesTheTypeLacksReadNull)
 {
     // Layers that declare 11, 12, 13 and 42 as attributes: the type still
@@ -64,7 +56,7 @@ TEST_F(Valeurs, CodesTheTypeLacksReadNull)
     Couche* c = vc_init("L", "*", "*", "11,12,13,42", 0);
     Vecteur* pt = point(c, 1, 2, 3);
     Vecteur* a = arc(c, 0, 0, 100, 0, 1.0);
-    Vecteur* f = face3(c, {0, 0, 0, 10, 0, 0, 0, 10, 0});
+    Vecteur* f = face(c, {0, 0, 0, 10, 0, 0, 0, 10, 0});
     Vecteur* l = ligne(c, 0, 0, 0, 5, 5, 0);
     const struct {
         Vecteur* v;
@@ -153,8 +145,8 @@ TEST_F(Valeurs, WritesByCode)
 TEST_F(Valeurs, FaceLinks)
 {
     Couche* c = vc_init("L", "*", "*", "", 0);
-    Vecteur* f = face3(c, {0, 0, 0, 10, 0, 0, 0, 10, 0});
-    Vecteur* g = face3(c, {10, 0, 0, 10, 10, 0, 0, 10, 0});
+    Vecteur* f = face(c, {0, 0, 0, 10, 0, 0, 0, 10, 0});
+    Vecteur* g = face(c, {10, 0, 0, 10, 10, 0, 0, 10, 0});
     Vecteur* l = ligne(c, 0, 0, 0, 5, 5, 0);
     ent_handle h;
     vect_poignee(h, g);
@@ -188,8 +180,8 @@ TEST_F(Valeurs, CodesInOrderListsAndPrinting)
 {
     Couche* c = vc_init("L", "*", "*", "8,62", 0);
     Vecteur* a = arc(c, 0, 0, 100, 0, 1.0);
-    Vecteur* f = face3(c, {0, 0, 0, 10, 0, 0, 0, 10, 0});
-    Vecteur* g = face3(c, {10, 0, 0, 10, 10, 0, 0, 10, 0});
+    Vecteur* f = face(c, {0, 0, 0, 10, 0, 0, 0, 10, 0});
+    Vecteur* g = face(c, {10, 0, 0, 10, 10, 0, 0, 10, 0});
     ent_handle h;
     vect_poignee(h, g);
     ASSERT_EQ(vect_ecrit_code(f, 860, h), 4);
@@ -254,7 +246,7 @@ TEST_F(Valeurs, ReversalOfLinesAndArcs)
     ligne(d, 0, 0, 0, 10, 0, 0);
     point(d, 5, 5, 0);
     arc(d, 10, 0, 20, 0, 0.5);
-    face3(d, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    face(d, {0, 0, 0, 1, 0, 0, 0, 1, 0});
     ligne(d, 20, 0, 0, 30, 0, 0);
     EXPECT_EQ(vc_inverse_sens(d), 3);
     EXPECT_EQ(visites(d), (std::vector<std::string>{"51:5,5,0", "54:0,0,0 1,0,0 0,1,0", "52:30,0,0 20,0,0",
@@ -276,7 +268,7 @@ TEST_F(Valeurs, Barycentres)
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(b[1], -1);
     EXPECT_DOUBLE_EQ(r[0], 0.00005);
-    EXPECT_EQ(vect_barycentre(face3(c, {0, 0, 0, 30, 0, 3, 0, 60, 6}), b, nullptr), 3);
+    EXPECT_EQ(vect_barycentre(face(c, {0, 0, 0, 30, 0, 3, 0, 60, 6}), b, nullptr), 3);
     EXPECT_EQ(b[0], 10);
     EXPECT_EQ(b[1], 20);
     EXPECT_EQ(b[2], 3);
@@ -366,11 +358,11 @@ TEST_F(Valeurs, VectorsAsElements)
     _UENT* r4 = nullptr;
     ASSERT_EQ(vect_vers_entite(l, r4, 0), VC_LIGNE);
     r4->c.tag2 = 0;
-    EXPECT_EQ(vect_vers_entite(face3(c, {0, 0, 0, 1, 0, 0, 0, 1, 0}), r4, 0), VC_FACE3);
+    EXPECT_EQ(vect_vers_entite(face(c, {0, 0, 0, 1, 0, 0, 0, 1, 0}), r4, 0), VC_FACE3);
     EXPECT_EQ(*static_cast<double*>(e_read(r4, 13)), _RVIDE);
     EXPECT_EQ(*static_cast<double*>(e_read(r4, 43)), 0.0);
     e_libere(&r4);
-    EXPECT_EQ(vect_vers_entite(face3(c, {0, 0, 0, 1, 0, 0, 0, 1, 0}), e, 0), VC_FACE3);
+    EXPECT_EQ(vect_vers_entite(face(c, {0, 0, 0, 1, 0, 0, 0, 1, 0}), e, 0), VC_FACE3);
     EXPECT_EQ(vect_vers_entite(point(c, 1, 1, 1), e, 0), VC_POINT);
     e_libere(&e);
 
@@ -423,7 +415,7 @@ TEST_F(Valeurs, VectorsForDrawing)
     // Without either, outside the CAD program: no linetype, layer "0".
     variables_generales = VariablesGenerales{};
     Couche* d = vc_init("D", "*", "*", "", 0);
-    Vecteur* f = face3(d, {0, 0, 0, 10, 0, 0, 0, 10, 0});
+    Vecteur* f = face(d, {0, 0, 0, 10, 0, 0, 0, 10, 0});
     EXPECT_EQ(vect_entget(f, r, nullptr, nullptr), 7);
     EXPECT_STREQ(static_cast<const char*>(e_read(r, 0)), "3DFACE");
     EXPECT_STREQ(static_cast<const char*>(e_read(r, 6)), "");

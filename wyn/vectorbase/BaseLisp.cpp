@@ -77,20 +77,8 @@ int vc_err_arg(int attendu)
 
 void* vc_arg_couche(int attendu)
 {
-    void* v = nullptr;
-    const int type = arg_suivant(&v);
-    void* r = vc_arg_lisp(type, v);
-    if (r == VC_ARG_ABSENT || r == VC_ARG_TYPE) {
-        char genre[] = "A";
-        ads_erreur_paramW(fonction_courante, genre, 0);
-        return nullptr;
-    }
-    const int lettre = r ? static_cast<const rec_marque*>(r)->type : 0;
-    if (!r || (attendu == 81 && lettre != 'Q') || (attendu == 82 && lettre != 'R')) {
-        vc_err_arg(attendu);
-        return nullptr;
-    }
-    return r;
+    vclisp::Args a;
+    return a.couche(attendu);
 }
 
 // ---- The argument reader.
@@ -193,6 +181,26 @@ void* Args::couche(int attendu)
     return r;
 }
 
+bool Args::optCouche(int attendu, void*& r)
+{
+    r = nullptr;
+    suivant();
+    if (type == cad::RTNIL || (type == cad::RTENAME && valeur && static_cast<const int64_t*>(valeur)[1] == -1))
+        return true;
+    rends();
+    r = couche(attendu);
+    return r != nullptr;
+}
+
+bool Args::point(double p[3])
+{
+    suivant();
+    if ((type != cad::RTPOINT && type != cad::RT3DPOINT) || !valeur) return false;
+    p[2] = 0;
+    std::memcpy(p, valeur, (type == cad::RTPOINT ? 2 : 3) * sizeof(double));
+    return true;
+}
+
 _UENT* Args::record(int premier, int dernier)
 {
     suivant();
@@ -223,6 +231,20 @@ bool typeConvient(int code, int type)
     case cad::RTPOINT: return type == cad::RT3DPOINT || type == cad::RTPOINT;
     default: return false;
     }
+}
+
+std::optional<Valeur> valeurDe(Args& a, int code)
+{
+    const int t = a.suivant();
+    if (!typeConvient(code, t)) return std::nullopt;
+    return Valeur(code, t, a.valeur);
+}
+
+std::optional<Valeur> codeEtValeur(Args& a)
+{
+    int code = 0;
+    if (!a.entier(code)) return std::nullopt;
+    return valeurDe(a, code);
 }
 
 Valeur::Valeur(int c, int type, const void* v) : code(c)

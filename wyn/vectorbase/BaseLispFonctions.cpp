@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fundal/strings/STR.h"
@@ -46,14 +48,39 @@ using namespace vclisp;
 
 namespace {
 
-// The project of a number, or with a title that title's.
-Projet* projetDe(Args& a)
+// The project of the number read, or with a title that title's; false
+// when the number is missing (p null when there is no such project).
+bool projetDe(Args& a, Projet*& p, bool titre = false)
 {
+    p = nullptr;
     int numero = 0;
-    if (!a.entier(numero)) return nullptr;
-    std::string titre;
-    if (a.optTexte(titre)) return prj_cherche_nom(titre.c_str());
-    return prj_cherche(numero);
+    if (!a.entier(numero)) return false;
+    std::string t;
+    p = titre && a.optTexte(t) ? prj_cherche_nom(t.c_str()) : prj_cherche(numero);
+    return true;
+}
+
+// The (key value) pairs of PRJMOD and VAMOD, each handed to change; a key
+// it does not know is reported under the function's name. With no pair,
+// change is asked for "?". prises: the pairs it took; false at a key that
+// is not a text (not reported), the pairs before it taken.
+template <class Change>
+bool modifiePaires(Args& a, const char* fonction, Change change, int& prises)
+{
+    int n = 0;
+    prises = 0;
+    for (;;) {
+        const int t = a.suivant();
+        if (a.estFin()) break;
+        if (t != cad::RTSTR) return false;
+        const std::string cle = static_cast<const char*>(a.valeur);
+        const int genre = a.suivant();
+        ++n;
+        if (change(cle.c_str(), genre, a.valeur)) ++prises;
+        else _print(" (%s \"%s\") inconnu... ", fonction, cle.c_str());
+    }
+    if (!n) change("?", cad::RTNIL, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -72,10 +99,8 @@ int S_PRJINIT()
 int S_PRJDEL()
 {
     Args a;
-    a.suivant();
-    if (!a.estEntier()) return a.mauvais();
-    a.rends();
-    Projet* p = projetDe(a);
+    Projet* p = nullptr;
+    if (!projetDe(a, p, true)) return a.mauvais();
     if (!p) return cad::retNil();
     const int numero = p->numero;
     prj_libere(p);
@@ -86,10 +111,9 @@ int S_PRJDEL()
 int S_PRJ()
 {
     Args a;
-    a.suivant();
-    if (!a.estEntier()) return a.mauvais();
-    a.rends();
-    Projet* p = prj_rend_courant(projetDe(a));
+    Projet* p = nullptr;
+    if (!projetDe(a, p, true)) return a.mauvais();
+    p = prj_rend_courant(p);
     if (!p) return cad::retNil();
     vb_distance_fixe(p->tolerance);
     variables_generales.NBC = static_cast<int16_t>(p->nbc);
@@ -109,9 +133,8 @@ int S_PRJTIT()
 int S_PRJINFO()
 {
     Args a;
-    int numero = 0;
-    if (!a.entier(numero)) return a.mauvais();
-    Projet* p = prj_cherche(numero);
+    Projet* p = nullptr;
+    if (!projetDe(a, p)) return a.mauvais();
     if (!p) return cad::retNil();
     const int16_t n = p->numero;
     res_paire(cad::RTSTR, "nprj", cad::RTSHORT, &n);
@@ -139,31 +162,22 @@ int S_PRJINFO()
 int S_PRJMOD()
 {
     Args a;
-    int numero = 0;
-    if (!a.entier(numero)) return a.mauvais();
-    Projet* p = prj_cherche(numero);
+    Projet* p = nullptr;
+    if (!projetDe(a, p)) return a.mauvais();
     if (!p) return cad::retNil();
-    int paires = 0;
-    for (;;) {
-        const int t = a.suivant();
-        if (t == cad::RTNIL && !a.valeur) break;
-        if (t != cad::RTSTR) return a.mauvais();
-        const std::string cle = static_cast<const char*>(a.valeur);
-        const int genre = a.suivant();
-        if (!prj_modifie(p, cle.c_str(), genre, a.valeur, 0)) _print(" (PRJMOD \"%s\") inconnu... ", cle.c_str());
-        ++paires;
-    }
-    if (!paires) prj_modifie(p, "?", cad::RTNIL, nullptr, 0);
+    int n = 0;
+    auto modifie = [p](const char* cle, int genre, void* valeur) {
+        return prj_modifie(p, cle, genre, valeur, 0) != 0;
+    };
+    if (!modifiePaires(a, "PRJMOD", modifie, n)) return a.mauvais();
     return cad::retVoid();
 }
 
 int S_PRJORIGINE()
 {
     Args a;
-    int numero = 0;
-    if (!a.entier(numero)) return a.mauvais();
-    Projet* p = prj_cherche(numero);
-    if (!p) return a.mauvais();
+    Projet* p = nullptr;
+    if (!projetDe(a, p) || !p) return a.mauvais();
     const int t = a.suivant();
     if (a.estEntier()) prj_origine_auto(p, a.entierLu());
     else if (t == cad::RTPOINT && a.valeur) prj_origine_fixe(p, static_cast<const double*>(a.valeur));
@@ -186,9 +200,8 @@ int S_PRJVCCOP()
 int S_PRJVCI0()
 {
     Args a;
-    int numero = 0;
-    if (!a.entier(numero)) return a.mauvais();
-    Projet* p = prj_cherche(numero);
+    Projet* p = nullptr;
+    if (!projetDe(a, p)) return a.mauvais();
     if (!p) return cad::retNil();
     return cad::retInt(prj_vc_reinit(p, nullptr, "#$_"));
 }
@@ -369,19 +382,12 @@ int S_VAMOD()
     Args a;
     auto* app = static_cast<Application*>(a.couche(82));
     if (!app) return 0;
-    int changes = 0, paires = 0;
-    for (;;) {
-        const int t = a.suivant();
-        if (t == cad::RTNIL && !a.valeur) break;
-        if (t != cad::RTSTR) return a.mauvais();
-        const std::string cle = static_cast<const char*>(a.valeur);
-        const int genre = a.suivant();
-        ++paires;
-        if (vamod_traite(app, cle.c_str(), genre, a.valeur)) ++changes;
-        else _print(" (VAMOD \"%s\") inconnu... ", cle.c_str());
-    }
-    if (!paires) vamod_traite(app, "?", cad::RTNIL, nullptr);
-    return cad::retInt(changes);
+    int n = 0;
+    auto modifie = [app](const char* cle, int genre, void* valeur) {
+        return vamod_traite(app, cle, genre, valeur) != 0;
+    };
+    if (!modifiePaires(a, "VAMOD", modifie, n)) return a.mauvais();
+    return cad::retInt(n);
 }
 
 namespace {
@@ -462,15 +468,9 @@ int S_VPLOC()
 int S_VCTIT()
 {
     Args a;
-    Application* app = nullptr;
-    a.suivant();
-    const bool rien = (a.type == cad::RTNIL) || (a.type == cad::RTENAME && a.valeur &&
-                                                   static_cast<const int64_t*>(a.valeur)[1] == -1);
-    if (!rien) {
-        a.rends();
-        app = static_cast<Application*>(a.couche(82));
-        if (!app) return 0;
-    }
+    void* r = nullptr;
+    if (!a.optCouche(82, r)) return 0;
+    auto* app = static_cast<Application*>(r);
     std::vector<Couche*> couches(VA_COUCHES_MAX + 1);
     const int n = app ? va_couches(app->motif, app->projet, couches.data())
                       : va_couches("*", etat_base.courant, couches.data());
@@ -518,16 +518,28 @@ int S_NULNAME()
 
 // ---- Filling, copying and editing layers.
 
+namespace {
+
+// The vectors copied into r by integre: the layer's count once the copy
+// ran through, its own answer when stopped.
+template <class Integre>
+int copies(void* r, Integre integre)
+{
+    arret_traitement = 0;
+    int n = integre();
+    if (!arret_traitement) n = vc_compte(r, 0, 0);
+    if (variables_generales.AID) _print("\n%d vecteurs copiés\n", n);
+    return cad::retReal(n);
+}
+
+}  // namespace
+
 int S_AVCOPY()
 {
     Args a;
     void* r = a.couche(8182);
     if (!r) return 0;
-    arret_traitement = 0;
-    int n = vc_integre_dessin(r);
-    if (!arret_traitement) n = vc_compte(r, 0, 0);
-    if (variables_generales.AID) _print("\n%d vecteurs copiés\n", n);
-    return cad::retReal(n);
+    return copies(r, [r] { return vc_integre_dessin(r); });
 }
 
 int S_EVCOPY()
@@ -547,11 +559,7 @@ int S_DVCOPY()
     if (!a.entier(canal)) return a.mauvais();
     void* r = a.couche(8182);
     if (!r) return 0;
-    arret_traitement = 0;
-    int n = vc_integre_canal(canal, r);
-    if (!arret_traitement) n = vc_compte(r, 0, 0);
-    if (variables_generales.AID) _print("\n%d vecteurs copiés\n", n);
-    return cad::retReal(n);
+    return copies(r, [canal, r] { return vc_integre_canal(canal, r); });
 }
 
 int S_VCCOPY()
@@ -694,12 +702,9 @@ int S_VCMODDXF()
     Args a;
     void* r = a.couche(8182);
     if (!r) return 0;
-    int code = 0;
-    if (!a.entier(code)) return a.mauvais();
-    const int t = a.suivant();
-    if (!typeConvient(code, t)) return a.mauvais();
-    Valeur v(code, t, a.valeur);
-    return cad::retInt(vc_modifie_code(r, code, v.adresse(), a.optFiltre(0)));
+    std::optional<Valeur> v = codeEtValeur(a);
+    if (!v) return a.mauvais();
+    return cad::retInt(vc_modifie_code(r, v->code, v->adresse(), a.optFiltre(0)));
 }
 
 int S_MAJB()
@@ -794,12 +799,10 @@ int S_CONTOUR()
             a.suivant();
         }
     }
+    // The point given, else asked.
+    a.rends();
     double point[3] = {0, 0, 0};
-    if ((a.type == cad::RT3DPOINT || a.type == cad::RTPOINT) && a.valeur) {
-        std::memcpy(point, a.valeur, (a.type == cad::RTPOINT ? 2 : 3) * sizeof(double));
-    } else if (!demandePoint(point)) {
-        return cad::retNil();
-    }
+    if (!a.point(point) && !demandePoint(point)) return cad::retNil();
     int32_t base[3];
     prj_pt_vers_base(base, point, static_cast<ItemBase*>(r)->projet);
     const int alerte = etat_contour.alerte;
@@ -940,10 +943,8 @@ int S_PINCLUS()
     Args a;
     auto* c = static_cast<Couche*>(a.couche(81));
     if (!c) return 0;
-    const int t = a.suivant();
-    if ((t != cad::RTPOINT && t != cad::RT3DPOINT) || !a.valeur) return cad::retNil();
     double point[3] = {0, 0, 0};
-    std::memcpy(point, a.valeur, (t == cad::RTPOINT ? 2 : 3) * sizeof(double));
+    if (!a.point(point)) return cad::retNil();
     int32_t base[3];
     prj_pt_vers_base(base, point, c->projet);
     return cad::retInt(vc_pinclus(c, base));
@@ -992,19 +993,20 @@ int S_VCPOINT()
 
 // ---- Channels and redirection.
 
-int S_DRLIBRE()
+namespace {
+
+// S_DRLIBRE (0) and S_DWLIBRE (1).
+int libre(int ecriture)
 {
     Args a;
-    const int n = d_libre(0, a.optEntier(0));
+    const int n = d_libre(ecriture, a.optEntier(0));
     return n ? cad::retInt(n) : cad::retNil();
 }
 
-int S_DWLIBRE()
-{
-    Args a;
-    const int n = d_libre(1, a.optEntier(0));
-    return n ? cad::retInt(n) : cad::retNil();
-}
+}  // namespace
+
+int S_DRLIBRE() { return libre(0); }
+int S_DWLIBRE() { return libre(1); }
 
 int S_IOSTD()
 {
@@ -1070,10 +1072,9 @@ int S_EMODIF()
         a.suivant();
         if (a.estFin()) break;
         if (!a.estEntier()) return a.mauvais();
-        const int code = a.entierLu();
-        const int tv = a.suivant();
-        if (!typeConvient(code, tv)) return a.mauvais();
-        paires.emplace_back(code, tv, a.valeur);
+        std::optional<Valeur> v = valeurDe(a, a.entierLu());
+        if (!v) return a.mauvais();
+        paires.push_back(std::move(*v));
     }
     // The records a write may touch: the record, and the sub-records that
     // follow a main record of flag 66 up to the end of the sequence.
@@ -1162,14 +1163,7 @@ int S_VCEXTR()
 {
     Args a;
     void* cible = nullptr;
-    a.suivant();
-    const bool rien = a.type == cad::RTNIL ||
-                      (a.type == cad::RTENAME && a.valeur && static_cast<const int64_t*>(a.valeur)[1] == -1);
-    if (!rien) {
-        a.rends();
-        cible = a.couche(81);
-        if (!cible) return 0;
-    }
+    if (!a.optCouche(81, cible)) return 0;
     void* source = a.couche(8182);
     if (!source) return 0;
     const int supprime = a.optEntier(0) == 1 ? 1 : 0;
@@ -1202,14 +1196,7 @@ int vc_sel_lisp(int quoi)
     void* r = a.couche(8182);
     if (!r) return 0;
     void* contour = nullptr;
-    a.suivant();
-    const bool rien = a.type == cad::RTNIL ||
-                      (a.type == cad::RTENAME && a.valeur && static_cast<const int64_t*>(a.valeur)[1] == -1);
-    if (!rien) {
-        a.rends();
-        contour = a.couche(81);
-        if (!contour) return 0;
-    }
+    if (!a.optCouche(81, contour)) return 0;
     std::string types;
     int methode = 0;
     if (!a.texte(types)) return a.mauvais();
@@ -1261,12 +1248,9 @@ int S_VCSELDXF()
     Args a;
     void* r = a.couche(8182);
     if (!r) return 0;
-    int code = 0;
-    if (!a.entier(code)) return a.mauvais();
-    const int t = a.suivant();
-    if (!typeConvient(code, t)) return a.mauvais();
-    Valeur v(code, t, a.valeur);
-    const int n = vc_sel_code(r, code, v.adresse());
+    std::optional<Valeur> v = codeEtValeur(a);
+    if (!v) return a.mauvais();
+    const int n = vc_sel_code(r, v->code, v->adresse());
     return n ? cad::retReal(n) : cad::retNil();
 }
 
@@ -1307,15 +1291,7 @@ int S_VCSELDD()
     return cad::retReal(n);
 }
 
-int S_VCEFFDG0()
-{
-    Args a;
-    void* r = a.couche(8182);
-    if (!r) return 0;
-    const int n = vc_efface_dg0(r);
-    if (variables_generales.AID) _print("\n%d vecteurs effacés", n);
-    return cad::retReal(n);
-}
+int S_VCEFFDG0() { return compteSelection(vc_efface_dg0, "\n%d vecteurs effacés"); }
 
 int S_VCDGSAUV() { return surCouche(vc_dg_sauve); }
 int S_VCDGREST() { return surCouche(vc_dg_restaure); }

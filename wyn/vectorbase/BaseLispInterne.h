@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct _UENT;
@@ -36,6 +37,11 @@ struct Args {
     // A layer or application by the rule of vc_arg_couche; null after the
     // report.
     void* couche(int attendu);
+    // The same, or none (r null) for nil or the null name; false after the
+    // report.
+    bool optCouche(int attendu, void*& r);
+    // A 2D point (z 0) or a 3D one; false when of another type.
+    bool point(double p[3]);
     // An entity record of a kind between premier and dernier named by a
     // records handle; null (nothing reported) for anything else.
     _UENT* record(int premier, int dernier);
@@ -62,6 +68,12 @@ struct Valeur {
     // Writers may rework a text in place.
     void* adresse() { return est_texte ? static_cast<void*>(texte.data()) : &u; }
 };
+
+// The next argument as a value of the code's type; none when it does not
+// fit.
+std::optional<Valeur> valeurDe(Args& a, int code);
+// A group code, then a value of its type; none when either is wrong.
+std::optional<Valeur> codeEtValeur(Args& a);
 
 }  // namespace vclisp
 

@@ -28,21 +28,9 @@ namespace {
 
 bool aid() { return variables_generales.AID != 0; }
 
-// A layer argument that may be nil (none): false after the report.
-bool coucheOuRien(Args& a, void*& r)
-{
-    r = nullptr;
-    a.suivant();
-    if (a.estFin() || a.type == cad::RTNIL ||
-        (a.type == cad::RTENAME && a.valeur && static_cast<const int64_t*>(a.valeur)[1] == -1))
-        return true;
-    a.rends();
-    r = a.couche(8182);
-    return r != nullptr;
-}
-
-// A layer or a real height (false after the report).
-bool coucheOuHauteur(Args& a, void*& r, bool& est_hauteur, double& hauteur)
+// A real height, or a layer (with rien, also none for nil); false after
+// the report.
+bool coucheOuHauteur(Args& a, void*& r, bool& est_hauteur, double& hauteur, bool rien = false)
 {
     r = nullptr;
     est_hauteur = false;
@@ -53,8 +41,15 @@ bool coucheOuHauteur(Args& a, void*& r, bool& est_hauteur, double& hauteur)
         return true;
     }
     a.rends();
+    if (rien) return a.optCouche(8182, r);
     r = a.couche(8182);
     return r != nullptr;
+}
+
+// The flat layer made for a height, once used.
+void libereTemporaire(void* temporaire)
+{
+    if (temporaire && rec_type(temporaire, 'Q')) vc_libere(static_cast<Couche*>(temporaire), 2);
 }
 
 // An optional real read strictly as a real.
@@ -228,7 +223,7 @@ int S_ISOBATHE()
     if (h1) premiere = temporaire = maille_couche_temp(seconde, z1, 0);
     if (h2) seconde = temporaire = maille_couche_temp(premiere, z2, 0);
     void* resultat = crb_isobathe(premiere, seconde, plus_petit, n.data(), static_cast<int>(n.size()));
-    if (temporaire && rec_type(temporaire, 'Q')) vc_libere(static_cast<Couche*>(temporaire), 2);
+    libereTemporaire(temporaire);
     return vc_ret_lisp(resultat);
 }
 
@@ -253,20 +248,13 @@ int S_PRJINTER()
     void* seconde = nullptr;
     bool est_hauteur = false;
     double hauteur = 0;
-    a.suivant();
-    if (a.type == cad::RTREAL && a.valeur) {
-        est_hauteur = true;
-        hauteur = *static_cast<const double*>(a.valeur);
-    } else {
-        a.rends();
-        if (!coucheOuRien(a, seconde)) return 0;
-    }
+    if (!coucheOuHauteur(a, seconde, est_hauteur, hauteur, true)) return 0;
     int va = a.optEntier(0);
     int vb = a.optFiltre(0);
     if (!est_hauteur) return vc_ret_lisp(maille_intersection(premiere, seconde, va, vb));
     void* temporaire = maille_couche_temp(premiere, hauteur, 0);
     void* resultat = maille_intersection(premiere, temporaire, va & ~2, vb & ~2);
-    if (temporaire && rec_type(temporaire, 'Q')) vc_libere(static_cast<Couche*>(temporaire), 2);
+    libereTemporaire(temporaire);
     return vc_ret_lisp(resultat);
 }
 
@@ -276,7 +264,7 @@ int S_PRJINTEC()
     void* premiere = a.couche(8182);
     if (!premiere) return 0;
     void* seconde = nullptr;
-    if (!coucheOuRien(a, seconde)) return 0;
+    if (!a.optCouche(8182, seconde)) return 0;
     void* troisieme = a.couche(8182);
     if (!troisieme) return 0;
     int n = 0;
@@ -312,10 +300,8 @@ int S_ZFACE()
     Args a;
     void* r = a.couche(8182);
     if (!r) return 0;
-    const int t = a.suivant();
-    if ((t != cad::RT3DPOINT && t != cad::RTPOINT) || !a.valeur) return a.mauvais();
     double point[3] = {0, 0, 0}, relatif[3];
-    std::memcpy(point, a.valeur, (t == cad::RTPOINT ? 2 : 3) * sizeof(double));
+    if (!a.point(point)) return a.mauvais();
     const int drapeau = a.optEntier(0) == 1 ? 1 : 0;
     prj_pt_relatif(relatif, point, static_cast<ItemBase*>(r)->projet);
     maille_faces_verticales_vues = 0;
@@ -359,7 +345,7 @@ int S_VCAJUSTE()
     void* r = a.couche(8182);
     if (!r) return 0;
     void* autre = nullptr;
-    if (!coucheOuRien(a, autre)) return 0;
+    if (!a.optCouche(8182, autre)) return 0;
     double d = 0;
     if (!a.reel(d)) return a.mauvais();
     return cad::retReal(maille_ajuste(r, autre, d));

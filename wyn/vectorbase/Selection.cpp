@@ -303,25 +303,6 @@ int vc_sel_dessus_dessous(void* x, int masque)
 
 namespace {
 
-int32_t borneI(double v)
-{
-    return static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
-}
-
-// The oblique part grown by the margins behind, ahead, right and left.
-void obliqueGrandit(Boite* b, double arriere, double avant, double droite, double gauche)
-{
-    const double c = b->cosinus, s = b->sinus;
-    const double ox = b->origine[0] - arriere * c + droite * s, oy = b->origine[1] - arriere * s - droite * c;
-    const double l = b->etendue[0] + arriere + avant, w = b->etendue[1] + droite + gauche;
-    const int32_t ix = borneI(std::nearbyint(ox)), iy = borneI(std::nearbyint(oy));
-    const double du = (ix - ox) * c + (iy - oy) * s, dv = -(ix - ox) * s + (iy - oy) * c;
-    b->origine[0] = ix;
-    b->origine[1] = iy;
-    b->etendue[0] = borneI(std::ceil(l - du));
-    b->etendue[1] = borneI(std::ceil(w - dv));
-}
-
 struct Couloir {
     Boite* couloir;
     int oblique;
@@ -375,7 +356,7 @@ int vc_sel_polyligne(void* x, void* chemin, int32_t largeur, int oblique, int mo
             else if (!(droite && gauche) && contre) std::swap(droite, gauche);
             const bool arriere = premier || contre, avant = premier || !contre;
             const double md = double(m);
-            obliqueGrandit(&b, arriere ? md : 1, avant ? md : 1, droite ? md : 1, gauche ? md : 1);
+            boite_oblique_grandit(&b, arriere ? md : 1, avant ? md : 1, droite ? md : 1, gauche ? md : 1);
         }
         if (variables_generales.AFF) {
             ed_couleur(6, 0);

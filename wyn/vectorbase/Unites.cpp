@@ -306,14 +306,12 @@ int boite_union(Boite* b, const Boite* autre)
 
 namespace {
 
-// The oblique part from an exact origin and extents (base units): the
-// integer origin is taken behind and to the right of the exact one and the
-// extents cover the exact rectangle, so that rounding never cuts the
-// element or its margin.
-void poseOblique(Boite* b, double ox, double oy, double longueur, double largeur)
+// The oblique part on the exact rectangle of longueur x largeur from (ox,
+// oy) (base units): its origin the integer point nearest (x, y), its
+// extents covering the rectangle from there.
+void obliqueEntier(Boite* b, double x, double y, double ox, double oy, double longueur, double largeur)
 {
     const double c = b->cosinus, s = b->sinus;
-    const double x = ox - 0.75 * c + 0.75 * s, y = oy - 0.75 * s - 0.75 * c;
     const int32_t ix = borneReel(std::nearbyint(x)), iy = borneReel(std::nearbyint(y));
     const double du = (ix - ox) * c + (iy - oy) * s, dv = -(ix - ox) * s + (iy - oy) * c;
     b->origine[0] = ix;
@@ -322,7 +320,24 @@ void poseOblique(Boite* b, double ox, double oy, double longueur, double largeur
     b->etendue[1] = borneReel(std::ceil(largeur - dv));
 }
 
+// The oblique part from an exact origin and extents: the integer origin is
+// taken behind and to the right of the exact one, so that rounding never
+// cuts the element or its margin.
+void poseOblique(Boite* b, double ox, double oy, double longueur, double largeur)
+{
+    const double c = b->cosinus, s = b->sinus;
+    obliqueEntier(b, ox - 0.75 * c + 0.75 * s, oy - 0.75 * s - 0.75 * c, ox, oy, longueur, largeur);
+}
+
 }  // namespace
+
+int boite_oblique_grandit(Boite* b, double arriere, double avant, double droite, double gauche)
+{
+    const double c = b->cosinus, s = b->sinus;
+    const double ox = b->origine[0] - arriere * c + droite * s, oy = b->origine[1] - arriere * s - droite * c;
+    obliqueEntier(b, ox, oy, ox, oy, b->etendue[0] + arriere + avant, b->etendue[1] + droite + gauche);
+    return 1;
+}
 
 int boite_elargit(Boite* b, int32_t marge)
 {
@@ -332,16 +347,9 @@ int boite_elargit(Boite* b, int32_t marge)
         b->max[i] = borne(b->max[i] + m);
     }
     if (b->drapeaux & 16) {
-        // Back along the direction and to the right of it by margin + 1.
-        const double c = b->cosinus, s = b->sinus;
-        const double ox = b->origine[0] - m * c + m * s, oy = b->origine[1] - m * s - m * c;
-        const double l = b->etendue[0] + 2.0 * m, w = b->etendue[1] + 2.0 * m;
-        const int32_t ix = borneReel(std::nearbyint(ox)), iy = borneReel(std::nearbyint(oy));
-        const double du = (ix - ox) * c + (iy - oy) * s, dv = -(ix - ox) * s + (iy - oy) * c;
-        b->origine[0] = ix;
-        b->origine[1] = iy;
-        b->etendue[0] = borneReel(std::ceil(l - du));
-        b->etendue[1] = borneReel(std::ceil(w - dv));
+        // Margin + 1 on every side.
+        const double d = static_cast<double>(m);
+        boite_oblique_grandit(b, d, d, d, d);
         b->origine[2] = borne(b->origine[2] - m);
         b->etendue[2] = borne(b->etendue[2] + 2 * m);
     }

@@ -44,6 +44,10 @@ int boite_ipoint(Boite* b, const int32_t* ipt, int32_t marge);
 int boite_ipoint_ajoute(Boite* b, const int32_t* ipt, const int32_t ipt2[3], int32_t marge);
 int boite_vecteur(Boite* b, const Vecteur* v, int sens);
 int boite_elargit(Boite* b, int32_t marge);
+// The oblique part (flag 16) grown by those margins (base units) behind,
+// ahead, to the right and to the left of its direction, its origin kept an
+// integer point and its extents covering the grown rectangle; z unchanged.
+int boite_oblique_grandit(Boite* b, double arriere, double avant, double droite, double gauche);
 int boite_ajoute_point(Boite* b, const double pt[3], Projet* projet);
 int boite_ajoute_ipoint(Boite* b, const int32_t ipt[3]);
 int boite_union(Boite* b, const Boite* autre);

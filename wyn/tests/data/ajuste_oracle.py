@@ -6,22 +6,8 @@
 import math
 import sys
 
+from figures import arc
 from shapely.geometry import Polygon
-
-
-def arc(x1, y1, x2, y2, b, n=2048):
-    """The points from (x1, y1) up to (x2, y2) excluded, of bulge b."""
-    if b == 0:
-        return [(x1, y1)]
-    s = 4 * math.atan(b)
-    c = math.hypot(x2 - x1, y2 - y1)
-    r = c / 2 / math.sin(s / 2)
-    d = math.atan2(y2 - y1, x2 - x1) - s / 2 + math.pi / 2
-    cx, cy = x1 + r * math.cos(d), y1 + r * math.sin(d)
-    a0 = math.atan2(y1 - cy, x1 - cx)
-    rr = abs(r)
-    return [(x1, y1)] + [(cx + rr * math.cos(a0 + s * k / n), cy + rr * math.sin(a0 + s * k / n))
-                         for k in range(1, n)]
 
 
 def main():
@@ -35,7 +21,7 @@ def main():
         pts = []
         for k, (x, y, b) in enumerate(s):
             x2, y2 = s[(k + 1) % len(s)][:2]
-            pts += arc(x, y, x2, y2, b if k + 1 < len(s) else 0)
+            pts += arc(x, y, x2, y2, 4 * math.atan(b) if k + 1 < len(s) else 0, 2048)
         p = Polygon(pts)
         print(repr(p.area), int(p.is_valid) if simple else "")
 

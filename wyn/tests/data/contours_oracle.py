@@ -8,29 +8,11 @@
 #       face holds an arc)
 #   INC x y s ... | px py ...   a closed outline (each vertex starting an
 #       edge of sweep s): per point 1 inside, 2 on the boundary, -1 outside
-import math
 import sys
 
+from figures import anneau, arc
 from shapely.geometry import LineString, Point, Polygon
 from shapely.ops import polygonize, unary_union
-
-
-def arc_points(x1, y1, x2, y2, s, n=512):
-    if s == 0:
-        return [(x1, y1), (x2, y2)]
-    c = math.hypot(x2 - x1, y2 - y1)
-    b = math.atan2(y2 - y1, x2 - x1)
-    r = c / 2 / math.sin(s / 2)
-    d = b - s / 2 + math.pi / 2
-    cx, cy = x1 + r * math.cos(d), y1 + r * math.sin(d)
-    a0 = math.atan2(y1 - cy, x1 - cx)
-    rr = abs(r)
-    pts = [(x1, y1)]
-    for k in range(1, n):
-        a = a0 + s * k / n
-        pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
-    pts.append((x2, y2))
-    return pts
 
 
 def main():
@@ -44,7 +26,7 @@ def main():
         q = [float(t) for t in droite.split()]
         pts = [(q[i], q[i + 1]) for i in range(0, len(q), 2)]
         if tete == "NET":
-            lignes = [LineString(arc_points(*a[i:i + 5])) for i in range(0, len(a), 5)]
+            lignes = [LineString(arc(*a[i:i + 5], 512) + [(a[i + 2], a[i + 3])]) for i in range(0, len(a), 5)]
             faces = list(polygonize(unary_union(lignes)))
             out = [len(faces), sum(f.area for f in faces)]
             for p in pts:
@@ -60,13 +42,7 @@ def main():
                     out += [0, 0]
             print(" ".join(repr(float(v)) for v in out))
         elif tete == "INC":
-            ring = []
-            n = len(a) // 3
-            for i in range(n):
-                x1, y1, s = a[3 * i:3 * i + 3]
-                x2, y2 = a[3 * ((i + 1) % n):3 * ((i + 1) % n) + 2]
-                ring += arc_points(x1, y1, x2, y2, s)[:-1]
-            poly = Polygon(ring)
+            poly = Polygon(anneau(a, 512))
             out = []
             for p in pts:
                 pp = Point(p)

@@ -8,34 +8,10 @@
 #   BORD x y s ... / x y s ... | x y ; x y ; ...
 #       the same rings; the distance of each point to the polygon's
 #       boundary.
-import math
 import sys
 
+from figures import anneau
 from shapely.geometry import LineString, MultiLineString, Point, Polygon
-
-
-def arc_points(x1, y1, x2, y2, s, n=2048):
-    if s == 0:
-        return [(x1, y1)]
-    c = math.hypot(x2 - x1, y2 - y1)
-    b = math.atan2(y2 - y1, x2 - x1)
-    r = c / 2 / math.sin(s / 2)
-    d = b - s / 2 + math.pi / 2
-    cx, cy = x1 + r * math.cos(d), y1 + r * math.sin(d)
-    a0 = math.atan2(y1 - cy, x1 - cx)
-    rr = abs(r)
-    return [(x1, y1)] + [(cx + rr * math.cos(a0 + s * k / n), cy + rr * math.sin(a0 + s * k / n))
-                         for k in range(1, n)]
-
-
-def anneau(v):
-    pts = []
-    n = len(v) // 3
-    for i in range(n):
-        x, y, s = v[3 * i:3 * i + 3]
-        x2, y2 = v[(3 * ((i + 1) % n))], v[(3 * ((i + 1) % n)) + 1]
-        pts += arc_points(x, y, x2, y2, s)
-    return pts
 
 
 def morceaux(g):
@@ -55,7 +31,7 @@ def main():
             continue
         tete, _, reste = ligne.partition(" ")
         anneaux, _, lignes = reste.partition("|")
-        r = [anneau([float(t) for t in a.split()]) for a in anneaux.split("/")]
+        r = [anneau([float(t) for t in a.split()], 2048) for a in anneaux.split("/")]
         poly = Polygon(r[0], r[1:])
         if tete == "BORD":
             bord = poly.boundary

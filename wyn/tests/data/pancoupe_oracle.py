@@ -9,21 +9,8 @@
 import math
 import sys
 
+from figures import arc
 from shapely.geometry import LineString, Point
-
-
-def arc_points(x1, y1, x2, y2, b, n=4096):
-    if b == 0:
-        return [(x1, y1)]
-    s = 4 * math.atan(b)
-    c = math.hypot(x2 - x1, y2 - y1)
-    g = math.atan2(y2 - y1, x2 - x1)
-    r = c / 2 / math.sin(s / 2)
-    d = g - s / 2 + math.pi / 2
-    cx, cy = x1 + r * math.cos(d), y1 + r * math.sin(d)
-    a0 = math.atan2(y1 - cy, x1 - cx)
-    rr = abs(r)
-    return [(cx + rr * math.cos(a0 + s * k / n), cy + rr * math.sin(a0 + s * k / n)) for k in range(n)]
 
 
 def main():
@@ -37,7 +24,8 @@ def main():
         sommets = [v[i:i + 3] for i in range(0, len(v), 3)]
         pts = []
         for i in range(len(sommets) - 1):
-            pts += arc_points(sommets[i][0], sommets[i][1], sommets[i + 1][0], sommets[i + 1][1], sommets[i][2])
+            (x1, y1, b), (x2, y2, _) = sommets[i], sommets[i + 1]
+            pts += arc(x1, y1, x2, y2, 4 * math.atan(b), 4096)
         pts.append((sommets[-1][0], sommets[-1][1]))
         courbe = LineString(pts)
         ecart = max(abs(math.hypot(x - cx, y - cy) - r) for x, y in pts)
