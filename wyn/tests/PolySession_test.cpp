@@ -388,8 +388,10 @@ TEST(PolySession, BrokenChainStopsTheSession)
     // The second vertex's link back cut: the first vertex's next does not
     // point back at it; the session stops before its first prompt.
     const Console c = console(std::string(kZigzag) + "(tstcasse)\nSMOD\n5,0\n");
-    EXPECT_TRUE(dansLOrdre(c.sortie, {"sommet No 1 probleme next<>back", "\n1 erreurs sur la poly :",
-                                      " de 5 sommets >> 1=1 ! 2=2 ! 3=3 ! 4=4 ! 5=5 !", "plus de 5 Beep d'erreurs",
+    // (Each piece on its own: the text window, when it starts, mirrors the
+    // lines into the same output.)
+    EXPECT_TRUE(dansLOrdre(c.sortie, {"sommet No 1 probleme next<>back", "\n1 erreurs sur la poly :", " de 5 sommets >>",
+                                      " 1=1 !", " 2=2 !", " 3=3 !", " 4=4 !", " 5=5 !", "plus de 5 Beep d'erreurs",
                                       "\nsort du mode edit **** Erreur *****\n"}))
         << c.sortie;
     EXPECT_FALSE(contient(c.sortie, "Mode Edit Go (Options")) << c.sortie;
