@@ -1,5 +1,6 @@
-// Clock and memory of a bench program: seconds of the steady clock and the
-// process's peak resident memory (VmHWM, kB; -1 when it cannot be read).
+// Clock and memory of a bench program: seconds (or milliseconds) of the
+// steady clock and the process's peak resident memory (VmHWM, kB; -1 when
+// it cannot be read).
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,12 @@ namespace bench {
 inline double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds from a to b.
+inline double ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 // Seconds of CPU time used by the process.

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include "SqliteBrut.h"
 #include "TemporaryRoot.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -25,21 +26,8 @@
 namespace {
 
 using Horloge = std::chrono::steady_clock;
-
-void exec(sqlite3* h, const std::string& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), err);
-        std::exit(1);
-    }
-}
-
-int binaire(void*, int n1, const void* a, int n2, const void* b)
-{
-    const int r = std::memcmp(a, b, static_cast<std::size_t>(n1 < n2 ? n1 : n2));
-    return r ? r : n1 - n2;
-}
+using bench::binaire;
+using bench::exec;
 
 // 100,000 addresses: names and towns from small lists, so that about one
 // row in 300 matches both texts.

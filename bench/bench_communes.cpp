@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "Mesure.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -24,11 +25,7 @@
 namespace {
 
 using Horloge = std::chrono::steady_clock;
-
-double ms(Horloge::time_point a, Horloge::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using bench::ms;
 
 constexpr int kLignes = 36000;
 

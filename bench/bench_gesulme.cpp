@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include "Enfant.h"
+#include "Mesure.h"
+#include "SqliteBrut.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -28,17 +30,9 @@
 namespace {
 
 using Horloge = std::chrono::steady_clock;
-
-double ms(Horloge::time_point a, Horloge::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int binaire(void*, int n1, const void* a, int n2, const void* b)
-{
-    const int r = std::memcmp(a, b, static_cast<std::size_t>(n1 < n2 ? n1 : n2));
-    return r ? r : n1 - n2;
-}
+using bench::binaire;
+using bench::exec;
+using bench::ms;
 
 sqlite3* ouvre(const std::string& hote)
 {
@@ -49,15 +43,6 @@ sqlite3* ouvre(const std::string& hote)
     }
     sqlite3_create_collation(h, "TAVIK", SQLITE_UTF8, nullptr, binaire);
     return h;
-}
-
-void exec(sqlite3* h, const std::string& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), err);
-        std::exit(1);
-    }
 }
 
 void prepare(const char* sample, const char* base)

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "Enfant.h"
+#include "Mesure.h"
+#include "SqliteBrut.h"
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/sys/files.h"
@@ -29,27 +31,10 @@
 namespace {
 
 using Horloge = std::chrono::steady_clock;
+using bench::binaire;
+using bench::exec;
+using bench::ms;
 constexpr int kParcelles = 300000;
-
-double ms(Horloge::time_point a, Horloge::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int binaire(void*, int n1, const void* a, int n2, const void* b)
-{
-    const int r = std::memcmp(a, b, static_cast<std::size_t>(n1 < n2 ? n1 : n2));
-    return r ? r : n1 - n2;
-}
-
-void exec(sqlite3* h, const std::string& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), err);
-        std::exit(1);
-    }
-}
 
 // The parcels' points: spread over France's extended Lambert II.
 long px(int i) { return 100000 + (i * 7919L) % 1000000; }

@@ -34,6 +34,8 @@
 #include <unistd.h>
 
 #include "Enfant.h"
+#include "Mesure.h"
+#include "SqliteBrut.h"
 #include "TemporaryRoot.h"
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/FundalSeg.h"
@@ -57,6 +59,8 @@
 namespace {
 
 using Horloge = std::chrono::steady_clock;
+using bench::binaire;
+using bench::ms;
 constexpr const char* kBase = "C:\\BENCH\\region.mdb";
 constexpr long kX0 = 600000, kY0 = 6700000, kCote = 100000;
 constexpr long kRegion = 31623;  // sqrt(0.1) x 100 km
@@ -69,25 +73,8 @@ long nombre(const char* nom, long defaut)
 const long kParcelles = nombre("BENCH_PARCELLES", 100000);
 const long kChantiers = nombre("BENCH_CHANTIERS", 10000);
 
-double ms(Horloge::time_point a, Horloge::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int binaire(void*, int n1, const void* a, int n2, const void* b)
-{
-    const int r = std::memcmp(a, b, static_cast<std::size_t>(n1 < n2 ? n1 : n2));
-    return r ? r : n1 - n2;
-}
-
-void exec(sqlite3* h, const std::string& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.substr(0, 200).c_str(), err);
-        std::exit(1);
-    }
-}
+// Its statements are long: an error shows their beginning.
+void exec(sqlite3* h, const std::string& sql) { bench::exec(h, sql, 200); }
 
 // A 20-point outline around (x, y), offsets from the first point.
 std::string contour(long x, long y, std::mt19937& g)

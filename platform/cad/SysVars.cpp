@@ -107,6 +107,7 @@ const VarDef kVars[] = {
     {"LTSCALE", RTREAL, "1", kHeader | kPositive, 40, 0, kAny},
     {"LUNITS", RTSHORT, "2", kHeader, 70, 1, 5},
     {"LUPREC", RTSHORT, "4", kHeader, 70, 0, 8},
+    {"MBUTTONPAN", RTSHORT, "1", 0, 0, 0, 1},
     {"MEASUREINIT", RTSHORT, "1", 0, 0, 0, 1},
     {"MEASUREMENT", RTSHORT, "1", kHeader, 70, 0, 1},
     {"MENUBAR", RTSHORT, "0", 0, 0, 0, 1},

@@ -567,6 +567,18 @@ bool Dialog::isDialogMessage(sys::Msg& msg)
         send(WM_COMMAND, makeWParam(static_cast<unsigned>(id), BN_CLICKED), static_cast<LParam>(button));
         return true;
     }
+    case VK_F1: {
+        if (!down) return false;  // the character 'p' has the same number
+        // About the dialog's own child (a combo box, not the edit inside it).
+        Hwnd c = msg.hwnd;
+        while (c && sys::getParent(c) != hwnd_) c = sys::getParent(c);
+        HelpInfo info;
+        info.item = c ? c : hwnd_;
+        info.ctrlId = c ? sys::getDlgCtrlID(c) : 0;
+        info.mousePos = getCursorPos();
+        send(WM_HELP, 0, reinterpret_cast<LParam>(&info));
+        return true;
+    }
     case VK_ESCAPE: {
         if (code & DLGC_WANTALLKEYS) return false;
         if (down) {

@@ -3,7 +3,8 @@
 // Tab and Shift+Tab move the focus among the WS_TABSTOP controls, the
 // arrows within a group, Enter presses the focused push button or the
 // default one (DM_GETDEFID; the first BS_DEFPUSHBUTTON, else IDOK), Escape
-// and closing the window press IDCANCEL; a control that asks for those
+// and closing the window press IDCANCEL, F1 sends WM_HELP to the dialog
+// about its child that holds the focus; a control that asks for those
 // keys (WM_GETDLGCODE) keeps them. WM_NEXTDLGCTL moves the focus and
 // selects an edit's whole text.
 //

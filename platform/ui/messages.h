@@ -107,6 +107,17 @@ using sys::WM_GETMINMAXINFO;
 using sys::WM_WINDOWPOSCHANGED;
 // WM_NCHITTEST's answers.
 constexpr LResult HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2;
+// Context help: F1 in a dialog sends WM_HELP (lParam a HelpInfo) to the
+// dialog, about the dialog's child that holds the focus.
+constexpr unsigned WM_HELP = 0x0053;
+constexpr int HELPINFO_WINDOW = 1, HELPINFO_MENUITEM = 2;
+struct HelpInfo {
+    int contextType = HELPINFO_WINDOW;
+    int ctrlId = 0;
+    Hwnd item = 0;
+    std::uintptr_t contextId = 0;
+    Point mousePos;  // screen
+};
 constexpr unsigned DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
 constexpr unsigned DC_HASDEFID = 0x534B;
 

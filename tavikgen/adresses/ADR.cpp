@@ -13,6 +13,7 @@
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/adresses/CPassword.h"
 #include "tavikgen/frame/CTavikgenApp.h"
+#include "tavikgen/frame/Textes.h"
 #include "widgal/db/Database.h"
 #include "widgal/mfc/ModuleState.h"
 
@@ -52,12 +53,7 @@ void ajouteValeur(std::string& chaine, const std::string& v)
     chaine += q;
 }
 
-std::string trim(std::string s)
-{
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s)); }
 
 }  // namespace
 

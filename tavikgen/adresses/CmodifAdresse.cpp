@@ -10,6 +10,7 @@
 #include "tavikgen/adresses/CDadresses.h"
 #include "tavikgen/adresses/Modeles.h"
 #include "tavikgen/frame/Ressources.h"
+#include "tavikgen/frame/Textes.h"
 #include "widgal/mfc/CComboBox.h"
 
 namespace {
@@ -26,12 +27,7 @@ std::string avant(const std::string& s, char c)
     return s.substr(0, s.find(c));
 }
 
-std::string trim(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, " ")); }
 
 bool vide(const std::string& numero)
 {

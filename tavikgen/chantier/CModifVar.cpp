@@ -1,12 +1,8 @@
 #include "tavikgen/chantier/CModifVar.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "fundal/console/console.h"
 #include "fundal/settings/settings.h"
@@ -15,6 +11,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "tavikgen/chantier/CDchantier.h"
+#include "tavikgen/frame/Temporaires.h"
 #include "widgal/mfc/ModuleState.h"
 #include "widgal/widgets/Ressources.h"
 
@@ -49,39 +46,17 @@ std::string nomDeFichier(const std::string& chemin)
     return p == std::string::npos ? chemin : chemin.substr(p + 1);
 }
 
-// The user's temporary folder, ending with '\'. A folder whose path holds
-// a double quote is not used: the file's name goes between quotes on the
-// editor's command line.
-std::string dossierTemporaire()
-{
-    const char* t = std::getenv("TEMP");
-    std::string d = t && *t ? t : "C:\\TEMP";
-    if (d.find('"') != std::string::npos) d = "C:\\TEMP";
-    if (d.back() != '\\' && d.back() != '/') d += '\\';
-    sys::createDirectories(d);
-    return d;
-}
-
 // A new file of the temporary folder, made exclusively with the bytes; its
-// path, empty when none could be made.
+// path, empty when none could be made. A folder whose path holds a double
+// quote is not used: the file's name goes between quotes on the editor's
+// command line.
 std::string fichierTemporaire(const std::string& octets)
 {
-    static unsigned n = 0;
-    const std::string dossier = dossierTemporaire();
-    for (int essais = 0; essais < 100; ++essais) {
-        char nom[80];
-        std::snprintf(nom, sizeof nom, "~LFICH.%d.%u.TXT", static_cast<int>(::getpid()), n++);
-        const std::string chemin = dossier + nom;
-        sys::File f;
-        if (!f.open(chemin, sys::File::Write | sys::File::Create | sys::File::Exclusive)) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        const bool ok = f.write(octets.data(), octets.size()) && f.close();
-        if (ok) return chemin;
-        sys::deleteFile(chemin);
-        return {};
-    }
+    sys::File f;
+    const std::string chemin = temporaires::creeFichier(f, temporaires::dossierUtilisateur("\""), "~LFICH", ".TXT");
+    if (chemin.empty()) return {};
+    if (f.write(octets.data(), octets.size()) && f.close()) return chemin;
+    sys::deleteFile(chemin);
     return {};
 }
 

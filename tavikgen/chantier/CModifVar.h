@@ -38,15 +38,16 @@
 //   "Variable Effacée" for one second. A variable of 3 texts or more taken
 //   from the controls without a title gets "Titre Inconnu".
 //   Editer le CONTENU: the value lines, each followed by CR LF, go to a
-//   new file of the user's temporary folder (TEMP, else C:\TEMP) that no
-//   other editor has, "~LFICH.<process>.<n>.TXT", made exclusively; the
-//   editor of [GENERAL] EDITEUR of the TAVIK settings (more than 2
-//   characters, else NOTEPAD), then EDIT, then NOTEPAD, is run on it as
-//   "editor" "file" and waited for (no editor: "Ne trouve pas d'éditeur
-//   adapté "). The lines read back (control characters below 27 cut from
-//   their ends; a line of 2,000 characters or more goes on in the next
-//   text) replace the value lines, trailing empty ones dropped; the file is
-//   removed. A file that cannot be written or read changes nothing.
+//   new file of the user's temporary folder (Temporaires.h: TEMP, else
+//   TMP, else C:\TEMP, none holding '"') that no other editor has,
+//   "~LFICH.<process>.<n>.TXT", made exclusively; the editor of [GENERAL]
+//   EDITEUR of the TAVIK settings (more than 2 characters, else NOTEPAD),
+//   then EDIT, then NOTEPAD, is run on it as "editor" "file" and waited
+//   for (no editor: "Ne trouve pas d'éditeur adapté "). The lines read
+//   back (control characters below 27 cut from their ends; a line of 2,000
+//   characters or more goes on in the next text) replace the value lines,
+//   trailing empty ones dropped; the file is removed. A file that cannot
+//   be written or read changes nothing.
 // Threads: the user-interface thread.
 #pragma once
 

@@ -1,8 +1,5 @@
 #include "tavikgen/office/CChoixCommune.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +22,7 @@
 #include "platform/sys/window.h"
 #include "tavikgen/adresses/CDadresses.h"
 #include "tavikgen/frame/CAcadFunctions.h"
+#include "tavikgen/frame/Temporaires.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
@@ -82,28 +80,11 @@ DialogTemplate modele()
                            pushButton(IDCANCEL, "Annuler", 170, 200, 50, 14)});
 }
 
-// The user's temporary folder (TEMP, else C:\TEMP), ending with '\'.
-std::string dossierTemporaire()
-{
-    const char* t = std::getenv("TEMP");
-    std::string d = t && *t ? t : "C:\\TEMP";
-    // The path goes into a statement between brackets.
-    if (d.find(']') != std::string::npos) d = "C:\\TEMP";
-    if (d.back() != '\\' && d.back() != '/') d += '\\';
-    sys::createDirectories(d);
-    return d;
-}
-
-// A name no other import of any process uses.
+// A name no other import of any process uses, in the user's temporary
+// folder. The path goes into a statement between brackets: no ']' in it.
 std::string baseTemporaire()
 {
-    static std::atomic<unsigned> n{0};
-    const std::string d = dossierTemporaire();
-    for (;;) {
-        char nom[64];
-        std::snprintf(nom, sizeof nom, "~TmpGesulme.%d.%u.mdb", static_cast<int>(::getpid()), n++);
-        if (!sys::fileExists(d + nom)) return d + nom;
-    }
+    return temporaires::nomLibre(temporaires::dossierUtilisateur("]"), "~TmpGesulme", ".mdb");
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ using namespace ui;
 
 constexpr const char* kTitre = "GESULME";
 constexpr const char* kNouveau = "$NEW$";
-constexpr Color kJaune = rgb(255, 255, 128), kBleu = rgb(0, 0, 255);
 
 std::vector<ControlSpec> controles()
 {
@@ -208,9 +207,7 @@ void CDialAffaire::doDataExchange(ui::DataExchange& dx)
 
 bool CDialAffaire::onInitDialog()
 {
-    CDialog::onInitDialog();
-    Initialise();
-    --m_Initialisations;  // the set-up is not a re-initialisation
+    CPageGesUlme::onInitDialog();
     if (m_pDialGesUlme) {
         m_pDialGesUlme->InitAcadButton(this, IDC_AFF_LIEN, "IACAD_LINK", 1);
         m_pDialGesUlme->InitAcadButton(this, IDC_AFF_DELIEN, "IACAD_UNLINK", 1);
@@ -235,11 +232,6 @@ int CDialAffaire::Initialise()
     }
     m_ComboLieu.LoadHeadFromReg("GesUlmeCbLieuStockageDos", -1);
     return 1;
-}
-
-bool CDialAffaire::Ecrivable() const
-{
-    return g_pConnGesUlme && g_pConnGesUlme->state() && (g_pConnGesUlme->mode() & db::adModeWrite);
 }
 
 // ------------------------------------------------------------- fields
@@ -759,13 +751,8 @@ void CDialAffaire::OnLien(int id)
 
 // ------------------------------------------------------------- window
 
-void CDialAffaire::Survol(ui::Hwnd sous)
+std::string CDialAffaire::AideSurvol(int id)
 {
-    if (!sous || sous == m_DernierSurvol || !m_pDialGesUlme) return;
-    m_DernierSurvol = sous;
-    int id = sys::getDlgCtrlID(sous);
-    const Hwnd parent = sys::getParent(sous);
-    if (parent && parent != hwnd() && sys::getDlgCtrlID(parent) > 0) id = sys::getDlgCtrlID(parent);
     std::string texte;
     if (id == IDC_AFF_ACTIVITE) {
         m_ComboActivite.MajLibelle();
@@ -783,7 +770,7 @@ void CDialAffaire::Survol(ui::Hwnd sous)
     } else {
         texte = aide(id);
     }
-    m_pDialGesUlme->setText(texte);
+    return texte;
 }
 
 LRESULT CDialAffaire::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
@@ -794,21 +781,11 @@ LRESULT CDialAffaire::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
         if (lParam && (code == 1 || code == 5 || code == 9 || code == 1024)) MarqueModifie();
         break;
     }
-    case WM_SETCURSOR: {
-        const Hwnd sous = static_cast<Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) {
-            Survol(sous);
-            return 1;
-        }
+    case WM_SETCURSOR:
+        if (SurvolAide(wParam)) return 1;
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam && m_EtatEdition == -1) {
-            const LRESULT r = CPageGesUlme::windowProc(message, wParam, lParam);
-            const CString ref = m_NoCourant;
-            UpdateDialog(ref.c_str(), 1);
-            return r;
-        }
+        if (wParam && m_EtatEdition == -1) return Reaffiche(wParam, lParam, m_NoCourant);
         break;
     case WM_REPONSE_COMMUNE:
         // The office window was hidden while the commune was chosen.
@@ -817,23 +794,9 @@ LRESULT CDialAffaire::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: {
-        // The outermost child that has an id names the control.
-        Hwnd h = static_cast<Hwnd>(lParam);
-        while (h && sys::getParent(h) && sys::getParent(h) != hwnd()) h = sys::getParent(h);
-        auto* dc = reinterpret_cast<Canvas*>(wParam);
-        const int id = h ? sys::getDlgCtrlID(h) : 0;
-        if (dc && (id == IDC_AFF_TITRE || id == IDC_AFF_INSEE || id == IDC_AFF_BUDGET)) {
-            dc->setBkColor(kJaune);
-            static const Brush jaune{kJaune, false};
-            return reinterpret_cast<LRESULT>(g_pBrushGesUlme ? g_pBrushGesUlme : &jaune);
-        }
-        if (dc && (id == IDC_AFF_LIBACTIVITE || id == IDC_AFF_COMMUNE)) {
-            dc->setTextColor(kBleu);
-            return 0;
-        }
-        return 0;
-    }
+    case WM_CTLCOLORBTN:
+        return Couleurs(wParam, lParam, {IDC_AFF_TITRE, IDC_AFF_INSEE, IDC_AFF_BUDGET},
+                        {IDC_AFF_LIBACTIVITE, IDC_AFF_COMMUNE});
     default:
         break;
     }

@@ -97,7 +97,6 @@ private:
     void MarqueModifie();
     CString Champ(int index) const;
     void PoseChamp(int index, const CString& valeur);
-    bool Ecrivable() const;
     void MajCommune();
     void MajOpCodes();
     void ChoisitCommune();
@@ -112,9 +111,8 @@ private:
     void OnPdfGeof();
     void OnVoirGeof(bool carte);
     void OnLien(int id);
-    void Survol(ui::Hwnd sous);
+    std::string AideSurvol(int id) override;
     int CopieIntervenants(const CString& numero);
-    ui::Hwnd m_DernierSurvol = 0;
     ui::Edit m_EditLibelle;
     CComboBox m_ComboResponsable;
 };

@@ -238,7 +238,7 @@ void CDialCentros::doDataExchange(DataExchange& dx)
 
 bool CDialCentros::onInitDialog()
 {
-    CDialog::onInitDialog();
+    CPageGesUlme::onInitDialog();
     m_Liste.m_pDial = this;
     m_Liste.Initialize(0);
     if (m_pDialGesUlme) {
@@ -363,13 +363,7 @@ int CDialCentros::SetBox(double* coin1, double* coin2)
     rs.SetValue("X_MAX", static_cast<int>(std::max(coin1[0], coin2[0])));
     rs.SetValue("Y_MAX", static_cast<int>(std::max(coin1[1], coin2[1])));
     rs.SetValue("OBJECT", "");
-    if (rs.Update(1) != 0) return 0;
-    rs.GetValue("Index", m_IndexCourant);
-    rs.Close();
-    if (m_pDialGesUlme) m_pDialGesUlme->UpdateDAT_DERMOU();
-    const CString numero = m_NoCourant;
-    UpdateDialog(numero.c_str(), 1);
-    return 1;
+    return Enregistre(rs);
 }
 
 int CDialCentros::StoreContour(const char* contour, int mode)
@@ -431,13 +425,7 @@ int CDialCentros::StoreContour(const char* contour, int mode)
         rs.SetValue("TITRE_CHT", (m_NoCourant + " (GEOFONCIER)").c_str());
         if (m_pDialGesUlme) m_pDialGesUlme->m_ModifAffaire |= 1;
     }
-    if (rs.Update(1) != 0) return 0;
-    rs.GetValue("Index", m_IndexCourant);
-    rs.Close();
-    if (m_pDialGesUlme) m_pDialGesUlme->UpdateDAT_DERMOU();
-    const CString numero = m_NoCourant;
-    UpdateDialog(numero.c_str(), 1);
-    return 1;
+    return Enregistre(rs);
 }
 
 int CDialCentros::DrawContours()
@@ -621,44 +609,34 @@ void CDialCentros::OnAttache()
         rs.SetValue("Y_MAX", static_cast<int>(b[1]));
         rs.SetValue("OBJECT", "");
     }
-    if (rs.Update(1) != 0) return;
-    rs.GetValue("Index", m_IndexCourant);
-    rs.Close();
-    if (m_pDialGesUlme) m_pDialGesUlme->UpdateDAT_DERMOU();
-    const CString numero = m_NoCourant;
-    UpdateDialog(numero.c_str(), 1);
+    Enregistre(rs);
 }
 
 // ------------------------------------------------------------- window
 
-void CDialCentros::Survol(Hwnd sous)
+int CDialCentros::Enregistre(MyRecordsetPtr& rs)
 {
-    if (!sous || sous == m_DernierSurvol || !m_pDialGesUlme) return;
-    m_DernierSurvol = sous;
-    int id = sys::getDlgCtrlID(sous);
-    const Hwnd parent = sys::getParent(sous);
-    if (parent && parent != hwnd() && sys::getDlgCtrlID(parent) > 0) id = sys::getDlgCtrlID(parent);
-    m_pDialGesUlme->setText(aide(id));
+    if (rs.Update(1) != 0) return 0;
+    rs.GetValue("Index", m_IndexCourant);
+    rs.Close();
+    if (m_pDialGesUlme) m_pDialGesUlme->UpdateDAT_DERMOU();
+    Recharge(m_NoCourant);
+    return 1;
+}
+
+std::string CDialCentros::AideSurvol(int id)
+{
+    return aide(id);
 }
 
 LRESULT CDialCentros::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SETCURSOR: {
-        const Hwnd sous = static_cast<Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) {
-            Survol(sous);
-            return 1;
-        }
+    case WM_SETCURSOR:
+        if (SurvolAide(wParam)) return 1;
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam) {
-            const LRESULT r = CPageGesUlme::windowProc(message, wParam, lParam);
-            const CString ref = m_NoCourant;
-            UpdateDialog(ref.c_str(), 1);
-            return r;
-        }
+        if (wParam) return Reaffiche(wParam, lParam, m_NoCourant);
         break;
     default:
         break;

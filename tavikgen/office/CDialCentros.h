@@ -102,9 +102,11 @@ private:
     // The path of a row's chantier (affair name of the number and NOM_CHT).
     std::string CheminChantier(const CString& nomCht) const;
     bool LigneCourante(int& index, CString* nomCht = nullptr);
-    void Survol(ui::Hwnd sous);
+    std::string AideSurvol(int id) override;
+    // Writes the row being edited in rs and shows the affair again with
+    // it current; 0 when the write fails.
+    int Enregistre(MyRecordsetPtr& rs);
     void CaptureCarte(int id);
     void BoiteAcad();
     MyRecordsetPtr m_Rs;
-    ui::Hwnd m_DernierSurvol = 0;
 };

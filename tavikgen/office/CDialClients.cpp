@@ -12,6 +12,7 @@
 #include "platform/ui/Canvas.h"
 #include "tavikgen/adresses/ADR.h"
 #include "tavikgen/frame/ChampsFormulaire.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/CSelPersonne.h"
 #include "tavikgen/office/GesUlme.h"
@@ -45,12 +46,7 @@ std::vector<ControlSpec> controles()
     };
 }
 
-std::string trim(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s)); }
 
 std::string aide(int id, const std::string& affaire)
 {
@@ -120,17 +116,12 @@ void CDialClients::doDataExchange(DataExchange& dx)
 
 bool CDialClients::onInitDialog()
 {
-    CDialog::onInitDialog();
+    CPageGesUlme::onInitDialog();
     m_ComboType.Initialise(&m_EditLibelle);
     m_ComboType.LoadHeadFromReg("GesUlmeCbDialTypeClient", -1);
     m_Liste.Initialize(0);
     if (m_pDialGesUlme) m_pDialGesUlme->InitButton(this, IDC_CLI_SUPPRIMER, "DELETE_ROW");
     return true;
-}
-
-bool CDialClients::Ecrivable() const
-{
-    return g_pConnGesUlme && g_pConnGesUlme->state() && (g_pConnGesUlme->mode() & db::adModeWrite);
 }
 
 void CDialClients::Active(int id, bool oui) const
@@ -356,8 +347,7 @@ int CDialClients::UpdateDatabase()
         return 1;
     }
     if (m_pDialGesUlme) m_pDialGesUlme->UpdateDAT_DERMOU();
-    const CString numero = m_NoCourant;
-    UpdateDialog(numero.c_str(), 1);
+    Recharge(m_NoCourant);
     return 1;
 }
 
@@ -417,20 +407,14 @@ void CDialClients::OnSupprimer()
         mprintf("\n ***Erreur CDialClients::OnSupprimer %s", e.description().c_str());
     }
     if (index == m_GI_INDEX) m_GI_INDEX = -1;
-    const CString numero = m_NoCourant;
-    UpdateDialog(numero.c_str(), 1);
+    Recharge(m_NoCourant);
 }
 
 // ------------------------------------------------------------- window
 
-void CDialClients::Survol(Hwnd sous)
+std::string CDialClients::AideSurvol(int id)
 {
-    if (!sous || sous == m_DernierSurvol || !m_pDialGesUlme) return;
-    m_DernierSurvol = sous;
-    int id = sys::getDlgCtrlID(sous);
-    const Hwnd parent = sys::getParent(sous);
-    if (parent && parent != hwnd() && sys::getDlgCtrlID(parent) > 0) id = sys::getDlgCtrlID(parent);
-    m_pDialGesUlme->setText(aide(id, m_NoCourant));
+    return aide(id, m_NoCourant);
 }
 
 LRESULT CDialClients::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
@@ -449,21 +433,11 @@ LRESULT CDialClients::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case WM_SETCURSOR: {
-        const Hwnd sous = static_cast<Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) {
-            Survol(sous);
-            return 1;
-        }
+    case WM_SETCURSOR:
+        if (SurvolAide(wParam)) return 1;
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam && m_EtatEdition == -1) {
-            const LRESULT r = CPageGesUlme::windowProc(message, wParam, lParam);
-            const CString ref = m_NoCourant;
-            UpdateDialog(ref.c_str(), 1);
-            return r;
-        }
+        if (wParam && m_EtatEdition == -1) return Reaffiche(wParam, lParam, m_NoCourant);
         break;
     case WM_CTLCOLORSTATIC: {
         auto* dc = reinterpret_cast<Canvas*>(wParam);

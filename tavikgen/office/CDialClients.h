@@ -82,12 +82,10 @@ public:
     CAdoTypeClientComboBox m_ComboType;
 
 private:
-    bool Ecrivable() const;
     void Active(int id, bool oui) const;
-    void Survol(ui::Hwnd sous);
+    std::string AideSurvol(int id) override;
     CString Champ(int index) const;
     void PoseChamp(int index, const CString& valeur);
     MyRecordsetPtr m_Rs;  // the list's rows
-    ui::Hwnd m_DernierSurvol = 0;
     ui::Edit m_EditLibelle;
 };

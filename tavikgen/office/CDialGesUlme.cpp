@@ -672,8 +672,7 @@ LRESULT CDialGesUlme::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case ui::WM_SETCURSOR: {
-        const ui::Hwnd sous = static_cast<ui::Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) {
+        if (const ui::Hwnd sous = ControleSousCurseur(hwnd(), wParam)) {
             const int id = sys::getDlgCtrlID(sous);
             if (id > 0 && id != m_DernierSurvol) {
                 m_DernierSurvol = id;

@@ -9,6 +9,7 @@
 #include "fundal/state/fVar.h"
 #include "platform/sys/msgbox.h"
 #include "tavikgen/frame/CAcadFunctions.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/office/CDialGesUlme.h"
@@ -156,13 +157,7 @@ int couleurDe(int id)
     }
 }
 
-std::string trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s)); }
 
 std::string condition(const std::string& texte, const char* champ, int genre, int drapeaux)
 {
@@ -595,10 +590,7 @@ void CGesUlmeRecherche::Survol(Hwnd sous)
 {
     if (!sous || sous == g_DernierSurvol) return;
     g_DernierSurvol = sous;
-    int id = sys::getDlgCtrlID(sous);
-    const Hwnd parent = sys::getParent(sous);
-    if (parent && parent != hwnd() && sys::getDlgCtrlID(parent) > 0) id = sys::getDlgCtrlID(parent);
-    setText(aide(id));
+    setText(aide(IdSurvole(hwnd(), sous)));
 }
 
 void CGesUlmeRecherche::Dessine(const DrawItemStruct& d)
@@ -613,14 +605,12 @@ void CGesUlmeRecherche::Dessine(const DrawItemStruct& d)
 LRESULT CGesUlmeRecherche::windowProc(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SETCURSOR: {
-        const Hwnd sous = static_cast<Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) {
+    case WM_SETCURSOR:
+        if (const Hwnd sous = ControleSousCurseur(hwnd(), wParam)) {
             Survol(sous);
             return 1;
         }
         break;
-    }
     case WM_REPONSE_COMMUNE:
         show(sys::SW_SHOW);
         return 1;
@@ -636,12 +626,9 @@ LRESULT CGesUlmeRecherche::windowProc(unsigned message, WPARAM wParam, LPARAM lP
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN: {
-        // The outermost child that has an id names the control.
-        Hwnd h = static_cast<Hwnd>(lParam);
-        while (h && sys::getParent(h) && sys::getParent(h) != hwnd()) h = sys::getParent(h);
         auto* dc = reinterpret_cast<Canvas*>(wParam);
-        const int id = h ? sys::getDlgCtrlID(h) : 0;
         if (!dc) return 0;
+        const int id = IdCouleur(hwnd(), lParam);
         if (id == IDC_RECH_COMMUNE || id == IDC_RECH_COMMUNE_AFF) {
             dc->setTextColor(rgb(0, 0, 255));
             return 0;

@@ -3,20 +3,16 @@
 #include <charconv>
 #include <cstdint>
 
+#include "tavikgen/frame/Textes.h"
+
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
+using textes::sansBlancs;
 
 // A whole number in s, blanks around it allowed.
 bool entier(std::string_view s, long& v)
 {
-    const std::string_view t = trim(s);
+    const std::string_view t = sansBlancs(s);
     if (t.empty()) return false;
     const char* b = t.data();
     const char* e = b + t.size();
@@ -35,8 +31,8 @@ bool LitLigneCommune(std::string_view ligne, LigneCommune& out)
     long x = 0, y = 0;
     if (!entier(ligne.substr(46, 7), x) || !entier(ligne.substr(53, 7), y)) return false;
     out.insee = std::string(ligne.substr(0, 5));
-    out.nom = std::string(trim(ligne.substr(5, 30)));
-    out.codePostal = ligne.size() > 60 ? std::string(trim(ligne.substr(60, 5))) : std::string();
+    out.nom = std::string(sansBlancs(ligne.substr(5, 30)));
+    out.codePostal = ligne.size() > 60 ? std::string(sansBlancs(ligne.substr(60, 5))) : std::string();
     out.x = x;
     out.y = y;
     return true;

@@ -7,15 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tavikgen/frame/Textes.h"
+
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
+using textes::sansBlancs;
 
 // An integer as sscanf's %d reads it (blanks skipped, optional sign), kept
 // in 32 bits; false when none.
@@ -138,7 +134,7 @@ ListeMiseEnPage LitListeMiseEnPage(std::string_view texte)
             for (char& c : tete) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (tete == "PROJECTION=") {
                 r.projectionDonnee = true;
-                r.projection = std::string(trim(ligne.substr(11)));
+                r.projection = std::string(sansBlancs(ligne.substr(11)));
                 continue;
             }
         }

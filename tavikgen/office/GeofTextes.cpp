@@ -3,16 +3,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include "tavikgen/frame/Textes.h"
+
 namespace {
 
 constexpr const char* kBase = "/dossiersoge/dossiers";
 
-std::string trim(const std::string& s)
-{
-    const auto d = s.find_first_not_of(" \t\r\n");
-    if (d == std::string::npos) return {};
-    return s.substr(d, s.find_last_not_of(" \t\r\n") - d + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
 }  // namespace
 

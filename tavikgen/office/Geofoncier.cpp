@@ -24,6 +24,8 @@
 #include "platform/sys/process.h"
 #include "tavikgen/adresses/CPassword.h"
 #include "tavikgen/chantier/CDchantier.h"
+#include "tavikgen/frame/Temporaires.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GeofTextes.h"
@@ -57,12 +59,7 @@ Reglages& reglages()
     return r;
 }
 
-std::string trim(const std::string& s)
-{
-    const auto d = s.find_first_not_of(" \t\r\n");
-    if (d == std::string::npos) return {};
-    return s.substr(d, s.find_last_not_of(" \t\r\n") - d + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
 // A value reduced to plain letters, then percent-encoded.
 std::string valeurEncodee(const std::string& valeur)
@@ -135,14 +132,6 @@ std::string horodatage(const char* format)
     char b[64];
     std::strftime(b, sizeof b, format, &tm);
     return b;
-}
-
-std::string dossierTemporaire()
-{
-    const char* t = std::getenv("TEMP");
-    std::string d = t && *t ? t : "C:\\Temp";
-    if (d.back() != '\\' && d.back() != '/') d += '\\';
-    return d;
 }
 
 }  // namespace
@@ -816,8 +805,7 @@ CString CDialGesUlme::ReadGeofoncier(const char* reference, int)
             std::string libelle;
             const char* pos = texte.c_str();
             GetXmlValue(libelle, pos, "doc_libelle", 1);
-            sys::createDirectories(dossierTemporaire());
-            const std::string fichier = dossierTemporaire() + "~" + NomDocument(libelle);
+            const std::string fichier = temporaires::dossierUtilisateur({}, "C:\\Temp") + "~" + NomDocument(libelle);
             std::string fichierDoc = doc;
             if (const auto d = fichierDoc.find("/documents/"); d != std::string::npos)
                 fichierDoc.replace(d, 11, "/documents/fichier/");

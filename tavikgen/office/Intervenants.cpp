@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tavikgen/adresses/ADR.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/CDialClients.h"
 #include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
@@ -14,12 +15,7 @@ namespace {
 
 constexpr const char* kNouveau = "$NEW$";
 
-std::string trim(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s)); }
 
 bool ouverte(const _ConnectionPtr& c)
 {

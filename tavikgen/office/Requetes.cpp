@@ -7,6 +7,7 @@
 #include "fundal/strings/STR.h"
 #include "platform/db/Dialect.h"
 #include "platform/sys/encoding.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "widgal/db/MyRecordsetPtr.h"
 
@@ -45,13 +46,7 @@ struct Cache {
     std::string code, departement, commune;
 } g_Commune;
 
-std::string sansBlancs(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-    return s.substr(a, b - a);
-}
+std::string sansBlancs(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
 }  // namespace
 

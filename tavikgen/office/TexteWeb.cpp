@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "tavikgen/frame/Textes.h"
+
 namespace {
 
-void remplaceTout(std::string& s, const std::string& de, const std::string& par)
-{
-    for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
-}
+using textes::remplaceTout;
 
 int chiffre(char c)
 {
@@ -39,13 +38,7 @@ const char* cherche(const char* p, const std::string& mark)
     return nullptr;
 }
 
-std::string sansBlancs(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && blanc(s[a])) ++a;
-    while (b > a && blanc(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
+std::string sansBlancs(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "platform/sys/window.h"
 #include "tavikgen/frame/CAcadFunctions.h"
 #include "tavikgen/frame/ChampsFormulaire.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/html/CGeolocDlg.h"
 #include "tavikgen/office/CChoixCommune.h"
 #include "tavikgen/office/CDialGesUlme.h"
@@ -33,7 +34,6 @@ using namespace ui;
 
 constexpr const char* kNouveau = "$NEW$";
 constexpr const char* kTitre = "GESULME";
-constexpr Color kJaune = rgb(255, 255, 128), kBleu = rgb(0, 0, 255);
 // Rows of the parcel form table.
 constexpr int kInsee = 1, kSection = 2, kNumero = 3, kRue = 7, kRivoli = 8, kX = 9, kY = 10, kRayon = 11;
 constexpr int kLignes = 14;
@@ -71,23 +71,10 @@ std::vector<ControlSpec> controles()
     };
 }
 
-std::string trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-    return s.substr(a, b - a);
-}
+std::string trim(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
-void remplaceTout(std::string& s, const std::string& de, const std::string& par)
-{
-    for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
-}
-
-std::string derniers(const std::string& s, std::size_t n)
-{
-    return s.size() <= n ? s : s.substr(s.size() - n);
-}
+using textes::derniers;
+using textes::remplaceTout;
 
 std::string aide(int id, const std::string& ref)
 {
@@ -192,6 +179,23 @@ void effaceParcelle(int index)
     MyRecordsetPtr rs;
     rs.Open("DELETE FROM GPARCELLES WHERE INDEX=?;", g_pConnGesUlme, db::adCmdText, db::adOpenStatic,
             db::adLockOptimistic, {db::Value(index)});
+}
+
+// The affair's rows read by sql (its one '?' the affair) shown in the list in
+// place of the old ones; false, the list as it was, when the query fails.
+bool MontreRangees(CAdoListCtrl& liste, MyRecordsetPtr& rs, const char* sql, const std::string& affaire,
+                   CursorTypeEnum curseur, LockTypeEnum verrou)
+{
+    MyRecordsetPtr nouveau;
+    if (nouveau.Open(sql, g_pConnGesUlme, db::adCmdText, curseur, verrou, {db::Value(affaire)}) != 0) {
+        mprintf("\n ***Erreur CDialParcelles::UpdateDialog %s", nouveau.m_Error.m_Description.c_str());
+        return false;
+    }
+    liste.SetRecordSet(nullptr);
+    std::swap(rs.m_pRecordset, nouveau.m_pRecordset);
+    rs.m_Position = -1;
+    liste.SetRecordSet(&rs);
+    return true;
 }
 
 }  // namespace
@@ -364,9 +368,7 @@ void CDialParcelles::doDataExchange(ui::DataExchange& dx)
 
 bool CDialParcelles::onInitDialog()
 {
-    CDialog::onInitDialog();
-    Initialise();
-    --m_Initialisations;
+    CPageGesUlme::onInitDialog();
     if (m_pDialGesUlme) {
         m_pDialGesUlme->InitButton(this, IDC_PAR_SUPPRIMER, "DELETE_ROW");
         m_pDialGesUlme->InitAcadButton(this, IDC_PAR_CAPTURE, "BCAPTURE", 1);
@@ -392,11 +394,6 @@ int CDialParcelles::Initialise()
     ProjectionParDefaut();
     m_ComboProj.send(CB_SETDROPPEDWIDTH, 300);
     return 1;
-}
-
-bool CDialParcelles::Ecrivable() const
-{
-    return g_pConnGesUlme && g_pConnGesUlme->state() && (g_pConnGesUlme->mode() & db::adModeWrite);
 }
 
 void CDialParcelles::Active(int id, bool on)
@@ -469,19 +466,12 @@ int CDialParcelles::UpdateDialog(const char* refArc, int force)
         m_nIndex = -1;
         return 0;
     }
-    MyRecordsetPtr nouveau;
-    if (nouveau.Open("SELECT Index, GEOF, GPARCELLES.TCOM_INSEE AS TCOM_INSEE, GCommunes.VAL_ALP, PSECTION, NUM_PAR, "
-                     "SCADASTRE, NUM_RUE, RUE_LD, ANC_PAR, REF_ARC FROM GPARCELLES LEFT JOIN GCommunes ON "
-                     "GCommunes.TCOM_INSEE = GPARCELLES.TCOM_INSEE WHERE GPARCELLES.REF_ARC=?;",
-                     g_pConnGesUlme, db::adCmdText, db::adOpenDynamic, db::adLockOptimistic,
-                     {db::Value(m_RefArc)}) != 0) {
-        mprintf("\n ***Erreur CDialParcelles::UpdateDialog %s", nouveau.m_Error.m_Description.c_str());
+    if (!MontreRangees(m_ListParcelles, m_Parcelles,
+                       "SELECT Index, GEOF, GPARCELLES.TCOM_INSEE AS TCOM_INSEE, GCommunes.VAL_ALP, PSECTION, NUM_PAR, "
+                       "SCADASTRE, NUM_RUE, RUE_LD, ANC_PAR, REF_ARC FROM GPARCELLES LEFT JOIN GCommunes ON "
+                       "GCommunes.TCOM_INSEE = GPARCELLES.TCOM_INSEE WHERE GPARCELLES.REF_ARC=?;",
+                       m_RefArc, db::adOpenDynamic, db::adLockOptimistic))
         return 0;
-    }
-    m_ListParcelles.SetRecordSet(nullptr);
-    std::swap(m_Parcelles.m_pRecordset, nouveau.m_pRecordset);
-    m_Parcelles.m_Position = -1;
-    m_ListParcelles.SetRecordSet(&m_Parcelles);
     if (m_ListParcelles.columnCount() < 2) {
         m_ListParcelles.SetColumns();
         m_ListParcelles.SetColumnWidth(1, 1);
@@ -518,16 +508,9 @@ int CDialParcelles::UpdateDialog(const char* refArc, int force)
             // Not a column of the list: no limit.
         }
     }
-    MyRecordsetPtr documents;
-    if (documents.Open("SELECT REF_ARC, NUM_DOCARP FROM GDOC_ARP WHERE REF_ARC=?;", g_pConnGesUlme, db::adCmdText,
-                       db::adOpenStatic, db::adLockPessimistic, {db::Value(m_RefArc)}) != 0) {
-        mprintf("\n ***Erreur CDialParcelles::UpdateDialog %s", documents.m_Error.m_Description.c_str());
+    if (!MontreRangees(m_ListDArp, m_Documents, "SELECT REF_ARC, NUM_DOCARP FROM GDOC_ARP WHERE REF_ARC=?;",
+                       m_RefArc, db::adOpenStatic, db::adLockPessimistic))
         return 0;
-    }
-    m_ListDArp.SetRecordSet(nullptr);
-    std::swap(m_Documents.m_pRecordset, documents.m_pRecordset);
-    m_Documents.m_Position = -1;
-    m_ListDArp.SetRecordSet(&m_Documents);
     if (m_ListDArp.columnCount() < 2) {
         m_ListDArp.SetItemHeight(18);
         m_ListDArp.SetColumns();
@@ -1084,17 +1067,11 @@ LRESULT CDialParcelles::windowProc(unsigned message, WPARAM wParam, LPARAM lPara
     case WM_USER + 2000:
         if (m_pDialGesUlme) m_pDialGesUlme->show(sys::SW_SHOW);
         return 1;
-    case WM_SETCURSOR: {
-        const Hwnd sous = static_cast<Hwnd>(wParam);
-        if (sous && sous != hwnd() && ui::isDescendant(hwnd(), sous)) Survol(sous);
+    case WM_SETCURSOR:
+        if (const Hwnd sous = ControleSousCurseur(hwnd(), wParam)) Survol(sous);
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam && m_nEtat == -1) {
-            const LRESULT r = CPageGesUlme::windowProc(message, wParam, lParam);
-            UpdateDialog(m_RefArc.c_str(), 1);
-            return r;
-        }
+        if (wParam && m_nEtat == -1) return Reaffiche(wParam, lParam, m_RefArc);
         break;
     case WM_COMMAND: {
         const unsigned code = hiWord(wParam);
@@ -1104,23 +1081,10 @@ LRESULT CDialParcelles::windowProc(unsigned message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: {
-        Hwnd h = static_cast<Hwnd>(lParam);
-        while (h && sys::getParent(h) && sys::getParent(h) != hwnd()) h = sys::getParent(h);
-        auto* dc = reinterpret_cast<Canvas*>(wParam);
-        const int id = h ? sys::getDlgCtrlID(h) : 0;
-        if (dc && (id == IDC_PAR_INSEE || id == IDC_PAR_SECTION || id == IDC_PAR_NUMERO || id == IDC_PAR_X ||
-                   id == IDC_PAR_Y || id == IDC_PAR_RAYON)) {
-            dc->setBkColor(kJaune);
-            static const Brush jaune{kJaune, false};
-            return reinterpret_cast<LRESULT>(g_pBrushGesUlme ? g_pBrushGesUlme : &jaune);
-        }
-        if (dc && id == IDC_PAR_COMMUNE) {
-            dc->setTextColor(kBleu);
-            return 0;
-        }
-        return 0;
-    }
+    case WM_CTLCOLORBTN:
+        return Couleurs(wParam, lParam,
+                        {IDC_PAR_INSEE, IDC_PAR_SECTION, IDC_PAR_NUMERO, IDC_PAR_X, IDC_PAR_Y, IDC_PAR_RAYON},
+                        {IDC_PAR_COMMUNE});
     default:
         break;
     }

@@ -132,9 +132,7 @@ public:
 private:
     CString Texte(int row) const;
     void Pose(int row, const CString& valeur);
-    bool Ecrivable() const;
     void Active(int id, bool on);
     MyRecordsetPtr m_Parcelles;
     MyRecordsetPtr m_Documents;
-    ui::Hwnd m_DernierSurvol = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "fundal/strings/MyPCharArray.h"
 #include "fundal/strings/STR.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/TexteWeb.h"
 
 int g_DudiPrenoms = 0;
@@ -17,18 +18,9 @@ bool blanc(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string sansBlancs(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && blanc(s[a])) ++a;
-    while (b > a && blanc(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
+std::string sansBlancs(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
-std::string derniers(const std::string& s, std::size_t n)
-{
-    return s.size() <= n ? s : s.substr(s.size() - n);
-}
+using textes::derniers;
 
 char majuscule(char c)
 {
@@ -52,10 +44,7 @@ std::size_t trouveCasse(const std::string& s, const char* mark, std::size_t a = 
     return std::string::npos;
 }
 
-void remplaceTout(std::string& s, const std::string& de, const std::string& par)
-{
-    for (std::size_t i = s.find(de); i != std::string::npos; i = s.find(de, i + par.size())) s.replace(i, de.size(), par);
-}
+using textes::remplaceTout;
 
 // The text before the first '<' (the whole cell without one), trimmed.
 std::string avantBalise(const std::string& c)

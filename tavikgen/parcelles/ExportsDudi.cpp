@@ -2,7 +2,6 @@
 // workbook (UpdateExcel) and the land-consolidation database
 // (UpdateAccess). See CDudi.h.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +15,12 @@
 #include "fundal/system/DOS.h"
 #include "fundal/system/services.h"
 #include "platform/db/Value.h"
-#include "platform/sys/env.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
+#include "tavikgen/frame/Temporaires.h"
+#include "tavikgen/frame/Textes.h"
 #include "tavikgen/office/GesUlme.h"
 #include "tavikgen/office/Requetes.h"
 #include "tavikgen/parcelles/CDudi.h"
@@ -38,17 +38,9 @@ constexpr const char* kRequeteProposee =
     "SELECT * , [Ccodep] & [Ccocom] AS AINSEE FROM COMMUNES INNER JOIN PApport ON COMMUNES.CIndex = "
     "PApport.ACommune WHERE AFolio Is Null OR AFolio='' ORDER BY ACommune,ASect,ANParc;";
 
-std::string sansBlancs(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
+std::string sansBlancs(const std::string& s) { return std::string(textes::sansBlancs(s, textes::kBlancsEtFins)); }
 
-std::string derniers(const std::string& s, std::size_t n)
-{
-    return s.size() <= n ? s : s.substr(s.size() - n);
-}
+using textes::derniers;
 
 int boite(const std::string& texte, unsigned type)
 {
@@ -150,27 +142,9 @@ class Tampon {
 public:
     bool ouvre()
     {
-        std::string dossier;
-        for (const char* v : {"TEMP", "TMP"}) {
-            const auto e = sys::getEnv(v);
-            if (e && e->size() > 2) {
-                dossier = *e;
-                break;
-            }
-        }
-        if (dossier.empty()) dossier = "C:\\TEMP";
-        if (dossier.back() != '\\' && dossier.back() != '/') dossier += '\\';
-        sys::createDirectories(dossier);
-        for (int n = 0; n < 1000; ++n) {
-            char nom[96];
-            std::snprintf(nom, sizeof nom, "~DUDI_BUFFER_%d_%d.TXT", sys::processId(), n);
-            const std::string chemin = dossier + nom;
-            if (f_.open(chemin, sys::File::Write | sys::File::Create | sys::File::Exclusive | sys::File::Private)) {
-                chemin_ = chemin;
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
+        const std::string dossier = temporaires::dossierUtilisateur();
+        chemin_ = temporaires::creeFichier(f_, dossier, "~DUDI_BUFFER", ".TXT", sys::File::Private, '_');
+        if (!chemin_.empty()) return true;
         mprintf("\n***Erreur Impossible de créer le fichier tampon dans '%s'", dossier.c_str());
         return false;
     }

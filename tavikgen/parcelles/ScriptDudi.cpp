@@ -64,13 +64,38 @@ function GoTo_rechgen() {
   return 'LOAD';
 }
 function champ_(f, nom, v) { if (f && f.elements[nom]) f.elements[nom].value = v; }
-function RechParcelle(Insee, Prefix, Section, NoParc) {
+// The working frame's form of that name, its department and commune filled
+// from the INSEE code; null when the frame shows no such form.
+function formInsee_(nom, Insee) {
   var d = docTravail_();
-  var f = d ? d.forms['frmConsultation'] : null;
-  if (!f) return 'NoForm';
+  var f = d ? d.forms[nom] : null;
+  if (!f) return null;
   Insee = '' + Insee;
   champ_(f, 'txtCcodep', Insee.substr(0, 2));
   champ_(f, 'txtCcoins', Insee.substr(2, 3));
+  return f;
+}
+// The ready state of the working frame's page once one of the forms named
+// has come; "loading" while a form sent is on its way.
+function etatFormes_(noms) {
+  var d = docTravail_();
+  if (enCours_()) return 'loading';
+  for (var i = 0; d && i < noms.length; ++i)
+    if (d.forms[noms[i]]) return d.readyState;
+  return 'ERROR';
+}
+// The tables of the result form of that name; "annulee" for a cancelled
+// parcel, "" without a page or a form.
+function tablesResultat_(nom) {
+  var d = docTravail_();
+  if (!d) return '';
+  if (d.forms['frmParannulee']) return 'annulee';
+  var f = d.forms[nom];
+  return f ? f.getElementsByTagName('table') : '';
+}
+function RechParcelle(Insee, Prefix, Section, NoParc) {
+  var f = formInsee_('frmConsultation', Insee);
+  if (!f) return 'NoForm';
   champ_(f, 'txtCcoprf', '' + Prefix);
   champ_(f, 'txtCcosec', '' + Section);
   champ_(f, 'txtDnupla', '' + NoParc);
@@ -78,29 +103,16 @@ function RechParcelle(Insee, Prefix, Section, NoParc) {
   top.Verifi('', '0');
   return 'OK';
 }
-function ParcelleReadyState() {
-  var d = docTravail_();
-  if (enCours_()) return 'loading';
-  if (d && (d.forms['frmParannulee'] || d.forms['frmListepar'])) return d.readyState;
-  return 'ERROR';
-}
+function ParcelleReadyState() { return etatFormes_(['frmParannulee', 'frmListepar']); }
 function GetParcelleRow() {
-  var d = docTravail_();
-  if (!d) return '';
-  if (d.forms['frmParannulee']) return 'annulee';
-  var f = d.forms['frmListepar'];
-  if (!f) return '';
-  var t = f.getElementsByTagName('table');
+  var t = tablesResultat_('frmListepar');
+  if (typeof t === 'string') return t;
   if (t.length < 2 || t[1].rows.length < 2) return '';
   return t[1].rows[1].innerHTML;
 }
 function GoTo_RechLots(Insee, Prefix, Section, NoParc) {
-  var d = docTravail_();
-  var f = d ? d.forms['frmConsultation'] : null;
+  var f = formInsee_('frmConsultation', Insee);
   if (!f) return 'NoForm';
-  Insee = '' + Insee;
-  champ_(f, 'txtCcodep', Insee.substr(0, 2));
-  champ_(f, 'txtCcoins', Insee.substr(2, 3));
   if (f.elements['chkParcom']) f.elements['chkParcom'].checked = true;
   var r = f.elements['rdTyperecherche'];
   if (r && r.length > 1) r[1].checked = true;
@@ -109,31 +121,18 @@ function GoTo_RechLots(Insee, Prefix, Section, NoParc) {
   return 'OK';
 }
 function RechLots(Insee, Prefix, Section, NoParc) {
-  var d = docTravail_();
-  var f = d ? d.forms['frmRechdet'] : null;
+  var f = formInsee_('frmRechdet', Insee);
   if (!f) return 'NoForm';
-  Insee = '' + Insee;
-  champ_(f, 'txtCcodep', Insee.substr(0, 2));
-  champ_(f, 'txtCcoins', Insee.substr(2, 3));
   champ_(f, 'txtCcosec', '' + Section);
   champ_(f, 'txtDnupla', '' + NoParc);
   envoi_();
   travail_().verif();
   return 'OK';
 }
-function LotsReadyState() {
-  var d = docTravail_();
-  if (enCours_()) return 'loading';
-  if (d && (d.forms['frmParannulee'] || d.forms['frmListelot'] || d.forms['frmConsultation'])) return d.readyState;
-  return 'ERROR';
-}
+function LotsReadyState() { return etatFormes_(['frmParannulee', 'frmListelot', 'frmConsultation']); }
 function GetLotsRow() {
-  var d = docTravail_();
-  if (!d) return '';
-  if (d.forms['frmParannulee']) return 'annulee';
-  var f = d.forms['frmListelot'];
-  if (!f) return '';
-  var t = f.getElementsByTagName('table');
+  var t = tablesResultat_('frmListelot');
+  if (typeof t === 'string') return t;
   return t.length < 2 ? '' : t[1].innerHTML;
 }
 function GetPropPage(RefParc) {

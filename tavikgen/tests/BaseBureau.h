@@ -1,6 +1,6 @@
 // What the office window's tests share: the sample files' paths, the
-// sqlite3 shell on the copy of the office database, and the affairs the
-// window lists beside those the shell selects.
+// sqlite3 shell on the copy of the office database, the window made and
+// let go, and the affairs the window lists beside those the shell selects.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "tavikgen/office/CDialGesUlme.h"
+#include "tavikgen/office/CGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
 #include "testsupport/child.h"
 
@@ -52,6 +53,23 @@ inline void prepareBase()
     std::strcpy(pvg->BaseGestion, kBase);
     ASSERT_EQ(g_InitGesUlme(), 1);
     g_CloseGesUlme();
+}
+
+// The process's office window, made and shown.
+inline CDialGesUlme* fenetre()
+{
+    CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
+    EXPECT_NE(d, nullptr);
+    return d;
+}
+
+// The office window deleted and the office databases closed, however many
+// times they were opened.
+inline void fermeBureau()
+{
+    CGesUlme::DeleteCDialGesUlme();
+    while (g_CloseGesUlme() > 0) {
+    }
 }
 
 // The lines of a text, sorted.

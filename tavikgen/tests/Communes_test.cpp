@@ -26,7 +26,9 @@ class Communes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::unsetenv("TEMP");  // the user's temporary folder: C:\TEMP
+        // The user's temporary folder: C:\TEMP.
+        ::unsetenv("TEMP");
+        ::unsetenv("TMP");
         bureau::prepareBase();
         if (HasFatalFailure()) return;
         shell("INSERT INTO GCommunes VALUES ('45001','Adon','45230',1,650000,6740000),"
@@ -36,9 +38,7 @@ protected:
     void TearDown() override
     {
         CChoixCommune::s_ChoixFichier = nullptr;
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
+        bureau::fermeBureau();
     }
 };
 

@@ -24,6 +24,7 @@
 
 namespace {
 
+using bureau::fenetre;
 using bureau::kBase;
 using bureau::shell;
 
@@ -38,18 +39,7 @@ protected:
               "INSERT INTO OPCODES VALUES ('05','Divers','Plan'),('A1','Bornage','Bornage amiable'),"
               "('A2','Bornage','Bornage judiciaire'),('B1','Division','Division en lots');");
     }
-    void TearDown() override
-    {
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
-    }
-    CDialGesUlme* fenetre()
-    {
-        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d, nullptr);
-        return d;
-    }
+    void TearDown() override { bureau::fermeBureau(); }
     // The affair page's script, run on the page.
     static void joue(CDialGesUlme* d, ui::Driver& pilote) { pilote.run(d->m_DialAffaire.hwnd()); }
 };

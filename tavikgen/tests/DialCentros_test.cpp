@@ -53,14 +53,11 @@ protected:
         CDialCentros::s_EditeListe = m_Edite;
         CDialCentros::s_ChoixChantier = m_Choix;
         CDialCentros::s_Lance = m_Lance;
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
+        bureau::fermeBureau();
     }
     CDialGesUlme* fenetre(const char* affaire)
     {
-        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d, nullptr);
+        CDialGesUlme* d = bureau::fenetre();
         if (!d) return nullptr;
         d->UpdateDialog(affaire);
         d->m_DialCentros.UpdateDialog(affaire, 1);

@@ -53,17 +53,14 @@ protected:
     }
     void TearDown() override
     {
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
+        bureau::fermeBureau();
         carnet::Carnet::TearDown();
     }
     static std::string base(const std::string& sql) { return bureau::shell(sql); }
     // The window on an affair, its clients page loaded.
     CDialGesUlme* fenetre(const char* affaire)
     {
-        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d, nullptr);
+        CDialGesUlme* d = bureau::fenetre();
         if (!d) return nullptr;
         d->UpdateDialog(affaire);
         d->m_DialClients.UpdateDialog(affaire, 1);

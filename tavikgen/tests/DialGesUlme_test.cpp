@@ -61,16 +61,10 @@ protected:
               "INSERT INTO GPARCELLES (REF_ARC, RUE_LD) VALUES ('53101', 'Chemin Bannier');"
               "INSERT INTO GINTERVENANTS (REF_ARC, NOM, NOM2) VALUES ('53102', 'Durand', 'Lefort');");
     }
-    void TearDown() override
-    {
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
-    }
+    void TearDown() override { bureau::fermeBureau(); }
     CDialGesUlme* fenetre()
     {
-        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d, nullptr);
+        CDialGesUlme* d = bureau::fenetre();
         EXPECT_TRUE(d && d->isVisible());
         return d;
     }

@@ -99,7 +99,8 @@ class Portail : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "TEMP"})
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "TEMP",
+                              "TMP"})
             ::unsetenv(v);
         while (g_CloseGesUlme() > 0) {
         }
@@ -165,8 +166,7 @@ protected:
         EXPECT_TRUE(sys::copyFile(bureau::source("samples/Projections.DEF"), "C:\\TAVIK_32\\INI\\Projections.DEF", false));
         CtesProj::InitProjections(1);
         exec("UPDATE GAFFAIRES SET BudjetPrev=5 WHERE REF_ARC=?;", {db::Value(ref)});  // the save asks for one
-        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d, nullptr);
+        CDialGesUlme* d = bureau::fenetre();
         if (!d) return nullptr;
         d->UpdateDialog(ref);
         EXPECT_EQ(d->m_DialAffaire.itemText(IDC_AFF_NUMERO), ref);

@@ -86,9 +86,7 @@ protected:
     void TearDown() override
     {
         delete CDudi::g_FirstDudi;
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
+        bureau::fermeBureau();
         GeofConnexion::s_DemandeMotDePasse = nullptr;
         GeofConnexion::Oublie();
     }
@@ -100,8 +98,7 @@ protected:
     // The office window on the parcels tab, showing an affair.
     CDialParcelles& page(const char* affaire)
     {
-        d_ = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d_, nullptr);
+        d_ = bureau::fenetre();
         ui::Driver pilote;
         pilote.select(IDC_TAB_GESULME, 2);
         pilote.run(d_->hwnd());
@@ -157,9 +154,7 @@ TEST_F(Parcelles, NumberListsAndRanges)
                         "(7,12,112,113) AND (CENT_Y IS NOT NULL AND CENT_Y<>0);"),
                   "0")
             << c.tape;
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
+        bureau::fermeBureau();
     }
 }
 

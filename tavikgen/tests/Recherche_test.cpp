@@ -29,6 +29,7 @@ namespace {
 
 using bureau::affairesListe;
 using bureau::affairesShell;
+using bureau::fenetre;
 using bureau::shell;
 
 class Recherche : public ::testing::Test {
@@ -52,18 +53,7 @@ protected:
             "INSERT INTO OPCODES VALUES ('05','Divers','Plan'),('A1','Bornage','Bornage amiable'),"
             "('A2','Bornage','Bornage judiciaire'),('B1','Division','Division en lots');"));
     }
-    void TearDown() override
-    {
-        CGesUlme::DeleteCDialGesUlme();
-        while (g_CloseGesUlme() > 0) {
-        }
-    }
-    CDialGesUlme* fenetre()
-    {
-        CDialGesUlme* d = CGesUlme::CDialGesUlme(0, 3);
-        EXPECT_NE(d, nullptr);
-        return d;
-    }
+    void TearDown() override { bureau::fermeBureau(); }
 };
 
 CGesUlmeRecherche* recherche()

@@ -30,6 +30,7 @@
 #include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/styles/CDialCasesWau.h"
 
 int etat_palettes = 0;
 std::string noms_pages[4];
@@ -174,13 +175,8 @@ void palettes_sauve_etat()
     if (!profil_cle("Vek DialMenus", false, cle)) return;
     std::string etat;
     for (int i = 0; i < 4; ++i) {
-        const TabletteWau* t = wau_tablette(i);
-        etat += std::to_string(t && t->visible ? 1 : 0) + ",";
-        if (!t) continue;
-        char nom[32];
-        if (t->page > 0) std::snprintf(nom, sizeof nom, "CasesPage%d", t->page);
-        else std::snprintf(nom, sizeof nom, "CasesPage");
-        cle.setString(nom, wau_tablette_etat(*t));
+        etat += std::to_string(wau_tablette_visible(i) ? 1 : 0) + ",";
+        if (const CDialCasesWau* t = wau_tablette(i)) t->EcritRegistre();
     }
     cle.setString("EtatOnLoad", etat);
     Dicwvar("DialMenus", "EtatOnLoad", etat.c_str());
@@ -209,22 +205,6 @@ void palettes_ferme()
     }
     // Nothing open: the feeder still never outlives the palettes.
     fil_commandes_arrete();
-}
-
-void pages_wau_noms()
-{
-    for (int i = 0; i < 4; ++i) {
-        TabletteWau* t = wau_tablette(i);
-        if (!t || !t->visible) continue;
-        if (noms_pages[i].empty()) {
-            char cle[32];
-            std::snprintf(cle, sizeof cle, "NomPageWau_%d", i);
-            std::string nom = Dicrvar("autocad", cle);
-            if (nom.empty()) nom = projet_autocad_champ(cle, 3);
-            if (!nom.empty()) t->nom_page = nom;
-        }
-        noms_pages[i] = t->nom_page;
-    }
 }
 
 int SLP_restaure()
@@ -270,22 +250,58 @@ void SCW()
 // ----- The tablets' frames.
 
 namespace {
-constexpr unsigned kWmContextMenu = 0x007B, kWmNcRButtonUp = 0x00A5, kWmCommand = 0x0111;
-constexpr int kHtCaption = 2, kFermeTablette = 1149, kCloreWau = 1;
+constexpr unsigned kWmContextMenu = 0x007B, kWmNcRButtonUp = 0x00A5, kWmCommand = 0x0111, kWmNcHitTest = 0x0084;
+constexpr int kHtCaption = 2, kHtLeft = 10, kHtRight = 11, kHtTopLeft = 13, kHtTopRight = 14, kHtBottom = 15,
+              kHtBottomLeft = 16, kHtBottomRight = 17;
+constexpr int kFermeTablette = 1149, kCloreWau = 1;
 }  // namespace
 
-bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l)
+int cadre_zone(const sys::Rect& r, sys::Point p, int cadre, int titre)
+{
+    if (p.x < r.left - cadre || p.x >= r.right + cadre || p.y < r.top - cadre || p.y >= r.bottom + cadre) return 0;
+    const int b = std::max(2 * cadre, 6);
+    const sys::Rect in{r.left + b, r.top + b, r.right - b, r.bottom - b};
+    if (p.x < in.left) return p.y < in.top ? kHtTopLeft : p.y > in.bottom ? kHtBottomLeft : kHtLeft;
+    if (p.x > in.right) return p.y < in.top ? kHtTopRight : p.y > in.bottom ? kHtBottomRight : kHtRight;
+    if (p.y < in.top + titre) return kHtCaption;
+    if (p.y > in.bottom) return kHtBottom;
+    return 0;
+}
+
+bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l,
+                            sys::LResult* resultat)
 {
     if (slot < 0 || slot > 3 || !wau_tablette(slot)) return false;
-    if (message == kWmContextMenu || (message == kWmNcRButtonUp && static_cast<int>(w) == kHtCaption)) {
+    // From the tablet's own window the closing waits for its messages.
+    auto ferme = [&] {
+        if (fenetre && wau_tablette(slot)->hwnd() == fenetre) sys::postMessage(fenetre, WM_WAU_DETRUIT, 0, 0);
+        else wau_tablette_detruit(slot);
+    };
+    auto menu_clore = [&](sys::Point p) {
         ui::Menu menu;
         menu.appendItem(ui::MF_STRING, kCloreWau, "Clore WAU");
-        const sys::Point p = position(l);
-        if (ui::trackPopupMenu(menu, ui::TPM_RETURNCMD, p.x, p.y, fenetre) == kCloreWau) wau_tablette_detruit(slot);
+        if (ui::trackPopupMenu(menu, ui::TPM_RETURNCMD, p.x, p.y, fenetre) == kCloreWau) ferme();
+    };
+    if (message == kWmContextMenu || (message == kWmNcRButtonUp && static_cast<int>(w) == kHtCaption)) {
+        menu_clore(position(l));
+        if (resultat) *resultat = 0;
         return true;
     }
     if (message == kWmCommand && static_cast<int>(w & 0xFFFF) == kFermeTablette) {
-        wau_tablette_detruit(slot);
+        ferme();
+        if (resultat) *resultat = 0;
+        return true;
+    }
+    if (message == kWmNcHitTest && fenetre) {
+        sys::Rect r;
+        sys::getWindowRect(fenetre, r);
+        const sys::Hwnd t = ui::findItem(fenetre, 1319);
+        const int titre = t ? ui::Window(t).windowRect().bottom - ui::Window(t).windowRect().top : 0;
+        const sys::Point p = position(l);
+        const int code = cadre_zone(r, p, ui::getSystemMetrics(ui::SM_CXFRAME), titre);
+        if (!code) return false;
+        if (resultat) *resultat = code;
+        if (code == kHtCaption && (ui::getKeyState(ui::VK_RBUTTON) & 0x8000)) menu_clore(p);
         return true;
     }
     return false;
@@ -388,19 +404,23 @@ int palette_ecran_choisi(char lettre)
     int cible = -1;
     if (l == 'S') {
         for (int i = 0; i < 4; ++i)
-            if (const TabletteWau* t = wau_tablette(i); t && t->visible) {
+            if (wau_tablette_visible(i)) {
                 const int nombre = std::max(1, g_Monitors.Update());
-                cible = (g_Monitors.GetBestMonitor(t->fenetre, nullptr) + 1) % nombre;
+                cible = (g_Monitors.GetBestMonitor(wau_tablette(i)->screenRect(), nullptr) + 1) % nombre;
                 break;
             }
     }
     int deplacees = 0;
     for (int i = 0; i < 4; ++i) {
-        TabletteWau* t = wau_tablette(i);
-        if (!t || !t->visible) continue;
-        int m = fen_acad_moniteur(cible, &t->fenetre, &t->fenetre2);
+        if (!wau_tablette_visible(i)) continue;
+        CDialCasesWau* t = wau_tablette(i);
+        const bool deplie = (t->repli & 7) >= 2;
+        sys::Rect& courant = deplie ? t->rect_deplie : t->rect_reduit;
+        sys::Rect& autre = deplie ? t->rect_reduit : t->rect_deplie;
+        int m = fen_acad_moniteur(cible, &courant, &autre);
         if (m < 0) continue;
-        rect_place_moniteur(&t->fenetre, &m, &t->fenetre2);
+        rect_place_moniteur(&courant, &m, &autre);
+        sys::moveWindow(t->hwnd(), courant);
         ++deplacees;
     }
     return deplacees;

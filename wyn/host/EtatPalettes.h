@@ -36,11 +36,25 @@ bool profil_lit(const sys::RegKey& cle, const char* nom, std::string& valeur);
 int SLP_restaure();
 void SLP();
 void SCW();
-// The tablet frame's messages, for the tablet dialog of the style tables:
-// a context menu (WM_CONTEXTMENU, or a right click on the caption) with
-// the single item "Clore WAU", which closes the tablet; the close button
-// (command 1149) closes it. true when the message was taken.
-bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l);
+// The frame's answer to WM_NCHITTEST at a screen point, for a window
+// rectangle (screen), its frame width and its title height, as palettes
+// and tablets give it: within the rectangle grown by the frame, left of
+// the inner rectangle (shrunk by the larger of twice the frame and 6) the
+// left codes (13, 10, 16 by the height), right of it the right ones (14,
+// 11, 17), between them the caption (2) down to the inner top plus the
+// title, the bottom border (15) below the inner bottom; 0 elsewhere (the
+// default answer stands).
+int cadre_zone(const sys::Rect& fenetre, sys::Point point, int cadre, int titre);
+// The tablet frame's messages, for the tablets' dialog: a context menu
+// (WM_CONTEXTMENU, or a right click on the caption) with the single item
+// "Clore WAU", which closes the tablet; the close button (command 1149)
+// closes it (posted to the tablet when the message comes from its own
+// window); WM_NCHITTEST answers the frame (cadre_zone with the sizing
+// frame and the title control 1319's height; the right button held on the
+// caption shows the menu). true when the message was taken, its answer in
+// *resultat.
+bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l,
+                            sys::LResult* resultat = nullptr);
 // The title control 1319 of a tablet or palette dialog; 0 for a null text.
 int palette_titre_pose(sys::Hwnd dialogue, const char* texte);
 void SPSCREEN();
@@ -49,7 +63,6 @@ int palettes_restaure();
 void palettes_sauve_liste();
 void palettes_sauve_etat();
 void palettes_ferme();
-void pages_wau_noms();
 
 // The window-message filter: true to swallow the message.
 bool filtre_messages(sys::Msg* message);

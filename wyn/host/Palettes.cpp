@@ -36,8 +36,8 @@ namespace {
 
 constexpr unsigned kWmNcHitTest = 0x0084, kWmWindowPosChanged = 0x0047, kWmMove = 0x0003;
 constexpr unsigned kMinuterie = 1, kPeriode = 30;
-constexpr int kHtCaption = 2, kHtLeft = 10, kHtRight = 11, kHtTop = 12, kHtTopLeft = 13, kHtTopRight = 14,
-              kHtBottom = 15, kHtBottomLeft = 16, kHtBottomRight = 17, kHtClose = 20;
+constexpr int kHtCaption = 2, kHtTopLeft = 13, kHtTopRight = 14, kHtBottomLeft = 16, kHtBottomRight = 17,
+              kHtClose = 20;
 constexpr unsigned kVkRButton = 2;
 constexpr const char* kFiltre = "Fichiers Palette *.htm|*.htm|Tous|*.*||";
 constexpr const char* kPageNulle = "Page_Null";
@@ -598,16 +598,7 @@ ui::LResult CMenuPalet::windowProc(unsigned message, ui::WParam wParam, ui::LPar
     }
     case kWmNcHitTest: {
         const sys::Point p{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-        const sys::Rect r = fenetre_ecran(hwnd());
-        const int f = largeur_cadre;
-        if (p.x < r.left - f || p.x >= r.right + f || p.y < r.top - f || p.y >= r.bottom + f) break;
-        const int b = std::max(2 * f, 6);
-        const sys::Rect in{r.left + b, r.top + b, r.right - b, r.bottom - b};
-        int code = 0;
-        if (p.x < in.left) code = p.y < in.top ? kHtTopLeft : p.y > in.bottom ? kHtBottomLeft : kHtLeft;
-        else if (p.x > in.right) code = p.y < in.top ? kHtTopRight : p.y > in.bottom ? kHtBottomRight : kHtRight;
-        else if (p.y < in.top + hauteur_titre) code = kHtCaption;
-        else if (p.y > in.bottom) code = kHtBottom;
+        const int code = cadre_zone(fenetre_ecran(hwnd()), p, largeur_cadre, hauteur_titre);
         if (!code) break;
         if (code == kHtCaption && (ui::getKeyState(kVkRButton) & 0x8000)) Menu(p);
         return code;

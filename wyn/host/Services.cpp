@@ -147,34 +147,7 @@ bool wau_elements_users(const char*, std::string& liste)
 }
 bool dessin_echelle(double&) { return false; }
 
-namespace {
-std::unique_ptr<TabletteWau> tablettes[4];
-}  // namespace
-
-TabletteWau* wau_tablette(int slot) { return slot >= 0 && slot < 4 ? tablettes[slot].get() : nullptr; }
-int wau_tablette_ouvre(int slot)
-{
-    if (slot < 0 || slot >= 4) return 0;
-    if (!tablettes[slot]) {
-        tablettes[slot] = std::make_unique<TabletteWau>();
-        tablettes[slot]->page = slot;
-    }
-    tablettes[slot]->visible = true;
-    return 1;
-}
-void wau_tablette_detruit(int slot)
-{
-    if (slot >= 0 && slot < 4) tablettes[slot].reset();
-}
-std::string wau_tablette_etat(const TabletteWau& t)
-{
-    char texte[200];
-    std::snprintf(texte, sizeof texte, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", t.fenetre.bottom, t.fenetre.left,
-                  t.fenetre.right, t.fenetre.top, t.fenetre2.bottom, t.fenetre2.left, t.fenetre2.right,
-                  t.fenetre2.top, t.entiers[0], t.entiers[1], t.visible ? 1 : 0, t.commun);
-    return texte;
-}
-int wau_option_commune() { return 1; }
+bool stexte_annule() { return false; }
 std::string projet_autocad_champ(const char*, int) { return {}; }
 void SZOOMC() {}
 

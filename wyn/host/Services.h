@@ -107,27 +107,13 @@ int wau_style_calque(const void* jeu, const char* ltype, char* calque, int taill
 // Until the style tables come: false, an empty list.
 bool wau_elements_users(const char* fichier, std::string& liste);
 
-// --- The four WAU tablets (slots 0-3). Stand-ins until the style tables'
-// tablet dialog comes: a tablet is its state alone (shown at once), the
-// state text "CasesPage" of the dialog is written from it.
-struct TabletteWau {
-    bool visible = true;
-    int page = 0;                 // its page number (0 the first)
-    sys::Rect fenetre, fenetre2;  // its window and second rectangles
-    int entiers[2] = {0, 0};
-    int commun = 1;               // the option common to all tablets
-    std::string nom_page;
-};
-// The tablet of a slot, null when empty.
-TabletteWau* wau_tablette(int slot);
-// Creates or shows the tablet of a slot: nonzero when one was opened.
-int wau_tablette_ouvre(int slot);
-void wau_tablette_detruit(int slot);
-// "bottom,left,right,top" of both rectangles, the two integers, the
-// visible flag and the common value.
-std::string wau_tablette_etat(const TabletteWau& t);
-// The tablets' common option (the mouse filter acts only while it is on).
-int wau_option_commune();
+// --- The four WAU symbol tablets: wyn/styles/CDialCasesWau.h (SCW and the
+// palettes' state open, save and close them there).
+
+// --- Drafting: the text-entry dialog of STEXTE, cancelled as its Cancel
+// button would when it is shown; true when one was. Least body until the
+// drafting commands come: none is ever shown.
+bool stexte_annule();
 
 // --- The current drawing's scale from its general variables (1/n); false
 // when it has none. Until the drawing's general variables come: none.
@@ -313,6 +299,7 @@ void db_reacteur_supprime();
 void palettes_ferme();
 void palettes_sauve_etat();
 int SLP_restaure();
+// The shown tablets given their page names (wyn/styles/WauCases.cpp).
 void pages_wau_noms();
 // The HTML palettes (Palettes.cpp).
 void palettes_pages_libere();

@@ -100,8 +100,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SCALCAD", cmde_non_disponible, M, ""},  // cadastre
     {u"SOPENDWG", SOPENDWG, M, "Ouvre ou Restore un Fichier DWG"},  // host
-    {u"SCARTO", cmde_non_disponible, M, ""},  // styles
-    {u"SCARTOS", cmde_non_disponible, M, ""},  // styles
+    {u"SCARTO", SCARTO, M, "Saisie Paramêtres de cartographie"},  // styles
+    {u"SCARTOS", SCARTOS, M, "Saisie Paramêtres de cartographie pour la stéréo"},  // styles
     {u"SCARTOS0", SCARTOS0, M, "Supression de la carto spéciale pour la stéréo"},  // styles
     {u"VEK", VEK, M, ""},  // host
     {u"VEKLITE", VEKLITE, M, ""},  // host

@@ -271,6 +271,15 @@ std::string dialcarto::EcritParametres(int destinations, const char* c) const
 
 int dialcarto::ChargeTables()
 {
+    if (hwnd()) {
+        auto prend = [this](int id, auto& champ) {
+            copieChamp(champ, sys::getWindowText(item(id)));
+        };
+        prend(1032, wau);
+        prend(1033, wau_users);
+        prend(1034, lgn);
+        prend(1035, lgn_users);
+    }
     cartolgn d(this);
     const int n = Wauload(&d);
     if (this == dialcarto_ecran) pages_wau_noms();

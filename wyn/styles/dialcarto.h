@@ -6,17 +6,30 @@
 //   "dialcarto") and the stereo parameters (key "dialcartoStereo").
 //   The record: fifteen ';'-separated fields, kept in the drawing's
 //   variables (section "autocad"), in the settings ("tavik", section
-//   "autocad", store B) under the key, and as named sets in the chantier.
-//   The dialog comes with the parameters' commands.
+//   "autocad", store B) under the key, and as named sets in the chantier
+//   (section "$DIALCARTO", chosen through the chantier variables dialog).
+//
+//   The object is also its dialog (template 114, modal): the fields in
+//   both directions, the table names completed and looked for when left,
+//   the users checked, "LTACAD," following the representation mode, the
+//   table loading, REGEN, the linetype update, the parameter sets, and a
+//   help pop-up for each control (F1): its texts tried in turn until the
+//   help engine shows one, the help page "DialCarto" last.
+//   Threads: the host's main thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/ui/Dialog.h"
+#include "widgal/mfc/CComboBox.h"
 
 class CTbl;
+class Cchantier;
 struct wau_jeu;
 
-class dialcarto {
+class dialcarto : public ui::Dialog {
 public:
     // The defaults; with a non-empty key, that key's record read from the
     // drawing (the key "dialcarto" when another key has none), when it has
@@ -24,7 +37,7 @@ public:
     explicit dialcarto(const char* cle, int parent);
     // The defaults alone; the key kept (null: none).
     explicit dialcarto(const char* cle = nullptr);
-    virtual ~dialcarto();
+    ~dialcarto() override;
     dialcarto(const dialcarto&) = delete;
     dialcarto& operator=(const dialcarto&) = delete;
 
@@ -44,8 +57,24 @@ public:
     // The record text; destinations bit 1 stores it in the drawing, bit 2
     // in the settings, under the key (nothing stored without a key).
     std::string EcritParametres(int destinations, const char* cle) const;
-    // Reloads the carto lines of these parameters: their number.
+    // Reloads the carto lines of these parameters (the table names and
+    // users taken from the dialog first while it is shown): their number.
     int ChargeTables();
+
+    // --- The dialog. Its template is set when it is shown.
+    std::intptr_t doModal() override;
+    bool onInitDialog() override;
+    void onOK() override;
+    void doDataExchange(ui::DataExchange& dx) override;
+    std::string_view typeName() const override { return "dialcarto"; }
+    // The controls' behaviour (public for the tests' sake of naming).
+    void QuitteTable(int id);
+    void QuitteUsersLgn();
+    void ChoixRepresentation();
+    void Regen();
+    void JeuParametres();
+    // The help of a control (WM_HELP): 1 when a pop-up or the page showed.
+    int Aide(int id);
 
     // The record's fields.
     char lgn[260] = {};
@@ -78,13 +107,32 @@ public:
     char* ptbas = nullptr;           // PTBAS of the line $TESTIGN (owned)
     char cle[32] = {};
     bool copie = false;
+    // The named parameter set: section, name, title, then the fields.
+    std::vector<std::string> jeu_parametres{"$DIALCARTO", "DER", "Paramètres Courants"};
+
+private:
+    void remplitUsersWau();
+    void remplitUsersLgn();
+    void remplitFichiers(int id, const char* motif);
+    CComboBox combo_wau, combo_lgn;
 };
+
+// The chantier variables dialog the parameter sets go through (DialModifVar
+// by default; tests put a fake there).
+extern int (*dialcarto_modif_var)(Cchantier* chantier, std::vector<std::string>& variable, const char* caption);
 
 // Loads the cartography: new screen parameters read from the drawing, their
 // tables and carto lines, the default linetype name ("DUPLAN" when the
 // drawing has that linetype), and the stereo parameters when the drawing
 // holds theirs.
 void carto_charge();
+// SCARTO: the screen parameters' dialog (made with the key "dialcarto"
+// when missing); on OK their record stored in the drawing and the settings.
+void SCARTO();
+// SCARTOS: the same for the stereo parameters (made as a copy of the screen
+// ones, then read from the drawing's "dialcartoStereo", else the setting of
+// that key), stored under "dialcartoStereo".
+void SCARTOS();
 // SCARTOS0: the stereo parameters and their drawing variable removed.
 void SCARTOS0();
 

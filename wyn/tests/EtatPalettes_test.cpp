@@ -34,6 +34,7 @@
 #include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/styles/CDialCasesWau.h"
 #include "wyn/tests/Macros.h"
 
 namespace {
@@ -321,8 +322,8 @@ TEST_F(Hote, StatesWrittenAndRestoredUnderTheProfileKey)
     EXPECT_EQ(palettes_ouvertes()[0]->url, "C:\\TAVIK_32\\MENUS\\p1.htm");
     EXPECT_NE(boutons_wyn, nullptr);
     // Saved and closed: the tablets' states and the list read back.
-    wau_tablette(2)->fenetre = {10, 20, 310, 220};
-    wau_tablette(2)->visible = false;
+    wau_tablette(2)->rect_reduit = {10, 20, 310, 220};
+    wau_tablette(2)->show(sys::SW_HIDE);
     palettes_ferme();
     EXPECT_EQ(etat_palettes, 0);
     EXPECT_EQ(boutons_wyn, nullptr);
@@ -334,7 +335,7 @@ TEST_F(Hote, StatesWrittenAndRestoredUnderTheProfileKey)
     EXPECT_TRUE(profil_lit(relue, "EtatOnLoad", texte));
     EXPECT_EQ(texte, "1,0,0,0,");
     EXPECT_TRUE(profil_lit(relue, "CasesPage2", texte));
-    EXPECT_EQ(texte, "220,10,310,20,0,0,0,0,0,0,0,1");
+    EXPECT_EQ(texte, "220,10,310,20,550,0,500,200,10,0,3,1");
     EXPECT_EQ(Dicrvar("DialMenus", "EtatOnLoad"), "1,0,0,0,");
     ASSERT_TRUE(profil_cle("Vek DialPalettesIni", false, relue));
     // The palette took a unique name when it opened.
@@ -533,6 +534,38 @@ TEST_F(Hote, TheTabletFramesMenuAndCloseButtonCloseIt)
         EXPECT_EQ(wau_tablette(1), nullptr);
     }
     EXPECT_FALSE(tablette_cadre_message(1, 0, 0x007B, 0, 0));  // no tablet there
+    // The frame: the palettes' answer with the tablet's sizing frame (3)
+    // and title height.
+    ASSERT_NE(wau_tablette_ouvre(3), 0);
+    const sys::Hwnd h3 = wau_tablette(3)->hwnd();
+    wau_tablette(3)->SetRepli(2);
+    const sys::Rect r3 = ui::Window(h3).screenRect();
+    const int titre = ui::Window(ui::findItem(h3, 1319)).windowRect().bottom;
+    ASSERT_GT(titre, 0);
+    const struct {
+        sys::Point p;
+        int code;
+    } zones[] = {
+        {{r3.left + 2, r3.top + 2}, 13},         {{r3.left + 2, (r3.top + r3.bottom) / 2}, 10},
+        {{r3.left + 2, r3.bottom - 2}, 16},      {{r3.right - 2, r3.top + 2}, 14},
+        {{r3.right - 2, (r3.top + r3.bottom) / 2}, 11}, {{r3.right - 2, r3.bottom - 2}, 17},
+        {{r3.left + 40, r3.top + 6 + titre - 1}, 2}, {{r3.left + 40, r3.bottom - 3}, 15},
+        {{r3.left + 40, r3.top + 6 + titre + 5}, 0}, {{r3.right + 10, r3.top + 20}, 0},
+    };
+    for (const auto& z : zones) {
+        sys::LResult code = -1;
+        EXPECT_EQ(tablette_cadre_message(3, h3, 0x0084, 0, lp(z.p), &code), z.code != 0) << z.p.x << "," << z.p.y;
+        if (z.code) {
+            EXPECT_EQ(code, z.code) << z.p.x << "," << z.p.y;
+        }
+    }
+    // Its own close button: the tablet goes once its messages are over.
+    EXPECT_TRUE(tablette_cadre_message(3, h3, 0x0111, 1149, 0));
+    EXPECT_NE(wau_tablette(3), nullptr);
+    sys::Msg m;
+    while (sys::peekMessage(m, 0, 0, 0, sys::PM_REMOVE)) sys::dispatchMessage(m);
+    EXPECT_EQ(wau_tablette(3), nullptr);
+    EXPECT_FALSE(sys::isWindow(h3));
     ASSERT_NE(wau_tablette_ouvre(2), 0);
     EXPECT_FALSE(tablette_cadre_message(2, 0, 0x0111, 1148, 0));
     EXPECT_TRUE(tablette_cadre_message(2, 0, 0x0111, 1149, 0));

@@ -239,6 +239,12 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         }
     }
     setOutputSink([&out](std::u16string_view t) { out << sys::toUtf8(sys::fromUtf16(t)) << std::flush; });
+    // The caller's message-box handler comes back on every return: a test
+    // that runs the host in its own process keeps its dialogs' boxes.
+    struct RestoreBoxes {
+        sys::MessageBoxHandler before = sys::setMessageBoxHandler(nullptr);
+        ~RestoreBoxes() { sys::setMessageBoxHandler(before); }
+    } restoreBoxes;
     answerMessageBoxesFromInput();
     TerminalKeys keys;
     if (&in == &std::cin && isatty(0)) keys.install();
@@ -322,7 +328,6 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         status = 3;
     }
     shutdownHost();
-    sys::setMessageBoxHandler(nullptr);
     setOutputSink(nullptr);
     setLineReader(nullptr);
     return status;

@@ -314,6 +314,34 @@ TEST(Dialog, HoverAsksTheControlWhichPassesTheCursorMessageToTheDialog)
     EXPECT_NE(attendus[0], 0);
 }
 
+TEST(Dialog, F1SendsHelpAboutTheFocusedChild)
+{
+    // A drop-down combo box: its inner edit holds the focus, the help is
+    // about the combo box.
+    ui::DialogTemplate t = ficheTemplate();
+    t.controls.push_back(ui::comboBox(kStatus + 100, 5, 100, 80, 60, ui::CBS_DROPDOWN | ui::WS_TABSTOP));
+    ui::Driver d;
+    ui::Dialog f(t);
+    std::vector<int> ids;
+    std::vector<ui::Hwnd> items;
+    f.handleMessage(ui::WM_HELP, [&](ui::WParam, ui::LParam l) -> ui::LResult {
+        const auto* h = reinterpret_cast<const ui::HelpInfo*>(l);
+        ids.push_back(h->ctrlId);
+        items.push_back(h->item);
+        EXPECT_EQ(h->contextType, ui::HELPINFO_WINDOW);
+        return 1;
+    });
+    std::vector<ui::Hwnd> attendus;
+    // 'p' is typed, not taken for F1 (both are 0x70).
+    d.type(kName, "p").key(ui::VK_F1).type(kStatus + 100, "x").key(ui::VK_F1).type(kFlag, "").key(ui::VK_F1)
+        .call([&] { EXPECT_EQ(f.itemText(kName), "p"); })
+        .call([&] { attendus = {f.item(kName), f.item(kStatus + 100), f.item(kFlag)}; })
+        .close(ui::IDCANCEL);
+    f.doModal();
+    EXPECT_EQ(ids, (std::vector<int>{kName, kStatus + 100, kFlag}));
+    EXPECT_EQ(items, attendus);
+}
+
 TEST(Dialog, DroppedFilesActivationSystemMenuAndPopupNotice)
 {
     ui::Driver d;
