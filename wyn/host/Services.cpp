@@ -133,8 +133,6 @@ bool GestionZone::LitZone(int index, std::string& drapeaux) const
     return true;
 }
 
-void stexte_annule() {}
-
 void RemembrExploite(const sys::Msg*) {}
 
 namespace {

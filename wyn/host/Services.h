@@ -67,10 +67,6 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // whose X is 0, the empty value or beyond 1e9 in absolute value is
 // refused: nothing happens.
 void ut_zoom_point(const double point[3], void* vue, double facteur);
-// The text-entry dialog of STEXTE cancelled as its Cancel button would
-// (the symbol tablet does it when it is shown); nothing while no such
-// dialog is open, which is always until the drafting commands come.
-void stexte_annule();
 // A raster image of the file (its definition found or added) appended to
 // the current space at the origin, one unit per pixel; opened for write
 // (the caller closes it), null when the file does not read as an image.
