@@ -33,6 +33,7 @@ struct CommandState {
         bool transparent;
     };
     std::vector<Active> active;
+    int nested = 0;  // commandS under way: the next command may nest
 };
 CommandState& C()
 {
@@ -259,7 +260,7 @@ int runCommandToken(const std::u16string& token)
         reportError(u"commande inconnue \"" + token + u"\"");
         return RTERROR;
     }
-    if (!s.active.empty() && !(transparent && (ci.flags & kCmdTransparent))) {
+    if (!s.active.empty() && !(transparent && (ci.flags & kCmdTransparent)) && s.nested == 0) {
         reportError(u"la commande " + ci.globalName + u" ne peut pas être transparente");
         return RTERROR;
     }
@@ -271,6 +272,8 @@ int runCommandToken(const std::u16string& token)
     notify(CommandEvent::WillStart, ci.globalName);
     int rc = RTNORM;
     std::u16string message;
+    const int nested = s.nested;
+    s.nested = 0;  // its own prompts start no other command
     try {
         void* module = nullptr;
         if (!ci.builtin)
@@ -290,6 +293,7 @@ int runCommandToken(const std::u16string& token)
         rc = RTERROR;
         message = u"erreur interne";
     }
+    s.nested = nested;
     // A failed answer has said so already.
     if (takeInputFailure()) rc = RTERROR;
     else if (!message.empty()) reportError(ci.globalName + u" : " + message);
@@ -378,6 +382,17 @@ int commandList(const ResBuf* args)
     std::deque<InputItem> items;
     if (!toItems(args, items)) return RTERROR;
     return runItems(std::move(items), false);
+}
+
+int commandS(const ResBuf* args)
+{
+    std::deque<InputItem> items;
+    if (!toItems(args, items)) return RTERROR;
+    auto& s = C();
+    ++s.nested;
+    const int rc = runItems(std::move(items), true);
+    --s.nested;
+    return rc;
 }
 
 bool toItems(const ResBuf* args, std::deque<InputItem>& items)

@@ -81,6 +81,12 @@ CAD_API int runCommandText(std::u16string_view text);
 // the next command. A command still asking when the values run out is
 // cancelled. RTNORM, RTCAN or RTERROR.
 CAD_API int commandList(const ResBuf* args);
+// Runs commands from within a running command, as the platform's
+// acedCommandS: the command named first runs nested (transparent or not);
+// once the values run out, a command still asking reads its answers from
+// the input below (the user's, a script's) until it ends. RTNORM, RTCAN or
+// RTERROR.
+CAD_API int commandS(const ResBuf* args);
 // Queues a command string to run once the current command has ended (the
 // platform's sendStringToExecute on the current document).
 CAD_API void queueCommandString(std::u16string_view text);

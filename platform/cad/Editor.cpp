@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 
 #include "platform/cad/Commands.h"
@@ -212,48 +213,76 @@ bool matchKeyword(std::u16string_view input, std::u16string_view list, std::u16s
                   size_t* index = nullptr)
 {
     if (input.empty() || list.empty()) return false;
-    std::vector<std::u16string> locals, globals;
-    bool inGlobal = false;
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && (list[i] == u' ' || list[i] == u',')) ++i;
-        if (i >= list.size()) break;
-        if (list[i] == u'_') { inGlobal = true; ++i; continue; }
-        size_t j = i;
-        while (j < list.size() && list[j] != u' ' && list[j] != u',') ++j;
-        std::u16string w(list.substr(i, j - i));
-        if (!w.empty() && w[0] == u'~') w.erase(0, 1);
-        (inGlobal ? globals : locals).push_back(w);
-        i = j;
+    // The words of the list with their lower-case forms and shortcuts, kept
+    // for the next prompt of the same list (a jig asks at every cursor move).
+    struct Mot {
+        std::u16string word, low, caps;  // caps: the shortcut, lower-cased
+        size_t need;
+    };
+    struct Mots {
+        std::u16string list;
+        std::vector<Mot> locals, globals;
+        std::u16string firsts;  // the first characters a keyword can match by
+    };
+    static thread_local Mots cache;
+    // Compared as bytes: char16_t's compare goes a character at a time.
+    if (cache.list.size() != list.size() ||
+        std::memcmp(cache.list.data(), list.data(), list.size() * sizeof(char16_t)) != 0) {
+        cache.list = list;
+        cache.locals.clear();
+        cache.globals.clear();
+        bool inGlobal = false;
+        size_t i = 0;
+        while (i < list.size()) {
+            while (i < list.size() && (list[i] == u' ' || list[i] == u',')) ++i;
+            if (i >= list.size()) break;
+            if (list[i] == u'_') { inGlobal = true; ++i; continue; }
+            size_t j = i;
+            while (j < list.size() && list[j] != u' ' && list[j] != u',') ++j;
+            Mot m;
+            m.word = list.substr(i, j - i);
+            if (!m.word.empty() && m.word[0] == u'~') m.word.erase(0, 1);
+            m.low = lowerAscii(m.word);
+            // The capital letters (and digits after them) form the shortcut.
+            std::u16string caps;
+            for (char16_t c : m.word)
+                if ((c >= u'A' && c <= u'Z') || (!caps.empty() && c >= u'0' && c <= u'9')) caps += c;
+            m.need = caps.empty() ? m.low.size() : caps.size();
+            m.caps = lowerAscii(caps);
+            (inGlobal ? cache.globals : cache.locals).push_back(std::move(m));
+            i = j;
+        }
+        if (cache.globals.size() != cache.locals.size()) cache.globals = cache.locals;
+        cache.firsts.clear();
+        for (const auto* v : {&cache.locals, &cache.globals})
+            for (const Mot& m : *v)
+                for (const std::u16string* t : {&m.low, &m.caps})
+                    if (!t->empty() && cache.firsts.find((*t)[0]) == std::u16string::npos) cache.firsts += (*t)[0];
     }
-    if (globals.size() != locals.size()) globals = locals;
+    const std::vector<Mot>& locals = cache.locals;
+    const std::vector<Mot>& globals = cache.globals;
     const bool underscore = input[0] == u'_';
-    std::u16string in = lowerAscii(std::u16string(underscore ? input.substr(1) : input));
+    const std::u16string in = lowerAscii(std::u16string(underscore ? input.substr(1) : input));
+    if (in.empty() || cache.firsts.find(in[0]) == std::u16string::npos) return false;
     const auto& pool = underscore ? globals : locals;
-    auto match = [&](const std::u16string& kw) {
-        const std::u16string low = lowerAscii(kw);
-        if (low == in) return true;
-        // The capital letters (and digits after them) form the shortcut.
-        std::u16string caps;
-        for (char16_t c : kw)
-            if ((c >= u'A' && c <= u'Z') || (!caps.empty() && c >= u'0' && c <= u'9')) caps += c;
-        const size_t need = caps.empty() ? low.size() : caps.size();
-        if (lowerAscii(caps) == in && !caps.empty()) return true;
-        return in.size() >= need && low.compare(0, in.size(), in) == 0;
+    auto match = [&](const Mot& kw) {
+        if (kw.low == in) return true;
+        if (!kw.caps.empty() && kw.caps == in) return true;
+        return in.size() >= kw.need && kw.low.compare(0, in.size(), in) == 0;
     };
     auto found = [&](size_t k) {
-        global = globals[k];
+        global = globals[k].word;
         if (index) *index = k;
         return true;
     };
     for (size_t k = 0; k < pool.size(); ++k)
-        if (lowerAscii(pool[k]) == in) return found(k);
+        if (pool[k].low == in) return found(k);
     for (size_t k = 0; k < pool.size(); ++k)
         if (match(pool[k])) return found(k);
     // The global keywords answer without their "_" too.
     if (!underscore && &pool != &globals)
         for (size_t k = 0; k < globals.size(); ++k)
-            if (lowerAscii(globals[k]) == in || match(globals[k])) return found(k);
+            if (match(globals[k])) return found(k);
     return false;
 }
 
@@ -897,7 +926,7 @@ int jigAsk(int kind, const Point3* baseWorld, std::u16string_view p, int bits, s
     if (rc == RTNORM) {
         if (k == Kind::Point) {
             a.pt = toWorld(r.pt);
-            if (!(bits & 0x8)) setLastPoint(r.pt);  // unless the jig keeps LASTPOINT
+            if (!(bits & 0x8)) setVarPoint(u"LASTPOINT", a.pt);  // unless the jig keeps LASTPOINT
         }
         a.real = r.real;
         a.text = r.text;
@@ -1058,6 +1087,7 @@ int entSel(std::u16string_view p, AdsName ent, Point3& pt)
 }
 
 namespace {
+ObjectId innermostAt(ObjectId id, Point3 w, Matrix3d& xform, ResBuf** refs);
 int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, ResBuf** refs)
 {
     if (refs) *refs = nullptr;
@@ -1066,11 +1096,29 @@ int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, 
     if (rc != RTNORM) return rc;
     ObjectId id;
     if (getObjectId(id, ent) != eOk) return RTERROR;
-    // Into block references: the entity of the block under the point.
-    Point3 w = toWorld(pt);
+    id = innermostAt(id, toWorld(pt), xform, refs);
+    getAdsName(ent, id);
+    return RTNORM;
+}
+}  // namespace
+
+namespace {
+// Into block references: the attribute or the entity of the block under the
+// point, the transformation of its block to the world and the references
+// passed.
+ObjectId innermostAt(ObjectId id, Point3 w, Matrix3d& xform, ResBuf** refs)
+{
     for (int depth = 0; depth < 16; ++depth) {
         auto* ref = objectCast<BlockReference>(peek(id));
         if (!ref) break;
+        // An attribute of the reference under the point (world) is the one.
+        for (ObjectId a : ref->attributeIds()) {
+            auto* en = objectCast<Entity>(peek(a));
+            Extents3d x;
+            if (en && en->getGeomExtents(x) == eOk && w.x >= x.min.x && w.x <= x.max.x && w.y >= x.min.y &&
+                w.y <= x.max.y)
+                return a;
+        }
         const Matrix3d m = ref->blockTransform();
         const Point3 local = m.inverse().apply(w);
         auto* block = objectCast<BlockTableRecord>(peek(ref->blockTableRecord()));
@@ -1098,8 +1146,7 @@ int nestedPick(std::u16string_view p, AdsName ent, Point3& pt, Matrix3d& xform, 
         w = local;
         id = best;
     }
-    getAdsName(ent, id);
-    return RTNORM;
+    return id;
 }
 }  // namespace
 
@@ -1161,7 +1208,31 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
     const bool single = mode.find(u":S") != std::u16string_view::npos ||
                         mode.find(u":N") != std::u16string_view::npos ||
                         mode.find(u":E") != std::u16string_view::npos;
+    const bool nested = mode.find(u":N") != std::u16string_view::npos && single;
+    const std::u16string prompts[2] = {mode.find(u":$") != std::u16string_view::npos ? selectionPrompt(false)
+                                                                                     : std::u16string(),
+                                       mode.find(u":$") != std::u16string_view::npos ? selectionPrompt(true)
+                                                                                     : std::u16string()};
     bool removing = false;
+    // A nested single pick at a point: what ssNameX tells of it.
+    auto noteNested = [&](const AdsName ss, const Point3& w) {
+        AdsName en;
+        ObjectId id;
+        if (ssName(ss, 0, en) != RTNORM || getObjectId(id, en) != eOk) return;
+        PickDetail d;
+        d.entity = id;
+        d.hasPoint = true;
+        d.pick = w;
+        const ViewState v = currentView();
+        d.view = v.direction;
+        ResBuf* refs = nullptr;
+        d.nested = innermostAt(id, w, d.xform, &refs);
+        d.hasXform = refs != nullptr;
+        relRb(refs);
+        const Point3 local = d.xform.inverse().apply(w);
+        d.marker = gsMarkerAt(objectCast<Entity>(peek(d.nested)), local, viewWorldToDcs(v) * d.xform);
+        notePickDetail(d);
+    };
     auto addIds = [&](const AdsName ss) {
         int32_t n = 0;
         ssLength(ss, n);
@@ -1179,7 +1250,9 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
     for (;;) {
         Reply r;
         initGet(0, u"Fenêtre Capture TOUT Dernier Précédent Ajouter Supprimer _Window Crossing ALL Last Previous Add Remove");
-        const int rc = ask(Kind::Pick, nullptr, removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
+        const std::u16string& own = prompts[removing ? 1 : 0];
+        const int rc = ask(Kind::Pick, nullptr,
+                           !own.empty() ? own : removing ? u"\nSupprimer des objets : " : u"\nChoix des objets : ", r);
         if (rc == RTCAN || rc == RTERROR) return rc;
         if (rc == RTNONE) return ids.empty() ? RTERROR : RTNORM;
         AdsName ss;
@@ -1199,8 +1272,12 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
             if (getObjectId(id, r.name) == eOk) ids.push_back(id);
         } else if (rc == RTNORM) {
             const Point3 w = toWorld(r.pt);
-            if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) addIds(ss);
-            else printText(u"\n0 trouvé");
+            if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) {
+                if (nested) noteNested(ss, w);
+                addIds(ss);
+            } else {
+                printText(u"\n0 trouvé");
+            }
         } else {
             const std::u16string kw = E().lastKeyword;
             if (kw == u"Window" || kw == u"Crossing") {

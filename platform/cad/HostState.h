@@ -73,6 +73,24 @@ void registerEditorCommands();
 // UNDO Begin ... End: commands share one undo group.
 bool undoGroupingOpen();
 void installInteractiveSelector();
+// What a nested single pick saw, for ssNameX: the entity picked, the
+// innermost entity under the point, the selection marker of its primitive
+// there, the pick point (world), the view's direction and, inside block
+// references, the transformation from the innermost entity's block to the
+// world. The interactive selector notes it; ssGet takes it for the member.
+struct PickDetail {
+    ObjectId entity, nested;
+    long marker = 0;
+    bool hasPoint = false;
+    Point3 pick;
+    Vector3 view{0, 0, 1};
+    bool hasXform = false;
+    Matrix3d xform;
+};
+void notePickDetail(const PickDetail& d);
+bool takePickDetail(ObjectId entity, PickDetail& d);
+// The prompts of the next selection of mode ":$" (empty: the host's own).
+const std::u16string& selectionPrompt(bool removing);
 // The file name of a document (set by NEW from a template).
 std::string& docFileName(Document* doc);
 

@@ -10,6 +10,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/EntityList.h"
+#include "platform/cad/HostState.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
@@ -133,6 +134,7 @@ struct Member {
     ObjectStub* s;
     int method;
     std::vector<Point3> points;
+    std::shared_ptr<PickDetail> pick;  // a nested single pick's detail
 };
 
 struct SelSet {
@@ -147,6 +149,8 @@ struct Sets {
     std::vector<ObjectStub*> pickFirst;
     double aperture = 1e-3;
     InteractiveSelector selector;
+    std::vector<PickDetail> picks;       // noted by the selector, taken by ssGet
+    std::u16string prompts[2];           // of the next ":$" selection
 };
 
 Sets& sets()
@@ -156,6 +160,25 @@ Sets& sets()
 }
 
 constexpr int64_t kBase = int64_t(1) << 40;
+
+// A mode made only of the interactive flags (":S:N", ":N:S-M", "+.:S" ...).
+bool flagMode(const std::u16string& m)
+{
+    static const std::u16string_view kFlags[] = {u":S", u":N", u":E", u":$", u":U", u":V", u"-M", u"-A",
+                                                 u"-C", u"-P", u"-V", u"-X", u"+."};
+    size_t i = 0;
+    while (i < m.size()) {
+        bool pris = false;
+        for (std::u16string_view f : kFlags)
+            if (m.compare(i, f.size(), f) == 0) {
+                i += f.size();
+                pris = true;
+                break;
+            }
+        if (!pris) return false;
+    }
+    return !m.empty();
+}
 
 SelSet* setOf(const AdsName ss)
 {
@@ -502,6 +525,35 @@ void setPickAperture(double size)
     s.aperture = size > 0 ? size : 1e-3;
 }
 
+void notePickDetail(const PickDetail& d)
+{
+    std::lock_guard<std::mutex> lock(sets().mutex);
+    sets().picks.push_back(d);
+}
+
+bool takePickDetail(ObjectId entity, PickDetail& d)
+{
+    std::lock_guard<std::mutex> lock(sets().mutex);
+    auto& v = sets().picks;
+    bool found = false;
+    for (const PickDetail& p : v)
+        if (p.entity == entity) {
+            d = p;
+            found = true;
+        }
+    v.clear();
+    return found;
+}
+
+void setSelectionPrompts(std::u16string_view add, std::u16string_view remove)
+{
+    std::lock_guard<std::mutex> lock(sets().mutex);
+    sets().prompts[0] = add;
+    sets().prompts[1] = remove;
+}
+
+const std::u16string& selectionPrompt(bool removing) { return sets().prompts[removing ? 1 : 0]; }
+
 void setInteractiveSelector(InteractiveSelector selector)
 {
     Sets& s = sets();
@@ -534,7 +586,7 @@ try {
     auto add = [&](ObjectStub* s, int method, std::vector<Point3> pts = {}) {
         if (!alive(s) || !passes(s, f, bad)) return;
         if (!seen.insert(s).second) return;
-        picked.push_back({s, method, std::move(pts)});
+        picked.push_back({s, method, std::move(pts), nullptr});
     };
     auto spaceStubs = [&](ObjectId space) {
         auto* b = objectCast<BlockTableRecord>(peek(space));
@@ -609,7 +661,7 @@ try {
             if (take) add(s, method, method == 1 ? std::vector<Point3>{*pt1} : std::vector<Point3>{});
             if (m.empty() && !picked.empty()) break;  // a point picks one entity
         }
-    } else if (m.empty() || m == u":S" || m == u":N" || m == u"+.:S" || m == u":E") {
+    } else if (m.empty() || flagMode(m)) {
         InteractiveSelector sel;
         {
             std::lock_guard<std::mutex> lock(S.mutex);
@@ -618,8 +670,15 @@ try {
         if (!sel) return RTCAN;
         std::vector<ObjectId> ids;
         const int rc = sel(m, ids);
+        if (m.find(u":$") != std::u16string::npos) setSelectionPrompts(u"", u"");
         if (rc != RTNORM) return rc;
-        for (ObjectId id : ids) add(id.stub(), 1);
+        const bool nested = m.find(u":N") != std::u16string::npos && m.find(u":S") != std::u16string::npos;
+        for (ObjectId id : ids) {
+            add(id.stub(), 1);
+            PickDetail d;
+            if (nested && takePickDetail(id, d) && !picked.empty() && picked.back().s == id.stub())
+                picked.back().pick = std::make_shared<PickDetail>(d);
+        }
     } else {
         return RTERROR;
     }
@@ -671,7 +730,7 @@ int ssAdd(const AdsName ent, const AdsName ss, AdsName result)
     std::lock_guard<std::mutex> lock(sets().mutex);
     if (!ss || ss[0] == 0) {
         std::vector<Member> m;
-        if (e) m.push_back({e, 0, {}});
+        if (e) m.push_back({e, 0, {}, nullptr});
         auto prev = sets().previous;
         newSet(result, std::move(m));
         sets().previous = prev;  // a set made by ssadd is not a selection
@@ -680,7 +739,7 @@ int ssAdd(const AdsName ent, const AdsName ss, AdsName result)
     SelSet* s = setOf(ss);
     if (!s) return RTERROR;
     if (e && std::none_of(s->members.begin(), s->members.end(), [&](const Member& x) { return x.s == e; }))
-        s->members.push_back({e, 0, {}});
+        s->members.push_back({e, 0, {}, nullptr});
     result[0] = ss[0];
     result[1] = ss[1];
     return RTNORM;
@@ -717,6 +776,30 @@ ResBuf* ssNameX(const AdsName ss, int32_t index)
         mem = s->members[static_cast<size_t>(index)];
     }
     AdsName n;
+    if (mem.pick && mem.pick->hasPoint) {
+        const PickDetail& d = *mem.pick;
+        getAdsName(n, d.nested ? d.nested : ObjectId(mem.s));
+        ResBuf* head = rbShort(RTLB, 0);
+        rbAppend(head, rbShort(RTSHORT, 1));
+        rbAppend(head, rbName(RTENAME, n));
+        ResBuf* marker = rbShort(RTLONG, 0);
+        marker->resval.rlong = static_cast<int32_t>(d.marker);
+        rbAppend(head, marker);
+        rbAppend(head, rbShort(RTLB, 0));
+        rbAppend(head, rbShort(RTSHORT, 0));
+        rbAppend(head, rbPoint(RT3DPOINT, d.pick.x, d.pick.y, d.pick.z));
+        rbAppend(head, rbPoint(RT3DPOINT, d.view.x, d.view.y, d.view.z));
+        rbAppend(head, rbShort(RTLE, 0));
+        if (d.hasXform) {
+            const Point3 o = d.xform.apply(Point3(0, 0, 0));
+            const Vector3 axes[3] = {d.xform.applyVector(Vector3(1, 0, 0)), d.xform.applyVector(Vector3(0, 1, 0)),
+                                     d.xform.applyVector(Vector3(0, 0, 1))};
+            rbAppend(head, rbPoint(RT3DPOINT, o.x, o.y, o.z));
+            for (const Vector3& a : axes) rbAppend(head, rbPoint(RT3DPOINT, a.x, a.y, a.z));
+        }
+        rbAppend(head, rbShort(RTLE, 0));
+        return head;
+    }
     getAdsName(n, ObjectId(mem.s));
     ResBuf* head = rbShort(RTLB, 0);
     rbAppend(head, rbShort(RTSHORT, static_cast<int16_t>(mem.method)));

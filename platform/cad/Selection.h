@@ -15,6 +15,14 @@
 //   relational tests (-4 . "<", "<=", ">", ">=", "=", "!=", "/=", "<>",
 //   "&", "&=", "*"; ">,>,*" for points) and the logical groups <AND AND>,
 //   <OR OR>, <XOR XOR> and <NOT NOT>; (-3 ("APP")) tests extended data.
+//   Flag modes: a mode made of the flags ":S" (single), ":N" (nested),
+//   ":E", ":$" (the prompts of setSelectionPrompts), "-M", "+." asks the
+//   interactive selector as ":S" and ":N" do.
+//   ssNameX of an entity picked by a nested single pick (":N" with ":S")
+//   at a point: (1 innermost-entity marker (0 pick view-direction)
+//   [origin x-axis y-axis z-axis]), the marker a long, the last four
+//   points (the transformation from the innermost entity's block to the
+//   world) only when the entity lies inside block references.
 //   Results: RTNORM, RTERROR (nothing selected or bad arguments), RTCAN.
 #pragma once
 
@@ -47,6 +55,10 @@ CAD_API bool isSelectionSetName(const AdsName ss);
 
 // Whether an entity passes a filter list.
 CAD_API bool ssFilterMatches(ObjectId entity, const ResBuf* filter);
+
+// The prompts that the next selection of mode ":$" shows for adding and
+// for removing objects (the platform's ":$" strings); used once.
+CAD_API void setSelectionPrompts(std::u16string_view add, std::u16string_view remove);
 
 // The pick-first set (mode "I") and the aperture of point selection.
 CAD_API void setPickFirst(const std::vector<ObjectId>& ids);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <unistd.h>
@@ -182,14 +183,18 @@ const VarDef kVars[] = {
 
 const VarDef* findVar(std::u16string_view name)
 {
-    std::string up;
-    for (char16_t c : name) {
+    // Upper-cased on the stack: every prompt reads a few variables.
+    char up[48];
+    if (name.size() >= sizeof up) return nullptr;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
         if (c > 127) return nullptr;
-        up += static_cast<char>(std::toupper(c));
+        up[i] = static_cast<char>(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c);
     }
+    up[name.size()] = 0;
     auto it = std::lower_bound(std::begin(kVars), std::end(kVars), up,
-                               [](const VarDef& d, const std::string& n) { return n.compare(d.name) > 0; });
-    return it != std::end(kVars) && up == it->name ? it : nullptr;
+                               [](const VarDef& d, const char* n) { return std::strcmp(d.name, n) < 0; });
+    return it != std::end(kVars) && std::strcmp(it->name, up) == 0 ? it : nullptr;
 }
 
 struct Value {
@@ -554,31 +559,30 @@ void setVarDirect(std::u16string_view name, const ResBuf& rb)
 }
 
 namespace {
-int setVarChecked(std::u16string_view name, const ResBuf* rb);
+int setVarChecked(std::u16string_view name, const VarDef* v, const std::u16string& nm, const ResBuf* rb);
 }  // namespace
 
 // The editor's reactors hear of every change asked.
 int setVar(std::u16string_view name, const ResBuf* rb)
 {
     const VarDef* v = findVar(name);
-    if (!v) return setVarChecked(name, rb);
+    if (!v) return setVarChecked(name, nullptr, {}, rb);
     const std::u16string nm = sys::toUtf16(v->name);
     raiseEditor([&](EditorReactor* r) { r->sysVarWillChange(nm.c_str()); });
-    const int rc = setVarChecked(name, rb);
+    const int rc = setVarChecked(name, v, nm, rb);
     raiseEditor([&](EditorReactor* r) { r->sysVarChanged(nm.c_str(), rc == RTNORM); });
     return rc;
 }
 
 namespace {
 
-int setVarChecked(std::u16string_view name, const ResBuf* rb)
+// v: the variable of name (null when unknown), nm its name.
+int setVarChecked(std::u16string_view name, const VarDef* v, const std::u16string& nm, const ResBuf* rb)
 {
-    const VarDef* v = findVar(name);
     if (!v) {
         refuse(name, u"variable inconnue");
         return RTERROR;
     }
-    const std::u16string nm = sys::toUtf16(v->name);
     if (!rb) { refuse(nm, u"valeur manquante"); return RTERROR; }
     if (v->flags & kReadOnly) {
         refuse(nm, u"variable en lecture seule");

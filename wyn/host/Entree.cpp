@@ -31,6 +31,7 @@
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
 
 print_routine _print = print_stdout;
@@ -217,6 +218,7 @@ int wyn_init_app(void* appHandle)
         return 0;
     }
     wyn_module = appHandle;
+    spoly_crochets_pose();
     cheminModule();
     vfVar.QuorzPub = appHandle;
     vfVar.SynchronizeTavikQuorz();
@@ -343,6 +345,7 @@ void wyn_decharge_app()
     commandes_retire();
     tavik_poly::rxUninit();
     tavik_draw::rxUninit();
+    spoly_crochets_retire();
     cad::removeOnIdle(idle);
     for (char** texte : {&DOS::Dwg_Dxf, &DOS::chemins_aide, &DOS::chemins_WAU, &DOS::chemins_ENTETE, &dossier_travail})
         DOS::Free_ini(texte);

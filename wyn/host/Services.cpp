@@ -118,6 +118,21 @@ int zone_couleur(const char*) { return 0; }
 GestionZone::GestionZone(void*, void*) {}
 void GestionZone::MajEtat(int) {}
 
+int GestionZone::ChercheZone(const char* nom) const
+{
+    if (!nom) return -1;
+    for (size_t i = 0; i < zones.size(); ++i)
+        if (sys::equalsNoCase(zones[i].first, nom)) return static_cast<int>(i);
+    return -1;
+}
+
+bool GestionZone::LitZone(int index, std::string& drapeaux) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= zones.size()) return false;
+    drapeaux = zones[static_cast<size_t>(index)].second;
+    return true;
+}
+
 void RemembrExploite(const sys::Msg*) {}
 
 namespace {
@@ -147,7 +162,7 @@ int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
 void ut_zoom_point(const double point[3], void*, double facteur)
 {
-    if (!point) return;
+    if (!point || point[0] == 0 || point[0] == _RVIDE || std::fabs(point[0]) > 1e9) return;
     cad::ViewState v = cad::currentView();
     // Plan view: the display centre is the point less the target.
     v.center = {point[0] - v.target.x, point[1] - v.target.y, 0};

@@ -63,7 +63,9 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // wyn/channels/Symboles.h.
 // ===== Office link: least bodies until the drafting utilities come.
 // Centres the current view on a point (world; the view argument is not
-// used) and multiplies its height by the factor (0 keeps it).
+// used) and multiplies its height by the factor (0 keeps it). A point
+// whose X is 0, the empty value or beyond 1e9 in absolute value is
+// refused: nothing happens.
 void ut_zoom_point(const double point[3], void* vue, double facteur);
 // A raster image of the file (its definition found or added) appended to
 // the current space at the origin, one unit per pixel; opened for write
@@ -257,6 +259,15 @@ public:
     // The active zone's name, "" when none (until the zones come, what a
     // caller or a test puts there).
     std::string zone_active;
+    // Whether the drawing's zones are active, and the zone list (name and
+    // flag field of each entry); until the zones come, off and empty (what
+    // a caller or a test puts there).
+    bool actives = false;
+    std::vector<std::pair<std::string, std::string>> zones;
+    // The index of a zone by name (case ignored), -1 when absent.
+    int ChercheZone(const char* nom) const;
+    // The flag field of the zone at an index; false outside the list.
+    bool LitZone(int index, std::string& drapeaux) const;
 };
 // The drawing's zones manager (null before the plug-in starts).
 extern GestionZone* gestionZone;

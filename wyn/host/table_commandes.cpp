@@ -16,6 +16,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
@@ -29,25 +30,25 @@ constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USE
 }  // namespace
 
 const arx_cmde arx_cmdes[] = {
-    {u"SP", cmde_non_disponible, M, "saisie de tavikpoly"},  // polyline
-    {u"SEXTEND", cmde_non_disponible, M, "TAVIKPOLY Extend (EXTEND qui Prend le Z des seuils)"},  // polyline
-    {u"SPO", cmde_non_disponible, M, ""},  // polyline
-    {u"SPCOMME", cmde_non_disponible, P, ""},  // polyline
-    {u"SSUIT", cmde_non_disponible, P, ""},  // polyline
-    {u"SRACORD", cmde_non_disponible, P, ""},  // polyline
-    {u"SINV", cmde_non_disponible, P, ""},  // polyline
-    {u"SMOD", cmde_non_disponible, P, "Pedit Spoly"},  // polyline
-    {u"SMODS", cmde_non_disponible, T, "Pedit Spoly"},  // polyline
-    {u"SCONVERT", cmde_non_disponible, P, ""},  // polyline
-    {u"SPZ", cmde_non_disponible, M, ""},  // polyline
-    {u"SPLH", cmde_non_disponible, M, ""},  // polyline
+    {u"SP", SP, M, "saisie de tavikpoly"},  // polyline
+    {u"SEXTEND", SEXTEND, M, "TAVIKPOLY Extend (EXTEND qui Prend le Z des seuils)"},  // polyline
+    {u"SPO", SPO, M, "saisie de tavikpoly"},  // polyline
+    {u"SPCOMME", SPCOMME, P, "saisie comme une tavikpoly"},  // polyline
+    {u"SSUIT", SSUIT, P, "poursuite de tavikpoly"},  // polyline
+    {u"SRACORD", SRACORD, P, "poursuite de tavikpoly(mode photo)"},  // polyline
+    {u"SINV", SINV, P, "inversion de tavikpoly"},  // polyline
+    {u"SMOD", SMOD, P, "Pedit Spoly"},  // polyline
+    {u"SMODS", SMODS, T, "Pedit Spoly"},  // polyline
+    {u"SCONVERT", SCONVERT, P, "Conversion d'entités"},  // polyline
+    {u"SPZ", SPZ, M, "Interpolation des altitudes d'une TAVIKPOLY"},  // polyline
+    {u"SPLH", SPLH, M, "Affectation d'une Hauteur et Largeur à une Polyligne"},  // polyline
     {u"SCOUPE", cmde_non_disponible, M, "Coupes diverse de Batiment"},  // drafting
     {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
     {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
     {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
     {u"SP3DSPACE", SP3DSPACE, M, "TavikPoly dans l'espace (NORMALE à saisir)"},  // polyline
-    {u"SEDELPARC", cmde_non_disponible, M, ""},  // polyline
-    {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
+    {u"SEDELPARC", SEDELPARC, M, "Enlève les points superflus pour fixer les arcs"},  // polyline
+    {u"SLISSENIV", SLISSENIV, M, "Lisse les courbes de niveau en moyennant les points"},  // polyline
     {u"SVORIG", SVORIG, M, "Set Origine Base Vectorielle to Centre Ecran"},  // vectorbase
     {u"SVSUR3D", SVSUR3D, M, "Surfaces 2D/3D d'un contour sur Base vectorielle"},  // vectorbase
     {u"SVCINTERS", SVCINTERS, M, ""},  // channels

@@ -11,6 +11,7 @@
 #include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
+#include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/wau_lisp.h"
 #include "wyn/vectorbase/ChantierLisp.h"
@@ -49,7 +50,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_CPAUSE", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_ENDCMDE", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_SNAP", S_SNAP, nullptr, "substitut du nentselp Autolisp"},  // polyline
-    {u"S_REGEN", lisp_non_disponible, nullptr, ""},  // polyline
+    {u"S_REGEN", S_REGEN, nullptr, "Regen en reordonnant les entites"},  // polyline
     {u"S_REDRAW", S_REDRAW, nullptr, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"S_GRCLEAR", S_GRCLEAR, nullptr, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"S_GRDRAW", S_GRDRAW, nullptr, "Remplace la fonction grdraw d'autolisp"},  // channels

@@ -367,6 +367,35 @@ int CPolyArc3D::marqueExtremites(double, int) { return 1; }
 
 bool CPolyArc3D::worldDraw(cad::DrawContext*) const { return false; }
 
+void CPolyArc3D::pieces(std::vector<Piece>& out) const
+{
+    const cad::Vector3 n = normal();
+    for (const CPolyVertex* v = m_head; v;) {
+        const CPolyVertex* s = suivant(v);
+        if (!s) break;
+        Piece p;
+        p.a = pt_hote(vertexSpatial(v));
+        p.b = pt_hote(vertexSpatial(s));
+        if (v->m_Bulge != 0) {
+            CArc3d arc(v, s->m_Pt);
+            p.arc = true;
+            p.normal = n;
+            p.radius = arc.m_Rayon;
+            const cad::Point3 c = cad::worldToOcs(pt_hote(ptSpatial(arc.m_Centre)), n);
+            const cad::Point3 a = cad::worldToOcs(p.a, n), b = cad::worldToOcs(p.b, n);
+            double debut = std::atan2(a.y - c.y, a.x - c.x), fin = std::atan2(b.y - c.y, b.x - c.x);
+            if (v->m_Bulge < 0) std::swap(debut, fin);
+            while (fin <= debut) fin += 2 * M_PI;
+            p.center = c;
+            p.start = debut;
+            p.end = fin;
+        }
+        out.push_back(p);
+        if (v == m_tail) break;
+        v = s;
+    }
+}
+
 cad::ErrorStatus CPolyArc3D::explode(std::vector<cad::Entity*>&) const { return cad::eNotImplementedYet; }
 
 cad::ErrorStatus CPolyArc3D::subClose()

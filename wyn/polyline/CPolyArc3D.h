@@ -160,6 +160,9 @@ public:
     int listePoints(CPoint3dArray& points, double fleche) const;
 
     // --- Host protocol.
+    // Lines and arcs of the segments, world coordinates (what the host's
+    // point, window and fence selections look at).
+    void pieces(std::vector<Piece>& out) const override;
     bool worldDraw(cad::DrawContext* ctx) const override;
     cad::ErrorStatus explode(std::vector<cad::Entity*>& out) const override;
     cad::ErrorStatus subClose() override;

@@ -9,6 +9,8 @@
 #include <vector>
 #include <cstring>
 #include <stdexcept>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <strings.h>
 #include <thread>
@@ -34,12 +36,15 @@
 #include "wyn/host/Services.h"
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/state/fVar.h"
+#include "wyn/channels/Symboles.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 #include "fundal/geometry/angles.h"
+#include "wyn/polyline/PolyCommandes.h"
+#include "wyn/polyline/spoly_edit.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
@@ -847,18 +852,119 @@ int tstPoints()
     return cad::retInt(n);
 }
 
+// (tstpoly linetype closed "x y [z bulge flags form qualif width thickness]" ...):
+// a tavik_poly of those vertices (one text each) appended to the current
+// space; its name. The linetype ("" none) is made when missing.
+int tstPolyTextes(const std::string& lt, int ferme)
+{
+    void* v = nullptr;
+    auto* p = new wyntest::PolyTavik();
+    while (arg_suivant(&v) == cad::RTSTR) {
+        std::istringstream in(static_cast<const char*>(v));
+        in.imbue(std::locale::classic());
+        std::vector<double> n;
+        for (double d; in >> d;) n.push_back(d);
+        if (n.size() < 2) continue;
+        n.resize(9, 0);
+        CPolyVertex s;
+        s.set({n[0], n[1], n[2]}, n[3], n[7], static_cast<uint16_t>(n[4]), static_cast<uint8_t>(n[5]),
+              static_cast<uint8_t>(n[6]), 0, n[8]);
+        p->ajouteVertex(&s);
+    }
+    if (ferme) p->setFlags(1);
+    if (!lt.empty()) {
+        cad::ObjectId id;
+        if (tbl_ltype_id(lt.c_str(), &id, 1) == 0 && id) p->setLinetype(id);
+    }
+    cad::ObjectId id;
+    if (!espace_ajoute(id, p, -1, nullptr)) {
+        delete p;
+        return cad::retNil();
+    }
+    p->close();
+    cad::AdsName nom;
+    cad::getAdsName(nom, id);
+    return cad::retName(nom, cad::RTENAME);
+}
+
+// (tstspolysel): the shared pick of one polyline (any entity), printed as
+// "SEL status dxf marker mode sub-dxf".
+int tstSpolySel()
+{
+    cad::ObjectId id, sous;
+    long marqueur = -99;
+    CPoint3d pick, snap, snapSous;
+    char dxf[32] = "", dxfSous[32] = "";
+    int mode = -1;
+    const int r = spoly_selection(&id, nullptr, 0, &marqueur, &pick, &snap, dxf, &mode, &sous, &snapSous, dxfSous);
+    char t[300];
+    snprintf_c(t, sizeof t, "\nSEL %d %s %ld %d %s", r, dxf[0] ? dxf : "-", marqueur, mode, dxfSous[0] ? dxfSous : "-");
+    _print("%s", t);
+    return cad::retInt(r);
+}
+
+// (tstcasse): the next integrity check of an edit session meets a chain
+// whose second vertex points back at nothing (mended after the report).
+int tstCasse()
+{
+    spoly_partage.casseChaine = [](CPolyArc3D* p, bool casse) {
+        static void* garde = nullptr;
+        CPolyVertex* v = p->head() ? p->head()->next() : nullptr;
+        if (!v) return;
+        if (casse) {
+            garde = v->m_pLien1;
+            v->m_pLien1 = nullptr;
+        } else {
+            v->m_pLien1 = garde;
+        }
+    };
+    return cad::retT();
+}
+
+// (tstzone prefix ["NAME FLAGS" ...]): the current zone prefix; with zone
+// entries, the drawing's zones active with them.
+int tstZone()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
+    std::snprintf(vfVar.ZoneCourante, sizeof vfVar.ZoneCourante, "%s", static_cast<const char*>(v));
+    if (!gestionZone) return cad::retT();
+    gestionZone->zones.clear();
+    while (arg_suivant(&v) == cad::RTSTR) {
+        const std::string e = static_cast<const char*>(v);
+        const size_t b = e.find(' ');
+        gestionZone->zones.emplace_back(e.substr(0, b), b == std::string::npos ? "" : e.substr(b + 1));
+    }
+    gestionZone->actives = !gestionZone->zones.empty();
+    return cad::retT();
+}
+
+// (tstptbas pattern): the screen carto parameters' low-point pattern.
+int tstPtBas()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTSTR || !dialcarto_ecran) return cad::retNil();
+    std::free(dialcarto_ecran->ptbas);
+    dialcarto_ecran->ptbas = strdup(static_cast<const char*>(v));
+    return cad::retT();
+}
+
 
 // (tstpoly "LTYPE" '((x y z form) ...)): a plug-in polyline in model space
-// with those vertices (form 2 ends a ring), its entity name.
+// with those vertices (form 2 ends a ring), its entity name. With an
+// integer second, the vertices as texts (tstPolyTextes).
 int tstPoly()
 {
     void* v = nullptr;
     std::string ltype;
     if (arg_suivant(&v) == cad::RTSTR) ltype = static_cast<const char*>(v);
+    int t = arg_suivant(&v);
+    if (t == cad::RTSHORT) return tstPolyTextes(ltype, *static_cast<int16_t*>(v));
+    if (t == cad::RTLONG) return tstPolyTextes(ltype, *static_cast<int32_t*>(v));
     auto* p = new wyntest::PolyTavik();
     double valeurs[4];
     int n = 0;
-    for (int t = arg_suivant(&v); !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+    for (; !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
         if (t == cad::RTREAL) valeurs[n++] = *static_cast<double*>(v);
         else if (t == cad::RTSHORT) valeurs[n++] = *static_cast<int16_t*>(v);
         else if (t == cad::RT3DPOINT || t == cad::RTPOINT) {
@@ -964,6 +1070,9 @@ int tstQrz()
 }
 
 const lisp_fonc tests[] = {
+    {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
+    {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTSPOLYSEL", tstSpolySel, nullptr, ""},
+    {u"TSTCASSE", tstCasse, nullptr, ""},
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
     {u"TSTARGS", tstArgs, nullptr, ""},         {u"TSTSAUVE", tstSauve, nullptr, ""},
@@ -984,7 +1093,7 @@ const lisp_fonc tests[] = {
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
     {u"TSTRENDS", tstRends, nullptr, ""},
-    {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
+    {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
     {u"TSTZFACES", tstZFaces, nullptr, ""},
     {u"", nullptr, nullptr, ""},

@@ -19,6 +19,7 @@
 #include "platform/cad/SysVars.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/cad/Selection.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
@@ -102,8 +103,28 @@ void cmdCircle()
     cadtest::append(cad::workingDatabase(), new cad::Circle(c, cad::kZAxis, r));
 }
 
+// A command that runs TCERCLE nested (its answers from the input below),
+// then UNDO BEgin ... End around one circle.
+void cmdNeste()
+{
+    cad::ResBuf* l = cad::newRbString(cad::RTSTR, u"TCERCLE");
+    cad::printOut("\nNESTE %d", cad::commandS(l));
+    cad::relRb(l);
+    cad::ResBuf* be = cad::newRbString(cad::RTSTR, u"_undo");
+    cad::rbAppend(be, cad::newRbString(cad::RTSTR, u"_be"));
+    cad::commandS(be);
+    cad::relRb(be);
+    cadtest::append(cad::workingDatabase(), new cad::Circle({50, 50, 0}, cad::kZAxis, 5));
+    cad::ResBuf* e = cad::newRbString(cad::RTSTR, u"_undo");
+    cad::rbAppend(e, cad::newRbString(cad::RTSTR, u"_e"));
+    cad::commandS(e);
+    cad::relRb(e);
+    cadtest::append(cad::workingDatabase(), new cad::Circle({60, 60, 0}, cad::kZAxis, 5));
+}
+
 void addTestCommands()
 {
+    cad::addCommand(u"ESSAIS", u"TNESTE", u"TNESTE", cad::kCmdModal, cmdNeste);
     cad::addCommand(u"ESSAIS", u"TJIGCERCLE", u"TJIGCERCLE", cad::kCmdModal, cmdJigCircle);
     cad::addCommand(u"ESSAIS", u"TCERCLE", u"TCERCLE", cad::kCmdModal, cmdCircle);
 }
@@ -391,6 +412,86 @@ TEST(CadUndo, UndoingTheCommandsGivesBackTheSavedDrawing)
         ASSERT_TRUE(e);
         EXPECT_GE(e->handle().value(), highest);
     }
+    cad::shutdownHost();
+}
+
+TEST(CadNested, CommandSRunsACommandInsideAnotherAndUndoGroupsInIt)
+{
+    start();
+    addTestCommands();
+    const auto cercles = [] {
+        cad::ObjectPtr<cad::BlockTableRecord> ms(cad::workingDatabase()->modelSpaceId(), cad::OpenMode::Read);
+        return ms->entityIds().size();
+    };
+    // The nested TCERCLE reads its centre and radius after TNESTE's name.
+    ASSERT_EQ(cad::runCommandText(u"TNESTE 3,3 1\n"), cad::RTNORM) << said;
+    EXPECT_NE(said.find("NESTE 5100"), std::string::npos) << said;
+    EXPECT_EQ(cercles(), 3u);
+    // One U: the circle after the group; another: the group's circle.
+    ASSERT_EQ(cad::runCommandText(u"U\n"), cad::RTNORM) << said;
+    EXPECT_EQ(cercles(), 2u);
+    ASSERT_EQ(cad::runCommandText(u"U\n"), cad::RTNORM) << said;
+    EXPECT_EQ(cercles(), 1u);
+    cad::shutdownHost();
+}
+
+TEST(CadSelection, FlagModesPromptsAndTheNestedPickDescription)
+{
+    start();
+    cad::Database* db = cad::workingDatabase();
+    cadtest::append(db, new cad::Line({0, 0, 0}, {10, 0, 0}));
+    // A block with a line, inserted at (100, 0) turned a quarter.
+    {
+        cad::ObjectPtr<cad::BlockTable> bt(db->blockTableId(), cad::OpenMode::Write);
+        auto* b = new cad::BlockTableRecord();
+        b->setName(u"B");
+        cad::ObjectId bid;
+        bt->add(bid, b);
+        cadtest::append(db, new cad::Line({0, 0, 0}, {0, 10, 0}), bid);
+        b->close();
+        auto* ref = new cad::BlockReference({100, 0, 0}, bid);
+        ref->setRotation(M_PI / 2);
+        cadtest::append(db, ref);
+    }
+    // ":$" shows the prompts given, once.
+    cad::setSelectionPrompts(u"\nAjouter ces polylignes ", u"\nEnlever ");
+    cad::pushText(u"5,0\n\n", u"essai");
+    cad::AdsName ss;
+    ASSERT_EQ(cad::ssGet(u":$", nullptr, nullptr, nullptr, nullptr, ss), cad::RTNORM) << said;
+    EXPECT_NE(said.find("Ajouter ces polylignes "), std::string::npos) << said;
+    cad::ssFree(ss);
+    said.clear();
+    cad::pushText(u"5,0\n\n", u"essai");
+    ASSERT_EQ(cad::ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss), cad::RTNORM) << said;
+    EXPECT_EQ(said.find("Ajouter"), std::string::npos) << said;
+    cad::ssFree(ss);
+    // A nested single pick ("_:n:s-m") of the line: (1 line marker (0 pick direction)).
+    const auto description = [&](const char16_t* point) {
+        cad::pushText(point, u"essai");
+        cad::AdsName s;
+        EXPECT_EQ(cad::ssGet(u"_:n:s-m", nullptr, nullptr, nullptr, nullptr, s), cad::RTNORM) << said;
+        cad::ResBuf* d = cad::ssNameX(s, 0);
+        std::vector<const cad::ResBuf*> v;
+        for (const cad::ResBuf* r = d; r; r = r->rbnext) v.push_back(r);
+        std::string t;
+        for (const cad::ResBuf* r : v) {
+            char b[100];
+            if (r->restype == cad::RT3DPOINT) std::snprintf(b, sizeof b, " (%g %g %g)", r->resval.rpoint[0], r->resval.rpoint[1], r->resval.rpoint[2]);
+            else std::snprintf(b, sizeof b, " %d", r->restype);
+            t += b;
+        }
+        cad::relRb(d);
+        cad::ssFree(s);
+        return t;
+    };
+    const std::string plain = description(u"5,0\n");
+    EXPECT_EQ(plain, " 5016 5003 5006 5010 5016 5003 (5 0 0) (0 0 1) 5017 5017") << plain;
+    // Inside the block: the transformation's origin and axes follow.
+    const std::string dedans = description(u"95,0\n");
+    EXPECT_NE(dedans.find("(95 0 0) (0 0 1) 5017 (100 0 0)"), std::string::npos) << dedans;
+    // Elements 10 to 13: the origin and the three axes, then the list's end.
+    EXPECT_EQ(std::count(dedans.begin(), dedans.end(), '('), 2 + 4) << dedans;
+    EXPECT_EQ(dedans.substr(dedans.size() - 5), " 5017") << dedans;
     cad::shutdownHost();
 }
 
