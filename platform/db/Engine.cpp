@@ -2,6 +2,7 @@
 // functions that the dialect's translation calls.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -268,14 +269,86 @@ void engineError(sqlite3* db, int rc, const std::string& what)
     }
 }
 
-Stmt::Stmt(sqlite3* db, const std::string& sqlCp1252) : db_(db)
+bool changesSchema(std::string_view sql)
 {
-    const std::string sql = toEngine(sqlCp1252);
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
-    if (rc != SQLITE_OK) engineError(db, rc, sqlCp1252);
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        if (sql.substr(i, 2) == "--") {
+            i = sql.find('\n', i);
+            if (i == std::string_view::npos) return false;
+        } else if (sql.substr(i, 2) == "/*") {
+            i = sql.find("*/", i + 2);
+            if (i == std::string_view::npos) return false;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    size_t j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    const std::string word = upperName(sql.substr(i, j - i));
+    for (const char* w : {"ALTER", "ANALYZE", "ATTACH", "CREATE", "DETACH", "DROP", "PRAGMA", "REINDEX", "ROLLBACK", "VACUUM"})
+        if (word == w) return true;
+    return false;
 }
 
-Stmt::~Stmt() { sqlite3_finalize(s_); }
+sqlite3_stmt* StmtCache::take(const std::string& sql)
+{
+    for (size_t i = kept_.size(); i-- > 0;) {
+        if (kept_[i].sql.size() != sql.size() || kept_[i].sql != sql) continue;
+        sqlite3_stmt* s = kept_[i].s;
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+        return s;
+    }
+    return nullptr;
+}
+
+void StmtCache::give(sqlite3_stmt* s, std::string sql, std::uint64_t generation)
+{
+    if (generation != generation_) {
+        sqlite3_finalize(s);
+        return;
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (kept_.size() >= kCapacity) {
+        sqlite3_finalize(kept_.front().s);
+        kept_.erase(kept_.begin());
+    }
+    kept_.push_back({std::move(sql), s});
+}
+
+void StmtCache::clear()
+{
+    for (Kept& k : kept_) sqlite3_finalize(k.s);
+    kept_.clear();
+    ++generation_;
+}
+
+Stmt::Stmt(sqlite3* db, const std::string& sqlCp1252) : db_(db) { prepare(sqlCp1252); }
+
+Stmt::Stmt(ConnImpl& conn, const std::string& sqlCp1252)
+    : db_(conn.handle()), cache_(conn.cache), generation_(cache_->generation()), schema_(changesSchema(sqlCp1252))
+{
+    const bool kept = !schema_ && sqlCp1252.size() <= StmtCache::kKeptText;
+    if (kept) s_ = cache_->take(sqlCp1252);
+    if (!s_) prepare(sqlCp1252);
+    if (kept) key_ = sqlCp1252;
+}
+
+void Stmt::prepare(const std::string& sqlCp1252)
+{
+    const std::string sql = toEngine(sqlCp1252);
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
+    if (rc != SQLITE_OK) engineError(db_, rc, sqlCp1252);
+}
+
+Stmt::~Stmt()
+{
+    if (s_ && cache_ && !key_.empty()) cache_->give(s_, std::move(key_), generation_);
+    else sqlite3_finalize(s_);
+}
 
 void Stmt::bind(const std::vector<Value>& values)
 {
@@ -313,6 +386,7 @@ void Stmt::bindOne(int index, const Value& v)
 bool Stmt::step()
 {
     const int rc = sqlite3_step(s_);
+    if (schema_ && cache_) cache_->clear();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     engineError(db_, rc, sqlite3_sql(s_) ? sys::fromUtf8(sqlite3_sql(s_)) : std::string());

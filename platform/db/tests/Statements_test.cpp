@@ -1,0 +1,151 @@
+// Statements kept prepared between uses on a connection give what a fresh
+// one would: over schema changes and their rollback, with the same text in
+// use twice, with other values, after an error, on a reopened connection
+// and past the number kept.
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+#include "platform/sys/files.h"
+
+using namespace dbtest;
+
+namespace {
+
+int fieldsOf(db::Connection& c, const std::string& sql)
+{
+    db::Recordset rs;
+    rs.open(sql, c, db::adOpenKeyset, db::adLockOptimistic);
+    return rs.fieldCount();
+}
+
+}  // namespace
+
+// A statement read once keeps no columns of before a change.
+TEST(Statements, SchemaChangesAreSeen)
+{
+    struct Case {
+        const char* name;
+        void (*change)(db::Connection&);
+        int fields;  // of SELECT * FROM VILLES afterwards
+    };
+    const Case cases[] = {
+        {"column added", [](db::Connection& c) { c.execute("ALTER TABLE VILLES ADD COLUMN PAYS TEXT(20)"); }, 4},
+        {"two columns added", [](db::Connection& c) { c.execute("ALTER TABLE VILLES ADD COLUMN A LONG, B LONG"); }, 5},
+        {"added then rolled back",
+         [](db::Connection& c) {
+             c.beginTrans();
+             c.execute("ALTER TABLE VILLES ADD COLUMN PAYS TEXT(20)");
+             EXPECT_EQ(fieldsOf(c, "SELECT * FROM VILLES"), 4);
+             c.rollbackTrans();
+         },
+         3},
+        {"second of two refused: none added",
+         [](db::Connection& c) {
+             EXPECT_NE(errorOf([&] { c.execute("ALTER TABLE VILLES ADD COLUMN A LONG, CP TEXT(5)"); }), 0);
+         },
+         3},
+        {"table made again",
+         [](db::Connection& c) {
+             c.execute("DROP TABLE VILLES");
+             c.execute("CREATE TABLE VILLES (NOMV TEXT(30))");
+             c.execute("INSERT INTO VILLES VALUES ('Brest')");
+         },
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        db::Connection c = makeFixture();
+        ASSERT_EQ(query(c, "SELECT * FROM VILLES WHERE NOMV = 'Lyon'"), "Lyon|69000|1");
+        ASSERT_EQ(fieldsOf(c, "SELECT * FROM VILLES"), 3);
+        k.change(c);
+        EXPECT_EQ(fieldsOf(c, "SELECT * FROM VILLES"), k.fields);
+        db::Recordset rs = c.execute("SELECT * FROM VILLES WHERE NOMV = 'Lyon'");
+        EXPECT_EQ(rs.fieldCount(), k.fields);
+    }
+}
+
+// A row cursor reading from the engine keeps its statement while the same
+// text runs again beside it.
+TEST(Statements, OneTextInUseTwice)
+{
+    db::Connection c = makeFixture();
+    const std::string sql = "SELECT NUM FROM CLIENTS WHERE NUM > ? ORDER BY NUM";
+    db::Recordset outer;
+    outer.open(sql, c, db::adOpenForwardOnly, db::adLockReadOnly, db::adCmdText, {db::Value(1)});
+    ASSERT_EQ(outer.field(0).value().integer(), 2);
+    outer.moveNext();
+    EXPECT_EQ(query(c, sql, {db::Value(3)}), "4/5");
+    {
+        db::Recordset inner;
+        inner.open(sql, c, db::adOpenForwardOnly, db::adLockReadOnly, db::adCmdText, {db::Value(0)});
+        EXPECT_EQ(rowsOf(inner), "1/2/3/4/5");
+    }
+    EXPECT_EQ(rowsOf(outer), "3/4/5");
+    EXPECT_EQ(query(c, sql, {db::Value(4)}), "5");
+}
+
+// Each use binds its own values; a failed run leaves the next one whole.
+TEST(Statements, EachUseHasItsOwnValues)
+{
+    db::Connection c = makeFixture();
+    const std::string count = "SELECT count(*) FROM CLIENTS WHERE NOM = ?";
+    EXPECT_EQ(query(c, count, {db::Value("Dupont")}), "1");
+    EXPECT_EQ(query(c, count, {db::Value("nobody")}), "0");
+    EXPECT_EQ(errorOf([&] { query(c, count); }), db::kErrInvalidArgument);
+    EXPECT_EQ(query(c, count, {db::Value("MARTIN")}), "1");
+
+    c.execute("CREATE UNIQUE INDEX UCP ON VILLES (CP)");
+    const std::string insert = "INSERT INTO VILLES VALUES (?, ?, ?)";
+    EXPECT_EQ(errorOf([&] {
+                  c.execute(insert, nullptr, db::adCmdText, {db::Value("Lyon 2"), db::Value("69000"), db::Value(1)});
+              }),
+              db::kErrFail);
+    long n = 0;
+    c.execute(insert, &n, db::adCmdText, {db::Value("Brest"), db::Value("29200"), db::Value::null()});
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(query(c, "SELECT NOMV, REG FROM VILLES WHERE CP = ?", {db::Value("29200")}), "Brest|NULL");
+    EXPECT_EQ(query(c, "SELECT count(*) FROM VILLES"), "4");
+}
+
+// Recordsets one after another write through the same statements.
+TEST(Statements, WritesOfSuccessiveRecordsets)
+{
+    db::Connection c = makeFixture();
+    for (int i = 0; i < 3; ++i) {
+        db::Recordset rs;
+        rs.open("SELECT * FROM VILLES WHERE NOMV = ?", c, db::adOpenKeyset, db::adLockOptimistic, db::adCmdText,
+                {db::Value(i == 2 ? "Nantes" : "Lyon")});
+        ASSERT_FALSE(rs.eof());
+        rs.field("REG").setValue(db::Value(10 + i));
+        rs.update();
+        rs.addNew();
+        rs.field("NOMV").setValue(db::Value("V" + std::to_string(i)));
+        rs.update();
+    }
+    EXPECT_EQ(query(c, "SELECT NOMV, REG FROM VILLES ORDER BY NOMV"),
+              "Lyon|11/Nantes|12/Paris|2/V0|NULL/V1|NULL/V2|NULL");
+}
+
+// The same text on the connection opened again on another file reads that file.
+TEST(Statements, ReopenedOnAnotherFile)
+{
+    const char* other = "C:\\DB\\AUTRE.MDB";
+    makeFixture(other).execute("UPDATE VILLES SET CP = '00000'");
+    db::Connection c = makeFixture();
+    const std::string sql = "SELECT CP FROM VILLES WHERE NOMV = ?";
+    EXPECT_EQ(query(c, sql, {db::Value("Paris")}), "75000");
+    c.close();
+    c.open(std::string("Data Source=") + other);
+    EXPECT_EQ(query(c, sql, {db::Value("Paris")}), "00000");
+}
+
+// More texts than are kept, each run twice.
+TEST(Statements, MoreTextsThanKept)
+{
+    db::Connection c = makeFixture();
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 150; ++k) {
+            const std::string sql = "SELECT NUM + " + std::to_string(k) + " FROM CLIENTS WHERE NUM = ?";
+            ASSERT_EQ(query(c, sql, {db::Value(round + 1)}), std::to_string(round + 1 + k)) << k;
+        }
+}
