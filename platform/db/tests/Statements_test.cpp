@@ -64,6 +64,20 @@ TEST(Statements, SchemaChangesAreSeen)
     }
 }
 
+// A statement in use while the schema changes is not kept afterwards.
+TEST(Statements, InUseOverASchemaChange)
+{
+    db::Connection c = makeFixture();
+    const std::string sql = "SELECT * FROM VILLES";
+    db::Recordset rs;
+    rs.open(sql, c, db::adOpenForwardOnly, db::adLockReadOnly);
+    EXPECT_EQ(rowsOf(rs), "Lyon|69000|1/Paris|75000|2/Nantes|44000|3");
+    c.execute("ALTER TABLE VILLES ADD COLUMN PAYS TEXT(20)");
+    rs.close();
+    EXPECT_EQ(fieldsOf(c, sql), 4);
+    EXPECT_EQ(query(c, sql + " WHERE NOMV = 'Paris'"), "Paris|75000|2|NULL");
+}
+
 // A row cursor reading from the engine keeps its statement while the same
 // text runs again beside it.
 TEST(Statements, OneTextInUseTwice)
