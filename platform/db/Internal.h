@@ -38,7 +38,7 @@ class StmtCache {
 public:
     static constexpr size_t kCapacity = 64;
     // The text a statement or translation may have to be kept.
-    static constexpr size_t kKeptText = 256 * 1024;
+    static constexpr size_t kKeptText = 64 * 1024;
     StmtCache() = default;
     StmtCache(const StmtCache&) = delete;
     StmtCache& operator=(const StmtCache&) = delete;
