@@ -68,6 +68,9 @@ run)
         ! -name '*.sh' | sort | sed 's/^/  /'
     root="${TAVIK_ROOT:-$HOME/.local/share/tavik}"
     mkdir -p "$root/drives/c/TAVIK_32/DLL" "$root/drives/c/TAVIK_32/INI" build/release/demo
+    # The report template of SVSUR3D, under the suite's default folder.
+    mkdir -p "$root/drives/c/TAVIK_32/ACCESS/WYNARX"
+    cp samples/TAVIK_32/ACCESS/WYNARX/SURF3D.HTM "$root/drives/c/TAVIK_32/ACCESS/WYNARX/"
     build/release/platform/cad/cadconsole -i samples/wyn/parcelle.dxf \
         -l build/release/wyn/libwyn.so -s samples/wyn/demo.scr \
         -o build/release/demo/parcelle.dxf --svg build/release/demo/parcelle.svg

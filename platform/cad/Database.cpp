@@ -176,6 +176,9 @@ Database::~Database()
 
 void Database::clearAll()
 {
+    // The undo first: an object it keeps (one that gave its place) may
+    // still read its vertices' stubs as it goes.
+    impl_->undo.clear();
     std::vector<ObjectStub*> all;
     impl_->stubs.forEach([&](ObjectStub& s) { all.push_back(&s); });
     forgetNames(all);
@@ -185,7 +188,6 @@ void Database::clearAll()
     });
     impl_->stubs.clear();
     impl_->byHandle.clear();
-    impl_->undo.clear();
     impl_->appended.clear();
     impl_->sections.clear();
     for (auto& t : tables_) t = ObjectId();

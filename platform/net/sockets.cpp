@@ -44,6 +44,17 @@ struct Entree {
 std::mutex g_lock;
 std::unordered_map<Socket, Entree> g_sockets;
 Socket g_next = 0x1000;
+// Each close and each change of an entry counts here (under g_lock). A
+// thread keeps the entry it last looked up, valid while nothing changed
+// since: a server's threads, each on its own connection, then share no
+// lock for their sends and receives.
+std::atomic<std::uint64_t> g_changements{0};
+struct Derniere {
+    Socket s = INVALID_SOCKET;
+    std::uint64_t changements = ~std::uint64_t{0};
+    Entree e;
+};
+thread_local Derniere t_derniere;
 
 int platformCode(int e)
 {
@@ -58,6 +69,7 @@ int platformCode(int e)
     case EBADF:
     case ENOTSOCK: return WSAENOTSOCK;
     case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case EOPNOTSUPP: return WSAEOPNOTSUPP;
     case EADDRINUSE: return WSAEADDRINUSE;
     case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
     case ENETDOWN: return WSAENETDOWN;
@@ -92,6 +104,11 @@ bool failErrno()
 // The entry of a live handle, copied; false with WSAENOTSOCK.
 bool entree(Socket s, Entree& e)
 {
+    const std::uint64_t changements = g_changements.load(std::memory_order_acquire);
+    if (t_derniere.s == s && t_derniere.changements == changements) {
+        e = t_derniere.e;
+        return true;
+    }
     std::lock_guard<std::mutex> g(g_lock);
     const auto it = g_sockets.find(s);
     if (it == g_sockets.end()) {
@@ -99,6 +116,7 @@ bool entree(Socket s, Entree& e)
         return false;
     }
     e = it->second;
+    t_derniere = {s, g_changements.load(std::memory_order_relaxed), e};
     return true;
 }
 
@@ -120,7 +138,10 @@ bool borne(Socket s, Entree& e, int option, int ms)
     deja = ms;
     std::lock_guard<std::mutex> g(g_lock);
     const auto it = g_sockets.find(s);
-    if (it != g_sockets.end() && it->second.fd == e.fd) it->second = e;
+    if (it != g_sockets.end() && it->second.fd == e.fd) {
+        it->second = e;
+        t_derniere = {s, g_changements.fetch_add(1, std::memory_order_release) + 1, e};
+    }
     return true;
 }
 
@@ -421,9 +442,102 @@ bool close(Socket s)
         if (it == g_sockets.end()) return fail(WSAENOTSOCK);
         fd = it->second.fd;
         g_sockets.erase(it);
+        g_changements.fetch_add(1, std::memory_order_release);
     }
     // The descriptor is released even when close reports an error.
     return ::close(fd) == 0 || failErrno();
+}
+
+namespace {
+
+// A socket's address (its own, or its peer's).
+bool adresseDe(Socket s, bool pair, std::uint32_t& address, int& port)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const int r = pair ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
+                       : ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    if (r != 0) return failErrno();
+    if (a.sin_family != AF_INET) return fail(WSAEAFNOSUPPORT);
+    address = ntohl(a.sin_addr.s_addr);
+    port = ntohs(a.sin_port);
+    return true;
+}
+
+}  // namespace
+
+bool bind(Socket s, std::uint32_t address, int port)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return false;
+    if (port < 0 || port > 65535) return fail(WSAEINVAL);
+    // Without it a restarted server could not bind while the connections
+    // of the one before linger; two listeners still never share a port.
+    const int oui = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui) != 0) return failErrno();
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(address);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 || failErrno();
+}
+
+bool listen(Socket s, int backlog)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return false;
+    if (::listen(fd, backlog) != 0) return failErrno();
+    // Non-blocking, so that a connection dropped between the wait and the
+    // accept never blocks accept.
+    const int flags = ::fcntl(fd, F_GETFL);
+    return (flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) || failErrno();
+}
+
+Socket accept(Socket s, int timeoutMs, std::uint32_t* peer, int* peerPort)
+{
+    const int fd = descriptor(s);
+    if (fd < 0) return INVALID_SOCKET;
+    const auto end = deadline(timeoutMs);
+    // A connection waiting is taken at once; the wait comes only when none is.
+    for (bool attendre = false;; attendre = true) {
+        if (attendre && !waitFor(fd, POLLIN, end)) return INVALID_SOCKET;
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        const int c = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+        if (c < 0) {
+            // None yet, gone before it was taken, or taken by another thread:
+            // wait on.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ||
+                errno == EPROTO)
+                continue;
+            failErrno();
+            return INVALID_SOCKET;
+        }
+        try {
+            std::lock_guard<std::mutex> g(g_lock);
+            const Socket n = g_next++;
+            g_sockets.emplace(n, Entree{c});
+            if (peer) *peer = ntohl(a.sin_addr.s_addr);
+            if (peerPort) *peerPort = ntohs(a.sin_port);
+            return n;
+        } catch (...) {
+            ::close(c);
+            fail(WSAENOBUFS);
+            return INVALID_SOCKET;
+        }
+    }
+}
+
+bool peerAddress(Socket s, std::uint32_t& address, int& port)
+{
+    return adresseDe(s, true, address, port);
+}
+
+bool localAddress(Socket s, std::uint32_t& address, int& port)
+{
+    return adresseDe(s, false, address, port);
 }
 
 }  // namespace net

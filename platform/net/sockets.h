@@ -1,6 +1,6 @@
 // TCP stream sockets, as the few calls the suite makes of the platform's
-// socket layer: create, connect, send, receive, shut down, close, and the
-// name resolution they need. IPv4 only.
+// socket layer: create, connect, send, receive, shut down, close, the name
+// resolution they need, and a server's bind, listen and accept. IPv4 only.
 //   A socket is an opaque handle, never a descriptor, and never reused in a
 //   process: a handle that is closed (or was never open) is refused with
 //   WSAENOTSOCK, so that copies of a handle that share one socket cannot
@@ -37,6 +37,7 @@ enum : int {
     WSAEWOULDBLOCK = 10035,
     WSAENOTSOCK = 10038,
     WSAEMSGSIZE = 10040,
+    WSAEOPNOTSUPP = 10045,
     WSAEAFNOSUPPORT = 10047,
     WSAEADDRINUSE = 10048,
     WSAEADDRNOTAVAIL = 10049,
@@ -105,5 +106,24 @@ NET_API bool shutdown(Socket s, Shut how);
 
 // Closes the socket; the handle is refused from then on.
 NET_API bool close(Socket s);
+
+// Server side.
+// Binds the socket to address:port (port 0: one the system chooses). The
+// address may be taken again at once after a server ends, while its old
+// connections wait out their last exchange; never while another socket
+// listens on it (WSAEADDRINUSE).
+NET_API bool bind(Socket s, std::uint32_t address, int port);
+// Makes a bound socket listen, with at most backlog connections waiting.
+NET_API bool listen(Socket s, int backlog);
+// The next connection of a listening socket, waited for at most timeoutMs
+// (0 or below: the platform's bound): a new connected socket, or
+// INVALID_SOCKET with WSAETIMEDOUT when none came in time (a connection
+// that its peer dropped before it was taken counts as none), or with the
+// error. *peer and *peerPort, when given, receive the peer's address.
+NET_API Socket accept(Socket s, int timeoutMs, std::uint32_t* peer = nullptr, int* peerPort = nullptr);
+// The address and port of the peer of a connected socket, and the local
+// ones of a bound socket.
+NET_API bool peerAddress(Socket s, std::uint32_t& address, int& port);
+NET_API bool localAddress(Socket s, std::uint32_t& address, int& port);
 
 }  // namespace net

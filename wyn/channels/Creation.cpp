@@ -598,19 +598,22 @@ int creePolyligne(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, 
     if (!sous) {
         if (!existant) return 0;
         const double l42 = ou(r->e.reels[4], 0), l43 = ou(r->e.reels[5], 0), e39 = ou(r->e.reels[1], 0);
+        // A record read with its vertices ends with a closing vertex, its
+        // closed bit moved to bit 4 of group 72: the object stays closed.
+        const bool ferme = (r->e.c70[0] & 1) || (r->e.c70[2] & 4);
         if (propre) {
             propre->setEpaisseur(e39);
-            propre->setFlags(static_cast<uint16_t>(r->e.c70[0] | ((r->e.c70[2] & 4) ? 1 : 0)));
+            propre->setFlags(static_cast<uint16_t>(r->e.c70[0] | (ferme ? 1 : 0)));
             propre->setMode(static_cast<uint16_t>(r->e.c70[1]));
         } else if (auto* p2 = cad::objectCast<cad::Polyline2d>(existant)) {
             p2->setDefaultWidths(l42, l43);
             if (!ptVide(r, 1)) p2->setElevation(r->e.pts[1][0]);
-            p2->setClosed(r->e.c70[0] & 1);
+            p2->setClosed(ferme);
             p2->setThickness(e39);
         } else if (auto* p3 = cad::objectCast<cad::Polyline3d>(existant)) {
-            p3->setClosed(r->e.c70[0] & 1);
+            p3->setClosed(ferme);
         } else if (auto* lw = cad::objectCast<cad::LwPolyline>(existant)) {
-            lw->setClosed(r->e.c70[0] & 1);
+            lw->setClosed(ferme);
             lw->setConstantWidth(!vide(r->e.reels[4]) ? r->e.reels[4] : l43);
             lw->setThickness(e39);
             if (!ptVide(r, 1)) lw->setElevation(r->e.pts[1][0]);

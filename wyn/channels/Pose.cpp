@@ -23,6 +23,7 @@
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Epuration.h"
+#include "wyn/vectorbase/Gardes.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"

@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/Pose.h"
@@ -18,7 +19,10 @@
 #include "wyn/polyline/PolyLisp.h"
 #include "wyn/styles/cartolgn.h"
 #include "wyn/styles/dialcarto.h"
+#include "wyn/vectorbase/Liens.h"
+#include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Surfaces3D.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -45,10 +49,10 @@ const arx_cmde arx_cmdes[] = {
     {u"SEDELPARC", cmde_non_disponible, M, ""},  // polyline
     {u"SLISSENIV", cmde_non_disponible, M, ""},  // polyline
     {u"SVORIG", SVORIG, M, "Set Origine Base Vectorielle to Centre Ecran"},  // vectorbase
-    {u"SVSUR3D", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SVSUR3D", SVSUR3D, M, "Surfaces 2D/3D d'un contour sur Base vectorielle"},  // vectorbase
     {u"SVCINTERS", SVCINTERS, M, ""},  // channels
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
-    {u"SVCDZINS", cmde_non_disponible, M, ""},  // channels
+    {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
     {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
     {u"SVISI", cmde_non_disponible, M, ""},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
@@ -68,7 +72,7 @@ const arx_cmde arx_cmdes[] = {
     {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
     {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
-    {u"SLINK", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SLINK", SLINK, M, ""},  // vectorbase
     {u"SATTCOPY", cmde_non_disponible, M, ""},  // drafting
     {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
@@ -85,8 +89,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting
     {u"STRON", STRON, M, "active la trace des fonctions ADS"},  // host
     {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
-    {u"SORDRE", cmde_non_disponible, M, ""},  // vectorbase
-    {u"SREGEN", cmde_non_disponible, M, ""},  // vectorbase
+    {u"SORDRE", SORDRE, M, ""},  // vectorbase
+    {u"SREGEN", SREGEN, M, ""},  // vectorbase
     {u"SREDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"S_REDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"GRCLEAR", GRCLEAR, M, "Redessine toutes les entites en effacant les provisoires"},  // channels

@@ -17,6 +17,10 @@
 #include "wyn/vectorbase/PanCoupe.h"
 #include "wyn/vectorbase/XData.h"
 #include "wyn/vectorbase/BaseLisp.h"
+#include "wyn/vectorbase/Liens.h"
+#include "wyn/vectorbase/Reseau.h"
+#include "wyn/vectorbase/Stereo.h"
+#include "wyn/vectorbase/Topologie.h"
 #include "wyn/script/Limites.h"
 
 const lisp_fonc lisp_foncs[] = {
@@ -239,9 +243,9 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCPLANS", S_VCPLANS, nullptr, ""},  // vectorbase
     {u"S_AVCOPY", S_AVCOPY, nullptr, ""},  // vectorbase
     {u"S_EVCOPY", S_EVCOPY, nullptr, ""},  // vectorbase
-    {u"S_VCPROPAG", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_RESEAUAXE", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_QRZDRAWVB", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_VCPROPAG", S_VCPROPAG, nullptr, ""},  // vectorbase
+    {u"S_RESEAUAXE", S_RESEAUAXE, nullptr, ""},  // vectorbase
+    {u"S_QRZDRAWVB", S_QRZDRAWVB, nullptr, "Envoi de la base vectorielle à Quorz pour dessin stéréo"},  // vectorbase
     {u"S_VCMAILLE", S_VCMAILLE, nullptr, ""},  // vectorbase
     {u"S_VCMLISTE", S_VCMLISTE, nullptr, ""},  // vectorbase
     {u"S_VOLUME", S_VOLUME, nullptr, ""},  // vectorbase
@@ -293,8 +297,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_XDTWRITE", S_XDTWRITE, nullptr, ""},  // vectorbase
     {u"S_XDTDEL", S_XDTDEL, nullptr, ""},  // vectorbase
     {u"S_XDTEPURE", S_XDTEPURE, nullptr, ""},  // vectorbase
-    {u"S_LINKCONT", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_LINKPROX", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_LINKCONT", S_LINKCONT, nullptr, ""},  // vectorbase
+    {u"S_LINKPROX", S_LINKPROX, nullptr, ""},  // vectorbase
     {u"S_INICHR", S_INICHR, nullptr, "cherche une variable dans le fichier d'initialisation"},  // vectorbase
     {u"S_INIMOD", S_INIMOD, nullptr, "modifie une variable dans le fichier d'initialisation"},  // vectorbase
     {u"S_REPINIT", S_REPINIT, nullptr, "Initialisation ou Listage d'un REPERE"},  // polyline
@@ -344,10 +348,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_SEMIPLUS", lisp_non_disponible, nullptr, ""},  // terrain
     {u"S_SEMIMOINS", lisp_non_disponible, nullptr, ""},  // terrain
     {u"S_POINTGPS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_SELIN", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_ERRSURF", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_DELTROUS", lisp_non_disponible, nullptr, ""},  // vectorbase
-    {u"S_TESTZSOL", lisp_non_disponible, nullptr, ""},  // vectorbase
+    {u"S_SELIN", S_SELIN, nullptr, ""},  // vectorbase
+    {u"S_ERRSURF", S_ERRSURF, nullptr, ""},  // vectorbase
+    {u"S_DELTROUS", S_DELTROUS, nullptr, ""},  // vectorbase
+    {u"S_TESTZSOL", S_TESTZSOL, nullptr, ""},  // vectorbase
     {u"S_LAYERCOLOR", lisp_non_disponible, nullptr, ""},  // script
     {u"", nullptr, nullptr, ""},
 };

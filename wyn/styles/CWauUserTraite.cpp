@@ -82,7 +82,7 @@ void CWauUserTraite::epuise(const char* quoi)
 
 int CWauUserTraite::Traite()
 {
-    items_ = sauts_ = changements_ = 0;
+    items_ = sauts_ = changements_ = croissance_ = 0;
     epuise_ = false;
     if (courant) {
         genre_courant = courant->genre;
@@ -101,7 +101,8 @@ int CWauUserTraite::Traite()
         item_ = debut_item();
         cle = LitCle();
         if (cle >= 0) {
-            if (++items_ > limite_items) epuise("items");
+            items_ += 1 + croissance_;
+            if (items_ > limite_items) epuise("items");
             if (epuise_) break;
             const int r = Commande();
             if (epuise_) break;

@@ -8,7 +8,9 @@
 //   the first result below 1.
 //   Style strings are project data that may come from outside, so a run is
 //   bounded: at most limite_items steps (items executed, block places, arc
-//   splits), limite_sauts "G" jumps and
+//   splits, records walked by "x" and "j", two per vertex of a polyline
+//   made into a band by "c"; each item costs one more for every record the
+//   run added to the records it works on), limite_sauts "G" jumps and
 //   limite_r "R" switches; past one of them the run prints one
 //   "\nProbleme ..." line and answers 0. "El" calls only the LISP functions
 //   and "b" only the BASIC functions listed in the settings (section
@@ -42,8 +44,14 @@ class CWauUserTraite : public CWauUser {
 public:
     static constexpr int SLOTS = 10;
     // Bounds of one run.
-    // Items executed, places tried by "B" and arcs split by "U" count
-    // together against limite_items.
+    // Items executed, places tried by "B", arcs split by "U", the records
+    // after the first that "x" with a negative code walks, the records "j"
+    // walks to the vertices it copies and two for each vertex of a polyline
+    // that "c" makes into a band count together against limite_items.
+    // Each item also costs one for every record the run added so far (the
+    // attributes "z" appends, the arcs "U" splits, the vertices a band of
+    // "c" has beyond its polyline's): a chain grown in a loop cannot make
+    // the walks of the later passes quadratic.
     static constexpr int limite_items = 1000000;
     static constexpr int limite_sauts = 10000;
     static constexpr int limite_r = 64;
@@ -115,8 +123,8 @@ protected:
     std::vector<_UENT*> possedes_;
     // The item's text start, for a command that rewrites the text around it.
     const char* item_ = nullptr;
-    // Bounds spent in this run.
-    int items_ = 0, sauts_ = 0, changements_ = 0;
+    // Bounds spent in this run; the records it added.
+    int items_ = 0, sauts_ = 0, changements_ = 0, croissance_ = 0;
     // Set when a bound stops the run.
     bool epuise_ = false;
     // Prints the bound's line and stops the run.

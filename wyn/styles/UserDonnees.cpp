@@ -181,6 +181,12 @@ int CWauUserTraite::cmdChamp()
         const char* debut = position();
         const int etat0 = etat();
         for (_UENT* r = c; vivant(r) && r->genre != 0 && r->type != T_SEQEND; r = r->suivant) {
+            // Each record after the first costs an item: a chain grown
+            // inside a loop cannot make the run's walks quadratic.
+            if (r != c && ++items_ > limite_items) {
+                epuise("items");
+                break;
+            }
             repositionne(debut, etat0);
             const void* lu = e_read(r, a);
             if (lu) {

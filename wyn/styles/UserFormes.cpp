@@ -368,6 +368,19 @@ int CWauUserTraite::cmdForme()
         const double decalages[2] = {a[0] + b[0] * w, a[1] + b[1] * w};
         _UENT* bords[2] = {nullptr, nullptr};
         bool echec = decalages[0] == 0 && decalages[1] == 0;
+        if (!echec) {
+            // A band has about twice the polyline's vertices, paid for
+            // before it is made: a loop banding its own band (the vertices
+            // doubling each pass) ends at the budget.
+            long sommets = 0;
+            for (_UENT* x = premier_vertex(courant); x; x = vertex_suivant(x)) ++sommets;
+            if (2 * sommets > limite_items - items_) {
+                epuise("items");
+                return 1;
+            }
+            items_ += static_cast<int>(2 * sommets);
+            croissance_ += static_cast<int>(sommets);
+        }
         for (int k = 0; k < 2 && !echec; ++k) {
             if (decalages[k] == 0) bords[k] = e_scopie(nullptr, courant, 3);
             else if (poly_decale(&bords[k], courant, nullptr, decalages[k], 0.0, 1, 1) < 2) echec = true;
@@ -619,6 +632,7 @@ int CWauUserTraite::cmdU()
             _UENT* m = ent_coupe(x, arc.len() / 2, nullptr, 10);
             if (!m || m == x || m == n) break;
             ++ajouts;
+            ++croissance_;
             if (++items_ > limite_items) epuise("items");
         }
         return 1;

@@ -34,6 +34,17 @@ _UENT* attribut(_UENT* insert, const char* tag)
     return nullptr;
 }
 
+// The attribute a main record owns by tag: an insert's attributes, or for
+// another entity the ATTRIB sub-records "z" appended to it; null when none.
+_UENT* attribut_de(_UENT* principal, const char* tag)
+{
+    if (de_type(principal, T_INSERT)) return attribut(principal, tag);
+    if (!entite(principal)) return nullptr;
+    for (_UENT* a = principal->suivant; vivant(a) && a->genre != 0 && a->type != T_SEQEND; a = a->suivant)
+        if (entite(a) && a->type == T_ATTRIB && strcasecmp(chaine(a, 2), tag) == 0) return a;
+    return nullptr;
+}
+
 // Numbers with the C rules, whatever the locale.
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...)
@@ -300,7 +311,9 @@ int CWauUserTraite::cmdAttributValeur()
     {
         if (de_type(courant, T_ATTRIB) && strcasecmp(chaine(courant, 2), tag.c_str()) == 0) a = courant;
         if (!a) a = attribut(courant, tag.c_str());
-        if (!a) a = attribut(principal, tag.c_str());
+        // On a polyline or a line too, so that a string looping over "z"
+        // fills one attribute instead of appending one more each pass.
+        if (!a) a = attribut_de(principal, tag.c_str());
     }
     if (a) {
         if (!style.empty()) ecrit_chaine(a, 7, style.substr(0, 31));
@@ -308,6 +321,7 @@ int CWauUserTraite::cmdAttributValeur()
     }
     a = e_ajoute(1, principal);
     if (!a) return 1;
+    ++croissance_;
     a->type = T_ATTRIB;
     ecrit_chaine(a, 2, tag.substr(0, 31));
     ecrit_chaine(a, 7, style.substr(0, 31));

@@ -144,7 +144,15 @@ int CWauUserTraite::cmdSommets()
         const int n = std::atoi(v);
         if (n <= 0) continue;
         _UENT* x = tete;
-        for (int k = 0; k < n && x; ++k) x = vivant(x->suivant) ? x->suivant : nullptr;
+        int pas = 0;
+        for (; pas < n && x; ++pas) x = vivant(x->suivant) ? x->suivant : nullptr;
+        // Each record walked costs an item, the copy with it: the polylines
+        // made are kept to the end of the run, and a loop can make many.
+        items_ += pas;
+        if (items_ > limite_items) {
+            epuise("items");
+            break;
+        }
         if (de_type(x, T_VERTEX)) ajoute_vertex(neuf, x);
     }
     e_poly_seqend(neuf);

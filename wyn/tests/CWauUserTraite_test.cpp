@@ -304,6 +304,11 @@ TEST_F(User, TableOfStrings)
          "INSERT 8=0 2=B 10=10,20 | ATTRIB 8=0 2=ALT 7=S2 1=12.3 10=10,20", 0, ""},
         {"!z=2,N,30,NUM,,1.2,3,4", [] { return insert("B", {}); },
          "INSERT 8=0 2=B 10=10,20 | ATTRIB 8=0 2=NUM 1=N 10=13,24", 0, ""},
+        // On another entity the attribute made first is found again.
+        {"!z=2,a,30,ALT!z=2,b,30,ALT,S2", [] { return ligne_c(3); },
+         "LINE 8=ROUTE 62=3 10=0,0 | ATTRIB 8=0 2=ALT 7=S2 1=a 10=0,0", 0, ""},
+        {"!z=2,a,30,ALT!z=2,b,30,ALT,S2", [] { return polyligne({{{0, 0, 0, 0}}, {{1, 0, 0, 0}}}); },
+         "POLYLINE 8=0 | VERTEX(0,0) | VERTEX(1,0) | ATTRIB 8=0 2=ALT 7=S2 1=a 10=0,0", 0, ""},
         // Rotation.
         {"!g=+50", [] {
              _UENT* r = insert("B", {});
@@ -577,6 +582,82 @@ TEST_F(User, BackwardJumpEndsAtTheBudget)
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
         EXPECT_EQ(texte().rfind("\nProbleme chaine utilisateur (ROUTE) : limite de ", 0), 0u) << texte();
     }
+}
+
+// Strings the fuzzer found: a backward jump over "z" and "x=-62" once made
+// the chain one attribute longer each pass and the walk of "x" quadratic;
+// with "x=-2" renaming the tags each pass, "z" does append one each pass,
+// and every later item pays one for each: with at least three items a pass,
+// under a thousand appends spend the budget.
+TEST_F(User, LoopsOverAttributeValuesEndAtTheBudget)
+{
+    const struct {
+        const char* user;
+        const char* limite;
+        int attributs;  // at most, beside the insert's own
+    } cas[] = {
+        {"!c=c!=! xG=x!L=x !z=2,Am,3.,A!zA!p=B!x=-62,A5!G=x!L2,Alt:##.#[Vm,30,A!z=", "sauts", 1},
+        {"!,!d=1,\xa3S,=2,A5!G=x!L=x !z=2,Alt:#,.## mo,B!x=-62,\x10'5!G=x!LL2!s12!ee!L==+X!f=.", "sauts", 1},
+        {"!b!L==! xG=x!L=x !z=2,Am,J3.,A!#:Vm,zA!p=B!x=-2\xff\xff\xff\t!G=x!\xc6L2,At#", "items", 1000},
+    };
+    for (const auto& c : cas) {
+        for (_UENT* (*entree)() : {+[] { return insert("ARBRE", {{"NUM", "7"}}, "Z1$BATI"); },
+                                   +[] { return polyligne({{{0, 0, 1, 0}}, {{2, 0, 0, 2}}, {{2, 5, 0, 0}}}, "ROUTE"); }}) {
+            SCOPED_TRACE(c.user);
+            texte().clear();
+            _UENT* e = garde(entree());
+            Essai u(e, c.user, nullptr, 1, 0);
+            EXPECT_EQ(u.Traite(), 0);
+            EXPECT_NE(texte().find(std::string(" : limite de ") + c.limite + " atteinte, traitement arrete"),
+                      std::string::npos)
+                << texte();
+            int attributs = 0;
+            for (_UENT* x = e->suivant; x && x->marque == MARQUE_VIVANT && x->genre != 0 && x->type != T_SEQEND;
+                 x = x->suivant)
+                if (x->type == T_ATTRIB && x->genre == 1) ++attributs;
+            EXPECT_LE(attributs, c.attributs + (e->type == T_INSERT ? 1 : 0)) << chaine(e);
+        }
+    }
+}
+
+// The records "x" walks with a negative code count against the items.
+TEST_F(User, WalksOfLongChainsCountAsItems)
+{
+    _UENT* p = rec("POLYLINE", "ROUTE");
+    for (int i = 0; i < 200; ++i) vertex(p, i, 0);
+    e_poly_seqend(p);
+    garde(p);
+    Essai u(p, "!L=a!x=-62,|1!G=a", nullptr, 1, 0);
+    EXPECT_EQ(u.Traite(), 0);
+    EXPECT_EQ(texte(), "\nProbleme chaine utilisateur (ROUTE) : limite de items atteinte, traitement arrete");
+}
+
+// A band made of its own band doubles the vertices each pass: the band's
+// vertices are paid for before it is made.
+TEST_F(User, BandsOfBandsEndAtTheBudget)
+{
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, 10, 0, 0}}, {{0, 10, 0, 0}}}, "ROUTE"));
+    Essai u(p, "!L=a!c=s,1,2!G=a", nullptr, 1, 0);
+    EXPECT_EQ(u.Traite(), 0);
+    EXPECT_EQ(texte(), "\nProbleme chaine utilisateur (ROUTE) : limite de items atteinte, traitement arrete");
+    int n = 0;
+    for (_UENT* x = u.courant ? u.courant->suivant : nullptr; x && x->type == T_VERTEX; x = x->suivant) ++n;
+    EXPECT_GT(n, 1000);
+    EXPECT_LT(n, CWauUserTraite::limite_items);
+}
+
+// The polylines "j" makes are kept to the end of the run: in a loop, the
+// vertices it walks to and copies count as items (2 KB of text once held
+// millions of vertices).
+TEST_F(User, VertexCopiesInALoopEndAtTheBudget)
+{
+    std::string user = "!L=a!j=";
+    for (int i = 0; i < 900; ++i) user += "1,";
+    user += "!G=a";
+    _UENT* p = garde(polyligne({{{0, 0, 0, 0}}, {{10, 0, 0, 0}}, {{10, 10, 0, 0}}}, "ROUTE"));
+    Essai u(p, user.c_str(), nullptr, 1, 0);
+    EXPECT_EQ(u.Traite(), 0);
+    EXPECT_EQ(texte(), "\nProbleme chaine utilisateur (ROUTE) : limite de items atteinte, traitement arrete");
 }
 
 TEST_F(User, ContinueWithAnotherElement)
@@ -1351,3 +1432,5 @@ TEST_F(User, TestsOnTheScaleAndOnAngles)
 }
 
 }  // namespace
+
+

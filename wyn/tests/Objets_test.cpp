@@ -589,6 +589,96 @@ TEST_F(Objets, UpdatingAnInsertKeepsTheRecordsAttributes)
     e_libere(&r);
 }
 
+// A closed polyline read with its vertices (the closing vertex added, the
+// closed flag moved to group 72) and updated stays closed with the vertices
+// it had, whether the update writes the vertices (moved here) or the header
+// alone; for each kind, either reader; ezdxf reads the updated drawing.
+TEST_F(Objets, UpdatingAClosedPolylineReadWithItsVerticesKeepsItClosed)
+{
+    enum Sorte { LW, P2D, P3D };
+    const struct {
+        double x, y, z, bulge;
+    } sommets[3] = {{0, 0, 1, 0.25}, {5, 0, 2, 0}, {5, 5, 3, -0.5}};
+    const auto fabrique = [&](Sorte sorte) {
+        cad::ObjectId id;
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Write);
+        if (sorte == LW) {
+            auto* lw = new cad::LwPolyline;
+            for (int i = 0; i < 3; ++i) lw->addVertexAt(i, sommets[i].x, sommets[i].y, sommets[i].bulge);
+            lw->setClosed(true);
+            EXPECT_EQ(ms->appendEntity(id, lw), cad::eOk);
+            lw->close();
+            return id;
+        }
+        cad::Entity* p = nullptr;
+        if (sorte == P2D) {
+            auto* p2 = new cad::Polyline2d;
+            p2->setClosed(true);
+            p = p2;
+        } else {
+            auto* p3 = new cad::Polyline3d;
+            p3->setPolylineFlags(8 | 1);
+            p = p3;
+        }
+        EXPECT_EQ(ms->appendEntity(id, p), cad::eOk);
+        for (const auto& q : sommets) {
+            auto* v = sorte == P2D ? new cad::Vertex({q.x, q.y, 0}, q.bulge) : new cad::Vertex({q.x, q.y, q.z});
+            if (sorte == P3D) v->setVertexFlags(32);
+            if (sorte == P2D) EXPECT_EQ(static_cast<cad::Polyline2d*>(p)->appendVertex(v), cad::eOk);
+            else EXPECT_EQ(static_cast<cad::Polyline3d*>(p)->appendVertex(v), cad::eOk);
+            v->close();
+        }
+        p->close();
+        return id;
+    };
+    for (const Sorte sorte : {LW, P2D, P3D}) {
+        for (const bool lisp : {false, true}) {
+            for (const int sous : {0, 1}) {
+                SCOPED_TRACE(std::string(sorte == LW ? "LWPOLYLINE" : sorte == P2D ? "2D" : "3D") +
+                             (lisp ? " AutoCAD_lit_e_s" : " c_entget") + (sous ? " with its vertices" : " header"));
+                const cad::ObjectId id = fabrique(sorte);
+                _UENT* lu = nullptr;
+                if (lisp) {
+                    cad::AdsName nom;
+                    ASSERT_EQ(cad::getAdsName(nom, id), cad::eOk);
+                    lu = AutoCAD_lit_e_s(nullptr, nom, 1);
+                } else {
+                    cad::ObjectPtr<cad::Object> o(id, cad::OpenMode::Read);
+                    ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
+                }
+                ASSERT_TRUE(lu);
+                EXPECT_EQ(lu->e.c70[0] & 1, 0);
+                EXPECT_EQ(lu->e.c70[2] & 4, 4);
+                // Moved vertices show whether the update wrote them.
+                for (_UENT* v = lu->suivant; v && v->type == T_VERTEX; v = v->suivant) v->v.pt[1] += 1;
+                ASSERT_EQ(e_mod(lu, sous), cad::RTNORM);
+                e_libere(&lu);
+                ASSERT_EQ(db.saveAs("C:\\OBJETS\\MODFERME.DXF", {}), cad::eOk);
+                std::vector<std::string> vus;
+                for (const std::string& x : ezdxf("dump", hote("C:\\OBJETS\\MODFERME.DXF")))
+                    if (contient(x, sorte == LW ? "LWPOLYLINE;" : "POLYLINE;")) vus.push_back(x);
+                ASSERT_EQ(vus.size(), 1u);
+                const std::string& vu = vus[0];
+                std::string attendu = ";closed=1;";
+                if (sorte != LW) attendu += sorte == P3D ? "3d=1;" : "3d=0;";
+                attendu += "v=";
+                for (const auto& q : sommets) {
+                    attendu += reel6(q.x) + "," + reel6(q.y + sous);
+                    if (sorte != LW) attendu += "," + reel6(sorte == P3D ? q.z : 0);
+                    attendu += "," + reel6(sorte == P3D ? 0 : q.bulge) + ";";
+                }
+                attendu.pop_back();
+                EXPECT_TRUE(vu.size() >= attendu.size() && vu.compare(vu.size() - attendu.size(), attendu.size(), attendu) == 0)
+                    << vu << "\n" << attendu;
+                for (const cad::ObjectId& e : {id, e_dernier_id}) {
+                    cad::ObjectPtr<cad::Entity> o(e, cad::OpenMode::Write);
+                    if (o) o->erase();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Objets, RedirectionOfTheDrawingOutput)
 {
     _UENT* l = nouveau("LINE");

@@ -40,13 +40,17 @@
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 #include "fundal/geometry/angles.h"
+#include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
 #include "platform/cad/Selection.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Stereo.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
@@ -770,6 +774,9 @@ int tstDraw()
 // value given to (tstterrain value), and a record engine its first layer
 // when that value is not 0.
 double g_terrain = 0;
+// (tstzfaces n z ...): the height maille_z_point answers on the faces of
+// project n (-9999: no face there).
+std::vector<std::pair<int, double>> g_z_projets;
 double enregistreTerrain(AppelTerrain& a)
 {
     std::string l = std::string("\nTERRAIN ") + a.nom;
@@ -787,6 +794,11 @@ double enregistreTerrain(AppelTerrain& a)
     for (const std::string& t : a.textes) l += " '" + t + "'";
     _print("%s", l.c_str());
     if (g_terrain != 0 && !a.couches.empty() && std::string(a.nom) != "maille_couche_temp") a.resultat = a.couches[0];
+    if (std::string(a.nom) == "maille_z_point" && !a.couches.empty() && a.couches[0]) {
+        const Projet* p = static_cast<const ItemBase*>(a.couches[0])->projet;
+        for (const auto& [numero, z] : g_z_projets)
+            if (p && p->numero == numero) return z == -9999 ? _RVIDE : z;
+    }
     return g_terrain;
 }
 int tstTerrain()
@@ -794,6 +806,22 @@ int tstTerrain()
     void* v = nullptr;
     const int t = arg_suivant(&v);
     g_terrain = t == cad::RTREAL ? *static_cast<double*>(v) : t == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+    terrain_enregistreur = enregistreTerrain;
+    return cad::retT();
+}
+
+int tstZFaces()
+{
+    void* v = nullptr;
+    g_z_projets.clear();
+    for (;;) {
+        const int t = arg_suivant(&v);
+        if (t != cad::RTSHORT) break;
+        const int n = *static_cast<int16_t*>(v);
+        const int tz = arg_suivant(&v);
+        const double z = tz == cad::RTREAL ? *static_cast<double*>(v) : tz == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+        g_z_projets.emplace_back(n, z);
+    }
     terrain_enregistreur = enregistreTerrain;
     return cad::retT();
 }
@@ -819,6 +847,122 @@ int tstPoints()
     return cad::retInt(n);
 }
 
+
+// (tstpoly "LTYPE" '((x y z form) ...)): a plug-in polyline in model space
+// with those vertices (form 2 ends a ring), its entity name.
+int tstPoly()
+{
+    void* v = nullptr;
+    std::string ltype;
+    if (arg_suivant(&v) == cad::RTSTR) ltype = static_cast<const char*>(v);
+    auto* p = new wyntest::PolyTavik();
+    double valeurs[4];
+    int n = 0;
+    for (int t = arg_suivant(&v); !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+        if (t == cad::RTREAL) valeurs[n++] = *static_cast<double*>(v);
+        else if (t == cad::RTSHORT) valeurs[n++] = *static_cast<int16_t*>(v);
+        else if (t == cad::RT3DPOINT || t == cad::RTPOINT) {
+            std::memcpy(valeurs, v, 3 * sizeof(double));
+            n = 3;
+        }
+        if (n == 4) {
+            CPolyVertex s;
+            s.set({valeurs[0], valeurs[1], valeurs[2]}, 0, 0, 0, static_cast<uint8_t>(valeurs[3]), 0, 0, 0);
+            p->ajouteVertex(&s);
+            n = 0;
+        }
+    }
+    cad::ObjectId lt;
+    if (!ltype.empty()) tbl_ltype_id(ltype.c_str(), &lt, 1);
+    if (!lt.isNull()) p->setLinetype(lt);
+    cad::ObjectId id;
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+    ms->appendEntity(id, p);
+    p->close();
+    cad::AdsName nom;
+    cad::getAdsName(nom, id);
+    return ret_name(nom, cad::RTENAME);
+}
+
+// (tstanneaux entity): the rings of the polyline, a line "ANNEAU x y z
+// ..." each, a vertex of form 2 or 3 (whatever its qualifier) ending one.
+int tstAnneaux()
+{
+    cad::AdsName nom = {0, 0};
+    if (arg_suivant_entite(nom) != cad::RTENAME) return cad::retNil();
+    _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
+    if (!r) return cad::retNil();
+    std::string l = "\nANNEAU";
+    for (_UENT* x = ent_poly_premier_vertex(r); x && x->genre == 2 && x->type == T_VERTEX; x = x->suivant) {
+        char t[100];
+        snprintf_c(t, sizeof t, " %.4f %.4f %.4f", x->v.pt[0], x->v.pt[1], x->v.pt[2]);
+        l += t;
+        if ((x->v.forme == 2 || x->v.forme == 3) && x->suivant && x->suivant->type == T_VERTEX) l += "\nANNEAU";
+    }
+    _print("%s", l.c_str());
+    e_libere(&r);
+    return cad::retT();
+}
+
+// (tstcarto mode ["table"]): the screen carto parameters' entity order
+// mode and the WAU table they load (their tables loaded again).
+int tstCarto()
+{
+    void* v = nullptr;
+    int mode = 0;
+    const int t = arg_suivant(&v);
+    if (t == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
+    if (!dialcarto_ecran) return cad::retNil();
+    dialcarto_ecran->ordre_entites = mode;
+    if (arg_suivant(&v) == cad::RTSTR) {
+        std::snprintf(dialcarto_ecran->wau, sizeof dialcarto_ecran->wau, "%s", static_cast<const char*>(v));
+        dialcarto_ecran->ChargeTables();
+    }
+    _print("\nCARTO %d %d", mode, dialcarto_ecran->jeu ? 1 : 0);
+    return cad::retT();
+}
+
+// The stereo co-product's stand-in: (tstqrz [cx cy width height])
+// registers a recorder of the calls with that view and answers the entity
+// name carrying its number; (tstqrz name) ends that registration;
+// (tstqrz "FORGE" name) answers a name whose number is 7 further on.
+qrz_echange g_qrz{};
+int rappelQrz(int point, qrz_echange* x)
+{
+    std::string l = "\nQRZ " + std::to_string(point) + " " + std::to_string(x->nombre);
+    for (uint32_t i = 0; i < x->nombre; ++i) {
+        char t[100];
+        snprintf_c(t, sizeof t, " %.4f,%.4f,%.4f", x->points[3 * i], x->points[3 * i + 1], x->points[3 * i + 2]);
+        l += t;
+    }
+    _print("%s", l.c_str());
+    return 1;
+}
+int tstQrz()
+{
+    void* v = nullptr;
+    double d[4] = {0, 0, 0, 0};
+    int n = 0;
+    bool forge = false;
+    for (int t = arg_suivant(&v); !(t == cad::RTNIL && !v); t = arg_suivant(&v)) {
+        if (t == cad::RTSTR) forge = std::string(static_cast<const char*>(v)) == "FORGE";
+        if (t == cad::RTENAME && forge) {
+            cad::AdsName autre = {static_cast<const int64_t*>(v)[0] + 7, 1};
+            return ret_name(autre, cad::RTENAME);
+        }
+        if (t == cad::RTENAME) return cad::retInt(qrz_retire(static_cast<const int64_t*>(v)[0]));
+        if (t == cad::RTREAL && n < 4) d[n++] = *static_cast<double*>(v);
+        else if (t == cad::RTSHORT && n < 4) d[n++] = *static_cast<int16_t*>(v);
+    }
+    g_qrz.centre[0] = d[0];
+    g_qrz.centre[1] = d[1];
+    g_qrz.largeur = d[2];
+    g_qrz.hauteur = d[3];
+    const cad::AdsName nom = {qrz_enregistre(rappelQrz, &g_qrz), 1};
+    return ret_name(const_cast<int64_t*>(nom), cad::RTENAME);
+}
+
 const lisp_fonc tests[] = {
     {u"TSTACAD", tstAcad, nullptr, ""},
     {u"TSTRAYON", tstRayon, nullptr, ""},       {u"TSTRECTANGLE", tstRectangle, nullptr, ""},
@@ -840,6 +984,9 @@ const lisp_fonc tests[] = {
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
     {u"TSTRENDS", tstRends, nullptr, ""},
+    {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
+    {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
+    {u"TSTZFACES", tstZFaces, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

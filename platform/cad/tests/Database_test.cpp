@@ -1,6 +1,8 @@
 // The object model: ids, handles, opening, tables, dictionaries, records,
 // extended data, draw order, undo, reactors, copies, custom classes and
 // proxies.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/cad/Database.h"
@@ -581,6 +583,27 @@ TEST(Database, HandOverKeepsTheIdAndUndoPutsTheOldObjectBack)
     EXPECT_EQ(again->endPoint(), Point3(1, 0, 0));
     ASSERT_TRUE(again->xDataGroups());
     EXPECT_EQ(*again->xDataGroups(), xd);
+}
+
+// The undo keeps a polyline that gave its place with its vertices; the
+// database closes after it without reading the vertices' freed stubs.
+TEST(Database, ClosesAfterAPolylineKeptByTheUndo)
+{
+    auto db = std::make_unique<Database>();
+    const ObjectId id = append(db.get(), new Polyline2d());
+    Polyline2d* old = nullptr;
+    ASSERT_EQ(openObject(old, id, OpenMode::Write), eOk);
+    for (int i = 0; i < 3; ++i) {
+        auto* v = new Vertex({i * 1.0, 0, 0}, 0);
+        ASSERT_EQ(old->appendVertex(v), eOk);
+        v->close();
+    }
+    auto* lw = new LwPolyline();
+    lw->addVertexAt(0, 0, 0);
+    lw->addVertexAt(1, 2, 0);
+    ASSERT_EQ(old->handOverTo(lw), eOk);
+    lw->close();
+    db.reset();
 }
 
 TEST(Database, HandOverWithoutUndoGivesTheOldObjectToTheCaller)

@@ -209,3 +209,147 @@ TEST(Sockets, ResolveNamesAndDottedAddresses)
         else EXPECT_EQ(net::lastError(), net::WSAHOST_NOT_FOUND);
     }
 }
+
+namespace {
+
+// A listening socket on 127.0.0.1 at a port the system chose.
+net::Socket listening(int& port)
+{
+    const net::Socket s = net::openStream();
+    EXPECT_NE(s, net::INVALID_SOCKET);
+    EXPECT_TRUE(net::bind(s, kLocal, 0)) << net::lastError();
+    EXPECT_TRUE(net::listen(s, 5)) << net::lastError();
+    std::uint32_t a = 0;
+    EXPECT_TRUE(net::localAddress(s, a, port));
+    EXPECT_EQ(a, kLocal);
+    return s;
+}
+
+}  // namespace
+
+TEST(Sockets, AListenerTakesAPythonClientAndKnowsItsAddress)
+{
+    int port = 0;
+    const net::Socket l = listening(port);
+    ASSERT_GT(port, 0);
+    // The client binds 127.0.0.5 itself, prints its own port, sends a line
+    // and prints what comes back.
+    const char* script = R"(
+import socket, sys
+c = socket.socket()
+c.bind(('127.0.0.5', 0))
+c.connect(('127.0.0.1', int(sys.argv[1])))
+print(c.getsockname()[1], flush=True)
+c.sendall(b'bonjour')
+c.shutdown(socket.SHUT_WR)
+r = b''
+while True:
+    b = c.recv(100)
+    if not b:
+        break
+    r += b
+print(r.decode(), flush=True)
+)";
+    int sortie = -1;
+    const pid_t client = tavik::test::startProgram({"/usr/bin/python3", "-c", script, std::to_string(port)}, &sortie);
+    ASSERT_GT(client, 0);
+    std::uint32_t peer = 0;
+    int peerPort = 0;
+    const net::Socket c = net::accept(l, 20000, &peer, &peerPort);
+    ASSERT_NE(c, net::INVALID_SOCKET) << net::lastError();
+    const std::string portClient = tavik::test::readLine(sortie);
+    EXPECT_EQ(peer, 0x7F000005u);
+    EXPECT_EQ(std::to_string(peerPort), portClient);
+    std::uint32_t a = 0;
+    int p = 0;
+    ASSERT_TRUE(net::peerAddress(c, a, p));
+    EXPECT_EQ(a, 0x7F000005u);
+    EXPECT_EQ(p, peerPort);
+    ASSERT_TRUE(net::localAddress(c, a, p));
+    EXPECT_EQ(a, kLocal);
+    EXPECT_EQ(p, port);
+    EXPECT_EQ(drain(c), "bonjour");
+    EXPECT_EQ(net::send(c, "au revoir", 9, 5000), 9);
+    EXPECT_TRUE(net::shutdown(c, net::Shut::Both));
+    EXPECT_TRUE(net::close(c));
+    EXPECT_EQ(tavik::test::readLine(sortie), "au revoir");
+    EXPECT_EQ(tavik::test::waitChild(client, 20000), 0);
+    tavik::test::readCaptured(sortie);
+    EXPECT_TRUE(net::close(l));
+}
+
+TEST(Sockets, TheServerSideFailsWithThePlatformsCodes)
+{
+    int port = 0;
+    const net::Socket l = listening(port);
+    // Nobody connects: the wait runs out.
+    const auto start = std::chrono::steady_clock::now();
+    net::setLastError(0);
+    EXPECT_EQ(net::accept(l, 200), net::INVALID_SOCKET);
+    EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+
+    // The port is taken while it listens, and free again once closed, even
+    // with a connection of the old listener still lingering.
+    net::Socket second = net::openStream();
+    EXPECT_FALSE(net::bind(second, kLocal, port));
+    EXPECT_EQ(net::lastError(), net::WSAEADDRINUSE);
+    net::close(second);
+    const net::Socket client = net::openStream();
+    ASSERT_TRUE(net::connect(client, kLocal, port, 5000));
+    const net::Socket pris = net::accept(l, 5000);
+    ASSERT_NE(pris, net::INVALID_SOCKET);
+    net::shutdown(pris, net::Shut::Both);
+    net::close(pris);
+    net::close(l);
+    net::close(client);
+    second = net::openStream();
+    EXPECT_TRUE(net::bind(second, kLocal, port)) << net::lastError();
+    EXPECT_TRUE(net::listen(second, 5));
+    net::close(second);
+
+    // No local interface holds that address; a port out of range.
+    net::Socket s = net::openStream();
+    EXPECT_FALSE(net::bind(s, 0x0A0B0C0D, 0));
+    EXPECT_EQ(net::lastError(), net::WSAEADDRNOTAVAIL);
+    EXPECT_FALSE(net::bind(s, kLocal, 65536));
+    EXPECT_EQ(net::lastError(), net::WSAEINVAL);
+    // Not listening: accept is refused at once; no peer yet.
+    ASSERT_TRUE(net::bind(s, kLocal, 0));
+    EXPECT_EQ(net::accept(s, 5000), net::INVALID_SOCKET);
+    EXPECT_EQ(net::lastError(), net::WSAEINVAL);
+    std::uint32_t a = 0;
+    int p = 0;
+    EXPECT_FALSE(net::peerAddress(s, a, p));
+    EXPECT_EQ(net::lastError(), net::WSAENOTCONN);
+    net::close(s);
+    // A closed handle.
+    EXPECT_EQ(net::accept(s, 100), net::INVALID_SOCKET);
+    EXPECT_EQ(net::lastError(), net::WSAENOTSOCK);
+    EXPECT_FALSE(net::bind(s, kLocal, 0));
+    EXPECT_EQ(net::lastError(), net::WSAENOTSOCK);
+    EXPECT_FALSE(net::localAddress(s, a, p));
+    EXPECT_EQ(net::lastError(), net::WSAENOTSOCK);
+}
+
+TEST(Sockets, ASocketHandedBetweenThreadsKeepsItsBoundsAndItsEnd)
+{
+    LoopbackServer silent([](int fd) { tavik::test::receiveAll(fd, 30000); });
+    const net::Socket s = connectTo(silent);
+    char buf[10];
+    const auto attend = [&](int ms) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(net::receive(s, buf, sizeof buf, ms), -1);
+        EXPECT_EQ(net::lastError(), net::WSAETIMEDOUT);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(attend(600), std::chrono::milliseconds(600));
+    // Another thread bounds it otherwise: this one's next wait is its own.
+    std::thread([&] { EXPECT_LT(attend(50), std::chrono::milliseconds(600)); }).join();
+    EXPECT_GE(attend(600), std::chrono::milliseconds(600));
+    // Closed by another thread: refused here.
+    std::thread([&] { EXPECT_TRUE(net::close(s)); }).join();
+    net::setLastError(0);
+    EXPECT_EQ(net::send(s, "x", 1, 100), -1);
+    EXPECT_EQ(net::lastError(), net::WSAENOTSOCK);
+}
