@@ -183,6 +183,7 @@ void ConnImpl::close()
 {
     cache->clear();
     translations.clear();
+    keys.clear();
     if (book) {
         // The last connection to a workbook writes it; a failed write keeps
         // this one open, its changes with it.
@@ -238,6 +239,33 @@ std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
         translations.emplace_back(std::string(sql), statements);
     }
     return statements;
+}
+
+const std::vector<std::string>& ConnImpl::keyColumns(const std::string& schema, const std::string& table)
+{
+    const std::string name = schema + '.' + table;
+    auto it = keys.find(name);
+    if (it != keys.end() && it->second.generation == cache->generation()) {
+        bool still = true;
+        for (const std::string& c : it->second.columns) {
+            int key = 0;
+            if (sqlite3_table_column_metadata(handle(), schema.c_str(), table.c_str(), sys::toUtf8(c).c_str(), nullptr,
+                                              nullptr, nullptr, &key, nullptr) != SQLITE_OK ||
+                !key)
+                still = false;
+        }
+        if (still) return it->second.columns;
+    }
+    Keys k;
+    k.generation = cache->generation();
+    {
+        Stmt s(*this, "SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0");
+        s.bind({Value(sys::fromUtf8(table)), Value(sys::fromUtf8(schema))});
+        while (s.step()) k.columns.push_back(s.column(0).text());
+    }
+    Keys& kept = keys[name];
+    kept = std::move(k);
+    return kept.columns;
 }
 
 long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters)
@@ -316,7 +344,16 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
         throw;
     }
     if (atomic) exec(*this, "RELEASE tavik_run");
-    if (book) book->afterStatement();
+    if (book) {
+        book->afterStatement();
+        // It makes again, as sheets, the tables a statement created: what
+        // was kept of them describes the tables of before.
+        for (const auto& st : statements)
+            if (st.kind != dialect::Statement::Plain || changesSchema(st.sql)) {
+                cache->clear();
+                break;
+            }
+    }
     return changed;
 }
 

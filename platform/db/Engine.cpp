@@ -2,7 +2,9 @@
 // functions that the dialect's translation calls.
 #include <sqlite3.h>
 
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -40,7 +42,22 @@ int compareTavik(void*, int na, const void* a, int nb, const void* b)
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
     const int n = na < nb ? na : nb;
-    for (int i = 0; i < n; ++i) {
+    // Eight bytes at a time past the same ASCII bytes; the first that differ
+    // or are not ASCII are then compared one by one.
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t p, q;
+            std::memcpy(&p, x + i, 8);
+            std::memcpy(&q, y + i, 8);
+            const std::uint64_t stop = (p ^ q) | ((p | q) & 0x8080808080808080ull);
+            if (stop) {
+                i += std::countr_zero(stop) / 8;
+                break;
+            }
+        }
+    }
+    for (; i < n; ++i) {
         if (x[i] >= 0x80 || y[i] >= 0x80) {
             const std::string p = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(x) + i, na - i));
             const std::string q = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(y) + i, nb - i));

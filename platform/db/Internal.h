@@ -109,6 +109,15 @@ struct ConnImpl {
     // The last texts translated and what they gave, the last at the end.
     static constexpr size_t kTranslationsKept = 16;
     std::vector<std::pair<std::string, std::vector<dialect::Statement>>> translations;
+    // The key columns of a table (Windows-1252), read again once the schema
+    // may have changed: the cache's generation moves with every change made
+    // here, and a key column no longer one is seen.
+    struct Keys {
+        std::uint64_t generation = 0;
+        std::vector<std::string> columns;
+    };
+    std::map<std::string, Keys> keys;  // by schema and table, as the engine names them
+    const std::vector<std::string>& keyColumns(const std::string& schema, const std::string& table);
 
     ~ConnImpl();
     sqlite3* handle() const;  // Error kErrObjectClosed when closed

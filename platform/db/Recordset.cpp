@@ -316,12 +316,10 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
         data->table = table;
         data->schema = schema;
         // Every key column read: rows are found by their key.
-        Stmt k(*conn, "SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0");
-        k.bind({Value(sys::fromUtf8(table)), Value(sys::fromUtf8(schema))});
-        bool any = false, all = true;
-        while (k.step()) {
-            any = true;
-            const std::string col = k.column(0).text();
+        const std::vector<std::string>& keys = conn->keyColumns(schema, table);
+        const bool any = !keys.empty();
+        bool all = true;
+        for (const std::string& col : keys) {
             bool found = false;
             for (const FieldInfo& f : data->fields)
                 if (f.key && sys::equalsNoCase(f.column, col)) found = true;

@@ -163,3 +163,73 @@ TEST(Statements, MoreTextsThanKept)
             ASSERT_EQ(query(c, sql, {db::Value(round + 1)}), std::to_string(round + 1 + k)) << k;
         }
 }
+
+// The key a recordset finds its rows by is the table's key of the moment:
+// made again with or without one, or added and rolled back.
+TEST(Statements, KeysFollowTheSchema)
+{
+    db::Connection c = makeFixture();
+    // A row changed behind the recordset is found by its key, not by its values.
+    int behind = 0;
+    auto foundByKey = [&c, &behind] {
+        db::Recordset rs;
+        rs.open("SELECT A, B FROM K WHERE A = 1", c, db::adOpenKeyset, db::adLockOptimistic);
+        c.execute("UPDATE K SET B = ? WHERE A = 1", nullptr, db::adCmdText, {db::Value("autre" + std::to_string(++behind))});
+        rs.field("B").setValue(db::Value("neuf"));
+        const long e = errorOf([&] { rs.update(); });
+        EXPECT_TRUE(e == 0 || e == db::kErrRowNotFound) << e;
+        return e == 0;
+    };
+    auto make = [&c](const char* create) {
+        c.execute("DROP TABLE K");
+        c.execute(create);
+        c.execute("INSERT INTO K VALUES (1, 'x')");
+    };
+    c.execute("CREATE TABLE K (A LONG, B TEXT(10))");
+    c.execute("INSERT INTO K VALUES (1, 'x')");
+    EXPECT_FALSE(foundByKey());
+    make("CREATE TABLE K (A LONG PRIMARY KEY, B TEXT(10))");
+    EXPECT_TRUE(foundByKey());
+    EXPECT_EQ(query(c, "SELECT B FROM K"), "neuf");
+    make("CREATE TABLE K (A LONG, B TEXT(10))");
+    EXPECT_FALSE(foundByKey());
+    c.beginTrans();
+    make("CREATE TABLE K (A LONG PRIMARY KEY, B TEXT(10))");
+    EXPECT_TRUE(foundByKey());
+    c.rollbackTrans();
+    EXPECT_FALSE(foundByKey());
+    EXPECT_EQ(query(c, "SELECT B FROM K"), "autre5");
+}
+
+// Texts compare without case, long ones too, whatever byte they differ at.
+TEST(Statements, LongTextsCompareWithoutCase)
+{
+    struct Case {
+        const char* stored;
+        const char* given;
+        int order;  // of stored against given
+    };
+    const Case cases[] = {
+        {"BENCH1000", "bench1000", 0},
+        {"BENCH1000", "BENCH1057", -1},
+        {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0},
+        {"abcdefghijklmnopqrstuvwxyZ", "ABCDEFGHIJKLMNOPQRSTUVWXY", 1},
+        {"ABCDEFGH", "abcdefgh", 0},
+        {"ABCDEFGHa", "abcdefghB", -1},
+        {"Commune numero 12 [", "COMMUNE NUMERO 12 _", -1},
+        {"Commune numero élise", "COMMUNE NUMERO ÉLISE", 0},
+        {"Saint-Étienne-du-Bois", "SAINT-éTIENNE-DU-BOIS", 0},
+        {"Saint-Étienne-du-Bois", "SAINT-ÉTIENNE-DU-BOIT", -1},
+        {"0123456789abcdef0123", "0123456789ABCDEF0124", -1},
+    };
+    db::Connection c = makeFixture();
+    c.execute("CREATE TABLE W (T TEXT(60))");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.stored) + " / " + k.given);
+        c.execute("DELETE FROM W");
+        c.execute("INSERT INTO W VALUES (?)", nullptr, db::adCmdText, {db::Value(k.stored)});
+        EXPECT_EQ(query(c, "SELECT count(*) FROM W WHERE T = ?", {db::Value(k.given)}), k.order == 0 ? "1" : "0");
+        EXPECT_EQ(query(c, "SELECT count(*) FROM W WHERE T < ?", {db::Value(k.given)}), k.order < 0 ? "1" : "0");
+        EXPECT_EQ(query(c, "SELECT count(*) FROM W WHERE T > ?", {db::Value(k.given)}), k.order > 0 ? "1" : "0");
+    }
+}
