@@ -184,6 +184,7 @@ void ConnImpl::close()
     cache->clear();
     translations.clear();
     keys.clear();
+    descriptions.clear();
     if (book) {
         // The last connection to a workbook writes it; a failed write keeps
         // this one open, its changes with it.
@@ -266,6 +267,33 @@ const std::vector<std::string>& ConnImpl::keyColumns(const std::string& schema, 
     Keys& kept = keys[name];
     kept = std::move(k);
     return kept.columns;
+}
+
+const ConnImpl::Description* ConnImpl::description(const std::string& sql) const
+{
+    for (const auto& d : descriptions)
+        if (d.first == sql) return d.second->generation == cache->generation() ? d.second.get() : nullptr;
+    return nullptr;
+}
+
+void ConnImpl::keepDescription(const std::string& sql, const RowSet& rows)
+{
+    if (sql.size() > StmtCache::kKeptText) return;
+    auto d = std::make_unique<Description>();
+    d->generation = cache->generation();
+    d->fields = rows.fields;
+    d->byName = rows.byName;
+    d->baseTable = rows.baseTable;
+    d->table = rows.table;
+    d->schema = rows.schema;
+    d->keyComplete = rows.keyComplete;
+    for (auto& e : descriptions)
+        if (e.first == sql) {
+            e.second = std::move(d);
+            return;
+        }
+    if (descriptions.size() >= kDescriptionsKept) descriptions.erase(descriptions.begin());
+    descriptions.emplace_back(sql, std::move(d));
 }
 
 long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters)

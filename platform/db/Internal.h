@@ -26,6 +26,7 @@ class Book;
 namespace db {
 
 struct ConnImpl;
+struct RowSet;
 
 // The statements of one connection kept prepared between their uses, by
 // their text: preparing costs more than most runs. One given back is reset
@@ -118,6 +119,13 @@ struct ConnImpl {
     };
     std::map<std::string, Keys> keys;  // by schema and table, as the engine names them
     const std::vector<std::string>& keyColumns(const std::string& schema, const std::string& table);
+    // The fields the last texts opened as rows read, kept while the schema
+    // stays as it was (not for workbooks, whose types live beside them).
+    struct Description;
+    static constexpr size_t kDescriptionsKept = 32;
+    std::vector<std::pair<std::string, std::unique_ptr<Description>>> descriptions;  // the last at the end
+    const Description* description(const std::string& sql) const;
+    void keepDescription(const std::string& sql, const RowSet& rows);
 
     ~ConnImpl();
     sqlite3* handle() const;  // Error kErrObjectClosed when closed
@@ -249,6 +257,14 @@ private:
     mutable size_t filling_ = kNone;  // the block rows are packed into
     mutable size_t used_ = 0;         // its bytes used
     std::string scratch_;             // a row packed from a statement
+};
+
+struct ConnImpl::Description {
+    std::uint64_t generation = 0;
+    std::vector<FieldInfo> fields;
+    std::unordered_map<std::string, int> byName;
+    std::string baseTable, table, schema;
+    bool keyComplete = false;
 };
 
 // The rows of a recordset, shared by its clones.

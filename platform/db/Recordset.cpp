@@ -259,18 +259,11 @@ void qualifyDuplicates(std::vector<FieldInfo>& fields, const std::vector<std::st
     }
 }
 
-void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
-              const std::vector<Value>& parameters, bool stream)
+// The fields of what s reads, and the table its rows are written to.
+void describe(RowSet& rows, ConnImpl& conn, Stmt& s, const std::string& sql)
 {
-    sqlite3* h = conn->handle();
-    auto data = std::make_shared<RowSet>();
-    data->conn = conn;
-    data->source = sql;
-    data->parameters = parameters;
-    auto statement = std::make_unique<Stmt>(*conn, sql);
-    Stmt& s = *statement;
-    s.bind(parameters);
     const int n = s.columns();
+    sqlite3* h = conn.handle();
     std::string table, schema;
     bool oneTable = true;
     std::vector<std::string> tables;  // the table of each plain column, else ""
@@ -298,43 +291,69 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             f.attributes |= adFldMayBeNull;
         }
         tables.push_back(t && origin && sys::equalsNoCase(f.name, sys::fromUtf8(origin)) ? sys::fromUtf8(t) : "");
-        data->fields.push_back(std::move(f));
+        rows.fields.push_back(std::move(f));
     }
-    qualifyDuplicates(data->fields, tables);
-    for (int i = 0; i < n; ++i) data->byName.emplace(upperName(data->fields[static_cast<size_t>(i)].name), i);
+    qualifyDuplicates(rows.fields, tables);
+    for (int i = 0; i < n; ++i) rows.byName.emplace(upperName(rows.fields[static_cast<size_t>(i)].name), i);
     // A plain name still finds the first of its columns.
     for (int i = 0; i < n; ++i) {
-        const FieldInfo& f = data->fields[static_cast<size_t>(i)];
-        if (!f.column.empty() && f.name != f.column) data->byName.emplace(upperName(f.column), i);
+        const FieldInfo& f = rows.fields[static_cast<size_t>(i)];
+        if (!f.column.empty() && f.name != f.column) rows.byName.emplace(upperName(f.column), i);
     }
     const std::string u = upperSql(sql);
     const bool grouped = u.find("GROUP BY") != std::string::npos || u.find("DISTINCT") != std::string::npos ||
                          u.find("UNION") != std::string::npos || u.find("INTERSECT") != std::string::npos ||
                          u.find("EXCEPT") != std::string::npos;
     if (!table.empty() && oneTable && !grouped && sqlite3_stmt_readonly(s.get())) {
-        data->baseTable = dialect::quoteName(sys::fromUtf8(schema)) + "." + dialect::quoteName(sys::fromUtf8(table));
-        data->table = table;
-        data->schema = schema;
+        rows.baseTable = dialect::quoteName(sys::fromUtf8(schema)) + "." + dialect::quoteName(sys::fromUtf8(table));
+        rows.table = table;
+        rows.schema = schema;
         // Every key column read: rows are found by their key.
-        const std::vector<std::string>& keys = conn->keyColumns(schema, table);
+        const std::vector<std::string>& keys = conn.keyColumns(schema, table);
         const bool any = !keys.empty();
         bool all = true;
         for (const std::string& col : keys) {
             bool found = false;
-            for (const FieldInfo& f : data->fields)
+            for (const FieldInfo& f : rows.fields)
                 if (f.key && sys::equalsNoCase(f.column, col)) found = true;
             if (!found) all = false;
         }
-        data->keyComplete = any && all;
-        for (FieldInfo& f : data->fields)
+        rows.keyComplete = any && all;
+        for (FieldInfo& f : rows.fields)
             if (!f.column.empty()) f.attributes |= adFldUpdatable;
     }
-    for (FieldInfo& f : data->fields) {
+    for (FieldInfo& f : rows.fields) {
         if (f.type == adSmallInt || f.type == adInteger || f.type == adUnsignedTinyInt || f.type == adDouble ||
             f.type == adSingle || f.type == adCurrency || f.type == adBoolean || f.type == adDate ||
             f.type == adBigInt || f.type == adGUID)
             f.attributes |= adFldFixed;
         if (f.type == adLongVarWChar || f.type == adLongVarBinary) f.attributes |= adFldLong;
+    }
+}
+
+void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
+              const std::vector<Value>& parameters, bool stream)
+{
+    auto data = std::make_shared<RowSet>();
+    data->conn = conn;
+    data->source = sql;
+    data->parameters = parameters;
+    auto statement = std::make_unique<Stmt>(*conn, sql);
+    Stmt& s = *statement;
+    s.bind(parameters);
+    const int n = s.columns();
+    // What the statement reads is described once per text and schema state.
+    const ConnImpl::Description* kept = conn->book ? nullptr : conn->description(sql);
+    if (kept && kept->fields.size() == static_cast<size_t>(n)) {
+        data->fields = kept->fields;
+        data->byName = kept->byName;
+        data->baseTable = kept->baseTable;
+        data->table = kept->table;
+        data->schema = kept->schema;
+        data->keyComplete = kept->keyComplete;
+    } else {
+        describe(*data, *conn, s, sql);
+        if (!conn->book) conn->keepDescription(sql, *data);
     }
     if (conn->book) {
         // A workbook's columns carry their types beside the engine's tables.

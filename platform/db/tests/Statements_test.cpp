@@ -233,3 +233,40 @@ TEST(Statements, LongTextsCompareWithoutCase)
         EXPECT_EQ(query(c, "SELECT count(*) FROM W WHERE T > ?", {db::Value(k.given)}), k.order > 0 ? "1" : "0");
     }
 }
+
+// The fields of a text read again are those of the moment: a computed
+// column takes the type of this run's first value, a table made again its
+// new columns.
+TEST(Statements, FieldsOfTheMoment)
+{
+    db::Connection c = makeFixture();
+    const std::string computed = "SELECT ? AS X FROM VILLES WHERE NOMV = 'Lyon'";
+    const std::pair<db::Value, db::DataType> runs[] = {
+        {db::Value(1), db::adInteger}, {db::Value("a"), db::adVarWChar}, {db::Value(2.5), db::adDouble}};
+    for (const auto& [value, type] : runs) {
+        db::Recordset rs;
+        rs.open(computed, c, db::adOpenStatic, db::adLockReadOnly, db::adCmdText, {value});
+        EXPECT_EQ(rs.field(0).type(), type);
+    }
+    const std::string all = "SELECT * FROM K";
+    c.execute("CREATE TABLE K (A LONG, B TEXT(10))");
+    for (int round = 0; round < 2; ++round) {
+        db::Recordset rs;
+        rs.open(all, c, db::adOpenKeyset, db::adLockOptimistic);
+        ASSERT_EQ(rs.fieldCount(), 2);
+        EXPECT_EQ(rs.field(0).type(), db::adInteger);
+        EXPECT_EQ(rs.field(1).name(), "B");
+    }
+    c.execute("DROP TABLE K");
+    c.execute("CREATE TABLE K (A TEXT(5), C DOUBLE)");
+    db::Recordset rs;
+    rs.open(all, c, db::adOpenKeyset, db::adLockOptimistic);
+    ASSERT_EQ(rs.fieldCount(), 2);
+    EXPECT_EQ(rs.field(0).type(), db::adVarWChar);
+    EXPECT_EQ(rs.field(1).name(), "C");
+    EXPECT_EQ(rs.field(1).type(), db::adDouble);
+    rs.addNew();
+    rs.field("C").setValue(db::Value(1.25));
+    rs.update();
+    EXPECT_EQ(query(c, "SELECT A, C FROM K"), "NULL|1.25");
+}
