@@ -259,6 +259,8 @@ void qualifyDuplicates(std::vector<FieldInfo>& fields, const std::vector<std::st
     }
 }
 
+namespace {
+
 // The fields of what s reads, and the table its rows are written to.
 void describe(RowSet& rows, ConnImpl& conn, Stmt& s, const std::string& sql)
 {
@@ -330,6 +332,8 @@ void describe(RowSet& rows, ConnImpl& conn, Stmt& s, const std::string& sql)
         if (f.type == adLongVarWChar || f.type == adLongVarBinary) f.attributes |= adFldLong;
     }
 }
+
+}  // namespace
 
 void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
               const std::vector<Value>& parameters, bool stream)
