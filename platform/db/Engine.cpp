@@ -402,8 +402,11 @@ void Stmt::bindOne(int index, const Value& v)
 
 bool Stmt::step()
 {
+    // A statement prepared again as it runs saw the schema changed, maybe by
+    // another connection: what was kept describes the schema of before.
+    const int prepared = cache_ ? sqlite3_stmt_status(s_, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
     const int rc = sqlite3_step(s_);
-    if (schema_ && cache_) cache_->clear();
+    if (cache_ && (schema_ || sqlite3_stmt_status(s_, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)) cache_->clear();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     engineError(db_, rc, sqlite3_sql(s_) ? sys::fromUtf8(sqlite3_sql(s_)) : std::string());

@@ -270,3 +270,25 @@ TEST(Statements, FieldsOfTheMoment)
     rs.update();
     EXPECT_EQ(query(c, "SELECT A, C FROM K"), "NULL|1.25");
 }
+
+// A table another connection makes again is read as it now is once this
+// connection has run a statement that saw the change.
+TEST(Statements, ChangedByAnotherConnection)
+{
+    db::Connection c = makeFixture();
+    c.execute("CREATE TABLE K (A LONG, B TEXT(10))");
+    c.execute("INSERT INTO K VALUES (1, 'x')");
+    EXPECT_EQ(query(c, "SELECT * FROM K"), "1|x");
+    db::Connection other;
+    other.open(std::string("Data Source=") + kPath);
+    other.execute("DROP TABLE K");
+    other.execute("CREATE TABLE K (A LONG PRIMARY KEY, C DOUBLE)");
+    other.execute("INSERT INTO K VALUES (2, 2.5)");
+    EXPECT_EQ(query(c, "SELECT count(*) FROM K"), "1");
+    db::Recordset rs;
+    rs.open("SELECT * FROM K", c, db::adOpenKeyset, db::adLockOptimistic);
+    ASSERT_EQ(rs.fieldCount(), 2);
+    EXPECT_EQ(rs.field(1).name(), "C");
+    EXPECT_EQ(rs.field(1).type(), db::adDouble);
+    EXPECT_EQ(rowsOf(rs), "2|2.5");
+}
