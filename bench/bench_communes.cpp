@@ -14,8 +14,9 @@
 #include <string>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
-#include "Mesure.h"
+#include "bench/Mesure.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -28,6 +29,15 @@ using Horloge = std::chrono::steady_clock;
 using bench::ms;
 
 constexpr int kLignes = 36000;
+
+// CPU seconds of the waited-for children.
+double cpuEnfants()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 }  // namespace
 
@@ -80,7 +90,9 @@ int main(int argc, char** argv)
     std::snprintf(pvg->BaseGestion, sizeof pvg->BaseGestion, "%s", ours);
     if (g_InitGesUlme() != 1) return 1;
     auto t0 = Horloge::now();
+    const double c0 = bench::cpu();
     const int n = ImporteFichierCommunes("C:\\BENCH\\communes.txt");
+    const double nousCpu = bench::cpu() - c0;
     auto t1 = Horloge::now();
     g_CloseGesUlme();
     if (n != kLignes) std::fprintf(stderr, "ours stored %d communes\n", n);
@@ -101,7 +113,9 @@ int main(int argc, char** argv)
                      "COMMIT;\n");
     const std::string commande = "/usr/bin/sqlite3 -bail '" + sys::hostPath(peer) + "' < '" + script + "'";
     auto t2 = Horloge::now();
+    const double e0 = cpuEnfants();
     const int rc = std::system(commande.c_str());
+    const double shellCpu = cpuEnfants() - e0;
     auto t3 = Horloge::now();
     if (rc != 0) std::fprintf(stderr, "sqlite3 shell: %d\n", rc);
 
@@ -124,6 +138,8 @@ int main(int argc, char** argv)
     const double a = ms(t0, t1), b = ms(t2, t3);
     std::printf("communes import, %d lines: ours %.1f ms, sqlite3 shell .import + merge %.1f ms, ratio %.2f (goal <= 2)\n",
                 kLignes, a, b, a / b);
+    std::printf("communes import CPU: ours %.1f ms, sqlite3 shell %.1f ms, ratio %.2f; load %.1f\n", nousCpu * 1e3,
+                shellCpu * 1e3, nousCpu / shellCpu, bench::charge());
     std::printf("results: ours [%s] shell [%s]%s\n", res[0].c_str(), res[1].c_str(), res[0] == res[1] ? "" : " DIFFER");
     return res[0] == res[1] ? 0 : 1;
 }

@@ -128,11 +128,11 @@ size_t ajoute(char* d, size_t t, size_t n, void* s)
 }
 
 // The peer: the same requests with one libcurl handle.
-double rejoue(const Serveur& s, const std::string& ca, const std::vector<nlohmann::json>& liste)
+double rejoue(const Serveur& s, const std::string& ca, const std::vector<nlohmann::json>& liste, double* cpu)
 {
     CURL* e = curl_easy_init();
     std::string reponse;
-    const double t0 = bench::now();
+    const double t0 = bench::now(), c0 = bench::cpu();
     for (const auto& r : liste) {
         curl_easy_reset(e);
         const std::string url = s.adresse() + r["target"].get<std::string>();
@@ -157,6 +157,7 @@ double rejoue(const Serveur& s, const std::string& ca, const std::vector<nlohman
         curl_slist_free_all(h);
     }
     const double t = bench::now() - t0;
+    *cpu = bench::cpu() - c0;
     curl_easy_cleanup(e);
     return t;
 }
@@ -232,13 +233,17 @@ int main(int, char** argv)
     };
 
     double t0 = bench::now();
+    const double c0 = bench::cpu();
     const int envoyees = CDialGesUlme::AffaireExportVersGeoFoncier("", 0);
-    const double nous = bench::now() - t0;
+    const double nous = bench::now() - t0, nousCpu = bench::cpu() - c0;
     const auto liste = requetes(portail);
-    const double peer = rejoue(pair, ca, liste);
+    double peerCpu = 0;
+    const double peer = rejoue(pair, ca, liste, &peerCpu);
     std::printf("batch: %d affairs sent, %d with a refused point; requests %zu (rule %d)%s\n", envoyees,
                 affairesRefusees, liste.size(), attendues, static_cast<int>(liste.size()) == attendues ? "" : " MISMATCH");
     std::printf("batch: ours %.3f s, plain libcurl %.3f s, ratio %.2f (goal <= 1.5)\n", nous, peer, nous / peer);
+    // The client's own CPU, apart from the fake portal's and the machine's load.
+    std::printf("batch: client CPU ours %.3f s, plain libcurl %.3f s; load %.1f\n", nousCpu, peerCpu, bench::charge());
 
     // The 5,000,000-byte download.
     Serveur echo(pki, racine() + "/echo", "echo");

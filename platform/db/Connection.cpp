@@ -158,9 +158,9 @@ void refuseForeign(const std::string& path)
     }
 }
 
-void exec(sqlite3* db, const std::string& sql)
+void exec(ConnImpl& conn, const std::string& sql)
 {
-    Stmt s(db, sql);
+    Stmt s(conn, sql);
     while (s.step()) {
     }
 }
@@ -181,6 +181,10 @@ ConnImpl::~ConnImpl()
 
 void ConnImpl::close()
 {
+    cache->clear();
+    translations.clear();
+    keys.clear();
+    descriptions.clear();
     if (book) {
         // The last connection to a workbook writes it; a failed write keeps
         // this one open, its changes with it.
@@ -208,7 +212,14 @@ std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
         for (auto& st : statements) st.sql = book->resolveStatement(st.sql);
         return statements;
     }
-    return dialect::translate(sql, [this](const std::string& path) {
+    // The same text again (packs of rows, a lookup in a loop) is translated
+    // once; one naming another database is not kept, since what it names
+    // may be detached since.
+    for (size_t i = translations.size(); i-- > 0;)
+        if (translations[i].first == sql) return translations[i].second;
+    bool attaches = false;
+    auto statements = dialect::translate(sql, [this, &attaches](const std::string& path) {
+        attaches = true;
         const std::string key = upperName(sys::fullPath(path));
         auto it = attached.find(key);
         if (it != attached.end()) return it->second;
@@ -218,19 +229,78 @@ std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
         if (xl::Book::isWorkbook(path))
             throw Error(kErrFail, "'" + path + "' est un classeur : il s'ouvre par sa propre connexion, pas comme base jointe.");
         const std::string schema = "tavik_db" + std::to_string(attached.size() + 1);
-        Stmt s(handle(), "ATTACH DATABASE ? AS " + schema);
+        Stmt s(*this, "ATTACH DATABASE ? AS " + schema);
         s.bind({Value(sys::fromUtf8(host))});
         s.step();
         attached[key] = schema;
         return schema;
     });
+    if (!attaches && sql.size() <= StmtCache::kKeptText) {
+        if (translations.size() >= kTranslationsKept) translations.erase(translations.begin());
+        translations.emplace_back(std::string(sql), statements);
+    }
+    return statements;
+}
+
+const std::vector<std::string>& ConnImpl::keyColumns(const std::string& schema, const std::string& table)
+{
+    const std::string name = schema + '.' + table;
+    auto it = keys.find(name);
+    if (it != keys.end() && it->second.generation == cache->generation()) {
+        bool still = true;
+        for (const std::string& c : it->second.columns) {
+            int key = 0;
+            if (sqlite3_table_column_metadata(handle(), schema.c_str(), table.c_str(), sys::toUtf8(c).c_str(), nullptr,
+                                              nullptr, nullptr, &key, nullptr) != SQLITE_OK ||
+                !key)
+                still = false;
+        }
+        if (still) return it->second.columns;
+    }
+    Keys k;
+    k.generation = cache->generation();
+    {
+        Stmt s(*this, "SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0");
+        s.bind({Value(sys::fromUtf8(table)), Value(sys::fromUtf8(schema))});
+        while (s.step()) k.columns.push_back(s.column(0).text());
+    }
+    Keys& kept = keys[name];
+    kept = std::move(k);
+    return kept.columns;
+}
+
+const ConnImpl::Description* ConnImpl::description(const std::string& sql) const
+{
+    for (const auto& d : descriptions)
+        if (d.first == sql) return d.second->generation == cache->generation() ? d.second.get() : nullptr;
+    return nullptr;
+}
+
+void ConnImpl::keepDescription(const std::string& sql, const RowSet& rows)
+{
+    if (sql.size() > StmtCache::kKeptText) return;
+    auto d = std::make_unique<Description>();
+    d->generation = cache->generation();
+    d->fields = rows.fields;
+    d->byName = rows.byName;
+    d->baseTable = rows.baseTable;
+    d->table = rows.table;
+    d->schema = rows.schema;
+    d->keyComplete = rows.keyComplete;
+    for (auto& e : descriptions)
+        if (e.first == sql) {
+            e.second = std::move(d);
+            return;
+        }
+    if (descriptions.size() >= kDescriptionsKept) descriptions.erase(descriptions.begin());
+    descriptions.emplace_back(sql, std::move(d));
 }
 
 long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters)
 {
     sqlite3* h = handle();
     const bool atomic = statements.size() > 1 || statements.front().kind != dialect::Statement::Plain;
-    if (atomic) exec(h, "SAVEPOINT tavik_run");
+    if (atomic) exec(*this, "SAVEPOINT tavik_run");
     long changed = 0;
     try {
         for (const auto& st : statements) {
@@ -239,7 +309,7 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
             switch (st.kind) {
             case dialect::Statement::Plain: {
                 const int before = sqlite3_total_changes(h);  // DDL leaves the last count as it was
-                Stmt s(h, st.sql);
+                Stmt s(*this, st.sql);
                 s.bind(params);
                 while (s.step()) {
                 }
@@ -250,7 +320,7 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
             case dialect::Statement::SelectInto: {
                 // The new table takes the declarations of the columns read;
                 // a computed column takes the type of its first value.
-                Stmt probe(h, st.sql);
+                Stmt probe(*this, st.sql);
                 probe.bind(params);
                 const bool row = probe.step();
                 std::string create = "CREATE TABLE " + st.target + " (";
@@ -264,28 +334,28 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
                     if (dialect::isTextType(type)) type += " COLLATE TAVIK";
                     create += (i ? ", " : "") + dialect::quoteName(sys::fromUtf8(sqlite3_column_name(probe.get(), i))) + " " + type;
                 }
-                exec(h, create + ")");
-                Stmt insert(h, "INSERT INTO " + st.target + " " + st.sql);
+                exec(*this, create + ")");
+                Stmt insert(*this, "INSERT INTO " + st.target + " " + st.sql);
                 insert.bind(params);
                 insert.step();
                 changed += sqlite3_changes(h);
                 break;
             }
             case dialect::Statement::CreateQuery: {
-                exec(h, std::string("CREATE TABLE IF NOT EXISTS ") + kCatalogue +
+                exec(*this, std::string("CREATE TABLE IF NOT EXISTS ") + kCatalogue +
                             " (name TEXT(64) PRIMARY KEY COLLATE TAVIK, text LONGTEXT)");
-                exec(h, st.sql);
-                Stmt s(h, std::string("INSERT OR REPLACE INTO ") + kCatalogue + " (name, text) VALUES (?, ?)");
+                exec(*this, st.sql);
+                Stmt s(*this, std::string("INSERT OR REPLACE INTO ") + kCatalogue + " (name, text) VALUES (?, ?)");
                 s.bind({Value(st.target), Value(st.original)});
                 s.step();
                 break;
             }
             case dialect::Statement::DropQuery: {
-                exec(h, st.sql);
-                Stmt has(h, "SELECT 1 FROM sqlite_master WHERE name = ?");
+                exec(*this, st.sql);
+                Stmt has(*this, "SELECT 1 FROM sqlite_master WHERE name = ?");
                 has.bind({Value(kCatalogue)});
                 if (has.step()) {
-                    Stmt s(h, std::string("DELETE FROM ") + kCatalogue + " WHERE name = ?");
+                    Stmt s(*this, std::string("DELETE FROM ") + kCatalogue + " WHERE name = ?");
                     s.bind({Value(st.target)});
                     s.step();
                 }
@@ -297,11 +367,21 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
         if (atomic) {
             sqlite3_exec(h, "ROLLBACK TO tavik_run", nullptr, nullptr, nullptr);
             sqlite3_exec(h, "RELEASE tavik_run", nullptr, nullptr, nullptr);
+            cache->clear();  // what it undid may have changed the schema
         }
         throw;
     }
-    if (atomic) exec(h, "RELEASE tavik_run");
-    if (book) book->afterStatement();
+    if (atomic) exec(*this, "RELEASE tavik_run");
+    if (book) {
+        book->afterStatement();
+        // It makes again, as sheets, the tables a statement created: what
+        // was kept of them describes the tables of before.
+        for (const auto& st : statements)
+            if (st.kind != dialect::Statement::Plain || changesSchema(st.sql)) {
+                cache->clear();
+                break;
+            }
+    }
     return changed;
 }
 
@@ -442,7 +522,7 @@ Recordset Connection::execute(std::string_view sql, long* recordsAffected, int o
     if (statements.size() == 1 && statements[0].kind == dialect::Statement::Plain) {
         bool rows = false;
         {
-            Stmt s(impl_->handle(), statements[0].sql);
+            Stmt s(*impl_, statements[0].sql);
             rows = sqlite3_column_count(s.get()) > 0 && sqlite3_stmt_readonly(s.get());
         }
         if (rows) {
@@ -462,36 +542,34 @@ Recordset Connection::execute(std::string_view sql, long* recordsAffected, int o
 
 long Connection::beginTrans()
 {
-    sqlite3* h = impl_->handle();
-    exec(h, "SAVEPOINT tavik_t" + std::to_string(impl_->transactions + 1));
+    exec(*impl_, "SAVEPOINT tavik_t" + std::to_string(impl_->transactions + 1));
     return ++impl_->transactions;
 }
 
 void Connection::commitTrans()
 {
-    sqlite3* h = impl_->handle();
+    impl_->handle();
     if (!impl_->transactions) throw Error(kErrFail, "Aucune transaction en cours.");
-    exec(h, "RELEASE tavik_t" + std::to_string(impl_->transactions));
+    exec(*impl_, "RELEASE tavik_t" + std::to_string(impl_->transactions));
     --impl_->transactions;
 }
 
 void Connection::rollbackTrans()
 {
-    sqlite3* h = impl_->handle();
+    impl_->handle();
     if (!impl_->transactions) throw Error(kErrFail, "Aucune transaction en cours.");
     const std::string name = "tavik_t" + std::to_string(impl_->transactions);
-    exec(h, "ROLLBACK TO " + name);
-    exec(h, "RELEASE " + name);
+    exec(*impl_, "ROLLBACK TO " + name);
+    exec(*impl_, "RELEASE " + name);
     --impl_->transactions;
 }
 
 std::string Connection::queryText(std::string_view name)
 {
-    sqlite3* h = impl_->handle();
-    Stmt has(h, "SELECT 1 FROM sqlite_master WHERE name = ?");
+    Stmt has(*impl_, "SELECT 1 FROM sqlite_master WHERE name = ?");
     has.bind({Value(kCatalogue)});
     if (!has.step()) return {};
-    Stmt s(h, std::string("SELECT text FROM ") + kCatalogue + " WHERE name = ?");
+    Stmt s(*impl_, std::string("SELECT text FROM ") + kCatalogue + " WHERE name = ?");
     s.bind({Value(name)});
     return s.step() ? s.column(0).text() : std::string();
 }

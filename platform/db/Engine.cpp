@@ -2,6 +2,9 @@
 // functions that the dialect's translation calls.
 #include <sqlite3.h>
 
+#include <bit>
+#include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -39,7 +42,22 @@ int compareTavik(void*, int na, const void* a, int nb, const void* b)
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
     const int n = na < nb ? na : nb;
-    for (int i = 0; i < n; ++i) {
+    // Eight bytes at a time past the same ASCII bytes; the first that differ
+    // or are not ASCII are then compared one by one.
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t p, q;
+            std::memcpy(&p, x + i, 8);
+            std::memcpy(&q, y + i, 8);
+            const std::uint64_t stop = (p ^ q) | ((p | q) & 0x8080808080808080ull);
+            if (stop) {
+                i += std::countr_zero(stop) / 8;
+                break;
+            }
+        }
+    }
+    for (; i < n; ++i) {
         if (x[i] >= 0x80 || y[i] >= 0x80) {
             const std::string p = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(x) + i, na - i));
             const std::string q = sys::fromUtf8(std::string_view(reinterpret_cast<const char*>(y) + i, nb - i));
@@ -268,14 +286,86 @@ void engineError(sqlite3* db, int rc, const std::string& what)
     }
 }
 
-Stmt::Stmt(sqlite3* db, const std::string& sqlCp1252) : db_(db)
+bool changesSchema(std::string_view sql)
 {
-    const std::string sql = toEngine(sqlCp1252);
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
-    if (rc != SQLITE_OK) engineError(db, rc, sqlCp1252);
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        if (sql.substr(i, 2) == "--") {
+            i = sql.find('\n', i);
+            if (i == std::string_view::npos) return false;
+        } else if (sql.substr(i, 2) == "/*") {
+            i = sql.find("*/", i + 2);
+            if (i == std::string_view::npos) return false;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    size_t j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    const std::string word = upperName(sql.substr(i, j - i));
+    for (const char* w : {"ALTER", "ANALYZE", "ATTACH", "CREATE", "DETACH", "DROP", "PRAGMA", "REINDEX", "ROLLBACK", "VACUUM"})
+        if (word == w) return true;
+    return false;
 }
 
-Stmt::~Stmt() { sqlite3_finalize(s_); }
+sqlite3_stmt* StmtCache::take(const std::string& sql)
+{
+    for (size_t i = kept_.size(); i-- > 0;) {
+        if (kept_[i].sql.size() != sql.size() || kept_[i].sql != sql) continue;
+        sqlite3_stmt* s = kept_[i].s;
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+        return s;
+    }
+    return nullptr;
+}
+
+void StmtCache::give(sqlite3_stmt* s, std::string sql, std::uint64_t generation)
+{
+    if (generation != generation_) {
+        sqlite3_finalize(s);
+        return;
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (kept_.size() >= kCapacity) {
+        sqlite3_finalize(kept_.front().s);
+        kept_.erase(kept_.begin());
+    }
+    kept_.push_back({std::move(sql), s});
+}
+
+void StmtCache::clear()
+{
+    for (Kept& k : kept_) sqlite3_finalize(k.s);
+    kept_.clear();
+    ++generation_;
+}
+
+Stmt::Stmt(sqlite3* db, const std::string& sqlCp1252) : db_(db) { prepare(sqlCp1252); }
+
+Stmt::Stmt(ConnImpl& conn, const std::string& sqlCp1252)
+    : db_(conn.handle()), cache_(conn.cache), generation_(cache_->generation()), schema_(changesSchema(sqlCp1252))
+{
+    const bool kept = !schema_ && sqlCp1252.size() <= StmtCache::kKeptText;
+    if (kept) s_ = cache_->take(sqlCp1252);
+    if (!s_) prepare(sqlCp1252);
+    if (kept) key_ = sqlCp1252;
+}
+
+void Stmt::prepare(const std::string& sqlCp1252)
+{
+    const std::string sql = toEngine(sqlCp1252);
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
+    if (rc != SQLITE_OK) engineError(db_, rc, sqlCp1252);
+}
+
+Stmt::~Stmt()
+{
+    if (s_ && cache_ && !key_.empty()) cache_->give(s_, std::move(key_), generation_);
+    else sqlite3_finalize(s_);
+}
 
 void Stmt::bind(const std::vector<Value>& values)
 {
@@ -312,7 +402,11 @@ void Stmt::bindOne(int index, const Value& v)
 
 bool Stmt::step()
 {
+    // A statement prepared again as it runs saw the schema changed, maybe by
+    // another connection: what was kept describes the schema of before.
+    const int prepared = cache_ ? sqlite3_stmt_status(s_, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
     const int rc = sqlite3_step(s_);
+    if (cache_ && (schema_ || sqlite3_stmt_status(s_, SQLITE_STMTSTATUS_REPREPARE, 0) != prepared)) cache_->clear();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     engineError(db_, rc, sqlite3_sql(s_) ? sys::fromUtf8(sqlite3_sql(s_)) : std::string());

@@ -25,10 +25,48 @@ class Book;
 
 namespace db {
 
-// A prepared statement, finalized on destruction.
+struct ConnImpl;
+struct RowSet;
+
+// The statements of one connection kept prepared between their uses, by
+// their text: preparing costs more than most runs. One given back is reset
+// and its values cleared; the least recently given back goes first when
+// more are kept than the capacity. clear() drops them all when the schema
+// may have changed, since a statement kept over a change would show the
+// columns of before until it runs; one out at that moment is finalized
+// when given back.
+class StmtCache {
+public:
+    static constexpr size_t kCapacity = 64;
+    // The text a statement or translation may have to be kept.
+    static constexpr size_t kKeptText = 64 * 1024;
+    StmtCache() = default;
+    StmtCache(const StmtCache&) = delete;
+    StmtCache& operator=(const StmtCache&) = delete;
+    ~StmtCache() { clear(); }
+    // A statement of that text kept here, taken out; nullptr when none.
+    sqlite3_stmt* take(const std::string& sql);
+    // Back from a use that began at generation.
+    void give(sqlite3_stmt* s, std::string sql, std::uint64_t generation);
+    void clear();
+    std::uint64_t generation() const { return generation_; }
+    size_t size() const { return kept_.size(); }
+
+private:
+    struct Kept {
+        std::string sql;
+        sqlite3_stmt* s;
+    };
+    std::vector<Kept> kept_;  // the last given back at the end
+    std::uint64_t generation_ = 0;
+};
+
+// A prepared statement, finalized on destruction or, when it came from a
+// connection's cache, given back to it.
 class Stmt {
 public:
-    Stmt(sqlite3* db, const std::string& sqlCp1252);
+    Stmt(sqlite3* db, const std::string& sqlCp1252);  // for this use only
+    Stmt(ConnImpl& conn, const std::string& sqlCp1252);  // through conn's cache
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -41,9 +79,18 @@ public:
     int columns() const;
 
 private:
+    void prepare(const std::string& sqlCp1252);
     sqlite3* db_;
     sqlite3_stmt* s_ = nullptr;
+    std::shared_ptr<StmtCache> cache_;
+    std::string key_;  // the text it is kept under; empty: not kept
+    std::uint64_t generation_ = 0;
+    bool schema_ = false;  // may change the schema: the cache is cleared once it ran
 };
+
+// Whether a statement may change the schema or what other statements
+// compile to (CREATE, DROP, ALTER, ATTACH, ROLLBACK ...), by its first word.
+bool changesSchema(std::string_view sql);
 
 // Throws the error the engine reports for rc.
 [[noreturn]] void engineError(sqlite3* db, int rc, const std::string& what);
@@ -59,6 +106,26 @@ struct ConnImpl {
     int transactions = 0;
     std::map<std::string, std::string> attached;  // upper-case path -> schema
     std::shared_ptr<xl::Book> book;  // a workbook's: it owns db
+    std::shared_ptr<StmtCache> cache = std::make_shared<StmtCache>();  // its statements kept prepared
+    // The last texts translated and what they gave, the last at the end.
+    static constexpr size_t kTranslationsKept = 16;
+    std::vector<std::pair<std::string, std::vector<dialect::Statement>>> translations;
+    // The key columns of a table (Windows-1252), read again once the schema
+    // may have changed: the cache's generation moves with every change made
+    // here, and a key column no longer one is seen.
+    struct Keys {
+        std::uint64_t generation = 0;
+        std::vector<std::string> columns;
+    };
+    std::map<std::string, Keys> keys;  // by schema and table, as the engine names them
+    const std::vector<std::string>& keyColumns(const std::string& schema, const std::string& table);
+    // The fields the last texts opened as rows read, kept while the schema
+    // stays as it was (not for workbooks, whose types live beside them).
+    struct Description;
+    static constexpr size_t kDescriptionsKept = 32;
+    std::vector<std::pair<std::string, std::unique_ptr<Description>>> descriptions;  // the last at the end
+    const Description* description(const std::string& sql) const;
+    void keepDescription(const std::string& sql, const RowSet& rows);
 
     ~ConnImpl();
     sqlite3* handle() const;  // Error kErrObjectClosed when closed
@@ -192,6 +259,14 @@ private:
     std::string scratch_;             // a row packed from a statement
 };
 
+struct ConnImpl::Description {
+    std::uint64_t generation = 0;
+    std::vector<FieldInfo> fields;
+    std::unordered_map<std::string, int> byName;
+    std::string baseTable, table, schema;
+    bool keyComplete = false;
+};
+
 // The rows of a recordset, shared by its clones.
 struct RowSet {
     std::shared_ptr<ConnImpl> conn;
@@ -208,14 +283,14 @@ struct RowSet {
     // A forward-only read-only cursor on the server reads from the engine
     // as it goes: one row in cells, the statement kept here.
     std::unique_ptr<Stmt> live;
-    // Statements of the writes, prepared once for rows of the same shape:
+    // Statements of the writes, taken once for rows of the same shape:
     // key names the shape, sql() makes the statement the first time.
     std::map<std::string, std::unique_ptr<Stmt>> writes;
     template <class Sql>
     Stmt& prepared(const std::string& key, Sql&& sql)
     {
         auto& s = writes[key];
-        if (!s) s = std::make_unique<Stmt>(conn->handle(), sql());
+        if (!s) s = std::make_unique<Stmt>(*conn, sql());
         else s->reset();
         return *s;
     }

@@ -57,9 +57,9 @@ std::string stripBrackets(std::string_view s)
 
 std::string upperSql(const std::string& s) { return upperName(s); }
 
-void exec(sqlite3* db, const char* sql)
+void exec(ConnImpl& conn, const char* sql)
 {
-    Stmt s(db, sql);
+    Stmt s(conn, sql);
     while (s.step()) {
     }
 }
@@ -114,7 +114,7 @@ void deleteRow(RowSet& rs, const std::vector<Value>& values, long long key)
     std::vector<Value> params;
     const std::string where = locate(rs, values, params, key);
     sqlite3* h = rs.conn->handle();
-    Stmt s(h, "DELETE FROM " + rs.baseTable + " WHERE " + where);
+    Stmt s(*rs.conn, "DELETE FROM " + rs.baseTable + " WHERE " + where);
     s.bind(params);
     s.step();
     if (sqlite3_changes(h) == 0)
@@ -187,11 +187,10 @@ std::vector<Value> insertRow(RowSet& rs, const std::vector<Value>& values, const
 // recordset adds and has not written yet.
 long long nextCounter(const RowSet& rs, size_t field)
 {
-    sqlite3* h = rs.conn->handle();
     const std::string schema = dialect::quoteName(sys::fromUtf8(rs.schema));
     long long next = 1;
     {
-        Stmt s(h, "SELECT max(coalesce((SELECT max(rowid) FROM " + rs.baseTable + "), 0), "
+        Stmt s(*rs.conn, "SELECT max(coalesce((SELECT max(rowid) FROM " + rs.baseTable + "), 0), "
                   "coalesce((SELECT seq FROM " + schema + ".sqlite_sequence WHERE name = ?), 0)) + 1");
         s.bind({Value(sys::fromUtf8(rs.table))});
         if (s.step()) next = s.column(0).integer();
@@ -207,9 +206,10 @@ long long nextCounter(const RowSet& rs, size_t field)
 
 // All or nothing around a group of writes, inside any open transaction.
 template <class Body>
-void atomically(sqlite3* h, Body&& body)
+void atomically(ConnImpl& conn, Body&& body)
 {
-    exec(h, "SAVEPOINT tavik_batch");
+    sqlite3* h = conn.handle();
+    exec(conn, "SAVEPOINT tavik_batch");
     try {
         body();
     } catch (...) {
@@ -217,7 +217,7 @@ void atomically(sqlite3* h, Body&& body)
         sqlite3_exec(h, "RELEASE tavik_batch", nullptr, nullptr, nullptr);
         throw;
     }
-    exec(h, "RELEASE tavik_batch");
+    exec(conn, "RELEASE tavik_batch");
 }
 
 }  // namespace
@@ -239,6 +239,16 @@ void setValues(RowSet& rs, size_t i, const std::vector<Value>& values)
 // tables or more is given as "table.column" for each of them.
 void qualifyDuplicates(std::vector<FieldInfo>& fields, const std::vector<std::string>& tables)
 {
+    // Columns of one table alone: nothing to qualify.
+    const std::string* first = nullptr;
+    bool several = false;
+    for (const std::string& t : tables) {
+        if (t.empty()) continue;
+        if (!first) first = &t;
+        else if (!sys::equalsNoCase(t, *first)) several = true;
+        if (several) break;
+    }
+    if (!several) return;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (tables[i].empty()) continue;
         bool otherTable = false;
@@ -249,18 +259,13 @@ void qualifyDuplicates(std::vector<FieldInfo>& fields, const std::vector<std::st
     }
 }
 
-void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
-              const std::vector<Value>& parameters, bool stream)
+namespace {
+
+// The fields of what s reads, and the table its rows are written to.
+void describe(RowSet& rows, ConnImpl& conn, Stmt& s, const std::string& sql)
 {
-    sqlite3* h = conn->handle();
-    auto data = std::make_shared<RowSet>();
-    data->conn = conn;
-    data->source = sql;
-    data->parameters = parameters;
-    auto statement = std::make_unique<Stmt>(h, sql);
-    Stmt& s = *statement;
-    s.bind(parameters);
     const int n = s.columns();
+    sqlite3* h = conn.handle();
     std::string table, schema;
     bool oneTable = true;
     std::vector<std::string> tables;  // the table of each plain column, else ""
@@ -288,45 +293,71 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             f.attributes |= adFldMayBeNull;
         }
         tables.push_back(t && origin && sys::equalsNoCase(f.name, sys::fromUtf8(origin)) ? sys::fromUtf8(t) : "");
-        data->fields.push_back(std::move(f));
+        rows.fields.push_back(std::move(f));
     }
-    qualifyDuplicates(data->fields, tables);
-    for (int i = 0; i < n; ++i) data->byName.emplace(upperName(data->fields[static_cast<size_t>(i)].name), i);
+    qualifyDuplicates(rows.fields, tables);
+    for (int i = 0; i < n; ++i) rows.byName.emplace(upperName(rows.fields[static_cast<size_t>(i)].name), i);
     // A plain name still finds the first of its columns.
     for (int i = 0; i < n; ++i) {
-        const FieldInfo& f = data->fields[static_cast<size_t>(i)];
-        if (!f.column.empty() && f.name != f.column) data->byName.emplace(upperName(f.column), i);
+        const FieldInfo& f = rows.fields[static_cast<size_t>(i)];
+        if (!f.column.empty() && f.name != f.column) rows.byName.emplace(upperName(f.column), i);
     }
     const std::string u = upperSql(sql);
     const bool grouped = u.find("GROUP BY") != std::string::npos || u.find("DISTINCT") != std::string::npos ||
                          u.find("UNION") != std::string::npos || u.find("INTERSECT") != std::string::npos ||
                          u.find("EXCEPT") != std::string::npos;
     if (!table.empty() && oneTable && !grouped && sqlite3_stmt_readonly(s.get())) {
-        data->baseTable = dialect::quoteName(sys::fromUtf8(schema)) + "." + dialect::quoteName(sys::fromUtf8(table));
-        data->table = table;
-        data->schema = schema;
+        rows.baseTable = dialect::quoteName(sys::fromUtf8(schema)) + "." + dialect::quoteName(sys::fromUtf8(table));
+        rows.table = table;
+        rows.schema = schema;
         // Every key column read: rows are found by their key.
-        Stmt k(h, "SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0");
-        k.bind({Value(sys::fromUtf8(table)), Value(sys::fromUtf8(schema))});
-        bool any = false, all = true;
-        while (k.step()) {
-            any = true;
-            const std::string col = k.column(0).text();
+        const std::vector<std::string>& keys = conn.keyColumns(schema, table);
+        const bool any = !keys.empty();
+        bool all = true;
+        for (const std::string& col : keys) {
             bool found = false;
-            for (const FieldInfo& f : data->fields)
+            for (const FieldInfo& f : rows.fields)
                 if (f.key && sys::equalsNoCase(f.column, col)) found = true;
             if (!found) all = false;
         }
-        data->keyComplete = any && all;
-        for (FieldInfo& f : data->fields)
+        rows.keyComplete = any && all;
+        for (FieldInfo& f : rows.fields)
             if (!f.column.empty()) f.attributes |= adFldUpdatable;
     }
-    for (FieldInfo& f : data->fields) {
+    for (FieldInfo& f : rows.fields) {
         if (f.type == adSmallInt || f.type == adInteger || f.type == adUnsignedTinyInt || f.type == adDouble ||
             f.type == adSingle || f.type == adCurrency || f.type == adBoolean || f.type == adDate ||
             f.type == adBigInt || f.type == adGUID)
             f.attributes |= adFldFixed;
         if (f.type == adLongVarWChar || f.type == adLongVarBinary) f.attributes |= adFldLong;
+    }
+}
+
+}  // namespace
+
+void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
+              const std::vector<Value>& parameters, bool stream)
+{
+    auto data = std::make_shared<RowSet>();
+    data->conn = conn;
+    data->source = sql;
+    data->parameters = parameters;
+    auto statement = std::make_unique<Stmt>(*conn, sql);
+    Stmt& s = *statement;
+    s.bind(parameters);
+    const int n = s.columns();
+    // What the statement reads is described once per text and schema state.
+    const ConnImpl::Description* kept = conn->book ? nullptr : conn->description(sql);
+    if (kept && kept->fields.size() == static_cast<size_t>(n)) {
+        data->fields = kept->fields;
+        data->byName = kept->byName;
+        data->baseTable = kept->baseTable;
+        data->table = kept->table;
+        data->schema = kept->schema;
+        data->keyComplete = kept->keyComplete;
+    } else {
+        describe(*data, *conn, s, sql);
+        if (!conn->book) conn->keepDescription(sql, *data);
     }
     if (conn->book) {
         // A workbook's columns carry their types beside the engine's tables.
@@ -344,7 +375,7 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
             const std::string keyed = xl::Book::withRowKey(sql);
             if (!keyed.empty()) {
                 try {
-                    auto k = std::make_unique<Stmt>(h, keyed);
+                    auto k = std::make_unique<Stmt>(*conn, keyed);
                     if (k->columns() == n + 1) {
                         k->bind(parameters);
                         statement = std::move(k);
@@ -541,7 +572,7 @@ void Recordset::open(std::string_view source, const Connection& connection, Curs
         const auto statements = conn->translate(source);
         bool rows = false;
         if (statements.size() == 1 && statements[0].kind == dialect::Statement::Plain) {
-            Stmt s(conn->handle(), statements[0].sql);
+            Stmt s(*conn, statements[0].sql);
             rows = sqlite3_column_count(s.get()) > 0 && sqlite3_stmt_readonly(s.get());
         }
         if (!rows) {  // a statement without rows runs and leaves the recordset closed
@@ -1054,7 +1085,7 @@ void Recordset::remove(Affect affect)
         return;
     }
     r.finishEdit();
-    atomically(rows.conn->handle(), [&] {
+    atomically(*rows.conn, [&] {
         for (unsigned index : r.order) drop(index);
     });
     r.order.clear();
@@ -1075,7 +1106,7 @@ void Recordset::updateBatch(Affect affect)
     } else {
         for (size_t i = 0; i < rows.rows.size(); ++i) which.push_back(static_cast<unsigned>(i));
     }
-    atomically(rows.conn->handle(), [&] {
+    atomically(*rows.conn, [&] {
         for (unsigned i : which) r.writeRow(i, rows.rows[i].status);
     });
     for (unsigned i : which) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/net/sockets.h"
@@ -20,6 +22,29 @@ namespace {
 
 constexpr std::size_t kPause = 1 << 20;  // unread bytes held before the transfer pauses
 constexpr const char* kBundleDebian = "/etc/ssl/certs/ca-certificates.crt";
+constexpr const char* kCertsDebian = "/etc/ssl/certs";
+
+// Whether the system's certificates are also there by their hashed names,
+// so that a verification reads only the authority it needs.
+bool hashedDirectory()
+{
+    static const bool hashed = [] {
+        DIR* d = ::opendir(kCertsDebian);
+        if (!d) return false;
+        bool found = false;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view n = e->d_name;
+            if (n.size() == 10 && n.substr(8) == ".0" &&
+                n.substr(0, 8).find_first_not_of("0123456789abcdef") == std::string_view::npos) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(d);
+        return found;
+    }();
+    return hashed;
+}
 
 void initialiseCurl()
 {
@@ -52,7 +77,10 @@ public:
         if (!store_ || nom != nom_ || mtime != mtime_ || taille != taille_) {
             X509_STORE* s = X509_STORE_new();
             if (!s) return nullptr;
-            if (X509_STORE_load_file(s, kBundleDebian) != 1) X509_STORE_set_default_paths(s);
+            // Parsing the whole bundle costs more than a batch of exchanges.
+            if (!(hashedDirectory() && X509_STORE_load_path(s, kCertsDebian) == 1) &&
+                X509_STORE_load_file(s, kBundleDebian) != 1)
+                X509_STORE_set_default_paths(s);
             if (present) X509_STORE_load_file(s, hote.c_str());
             if (store_) X509_STORE_free(store_);
             store_ = s;

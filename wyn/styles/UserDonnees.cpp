@@ -191,12 +191,12 @@ int CWauUserTraite::cmdChamp()
             const void* lu = e_read(r, a);
             if (lu) {
                 // The value through a double, back in the record's width.
-                auto modifie = [&](auto v) {
-                    std::memcpy(&v, lu, sizeof v);
-                    double x = v;
+                auto modifie = [&](auto n) {
+                    std::memcpy(&n, lu, sizeof n);
+                    double x = n;
                     ModifieValeur(&x);
-                    v = static_cast<decltype(v)>(x);
-                    e_write(r, a, &v);
+                    n = static_cast<decltype(n)>(x);
+                    e_write(r, a, &n);
                 };
                 if (dxf_code_type(a) == cad::RTLONG)
                     modifie(std::int32_t{});
