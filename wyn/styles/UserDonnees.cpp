@@ -191,12 +191,12 @@ int CWauUserTraite::cmdChamp()
             const void* lu = e_read(r, a);
             if (lu) {
                 // The value through a double, back in the record's width.
-                auto modifie = [&](auto n) {
-                    std::memcpy(&n, lu, sizeof n);
-                    double x = n;
+                auto modifie = [&](auto valeur) {
+                    std::memcpy(&valeur, lu, sizeof valeur);
+                    double x = valeur;
                     ModifieValeur(&x);
-                    n = static_cast<decltype(n)>(x);
-                    e_write(r, a, &n);
+                    valeur = static_cast<decltype(valeur)>(x);
+                    e_write(r, a, &valeur);
                 };
                 if (dxf_code_type(a) == cad::RTLONG)
                     modifie(std::int32_t{});
