@@ -447,10 +447,12 @@ try:
 
     if want("communes"):
         # A commune file import against the sqlite3 shell's .import and the same merge.
+        # (The library's start-up messages end without a line break, so the
+        # first result line of this bench and the portal's is not anchored.)
         sample = os.path.abspath("samples/TAVIK_32/GESULME/datas.mdb")
         r = subprocess.run([os.path.join(bench, "bench_communes"), sample], capture_output=True, text=True,
                            env=own_root("communes"))
-        m = re.search(r"^communes import, (\d+) lines: ours ([0-9.]+) ms, sqlite3 shell \.import \+ merge ([0-9.]+) ms",
+        m = re.search(r"communes import, (\d+) lines: ours ([0-9.]+) ms, sqlite3 shell \.import \+ merge ([0-9.]+) ms",
                       r.stdout, re.M)
         if m:
             differ = ", results DIFFER" if re.search(r"^results: .* DIFFER$", r.stdout, re.M) else ""
@@ -476,7 +478,7 @@ try:
     if want("portail"):
         # The surveyors' portal exchange against plain libcurl and curl.
         r = subprocess.run([os.path.join(bench, "bench_portail")], capture_output=True, text=True, env=own_root("portail"))
-        n = re.search(r"^batch: (\d+) affairs sent.*?(MISMATCH)?$", r.stdout, re.M)
+        n = re.search(r"batch: (\d+) affairs sent.*?(MISMATCH)?$", r.stdout, re.M)
         m = re.search(r"^batch: ours ([0-9.]+) s, plain libcurl ([0-9.]+) s", r.stdout, re.M)
         if n and m:
             row("portal batch, %s affairs%s" % (n.group(1), ", request count MISMATCH" if n.group(2) else ""),
