@@ -302,6 +302,25 @@ void BM_SourisBoucle(benchmark::State& state)
 }
 BENCHMARK(BM_SourisBoucle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The filter's own cost on a mouse move, which the loop's spread (several
+// microseconds a message from run to run) hides in the difference above.
+void BM_FiltreSouris(benchmark::State& state)
+{
+    if (!cad::documentWindow()) cad::createHostWindows();
+    sys::Msg m{};
+    m.hwnd = static_cast<sys::Hwnd>(cad::documentWindow());
+    m.message = sys::WM_MOUSEMOVE;
+    int i = 0;
+    for (auto _ : state) {
+        const int x = 100 + i % 500, y = 100 + i % 300;
+        ++i;
+        m.lParam = static_cast<sys::LParam>(x | (y << 16));
+        benchmark::DoNotOptimize(filtre_messages(&m));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FiltreSouris);
+
 // A function run in a child process: its wall time (s) and peak resident
 // memory (MB); status -1 when it failed.
 struct Mesure {
