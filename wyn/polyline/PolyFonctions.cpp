@@ -71,6 +71,17 @@ void retireMousApres(CPolyArc3D* p, CPolyVertex* v, const CPolyVertex* g1 = null
         p->supprimeVertex(x, 0);
 }
 
+// A soft vertex inserted after v when its next vertex is a real one.
+void insereMouApres(CPolyArc3D* p, CPolyVertex* v)
+{
+    CPolyVertex* n = p->suivant(v);
+    if (!n || n->mou()) return;
+    CPolyVertex* m = p->insereVertex(v, v);
+    m->flags = 1;
+    m->forme = 0;
+    m->extra = 0;
+}
+
 void retireMousAvant(CPolyArc3D* p, CPolyVertex* v)
 {
     for (CPolyVertex* x = p->precedent(v); x && x != v && x->mou(); x = p->precedent(v)) p->supprimeVertex(x, 0);
@@ -656,25 +667,13 @@ int spoly_propriete(spoly_edit& s, int statut, SegmentJig* jig, int drapeaux)
                 if (v->mou() || p->indexVertex(v) < 0) continue;
                 v->flags &= ~8;
                 retireMousApres(p, v, a, b);
-                CPolyVertex* n = p->suivant(v);
-                if (n && !n->mou()) {
-                    CPolyVertex* m = p->insereVertex(v, v);
-                    m->flags = 1;
-                    m->forme = 0;
-                    m->extra = 0;
-                }
+                insereMouApres(p, v);
             }
             lisseAux(p, a, b, false);
         } else if (c && !c->mou()) {
             c->flags &= ~8;
             retireMousApres(p, c);
-            CPolyVertex* n = p->suivant(c);
-            if (n && !n->mou()) {
-                CPolyVertex* m = p->insereVertex(c, c);
-                m->flags = 1;
-                m->forme = 0;
-                m->extra = 0;
-            }
+            insereMouApres(p, c);
             p->lisse(c, nullptr, -1000.0, -1000.0);
         }
         rafraichit(s);
