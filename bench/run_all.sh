@@ -5,9 +5,10 @@
 # share a program run as REPS repetitions (5 unless set) with the two sides
 # interleaved at random; the survey computations' benchmarks (block
 # adjustment, approximate coordinates, fits) run each alone in its process,
-# RUNS times (3 unless set), so that the peak memory is their own. Every
-# figure is a median of real time, except where a program keeps its own
-# (the hatch: the best of 5 against shapely's best of 3; the carto
+# RUNS times (3 unless set), so that the peak memory is their own; the
+# report's share of a run is the median of SHARES profiled runs (5 unless
+# set). Every figure is a median of real time, except where a program keeps
+# its own (the hatch: the best of 5 against shapely's best of 3; the carto
 # hatching: our best of 3 against one shapely run; the channels, the
 # office database, the commune import and the portal batch: one run each,
 # each side in its own process; the web layer, the owners-page scan, the
@@ -37,16 +38,17 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 reps=${REPS:-5}
 runs=${RUNS:-3}
+shares=${SHARES:-5}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
   bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_hachure bench_decale bench_canaux \
   bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web >/dev/null
 
-exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" <<'EOF'
+exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" "$shares" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
 
-bench, reps, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+bench, reps, runs, shares = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 only = [x for x in os.environ.get("ONLY", "").split(",") if x]
 queries = int(os.environ.get("QUERIES", "1000"))
 canaux = os.environ.get("CANAUX", "1000000")
@@ -108,26 +110,31 @@ def alone(program, name):
     return {k: statistics.median(x[k] for x in seen) for k in keys}
 
 
-def share(program, name, caller, callee):
-    """The share, in per cent, of callee's samples in caller's in one run of
-    name under perf; None without perf."""
+def share(program, name, caller, callee, times):
+    """The shares, in per cent, of callee's samples in caller's, one for each
+    of times runs of name under perf; None without perf."""
     if not shutil.which("perf"):
         return None
     data = os.path.join(work, "perf.data")
-    r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "1000", "-o", data,
-                        os.path.join(bench, program), "--benchmark_filter=^" + re.escape(name) + "(/iterations:[0-9]+)?$"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
-        return None
-    rep = subprocess.run(["perf", "report", "-i", data, "--children", "--sort", "symbol", "--stdio"],
-                         capture_output=True, text=True).stdout
-    os.remove(data)
-    found = {}
-    for line in rep.splitlines():
-        for k in (caller, callee):
-            if re.search(r"\] " + re.escape(k) + r"\b", line) and k not in found:
-                found[k] = float(line.split("%")[0])
-    return 100 * found[callee] / found[caller] if found.get(caller) and callee in found else None
+    parts = []
+    for _ in range(times):
+        r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "1000", "-o", data,
+                            os.path.join(bench, program), "--benchmark_filter=^" + re.escape(name) + "(/iterations:[0-9]+)?$"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode != 0:
+            return None
+        rep = subprocess.run(["perf", "report", "-i", data, "--children", "--sort", "symbol", "--stdio"],
+                             capture_output=True, text=True).stdout
+        os.remove(data)
+        found = {}
+        for line in rep.splitlines():
+            for k in (caller, callee):
+                if re.search(r"\] " + re.escape(k) + r"\b", line) and k not in found:
+                    found[k] = float(line.split("%")[0])
+        if not (found.get(caller) and callee in found):
+            return None
+        parts.append(100 * found[callee] / found[caller])
+    return parts
 
 
 def mib(a, b):
@@ -186,12 +193,16 @@ try:
                     "peak %.0f MiB" % a["peak_MiB"])
 
     if want("report"):
-        p = share("bench_calculs", "BM_CalculBloc/1000/40000", "CFunctCalculs::C_CalculBlock", "CFunctCalculs::rapportBloc")
+        # The report is the run's last few tenths of a second: on a shared
+        # machine one run's share swings by a third, so the median of several.
+        p = share("bench_calculs", "BM_CalculBloc/1000/40000", "CFunctCalculs::C_CalculBlock",
+                  "CFunctCalculs::rapportBloc", shares)
         if p is None:
             missing("the adjustment's HTML report, share of a whole run at 124 k unknowns", "needs perf")
         else:
             row("the adjustment's HTML report, share of a whole run at 124 k unknowns (profile samples)",
-                "%.0f %%" % p, "goal 10 %", "—")
+                "%.1f %% (median of %d runs, %.1f–%.1f %%)" % (statistics.median(p), len(p), min(p), max(p)),
+                "goal 10 %", "—")
 
     if want("approches"):
         # Approximate coordinates by the field book's index.

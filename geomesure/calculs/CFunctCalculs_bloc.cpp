@@ -106,7 +106,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
             if (!CDataStation::Retenue(l, avecStation)) continue;
             if (l->m_Type[0] == 'S') {
                 comptant = false;
-                if (st.ReadLine(l, 3) <= 0) continue;
+                if (st.ReadLine(l, 3, i) <= 0) continue;
                 courant = connu(st.EmqG0) ? 1 : 0;
                 const CLinePoint* s = st.pPtSt;
                 comptant = s && (((st.Flags & 1) && (((opt & 1) && dans(tXY, s->m_Type[0])) ||
@@ -115,7 +115,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
                                  ((opt & 2) && (st.Flags & 8)));
                 if (comptant) st.pPtSt->m_Flags |= 8;
             } else if (l->m_Type[0] == 'V' && comptant) {
-                if (st.ReadLine(l, 3) <= 0 || !st.pPtVi) continue;
+                if (st.ReadLine(l, 3, i) <= 0 || !st.pPtVi) continue;
                 const int masque = st.GetPoids(nullptr, nullptr, nullptr, nullptr);
                 CLinePoint* s = st.pPtSt;
                 CLinePoint* v = st.pPtVi;
@@ -174,7 +174,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
                 l->m_Flags &= 0xFFFFu;
                 participe = orientation = false;
                 station = l;
-                if (st.ReadLine(l, 3) <= 0) continue;
+                if (st.ReadLine(l, 3, i) <= 0) continue;
                 const CLinePoint* s = st.pPtSt;
                 participe = s && st.Flags != 0 &&
                             (bloc(s) || ((st.Flags & 8) && s->m_Type[1] == 'X' && (opt & 2)));
@@ -183,7 +183,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
                 if (orientation && connu(st.EmqG0)) orientee = true;
                 if ((st.Flags & 8) && s->m_Type[1] == 'X' && (opt & 2)) listeZ0.push_back(l);
             } else if (l->m_Type[0] == 'V' && participe) {
-                if (st.ReadLine(l, 3) <= 0 || !bloc(st.pPtVi)) continue;
+                if (st.ReadLine(l, 3, i) <= 0 || !bloc(st.pPtVi)) continue;
                 l->m_Flags |= 4;
                 station->m_Flags |= 4;
                 if (orientation && !(station->m_Flags & 0x10000)) {
@@ -302,7 +302,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
             if (!CDataStation::Retenue(l, avecStation) || !(l->m_Flags & 4)) continue;
             if (l->m_Type[0] == 'S') {
                 active = false;
-                if (st.ReadLine(l, 3) <= 0 || st.Flags == 0 || !st.pPtSt ||
+                if (st.ReadLine(l, 3, i) <= 0 || st.Flags == 0 || !st.pPtSt ||
                     !(bloc(st.pPtSt) || ((st.Flags & 8) && (opt & 2))))
                     continue;
                 active = true;
@@ -346,7 +346,7 @@ int CFunctCalculs::C_CalculBlock(int options, bool marked)
                 continue;
             }
             if (l->m_Type[0] != 'V' || !active) continue;
-            if (st.ReadLine(l, 3) <= 0 || !bloc(st.pPtVi)) continue;
+            if (st.ReadLine(l, 3, i) <= 0 || !bloc(st.pPtVi)) continue;
             const VAdudParams& q = prm;
             double pAH = 0, pD = 0, pAV = 0, pDZ = 0;
             int masque = 0;

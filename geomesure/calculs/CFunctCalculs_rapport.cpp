@@ -97,7 +97,8 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
     };
     std::vector<Ligne> lignes;
     double maxi[4] = {0, 0, 0, 0};
-    for (int i = 0; i < pPoints->GetSize(); ++i) {
+    const int nP = pPoints->GetSize();
+    for (int i = 0; i < nP; ++i) {
         CLinePoint* pt = point(i);
         const sPtBloc* b = bloc(pt);
         if (!b) continue;
@@ -137,12 +138,11 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
                                "E-T X (m)", "E-T Y (m)",   "E-T Z (m)",   "Ect.X (m)",
                                "Ect.Y (m)", "Ect.Z (m)",   "Observation"};
         DebutTable(11, tetes, "Coordonnées des Points Fixes");
-        for (int i = 0; i < pPoints->GetSize(); ++i) {
+        for (int i = 0; i < nP; ++i) {
             CLinePoint* pt = point(i);
             const sPtBloc* b = bloc(pt);
             if (!b || (pt->m_Type[0] != 'F' && pt->m_Type[1] != 'F')) continue;
             DebutLigne();
-            AjouteCelluleCouleur("s", pt->m_Nom, "");
             double ref[3], sig[3], ecart[3];
             const char* col[3] = {"", "", ""};
             int rapport = 0;
@@ -161,10 +161,14 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
                 if (r > 0) col[c] = "MistyRose";
                 rapport = std::max(rapport, r);
             }
-            for (int c = 0; c < 3; ++c) AjouteCelluleCouleur(f.c_str(), &ref[c], "");
-            for (int c = 0; c < 3; ++c) AjouteCelluleCouleur(".4f", &sig[c], "");
-            for (int c = 0; c < 3; ++c) AjouteCelluleCouleur(".4f", &ecart[c], col[c]);
-            AjouteCelluleCouleur("s", etoiles(rapport, 5).c_str(), "");
+            const std::string marque = etoiles(rapport, 5);
+            const Cellule cellules[] = {{"s", pt->m_Nom, ""},       {f.c_str(), &ref[0], ""},
+                                        {f.c_str(), &ref[1], ""},   {f.c_str(), &ref[2], ""},
+                                        {".4f", &sig[0], ""},       {".4f", &sig[1], ""},
+                                        {".4f", &sig[2], ""},       {".4f", &ecart[0], col[0]},
+                                        {".4f", &ecart[1], col[1]}, {".4f", &ecart[2], col[2]},
+                                        {"s", marque.c_str(), ""}};
+            AjouteCellulesCouleur(cellules, 11);
             FinLigne();
         }
         FinTable();
@@ -181,7 +185,7 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         CLineCarnet* l = ligne(i);
         if (!CDataStation::Retenue(l, avecStation) || !(l->m_Flags & 4)) continue;
         if (l->m_Type[0] == 'S') {
-            stationOk = st.ReadLine(l, 3) > 0 && bloc(st.pPtSt) && (st.Flags & 3);
+            stationOk = st.ReadLine(l, 3, i) > 0 && bloc(st.pPtSt) && (st.Flags & 3);
             if (!stationOk) continue;
             if (ouverte) FinTable();
             ouverte = true;
@@ -203,7 +207,8 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
             continue;
         }
         if (l->m_Type[0] != 'V' || !stationOk) continue;
-        if (st.ReadLine(l, 3) <= 0 || !bloc(st.pPtVi)) continue;
+        // The radiated coordinates are not reported (8).
+        if (st.ReadLine(l, 11, i) <= 0 || !bloc(st.pPtVi)) continue;
         int masque = 0;
         if (connu(st.AH)) masque = st.UpdateEmq(1);
         if (connu(st.Dh)) masque |= st.UpdateEmq(2);
@@ -247,13 +252,15 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         AjouteLigne(0, "ds.5f.5f.5f.5fs.5f.5f.5f.5f.5f", l->m_Index, l->m_Nom, ah, av, di, dz,
                     trois.c_str(), di3, sAH, sAV, sD, sDZ);
         const double mg = connu(eAHg) ? eAHg / 1000 : V, vg = connu(eAVg) ? eAVg / 1000 : V;
-        AjouteCelluleCouleur(".1f", &eAHg, couleur(mg, sAH));
-        AjouteCelluleCouleur(".2f", &eAHmm, couleur(mg, sAH));
-        AjouteCelluleCouleur(".2f", &eAVg, couleur(vg, sAV));
-        AjouteCelluleCouleur(".1f", &eAVmm, couleur(vg, sAV));
-        AjouteCelluleCouleur(".2f", &eDi, couleur(connu(eDi) ? eDi / 1000 : V, sD));
-        AjouteCelluleCouleur(".1f", &eDZ, couleur(connu(eDZ) ? eDZ / 1000 : V, sDZ));
-        AjouteCelluleCouleur("s", etoiles(st.RapportMax, 7).c_str(), "");
+        const std::string marque = etoiles(st.RapportMax, 7);
+        const Cellule ecarts[] = {{".1f", &eAHg, couleur(mg, sAH)},
+                                  {".2f", &eAHmm, couleur(mg, sAH)},
+                                  {".2f", &eAVg, couleur(vg, sAV)},
+                                  {".1f", &eAVmm, couleur(vg, sAV)},
+                                  {".2f", &eDi, couleur(connu(eDi) ? eDi / 1000 : V, sD)},
+                                  {".1f", &eDZ, couleur(connu(eDZ) ? eDZ / 1000 : V, sDZ)},
+                                  {"s", marque.c_str(), ""}};
+        AjouteCellulesCouleur(ecarts, 7);
         FinLigne();
     }
     if (ouverte) FinTable();

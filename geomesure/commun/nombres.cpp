@@ -9,7 +9,25 @@
 
 namespace geomesure {
 
-void ajouteFixe(std::string& t, double v, int decimales)
+namespace {
+
+// The two-digit texts "00" to "99", back to back.
+constexpr char kPaires[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the pair of digits of r (below 100) before p.
+inline char* paire(char* p, unsigned r)
+{
+    p -= 2;
+    std::memcpy(p, kPaires + 2 * r, 2);
+    return p;
+}
+
+}  // namespace
+
+char* ecritFixe(char* out, double v, int decimales)
 {
     const int d = chiffreDecimales(decimales);
     static constexpr std::uint64_t kPuissance[10] = {1,         10,         100,         1000,
@@ -24,33 +42,75 @@ void ajouteFixe(std::string& t, double v, int decimales)
     const int exposant = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const int e = exposant - 1075;
-    if (exposant != 0 && exposant != 0x7FF && e <= 0 && e > -120) {
+    unsigned __int128 q = static_cast<unsigned __int128>(1) << 64;  // not written here unless set below
+    if (exposant == 0 && fraction == 0) {
+        q = 0;
+    } else if (exposant != 0 && exposant != 0x7FF && e <= 0 && e > -120) {
         const unsigned __int128 n = static_cast<unsigned __int128>(fraction | (std::uint64_t{1} << 52)) * kPuissance[d];
         const int s = -e;
-        unsigned __int128 q = n >> s;
+        q = n >> s;
         if (s > 0) {
             const unsigned __int128 reste = n - (q << s), moitie = static_cast<unsigned __int128>(1) << (s - 1);
-            if (reste > moitie || (reste == moitie && (q & 1))) ++q;
-        }
-        if (q >> 64 == 0) {
-            const std::uint64_t entier = static_cast<std::uint64_t>(q) / kPuissance[d];
-            std::uint64_t reste = static_cast<std::uint64_t>(q) % kPuissance[d];
-            char buf[48];
-            char* p = buf;
-            if (bits >> 63) *p++ = '-';
-            p = std::to_chars(p, buf + 24, entier).ptr;
-            if (d > 0) {
-                *p++ = '.';
-                for (int i = d - 1; i >= 0; --i, reste /= 10) p[i] = static_cast<char>('0' + reste % 10);
-                p += d;
-            }
-            t.append(buf, p);
-            return;
+            // Without a branch: the rounding is a coin toss from one number to the next.
+            q += static_cast<unsigned>(reste > moitie) | (static_cast<unsigned>(reste == moitie) & static_cast<unsigned>(q & 1));
         }
     }
-    char buf[400];  // the longest double in fixed form with 9 decimals fits
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
-    t.append(buf, r.ptr);
+    if (q < 100000000 && d < 8) {
+        // Most numbers of a listing: eight digits at most, made in two
+        // independent halves into one word (first digit in its low byte),
+        // then the whole part and the decimals stored around the point.
+        const auto x = static_cast<std::uint32_t>(q);
+        const std::uint32_t haut = x / 10000, bas = x % 10000;
+        auto paireDe = [](std::uint32_t r) {
+            std::uint16_t c;
+            std::memcpy(&c, kPaires + 2 * r, 2);
+            return static_cast<std::uint64_t>(c);
+        };
+        const std::uint64_t mot = paireDe(haut / 100) | paireDe(haut % 100) << 16 | paireDe(bas / 100) << 32 |
+                                  paireDe(bas % 100) << 48;
+        const int chiffres = 1 + (x >= 10) + (x >= 100) + (x >= 1000) + (x >= 10000) + (x >= 100000) +
+                             (x >= 1000000) + (x >= 10000000);
+        const int longueur = chiffres > d ? chiffres : d + 1;  // "0.05" keeps its zero
+        char* p = out;
+        *p = '-';
+        p += bits >> 63;
+        const std::uint64_t tete = mot >> (8 * (8 - longueur));
+        std::memcpy(p, &tete, 8);
+        p += longueur - d;
+        if (d == 0) return p;
+        *p++ = '.';
+        const std::uint64_t queue = mot >> (8 * (8 - d));
+        std::memcpy(p, &queue, 8);
+        return p + d;
+    }
+    if (q >> 64 == 0) {
+        // Written backwards: the d decimals, the point, the whole part (at
+        // most 22 characters), then copied in one fixed-size move.
+        char buf[64];
+        char* const fin = buf + 32;
+        char* p = fin;
+        std::uint64_t x = static_cast<std::uint64_t>(q);
+        int k = d;
+        for (; k >= 2; k -= 2, x /= 100) p = paire(p, static_cast<unsigned>(x % 100));
+        if (k) {
+            *--p = static_cast<char>('0' + x % 10);
+            x /= 10;
+        }
+        if (d > 0) *--p = '.';
+        for (; x >= 100; x /= 100) p = paire(p, static_cast<unsigned>(x % 100));
+        if (x >= 10) p = paire(p, static_cast<unsigned>(x));
+        else *--p = static_cast<char>('0' + x);
+        if (bits >> 63) *--p = '-';
+        std::memcpy(out, p, 32);
+        return out + (fin - p);
+    }
+    return std::to_chars(out, out + kFixeMax, v, std::chars_format::fixed, d).ptr;
+}
+
+void ajouteFixe(std::string& t, double v, int decimales)
+{
+    char buf[kFixeMax];
+    t.append(buf, ecritFixe(buf, v, decimales));
 }
 
 bool litReel(const char* text, double& v)

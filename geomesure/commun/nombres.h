@@ -15,6 +15,13 @@ inline int chiffreDecimales(int n) { return n < 0 ? 0 : n > 9 ? 9 : n; }
 // gives the same digits, with no locale and no format parsing).
 void ajouteFixe(std::string& t, double v, int decimales);
 
+// The most ecritFixe writes: the longest double in fixed form with 9
+// decimals, its sign and its point.
+inline constexpr int kFixeMax = 330;
+// Writes v as ajouteFixe appends it at p, which has kFixeMax bytes free;
+// the end of what it wrote.
+char* ecritFixe(char* p, double v, int decimales);
+
 // v, or 0 when it is not finite: what a writer puts in a file instead.
 inline double fini(double v) { return std::isfinite(v) ? v : 0.0; }
 

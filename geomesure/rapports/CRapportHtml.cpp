@@ -174,24 +174,67 @@ int formatCellule(const char* f, char& genre, int& decimales)
     }
 }
 
-// The value texts of the cells, appended to t: as "%.*f" and "%d" write
-// them (to_chars gives the same digits, with no locale and no format
-// parsing), "/" for an empty or non-finite double, texts escaped.
-void ajouteReel(CString& t, double v, int decimales)
-{
-    if (v == _RVIDE || !std::isfinite(v)) {
-        t += '/';
-        return;
+// A row's text gathered on the stack and added to the body in large
+// pieces (one append a cell costs more than the cell's digits). Numbers as
+// "%.*f" and "%d" write them (no locale, no format parsing), "/" for an
+// empty or non-finite double, texts escaped.
+class Tampon {
+public:
+    explicit Tampon(CString& t) : m_Texte(t) {}
+    Tampon(const Tampon&) = delete;
+    Tampon& operator=(const Tampon&) = delete;
+    // Everything gathered, in the text.
+    void vide()
+    {
+        m_Texte.append(m_Buf, m_N);
+        m_N = 0;
     }
-    ajouteFixe(t, v, decimales);
-}
+    template <std::size_t N>
+    void mot(const char (&s)[N])
+    {
+        std::memcpy(place(N - 1), s, N - 1);
+        m_N += N - 1;
+    }
+    void reel(double v, int decimales)
+    {
+        if (v == _RVIDE || !std::isfinite(v)) {
+            mot("/");
+            return;
+        }
+        char* p = place(kFixeMax);
+        m_N = static_cast<std::size_t>(ecritFixe(p, v, decimales) - m_Buf);
+    }
+    void entier(int v)
+    {
+        char* p = place(16);
+        m_N = static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - m_Buf);
+    }
+    void echappe(const char* text)
+    {
+        for (const char* c = text ? text : ""; *c; ++c) {
+            char* p = place(6);
+            switch (*c) {
+            case '&': std::memcpy(p, "&amp;", 5); m_N += 5; break;
+            case '<': std::memcpy(p, "&lt;", 4); m_N += 4; break;
+            case '>': std::memcpy(p, "&gt;", 4); m_N += 4; break;
+            case '"': std::memcpy(p, "&quot;", 6); m_N += 6; break;
+            case '\'': std::memcpy(p, "&#39;", 5); m_N += 5; break;
+            default: *p = *c; ++m_N;
+            }
+        }
+    }
 
-void ajouteEntier(CString& t, int v)
-{
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    t.append(buf, r.ptr);
-}
+private:
+    // Room for n more bytes.
+    char* place(std::size_t n)
+    {
+        if (sizeof m_Buf - m_N < n) vide();
+        return m_Buf + m_N;
+    }
+    CString& m_Texte;
+    std::size_t m_N = 0;
+    char m_Buf[2048];
+};
 
 void ajouteEchappe(CString& t, const char* text)
 {
@@ -214,7 +257,8 @@ const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
     // Written straight into the body; the appended text is kept as the
     // answer.
     const std::size_t debut = m_Corps.size();
-    if (flags & 1) m_Corps += "\n<TR>";
+    Tampon t(m_Corps);
+    if (flags & 1) t.mot("\n<TR>");
     va_list args;
     va_start(args, format);
     for (const char* f = format ? format : ""; *f;) {
@@ -222,15 +266,16 @@ const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
         int decimales = 0;
         const int n = formatCellule(f, genre, decimales);
         if (!n) break;
-        m_Corps += "\n<TD ALIGN=CENTER > ";
-        if (genre == 'd') ajouteEntier(m_Corps, va_arg(args, int));
-        else if (genre == 's') ajouteEchappe(m_Corps, va_arg(args, const char*));
-        else ajouteReel(m_Corps, va_arg(args, double), decimales);
-        m_Corps += " </TD>";
+        t.mot("\n<TD ALIGN=CENTER > ");
+        if (genre == 'd') t.entier(va_arg(args, int));
+        else if (genre == 's') t.echappe(va_arg(args, const char*));
+        else t.reel(va_arg(args, double), decimales);
+        t.mot(" </TD>");
         f += n;
     }
     va_end(args);
-    if (flags & 1) m_Corps += "\n</TR>";
+    if (flags & 1) t.mot("\n</TR>");
+    t.vide();
     m_Dernier.assign(m_Corps, debut, CString::npos);
     deverse(false);
     return m_Dernier;
@@ -239,20 +284,38 @@ const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
 const CString& CRapportHtml::AjouteCelluleCouleur(const char* format, const void* value,
                                                   const char* colour)
 {
-    char genre = 's';
-    int decimales = 0;
-    CString valeur;
-    if (format && formatCellule(format, genre, decimales) && value) {
-        if (genre == 'd') ajouteEntier(valeur, *static_cast<const int*>(value));
-        else if (genre == 's') ajouteEchappe(valeur, static_cast<const char*>(value));
-        else ajouteReel(valeur, *static_cast<const double*>(value), decimales);
-    }
+    const Cellule c{format, value, colour};
+    return AjouteCellulesCouleur(&c, 1);
+}
+
+const CString& CRapportHtml::AjouteCellulesCouleur(const Cellule* cells, int n)
+{
     const std::size_t debut = m_Corps.size();
-    m_Corps += "\n<TD ALIGN=CENTER BGCOLOR=";
-    if (valeur != "/") ajouteEchappe(m_Corps, colour);
-    m_Corps += "> ";
-    m_Corps += valeur;
-    m_Corps += " </TD>";
+    Tampon t(m_Corps);
+    for (int i = 0; i < n; ++i) {
+        const Cellule& c = cells[i];
+        char genre = 's';
+        int decimales = 0;
+        const bool lue = c.format && formatCellule(c.format, genre, decimales) && c.value;
+        // A "/" cell (no value) has no colour.
+        bool barre = false;
+        if (lue && genre == 'r') {
+            const double v = *static_cast<const double*>(c.value);
+            barre = v == _RVIDE || !std::isfinite(v);
+        } else if (lue && genre == 's') {
+            barre = std::strcmp(static_cast<const char*>(c.value), "/") == 0;
+        }
+        t.mot("\n<TD ALIGN=CENTER BGCOLOR=");
+        if (!barre) t.echappe(c.colour);
+        t.mot("> ");
+        if (lue) {
+            if (genre == 'd') t.entier(*static_cast<const int*>(c.value));
+            else if (genre == 's') t.echappe(static_cast<const char*>(c.value));
+            else t.reel(*static_cast<const double*>(c.value), decimales);
+        }
+        t.mot(" </TD>");
+    }
+    t.vide();
     m_Dernier.assign(m_Corps, debut, CString::npos);
     deverse(false);
     return m_Dernier;

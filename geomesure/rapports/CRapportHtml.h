@@ -58,6 +58,13 @@ public:
     // pointer; a value shown "/" has no colour.
     const CString& AjouteCelluleCouleur(const char* format, const void* value,
                                         const char* colour);
+    // n cells in a row as AjouteCelluleCouleur writes them, in one append.
+    struct Cellule {
+        const char* format;
+        const void* value;
+        const char* colour;
+    };
+    const CString& AjouteCellulesCouleur(const Cellule* cells, int n);
     const CString& FinLigne();
     const CString& FinTable();
     // Empties everything but the path; 1. A page written as it is made and

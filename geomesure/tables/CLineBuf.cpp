@@ -322,10 +322,11 @@ int CLineBuf::ToString(CString& out, char separator)
     if (m_Type[0]) {
         const std::size_t ty = out.find("TY=");
         if (ty == CString::npos || ty > 1) {
-            CString avant = std::move(out);
-            out = (m_Flags & 1) ? "*TY=" : "TY=";
-            out += m_Type;
-            if (!avant.empty()) out += separator + avant;
+            // In front of what is there, in place.
+            CString tete = (m_Flags & 1) ? "*TY=" : "TY=";
+            tete += m_Type;
+            if (!out.empty()) tete += separator;
+            out.insert(0, tete);
             ++parts;
         }
     }

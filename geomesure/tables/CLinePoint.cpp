@@ -287,16 +287,21 @@ int CLinePoint::ToString(CString& out, char separator)
     out += "No=";
     out += m_Nom;
     int n = 1;
+    // The coordinates gathered on the stack, then added at once.
     const char* codes[] = {"_X", "_Y", "_Z", "mX", "mY", "mZ"};
+    char buf[6 * (4 + geomesure::kFixeMax)];
+    char* p = buf;
     for (int i = 0; i < 6; ++i) {
         const double v = i < 3 ? m_Pt[i] : m_Emq[i - 3];
         if (v == _RVIDE || !std::isfinite(v)) continue;
-        out += separator;
-        out += codes[i];
-        out += '=';
-        geomesure::ajouteFixe(out, v, 4);
+        *p++ = separator;
+        *p++ = codes[i][0];
+        *p++ = codes[i][1];
+        *p++ = '=';
+        p = geomesure::ecritFixe(p, v, 4);
         ++n;
     }
+    out.append(buf, p);
     return n + CLineBuf::ToString(out, separator);
 }
 

@@ -67,6 +67,26 @@ TEST_F(Rapport, RowsAndCells)
     EXPECT_EQ(r.m_NbColonnes, 2);
 }
 
+// A row of coloured cells in one call is the same text as the cells one by
+// one: "/" cells without colour, colours escaped, texts, ints, a missing
+// value or format.
+TEST_F(Rapport, CellsInOneCallAreTheCellsOneByOne)
+{
+    const double vide = _RVIDE, nan = std::nan(""), v = -0.125, grand = 1e300;
+    const int n = -42;
+    const CRapportHtml::Cellule cellules[] = {
+        {".1f", &vide, "Red"},   {".2f", &v, "MistyRose"}, {".9f", &grand, ""}, {"f", &nan, "Red"},
+        {"d", &n, "<b>"},        {"s", "/", "Red"},        {"s", "a&b", "x'y"}, {".2f", nullptr, "Red"},
+        {nullptr, &v, "Red"},    {"?", &v, "Red"}};
+    CRapportHtml un(P("un.html").c_str(), "T"), tous(P("tous.html").c_str(), "T");
+    std::string attendu;
+    for (const CRapportHtml::Cellule& c : cellules) attendu += un.AjouteCelluleCouleur(c.format, c.value, c.colour);
+    EXPECT_EQ(tous.AjouteCellulesCouleur(cellules, static_cast<int>(std::size(cellules))), attendu);
+    EXPECT_EQ(tous.m_Corps, un.m_Corps);
+    EXPECT_NE(attendu.find("BGCOLOR=&lt;b&gt;> -42 "), std::string::npos);
+    EXPECT_NE(attendu.find("BGCOLOR=> / </TD>\n<TD ALIGN=CENTER BGCOLOR=x&#39;y> a&amp;b "), std::string::npos);
+}
+
 // Numbers in cells carry printf's own digits: random values of every
 // magnitude, halves exactly between two results, negatives rounding to 0.
 TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
