@@ -2,6 +2,7 @@
 // written whole, and the page accepted by Debian's tidy.
 #include "geomesure/rapports/CRapportHtml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <random>
@@ -189,6 +190,49 @@ void remplit(CRapportHtml& r, int lignes)
         r.FinLigne();
     }
     r.FinTable();
+}
+
+// Every line feed of the page becomes CR LF and nothing else changes:
+// line feeds at every place in an eight-byte word, runs of them, long lines,
+// bytes above 127, a page several times the size of a written piece.
+TEST_F(Rapport, EveryLineFeedBecomesCrLfWhereverItFalls)
+{
+    std::mt19937 alea(7);
+    std::string corps;
+    for (int i = 0; i < 60000; ++i) {
+        const int avant = static_cast<int>(alea() % 20);
+        for (int k = 0; k < avant; ++k) corps += k % 7 == 3 ? "\xE9" : std::string(1, static_cast<char>('a' + k));
+        corps.append(alea() % 3 == 0 ? 2 : 1, '\n');
+    }
+    corps += "fin sans saut";
+    auto crlf = [](const std::string& t) {
+        std::string o;
+        for (char c : t) {
+            if (c == '\n') o += '\r';
+            o += c;
+        }
+        return o;
+    };
+    for (const bool auFil : {false, true}) {
+        CRapportHtml r(P("crlf.html").c_str(), "");
+        if (auFil) {
+            ASSERT_EQ(r.EcrireAuFil(), 1);
+        }
+        const std::string attendu = crlf(r.m_Entete + r.m_EnTetePage + corps + r.m_Pied);
+        // Appended in uneven pieces, as a report grows.
+        for (std::size_t k = 0; k < corps.size();) {
+            const std::size_t n = std::min<std::size_t>(corps.size() - k, 1 + alea() % 5000);
+            r.Ajoute(corps.substr(k, n).c_str());
+            k += n;
+        }
+        ASSERT_EQ(r.Ecrire(), 1);
+        std::string page = lit(P("crlf.html"));
+        const std::size_t une = page.find("Page: 1</td>");
+        ASSERT_NE(une, std::string::npos);
+        page.replace(une, 12, "Page: #PAGE#</td>");
+        EXPECT_EQ(page.size(), attendu.size()) << (auFil ? "streamed" : "whole");
+        EXPECT_TRUE(page == attendu) << (auFil ? "streamed" : "whole");
+    }
 }
 
 TEST_F(Rapport, APageWrittenAsItIsMadeHasTheSameBytes)
