@@ -39,13 +39,20 @@ char* ecritFixe(char* out, double v, int decimales)
     // for that (rare in a listing) go through to_chars.
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
+    if ((bits << 1) == 0) {
+        // Zero, frequent in listings (residuals, fixed values): "0", "0.00",
+        // "-0.00" for a negative zero as printf writes it.
+        char* p = out;
+        *p = '-';
+        p += bits >> 63;
+        std::memcpy(p, "0.000000000", 11);
+        return p + (d ? d + 2 : 1);
+    }
     const int exposant = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const int e = exposant - 1075;
     unsigned __int128 q = static_cast<unsigned __int128>(1) << 64;  // not written here unless set below
-    if (exposant == 0 && fraction == 0) {
-        q = 0;
-    } else if (exposant != 0 && exposant != 0x7FF && e <= 0 && e > -120) {
+    if (exposant != 0 && exposant != 0x7FF && e <= 0 && e > -120) {
         const unsigned __int128 n = static_cast<unsigned __int128>(fraction | (std::uint64_t{1} << 52)) * kPuissance[d];
         const int s = -e;
         q = n >> s;

@@ -252,15 +252,10 @@ void ajouteEchappe(CString& t, const char* text)
 
 }  // namespace
 
-const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
+void CRapportHtml::ecritLigne(int flags, const char* format, va_list args)
 {
-    // Written straight into the body; the appended text is kept as the
-    // answer.
-    const std::size_t debut = m_Corps.size();
     Tampon t(m_Corps);
     if (flags & 1) t.mot("\n<TR>");
-    va_list args;
-    va_start(args, format);
     for (const char* f = format ? format : ""; *f;) {
         char genre = 0;
         int decimales = 0;
@@ -273,24 +268,35 @@ const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
         t.mot(" </TD>");
         f += n;
     }
-    va_end(args);
     if (flags & 1) t.mot("\n</TR>");
     t.vide();
+}
+
+const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
+{
+    // Written straight into the body; the appended text is kept as the
+    // answer.
+    const std::size_t debut = m_Corps.size();
+    va_list args;
+    va_start(args, format);
+    ecritLigne(flags, format, args);
+    va_end(args);
     m_Dernier.assign(m_Corps, debut, CString::npos);
     deverse(false);
     return m_Dernier;
 }
 
-const CString& CRapportHtml::AjouteCelluleCouleur(const char* format, const void* value,
-                                                  const char* colour)
+void CRapportHtml::AjouteRangee(int flags, const char* format, ...)
 {
-    const Cellule c{format, value, colour};
-    return AjouteCellulesCouleur(&c, 1);
+    va_list args;
+    va_start(args, format);
+    ecritLigne(flags, format, args);
+    va_end(args);
+    deverse(false);
 }
 
-const CString& CRapportHtml::AjouteCellulesCouleur(const Cellule* cells, int n)
+void CRapportHtml::ecritCellules(const Cellule* cells, int n)
 {
-    const std::size_t debut = m_Corps.size();
     Tampon t(m_Corps);
     for (int i = 0; i < n; ++i) {
         const Cellule& c = cells[i];
@@ -316,9 +322,23 @@ const CString& CRapportHtml::AjouteCellulesCouleur(const Cellule* cells, int n)
         t.mot(" </TD>");
     }
     t.vide();
+}
+
+const CString& CRapportHtml::AjouteCelluleCouleur(const char* format, const void* value,
+                                                  const char* colour)
+{
+    const std::size_t debut = m_Corps.size();
+    const Cellule c{format, value, colour};
+    ecritCellules(&c, 1);
     m_Dernier.assign(m_Corps, debut, CString::npos);
     deverse(false);
     return m_Dernier;
+}
+
+void CRapportHtml::AjouteCellulesCouleur(const Cellule* cells, int n)
+{
+    ecritCellules(cells, n);
+    deverse(false);
 }
 
 int CRapportHtml::Vider()

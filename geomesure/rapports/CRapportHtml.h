@@ -20,6 +20,7 @@
 //   Threads: one thread.
 #pragma once
 
+#include <cstdarg>
 #include <memory>
 
 #include "geomesure/api.h"
@@ -58,13 +59,16 @@ public:
     // pointer; a value shown "/" has no colour.
     const CString& AjouteCelluleCouleur(const char* format, const void* value,
                                         const char* colour);
-    // n cells in a row as AjouteCelluleCouleur writes them, in one append.
+    // n cells in a row as AjouteCelluleCouleur writes them, in one append;
+    // for long reports, the text is not kept for an answer.
     struct Cellule {
         const char* format;
         const void* value;
         const char* colour;
     };
-    const CString& AjouteCellulesCouleur(const Cellule* cells, int n);
+    void AjouteCellulesCouleur(const Cellule* cells, int n);
+    // AjouteLigne for long reports: the text is not kept for an answer.
+    void AjouteRangee(int flags, const char* format, ...);
     const CString& FinLigne();
     const CString& FinTable();
     // Empties everything but the path; 1. A page written as it is made and
@@ -97,6 +101,8 @@ public:
 
 private:
     const CString& ajouteCorps(CString texte);
+    void ecritLigne(int flags, const char* format, va_list args);
+    void ecritCellules(const Cellule* cells, int n);
     // Writes the body out once it is large enough (written as it is made).
     void deverse(bool tout);
     CString m_Dernier;

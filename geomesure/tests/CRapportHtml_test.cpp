@@ -69,9 +69,9 @@ TEST_F(Rapport, RowsAndCells)
 }
 
 // A row of coloured cells in one call is the same text as the cells one by
-// one: "/" cells without colour, colours escaped, texts, ints, a missing
-// value or format.
-TEST_F(Rapport, CellsInOneCallAreTheCellsOneByOne)
+// one ("/" cells without colour, colours escaped, texts, ints, a missing
+// value or format), and a row without its answer the same as AjouteLigne's.
+TEST_F(Rapport, RowsForLongReportsAreTheCellsOneByOne)
 {
     const double vide = _RVIDE, nan = std::nan(""), v = -0.125, grand = 1e300;
     const int n = -42;
@@ -82,8 +82,15 @@ TEST_F(Rapport, CellsInOneCallAreTheCellsOneByOne)
     CRapportHtml un(P("un.html").c_str(), "T"), tous(P("tous.html").c_str(), "T");
     std::string attendu;
     for (const CRapportHtml::Cellule& c : cellules) attendu += un.AjouteCelluleCouleur(c.format, c.value, c.colour);
-    EXPECT_EQ(tous.AjouteCellulesCouleur(cellules, static_cast<int>(std::size(cellules))), attendu);
+    tous.AjouteCellulesCouleur(cellules, static_cast<int>(std::size(cellules)));
     EXPECT_EQ(tous.m_Corps, un.m_Corps);
+    EXPECT_EQ(un.m_Corps.substr(un.m_Corps.size() - attendu.size()), attendu);
+    // A row without its answer: the same text as AjouteLigne's.
+    CRapportHtml ligne(P("l.html").c_str(), "T"), rangee(P("r.html").c_str(), "T");
+    const std::string texte = ligne.AjouteLigne(1, "ds.3f.0f", 7, "P<1>", 1.2345, -0.5);
+    rangee.AjouteRangee(1, "ds.3f.0f", 7, "P<1>", 1.2345, -0.5);
+    EXPECT_EQ(rangee.m_Corps, ligne.m_Corps);
+    EXPECT_EQ(rangee.m_Corps.substr(rangee.m_Corps.size() - texte.size()), texte);
     EXPECT_NE(attendu.find("BGCOLOR=&lt;b&gt;> -42 "), std::string::npos);
     EXPECT_NE(attendu.find("BGCOLOR=> / </TD>\n<TD ALIGN=CENTER BGCOLOR=x&#39;y> a&amp;b "), std::string::npos);
 }
@@ -96,7 +103,7 @@ TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
     std::mt19937_64 alea(55);
     std::uniform_real_distribution<double> mantisse(-1, 1);
     std::uniform_int_distribution<int> puissance(-14, 22), decimales(0, 9);
-    std::vector<double> valeurs = {0.125, 2.5, 0.5, 1.5, -2.5, 2.675, 1e15 + 0.5, 9007199254740993.0, -0.0004,
+    std::vector<double> valeurs = {0.0, 0.125, 2.5, 0.5, 1.5, -2.5, 2.675, 1e15 + 0.5, 9007199254740993.0, -0.0004,
                                    -0.0, 1e-300, 4.9e-324, 1.7976931348623157e308, 123456789.123456789};
     for (int i = 0; i < 200000; ++i) valeurs.push_back(mantisse(alea) * std::pow(10.0, puissance(alea)));
     for (int i = 0; i < 20000; ++i)  // exact ties at some number of decimals
