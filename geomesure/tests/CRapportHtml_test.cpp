@@ -119,6 +119,12 @@ TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
             ADD_FAILURE() << v << " with " << d << " decimals: " << cellule << " instead of " << attendu;
     }
     EXPECT_EQ(differences, 0);
+    for (int d = 0; d < 10; ++d)  // zeros, signed or not, at every width
+        for (const double zero : {0.0, -0.0}) {
+            const char format[] = {'.', static_cast<char>('0' + d), 'f', 0};
+            EXPECT_EQ(r.AjouteLigne(0, format, zero),
+                      std::string("\n<TD ALIGN=CENTER > ") + fundal::formatC("%.*f", d, zero) + " </TD>");
+        }
 }
 
 TEST_F(Rapport, EveryTextIsEscaped)
