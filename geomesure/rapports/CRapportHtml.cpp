@@ -238,16 +238,9 @@ private:
 
 void ajouteEchappe(CString& t, const char* text)
 {
-    for (const char* p = text ? text : ""; *p; ++p) {
-        switch (*p) {
-        case '&': t += "&amp;"; break;
-        case '<': t += "&lt;"; break;
-        case '>': t += "&gt;"; break;
-        case '"': t += "&quot;"; break;
-        case '\'': t += "&#39;"; break;
-        default: t += *p;
-        }
-    }
+    Tampon b(t);
+    b.echappe(text);
+    b.vide();
 }
 
 }  // namespace
