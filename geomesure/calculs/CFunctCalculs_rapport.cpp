@@ -129,7 +129,7 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         const std::string format = "s" + f + f + f + ".5f.5f.5f.2f.5f.5f";
         for (const Ligne& l : lignes)
             AjouteRangee(1, format.c_str(), l.pt->m_Nom, l.pt->m_Pt.x, l.pt->m_Pt.y, l.pt->m_Pt.z, l.e[0],
-                        l.e[1], l.e[2], l.g, l.pt->m_Ellipse.y, l.pt->m_Ellipse.z);
+                         l.e[1], l.e[2], l.g, l.pt->m_Ellipse.y, l.pt->m_Ellipse.z);
         FinTable();
     }
 
@@ -250,7 +250,7 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         }
         DebutLigne();
         AjouteRangee(0, "ds.5f.5f.5f.5fs.5f.5f.5f.5f.5f", l->m_Index, l->m_Nom, ah, av, di, dz,
-                    trois.c_str(), di3, sAH, sAV, sD, sDZ);
+                     trois.c_str(), di3, sAH, sAV, sD, sDZ);
         const double mg = connu(eAHg) ? eAHg / 1000 : V, vg = connu(eAVg) ? eAVg / 1000 : V;
         const std::string marque = etoiles(st.RapportMax, 7);
         const Cellule ecarts[] = {{".1f", &eAHg, couleur(mg, sAH)},
