@@ -110,6 +110,9 @@ capteur_snap* capteur_de(const CPolyArc3D* poly);
 // --- Spatial input mode.
 extern int poly_mode_spatial;
 extern char16_t poly_reponse_spatial[10];
+// The current coordinate system's Z axis in world coordinates, plain Z
+// when it is that within 1e-5.
+void poly_normale_courante(double n[3]);
 
 // --- LISP functions and the command.
 int S_ENTNEXT();

@@ -24,7 +24,21 @@
 #include "wyn/polyline/PolyRecords.h"
 
 int poly_mode_spatial = 0;
+
 char16_t poly_reponse_spatial[10] = u"Oui      ";
+
+void poly_normale_courante(double n[3])
+{
+    cad::Point3 z;
+    cad::trans(cad::Point3(0, 0, 1), 1, 0, true, z);
+    n[0] = z.x;
+    n[1] = z.y;
+    n[2] = z.z;
+    if (std::fabs(n[0]) < 1e-5 && std::fabs(n[1]) < 1e-5) {
+        n[0] = n[1] = 0;
+        n[2] = 1;
+    }
+}
 
 namespace {
 
@@ -106,13 +120,8 @@ void SP3DSPACE()
         return;
     }
     if (lettre != u'S' && lettre != u'U') return;
-    cad::Point3 z;
-    cad::trans(cad::Point3(0, 0, 1), 1, 0, true, z);
-    double n[3] = {z.x, z.y, z.z};
-    if (std::fabs(n[0]) < 1e-5 && std::fabs(n[1]) < 1e-5) {
-        n[0] = n[1] = 0;
-        n[2] = 1;
-    }
+    double n[3];
+    poly_normale_courante(n);
     _print("\n Entites 'TAVIKPOLY/QUORZPOLY' à Traiter: ");
     cad::ResBuf* filtre = cad::newRbString(0, u"TAVIKPOLY,QUORZPOLY");
     cad::AdsName ss = {0, 0};

@@ -688,13 +688,8 @@ void spoly_edit::saisieUnPas()
     }
     arcEnCours = decideur && decideur->mou();
     if (poly_mode_spatial && poly->nbVertex() == 0) {
-        cad::Point3 z;
-        cad::trans(cad::Point3(0, 0, 1), 1, 0, true, z);
-        double n[3] = {z.x, z.y, z.z};
-        if (std::fabs(n[0]) < 1e-5 && std::fabs(n[1]) < 1e-5) {
-            n[0] = n[1] = 0;
-            n[2] = 1;
-        }
+        double n[3];
+        poly_normale_courante(n);
         poly->setNormale(n, 1);
         psegment->entite->setMatrice(poly->repere(), 0);
     }
