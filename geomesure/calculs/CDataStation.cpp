@@ -508,45 +508,57 @@ int CDataStation::getCircle() const
     return c > 0 ? 1 : c < 0 ? 2 : 3;
 }
 
-int CDataStation::UpdateEmq(int which)
+namespace {
+
+// UpdateEmq, or only its bits.
+template <bool Calcule>
+int emq(CDataStation& s, int which)
 {
     const VAdudParams& prm = g_VAdudParams;
-    const bool avecDiMes = connu(DiMes) && DiMes != 0;
+    const bool avecDiMes = connu(s.DiMes) && s.DiMes != 0;
     int bits = 0;
-    if ((which & 1) && connu(AH)) {
-        SigAH = connu(EmqAH) ? EmqAH
-                             : prm.m_EmqAH * g_UnGrade + (avecDiMes ? prm.m_EmqPointe / DiMes : 0);
+    if ((which & 1) && connu(s.AH)) {
+        if constexpr (Calcule)
+            s.SigAH = connu(s.EmqAH) ? s.EmqAH
+                                     : prm.m_EmqAH * g_UnGrade + (avecDiMes ? prm.m_EmqPointe / s.DiMes : 0);
         bits |= 1;
     }
-    if ((which & 2) && connu(Dh)) {
-        SigD = connu(EmqDi) ? EmqDi : prm.m_EmqDi;
+    if ((which & 2) && connu(s.Dh)) {
+        if constexpr (Calcule) s.SigD = connu(s.EmqDi) ? s.EmqDi : prm.m_EmqDi;
         bits |= 2;
     }
-    if ((which & 4) && connu(AV) && !connu(EmqDZ)) {
-        SigAV = connu(EmqAV) ? EmqAV
-                             : prm.m_EmqAV * g_UnGrade + (avecDiMes ? prm.m_EmqPointe / DiMes : 0);
+    if ((which & 4) && connu(s.AV) && !connu(s.EmqDZ)) {
+        if constexpr (Calcule)
+            s.SigAV = connu(s.EmqAV) ? s.EmqAV
+                                     : prm.m_EmqAV * g_UnGrade + (avecDiMes ? prm.m_EmqPointe / s.DiMes : 0);
         bits |= 4;
-        if ((which & 8) && connu(DZ)) {
-            const double c = std::cos(AV);
-            if (connu(DiMes)) {
-                SigDZ = std::fabs(std::sin(SigAV) * DiMes / c);
+        if ((which & 8) && connu(s.DZ)) {
+            if (connu(s.DiMes)) {
+                if constexpr (Calcule) s.SigDZ = std::fabs(std::sin(s.SigAV) * s.DiMes / std::cos(s.AV));
                 bits |= 8;
-            } else if (pXYZSt && pPtVi && connu(pXYZSt[0]) && connu(pPtVi->m_Pt.x)) {
-                const double d = std::hypot(pPtVi->m_Pt.x - pXYZSt[0], pPtVi->m_Pt.y - pXYZSt[1]);
-                SigDZ = std::fabs(d * SigAV) / (c * c);
+            } else if (s.pXYZSt && s.pPtVi && connu(s.pXYZSt[0]) && connu(s.pPtVi->m_Pt.x)) {
+                if constexpr (Calcule) {
+                    const double c = std::cos(s.AV);
+                    const double d = std::hypot(s.pPtVi->m_Pt.x - s.pXYZSt[0], s.pPtVi->m_Pt.y - s.pXYZSt[1]);
+                    s.SigDZ = std::fabs(d * s.SigAV) / (c * c);
+                }
                 bits |= 8;
             }
         }
-    } else if ((which & 8) && connu(DZ)) {
-        SigDZ = connu(EmqDZ) ? EmqDZ : prm.m_EmqDZ;
+    } else if ((which & 8) && connu(s.DZ)) {
+        if constexpr (Calcule) s.SigDZ = connu(s.EmqDZ) ? s.EmqDZ : prm.m_EmqDZ;
         bits |= 8;
     }
     return bits;
 }
 
-namespace {
 double poids(double sigma) { return sigma == 0 ? 1.0 : 0.0001 / (sigma * sigma); }
+
 }  // namespace
+
+int CDataStation::UpdateEmq(int which) { return emq<true>(*this, which); }
+
+int CDataStation::MasqueEmq() { return emq<false>(*this, -1); }
 
 int CDataStation::GetPoids(double* pAH, double* pD, double* pAV, double* pDZ)
 {

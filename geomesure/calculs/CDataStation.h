@@ -57,6 +57,8 @@ public:
     int UpdateEcarts(const double* xyzStation, const double* xyzVise);
     // which: 1 AH, 2 distance, 4 AV, 8 DZ (-1 all): the bits set.
     int UpdateEmq(int which);
+    // The bits UpdateEmq(-1) would set, the sigmas left as they are.
+    int MasqueEmq();
     // Weights 0.0001 / sigma^2 (1.0 for sigma 0); any pointer may be null.
     int GetPoids(double* pAH, double* pD, double* pAV, double* pDZ);
     // Counts the sight's determinations into both points: the counters

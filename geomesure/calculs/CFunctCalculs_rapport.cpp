@@ -209,11 +209,8 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         if (l->m_Type[0] != 'V' || !stationOk) continue;
         // The radiated coordinates are not reported (8).
         if (st.ReadLine(l, 11, i) <= 0 || !bloc(st.pPtVi)) continue;
-        int masque = 0;
-        if (connu(st.AH)) masque = st.UpdateEmq(1);
-        if (connu(st.Dh)) masque |= st.UpdateEmq(2);
-        const int m = st.UpdateEmq(12);
-        if (m & 12) masque |= m;
+        // The residuals work the sigmas out: only their bits are needed first.
+        const int masque = st.MasqueEmq();
         st.UpdateEcarts(&pos.x, &st.pPtVi->m_Pt.x);
         const double V = _RVIDE;
         double ah = V, av = V, di = V, dz = V, di3 = V, sAH = V, sAV = V, sD = V, sDZ = V;

@@ -41,7 +41,7 @@ std::string octetsDeTexte(const std::string& texte)
 bool ecritTexteAuFil(sys::AtomicWriter& w, std::string_view texte)
 {
     // Converted in pieces that stay in the cache, each line's run copied whole.
-    char tampon[1 << 16];
+    char tampon[1 << 12];
     std::size_t n = 0;
     const char* p = texte.data();
     const char* const fin = p + texte.size();

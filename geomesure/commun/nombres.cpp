@@ -27,7 +27,7 @@ inline char* paire(char* p, unsigned r)
 
 }  // namespace
 
-char* ecritFixe(char* out, double v, int decimales)
+char* ecritFixeExact(char* out, double v, int decimales)
 {
     const int d = chiffreDecimales(decimales);
     static constexpr std::uint64_t kPuissance[10] = {1,         10,         100,         1000,
@@ -40,8 +40,7 @@ char* ecritFixe(char* out, double v, int decimales)
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     if ((bits << 1) == 0) {
-        // Zero, frequent in listings (residuals, fixed values): "0", "0.00",
-        // "-0.00" for a negative zero as printf writes it.
+        // Zero: "0", "0.00", "-0.00" for a negative zero as printf writes it.
         char* p = out;
         *p = '-';
         p += bits >> 63;
@@ -63,7 +62,7 @@ char* ecritFixe(char* out, double v, int decimales)
         }
     }
     if (q < 100000000 && d < 8) {
-        // Most numbers of a listing: eight digits at most, made in two
+        // Eight digits at most (a number close to a half): made in two
         // independent halves into one word (first digit in its low byte),
         // then the whole part and the decimals stored around the point.
         const auto x = static_cast<std::uint32_t>(q);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,48 @@ void ajouteFixe(std::string& t, double v, int decimales);
 // The most ecritFixe writes: the longest double in fixed form with 9
 // decimals, its sign and its point.
 inline constexpr int kFixeMax = 330;
+// ecritFixe for the numbers its quick way leaves: the exact rounding of
+// any double.
+char* ecritFixeExact(char* p, double v, int decimales);
+
 // Writes v as ajouteFixe appends it at p, which has kFixeMax bytes free;
-// the end of what it wrote.
-char* ecritFixe(char* p, double v, int decimales);
+// the end of what it wrote. Inline: a long listing writes millions.
+inline char* ecritFixe(char* p, double v, int decimales)
+{
+    const int d = chiffreDecimales(decimales);
+    static constexpr double kEchelle[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    // |v| * 10^d below 10^8, rounded in double: y is within 2^-26 of the
+    // exact product, so r is its nearest whole number (printf's digits)
+    // whenever y is not within 1e-4 of a half; else, and for NaN, infinity,
+    // 8 or 9 decimals, the exact way.
+    const double y = std::fabs(v) * kEchelle[d & 7];
+    const double r = (y + 0x1p52) - 0x1p52;
+    if (!(y < 99999999.0 && std::fabs(y - r) < 0.4999 && d < 8)) return ecritFixeExact(p, v, d);
+    // The eight digits of x, one a byte, the first in the low byte: two
+    // halves of four digits, then pairs, then digits, all in one word.
+    const auto x = static_cast<std::uint32_t>(r);
+    std::uint64_t w = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
+    const std::uint64_t cents = (w * 10486) >> 20 & 0x0000007F0000007FULL;
+    w = cents | (w - cents * 100) << 16;
+    const std::uint64_t dizaines = (w * 103) >> 10 & 0x000F000F000F000FULL;
+    w = dizaines | (w - dizaines * 10) << 8;
+    // Leading zeros are the low zero bytes; 0 keeps one digit.
+    const int chiffres = 8 - (__builtin_ctzll(w | std::uint64_t{1} << 56) >> 3);
+    const int longueur = chiffres > d ? chiffres : d + 1;  // "0.05" keeps its zero
+    const std::uint64_t mot = w | 0x3030303030303030ULL;
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    *p = '-';  // printf's sign, "-0.00" included
+    p += bits >> 63;
+    const std::uint64_t tete = mot >> (8 * (8 - longueur));
+    std::memcpy(p, &tete, 8);
+    p += longueur - d;
+    if (d == 0) return p;
+    *p++ = '.';
+    const std::uint64_t queue = mot >> (8 * (8 - d));
+    std::memcpy(p, &queue, 8);
+    return p + d;
+}
 
 // v, or 0 when it is not finite: what a writer puts in a file instead.
 inline double fini(double v) { return std::isfinite(v) ? v : 0.0; }

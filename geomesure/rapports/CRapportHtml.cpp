@@ -101,7 +101,7 @@ constexpr std::size_t kDeverse = std::size_t{1} << 18;
 
 void CRapportHtml::deverse(bool tout)
 {
-    if (!m_Flux || (!tout && m_Corps.size() < kDeverse)) return;
+    if (!m_Flux || m_Corps.size() < (tout ? 1 : kDeverse)) return;
     if (!m_FluxEnEchec && !ecritTexteAuFil(*m_Flux, m_Corps)) m_FluxEnEchec = true;
     m_Corps.clear();
 }
@@ -174,20 +174,32 @@ int formatCellule(const char* f, char& genre, int& decimales)
     }
 }
 
-// A row's text gathered on the stack and added to the body in large
-// pieces (one append a cell costs more than the cell's digits). Numbers as
+// A row's text gathered on the stack and added in large pieces (one
+// append a cell costs more than the cell's digits): to a text, or, for a
+// page written as it is made, to its file with the line ends already CR LF
+// (the body's conversion pass then skips the long tables). Numbers as
 // "%.*f" and "%d" write them (no locale, no format parsing), "/" for an
 // empty or non-finite double, texts escaped.
 class Tampon {
 public:
-    explicit Tampon(CString& t) : m_Texte(t) {}
+    explicit Tampon(CString& t) : m_Texte(&t) {}
+    // A write that fails sets echec; nothing more is written then.
+    Tampon(sys::AtomicWriter& w, bool& echec) : m_Flux(&w), m_Echec(&echec), m_Crlf(1) {}
     Tampon(const Tampon&) = delete;
     Tampon& operator=(const Tampon&) = delete;
-    // Everything gathered, in the text.
+    // Everything gathered, in the text or the file.
     void vide()
     {
-        m_Texte.append(m_Buf, m_N);
+        if (m_Texte) m_Texte->append(m_Buf, m_N);
+        else if (!*m_Echec && m_N && !m_Flux->write({m_Buf, m_N})) *m_Echec = true;
         m_N = 0;
+    }
+    // A line end, then s.
+    template <std::size_t N>
+    void ligne(const char (&s)[N])
+    {
+        retour();
+        mot(s);
     }
     template <std::size_t N>
     void mot(const char (&s)[N])
@@ -209,6 +221,19 @@ public:
         char* p = place(16);
         m_N = static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - m_Buf);
     }
+    // Text as it is but for its line ends (a few bytes: the rows' start and
+    // end between two rows).
+    void texte(const CString& text)
+    {
+        for (const char c : text) {
+            if (c == '\n') {
+                retour();
+                continue;
+            }
+            *place(1) = c;
+            ++m_N;
+        }
+    }
     void echappe(const char* text)
     {
         for (const char* c = text ? text : ""; *c; ++c) {
@@ -219,19 +244,31 @@ public:
             case '>': std::memcpy(p, "&gt;", 4); m_N += 4; break;
             case '"': std::memcpy(p, "&quot;", 6); m_N += 6; break;
             case '\'': std::memcpy(p, "&#39;", 5); m_N += 5; break;
+            case '\n': retour(); break;
             default: *p = *c; ++m_N;
             }
         }
     }
 
 private:
+    // "\n", or "\r\n" for the file, without a branch.
+    void retour()
+    {
+        char* p = place(2);
+        p[0] = '\r';
+        p[m_Crlf] = '\n';
+        m_N += 1 + m_Crlf;
+    }
     // Room for n more bytes.
     char* place(std::size_t n)
     {
         if (sizeof m_Buf - m_N < n) vide();
         return m_Buf + m_N;
     }
-    CString& m_Texte;
+    CString* m_Texte = nullptr;
+    sys::AtomicWriter* m_Flux = nullptr;
+    bool* m_Echec = nullptr;
+    const std::size_t m_Crlf = 0;
     std::size_t m_N = 0;
     char m_Buf[2048];
 };
@@ -243,36 +280,91 @@ void ajouteEchappe(CString& t, const char* text)
     b.vide();
 }
 
-}  // namespace
-
-void CRapportHtml::ecritLigne(int flags, const char* format, va_list args)
+void ligne(Tampon& t, int flags, const char* format, va_list args)
 {
-    Tampon t(m_Corps);
-    if (flags & 1) t.mot("\n<TR>");
+    if (flags & 1) t.ligne("<TR>");
     for (const char* f = format ? format : ""; *f;) {
         char genre = 0;
         int decimales = 0;
         const int n = formatCellule(f, genre, decimales);
         if (!n) break;
-        t.mot("\n<TD ALIGN=CENTER > ");
+        t.ligne("<TD ALIGN=CENTER > ");
         if (genre == 'd') t.entier(va_arg(args, int));
         else if (genre == 's') t.echappe(va_arg(args, const char*));
         else t.reel(va_arg(args, double), decimales);
         t.mot(" </TD>");
         f += n;
     }
-    if (flags & 1) t.mot("\n</TR>");
+    if (flags & 1) t.ligne("</TR>");
     t.vide();
+}
+
+void cellules(Tampon& t, const CRapportHtml::Cellule* cells, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const CRapportHtml::Cellule& c = cells[i];
+        char genre = 's';
+        int decimales = 0;
+        const bool lue = c.format && formatCellule(c.format, genre, decimales) && c.value;
+        // A "/" cell (no value) has no colour.
+        bool barre = false;
+        if (lue && genre == 'r') {
+            const double v = *static_cast<const double*>(c.value);
+            barre = v == _RVIDE || !std::isfinite(v);
+        } else if (lue && genre == 's') {
+            barre = std::strcmp(static_cast<const char*>(c.value), "/") == 0;
+        }
+        t.ligne("<TD ALIGN=CENTER BGCOLOR=");
+        if (!barre) t.echappe(c.colour);
+        t.mot("> ");
+        if (lue) {
+            if (genre == 'd') t.entier(*static_cast<const int*>(c.value));
+            else if (genre == 's') t.echappe(static_cast<const char*>(c.value));
+            else t.reel(*static_cast<const double*>(c.value), decimales);
+        }
+        t.mot(" </TD>");
+    }
+    t.vide();
+}
+
+}  // namespace
+
+// The rows no answer keeps: straight to the file when the page is written
+// as it is made, after what the body holds; else into the body.
+void CRapportHtml::ecritLigne(int flags, const char* format, va_list args)
+{
+    if (m_Flux) {
+        Tampon t(*m_Flux, m_FluxEnEchec);
+        t.texte(m_Corps);
+        m_Corps.clear();
+        ligne(t, flags, format, args);
+        return;
+    }
+    Tampon t(m_Corps);
+    ligne(t, flags, format, args);
+}
+
+void CRapportHtml::ecritCellules(const Cellule* cells, int n)
+{
+    if (m_Flux) {
+        Tampon t(*m_Flux, m_FluxEnEchec);
+        t.texte(m_Corps);
+        m_Corps.clear();
+        cellules(t, cells, n);
+        return;
+    }
+    Tampon t(m_Corps);
+    cellules(t, cells, n);
 }
 
 const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)
 {
-    // Written straight into the body; the appended text is kept as the
-    // answer.
+    // Written into the body; the appended text is kept as the answer.
     const std::size_t debut = m_Corps.size();
     va_list args;
     va_start(args, format);
-    ecritLigne(flags, format, args);
+    Tampon t(m_Corps);
+    ligne(t, flags, format, args);
     va_end(args);
     m_Dernier.assign(m_Corps, debut, CString::npos);
     deverse(false);
@@ -288,41 +380,13 @@ void CRapportHtml::AjouteRangee(int flags, const char* format, ...)
     deverse(false);
 }
 
-void CRapportHtml::ecritCellules(const Cellule* cells, int n)
-{
-    Tampon t(m_Corps);
-    for (int i = 0; i < n; ++i) {
-        const Cellule& c = cells[i];
-        char genre = 's';
-        int decimales = 0;
-        const bool lue = c.format && formatCellule(c.format, genre, decimales) && c.value;
-        // A "/" cell (no value) has no colour.
-        bool barre = false;
-        if (lue && genre == 'r') {
-            const double v = *static_cast<const double*>(c.value);
-            barre = v == _RVIDE || !std::isfinite(v);
-        } else if (lue && genre == 's') {
-            barre = std::strcmp(static_cast<const char*>(c.value), "/") == 0;
-        }
-        t.mot("\n<TD ALIGN=CENTER BGCOLOR=");
-        if (!barre) t.echappe(c.colour);
-        t.mot("> ");
-        if (lue) {
-            if (genre == 'd') t.entier(*static_cast<const int*>(c.value));
-            else if (genre == 's') t.echappe(static_cast<const char*>(c.value));
-            else t.reel(*static_cast<const double*>(c.value), decimales);
-        }
-        t.mot(" </TD>");
-    }
-    t.vide();
-}
-
 const CString& CRapportHtml::AjouteCelluleCouleur(const char* format, const void* value,
                                                   const char* colour)
 {
     const std::size_t debut = m_Corps.size();
     const Cellule c{format, value, colour};
-    ecritCellules(&c, 1);
+    Tampon t(m_Corps);
+    cellules(t, &c, 1);
     m_Dernier.assign(m_Corps, debut, CString::npos);
     deverse(false);
     return m_Dernier;

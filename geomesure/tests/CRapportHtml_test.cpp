@@ -96,7 +96,8 @@ TEST_F(Rapport, RowsForLongReportsAreTheCellsOneByOne)
 }
 
 // Numbers in cells carry printf's own digits: random values of every
-// magnitude, halves exactly between two results, negatives rounding to 0.
+// magnitude, halves exactly between two results, numbers close to halves,
+// negatives rounding to 0.
 TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
 {
     CRapportHtml r(P("n.html").c_str(), "T");
@@ -108,10 +109,24 @@ TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
     for (int i = 0; i < 200000; ++i) valeurs.push_back(mantisse(alea) * std::pow(10.0, puissance(alea)));
     for (int i = 0; i < 20000; ++i)  // exact ties at some number of decimals
         valeurs.push_back(std::ldexp(static_cast<double>(alea() % 2000001) - 1000000, -static_cast<int>(alea() % 12)));
+    std::vector<std::pair<double, int>> cas;
+    for (const double v : valeurs) cas.emplace_back(v, decimales(alea));
+    // Close to a half at d decimals, on either side of where the quick
+    // rounding gives way to the exact one, and around eight digits.
+    for (int i = 0; i < 20000; ++i) {
+        const int d = static_cast<int>(alea() % 8);
+        const double echelle = std::pow(10.0, d);
+        const double k = static_cast<double>(alea() % 100000000) * (alea() % 2 ? 1 : -1);
+        for (const double ecart : {0.5, 0.49990001, 0.4999, 0.49989999, 0.5001, 0.4})
+            cas.emplace_back((k + ecart) / echelle, d);
+        cas.emplace_back(std::nextafter((k + 0.5) / echelle, 0.0), d);
+        cas.emplace_back(std::nextafter((k + 0.5) / echelle, 1e300), d);
+    }
+    for (const double bord : {99999998.5, 99999998.9, 99999999.0, 99999999.4, 99999999.5, 99999999.6, 100000000.0})
+        for (int d = 0; d < 10; ++d) cas.emplace_back(bord / std::pow(10.0, d), d);
     int differences = 0;
-    for (const double v : valeurs) {
+    for (const auto& [v, d] : cas) {
         if (v == _RVIDE) continue;  // shown "/"
-        const int d = decimales(alea);
         const char format[] = {'.', static_cast<char>('0' + d), 'f', 0};
         const std::string attendu = fundal::formatC("%.*f", d, v);  // the C library's printf
         const std::string cellule = r.AjouteLigne(0, format, v);
@@ -201,6 +216,12 @@ void remplit(CRapportHtml& r, int lignes)
         r.AjouteCelluleCouleur(".2f", &v, i % 3 ? "" : "MistyRose");
         r.Ajoute("\n<TD>\n</TD>");
         r.FinLigne();
+        // The rows no answer keeps, line feeds in their texts, between
+        // texts added as they are.
+        r.AjouteRangee(i % 2, "ds.1f", i, i % 11 ? "a\nb" : "\n", i * 0.5);
+        const CRapportHtml::Cellule c[] = {{"s", "x\ny", "Red"}, {".3f", &v, i % 3 ? "" : "Mi\nstyRose"}};
+        r.AjouteCellulesCouleur(c, 2);
+        if (i % 4 == 0) r.Ajoute("\n");
     }
     r.FinTable();
 }

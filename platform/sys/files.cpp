@@ -440,7 +440,7 @@ bool AtomicWriter::open(std::string_view path)
     fd_ = openTemporary(host_, -1, temp_);
     if (fd_ < 0) return false;
     if (!buffer_) buffer_.reset(new char[kBuffer]);
-    used_ = 0;
+    used_ = written_ = started_ = 0;
     return true;
 }
 
@@ -455,8 +455,20 @@ bool AtomicWriter::flush()
         fd_ = -1;
         return false;
     }
+    written_ += used_;
     used_ = 0;
+    startWriteback();
     return true;
+}
+
+// A long file's pages go to the disk while the rest is made, so that the
+// commit's flush waits only for the last of them.
+void AtomicWriter::startWriteback()
+{
+    if (written_ - started_ < kWriteback) return;
+    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
 }
 
 bool AtomicWriter::write(std::string_view bytes)
@@ -477,6 +489,8 @@ bool AtomicWriter::write(std::string_view bytes)
         fd_ = -1;
         return false;
     }
+    written_ += bytes.size();
+    startWriteback();
     return true;
 }
 

@@ -95,9 +95,11 @@ public:
 
 private:
     static constexpr std::size_t kBuffer = std::size_t{1} << 16;
+    static constexpr std::size_t kWriteback = std::size_t{1} << 22;
     bool flush();
+    void startWriteback();
     int fd_ = -1;
-    std::size_t used_ = 0;
+    std::size_t used_ = 0, written_ = 0, started_ = 0;
     std::unique_ptr<char[]> buffer_;
     std::string host_, temp_;
 };
