@@ -1,5 +1,6 @@
 #include "geomesure/rapports/CRapportHtml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -174,12 +175,40 @@ int formatCellule(const char* f, char& genre, int& decimales)
     }
 }
 
+// Writers at a cursor the caller made room for: a fixed text, a line end
+// ("\n", or "\r\n" when crlf is 1, without a branch), a double as "%.*f"
+// writes it or "/" when empty or not finite.
+template <std::size_t N>
+char* copie(char* p, const char (&s)[N])
+{
+    std::memcpy(p, s, N - 1);
+    return p + N - 1;
+}
+inline char* retour(char* p, std::size_t crlf)
+{
+    p[0] = '\r';
+    p[crlf] = '\n';
+    return p + 1 + crlf;
+}
+inline char* reel(char* p, double v, int decimales)
+{
+    if (v == _RVIDE || !std::isfinite(v)) {
+        *p = '/';
+        return p + 1;
+    }
+    return ecritFixe(p, v, decimales);
+}
+// The room a cell of a row takes but for its texts: a line end, the
+// opening tag, a number, the closing tag.
+constexpr std::size_t kCellule = kFixeMax + 48;
+
 // A row's text gathered on the stack and added in large pieces (one
 // append a cell costs more than the cell's digits): to a text, or, for a
 // page written as it is made, to its file with the line ends already CR LF
-// (the body's conversion pass then skips the long tables). Numbers as
-// "%.*f" and "%d" write them (no locale, no format parsing), "/" for an
-// empty or non-finite double, texts escaped.
+// (the body's conversion pass then skips the long tables). A cell is
+// written at a cursor held in a register (debut, then fin), not through
+// the buffer's count, which every byte stored would make the compiler read
+// again. Texts are escaped.
 class Tampon {
 public:
     explicit Tampon(CString& t) : m_Texte(&t) {}
@@ -194,77 +223,50 @@ public:
         else if (!*m_Echec && m_N && !m_Flux->write({m_Buf, m_N})) *m_Echec = true;
         m_N = 0;
     }
-    // A line end, then s.
-    template <std::size_t N>
-    void ligne(const char (&s)[N])
-    {
-        retour();
-        mot(s);
-    }
-    template <std::size_t N>
-    void mot(const char (&s)[N])
-    {
-        std::memcpy(place(N - 1), s, N - 1);
-        m_N += N - 1;
-    }
-    void reel(double v, int decimales)
-    {
-        if (v == _RVIDE || !std::isfinite(v)) {
-            mot("/");
-            return;
-        }
-        char* p = place(kFixeMax);
-        m_N = static_cast<std::size_t>(ecritFixe(p, v, decimales) - m_Buf);
-    }
-    void entier(int v)
-    {
-        char* p = place(16);
-        m_N = static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - m_Buf);
-    }
-    // Text as it is but for its line ends (a few bytes: the rows' start and
-    // end between two rows).
-    void texte(const CString& text)
-    {
-        for (const char c : text) {
-            if (c == '\n') {
-                retour();
-                continue;
-            }
-            *place(1) = c;
-            ++m_N;
-        }
-    }
-    void echappe(const char* text)
-    {
-        for (const char* c = text ? text : ""; *c; ++c) {
-            char* p = place(6);
-            switch (*c) {
-            case '&': std::memcpy(p, "&amp;", 5); m_N += 5; break;
-            case '<': std::memcpy(p, "&lt;", 4); m_N += 4; break;
-            case '>': std::memcpy(p, "&gt;", 4); m_N += 4; break;
-            case '"': std::memcpy(p, "&quot;", 6); m_N += 6; break;
-            case '\'': std::memcpy(p, "&#39;", 5); m_N += 5; break;
-            case '\n': retour(); break;
-            default: *p = *c; ++m_N;
-            }
-        }
-    }
-
-private:
-    // "\n", or "\r\n" for the file, without a branch.
-    void retour()
-    {
-        char* p = place(2);
-        p[0] = '\r';
-        p[m_Crlf] = '\n';
-        m_N += 1 + m_Crlf;
-    }
-    // Room for n more bytes.
-    char* place(std::size_t n)
+    // A cursor with room for n bytes (n at most a cell's room and texts').
+    char* debut(std::size_t n)
     {
         if (sizeof m_Buf - m_N < n) vide();
         return m_Buf + m_N;
     }
+    // What was written up to p is kept.
+    void fin(const char* p) { m_N = static_cast<std::size_t>(p - m_Buf); }
+    std::size_t crlf() const { return m_Crlf; }
+    // Text as it is but for its line ends (a few bytes: the rows' start and
+    // end between two rows).
+    void texte(const CString& text)
+    {
+        for (std::size_t i = 0; i < text.size();) {
+            char* p = debut(2 * kMorceau);
+            for (const std::size_t n = std::min(text.size(), i + kMorceau); i < n; ++i) {
+                if (text[i] == '\n') p = retour(p, m_Crlf);
+                else *p++ = text[i];
+            }
+            fin(p);
+        }
+    }
+    void echappe(const char* text)
+    {
+        for (const char* c = text ? text : ""; *c;) {
+            char* p = debut(6 * kMorceau);
+            for (std::size_t k = 0; k < kMorceau && *c; ++k, ++c) {
+                switch (*c) {
+                case '&': p = copie(p, "&amp;"); break;
+                case '<': p = copie(p, "&lt;"); break;
+                case '>': p = copie(p, "&gt;"); break;
+                case '"': p = copie(p, "&quot;"); break;
+                case '\'': p = copie(p, "&#39;"); break;
+                case '\n': p = retour(p, m_Crlf); break;
+                default: *p++ = *c;
+                }
+            }
+            fin(p);
+        }
+    }
+
+private:
+    // Characters of a text written at one cursor.
+    static constexpr std::size_t kMorceau = 64;
     CString* m_Texte = nullptr;
     sys::AtomicWriter* m_Flux = nullptr;
     bool* m_Echec = nullptr;
@@ -282,25 +284,33 @@ void ajouteEchappe(CString& t, const char* text)
 
 void ligne(Tampon& t, int flags, const char* format, va_list args)
 {
-    if (flags & 1) t.ligne("<TR>");
+    const std::size_t crlf = t.crlf();
+    if (flags & 1) t.fin(copie(retour(t.debut(8), crlf), "<TR>"));
     for (const char* f = format ? format : ""; *f;) {
         char genre = 0;
         int decimales = 0;
         const int n = formatCellule(f, genre, decimales);
         if (!n) break;
-        t.ligne("<TD ALIGN=CENTER > ");
-        if (genre == 'd') t.entier(va_arg(args, int));
-        else if (genre == 's') t.echappe(va_arg(args, const char*));
-        else t.reel(va_arg(args, double), decimales);
-        t.mot(" </TD>");
+        char* p = copie(retour(t.debut(kCellule), crlf), "<TD ALIGN=CENTER > ");
+        if (genre == 's') {
+            t.fin(p);
+            t.echappe(va_arg(args, const char*));
+            p = t.debut(8);
+        } else if (genre == 'd') {
+            p = std::to_chars(p, p + 16, va_arg(args, int)).ptr;
+        } else {
+            p = reel(p, va_arg(args, double), decimales);
+        }
+        t.fin(copie(p, " </TD>"));
         f += n;
     }
-    if (flags & 1) t.ligne("</TR>");
+    if (flags & 1) t.fin(copie(retour(t.debut(8), crlf), "</TR>"));
     t.vide();
 }
 
 void cellules(Tampon& t, const CRapportHtml::Cellule* cells, int n)
 {
+    const std::size_t crlf = t.crlf();
     for (int i = 0; i < n; ++i) {
         const CRapportHtml::Cellule& c = cells[i];
         char genre = 's';
@@ -314,15 +324,23 @@ void cellules(Tampon& t, const CRapportHtml::Cellule* cells, int n)
         } else if (lue && genre == 's') {
             barre = std::strcmp(static_cast<const char*>(c.value), "/") == 0;
         }
-        t.ligne("<TD ALIGN=CENTER BGCOLOR=");
-        if (!barre) t.echappe(c.colour);
-        t.mot("> ");
-        if (lue) {
-            if (genre == 'd') t.entier(*static_cast<const int*>(c.value));
-            else if (genre == 's') t.echappe(static_cast<const char*>(c.value));
-            else t.reel(*static_cast<const double*>(c.value), decimales);
+        char* p = copie(retour(t.debut(kCellule), crlf), "<TD ALIGN=CENTER BGCOLOR=");
+        if (!barre && c.colour && *c.colour) {
+            t.fin(p);
+            t.echappe(c.colour);
+            p = t.debut(kCellule);
         }
-        t.mot(" </TD>");
+        p = copie(p, "> ");
+        if (lue && genre == 's') {
+            t.fin(p);
+            t.echappe(static_cast<const char*>(c.value));
+            p = t.debut(8);
+        } else if (lue && genre == 'd') {
+            p = std::to_chars(p, p + 16, *static_cast<const int*>(c.value)).ptr;
+        } else if (lue) {
+            p = reel(p, *static_cast<const double*>(c.value), decimales);
+        }
+        t.fin(copie(p, " </TD>"));
     }
     t.vide();
 }

@@ -167,6 +167,29 @@ TEST_F(Rapport, EveryTextIsEscaped)
     EXPECT_EQ(compte(page, "<table"), 1);  // the header's
 }
 
+// A long text in a cell, escaped in pieces, against an escaping of its own.
+TEST_F(Rapport, LongTextsAreEscapedWhole)
+{
+    std::string texte;
+    for (int i = 0; i < 5000; ++i) texte += "a&<>\"'\nb\xE9"[i % 9];
+    std::string attendu;
+    for (const char c : texte) {
+        switch (c) {
+        case '&': attendu += "&amp;"; break;
+        case '<': attendu += "&lt;"; break;
+        case '>': attendu += "&gt;"; break;
+        case '"': attendu += "&quot;"; break;
+        case '\'': attendu += "&#39;"; break;
+        default: attendu += c;
+        }
+    }
+    CRapportHtml r(P("long.html").c_str(), "T");
+    EXPECT_EQ(r.AjouteLigne(0, "s", texte.c_str()), "\n<TD ALIGN=CENTER > " + attendu + " </TD>");
+    EXPECT_EQ(r.AjouteCelluleCouleur("s", texte.c_str(), texte.c_str()),
+              "\n<TD ALIGN=CENTER BGCOLOR=" + attendu + "> " + attendu + " </TD>");
+    EXPECT_EQ(CRapportHtml::Echappe(texte.c_str()), attendu);
+}
+
 TEST_F(Rapport, WrittenWithPageOneEachTimeAndCrLf)
 {
     CRapportHtml r(P("sous\\p.html").c_str(), "Titre");
@@ -222,6 +245,7 @@ void remplit(CRapportHtml& r, int lignes)
         const CRapportHtml::Cellule c[] = {{"s", "x\ny", "Red"}, {".3f", &v, i % 3 ? "" : "Mi\nstyRose"}};
         r.AjouteCellulesCouleur(c, 2);
         if (i % 4 == 0) r.Ajoute("\n");
+        if (i % 5000 == 1) r.AjouteRangee(0, "s", std::string(3000, i % 2 ? '\n' : '&').c_str());
     }
     r.FinTable();
 }
