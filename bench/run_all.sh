@@ -6,7 +6,7 @@
 # interleaved at random; the survey computations' benchmarks (block
 # adjustment, approximate coordinates, fits) run each alone in its process,
 # RUNS times (3 unless set), so that the peak memory is their own; the
-# report's share of a run is the median of SHARES profiled runs (7 unless
+# report's share of a run is the median of SHARES profiled runs (11 unless
 # set). Every figure is a median of real time, except where a program keeps
 # its own (the hatch: the best of 5 against shapely's best of 3; the carto
 # hatching: our best of 3 against one shapely run; the channels, the
@@ -38,7 +38,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 reps=${REPS:-5}
 runs=${RUNS:-3}
-shares=${SHARES:-7}
+shares=${SHARES:-11}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \

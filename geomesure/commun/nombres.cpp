@@ -11,18 +11,29 @@ namespace geomesure {
 
 namespace {
 
-// The two-digit texts "00" to "99", back to back.
-constexpr char kPaires[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the pair of digits of r (below 100) before p.
-inline char* paire(char* p, unsigned r)
+// q (below 10^16) with d decimals and its sign: the sixteen digits made in
+// two words, then the whole part and the decimals copied around the point
+// in fixed-size moves.
+char* ecritChiffres(char* out, bool negatif, std::uint64_t q, int d)
 {
-    p -= 2;
-    std::memcpy(p, kPaires + 2 * r, 2);
-    return p;
+    const std::uint64_t haut = huitChiffres(static_cast<std::uint32_t>(q / 100000000)),
+                        bas = huitChiffres(static_cast<std::uint32_t>(q % 100000000));
+    // Leading zeros are the low zero bytes; 0 keeps one digit.
+    const int zeros = haut ? __builtin_ctzll(haut) >> 3 : 8 + (__builtin_ctzll(bas | std::uint64_t{1} << 56) >> 3);
+    const int chiffres = 16 - zeros;
+    const int longueur = chiffres > d ? chiffres : d + 1;  // "0.05" keeps its zero
+    char c[32] = {};
+    const std::uint64_t mots[2] = {haut | 0x3030303030303030ULL, bas | 0x3030303030303030ULL};
+    std::memcpy(c, mots, 16);
+    char* p = out;
+    *p = '-';
+    p += negatif;
+    std::memcpy(p, c + 16 - longueur, 16);
+    p += longueur - d;
+    if (d == 0) return p;
+    *p++ = '.';
+    std::memcpy(p, c + 16 - d, 16);
+    return p + d;
 }
 
 }  // namespace
@@ -33,82 +44,30 @@ char* ecritFixeExact(char* out, double v, int decimales)
     static constexpr std::uint64_t kPuissance[10] = {1,         10,         100,         1000,
                                                      10000,     100000,     1000000,     10000000,
                                                      100000000, 1000000000};
-    // v = m * 2^e exactly, so v * 10^d = m * 10^d * 2^e is an exact 128-bit
-    // product shifted: rounded to the nearest whole number, ties to even, as
-    // printf rounds the exact binary value. Values too large or too small
-    // for that (rare in a listing) go through to_chars.
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    if ((bits << 1) == 0) {
-        // Zero: "0", "0.00", "-0.00" for a negative zero as printf writes it.
-        char* p = out;
-        *p = '-';
-        p += bits >> 63;
-        std::memcpy(p, "0.000000000", 11);
-        return p + (d ? d + 2 : 1);
-    }
+    // Up to twelve digits (coordinates) rounded in double as ecritFixe does
+    // for eight: y is within 2^-14 of the exact product.
+    const double y = std::fabs(v) * static_cast<double>(kPuissance[d]);
+    const double r = (y + 0x1p52) - 0x1p52;
+    if (y < 999999999999.0 && std::fabs(y - r) < 0.4999)
+        return ecritChiffres(out, bits >> 63, static_cast<std::uint64_t>(r), d);
+    // Else v = m * 2^e exactly, so v * 10^d = m * 10^d * 2^e is an exact
+    // 128-bit product shifted: rounded to the nearest whole number, ties to
+    // even, as printf rounds the exact binary value. Values too large or too
+    // small for that (rare in a listing) go through to_chars.
     const int exposant = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const int e = exposant - 1075;
-    unsigned __int128 q = static_cast<unsigned __int128>(1) << 64;  // not written here unless set below
     if (exposant != 0 && exposant != 0x7FF && e <= 0 && e > -120) {
         const unsigned __int128 n = static_cast<unsigned __int128>(fraction | (std::uint64_t{1} << 52)) * kPuissance[d];
         const int s = -e;
-        q = n >> s;
+        unsigned __int128 q = n >> s;
         if (s > 0) {
             const unsigned __int128 reste = n - (q << s), moitie = static_cast<unsigned __int128>(1) << (s - 1);
-            // Without a branch: the rounding is a coin toss from one number to the next.
             q += static_cast<unsigned>(reste > moitie) | (static_cast<unsigned>(reste == moitie) & static_cast<unsigned>(q & 1));
         }
-    }
-    if (q < 100000000 && d < 8) {
-        // Eight digits at most (a number close to a half): made in two
-        // independent halves into one word (first digit in its low byte),
-        // then the whole part and the decimals stored around the point.
-        const auto x = static_cast<std::uint32_t>(q);
-        const std::uint32_t haut = x / 10000, bas = x % 10000;
-        auto paireDe = [](std::uint32_t r) {
-            std::uint16_t c;
-            std::memcpy(&c, kPaires + 2 * r, 2);
-            return static_cast<std::uint64_t>(c);
-        };
-        const std::uint64_t mot = paireDe(haut / 100) | paireDe(haut % 100) << 16 | paireDe(bas / 100) << 32 |
-                                  paireDe(bas % 100) << 48;
-        const int chiffres = 1 + (x >= 10) + (x >= 100) + (x >= 1000) + (x >= 10000) + (x >= 100000) +
-                             (x >= 1000000) + (x >= 10000000);
-        const int longueur = chiffres > d ? chiffres : d + 1;  // "0.05" keeps its zero
-        char* p = out;
-        *p = '-';
-        p += bits >> 63;
-        const std::uint64_t tete = mot >> (8 * (8 - longueur));
-        std::memcpy(p, &tete, 8);
-        p += longueur - d;
-        if (d == 0) return p;
-        *p++ = '.';
-        const std::uint64_t queue = mot >> (8 * (8 - d));
-        std::memcpy(p, &queue, 8);
-        return p + d;
-    }
-    if (q >> 64 == 0) {
-        // Written backwards: the d decimals, the point, the whole part (at
-        // most 22 characters), then copied in one fixed-size move.
-        char buf[64];
-        char* const fin = buf + 32;
-        char* p = fin;
-        std::uint64_t x = static_cast<std::uint64_t>(q);
-        int k = d;
-        for (; k >= 2; k -= 2, x /= 100) p = paire(p, static_cast<unsigned>(x % 100));
-        if (k) {
-            *--p = static_cast<char>('0' + x % 10);
-            x /= 10;
-        }
-        if (d > 0) *--p = '.';
-        for (; x >= 100; x /= 100) p = paire(p, static_cast<unsigned>(x % 100));
-        if (x >= 10) p = paire(p, static_cast<unsigned>(x));
-        else *--p = static_cast<char>('0' + x);
-        if (bits >> 63) *--p = '-';
-        std::memcpy(out, p, 32);
-        return out + (fin - p);
+        if (q < 10000000000000000ULL) return ecritChiffres(out, bits >> 63, static_cast<std::uint64_t>(q), d);
     }
     return std::to_chars(out, out + kFixeMax, v, std::chars_format::fixed, d).ptr;
 }

@@ -24,6 +24,18 @@ inline constexpr int kFixeMax = 330;
 // any double.
 char* ecritFixeExact(char* p, double v, int decimales);
 
+// The eight digits of x (below 10^8), one a byte, the first in the low
+// byte: two halves of four digits, then pairs, then digits, all in one
+// word.
+inline std::uint64_t huitChiffres(std::uint32_t x)
+{
+    std::uint64_t w = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
+    const std::uint64_t cents = (w * 10486) >> 20 & 0x0000007F0000007FULL;
+    w = cents | (w - cents * 100) << 16;
+    const std::uint64_t dizaines = (w * 103) >> 10 & 0x000F000F000F000FULL;
+    return dizaines | (w - dizaines * 10) << 8;
+}
+
 // Writes v as ajouteFixe appends it at p, which has kFixeMax bytes free;
 // the end of what it wrote. Inline: a long listing writes millions.
 inline char* ecritFixe(char* p, double v, int decimales)
@@ -37,14 +49,7 @@ inline char* ecritFixe(char* p, double v, int decimales)
     const double y = std::fabs(v) * kEchelle[d & 7];
     const double r = (y + 0x1p52) - 0x1p52;
     if (!(y < 99999999.0 && std::fabs(y - r) < 0.4999 && d < 8)) return ecritFixeExact(p, v, d);
-    // The eight digits of x, one a byte, the first in the low byte: two
-    // halves of four digits, then pairs, then digits, all in one word.
-    const auto x = static_cast<std::uint32_t>(r);
-    std::uint64_t w = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
-    const std::uint64_t cents = (w * 10486) >> 20 & 0x0000007F0000007FULL;
-    w = cents | (w - cents * 100) << 16;
-    const std::uint64_t dizaines = (w * 103) >> 10 & 0x000F000F000F000FULL;
-    w = dizaines | (w - dizaines * 10) << 8;
+    const std::uint64_t w = huitChiffres(static_cast<std::uint32_t>(r));
     // Leading zeros are the low zero bytes; 0 keeps one digit.
     const int chiffres = 8 - (__builtin_ctzll(w | std::uint64_t{1} << 56) >> 3);
     const int longueur = chiffres > d ? chiffres : d + 1;  // "0.05" keeps its zero

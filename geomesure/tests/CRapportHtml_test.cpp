@@ -112,17 +112,21 @@ TEST_F(Rapport, NumbersAreWrittenAsPrintfWritesThem)
     std::vector<std::pair<double, int>> cas;
     for (const double v : valeurs) cas.emplace_back(v, decimales(alea));
     // Close to a half at d decimals, on either side of where the quick
-    // rounding gives way to the exact one, and around eight digits.
+    // rounding gives way to the exact one, and around eight, twelve and
+    // sixteen digits.
     for (int i = 0; i < 20000; ++i) {
         const int d = static_cast<int>(alea() % 8);
         const double echelle = std::pow(10.0, d);
-        const double k = static_cast<double>(alea() % 100000000) * (alea() % 2 ? 1 : -1);
+        // Eight digits, then up to sixteen (coordinates).
+        const std::uint64_t plus = i % 2 ? 100000000 : 10000000000000000ULL;
+        const double k = static_cast<double>(alea() % plus) * (alea() % 2 ? 1 : -1);
         for (const double ecart : {0.5, 0.49990001, 0.4999, 0.49989999, 0.5001, 0.4})
             cas.emplace_back((k + ecart) / echelle, d);
         cas.emplace_back(std::nextafter((k + 0.5) / echelle, 0.0), d);
         cas.emplace_back(std::nextafter((k + 0.5) / echelle, 1e300), d);
     }
-    for (const double bord : {99999998.5, 99999998.9, 99999999.0, 99999999.4, 99999999.5, 99999999.6, 100000000.0})
+    for (const double bord : {99999998.5, 99999998.9, 99999999.0, 99999999.4, 99999999.5, 99999999.6, 100000000.0,
+                              999999999998.5, 999999999999.0, 999999999999.4, 999999999999.5, 1e12, 1e16 - 2, 1e16})
         for (int d = 0; d < 10; ++d) cas.emplace_back(bord / std::pow(10.0, d), d);
     int differences = 0;
     for (const auto& [v, d] : cas) {
