@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <charconv>
 
@@ -160,8 +161,14 @@ namespace {
 
 // A cell's format at f: its kind ('r' a double with *decimales decimals,
 // 'd', 's') and its length in the format text; 0 for an unknown letter.
-int formatCellule(const char* f, char& genre, int& decimales)
+inline int formatCellule(const char* f, char& genre, int& decimales)
 {
+    // ".N?" first: the cells of the long tables.
+    if (f[0] == '.' && f[1] >= '0' && f[1] <= '9' && f[2]) {
+        genre = 'r';
+        decimales = f[1] - '0';
+        return 3;
+    }
     switch (f[0]) {
     case '.':
         if (!f[1] || !f[2]) return 0;
@@ -250,6 +257,10 @@ public:
         for (const char* c = text ? text : ""; *c;) {
             char* p = debut(6 * kMorceau);
             for (std::size_t k = 0; k < kMorceau && *c; ++k, ++c) {
+                if (!aEchapper(*c)) {  // most characters: no switch
+                    *p++ = *c;
+                    continue;
+                }
                 switch (*c) {
                 case '&': p = copie(p, "&amp;"); break;
                 case '<': p = copie(p, "&lt;"); break;
@@ -267,6 +278,14 @@ public:
 private:
     // Characters of a text written at one cursor.
     static constexpr std::size_t kMorceau = 64;
+    // & < > " ' and the line feed: all below '?'.
+    static bool aEchapper(char c)
+    {
+        constexpr std::uint64_t kMasque = 1ULL << '&' | 1ULL << '<' | 1ULL << '>' | 1ULL << '"' | 1ULL << '\'' |
+                                          1ULL << '\n';
+        const auto u = static_cast<unsigned char>(c);
+        return u < 64 && (kMasque >> u & 1);
+    }
     CString* m_Texte = nullptr;
     sys::AtomicWriter* m_Flux = nullptr;
     bool* m_Echec = nullptr;
