@@ -13,8 +13,8 @@ namespace geomesure {
 // The decimals a one-digit format pattern can hold: 0 to 9.
 inline int chiffreDecimales(int n) { return n < 0 ? 0 : n > 9 ? 9 : n; }
 
-// Appends a finite v as "%.*f" writes it with decimales decimals (to_chars
-// gives the same digits, with no locale and no format parsing).
+// Appends a finite v as "%.*f" writes it with decimales decimals (the
+// same digits, with no locale and no format parsing).
 void ajouteFixe(std::string& t, double v, int decimales);
 
 // The most ecritFixe writes: the longest double in fixed form with 9

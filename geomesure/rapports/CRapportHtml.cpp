@@ -366,32 +366,35 @@ void cellules(Tampon& t, const CRapportHtml::Cellule* cells, int n)
 
 }  // namespace
 
-// The rows no answer keeps: straight to the file when the page is written
-// as it is made, after what the body holds; else into the body.
-void CRapportHtml::ecritLigne(int flags, const char* format, va_list args)
+namespace {
+
+// Where the rows no answer keeps go: straight to the file when the page is
+// written as it is made, after what the body holds (emptied); else into
+// the body.
+template <class Ecrit>
+void rangee(CString& corps, sys::AtomicWriter* flux, bool& echec, Ecrit ecrit)
 {
-    if (m_Flux) {
-        Tampon t(*m_Flux, m_FluxEnEchec);
-        t.texte(m_Corps);
-        m_Corps.clear();
-        ligne(t, flags, format, args);
+    if (flux) {
+        Tampon t(*flux, echec);
+        t.texte(corps);
+        corps.clear();
+        ecrit(t);
         return;
     }
-    Tampon t(m_Corps);
-    ligne(t, flags, format, args);
+    Tampon t(corps);
+    ecrit(t);
+}
+
+}  // namespace
+
+void CRapportHtml::ecritLigne(int flags, const char* format, va_list args)
+{
+    rangee(m_Corps, m_Flux.get(), m_FluxEnEchec, [&](Tampon& t) { ligne(t, flags, format, args); });
 }
 
 void CRapportHtml::ecritCellules(const Cellule* cells, int n)
 {
-    if (m_Flux) {
-        Tampon t(*m_Flux, m_FluxEnEchec);
-        t.texte(m_Corps);
-        m_Corps.clear();
-        cellules(t, cells, n);
-        return;
-    }
-    Tampon t(m_Corps);
-    cellules(t, cells, n);
+    rangee(m_Corps, m_Flux.get(), m_FluxEnEchec, [&](Tampon& t) { cellules(t, cells, n); });
 }
 
 const CString& CRapportHtml::AjouteLigne(int flags, const char* format, ...)

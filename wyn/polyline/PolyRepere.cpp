@@ -24,7 +24,6 @@
 #include "wyn/polyline/PolyRecords.h"
 
 int poly_mode_spatial = 0;
-
 char16_t poly_reponse_spatial[10] = u"Oui      ";
 
 void poly_normale_courante(double n[3])
