@@ -22,7 +22,15 @@ const double V = _RVIDE;
 const char kTolerance[] = "FCAR";
 
 bool connu(double v) { return v != _RVIDE; }
-bool dans(const char* lettres, char c) { return c && std::strchr(lettres, c); }
+// c is one of the letters (a list known here: a few compares, no call).
+template <std::size_t N>
+bool dans(const char (&lettres)[N], char c)
+{
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (lettres[i] == c) return c != 0;
+    return false;
+}
+bool dans(const std::string& lettres, char c) { return c && lettres.find(c) != std::string::npos; }
 double reel(const char* texte) { return fundal::atofC(texte); }
 double angle(const char* texte) { return *texte ? reel(texte) * grade_en_radian : V; }
 double emqAngle(const char* texte) { return *texte ? std::fabs(reel(texte) * grade_en_radian) : V; }
@@ -190,11 +198,11 @@ int CDataStation::litStation(CLineCarnet* line, int what, int position)
         if (!connu(Hi)) Hi = 0;
         if (pPtSt) {
             const CPoint3d& p = pPtSt->m_Pt;
-            if (connu(p.x) && connu(p.y) && dans(TypesXY.c_str(), pPtSt->m_Type[0])) {
+            if (connu(p.x) && connu(p.y) && dans(TypesXY, pPtSt->m_Type[0])) {
                 Flags |= 1;
                 if (connu(G0)) Flags |= 4;
             }
-            if (connu(p.z) && (connu(Hi) || connu(DZ)) && dans(TypesZ.c_str(), pPtSt->m_Type[1]))
+            if (connu(p.z) && (connu(Hi) || connu(DZ)) && dans(TypesZ, pPtSt->m_Type[1]))
                 Flags |= 2;
             if (connu(Z0) && pPtSt->m_Type[1] == 'X') Flags |= 8;
         }
@@ -680,7 +688,7 @@ int CDataStation::UpdateEcarts(const double* xyzStation, const double* xyzVise)
 int CDataStation::UpdateComptage()
 {
     if (!pLigneVi || pLigneVi->m_Type[0] != 'V' || !pPtVi || !pPtSt) return 0;
-    const char* t = "FCAI";
+    const char t[] = "FCAI";
     if (!dans(t, pPtVi->m_Type[0]) && !dans(t, pPtVi->m_Type[1]) && !dans(t, pPtSt->m_Type[0]) &&
         !dans(t, pPtSt->m_Type[1]))
         return 0;
@@ -705,7 +713,7 @@ int CDataStation::UpdateComptage()
         ++pPtVi->nDZ;
         ++n;
     }
-    if (dans(TypesXY.c_str(), pPtVi->m_Type[0])) {
+    if (dans(TypesXY, pPtVi->m_Type[0])) {
         if (connu(AH) && !(l1->Flags & 1)) {
             l1->Flags |= 1;
             if (pRefG0 && pRefG0 != pPtVi) {
@@ -721,7 +729,7 @@ int CDataStation::UpdateComptage()
             ++n;
         }
     }
-    if (dans(TypesZ.c_str(), pPtVi->m_Type[1]) && connu(DZ) && !(l1->Flags & 4)) {
+    if (dans(TypesZ, pPtVi->m_Type[1]) && connu(DZ) && !(l1->Flags & 4)) {
         l1->Flags |= 4;
         ++pPtSt->nDZ;
         ++n;
@@ -740,7 +748,8 @@ void CDataStation::SetFlagCalcul()
 
 int CDataStation::SauvePoint(const char* types)
 {
-    if (!pPtVi || (types && !dans(types, pPtVi->m_Type[0]))) return 0;
+    const char lettre = pPtVi ? pPtVi->m_Type[0] : 0;
+    if (!pPtVi || (types && !(lettre && std::strchr(types, lettre)))) return 0;
     for (int c = 0; c < 3; ++c)
         if (connu(XYZVi[c])) pPtVi->m_Pt[c] = XYZVi[c];
     pPtVi->SetModified(3);

@@ -21,10 +21,12 @@ namespace {
 
 bool connu(double v) { return v != _RVIDE; }
 const sPtBloc* bloc(const CLinePoint* p) { return p ? static_cast<sPtBloc*>(p->m_pTraite) : nullptr; }
-std::string etoiles(int k, int limite)
+// k stars, at most limite (at most 7), or "/".
+const char* etoiles(int k, int limite)
 {
-    k = std::clamp(k, 0, limite);
-    return k ? std::string(static_cast<std::size_t>(k), '*') : "/";
+    static const char kEtoiles[] = "*******";
+    k = std::clamp(k, 0, std::min(limite, 7));
+    return k ? kEtoiles + (7 - k) : "/";
 }
 // A residual against its sigma: no colour below 1, then MistyRose, Red from 2.7.
 const char* couleur(double e, double sigma)
@@ -161,13 +163,13 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
                 if (r > 0) col[c] = "MistyRose";
                 rapport = std::max(rapport, r);
             }
-            const std::string marque = etoiles(rapport, 5);
+            const char* marque = etoiles(rapport, 5);
             const Cellule cellules[] = {{"s", pt->m_Nom, ""},       {f.c_str(), &ref[0], ""},
                                         {f.c_str(), &ref[1], ""},   {f.c_str(), &ref[2], ""},
                                         {".4f", &sig[0], ""},       {".4f", &sig[1], ""},
                                         {".4f", &sig[2], ""},       {".4f", &ecart[0], col[0]},
                                         {".4f", &ecart[1], col[1]}, {".4f", &ecart[2], col[2]},
-                                        {"s", marque.c_str(), ""}};
+                                        {"s", marque, ""}};
             AjouteCellulesCouleur(cellules, 11);
             FinLigne();
         }
@@ -215,7 +217,7 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         const double V = _RVIDE;
         double ah = V, av = V, di = V, dz = V, di3 = V, sAH = V, sAV = V, sD = V, sDZ = V;
         double eAHg = V, eAHmm = V, eAVg = V, eAVmm = V, eDi = V, eDZ = V;
-        std::string trois = "/";
+        const char* trois = "/";
         if ((opt & 1) && ajuste && (masque & 1) && connu(st.eH) && st.DhCalc > 0) {
             ah = intervalle_400(st.AH * radian_en_grade);
             if (connu(st.SigAH)) sAH = st.SigAH / ug;
@@ -247,16 +249,16 @@ void CFunctCalculs::rapportBloc(const double rms[6], int opt, CacheLignes* lues)
         }
         DebutLigne();
         AjouteRangee(0, "ds.5f.5f.5f.5fs.5f.5f.5f.5f.5f", l->m_Index, l->m_Nom, ah, av, di, dz,
-                     trois.c_str(), di3, sAH, sAV, sD, sDZ);
+                     trois, di3, sAH, sAV, sD, sDZ);
         const double mg = connu(eAHg) ? eAHg / 1000 : V, vg = connu(eAVg) ? eAVg / 1000 : V;
-        const std::string marque = etoiles(st.RapportMax, 7);
+        const char* marque = etoiles(st.RapportMax, 7);
         const Cellule ecarts[] = {{".1f", &eAHg, couleur(mg, sAH)},
                                   {".2f", &eAHmm, couleur(mg, sAH)},
                                   {".2f", &eAVg, couleur(vg, sAV)},
                                   {".1f", &eAVmm, couleur(vg, sAV)},
                                   {".2f", &eDi, couleur(connu(eDi) ? eDi / 1000 : V, sD)},
                                   {".1f", &eDZ, couleur(connu(eDZ) ? eDZ / 1000 : V, sDZ)},
-                                  {"s", marque.c_str(), ""}};
+                                  {"s", marque, ""}};
         AjouteCellulesCouleur(ecarts, 7);
         FinLigne();
     }

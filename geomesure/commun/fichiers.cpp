@@ -40,34 +40,31 @@ std::string octetsDeTexte(const std::string& texte)
 
 bool ecritTexteAuFil(sys::AtomicWriter& w, std::string_view texte)
 {
-    // Converted in pieces that stay in the cache, each line's run copied whole.
-    char tampon[1 << 12];
-    std::size_t n = 0;
+    // Converted straight into the writer's buffer, in pieces that stay in
+    // the cache, each line's run copied whole.
+    constexpr std::size_t kMorceau = std::size_t{1} << 12;
     const char* p = texte.data();
     const char* const fin = p + texte.size();
-    while (p < fin) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(fin - p));
-        const char* bout = lf ? static_cast<const char*>(lf) : fin;
-        while (p < bout) {
-            if (n == sizeof tampon) {
-                if (!w.write({tampon, n})) return false;
-                n = 0;
+    while (p < fin && w.isOpen()) {
+        char* q = w.room(kMorceau);
+        // One byte kept for a line end's second.
+        char* const bout = q + kMorceau - 1;
+        while (p < fin && q < bout) {
+            const std::size_t k = std::min(static_cast<std::size_t>(fin - p), static_cast<std::size_t>(bout - q));
+            const void* lf = std::memchr(p, '\n', k);
+            const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : k;
+            std::memcpy(q, p, n);
+            q += n;
+            p += n;
+            if (lf) {
+                *q++ = '\r';
+                *q++ = '\n';
+                ++p;
             }
-            const std::size_t k = std::min(static_cast<std::size_t>(bout - p), sizeof tampon - n);
-            std::memcpy(tampon + n, p, k);
-            n += k;
-            p += k;
         }
-        if (!lf) break;
-        if (sizeof tampon - n < 2) {
-            if (!w.write({tampon, n})) return false;
-            n = 0;
-        }
-        tampon[n++] = '\r';
-        tampon[n++] = '\n';
-        ++p;
+        w.keep(q);
     }
-    return n == 0 || w.write({tampon, n});
+    return w.isOpen();
 }
 
 bool ecritTexte(const std::string& path, const std::string& text, int creeDossier)

@@ -210,34 +210,42 @@ inline char* reel(char* p, double v, int decimales)
 constexpr std::size_t kCellule = kFixeMax + 48;
 
 // A row's text gathered on the stack and added in large pieces (one
-// append a cell costs more than the cell's digits): to a text, or, for a
-// page written as it is made, to its file with the line ends already CR LF
-// (the body's conversion pass then skips the long tables). A cell is
-// written at a cursor held in a register (debut, then fin), not through
-// the buffer's count, which every byte stored would make the compiler read
-// again. Texts are escaped.
+// append a cell costs more than the cell's digits) to a text, or, for a
+// page written as it is made, made in the file writer's own buffer with
+// the line ends already CR LF (the body's conversion pass then skips the
+// long tables). A cell is written at a cursor held in a register (debut,
+// then fin), not through the buffer's count, which every byte stored
+// would make the compiler read again. Texts are escaped.
 class Tampon {
 public:
     explicit Tampon(CString& t) : m_Texte(&t) {}
-    // A write that fails sets echec; nothing more is written then.
+    // A write that fails sets echec (what follows is dropped).
     Tampon(sys::AtomicWriter& w, bool& echec) : m_Flux(&w), m_Echec(&echec), m_Crlf(1) {}
     Tampon(const Tampon&) = delete;
     Tampon& operator=(const Tampon&) = delete;
     // Everything gathered, in the text or the file.
     void vide()
     {
-        if (m_Texte) m_Texte->append(m_Buf, m_N);
-        else if (!*m_Echec && m_N && !m_Flux->write({m_Buf, m_N})) *m_Echec = true;
-        m_N = 0;
+        if (m_Texte) {
+            m_Texte->append(m_Buf, m_N);
+            m_N = 0;
+        } else if (!m_Flux->isOpen()) {
+            *m_Echec = true;
+        }
     }
     // A cursor with room for n bytes (n at most a cell's room and texts').
     char* debut(std::size_t n)
     {
+        if (m_Flux) return m_Flux->room(n);
         if (sizeof m_Buf - m_N < n) vide();
         return m_Buf + m_N;
     }
     // What was written up to p is kept.
-    void fin(const char* p) { m_N = static_cast<std::size_t>(p - m_Buf); }
+    void fin(const char* p)
+    {
+        if (m_Flux) m_Flux->keep(p);
+        else m_N = static_cast<std::size_t>(p - m_Buf);
+    }
     std::size_t crlf() const { return m_Crlf; }
     // Text as it is but for its line ends (a few bytes: the rows' start and
     // end between two rows).

@@ -70,6 +70,10 @@ int open(const char* path, int flags, mode_t mode)
 }
 ssize_t read(int fd, void* buf, size_t n) { return injected() ? -1 : ::read(fd, buf, n); }
 ssize_t write(int fd, const void* buf, size_t n) { return injected() ? -1 : ::write(fd, buf, n); }
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
+{
+    return injected() ? -1 : ::pwrite(fd, buf, n, offset);
+}
 int fsync(int fd) { return injected() ? -1 : ::fsync(fd); }
 int close(int fd)
 {

@@ -1,5 +1,5 @@
 // Fault injection for tests: every system call that the layer makes on
-// files (open, read, write, fsync, close, rename, unlink, mkdir, rmdir,
+// files (open, read, write, pwrite, fsync, close, rename, unlink, mkdir, rmdir,
 // fchmod, fstat, extended attributes, flock, ftruncate, link, and the
 // openat, mkdirat, renameat of folder walks) goes through
 // one table, which can be told to fail the n-th call from now.

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -428,6 +433,122 @@ void reclaimTemporaries(std::string_view path)
     if (!host.empty()) reclaimBeside(host);
 }
 
+// The writer of a long file's rest: two aligned buffers, one filled by the
+// caller while the thread writes the other at its place in the file.
+class AtomicWriter::Direct {
+public:
+    static constexpr std::size_t kAlign = 4096;
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+
+    // Throws std::bad_alloc or std::system_error (no thread).
+    Direct(int fd, std::size_t offset) : fd_(fd), offset_(offset)
+    {
+        buffers_[0] = static_cast<char*>(::operator new(2 * kSize, std::align_val_t{kAlign}));
+        buffers_[1] = buffers_[0] + kSize;
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            ::operator delete(buffers_[0], std::align_val_t{kAlign});
+            throw;
+        }
+    }
+    ~Direct()
+    {
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        ::operator delete(buffers_[0], std::align_val_t{kAlign});
+    }
+    Direct(const Direct&) = delete;
+    Direct& operator=(const Direct&) = delete;
+
+    char* filling() const { return buffers_[filling_]; }
+    // The filled buffer's first n bytes (a multiple of kAlign) handed to
+    // the thread, the first of its rest bytes after them moved to the other
+    // buffer, which is filled next. false with errno when a write failed.
+    bool hand(std::size_t n, std::size_t rest)
+    {
+        std::unique_lock<std::mutex> l(mutex_);
+        changed_.wait(l, [this] { return pending_ == 0 || error_; });
+        if (error_) return failed();
+        const int k = filling_;
+        filling_ ^= 1;
+        std::memcpy(buffers_[filling_], buffers_[k] + n, rest);
+        if (n) {
+            pending_ = n;
+            changed_.notify_all();
+        }
+        return true;
+    }
+    // Waits for the thread's last write; its end in the file.
+    bool finish(std::size_t& end)
+    {
+        std::unique_lock<std::mutex> l(mutex_);
+        changed_.wait(l, [this] { return pending_ == 0 || error_; });
+        if (error_) return failed();
+        end = offset_;
+        return true;
+    }
+
+private:
+    bool failed() const
+    {
+        errno = error_;
+        return false;
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> l(mutex_);
+        for (;;) {
+            changed_.wait(l, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            const char* b = buffers_[filling_ ^ 1];
+            const std::size_t n = pending_;
+            const std::size_t at = offset_;
+            l.unlock();
+            const int e = write(b, n, at);
+            l.lock();
+            if (e) error_ = e;
+            offset_ += n;
+            pending_ = 0;
+            changed_.notify_all();
+        }
+    }
+    // 0 or the error of the write of n bytes at offset.
+    int write(const char* b, std::size_t n, std::size_t at)
+    {
+        while (n) {
+            const ssize_t w = detail::sc::pwrite(fd_, b, n, static_cast<off_t>(at));
+            if (w < 0 && errno == EINTR) continue;
+            // A file system that takes the flag but not such writes: the
+            // page cache after all.
+            if (w < 0 && errno == EINVAL && (::fcntl(fd_, F_GETFL) & O_DIRECT)) {
+                ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_DIRECT);
+                continue;
+            }
+            if (w < 0) return errno ? errno : EIO;
+            if (w == 0) return EIO;
+            b += w;
+            at += static_cast<std::size_t>(w);
+            n -= static_cast<std::size_t>(w);
+        }
+        return 0;
+    }
+
+    const int fd_;
+    char* buffers_[2];
+    int filling_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t pending_ = 0, offset_;
+    int error_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 AtomicWriter::AtomicWriter() = default;
 
 AtomicWriter::~AtomicWriter() { abandon(); }
@@ -440,8 +561,25 @@ bool AtomicWriter::open(std::string_view path)
     fd_ = openTemporary(host_, -1, temp_);
     if (fd_ < 0) return false;
     if (!buffer_) buffer_.reset(new char[kBuffer]);
+    data_ = buffer_.get();
+    capacity_ = kBuffer;
     used_ = written_ = started_ = 0;
     return true;
+}
+
+// The temporary removed after a failed call (errno kept); what is put in
+// the buffer from now on is dropped.
+bool AtomicWriter::fail()
+{
+    const int e = errno;
+    direct_.reset();
+    discard(fd_, temp_);
+    fd_ = -1;
+    data_ = buffer_.get();
+    capacity_ = kBuffer;
+    used_ = 0;
+    errno = e;
+    return false;
 }
 
 bool AtomicWriter::flush()
@@ -450,25 +588,95 @@ bool AtomicWriter::flush()
         errno = EBADF;
         return false;
     }
-    if (used_ && !detail::writeAll(fd_, buffer_.get(), used_)) {
-        discard(fd_, temp_);
-        fd_ = -1;
-        return false;
+    if (direct_) return flushDirect(false);
+    // Up to an aligned end when the file turns long, the rest then going
+    // past the cache.
+    const bool turns = started_ == 0 && written_ + used_ >= kLong;
+    std::size_t n = used_;
+    if (turns) {
+        const std::size_t r = (written_ + used_) % Direct::kAlign;
+        if (used_ >= r) n = used_ - r;
     }
+    if (n && !detail::writeAll(fd_, data_, n)) return fail();
+    written_ += n;
+    std::memmove(data_, data_ + n, used_ - n);
+    used_ -= n;
+    if (turns) {
+        if (written_ % Direct::kAlign == 0) startDirect();
+        started_ = written_;
+    }
+    if (direct_) return true;
+    if (used_ && !detail::writeAll(fd_, data_, used_)) return fail();
     written_ += used_;
     used_ = 0;
     startWriteback();
     return true;
 }
 
+// The cache's pages written so far sent to the disk, and the rest past
+// the cache when the file system takes the flag.
+void AtomicWriter::startDirect()
+{
+    ::sync_file_range(fd_, 0, static_cast<off_t>(written_), SYNC_FILE_RANGE_WRITE);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_DIRECT) != 0) return;
+    try {
+        direct_ = std::make_unique<Direct>(fd_, written_);
+    } catch (const std::exception&) {  // no memory or thread: the cache then
+        ::fcntl(fd_, F_SETFL, flags);
+        return;
+    }
+    std::memcpy(direct_->filling(), data_, used_);
+    data_ = direct_->filling();
+    capacity_ = Direct::kSize;
+}
+
+// The filled buffer's aligned part to the thread; with last, the thread's
+// end waited for and the unaligned rest written through the cache.
+bool AtomicWriter::flushDirect(bool last)
+{
+    const std::size_t n = used_ - used_ % Direct::kAlign;
+    if (!direct_->hand(n, used_ - n)) return fail();
+    written_ += n;
+    used_ -= n;
+    data_ = direct_->filling();
+    if (!last) return true;
+    std::size_t end = 0;
+    if (!direct_->finish(end)) return fail();
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+    bool ok = ::lseek(fd_, static_cast<off_t>(end), SEEK_SET) >= 0 && detail::writeAll(fd_, data_, used_);
+    if (!ok) return fail();
+    written_ += used_;
+    used_ = 0;
+    direct_.reset();
+    data_ = buffer_.get();
+    capacity_ = kBuffer;
+    return true;
+}
+
 // A long file's pages go to the disk while the rest is made, so that the
-// commit's flush waits only for the last of them.
+// commit's flush waits only for the last of them (where it cannot bypass
+// the cache).
 void AtomicWriter::startWriteback()
 {
-    if (written_ - started_ < kWriteback) return;
+    if (written_ - started_ < kLong) return;
     ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
                       SYNC_FILE_RANGE_WRITE);
     started_ = written_;
+}
+
+char* AtomicWriter::makeRoom(std::size_t n)
+{
+    if (n > kRoom) std::abort();  // a caller's fault: no room can hold it
+    if (!buffer_) {
+        buffer_.reset(new char[kBuffer]);
+        data_ = buffer_.get();
+        capacity_ = kBuffer;
+    }
+    // Failed or not open: the bytes go to a buffer no flush will write.
+    if (fd_ < 0 || !flush()) used_ = 0;
+    return data_ + used_;
 }
 
 bool AtomicWriter::write(std::string_view bytes)
@@ -478,17 +686,25 @@ bool AtomicWriter::write(std::string_view bytes)
         return false;
     }
     if (bytes.empty()) return true;
-    if (bytes.size() > kBuffer - used_ && !flush()) return false;
-    if (bytes.size() < kBuffer) {
-        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    if (bytes.size() <= capacity_ - used_) {
+        std::memcpy(data_ + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
         return true;
     }
-    if (!detail::writeAll(fd_, bytes.data(), bytes.size())) {
-        discard(fd_, temp_);
-        fd_ = -1;
-        return false;
+    if (direct_ || bytes.size() < kBuffer || (started_ == 0 && written_ + used_ + bytes.size() >= kLong)) {
+        // Through the buffer, a room at a time.
+        for (std::size_t i = 0; i < bytes.size();) {
+            const std::size_t k = bytes.size() - i < kRoom ? bytes.size() - i : kRoom;
+            char* p = room(k);
+            if (fd_ < 0) return false;
+            std::memcpy(p, bytes.data() + i, k);
+            keep(p + k);
+            i += k;
+        }
+        return true;
     }
+    if (!flush()) return false;
+    if (!detail::writeAll(fd_, bytes.data(), bytes.size())) return fail();
     written_ += bytes.size();
     startWriteback();
     return true;
@@ -496,18 +712,27 @@ bool AtomicWriter::write(std::string_view bytes)
 
 bool AtomicWriter::commit()
 {
-    if (!flush()) return false;
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!flush() || (direct_ && !flushDirect(true))) return false;
     const int fd = fd_;
     fd_ = -1;
+    data_ = buffer_.get();
+    used_ = 0;
     return commitTemporary(fd, temp_, host_, nullptr);
 }
 
 void AtomicWriter::abandon()
 {
+    direct_.reset();
     if (fd_ >= 0) {
         discard(fd_, temp_);
         fd_ = -1;
     }
+    data_ = buffer_.get();
+    capacity_ = buffer_ ? kBuffer : 0;
     used_ = 0;
 }
 

@@ -78,6 +78,12 @@ SYS_API bool replaceFile(std::string_view path, std::string_view bytes);
 // as it was. A failed write or commit, abandon, a new open and the
 // destructor remove the temporary; after a failure every call but open
 // fails (EBADF).
+//   Past its first 4 MB a file goes to the disk without the page cache
+// (where the file system allows it), written by a thread of the object's
+// while the caller makes the next megabyte: a long file costs no copy into
+// the cache, no writing-back and no eviction when it is replaced, and the
+// commit's flush does not wait for all of it. Its bytes are then read from
+// the disk, not the cache, the first time.
 class SYS_API AtomicWriter {
 public:
     AtomicWriter();
@@ -89,18 +95,35 @@ public:
     bool open(std::string_view path);
     bool isOpen() const { return fd_ >= 0; }
     bool write(std::string_view bytes);
+    // For text made in place: the buffer's free end with room for n bytes
+    // (n at most kRoom), the buffer written out first when it lacks room;
+    // keep(end) takes what was put there, up to end, as written. After a
+    // failure what is put there is dropped and isOpen() is false.
+    static constexpr std::size_t kRoom = std::size_t{1} << 16;
+    char* room(std::size_t n) { return fd_ >= 0 && capacity_ - used_ >= n ? data_ + used_ : makeRoom(n); }
+    void keep(const char* end) { used_ = static_cast<std::size_t>(end - data_); }
     // true when the target is the new file.
     bool commit();
     void abandon();
 
 private:
-    static constexpr std::size_t kBuffer = std::size_t{1} << 16;
-    static constexpr std::size_t kWriteback = std::size_t{1} << 22;
+    class Direct;
+    static constexpr std::size_t kBuffer = kRoom;
+    // Where a file starts to bypass the page cache (or, where it cannot,
+    // its pages are sent to the disk every kLong bytes).
+    static constexpr std::size_t kLong = std::size_t{1} << 22;
     bool flush();
+    bool flushDirect(bool last);
+    void startDirect();
     void startWriteback();
+    char* makeRoom(std::size_t n);
+    bool fail();
     int fd_ = -1;
-    std::size_t used_ = 0, written_ = 0, started_ = 0;
+    // data_: the buffer being filled, of capacity_ bytes, used_ of them.
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0, used_ = 0, written_ = 0, started_ = 0;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<Direct> direct_;
     std::string host_, temp_;
 };
 

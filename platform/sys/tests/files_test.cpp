@@ -166,6 +166,190 @@ TEST_F(Files, AStreamedWriterKilledLeavesTheOldFileAndATemporaryTheNextWriterRem
     }
 }
 
+// A long file: pieces through write and made in place, one of them
+// across the point where the writer leaves the page cache, and a tail
+// that ends off the 4 KB blocks.
+std::string ecritLongue(sys::AtomicWriter& w, bool& ok)
+{
+    std::string tout;
+    auto ecrit = [&](std::string p) {
+        ok = ok && w.write(p);
+        tout += p;
+    };
+    auto enPlace = [&](std::size_t n, char c) {
+        for (std::size_t i = 0; i < n && ok; i += 5000) {
+            const std::size_t k = std::min<std::size_t>(5000, n - i);
+            char* p = w.room(k);
+            for (std::size_t j = 0; j < k; ++j) p[j] = static_cast<char>(c + (i + j) % 7);
+            tout.append(p, k);
+            w.keep(p + k);
+        }
+        ok = ok && w.isOpen();
+    };
+    ecrit(std::string(10, 'a'));
+    enPlace(3000000, 'b');
+    ecrit(std::string(2500000, 'c'));  // across the 4 MB
+    enPlace(1500000, 'd');
+    ecrit(std::string(7, 'e'));
+    ecrit(std::string(1200000, 'f'));
+    enPlace(123457, 'g');
+    return tout;
+}
+
+TEST_F(Files, ALongStreamedWriteKeepsEveryByteAndTheModeBits)
+{
+    writeHostFile(dir + "/R.htm", "ancien");
+    ::chmod((dir + "/R.htm").c_str(), 0640);
+    sys::AtomicWriter w;
+    bool ok = w.open(P("R.htm"));
+    const std::string tout = ecritLongue(w, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(w.commit());
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_TRUE(readHostFile(dir + "/R.htm") == tout) << "the file differs from what was written";
+    EXPECT_EQ(listHostDir(dir).size(), 1u) << "temporary left";
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/R.htm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // The object writes the next file as well, long or short.
+    ASSERT_TRUE(w.open(P("R.htm")));
+    ASSERT_TRUE(w.write("court"));
+    ASSERT_TRUE(w.commit());
+    EXPECT_EQ(readHostFile(dir + "/R.htm"), "court");
+}
+
+TEST_F(Files, ALongStreamedWriteIsAllOrNothingWhateverLateCallFails)
+{
+    // The calls of a whole run counted, then each of the last ones failed:
+    // the writes past the cache, the tail's, the flush, the rename.
+    int calls = 0;
+    {
+        sys::fault::failCall(1 << 30, ENOSPC);
+        sys::AtomicWriter w;
+        bool ok = w.open(P("R.htm"));
+        ecritLongue(w, ok);
+        ASSERT_TRUE(ok && w.commit());
+        calls = sys::fault::calls();
+        sys::fault::clear();
+    }
+    for (bool persistent : {false, true}) {
+        for (int n = std::max(1, calls - 12); n <= calls; ++n) {
+            writeHostFile(dir + "/R.htm", "ancien");
+            persistent ? sys::fault::failFrom(n, ENOSPC) : sys::fault::failCall(n, ENOSPC);
+            bool ok;
+            std::string tout;
+            {
+                sys::AtomicWriter w;
+                ok = w.open(P("R.htm"));
+                tout = ecritLongue(w, ok);
+                ok = ok && w.commit();
+                EXPECT_FALSE(w.isOpen());
+            }
+            const bool fired = sys::fault::clear();
+            SCOPED_TRACE(testing::Message() << "call " << n << " of " << calls << (persistent ? " onwards" : ""));
+            EXPECT_TRUE(readHostFile(dir + "/R.htm") == (ok ? tout : "ancien"));
+            EXPECT_EQ(listHostDir(dir).size(), 1u) << "temporary left";
+            EXPECT_EQ(ok, !fired);
+        }
+    }
+}
+
+TEST_F(Files, ALongStreamedWriteAbandonedOrDroppedLeavesTheOldFile)
+{
+    for (bool abandon : {true, false}) {
+        writeHostFile(dir + "/R.htm", "ancien");
+        {
+            sys::AtomicWriter w;
+            bool ok = w.open(P("R.htm"));
+            ecritLongue(w, ok);
+            ASSERT_TRUE(ok);
+            if (abandon) {
+                w.abandon();
+                EXPECT_FALSE(w.write("x"));
+                EXPECT_EQ(errno, EBADF);
+            }
+        }
+        EXPECT_EQ(readHostFile(dir + "/R.htm"), "ancien");
+        EXPECT_EQ(listHostDir(dir).size(), 1u) << "temporary left";
+    }
+}
+
+TEST_F(Files, ALongStreamedWriteFallsBackToTheCacheWhereWritesPastItAreRefused)
+{
+    // A file system may take the flag and refuse the writes (EINVAL): each
+    // late call failed so; where it was a write past the cache, the file
+    // is still written whole.
+    int calls = 0;
+    {
+        sys::fault::failCall(1 << 30, ENOSPC);
+        sys::AtomicWriter w;
+        bool ok = w.open(P("R.htm"));
+        ecritLongue(w, ok);
+        ASSERT_TRUE(ok && w.commit());
+        calls = sys::fault::calls();
+        sys::fault::clear();
+    }
+    int repris = 0;
+    for (int n = std::max(1, calls - 12); n <= calls; ++n) {
+        writeHostFile(dir + "/R.htm", "ancien");
+        sys::fault::failCall(n, EINVAL);
+        bool ok;
+        std::string tout;
+        {
+            sys::AtomicWriter w;
+            ok = w.open(P("R.htm"));
+            tout = ecritLongue(w, ok);
+            ok = ok && w.commit();
+        }
+        const bool fired = sys::fault::clear();
+        SCOPED_TRACE(testing::Message() << "call " << n << " of " << calls);
+        EXPECT_TRUE(readHostFile(dir + "/R.htm") == (ok ? tout : "ancien"));
+        EXPECT_EQ(listHostDir(dir).size(), 1u) << "temporary left";
+        if (ok && fired) ++repris;
+    }
+    const int probe = ::open((dir + "/probe").c_str(), O_WRONLY | O_CREAT | O_DIRECT, 0600);
+    if (probe < 0) GTEST_SKIP() << "no writes past the page cache on this file system";
+    ::close(probe);
+    ::unlink((dir + "/probe").c_str());
+    EXPECT_GE(repris, 1) << "no refused write was made again through the cache";
+}
+
+TAVIK_CHILD(longWriteKilled)
+{
+    sys::AtomicWriter w;
+    if (!w.open(args.at(0))) return 1;
+    sys::fault::killAt(std::stoi(args.at(1)));
+    bool ok = true;
+    ecritLongue(w, ok);
+    return ok && w.commit() ? 0 : 3;
+}
+
+TEST_F(Files, ALongStreamedWriterKilledPastTheCacheLeavesTheOldFile)
+{
+    int calls = 0;
+    {
+        sys::fault::failCall(1 << 30, ENOSPC);
+        sys::AtomicWriter w;
+        bool ok = w.open(P("R.htm"));
+        ecritLongue(w, ok);
+        ASSERT_TRUE(ok && w.commit());
+        calls = sys::fault::calls();
+        sys::fault::clear();
+    }
+    // The first write past the cache is among the last ten calls, a few
+    // before the flush.
+    for (int n : {calls - 6, calls - 3}) {
+        writeHostFile(dir + "/R.htm", "ancien");
+        int rc = -1;
+        const std::string out = tavik::test::runChild("longWriteKilled", {P("R.htm"), std::to_string(n)}, &rc);
+        SCOPED_TRACE(testing::Message() << "call " << n << " of " << calls << ": " << out);
+        ASSERT_EQ(rc, 128 + SIGKILL);
+        EXPECT_EQ(readHostFile(dir + "/R.htm"), "ancien");
+        ASSERT_TRUE(sys::replaceFile(P("R.htm"), "suivant"));
+        EXPECT_EQ(listHostDir(dir), std::vector<std::string>{"R.htm"}) << "temporary of the dead writer left";
+    }
+}
+
 TEST_F(Files, ReplaceCarriesExtendedAttributes)
 {
     writeHostFile(dir + "/doc.txt", "v1");
