@@ -116,6 +116,7 @@ def share(program, name, caller, callee, times):
     if not shutil.which("perf"):
         return None
     data = os.path.join(work, "perf.data")
+    writer = "sys::AtomicWriter::Direct::run"
     parts = []
     for _ in range(times):
         r = subprocess.run(["perf", "record", "-q", "--call-graph=dwarf,8192", "-F", "1000", "-o", data,
@@ -128,12 +129,15 @@ def share(program, name, caller, callee, times):
         os.remove(data)
         found = {}
         for line in rep.splitlines():
-            for k in (caller, callee):
+            for k in (caller, callee, writer):
                 if re.search(r"\] " + re.escape(k) + r"\b", line) and k not in found:
                     found[k] = float(line.split("%")[0])
         if not (found.get(caller) and callee in found):
             return None
-        parts.append(100 * found[callee] / found[caller])
+        # A long file's writing thread works for the callee (the report's
+        # page): counted with it and with the run.
+        w = found.get(writer, 0.0)
+        parts.append(100 * (found[callee] + w) / (found[caller] + w))
     return parts
 
 

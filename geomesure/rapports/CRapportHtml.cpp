@@ -209,13 +209,13 @@ inline char* reel(char* p, double v, int decimales)
 // opening tag, a number, the closing tag.
 constexpr std::size_t kCellule = kFixeMax + 48;
 
-// A row's text gathered on the stack and added in large pieces (one
-// append a cell costs more than the cell's digits) to a text, or, for a
-// page written as it is made, made in the file writer's own buffer with
-// the line ends already CR LF (the body's conversion pass then skips the
-// long tables). A cell is written at a cursor held in a register (debut,
-// then fin), not through the buffer's count, which every byte stored
-// would make the compiler read again. Texts are escaped.
+// A row's text gathered on the stack (in the first level of the cache)
+// and added in large pieces (one append a cell costs more than the cell's
+// digits): to a text, or, for a page written as it is made, to the file
+// writer's buffer with the line ends already CR LF (the body's conversion
+// pass then skips the long tables). A cell is written at a cursor held in
+// a register (debut, then fin), not through the buffer's count, which
+// every byte stored would make the compiler read again. Texts are escaped.
 class Tampon {
 public:
     explicit Tampon(CString& t) : m_Texte(&t) {}
@@ -228,24 +228,22 @@ public:
     {
         if (m_Texte) {
             m_Texte->append(m_Buf, m_N);
-            m_N = 0;
-        } else if (!m_Flux->isOpen()) {
-            *m_Echec = true;
+        } else if (m_N) {
+            char* q = m_Flux->room(m_N);
+            std::memcpy(q, m_Buf, m_N);
+            m_Flux->keep(q + m_N);
+            if (!m_Flux->isOpen()) *m_Echec = true;
         }
+        m_N = 0;
     }
     // A cursor with room for n bytes (n at most a cell's room and texts').
     char* debut(std::size_t n)
     {
-        if (m_Flux) return m_Flux->room(n);
         if (sizeof m_Buf - m_N < n) vide();
         return m_Buf + m_N;
     }
     // What was written up to p is kept.
-    void fin(const char* p)
-    {
-        if (m_Flux) m_Flux->keep(p);
-        else m_N = static_cast<std::size_t>(p - m_Buf);
-    }
+    void fin(const char* p) { m_N = static_cast<std::size_t>(p - m_Buf); }
     std::size_t crlf() const { return m_Crlf; }
     // Text as it is but for its line ends (a few bytes: the rows' start and
     // end between two rows).

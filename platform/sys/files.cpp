@@ -499,7 +499,8 @@ private:
         errno = error_;
         return false;
     }
-    void run()
+    // Kept out of line: profiles name the thread's work by it.
+    __attribute__((noinline)) void run()
     {
         std::unique_lock<std::mutex> l(mutex_);
         for (;;) {
