@@ -196,6 +196,29 @@ std::string ecritLongue(sys::AtomicWriter& w, bool& ok)
     return tout;
 }
 
+// The long file written to path and committed by a writer of its own;
+// tout, what was written.
+bool writeLong(const std::string& path, std::string& tout)
+{
+    sys::AtomicWriter w;
+    bool ok = w.open(path);
+    tout = ecritLongue(w, ok);
+    ok = ok && w.commit();
+    EXPECT_FALSE(w.isOpen());
+    return ok;
+}
+
+// The counted calls of a whole long write to path (0 when it failed).
+int callsOfALongWrite(const std::string& path)
+{
+    sys::fault::failCall(1 << 30, ENOSPC);
+    std::string tout;
+    const bool ok = writeLong(path, tout);
+    const int calls = sys::fault::calls();
+    sys::fault::clear();
+    return ok ? calls : 0;
+}
+
 TEST_F(Files, ALongStreamedWriteKeepsEveryByteAndTheModeBits)
 {
     writeHostFile(dir + "/R.htm", "ancien");
@@ -222,29 +245,14 @@ TEST_F(Files, ALongStreamedWriteIsAllOrNothingWhateverLateCallFails)
 {
     // The calls of a whole run counted, then each of the last ones failed:
     // the writes past the cache, the tail's, the flush, the rename.
-    int calls = 0;
-    {
-        sys::fault::failCall(1 << 30, ENOSPC);
-        sys::AtomicWriter w;
-        bool ok = w.open(P("R.htm"));
-        ecritLongue(w, ok);
-        ASSERT_TRUE(ok && w.commit());
-        calls = sys::fault::calls();
-        sys::fault::clear();
-    }
+    const int calls = callsOfALongWrite(P("R.htm"));
+    ASSERT_GT(calls, 0);
     for (bool persistent : {false, true}) {
         for (int n = std::max(1, calls - 12); n <= calls; ++n) {
             writeHostFile(dir + "/R.htm", "ancien");
             persistent ? sys::fault::failFrom(n, ENOSPC) : sys::fault::failCall(n, ENOSPC);
-            bool ok;
             std::string tout;
-            {
-                sys::AtomicWriter w;
-                ok = w.open(P("R.htm"));
-                tout = ecritLongue(w, ok);
-                ok = ok && w.commit();
-                EXPECT_FALSE(w.isOpen());
-            }
+            const bool ok = writeLong(P("R.htm"), tout);
             const bool fired = sys::fault::clear();
             SCOPED_TRACE(testing::Message() << "call " << n << " of " << calls << (persistent ? " onwards" : ""));
             EXPECT_TRUE(readHostFile(dir + "/R.htm") == (ok ? tout : "ancien"));
@@ -279,28 +287,14 @@ TEST_F(Files, ALongStreamedWriteFallsBackToTheCacheWhereWritesPastItAreRefused)
     // A file system may take the flag and refuse the writes (EINVAL): each
     // late call failed so; where it was a write past the cache, the file
     // is still written whole.
-    int calls = 0;
-    {
-        sys::fault::failCall(1 << 30, ENOSPC);
-        sys::AtomicWriter w;
-        bool ok = w.open(P("R.htm"));
-        ecritLongue(w, ok);
-        ASSERT_TRUE(ok && w.commit());
-        calls = sys::fault::calls();
-        sys::fault::clear();
-    }
+    const int calls = callsOfALongWrite(P("R.htm"));
+    ASSERT_GT(calls, 0);
     int repris = 0;
     for (int n = std::max(1, calls - 12); n <= calls; ++n) {
         writeHostFile(dir + "/R.htm", "ancien");
         sys::fault::failCall(n, EINVAL);
-        bool ok;
         std::string tout;
-        {
-            sys::AtomicWriter w;
-            ok = w.open(P("R.htm"));
-            tout = ecritLongue(w, ok);
-            ok = ok && w.commit();
-        }
+        const bool ok = writeLong(P("R.htm"), tout);
         const bool fired = sys::fault::clear();
         SCOPED_TRACE(testing::Message() << "call " << n << " of " << calls);
         EXPECT_TRUE(readHostFile(dir + "/R.htm") == (ok ? tout : "ancien"));
@@ -326,16 +320,8 @@ TAVIK_CHILD(longWriteKilled)
 
 TEST_F(Files, ALongStreamedWriterKilledPastTheCacheLeavesTheOldFile)
 {
-    int calls = 0;
-    {
-        sys::fault::failCall(1 << 30, ENOSPC);
-        sys::AtomicWriter w;
-        bool ok = w.open(P("R.htm"));
-        ecritLongue(w, ok);
-        ASSERT_TRUE(ok && w.commit());
-        calls = sys::fault::calls();
-        sys::fault::clear();
-    }
+    const int calls = callsOfALongWrite(P("R.htm"));
+    ASSERT_GT(calls, 0);
     // The first write past the cache is among the last ten calls, a few
     // before the flush.
     for (int n : {calls - 6, calls - 3}) {
