@@ -2,6 +2,8 @@
 #include "platform/sys/screen.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -35,6 +37,10 @@ struct SharedTable {
     bool tried = false;
     bool ok = false;
     bool closed = false;
+    // The table's locks alive in this process: the end of process waits
+    // for them before it unmaps the table (a thread may still be in it).
+    int users = 0;
+    std::condition_variable released;
 };
 
 SharedTable& shared()
@@ -78,7 +84,17 @@ Table* openTable()
         if (!s.ok) trace("window table unavailable (errno %d)", errno);
         if (s.ok) std::atexit(endOfProcess);
     }
-    return s.ok ? static_cast<Table*>(s.memory.data()) : nullptr;
+    if (!s.ok) return nullptr;
+    ++s.users;
+    return static_cast<Table*>(s.memory.data());
+}
+
+// The end of a use of the table openTable gave.
+void releaseTable()
+{
+    std::lock_guard<std::mutex> g(openMutex());
+    SharedTable& s = shared();
+    if (--s.users == 0) s.released.notify_all();
 }
 
 void copyName(char* to, std::size_t size, std::string_view from)
@@ -99,9 +115,12 @@ std::string upperName(std::string_view name)
 
 void closeTable()
 {
-    std::lock_guard<std::mutex> g(openMutex());
+    std::unique_lock<std::mutex> g(openMutex());
     SharedTable& s = shared();
     s.closed = true;
+    // Another thread still in the table ends its step first; one that does
+    // not within a while leaves the table mapped to the process's end.
+    if (!s.released.wait_for(g, std::chrono::seconds(2), [&] { return s.users == 0; })) return;
     if (s.ok) {
         s.memory.close();
         s.lock.close();
@@ -175,6 +194,7 @@ TableLock::TableLock()
     }
     const WaitResult r = shared().lock.lock();
     if (r != WaitResult::Acquired && r != WaitResult::Abandoned) {
+        releaseTable();
         setLastError(ERROR_NO_SYSTEM_RESOURCES);
         return;
     }
@@ -184,7 +204,9 @@ TableLock::TableLock()
 
 TableLock::~TableLock()
 {
-    if (held_) shared().lock.unlock();
+    if (!held_) return;
+    shared().lock.unlock();
+    releaseTable();
 }
 
 WindowSlot* TableLock::window(Hwnd h) const

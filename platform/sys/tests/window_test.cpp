@@ -46,6 +46,33 @@ sys::Hwnd make(const char* title, sys::Hwnd parent = 0, std::uint32_t style = 0,
 
 }  // namespace
 
+// A thread of the process still reading the window table while the
+// process ends (a message loop left running).
+std::atomic<bool> g_lit{false};
+
+TAVIK_CHILD(tableReadToTheEnd)
+{
+    const sys::Hwnd h = sys::createWindow("Essai", "fin", 0, sys::Rect{0, 0, 10, 10});
+    if (!h) return 1;
+    std::thread([h] {
+        for (;;) {
+            (void)sys::isWindow(h);
+            g_lit = true;
+        }
+    }).detach();
+    while (!g_lit) std::this_thread::yield();
+    return 0;
+}
+
+TEST(Windows, AThreadStillInTheTableWhenTheProcessEndsIsWaitedFor)
+{
+    for (int k = 0; k < 20; ++k) {
+        int rc = -1;
+        const std::string out = tavik::test::runChild("tableReadToTheEnd", {}, &rc);
+        ASSERT_EQ(rc, 0) << "run " << k << ": " << out;
+    }
+}
+
 TEST(Windows, HandlesHaveThePlatformFormAndAreNeverGivenTwice)
 {
     ASSERT_TRUE(g_registered);
