@@ -3,8 +3,10 @@
 // and the dialog itself in headless Chromium against a fake service on
 // loopback (dudi_factice.py, Python's http.server), whose request log is
 // read back with Python's json parser.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -244,8 +246,18 @@ TEST_F(Dudi, RotatesOverTheStartAddressesAndClosesTheSession)
     EXPECT_EQ(sys::getWindowText(d->GetHWnd()), "Fenetre DUDI");
     // The empty service was tried once, then the next address.
     EXPECT_EQ(heard("r['path'] if r['path'] in ('/vide.asp', '/index.asp') else ''"), "/vide.asp\n/index.asp\n");
-    // The search form is reachable; the page holds no object of the suite.
-    EXPECT_EQ(d->InvokeStr("GoTo_rechgen", 1, nullptr).narrow(), "OK");
+    // The search form is reachable: asked for, it is loaded ("LOAD", the
+    // frame formless while it loads) and then there; a loaded machine may
+    // take a few steps. The page holds no object of the suite.
+    std::string rech;
+    for (int k = 0; k < 20 && rech != "OK"; ++k) {
+        if (k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            d->WaitFor("TRAVAIL_ReadyState", "complete", 2000, nullptr, 13);
+        }
+        rech = d->InvokeStr("GoTo_rechgen", 1, nullptr).narrow();
+    }
+    EXPECT_EQ(rech, "OK");
     com::Variant v;
     ASSERT_EQ(d->GetPage()->runScript(
                   "var n = document.getElementsByTagName('object').length + document.getElementsByTagName('embed').length;"
