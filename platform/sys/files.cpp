@@ -525,10 +525,12 @@ private:
             const ssize_t w = detail::sc::pwrite(fd_, b, n, static_cast<off_t>(at));
             if (w < 0 && errno == EINTR) continue;
             // A file system that takes the flag but not such writes: the
-            // page cache after all.
-            if (w < 0 && errno == EINVAL && (::fcntl(fd_, F_GETFL) & O_DIRECT)) {
-                ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_DIRECT);
-                continue;
+            // page cache after all (once: a refusal without the flag is
+            // the write's own failure).
+            if (w < 0 && errno == EINVAL) {
+                const int flags = ::fcntl(fd_, F_GETFL);
+                if (flags >= 0 && (flags & O_DIRECT) && ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) == 0) continue;
+                errno = EINVAL;
             }
             if (w < 0) return errno ? errno : EIO;
             if (w == 0) return EIO;
