@@ -245,19 +245,6 @@ public:
     // What was written up to p is kept.
     void fin(const char* p) { m_N = static_cast<std::size_t>(p - m_Buf); }
     std::size_t crlf() const { return m_Crlf; }
-    // Text as it is but for its line ends (a few bytes: the rows' start and
-    // end between two rows).
-    void texte(const CString& text)
-    {
-        for (std::size_t i = 0; i < text.size();) {
-            char* p = debut(2 * kMorceau);
-            for (const std::size_t n = std::min(text.size(), i + kMorceau); i < n; ++i) {
-                if (text[i] == '\n') p = retour(p, m_Crlf);
-                else *p++ = text[i];
-            }
-            fin(p);
-        }
-    }
     void echappe(const char* text)
     {
         for (const char* c = text ? text : ""; *c;) {
@@ -381,9 +368,9 @@ template <class Ecrit>
 void rangee(CString& corps, sys::AtomicWriter* flux, bool& echec, Ecrit ecrit)
 {
     if (flux) {
-        Tampon t(*flux, echec);
-        t.texte(corps);
+        if (!echec && !ecritTexteAuFil(*flux, corps)) echec = true;
         corps.clear();
+        Tampon t(*flux, echec);
         ecrit(t);
         return;
     }
