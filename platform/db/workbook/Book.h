@@ -51,11 +51,11 @@ struct OpenOptions {
 
 // One cell read from a file. Dates are day numbers (Value.h).
 struct Cell {
-    enum Kind : unsigned char { Number, Text, Bool, Date, Error };
+    enum Kind : unsigned char { Number, Text, Bool, Date, Error, Duration };
     int row = 0, col = 0;  // from 1
     Kind kind = Number;
     bool formula = false;
-    double number = 0;       // Number, Date, Bool (1 or 0)
+    double number = 0;       // Number, Date, Bool (1 or 0), Duration (days, no calendar)
     unsigned text = 0;       // index into the pool (Text)
 };
 
@@ -161,7 +161,8 @@ private:
     std::map<std::string, std::string> relTargets_;  // workbook rels: id -> member
     std::string stylesPart_, sharedPart_;
     std::vector<int> xfNumFmt_;      // cellXfs: numFmtId
-    std::vector<bool> xfDate_;
+    std::vector<bool> xfDate_;       // a date or a duration
+    std::vector<bool> xfDuration_;
     std::vector<std::string> strings_;  // the pool of texts
     std::vector<SheetCells> baseCells_;  // BIFF: the cells read, for writing them again
     struct Dimension {
