@@ -313,6 +313,12 @@ TEST(Workbook, XlsOfOtherWritersReadAsXlrdReadsThem)
     EXPECT_DOUBLE_EQ(firstNumber(x, "SELECT DUREE FROM [Textes$]"), tenDays);
     db::Connection old = connect("EXCEL4.XLS");
     EXPECT_DOUBLE_EQ(firstNumber(old, "SELECT DUREE FROM [EXCEL4$]"), 26.25);
+    // Numbers beyond Excel's dates (31/12/9999) stay numbers, in the header row too.
+    db::Connection far = connect("HORS.XLS");
+    EXPECT_EQ(dbtest::query(far, "SELECT * FROM [HORS$]"), "-5|1e+20/2958465|2958466");
+    db::Recordset rs2 = table(far, "SELECT * FROM [HORS$]");
+    EXPECT_EQ(rs2.field(0).name(), "1e+300");
+    EXPECT_EQ(rs2.field(1).name(), "-2.5");
 }
 
 TEST(Workbook, XlsSavedByLibreOfficeReadAsXlrdReadsIt)
@@ -322,9 +328,11 @@ TEST(Workbook, XlsSavedByLibreOfficeReadAsXlrdReadsIt)
     // Its formulas computed on load, a chart inside a sheet, a chart sheet.
     int rc = 0;
     const std::string root = tavik::test::rootPath();
+    // Its profile and whatever else it keeps for the user go under the test's root.
     const std::string out = tavik::test::runProgram(
-        {"/usr/bin/soffice", "--headless", "-env:UserInstallation=file://" + root + "/libreoffice", "--convert-to", "xls",
-         "--outdir", hostDir() + "/LO", hostDir() + "/calc.xlsx"},
+        {"/usr/bin/env", "HOME=" + root + "/home", "/usr/bin/soffice", "--headless",
+         "-env:UserInstallation=file://" + root + "/libreoffice", "--convert-to", "xls", "--outdir", hostDir() + "/LO",
+         hostDir() + "/calc.xlsx"},
         &rc, 180000);
     ASSERT_EQ(rc, 0) << out;
     expectAllAsReference("LO\\calc.xls");

@@ -299,9 +299,9 @@ def excel95_xls(path):
     compound(stream_of(parts), path, "Book")
 
 
-def excel4_xls(path):
+def excel4_xls(path, cells=None):
     """An Excel 4.0 worksheet: a bare stream of BIFF4 records, its formats
-    numbered by their order."""
+    numbered by their order (XF 2 a date, 3 a duration, 4 a time)."""
     enc = "cp1252"
     recs = [rec(0x0409, struct.pack("<HHH", 0, 0x0010, 0)),
             rec(0x0042, struct.pack("<H", 1252)),
@@ -310,7 +310,7 @@ def excel4_xls(path):
         recs.append(rec(0x041E, b"\x00\x00" + bytes5(code, enc, 1)))
     for fmt, kind in ((0, 0xFFF4), (0, 0x0001), (2, 0x0001), (3, 0x0001), (4, 0x0001), (1, 0x0001)):
         recs.append(rec(0x0443, struct.pack("<BBHBBHI", 0, fmt, kind, 0x20, 0, 0, 0)))
-    cells = [(0, 0, 1, "POINT"), (0, 1, 1, "Z"), (0, 2, 1, "QUAND"), (0, 3, 1, "DUREE"), (0, 4, 1, "OK"),
+    cells = cells or [(0, 0, 1, "POINT"), (0, 1, 1, "Z"), (0, 2, 1, "QUAND"), (0, 3, 1, "DUREE"), (0, 4, 1, "OK"),
              (0, 5, 1, "CALC"),
              (1, 0, 1, "Repère é"), (1, 1, 5, 152.375), (1, 2, 2, 36586), (1, 3, 3, 26.25), (1, 4, 1, True),
              (1, 5, 1, ("=", 304.75)),
@@ -452,6 +452,9 @@ def make(d):
     formulas_xls(os.path.join(d, "formules.xls"))
     excel95_xls(os.path.join(d, "excel95.xls"))
     excel4_xls(os.path.join(d, "EXCEL4.XLS"))
+    # Numbers in date and duration formats beyond Excel's dates (no reference reads them).
+    excel4_xls(os.path.join(d, "HORS.XLS"), [(0, 0, 2, 1e300), (0, 1, 3, -2.5), (1, 0, 2, -5.0), (1, 1, 3, 1e20),
+                                              (2, 0, 2, 2958465.0), (2, 1, 3, 2958466.0)])
 
     # Line feeds and OOXML's _xHHHH_ escapes in texts, as Excel writes them:
     # a carriage return as _x000D_, a literal _x000D_ as _x005F_x000D_; and

@@ -412,16 +412,18 @@ private:
         codePage_.append(out, p + countBytes, n);
         return out;
     }
+    // What a style's numbers show, worked out once for the formats known.
     Shown shown(unsigned xf)
     {
-        if (xfShown_.size() != xfFormat_.size()) {
-            xfShown_.resize(xfFormat_.size());
-            for (size_t i = 0; i < xfFormat_.size(); ++i) {
-                const auto f = formatShown_.find(xfFormat_[i]);
-                xfShown_[i] = f != formatShown_.end() ? f->second : biff_ >= 5 ? builtinFormat(xfFormat_[i]) : Shown::Number;
-            }
+        if (xf >= xfFormat_.size()) return Shown::Number;
+        if (xfShown_.size() < xfFormat_.size()) xfShown_.resize(xfFormat_.size());
+        auto& [known, how] = xfShown_[xf];
+        if (known != formatsSeen_) {
+            const auto f = formatShown_.find(xfFormat_[xf]);
+            how = f != formatShown_.end() ? f->second : biff_ >= 5 ? builtinFormat(xfFormat_[xf]) : Shown::Number;
+            known = formatsSeen_;
         }
-        return xf < xfShown_.size() ? xfShown_[xf] : Shown::Number;
+        return how;
     }
     void put(SheetCells& sheet, unsigned row, unsigned col, Cell c, size_t at)
     {
@@ -434,7 +436,7 @@ private:
     Cell number(double v, unsigned xf)
     {
         Cell c;
-        const Shown how = shown(xf);
+        const Shown how = isDateSerial(v) ? shown(xf) : Shown::Number;
         c.kind = how == Shown::Date ? Cell::Date : how == Shown::Duration ? Cell::Duration : Cell::Number;
         c.number = v;  // a date stays a serial until the date system is known
         return c;
@@ -448,7 +450,8 @@ private:
     CodePage codePage_;
     std::vector<unsigned> xfFormat_;  // the format of each cell style
     std::map<unsigned, Shown> formatShown_;
-    std::vector<Shown> xfShown_;  // made again when styles or formats come
+    unsigned formatsSeen_ = 1;  // FORMAT records so far, plus one
+    std::vector<std::pair<unsigned, Shown>> xfShown_;  // by style: formatsSeen_ when worked out, and what
     std::uint64_t total_ = 0;
 };
 
@@ -467,7 +470,6 @@ BiffContent Reader::read(const std::string& loneSheet)
     int depth = 0;         // substreams open (a chart within a worksheet is the second)
     bool pending = false;  // a formula's text comes in the next STRING record
     Cell waiting;
-    unsigned formats = 0;
     bool first = true, shared = false;
     size_t at = 0;
     while (at + 4 <= s_.size()) {
@@ -566,15 +568,13 @@ BiffContent Reader::read(const std::string& loneSheet)
         }
         case 0x041E:  // FORMAT; BIFF4 numbers its formats by their order
             if (!top) break;
-            formatShown_[biff_ == 4 ? formats : u16(r)] = formatCode(text(r + 2, end, biff_ == 8 ? 2 : 1, at, next));
-            ++formats;
-            xfShown_.clear();
+            formatShown_[biff_ == 4 ? formatsSeen_ - 1 : u16(r)] = formatCode(text(r + 2, end, biff_ == 8 ? 2 : 1, at, next));
+            ++formatsSeen_;
             break;
         case 0x00E0:  // XF
         case 0x0443:
             if (!top) break;
             xfFormat_.push_back(type == 0x0443 ? static_cast<unsigned char>(r[1]) : u16(r + 2));
-            xfShown_.clear();
             break;
         case 0x00FC:  // SST
         {
@@ -584,7 +584,9 @@ BiffContent Reader::read(const std::string& loneSheet)
             const std::uint32_t count = u32(r + 4);
             if (count > s_.size() / 3) bad("nombre de chaînes partagées", at);
             Pieces in = continued(r + 8, end, at, next);
-            out.strings.reserve(count);
+            size_t bytes = 0;  // a string takes 3 of them at least
+            for (const Pieces::Part& p : in.parts) bytes += static_cast<size_t>(p.end - p.p);
+            out.strings.reserve(std::min<size_t>(count, bytes / 3));
             for (std::uint32_t i = 0; i < count; ++i) {
                 while (!in.left() && in.next()) {
                 }

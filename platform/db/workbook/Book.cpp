@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
@@ -330,6 +331,7 @@ void Book::load()
 void Book::buildTables(std::vector<SheetCells>& sheets)
 {
     sheets.resize(sheets_.size());
+    std::set<std::string> used;  // the tables' names in upper case
     for (size_t s = 0; s < sheets_.size(); ++s) {
         const auto& cells = sheets[s].cells;
         TableInfo t;
@@ -339,12 +341,7 @@ void Book::buildTables(std::vector<SheetCells>& sheets)
         // takes a number.
         const std::string name = inCodePage(sheets_[s].name);
         t.name = name + "$";
-        for (int k = 2;; ++k) {
-            bool clash = false;
-            for (const TableInfo& o : tables_) clash = clash || upperUtf8(o.name) == upperUtf8(t.name);
-            if (!clash) break;
-            t.name = name + " (" + std::to_string(k) + ")$";
-        }
+        for (int k = 2; !used.insert(upperUtf8(t.name)).second; ++k) t.name = name + " (" + std::to_string(k) + ")$";
         t.sheet = static_cast<int>(s);
         if (cells.empty()) {
             t.top = t.left = t.bottom = t.right = 1;
@@ -361,9 +358,7 @@ void Book::buildTables(std::vector<SheetCells>& sheets)
         if (d.sheet < 0 || d.hidden || d.name.starts_with("_xlnm.") || d.name.starts_with("_xlfn.")) continue;
         TableInfo t;
         t.name = inCodePage(d.localSheet >= 0 ? sheets_[static_cast<size_t>(d.localSheet)].name + "$" + d.name : d.name);
-        bool clash = false;
-        for (const TableInfo& o : tables_) clash = clash || upperUtf8(o.name) == upperUtf8(t.name);
-        if (clash) continue;
+        if (!used.insert(upperUtf8(t.name)).second) continue;
         t.sheet = d.sheet;
         t.definedName = static_cast<int>(n);
         t.top = d.top, t.left = d.left, t.bottom = d.bottom, t.right = d.right;

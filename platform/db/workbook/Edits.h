@@ -68,6 +68,9 @@ double fromSerial(double serial, bool date1904);
 enum class Shown : unsigned char { Number, Date, Duration };
 Shown builtinFormat(unsigned id);
 Shown formatCode(const std::string& code);
+// Whether a serial lies within Excel's dates (0 to 31/12/9999); a number
+// beyond, shown as "#####", stays a number.
+inline bool isDateSerial(double serial) { return serial >= 0 && serial < 2958466; }
 // "'Sheet 1'!$A$1:$C$9"
 std::string areaText(const std::string& sheet, int top, int left, int bottom, int right);
 

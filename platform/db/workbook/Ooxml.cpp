@@ -432,6 +432,7 @@ void Book::loadOoxml(const std::string& bytes)
                 c.number = day;
             } else {
                 c.number = parseDouble(x, value);
+                if (isDate && !isDateSerial(c.number)) isDate = isDuration = false;
                 c.kind = isDuration ? Cell::Duration : isDate ? Cell::Date : Cell::Number;
                 if (c.kind == Cell::Date) c.number = fromSerial(c.number, date1904_);  // a duration has no calendar
             }
