@@ -195,6 +195,10 @@ void Database::clearAll()
     lastEntity_ = ObjectId();
     objectCount_ = 0;
     handseed_ = 1;
+    impl_->header.clear();
+    impl_->headerIndex.clear();
+    classes_.clear();
+    originalVersion_ = DxfVersion::R2013;
 }
 
 ObjectStub* Database::newStub(uint64_t handle)
@@ -834,7 +838,7 @@ ErrorStatus Database::readDxf(std::string_view path, std::string* message)
             if (got < 0) failed = true;
             return got > 0 ? static_cast<size_t>(got) : 0;
         },
-        message);
+        message, [&](std::string& bytes) { return !failed && sys::readFile(path, bytes); });
     if (failed && es == eOk) {
         clearAll();
         es = eFileAccessErr;

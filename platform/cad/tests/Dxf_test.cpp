@@ -122,11 +122,13 @@ TEST(Dxf, BadFilesGiveTheLineAndLeaveTheDatabaseEmpty)
         {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n", "ligne 7"},
         {"  0\nSECTION\n  2\nENTITIES\nxx\nLINE\n", "ligne 5"},
         {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 62\n99999999\n  0\nENDSEC\n  0\nEOF\n", "ligne 7"},
+        // Nothing whole that a recovering read could keep: the strict
+        // read's first fault.
         {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n", "ligne 7"},
         {"  0\nSECTION\n  2\nENTITIES\n  0\nVERTEX\n  0\nENDSEC\n  0\nEOF\n", "ligne 5"},
-        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nENDSEC\n  0\nEOF\n", "ENDBLK"},
         {"", "vide"},
-        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n", "fin de fichier"},
+        // A line gone: the groups shift, codes become values.
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nA\n  10\n 20\n1.0\n  0\nENDSEC\n  0\nEOF\n", "ligne 13 : code"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -153,6 +155,121 @@ std::vector<T*> all(Database* db, std::deque<ObjectPtr<Entity>>& keep)
 }
 
 }  // namespace
+
+// Faults of structure that a tolerant reader repairs: the file opens, one
+// line says what was repaired, and the drawing saves and reads again
+// without a fault.
+TEST(Dxf, AFileThatTheStrictReadRefusesIsRepairedAndSaysWhat)
+{
+    const std::string kLine = "  0\nLINE\n  8\nMURS\n 10\n1.5\n 20\n2.0\n 11\n3.0\n 21\n4.0\n";
+    const std::string kTables = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nMURS\n 62\n3\n"
+                                "  0\nENDTAB\n  0\nENDSEC\n";
+    const struct {
+        std::string text;
+        const char* message;
+        size_t lines;
+    } kCases[] = {
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine, "réparé : 1 section(s) sans ENDSEC (ligne 15)", 1},
+        // A SECTION where the ENDSEC should be.
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nSECTION\n  2\nOBJECTS\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 section(s) sans ENDSEC (ligne 17)", 1},
+        {kTables.substr(0, kTables.size() - 11) + "  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 section(s) sans ENDSEC (ligne 17)", 1},
+        // The tables after the entities: the layer is the table's.
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n" + kTables + "  0\nEOF\n",
+         "réparé : 1 section(s) hors de leur place (ligne 19)", 1},
+        // The data cut within a record: that record goes, the one before stays.
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine + kLine.substr(0, 30),
+         "réparé : 1 enregistrement(s) coupé(s) par la fin du fichier (ligne 17), 1 section(s) sans ENDSEC (ligne 17)", 1},
+        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 bloc(s) sans ENDBLK (ligne 11)", 0},
+        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nBLOCK\n  2\nY\n  0\nENDBLK\n  0\nENDSEC\n"
+         "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  2\nX\n  0\nINSERT\n  2\nY\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 bloc(s) sans ENDBLK (ligne 11)", 0},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nVERTEX\n 10\n1\n 20\n1\n" + kLine + "  0\nENDBLK\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 ENDBLK hors d'un bloc (ligne 23), 1 VERTEX hors d'une POLYLINE (ligne 5)", 1},
+        // What stands between sections.
+        {kTables + " 62\n1\n  0\nLINE\n  8\nX\n  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 enregistrement(s) hors d'une section (ligne 21), 1 groupe(s) hors d'une section (ligne 19)", 1},
+        {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  0\nLAYER\n  2\nMURS\n  0\nENDTAB\n  0\nENDSEC\n"
+         "  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 enregistrement(s) d'une autre table (ligne 9)", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxfBytes(c.text, &msg), eOk) << msg;
+        EXPECT_EQ(msg, c.message);
+        std::deque<ObjectPtr<Entity>> keep;
+        const auto lines = all<Line>(&db, keep);
+        ASSERT_EQ(lines.size(), c.lines);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0]->layer(), u"MURS");
+            EXPECT_EQ(lines[0]->endPoint(), Point3(3, 4, 0));
+            if (c.text.find("LAYER") != std::string::npos && c.text.find("LTYPE") == std::string::npos) {
+                ObjectPtr<LayerTableRecord> l(lines[0]->layerId(), OpenMode::Read);
+                EXPECT_EQ(l->colorIndex(), 3);
+            }
+        }
+        keep.clear();
+        for (bool binary : {false, true}) {
+            SaveOptions o;
+            o.binary = binary;
+            std::string out;
+            ASSERT_EQ(db.writeDxfBytes(out, o), eOk);
+            Database back(false);
+            ASSERT_EQ(back.readDxfBytes(out, &msg), eOk) << msg;
+            EXPECT_EQ(msg, "");
+        }
+    }
+}
+
+// A binary file cut anywhere after its header: what precedes the cut
+// record opens, and the line says where in bytes.
+TEST(Dxf, ACutBinaryFileOpensWhatPrecedesTheCut)
+{
+    Database src;
+    fillSample(&src);
+    SaveOptions o;
+    o.binary = true;
+    std::string bytes;
+    ASSERT_EQ(src.writeDxfBytes(bytes, o), eOk);
+    const size_t entities = bytes.find("ENTITIES");
+    ASSERT_NE(entities, std::string::npos);
+    for (size_t cut = entities + 200; cut < bytes.size(); cut += 997) {
+        SCOPED_TRACE(cut);
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxfBytes(std::string_view(bytes).substr(0, cut), &msg), eOk) << msg;
+        EXPECT_NE(msg.find("réparé : "), std::string::npos) << msg;
+        EXPECT_NE(msg.find(" (octet "), std::string::npos) << msg;
+        std::string out;
+        ASSERT_EQ(db.writeDxfBytes(out, o), eOk);
+        Database back(false);
+        EXPECT_EQ(back.readDxfBytes(out, &msg), eOk) << msg;
+    }
+}
+
+// Header variables written after the header's ENDSEC (an old writer's
+// fault): skipped with one line that counts them, nothing else lost.
+TEST(Dxf, HeaderVariablesAfterTheHeaderAreSkippedAndCounted)
+{
+    const std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n"
+                             "  9\n$EXTMIN\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  9\n$EXTMAX\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"
+                             "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nMURS\n 10\n0\n 20\n0\n 11\n3\n 21\n4\n"
+                             "  0\nENDSEC\n  9\n$LIMMAX\n 10\n420.0\n 20\n297.0\n  0\nEOF\n";
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxfBytes(text, &msg), eOk) << msg;
+    EXPECT_EQ(msg, "lu sans : 3 variable(s) d'en-tête hors de la section HEADER");
+    EXPECT_EQ(db.headerInt("$INSUNITS", 0), 4);
+    EXPECT_EQ(db.originalVersion(), DxfVersion::R12);
+    std::deque<ObjectPtr<Entity>> keep;
+    const auto lines = all<Line>(&db, keep);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->layer(), u"MURS");
+}
 
 // Files of tests/data/ezdxf_make.py (line 1 gives the command).
 TEST(Dxf, DrawingsWrittenByEzdxfReadWithTheirProperties)
