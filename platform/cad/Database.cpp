@@ -423,9 +423,10 @@ void Database::buildDefaults()
             addObject(e1, e, bid);
             btr->setBeginEnd(b1.stub(), e1.stub());
         }
-        if (btr && !btr->getLayoutId().isValid() && lay) {
+        if (btr && !objectCast<Layout>(peek(btr->getLayoutId())) && lay) {
+            // A file may name a layout that it lacks, or that is none.
             ObjectId lid;
-            if (lay->getAt(layoutName, lid) != eOk) {
+            if (lay->getAt(layoutName, lid) != eOk || !objectCast<Layout>(peek(lid))) {
                 auto* l = new Layout();
                 l->setLayoutName(layoutName);
                 l->setTabOrder(tab);
@@ -434,6 +435,10 @@ void Database::buildDefaults()
             }
             btr->setLayoutId(lid);
         }
+        // The layout of a space names that space's record.
+        if (auto* l = btr ? objectCast<Layout>(peek(btr->getLayoutId())) : nullptr;
+            l && !objectCast<BlockTableRecord>(peek(l->getBlockTableRecordId())))
+            l->setBlockTableRecordId(bid);
         ++tab;
     }
     struct Default {

@@ -243,6 +243,7 @@ private:
         out = d_.substr(pos_, end - pos_);
         if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
         pos_ = nl == std::string_view::npos ? d_.size() : nl + 1;
+        open_ = nl == std::string_view::npos;
         ++line_;
         return true;
     }
@@ -253,6 +254,9 @@ private:
         if (!line(codeLine)) return false;
         g.where = line_;
         int64_t code;
+        // A recovering read takes a last line without its line end for
+        // one the data cut.
+        if (tolerant_ && open_) return cutHere();
         if (!parseInt(codeLine, code) || code < -32768 || code > 32767) {
             std::string shown(codeLine.substr(0, 40));
             fail("code de groupe invalide \"" + shown + "\"", line_);
@@ -263,6 +267,7 @@ private:
             if (tolerant_) return cutHere(code == 0);
             fail("fin de fichier au milieu d'un groupe (code " + std::to_string(code) + ")", line_);
         }
+        if (tolerant_ && open_ && !(code == 0 && (value == "EOF" || value == "ENDSEC"))) return cutHere(code == 0);
         g.code = static_cast<int>(code);
         g.text = value;
         g.isBinaryValue = false;
@@ -377,6 +382,7 @@ private:
     bool binary_ = false;
     bool shortCodes_ = false;
     bool tolerant_ = false, cut_ = false;
+    bool open_ = false;  // the last line read has no line end
     std::string version_;
 };
 
@@ -533,7 +539,13 @@ private:
                 continue;
             }
             const size_t at = r.where;
-            if (!nextRaw(r) || r.code != 2) tok_.fail("nom de section attendu", r.where);
+            if (!nextRaw(r)) {
+                if (!tolerant_) tok_.fail("nom de section attendu", r.where);
+                // The data ends before the section's name.
+                if (count) repaired("enregistrement(s) coupé(s) par la fin du fichier", at);
+                return;
+            }
+            if (r.code != 2) tok_.fail("nom de section attendu", r.where);
             const std::string name(trim(r.text));
             const int rank = sectionRank(name);
             if (std::min(rank, 3) < order)
@@ -566,7 +578,7 @@ private:
         if (count) repaired(repair, where);
     }
 
-    // A fault that either read repairs.
+    // A fault that either read repairs; where 0: no place to give.
     void repaired(const std::string& what, size_t where)
     {
         auto [it, fresh] = repaired_.try_emplace(what, 0, where);
@@ -1086,18 +1098,11 @@ private:
         ObjectExtras* x = o->extras();
         if (!x || x->stash.empty() || objectCast<ProxyEntity>(o)) return;
         bool any = false;
-        for (StashedGroup& g : x->stash) {
-            switch (g.group.code) {
-            case 6: case 8: case 48: case 60: case 62: case 284: case 347: case 348:
-            case 370: case 390: case 420: case 430: case 440:
-                if (g.marker != u"AcDbEntity") {
-                    g.marker = u"AcDbEntity";
-                    any = true;
-                }
-                break;
-            default: break;
+        for (StashedGroup& g : x->stash)
+            if (Entity::isCommonGroup(g.group.code) && g.marker != u"AcDbEntity") {
+                g.marker = u"AcDbEntity";
+                any = true;
             }
-        }
         if (!any) return;
         DxfFiler f(FilerType::File, db_);
         o->writeAllGroups(&f);
@@ -1308,8 +1313,20 @@ private:
         BlockReference* insert = nullptr;
         BlockReference* lastInsert = nullptr;
         const bool inBlock = block != nullptr;
+        // A complex entity without its SEQEND gets one, as the file lacks it.
+        auto close = [&] {
+            if (!poly && !insert) return;
+            repaired("entité(s) complexe(s) sans SEQEND", recordWhere_);
+            Object* owner = poly ? static_cast<Object*>(poly) : insert;
+            ObjectStub* s = place(new SequenceEnd(), owner->stub());
+            if (poly) poly->setSeqend(s);
+            else insert->setSeqend(s);
+            poly = nullptr;
+            insert = nullptr;
+        };
         while (nextRecord(type, where)) {
             if (inBlock && type == "ENDBLK") {
+                close();
                 Object* e = make(type, BlockEnd::desc(), true);
                 e->setOwnerStub(block->stub());
                 return e->stub();
@@ -1318,6 +1335,7 @@ private:
                 if (inBlock && type == "BLOCK") {
                     // The block before it lacks its ENDBLK: closed here.
                     fault("BLOCK inattendu", "bloc(s) sans ENDBLK", where);
+                    close();
                     again_ = true;
                     return nullptr;
                 }
@@ -1364,11 +1382,7 @@ private:
                 ++objects_;
                 continue;
             }
-            if (poly || insert) {
-                // A complex entity without its SEQEND: closed here.
-                poly = nullptr;
-                insert = nullptr;
-            }
+            close();
             bool follows = false;
             ObjectStub* owner = nullptr;
             bool paper = false;
@@ -1392,6 +1406,7 @@ private:
             else if (type == "INSERT" && follows) insert = objectCast<BlockReference>(o);
             else if (type == "INSERT") lastInsert = objectCast<BlockReference>(o);
         }
+        close();
         if (inBlock) fault("bloc sans ENDBLK", "bloc(s) sans ENDBLK", lastWhere_);
         return nullptr;
     }
@@ -1431,6 +1446,7 @@ private:
         nameBlocks();
         for (int k = 0; k < 9; ++k)
             if (auto* t = objectCast<SymbolTable>(peek(db_->symbolTableId(k)))) t->reindex();
+        blockEnds();
         db_->buildDefaults();
         laterReferences();
         // Names of blocks and styles read before their records, and the
@@ -1474,6 +1490,33 @@ private:
         else if (version_ <= "AC1021") v = DxfVersion::R2007;
         else if (version_ <= "AC1024") v = DxfVersion::R2010;
         db_->setOriginalVersion(v);
+    }
+
+    // A block record whose BLOCK or ENDBLK the file lacks gets its own,
+    // with handles, as a new block does.
+    void blockEnds()
+    {
+        auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
+        if (!table) return;
+        for (ObjectId id : table->recordIds()) {
+            auto* b = objectCast<BlockTableRecord>(peek(id));
+            if (!b) continue;
+            ObjectStub* begin = b->blockBeginId().stub();
+            ObjectStub* end = b->blockEndId().stub();
+            const bool hasBegin = objectCast<BlockBegin>(peek(begin)), hasEnd = objectCast<BlockEnd>(peek(end));
+            if (hasBegin && hasEnd) continue;
+            if (blockRecordTable_ && !hasBegin) repaired("enregistrement(s) BLOCK_RECORD sans BLOCK", 0);
+            ObjectId made;
+            if (!hasBegin) {
+                db_->addObject(made, new BlockBegin(), id);
+                begin = made.stub();
+            }
+            if (!hasEnd) {
+                db_->addObject(made, new BlockEnd(), id);
+                end = made.stub();
+            }
+            b->setBeginEnd(begin, end);
+        }
     }
 
     // Blocks that the file gives without any name become anonymous ones.
@@ -1528,7 +1571,8 @@ public:
     {
         std::string fixed, lost;
         for (const auto& [what, nw] : repaired_)
-            fixed += (fixed.empty() ? "" : ", ") + std::to_string(nw.first) + " " + what + " (" + tok_.place(nw.second) + ")";
+            fixed += (fixed.empty() ? "" : ", ") + std::to_string(nw.first) + " " + what +
+                     (nw.second ? " (" + tok_.place(nw.second) + ")" : std::string());
         for (const auto& [what, n] : dropped_) lost += (lost.empty() ? "" : ", ") + std::to_string(n) + " " + what;
         std::string r;
         if (!fixed.empty()) r = "réparé : " + fixed;
