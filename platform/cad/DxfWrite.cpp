@@ -166,6 +166,16 @@ private:
         }
     }
 
+    // A name the file gave as it was (a record's type, a header variable,
+    // a section): a control character in it would end its line or string.
+    static std::string plain(std::string_view s)
+    {
+        std::string r(s);
+        for (char& c : r)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        return r;
+    }
+
     // Text in the file's encoding, control characters in caret notation.
     std::string encode(std::u16string_view s) const
     {
@@ -314,7 +324,7 @@ private:
         filer_.reset(FilerType::File);
         o->writeAllGroups(&filer_);
         if (objectCast<Dictionary>(o)) dropEntries(filer_.groups());
-        str(0, name);
+        str(0, plain(name));
         if (r12_ && !o->stub()) newHandle();  // a shape made for the file
         int inApp = 0;
         for (const Group& g : filer_.groups()) {
@@ -519,7 +529,7 @@ private:
                     if (!r12Code(g.code) || g.kind == ValueKind::ObjectId) ok = false;
                 if (!ok) continue;
             }
-            str(9, n);
+            str(9, plain(n));
             for (const Group& g : *v) group(g);
         }
         str(0, "ENDSEC");
@@ -716,7 +726,7 @@ private:
                                                                    : db_->originalVersion();
             if (opt_.version < since) continue;
             str(0, "SECTION");
-            str(2, sec.name);
+            str(2, plain(sec.name));
             for (const Group& g : sec.groups) group(g);
             str(0, "ENDSEC");
         }
