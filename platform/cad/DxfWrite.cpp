@@ -368,7 +368,8 @@ private:
 
     void entity(const ObjectStub* s)
     {
-        const Object* o = s->object;
+        const auto* o = objectCast<Entity>(s->object);
+        if (!o) return;  // a block's list holds entities only
         std::string name = dxfNameOf(o);
         if (r12_ && !r12Entity(name)) {
             if (auto* lw = objectCast<LwPolyline>(o)) {
@@ -376,15 +377,15 @@ private:
                 ++converted_["LWPOLYLINE en POLYLINE"];
                 return;
             }
-            if (replaced(static_cast<const Entity*>(o), name)) return;
+            if (replaced(o, name)) return;
             R12Shapes shapes;
-            const std::string to = r12Shapes(static_cast<const Entity*>(o), const_cast<Database*>(db_), shapes);
+            const std::string to = r12Shapes(o, const_cast<Database*>(db_), shapes);
             if (to.empty()) {
                 ++dropped_[name];
                 return;
             }
             ++converted_[name + " en " + to];
-            for (const R12Polyline& pl : shapes.polylines) polyline(static_cast<const Entity*>(o), pl);
+            for (const R12Polyline& pl : shapes.polylines) polyline(o, pl);
             for (const auto& e : shapes.entities) object(e.get());
             return;
         }
@@ -606,10 +607,11 @@ private:
                 group(g);
             }
             for (ObjectId id : t->recordIds()) {
-                const Object* rec = peek(id);
+                const auto* rec = objectCast<SymbolTableRecord>(peek(id));
+                if (!rec) continue;
                 if (r12_ && k == kLinetypeTable) {
                     // R12 knows no BYBLOCK and BYLAYER linetypes.
-                    const std::u16string n = foldName(static_cast<const SymbolTableRecord*>(rec)->name());
+                    const std::u16string n = foldName(rec->name());
                     if (n == u"BYBLOCK" || n == u"BYLAYER") continue;
                 }
                 object(rec, tableName(k));
@@ -633,7 +635,10 @@ private:
         auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
         if (table)
             for (ObjectId id : table->recordIds()) {
-                auto* b = static_cast<const BlockTableRecord*>(peek(id));
+                // The reader lets no other kind into the table; a record of
+                // another kind would be no block to write.
+                auto* b = objectCast<BlockTableRecord>(peek(id));
+                if (!b) continue;
                 const std::u16string f = foldName(b->name());
                 const bool activeSpace = f == u"*MODEL_SPACE" || f == u"*PAPER_SPACE";
                 if (live(b->blockBeginId().stub())) {
