@@ -85,6 +85,8 @@ ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
     if (!record) return eNullObjectId;
     if (!database()) return eNoDatabase;
     if (record->stub()) return eAlreadyInDb;
+    // A table holds its own kind of record, which its readers cast to.
+    if (!record->isKindOf(findClassByDxfName(tableName(kind_)))) return eNotThatKindOfClass;
     const std::u16string& n = record->name();
     if (!nameAllowedIn(kind_, n)) return eInvalidInput;
     if (n.empty()) return eInvalidInput;
@@ -95,8 +97,8 @@ ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
     attach(id.stub());
     if (kind_ == kBlockTable) {
         // A new block gets its BLOCK and ENDBLK entities.
-        auto* btr = static_cast<BlockTableRecord*>(record);
-        if (!btr->blockBeginId().isValid()) {
+        auto* btr = objectCast<BlockTableRecord>(record);
+        if (btr && !btr->blockBeginId().isValid()) {
             auto* b = new BlockBegin();
             auto* e = new BlockEnd();
             ObjectId b1, e1;

@@ -648,3 +648,20 @@ TEST(Database, OneObjectsUndoSwitch)
     EXPECT_EQ(la->endPoint(), Point3(7, 0, 0));
     EXPECT_EQ(lb->endPoint(), Point3(1, 0, 0));
 }
+
+// A table takes only its own kind of record: those who read it cast to it.
+TEST(Database, ATableTakesOnlyItsOwnKindOfRecord)
+{
+    Database db;
+    ObjectPtr<SymbolTable> blocks(db.blockTableId(), OpenMode::Write);
+    ASSERT_TRUE(blocks);
+    auto* layer = new LayerTableRecord();
+    layer->setName(u"MURS");
+    ObjectId id;
+    EXPECT_EQ(blocks->add(id, layer), eNotThatKindOfClass);
+    EXPECT_TRUE(id.isNull());
+    delete layer;
+    auto* block = new BlockTableRecord();
+    block->setName(u"BORNE");
+    EXPECT_EQ(blocks->add(id, block), eOk);
+}
