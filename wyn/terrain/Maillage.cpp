@@ -284,7 +284,7 @@ struct Liste {
         if (n->suiv) n->suiv->prec = n->prec;
         else dernier = n->prec;
     }
-    // The last node whose y is not above y (one exists: first.y < y).
+    // The last node whose y is not above y (one exists: first.y <= y).
     Noeud* dernierSous(int32_t y) const
     {
         size_t b = seau(y);
@@ -405,7 +405,10 @@ struct Balayage {
             Noeud* e = noeud(pt);
             exterieur.apres(exterieur.dernier, e);
             n->prec->attente = e;
-        } else if (pt.y <= front.premier->p.y) {
+        } else if (pt.y < front.premier->p.y) {
+            // A point level with the first node goes after it, as every tie
+            // does: put before it, it folds the front back over a row of
+            // points in line, whose corner then gets no face.
             front.apres(nullptr, n);
             Noeud* e = noeud(pt);
             exterieur.apres(nullptr, e);
