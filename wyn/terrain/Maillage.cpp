@@ -572,7 +572,8 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
     variables_generales.V3D = 0;
     maille_contexte = MaillageContexte{};
     Compteur compteur;
-    compteur.demarre(11 + (tri != -1) + (fonction != FORME ? 5 : 0) + (verticales != 0));
+    maille_contexte.etendue_compteur = 11 + (tri != -1) + (fonction != FORME ? 5 : 0) + (verticales != 0);
+    compteur.demarre(maille_contexte.etendue_compteur);
     // 6.
     message("\nTraite la couche d'origine...");
     chrono(0);

@@ -111,6 +111,7 @@ struct MaillageContexte {
     double t_collecte = 0, t_balayage = 0, t_tri = 0, t_ruptures = 0, t_passes = 0, t_total = 0;
     int passes = 0;
     int points = 0;
+    int etendue_compteur = 0;  // the status-bar meter's range (ABP on)
 };
 extern MaillageContexte maille_contexte;
 

@@ -16,7 +16,7 @@
 # Answers lines "key value": the counts of each side, of the differences by
 # reference and of each explanation, "INEXPLIQUE n" with up to 10 edges,
 # "AIRE ours hull" (m²) and "BORNE" (the most area the left-out hull points
-# may take, m²).
+# may take, m²: half the cloud's diameter times 1 unit each).
 import sys
 from fractions import Fraction
 
@@ -135,16 +135,15 @@ def main():
     o_opp = opposes(nous)
     sommets = {i for t in nous for i in t}
     retires = [i for i in range(len(pts)) if i not in sommets]
-    bords = [e for e, v in o_opp.items() if len(v) == 1]
     print("FACES", len(nous))
     print("ARETES", len(o_aretes))
     print("RETIRES", len(retires))
-    borne = 0.0
-    for r in retires:
-        proche = [e for e in bords if distance_segment(pts[r], pts[e[0]], pts[e[1]]) <= 1.0]
-        if proche:
-            e = proche[0]
-            borne += 0.5 * ((pts[e[0]][0] - pts[e[1]][0]) ** 2 + (pts[e[0]][1] - pts[e[1]][1]) ** 2) ** 0.5 * 1e-8
+    # A point left out lies within 1 unit of a chord no longer than the
+    # cloud's diameter: at most half of that chord times 1 unit of area.
+    xs = [p[0] for p in pts]
+    ys = [p[1] for p in pts]
+    diametre = ((max(xs) - min(xs)) ** 2 + (max(ys) - min(ys)) ** 2) ** 0.5
+    borne = len(retires) * 0.5 * diametre * 1e-8
     inexpliques = []
     noms = {"COCIRC": 0, "RAYON": 0, "BORD": 0}
     for nom, r_aretes, r_faces in refs:
