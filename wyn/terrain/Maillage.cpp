@@ -134,7 +134,13 @@ void ligne(Collecte& c, Vecteur* source, const Ipt& a, const Ipt& b, bool niv)
     tete->type = VC_LIGNE;
     ecritPoint(tete, 0, a);
     ecritPoint(tete, 1, b);
-    if (c.lignes.Find(&cle, 0)) return;
+    // Lines are equal when their midpoints are (within one unit); of two such
+    // lines the second is a repeat only when its ends are the first's too,
+    // so that two lines crossing at their middles both stay.
+    for (void* r = c.lignes.Find(&cle, 0); r && c.lignes.fct(r, &cle, c.lignes.param) == 0; r = c.lignes.Next(r)) {
+        const Ipt p = point(static_cast<Vecteur*>(r), 0), q = point(static_cast<Vecteur*>(r), 1);
+        if ((proche1(p, a) && proche1(q, b)) || (proche1(p, b) && proche1(q, a))) return;
+    }
     Vecteur* l = source ? vect_copie_vc(source, c.rejets, 1) : vect_alloue(c.rejets, VC_LIGNE);
     if (!l) throw ManqueMemoire();
     ecritPoint(l, 0, a);

@@ -4,6 +4,7 @@
 // checker (data/delaunay_oracle.py) run on them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -111,6 +112,22 @@ inline Sommets sommets_de(Couche* c, const std::vector<std::pair<int32_t, int32_
         }
     for (const auto& p : en_plus) s.de({p.first, p.second, 0});
     return s;
+}
+
+// Faces made in c from vertex triples (clockwise), each linked to the face
+// that runs the same edge the other way.
+inline std::vector<Vecteur*> faces_liees(Couche* c, const std::vector<std::array<Ipt, 3>>& t)
+{
+    std::vector<Vecteur*> f;
+    for (const auto& s : t) f.push_back(terrain::face_nouvelle(c, s[0], s[1], s[2]));
+    for (size_t i = 0; i < f.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            for (size_t j = 0; j < f.size(); ++j)
+                for (int m = 0; m < 3; ++m)
+                    if (i != j && terrain::meme_plan(t[i][k], t[j][(m + 1) % 3]) &&
+                        terrain::meme_plan(t[i][(k + 1) % 3], t[j][m]))
+                        terrain::ecrit_lien(f[i], k, f[j]);
+    return f;
 }
 
 // The checker's answer, by key.

@@ -77,12 +77,15 @@ TEST_F(Maillage, CloudsAgainstCgalAndScipy)
         Couche* faces = maille();
         ASSERT_NE(faces, nullptr);
         EXPECT_LT(terrain::maille_contexte.passes, 1000) << "the last pass still swapped";
+        // Cocircular quads (all of the grid's) keep their diagonal: one more
+        // pass swaps nothing.
+        EXPECT_EQ(terrain::maille_passe(faces, terrain::FORME, 0), 0);
+        terrain::maille_passes_efface(faces);
         const double somme = verifie_faces(faces);
         EXPECT_NEAR(somme, terrain::maille_contexte.surface_construction, 1e-6 * somme);
         const Verdict v = compare_delaunay(faces, 'D', positions_de(source));
         EXPECT_EQ(v.n("INEXPLIQUE"), 0) << v.brut;
         EXPECT_LE(std::fabs(v.aire(0) - v.aire(1)), std::stod(v.v.at("BORNE")) + 1e-6) << v.brut;
-        std::printf("%s %d: %s\n", c.nom, c.n, v.brut.c_str());
     }
 }
 
