@@ -33,6 +33,20 @@ inline std::vector<Vecteur*> faces_de(Couche* c)
     return r;
 }
 
+inline std::vector<Vecteur*> vecteurs_de(Couche* c)
+{
+    std::vector<Vecteur*> r;
+    for (Vecteur* v = c ? vc_premier(c) : nullptr; v; v = vect_suivant(c, v)) r.push_back(v);
+    return r;
+}
+
+inline int32_t hauteur_de(const Vecteur* v, int i = 0)
+{
+    int32_t p[3];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
+    return p[2];
+}
+
 // Every face unmarked, clockwise with a positive area; every link answered
 // by a back link across the same two vertices. The sum of the areas (m²).
 inline double verifie_faces(Couche* c)

@@ -91,3 +91,26 @@ TEST(MaillageConsole, HeightsAndDrapingOnThePlane)
 }
 
 }  // namespace
+
+namespace {
+
+// A face linked to its 3DFACE (attribute 804): splitting it by an inserted
+// point makes one entity for each new face, on the old one's layer, and
+// erases the old entity.
+TEST(MaillageConsole, LinkedFacesRebuiltInTheDrawing)
+{
+    const std::string script =
+        kTag + "(setq f (S_VCINIT \"T3D\" \"*\" \"804,40\"))\n"
+               "(entmake '((0 . \"3DFACE\") (8 . \"TERRAIN\") (10 0.0 0.0 10.0) (11 0.0 10.0 10.0) (12 10.0 0.0 10.0) "
+               "(13 10.0 0.0 10.0)))\n"
+               "(S_AVCOPY f (ssget \"X\"))\n"
+               "(tag \"N\" (sslength (ssget \"X\" '((0 . \"3DFACE\")))))\n"
+               "(tag \"Z\" (S_ZFACE f '(2.0 3.0) 1))\n"
+               "(tag \"M\" (sslength (ssget \"X\" '((0 . \"3DFACE\") (8 . \"TERRAIN\")))))\n";
+    const std::string out = console(script);
+    EXPECT_EQ(tag(out, "N"), "1") << out;
+    EXPECT_EQ(tag(out, "Z"), "10.0") << out;
+    EXPECT_EQ(tag(out, "M"), "3") << out;
+}
+
+}  // namespace
