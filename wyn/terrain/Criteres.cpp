@@ -167,6 +167,11 @@ int maille_passe(Couche* faces, critere_fn critere, double coefficient)
             eligible = true;
             if (vect_couche(n) != faces && !(n = rapatrie(n, faces))) continue;
             if (!critere(f, k, n, j, coefficient)) continue;
+            // Never a swap that makes a flat or reversed face: the circle
+            // capped at 10 km no longer passes through the vertices, so a
+            // vertex inside it says nothing of the quad's convexity.
+            const Ipt a = sommet(f, k), b = sommet(f, suiv(k)), c = sommet(f, prec(k)), d = sommet(n, prec(j));
+            if (aire2(a, d, c) <= 0 || aire2(b, c, d) <= 0) continue;
             face_echange(f, k, n, j);
             ++echanges;
             face_marque_touche(f);

@@ -124,23 +124,48 @@ void relie(Vecteur* f, int k, Vecteur* n, int j)
     ecrit_lien(n, j, f);
 }
 
-// The crossed edge between liste[i] and liste[i+1] cut where the line
-// crosses it, both faces split in two there; the new edge from the
-// previous vertex on the line is a break-line edge. The next record is
-// moved onto the part that holds its exit edge; the new point.
-Ipt coupe(const Ligne& l, Couche* faces, std::vector<Croisee>& liste, size_t i)
+// Where the line crosses the edge from P to Q (on either side of it).
+Ipt pointCoupe(const Ligne& l, const Ipt& P, const Ipt& Q)
 {
-    Vecteur* F = liste[i].face;
-    Vecteur* G = liste[i + 1].face;
-    const int k = liste[i].sortie, j = liste[i].entree;
-    const int k1 = suiv(k), k2 = prec(k), j1 = suiv(j), j2 = prec(j);
-    const Ipt P = sommet(F, k), Q = sommet(F, k1);
     const int64_t sp = l.s(P), sq = l.s(Q);
     const double t = double(sp) / double(sp - sq);
     Ipt X;
     X.x = static_cast<int32_t>(P.x + static_cast<int64_t>(std::trunc((double(Q.x) - P.x) * t)));
     X.y = static_cast<int32_t>(P.y + static_cast<int64_t>(std::trunc((double(Q.y) - P.y) * t)));
     X.z = static_cast<int32_t>(std::llround(hauteurSurLigne(l, X)));
+    return X;
+}
+
+// The points of the first n crossed edges, each checked so that the four
+// faces its cut makes have a positive area (a point that the truncation
+// puts onto an end of its edge would make flat faces); false when one is
+// not.
+bool pointsCoupes(const Ligne& l, const std::vector<Croisee>& liste, size_t n, std::vector<Ipt>& points)
+{
+    points.clear();
+    for (size_t i = 0; i < n; ++i) {
+        Vecteur* F = liste[i].face;
+        const int k = liste[i].sortie;
+        const Ipt P = sommet(F, k), Q = sommet(F, suiv(k));
+        const Ipt C = i == 0 ? sommet(F, prec(k)) : points.back();
+        const Ipt D = sommet(liste[i + 1].face, prec(liste[i].entree));
+        const Ipt X = pointCoupe(l, P, Q);
+        if (aire2(P, X, C) <= 0 || aire2(X, Q, C) <= 0 || aire2(Q, X, D) <= 0 || aire2(X, P, D) <= 0) return false;
+        points.push_back(X);
+    }
+    return true;
+}
+
+// The crossed edge between liste[i] and liste[i+1] cut at X, both faces
+// split in two there; the new edge from the previous vertex on the line is
+// a break-line edge. The next record is moved onto the part that holds its
+// exit edge.
+void coupe(const Ligne& l, Couche* faces, std::vector<Croisee>& liste, size_t i, const Ipt& X)
+{
+    Vecteur* F = liste[i].face;
+    Vecteur* G = liste[i + 1].face;
+    const int k = liste[i].sortie, j = liste[i].entree;
+    const int k1 = suiv(k), k2 = prec(k), j1 = suiv(j), j2 = prec(j);
     const uint8_t coupee = bits_cote(F, k), coupeeG = bits_cote(G, j);
     Vecteur* F2 = copieFace(F, faces);
     Vecteur* G2 = copieFace(G, faces);
@@ -175,7 +200,6 @@ Ipt coupe(const Ligne& l, Couche* faces, std::vector<Croisee>& liste, size_t i)
     for (Vecteur* v : {F, F2, G, G2}) vect_boite_propage(v);
     Croisee& suite = liste[i + 1];
     if (suite.sortie == j1) suite.face = G2;
-    return X;
 }
 
 struct Marche {
@@ -242,13 +266,26 @@ void traiteLigne(Vecteur* v, Marche& m)
         }
     }
     const size_t n = liste.size();
-    const bool rupture = est_rupture(liste[n - 2].face, liste[n - 2].sortie);
+    bool rupture = est_rupture(liste[n - 2].face, liste[n - 2].sortie);
     if (n > 2 || rupture) {
         if (m.mode == 0) return;
-        // Every crossed edge but the last is cut; the last one too when it
-        // is a break-line edge, which a swap would lose.
-        const size_t coupes = rupture ? n - 1 : n - 2;
-        for (size_t i = 0; i < coupes; ++i) coupe(l, m.faces, liste, i);
+        // Every crossed edge but the last is cut, then the last two faces
+        // swapped; the last edge is cut too when it is a break-line edge,
+        // which a swap would lose, or when the swap would not make two faces
+        // of positive area (the points cut lie up to a unit or two off the
+        // line). A cut that would make a flat face leaves the line unused.
+        std::vector<Ipt> points;
+        if (!rupture) {
+            if (!pointsCoupes(l, liste, n - 2, points)) return;
+            const Vecteur* F = liste[n - 2].face;
+            const int k = liste[n - 2].sortie;
+            const Ipt P = sommet(F, k), Q = sommet(F, suiv(k));
+            const Ipt C = points.empty() ? sommet(F, prec(k)) : points.back();
+            const Ipt d = sommet(liste[n - 1].face, prec(liste[n - 2].entree));
+            rupture = aire2(P, d, C) <= 0 || aire2(Q, C, d) <= 0;
+        }
+        if (rupture && !pointsCoupes(l, liste, n - 1, points)) return;
+        for (size_t i = 0; i < points.size(); ++i) coupe(l, m.faces, liste, i, points[i]);
         if (rupture) {
             // The last part of the line is now the edge from the last point
             // cut to the end vertex: the split last face's edge after its

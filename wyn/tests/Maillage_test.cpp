@@ -351,3 +351,29 @@ TEST_F(Maillage, UpperPointsLowerTheLineEnds)
 }
 
 }  // namespace
+namespace {
+
+// A line crossing a break line next to a point that an earlier cut put 1
+// unit off its line: a cut there would give flat faces. The line stays
+// unused instead, reported; every face keeps a positive area. (Found by
+// the fuzz target.)
+TEST_F(Messages, ACutThatWouldMakeFlatFacesLeavesTheLine)
+{
+    ligne(source, 20000, 70000, 30000, 10000, 60000, 30000);
+    face(source, {50000, 60000, 70000, 130000, 60000, 70000, 30000, 60000, 70000});
+    point(source, 120000, 20000, 40000);
+    point(source, 80000, 110000, 40000)->dg[0] |= 8;
+    face(source, {50000, 40000, 50000, 90000, 130000, 50000, 0, 100000, 50000});
+    point(source, 10000, 10000, 0);
+    ligne(source, 10000, 10000, 10000, 150000, 120000, 10000);
+    face(source, {10000, 0, 150000, 0, 0, 150000, 20000, 40000, 150000})->dg[0] |= 8;
+    for (const auto& p : std::vector<std::array<int32_t, 3>>{{3, 0, 1}, {3, 1, 1}, {0, 4, 1}, {1, 3, 1}, {3, 4, 1},
+                                                             {4, 0, 1}, {4, 1, 1}, {0, 0, 1}, {4, 3, 3}, {7, 7, 1}})
+        point(source, p[0] * 10000, p[1] * 10000, p[2] * 10000);
+    Couche* faces = terrain::maille_calcule(source, "LPENTE", -1, 0, 1, 19, 1.5, 0, 10000, 0);
+    ASSERT_NE(faces, nullptr);
+    verifie_faces(faces);
+    EXPECT_EQ(impression::imprime, "\nReste 1 ligne(s) inutilisée(s)...");
+}
+
+}  // namespace
