@@ -8,7 +8,8 @@
 // triangle of "_FACES" takes. Also, without a peer: the cross sort (sort
 // mode 0), 10^4 random break lines, 10^5 vectors given their heights by
 // maille_vc_pose, two layers of 10^5 faces intersected.
-//   bench_maillage [n ...]   (default 100000 1000000)
+//   bench_maillage [-m] [n ...]   (default 100000 1000000; -m: the mesh
+//   and its peer only)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,9 @@ struct Point {
     double x, y, z;
 };
 
-std::vector<Point> nuage(size_t n, uint64_t graine = 7, double dz = 0)
+// The block's points; onde 1 gives the other surface of the intersection,
+// z = 250 + 60 cos(x / 500), which crosses the first one everywhere.
+std::vector<Point> nuage(size_t n, uint64_t graine = 7, int onde = 0)
 {
     std::mt19937_64 alea(graine);
     std::uniform_real_distribution<double> ux(700000, 710000), uy(6600000, 6610000);
@@ -51,7 +54,7 @@ std::vector<Point> nuage(size_t n, uint64_t graine = 7, double dz = 0)
     for (Point& q : p) {
         q.x = ux(alea);
         q.y = uy(alea);
-        q.z = 250 + 80 * std::sin(q.x / 700) * std::cos(q.y / 900) + dz;
+        q.z = onde ? 250 + 60 * std::cos(q.x / 500) : 250 + 80 * std::sin(q.x / 700) * std::cos(q.y / 900);
     }
     return p;
 }
@@ -236,15 +239,15 @@ Resultat pose()
     return r;
 }
 
-// Two meshes of about 10^5 faces each, one 20 m above the other's mean,
-// crossing where the waves of the first rise.
+// Two meshes of about 10^5 faces each, of two surfaces that cross
+// everywhere.
 Resultat intersection()
 {
     Projet* p = base();
     Couche* a = charge(nuage(50000, 7), "A", p);
     Couche* fa = terrain::maille_calcule(a, "FORME", 0, 0, 1, 1000000, 0, 0, 0, 0);
     std::strcpy(fa->nom, "FA");
-    Couche* b = charge(nuage(50000, 13, 40), "B", p);
+    Couche* b = charge(nuage(50000, 13, 1), "B", p);
     Couche* fb = terrain::maille_calcule(b, "FORME", 0, 0, 1, 1000000, 0, 0, 0, 0);
     Resultat r;
     const double t0 = bench::now();
@@ -270,7 +273,10 @@ void ligne(const char* nom, size_t n, const Resultat& r)
 int main(int argc, char** argv)
 {
     std::vector<size_t> tailles;
-    for (int i = 1; i < argc; ++i) tailles.push_back(std::strtoul(argv[i], nullptr, 10));
+    bool seul = false;  // "-m": the mesh and its peer only
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-m") == 0) seul = true;
+        else tailles.push_back(std::strtoul(argv[i], nullptr, 10));
     if (tailles.empty()) tailles = {100000, 1000000};
     std::printf("load %.2f\n", bench::charge());
     for (const size_t n : tailles) {
@@ -282,8 +288,9 @@ int main(int argc, char** argv)
         std::printf("  ratio temps %.2f (goal <= 1.0), pic %.2f (goal <= 1.5)\n", a.temps / b.temps,
                     double(a.pic) / double(b.pic));
 #endif
-        ligne("maille_calcule tri croise", n, enfant([n] { return nous(n, 0, 0); }));
+        if (!seul) ligne("maille_calcule tri croise", n, enfant([n] { return nous(n, 0, 0); }));
     }
+    if (seul) return 0;
     ligne("10^4 lignes de rupture", 100000, enfant([] { return nous(100000, -1, 10000); }));
     ligne("maille_vc_pose 10^5", 100000, enfant(pose));
     ligne("maille_intersection 2x10^5", 100000, enfant(intersection));

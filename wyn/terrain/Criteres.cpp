@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "wyn/channels/Entites.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/terrain/Maillage.h"
@@ -153,33 +154,53 @@ Vecteur* rapatrie(Vecteur* n, Couche* faces)
 
 }  // namespace
 
-int maille_passe(Couche* faces, critere_fn critere, double coefficient)
+namespace {
+
+constexpr uint8_t PROPRE = 1;
+
+// f and its neighbours to be examined again.
+void salit(Vecteur* f)
+{
+    f->dg_sauve[1] = 0;
+    for (int k = 0; k < 3; ++k)
+        if (Vecteur* n = lien(f, k)) n->dg_sauve[1] = 0;
+}
+
+}  // namespace
+
+int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index)
 {
     int echanges = 0;
-    for (Vecteur* f = vc_premier(faces); f; f = vect_suivant(faces, f)) {
-        if (f->type != VC_FACE3) continue;
-        bool eligible = false;
+    // The layer's own chain (every slot in layer order, deleted ones with
+    // type 0): the walk reads nothing else of a clean face.
+    for (Vecteur* f = vc_premier(faces); f; f = f->suivant) {
+        if (f->type != VC_FACE3 || f->marque != MARQUE_VIVANT || f->dg_sauve[1] == PROPRE) continue;
+        bool eligible = false, echange = false;
         for (int k = 0; k < 3; ++k) {
             Vecteur* n = lien(f, k);
             if (!n || n->type != VC_FACE3 || n->marque != MARQUE_VIVANT || est_rupture(f, k)) continue;
             const int j = cote_retour(n, f);
             if (j < 0) continue;
             eligible = true;
-            if (vect_couche(n) != faces && !(n = rapatrie(n, faces))) continue;
+            if (n->bloc->groupe->couche != faces && !(n = rapatrie(n, faces))) continue;
             if (!critere(f, k, n, j, coefficient)) continue;
             // Never a swap that makes a flat or reversed face: the circle
             // capped at 10 km no longer passes through the vertices, so a
             // vertex inside it says nothing of the quad's convexity.
             const Ipt a = sommet(f, k), b = sommet(f, suiv(k)), c = sommet(f, prec(k)), d = sommet(n, prec(j));
             if (aire2(a, d, c) <= 0 || aire2(b, c, d) <= 0) continue;
-            face_echange(f, k, n, j);
+            face_echange(f, k, n, j, false);
             ++echanges;
-            face_marque_touche(f);
+            face_marque_touche(f, index);
             if (!(drapeaux(f) & TOUCHE)) ecrit_drapeaux(n, static_cast<uint8_t>(drapeaux(n) | TOUCHE));
-            else face_marque_touche(n);
+            else face_marque_touche(n, index);
+            salit(f);
+            salit(n);
+            echange = true;
             break;
         }
         if (!eligible) f->type = TYPE_PASSE;
+        else if (!echange) f->dg_sauve[1] = PROPRE;
     }
     return echanges;
 }

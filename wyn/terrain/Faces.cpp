@@ -1,6 +1,9 @@
 #include "wyn/terrain/Faces.h"
 
+#include <algorithm>
+
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Stockage.h"
 
 namespace terrain {
@@ -16,7 +19,7 @@ Vecteur* face_nouvelle(Couche* couche, const Ipt& a, const Ipt& b, const Ipt& c)
     return f;
 }
 
-void face_echange(Vecteur* f, int k, Vecteur* n, int j)
+void face_echange(Vecteur* f, int k, Vecteur* n, int j, bool boites)
 {
     const int k1 = suiv(k), j1 = suiv(j);
     const Ipt c = sommet(f, suiv(k1)), d = sommet(n, suiv(j1));
@@ -44,6 +47,7 @@ void face_echange(Vecteur* f, int k, Vecteur* n, int j)
         const int r = cote_retour(fbc, f);
         if (r >= 0) ecrit_lien(fbc, r, n);
     }
+    if (!boites) return;
     vect_boite_propage(f);
     vect_boite_propage(n);
 }
@@ -68,12 +72,42 @@ void face_reporte_liens(Vecteur* ancienne, Vecteur* nouvelle)
     }
 }
 
-bool face_touche(Vecteur* f)
+namespace {
+
+uint64_t cle(const Ipt& p)
+{
+    return (uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y);
+}
+
+}  // namespace
+
+void IndexRuptures::construit(Couche* faces)
+{
+    sommets_.clear();
+    for (Vecteur* f = vc_premier(faces); f; f = vect_suivant(faces, f)) {
+        if (vc_type_base(f->type) != VC_FACE3 || !(drapeaux(f) & BITS_RUPTURE)) continue;
+        for (int k = 0; k < 3; ++k)
+            if (est_rupture(f, k)) {
+                sommets_.push_back(cle(sommet(f, k)));
+                sommets_.push_back(cle(sommet(f, suiv(k))));
+            }
+    }
+    std::sort(sommets_.begin(), sommets_.end());
+    sommets_.erase(std::unique(sommets_.begin(), sommets_.end()), sommets_.end());
+}
+
+bool IndexRuptures::contient(const Ipt& p) const
+{
+    return std::binary_search(sommets_.begin(), sommets_.end(), cle(p));
+}
+
+bool face_touche(Vecteur* f, const IndexRuptures* index)
 {
     if (drapeaux(f) & BITS_RUPTURE) return true;
     for (int k = 0; k < 3; ++k)
         if (Vecteur* n = lien(f, k); n && (drapeaux(n) & BITS_RUPTURE)) return true;
     for (int i = 0; i < 3; ++i) {
+        if (index && !index->contient(sommet(f, i))) continue;
         const int r = autour_sommet(f, i, 1000, [](Vecteur* g, int entree, int prochaine) {
             return est_rupture(g, entree) || est_rupture(g, prochaine);
         });
@@ -83,10 +117,10 @@ bool face_touche(Vecteur* f)
     return false;
 }
 
-void face_marque_touche(Vecteur* f)
+void face_marque_touche(Vecteur* f, const IndexRuptures* index)
 {
     const uint8_t d = drapeaux(f);
-    ecrit_drapeaux(f, static_cast<uint8_t>(face_touche(f) ? d | TOUCHE : d & ~TOUCHE));
+    ecrit_drapeaux(f, static_cast<uint8_t>(face_touche(f, index) ? d | TOUCHE : d & ~TOUCHE));
 }
 
 }  // namespace terrain

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "wyn/vectorbase/Base.h"
 
@@ -110,8 +111,9 @@ Vecteur* face_nouvelle(Couche* couche, const Ipt& a, const Ipt& b, const Ipt& c)
 // (a, d, c) and n (b, c, d), each keeping the positions of its vertices.
 // The two outer neighbours that change face are relinked both ways, the
 // bits of the outer edges move with them, the new diagonal has no bit;
-// bit 6 is left as it was. Boxes are widened to the new vertices.
-void face_echange(Vecteur* f, int k, Vecteur* n, int j);
+// bit 6 is left as it was. Boxes are widened to the new vertices unless
+// the caller recomputes them afterwards (boites false).
+void face_echange(Vecteur* f, int k, Vecteur* n, int j, bool boites = true);
 
 // Every neighbour's link back to f cleared (f is about to go).
 void face_delie(Vecteur* f);
@@ -143,14 +145,29 @@ int autour_sommet(Vecteur* f, int i, int borne, Visite&& visite)
     }
 }
 
+// The positions where a break-line edge ends, from the faces of a layer:
+// a turn around any other vertex finds no break-line edge there, so
+// face_touche may spare it. Valid while the layer's break-line edges stay
+// where they are (swaps never move one).
+class IndexRuptures {
+public:
+    void construit(Couche* faces);
+    bool contient(const Ipt& p) const;
+    bool vide() const { return sommets_.empty(); }
+
+private:
+    std::vector<uint64_t> sommets_;  // sorted
+};
+
 // Whether f touches a break line: one of its own edges or of its
 // neighbours' is a break-line edge, or a face around one of its vertices
 // has a break-line edge at that vertex. A turn longer than 1000 faces
 // prints "erreur conception de face voir VORMANEL 3dmaille\n" and counts
-// as not touching.
-bool face_touche(Vecteur* f);
+// as not touching. With an index, the turns around vertices where no
+// break-line edge ends are spared (the answer is the same).
+bool face_touche(Vecteur* f, const IndexRuptures* index = nullptr);
 
 // The edge flags of f with bit 6 set to face_touche.
-void face_marque_touche(Vecteur* f);
+void face_marque_touche(Vecteur* f, const IndexRuptures* index = nullptr);
 
 }  // namespace terrain

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <strings.h>
@@ -181,8 +182,9 @@ void prend(Collecte& c, Vecteur* v)
 // for each height, in the order met.
 void positions(std::vector<Sonde>& sondes, std::vector<Position>& pos, std::vector<Sonde>& hauts)
 {
-    std::stable_sort(sondes.begin(), sondes.end(), [](const Sonde& a, const Sonde& b) {
-        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    // The order met kept among the points of one position.
+    std::sort(sondes.begin(), sondes.end(), [](const Sonde& a, const Sonde& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
     });
     std::vector<int32_t> deja;
     for (size_t i = 0; i < sondes.size();) {
@@ -309,23 +311,54 @@ struct Liste {
     }
 };
 
+// Nodes of both lists, taken in blocks and given back when they leave the
+// front (the front keeps few at a time).
+class Reserve {
+public:
+    Noeud* prend(const Ipt& p)
+    {
+        Noeud* n = libres_;
+        if (n) libres_ = n->suiv;
+        else {
+            if (blocs_.empty() || pris_ == kBloc) {
+                blocs_.emplace_back(new Noeud[kBloc]);
+                pris_ = 0;
+            }
+            n = &blocs_.back()[pris_++];
+        }
+        *n = {p, nullptr, nullptr, nullptr, nullptr};
+        return n;
+    }
+    void rend(Noeud* n)
+    {
+        n->suiv = libres_;
+        libres_ = n;
+    }
+
+private:
+    static constexpr size_t kBloc = 4096;
+    std::vector<std::unique_ptr<Noeud[]>> blocs_;
+    size_t pris_ = 0;
+    Noeud* libres_ = nullptr;
+};
+
 struct Balayage {
     Couche* faces;
     Liste front, exterieur;
-    std::vector<Noeud> noeuds;
+    Reserve reserve;
     double surface = 0;
     size_t faits = 0;
 
-    Noeud* noeud(const Ipt& p)
-    {
-        noeuds.push_back({p, nullptr, nullptr, nullptr, nullptr});
-        return &noeuds.back();
-    }
+    Noeud* noeud(const Ipt& p) { return reserve.prend(p); }
 
+    // Boxes are made once the sweep is over (sort or recount).
     Vecteur* face(const Ipt& a, const Ipt& b, const Ipt& c)
     {
-        Vecteur* f = face_nouvelle(faces, a, b, c);
+        Vecteur* f = vect_alloue(faces, VC_FACE3);
         if (!f) throw ManqueMemoire();
+        ecrit_sommet(f, 0, a);
+        ecrit_sommet(f, 1, b);
+        ecrit_sommet(f, 2, c);
         surface += double(aire2(a, b, c)) / 2 * 1e-8;
         ++faits;
         return f;
@@ -379,11 +412,13 @@ struct Balayage {
         if (forme > 1) t = std::max<int64_t>(t, (Q.y - (int64_t(Q.x) - N.x) * forme / 10) - N.y);
         else if (forme < 0) t = std::max<int64_t>(t, (N.y - (int64_t(N.x) - P.x) * forme / 10) - P.y);
         if (d < 0) return false;
-        if (d <= double(t) * std::hypot(double(Q.x) - P.x, double(Q.y) - P.y)) {
+        const double dx = double(Q.x) - P.x, dy = double(Q.y) - P.y;
+        if (d <= double(t) * std::sqrt(dx * dx + dy * dy)) {
             if (t > 1 || forme != 0) return false;
             p->face = nullptr;
             p->attente = n->attente = nullptr;
             l.retire(n);
+            reserve.rend(n);
             return true;
         }
         Vecteur* f = face(P, N, Q);
@@ -395,6 +430,7 @@ struct Balayage {
         resout(n->attente, f);
         resout(p->attente, f);
         l.retire(n);
+        reserve.rend(n);
         return true;
     }
 
@@ -597,6 +633,9 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         const int nb = vc_couches_de(source, liste);
         Collecte c{couches.rejets, couches.sans_z, zeros, selection, {}, CTri()};
         c.lignes.SetFunc("X_MIL_LIG", CleTriVect);
+        size_t slots = 0;
+        for (int i = 0; i < nb; ++i) slots += liste[i]->vecteurs_bloc;
+        c.sondes.reserve(slots);
         for (int i = 0; i < nb; ++i) {
             if (couches.est(liste[i])) continue;
             for (Vecteur* v = vc_premier(liste[i]); v; v = vect_suivant(liste[i], v)) prend(c, v);
@@ -626,14 +665,16 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
                 vc_boite_parametre(couches.rejets, &b, vt_masque(VC_LIGNE, -1), 0, abaisseUn, &a, 1);
             }
         } else c.lignes.Clear();
-        std::vector<Vecteur*> points;
-        points.reserve(pos.size());
+        int32_t ymin = pos[0].p.y, ymax = ymin;
         for (const Position& p : pos) {
             Vecteur* v = alloue(couches.dechets, VC_POINT);
             ecritPoint(v, 0, p.p);
             v->dg_sauve[0] = p.niv;
-            points.push_back(v);
+            ymin = std::min(ymin, p.p.y);
+            ymax = std::max(ymax, p.p.y);
         }
+        const size_t distincts = pos.size();
+        std::vector<Position>().swap(pos);
         vc_boite_recalcule(couches.dechets, 1);
         vc_boite_recalcule(couches.hauts, 1);
         maille_contexte.t_collecte = secondes(debut);
@@ -641,31 +682,24 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         // 8. The sweep.
         const auto t0 = Horloge::now();
         Balayage s{couches.faces, {}, {}, {}};
-        s.noeuds.reserve(2 * pos.size() + 2);
         {
-            int32_t ymin = pos[0].p.y, ymax = ymin;
-            for (const Position& p : pos) {
-                ymin = std::min(ymin, p.p.y);
-                ymax = std::max(ymax, p.p.y);
-            }
-            const size_t seaux = std::max<size_t>(64, static_cast<size_t>(2 * std::sqrt(double(pos.size()))));
+            const size_t seaux = std::max<size_t>(64, static_cast<size_t>(2 * std::sqrt(double(distincts))));
             s.front.tetes.assign(seaux, nullptr);
             s.front.ymin = ymin;
             s.front.largeur = std::max<int64_t>(1, (int64_t(ymax) - ymin) / int64_t(seaux) + 1);
         }
         const bool arrondi = pas > 0;
-        for (size_t i = 0; i < pos.size(); ++i) {
-            Ipt p = pos[i].p;
-            if (arrondi && (pos[i].niv & 8)) {
+        for (Vecteur* v = vc_premier(couches.dechets); v; v = vect_suivant(couches.dechets, v)) {
+            Ipt p = point(v, 0);
+            if (arrondi && (v->dg_sauve[0] & 8)) {
                 p.z = iarrondi_pas(p.z, pas, tolerance);
-                ecritPoint(points[i], 0, p);
+                ecritPoint(v, 0, p);
             }
             s.insere(p);
         }
         compteur.avance();
         message("\nPost-traitement de la Lpolyligne...");
         s.postTraitement();
-        std::vector<Noeud>().swap(s.noeuds);
         maille_contexte.surface_construction = s.surface;
         maille_contexte.t_balayage = secondes(t0);
         temps(19, chrono(1));
@@ -677,8 +711,8 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         }
         // 10.
         const auto t1 = Horloge::now();
-        if (tri < 0) vc_boite_recalcule(couches.faces, 1);
-        else {
+        vc_boite_recalcule(couches.faces, 1);
+        if (tri >= 0) {
             message("\nTri croisé...");
             vc_trie(couches.faces, "YMINI", "XMINI", tri);
             temps(41, chrono(1));
@@ -711,7 +745,9 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         compteur.avance();
         // 12.
         message("\nSommets sur lignes...");
-        maille_sommets_sur_lignes(couches.faces);
+        IndexRuptures index;
+        index.construit(couches.faces);
+        maille_sommets_sur_lignes(couches.faces, &index);
         compteur.avance();
         // 13. Improvement passes.
         const auto t3 = Horloge::now();
@@ -720,12 +756,12 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         if (passes > 0) {
             if (fonction != FORME) {
                 for (int i = 0; i < 2; ++i)
-                    if (maille_passe(couches.faces, FORME, coefficient) == 0) break;
+                    if (maille_passe(couches.faces, FORME, coefficient, &index) == 0) break;
                 maille_passes_efface(couches.faces);
             }
             int echanges = 0, faites = 0, etapes = 0;
             for (; faites < passes;) {
-                echanges = maille_passe(couches.faces, fonction, coefficient);
+                echanges = maille_passe(couches.faces, fonction, coefficient, &index);
                 ++faites;
                 if (fonction != FORME)
                     for (; etapes < 5 && (etapes + 1) * passes <= 5 * faites; ++etapes) compteur.avance();
@@ -735,6 +771,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
             limite = echanges > 0;
         }
         maille_passes_efface(couches.faces);
+        if (passes > 0) vc_boite_recalcule(couches.faces, 1);
         maille_contexte.t_passes = secondes(t3);
         temps(23, chrono(1));
         if (limite && aid()) _print("\n    plus de %d passes...", passes);

@@ -71,13 +71,19 @@ void maille_cercle(const Ipt& a, const Ipt& b, const Ipt& c, Cercle& cercle);
 // no vertex of a face entering it, or which leaves the mesh, gets type 62
 // and stays. The number of lines made edges (they are deleted).
 int maille_ruptures(Couche* faces, Couche* lignes, int mode);
-// Bit 6 of every unmarked face set or cleared by face_touche.
-void maille_sommets_sur_lignes(Couche* faces);
+// Bit 6 of every unmarked face set or cleared by face_touche (the index,
+// when given, that of the layer's break-line edges).
+void maille_sommets_sur_lignes(Couche* faces, const IndexRuptures* index = nullptr);
 // One pass over the unmarked faces in layer order: the first swap the
 // criterion asks among a face's eligible edges (a neighbour that is an
 // unmarked face, not across a break-line edge) is made; a face without an
 // eligible edge gets the pass mark. The number of swaps.
-int maille_passe(Couche* faces, critere_fn critere, double coefficient);
+//   A face whose edges all answered no keeps a clean mark (its pass mark
+// byte, dg_sauve[1], set to 1) until it or a neighbour changes: the next
+// passes skip it, as their answers would be the same. maille_passes_efface
+// clears the marks; a change of criterion needs it. The swaps leave the
+// boxes as they were: recompute them after the passes.
+int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index = nullptr);
 // Every face of the layer with the pass mark back to type 54 and its pass
 // mark byte (dg_sauve[1]) cleared.
 void maille_passes_efface(Couche* faces);

@@ -321,10 +321,10 @@ int maille_ruptures(Couche* faces, Couche* lignes, int mode)
     return m.utilisees;
 }
 
-void maille_sommets_sur_lignes(Couche* faces)
+void maille_sommets_sur_lignes(Couche* faces, const IndexRuptures* index)
 {
     for (Vecteur* f = vc_premier(faces); f; f = vect_suivant(faces, f))
-        if (f->type == VC_FACE3) face_marque_touche(f);
+        if (f->type == VC_FACE3) face_marque_touche(f, index);
 }
 
 }  // namespace terrain

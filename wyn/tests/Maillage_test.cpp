@@ -377,3 +377,26 @@ TEST_F(Messages, ACutThatWouldMakeFlatFacesLeavesTheLine)
 }
 
 }  // namespace
+namespace {
+TEST_F(Maillage, DumpGolden)
+{
+    const char* dir = std::getenv("GOLDEN_DIR");
+    if (!dir) GTEST_SKIP();
+    int k = 0;
+    for (const char* crit : {"FORME", "LPENTE"})
+        for (int lignes : {0, 60})
+            for (uint64_t graine : {1u, 2u}) {
+                vc_init("SOURCE", "*", "*", nullptr, 0, nullptr);
+                std::mt19937_64 alea(graine);
+                for (int i = 0; i < 3000; ++i) point(source, int32_t(alea() % 20000000), int32_t(alea() % 20000000), int32_t(alea() % 3000000));
+                for (int i = 0; i < lignes; ++i) {
+                    const int32_t x = int32_t(alea() % 20000000), y = int32_t(alea() % 20000000);
+                    ligne(source, x, y, 100000, x + int32_t(alea() % 2000000) - 1000000, y + int32_t(alea() % 2000000) - 1000000, 200000);
+                }
+                Couche* f = terrain::maille_calcule(source, crit, graine == 1 ? -1 : 0, 0, 1, 500, 2.0, 0, 0, 0);
+                std::string t = f ? texte_faces(f) : "";
+                for (Vecteur* g : faces_de(f)) t += std::to_string(terrain::drapeaux(g)) + " ";
+                tavik::test::writeHostFile(std::string(dir) + "/g" + std::to_string(k++), t + " passes " + std::to_string(terrain::maille_contexte.passes));
+            }
+}
+}
