@@ -90,6 +90,7 @@ TEST_F(Maillage, CloudsAgainstCgalAndScipy)
 }
 
 }  // namespace
+
 namespace {
 
 // Points on a coarse lattice meet every kind of tie (same x, same y,
@@ -132,6 +133,7 @@ TEST_F(Maillage, LatticeTiesCoverTheHull)
 }
 
 }  // namespace
+
 namespace {
 
 int32_t hauteur(const Vecteur* v, int i = 0)
@@ -210,6 +212,7 @@ TEST_F(Maillage, FourPointFacesMarkedVectorsAndZeroHeights)
 }
 
 }  // namespace
+
 namespace {
 
 class Messages : public Maillage {
@@ -351,6 +354,7 @@ TEST_F(Maillage, UpperPointsLowerTheLineEnds)
 }
 
 }  // namespace
+
 namespace {
 
 // A line crossing a break line next to a point that an earlier cut put 1
@@ -377,26 +381,39 @@ TEST_F(Messages, ACutThatWouldMakeFlatFacesLeavesTheLine)
 }
 
 }  // namespace
+
 namespace {
-TEST_F(Maillage, DumpGolden)
+
+// A slot that cannot be had ends the mesh as a mesh without faces: each
+// allocation of a block in turn refused, the run answers none with
+// "\nMANQUE DE MEMOIRE\n", its five layers gone and the general variables
+// as they were; never a half mesh.
+TEST_F(Messages, ARefusedSlotEndsTheMeshWithNothing)
 {
-    const char* dir = std::getenv("GOLDEN_DIR");
-    if (!dir) GTEST_SKIP();
-    int k = 0;
-    for (const char* crit : {"FORME", "LPENTE"})
-        for (int lignes : {0, 60})
-            for (uint64_t graine : {1u, 2u}) {
-                vc_init("SOURCE", "*", "*", nullptr, 0, nullptr);
-                std::mt19937_64 alea(graine);
-                for (int i = 0; i < 3000; ++i) point(source, int32_t(alea() % 20000000), int32_t(alea() % 20000000), int32_t(alea() % 3000000));
-                for (int i = 0; i < lignes; ++i) {
-                    const int32_t x = int32_t(alea() % 20000000), y = int32_t(alea() % 20000000);
-                    ligne(source, x, y, 100000, x + int32_t(alea() % 2000000) - 1000000, y + int32_t(alea() % 2000000) - 1000000, 200000);
-                }
-                Couche* f = terrain::maille_calcule(source, crit, graine == 1 ? -1 : 0, 0, 1, 500, 2.0, 0, 0, 0);
-                std::string t = f ? texte_faces(f) : "";
-                for (Vecteur* g : faces_de(f)) t += std::to_string(terrain::drapeaux(g)) + " ";
-                tavik::test::writeHostFile(std::string(dir) + "/g" + std::to_string(k++), t + " passes " + std::to_string(terrain::maille_contexte.passes));
-            }
+    std::mt19937_64 alea(17);
+    for (int i = 0; i < 400; ++i) point(source, int32_t(alea() % 3000000), int32_t(alea() % 3000000), 10000 + int32_t(alea() % 90000));
+    for (int i = 0; i < 6; ++i) ligne(source, 200000 * i, 100000, 20000, 200000 * i + 150000, 2800000, 30000);
+    variables_generales.AID = 0;
+    variables_generales.V3D = 1;
+    int refus = 0;
+    for (long n = 1; n < 200; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        impression::imprime.clear();
+        vb_echec_allocation(n);
+        Couche* f = terrain::maille_calcule(source, "FORME", 0, 0, 1, 50, 0, 0, 0, 0);
+        vb_echec_allocation(0);
+        EXPECT_EQ(variables_generales.V3D, 1);
+        EXPECT_EQ(variables_generales.AID, 0);
+        if (f) {
+            verifie_faces(f);
+            break;
+        }
+        ++refus;
+        EXPECT_EQ(impression::imprime, "\nMANQUE DE MEMOIRE\n");
+        for (const char* nom : {"_FACES", "#REJETS", "#SANS Z", "#DECHETS", "#PTS_HAUT"})
+            EXPECT_EQ(couche(nom), nullptr) << nom;
+    }
+    EXPECT_GT(refus, 5);
 }
-}
+
+}  // namespace
