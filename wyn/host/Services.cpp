@@ -44,14 +44,6 @@ cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
 
 void* ut_gs_manager() { return nullptr; }
 
-std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>&, const char*) = nullptr;
-
-std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
-                                        double, int, int, int, int, double, int, int, int)
-{
-    return maille_fabrique ? maille_fabrique(anneaux, critere) : std::vector<maille_face>{};
-}
-
 int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 {
     if (!db || !nom) return 1;

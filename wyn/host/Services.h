@@ -145,23 +145,15 @@ cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
 void* ut_gs_manager();
 
 // --- Terrain.
-// A three-point face of a triangulated mesh (drawing units).
-struct maille_face {
-    CPoint3d p[3];
-};
-// The faces of the mesh built from closed plan rings with a criterion and
-// its limits; empty when no mesh could be built. Until the terrain
-// subsystem comes, the builder is the hook below, which is null (no mesh).
-std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
-                                        double limite, int a1, int a2, int a3, int a4, double a5, int a6,
-                                        int a7, int a8);
-extern std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>& anneaux,
-                                                   const char* critere);
 // The engines of the vector base's faces, contour lines and volumes, on
 // layers and applications of the base (void*: a Couche or Application).
-// Least bodies until the terrain subsystem comes: no result layer, 0, the
-// empty height _RVIDE. While terrain_enregistreur is set, each least body
-// hands it its call (a test's recording fake), which answers the value.
+// The meshes, heights, draping and intersections are wyn/terrain's
+// (maille_calcule, maille_criteres_liste, maille_z_point, maille_vc_pose,
+// poly_pose, maille_demarque, maille_intersection, maille_inter_eclate,
+// maille_inter_marque, maille_couche_temp); the others are least bodies
+// until they come: no result layer, 0, the empty height _RVIDE. While
+// terrain_enregistreur is set, each engine hands it its call instead (a
+// test's recording fake), which answers the value.
 struct AppelTerrain {
     const char* nom;
     std::vector<void*> couches;     // the layer arguments, none as null

@@ -1,11 +1,15 @@
-// The least bodies of the terrain engines the vector base calls, and the
-// two pieces of face geometry built here whole.
+// The terrain engines the vector base calls: the real ones of wyn/terrain
+// for the meshes, heights and intersections, least bodies for the others;
+// and the two pieces of face geometry built here whole.
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "fundal/geometry/CPoint3d.h"
 #include "wyn/host/Services.h"
+#include "wyn/terrain/Hauteurs.h"
+#include "wyn/terrain/IntersectionFaces.h"
+#include "wyn/terrain/Maillage.h"
 #include "wyn/vectorbase/Base.h"
 
 double (*terrain_enregistreur)(AppelTerrain& appel) = nullptr;
@@ -31,6 +35,8 @@ void* appelRecord(AppelTerrain a)
 }
 
 std::string texte(const char* t) { return t ? t : "(nul)"; }
+
+Couche* laCouche(void* c) { return rec_type(c, 'Q') ? static_cast<Couche*>(c) : nullptr; }
 
 }  // namespace
 
@@ -74,22 +80,34 @@ void* maille_bord(void* couche, const char* nom, int n)
 
 void* maille_rupture(void* couche, double a, double b) { return appelRecord({"maille_rupture", {couche}, {a, b}, {}}); }
 
-void* maille_calcule(void* couche, const char* critere, double a, int b, int c, int d, int e, double f, int g,
+// The third argument has no role in the mesh.
+void* maille_calcule(void* source, const char* critere, double a, int b, int c, int d, int e, double f, int g,
                      int32_t h, int32_t i)
 {
-    return appelRecord({"maille_calcule", {couche},
-                        {a, double(b), double(c), double(d), double(e), f, double(g), double(h), double(i)},
-                        {texte(critere)}});
+    if (terrain_enregistreur)
+        return appelRecord({"maille_calcule", {source},
+                            {a, double(b), double(c), double(d), double(e), f, double(g), double(h), double(i)},
+                            {texte(critere)}});
+    return terrain::maille_calcule(source, critere, b, c, d, e, f, g, h, i);
 }
 
-void* maille_couche_temp(void* couche, double hauteur, int)
+void* maille_couche_temp(void* source, double hauteur, int)
 {
-    return appelRecord({"maille_couche_temp", {couche}, {hauteur}, {}});
+    if (terrain_enregistreur) return appelRecord({"maille_couche_temp", {source}, {hauteur}, {}});
+    return terrain::maille_couche_temp(source, hauteur);
 }
 
-int maille_criteres_liste() { return int(appel({"maille_criteres_liste", {}, {}, {}}, 0)); }
+int maille_criteres_liste()
+{
+    if (terrain_enregistreur) return int(appel({"maille_criteres_liste", {}, {}, {}}, 0));
+    return terrain::maille_criteres_liste();
+}
 
-void maille_demarque(void* couche) { appel({"maille_demarque", {couche}, {}, {}}, 0); }
+void maille_demarque(void* source)
+{
+    if (terrain_enregistreur) appel({"maille_demarque", {source}, {}, {}}, 0);
+    else terrain::maille_demarque(source);
+}
 
 int maille_etire(void* couche, double a, double b, int c, int d, int e, int f)
 {
@@ -98,26 +116,32 @@ int maille_etire(void* couche, double a, double b, int c, int d, int e, int f)
 
 int maille_face43(void* couche, int n) { return int(appel({"maille_face43", {couche}, {double(n)}, {}}, 0)); }
 
-int maille_vc_pose(void* couche, void* faces, int n)
+int maille_vc_pose(void* vecteurs, void* faces, int n)
 {
-    return int(appel({"maille_vc_pose", {couche, faces}, {double(n)}, {}}, 0));
+    if (terrain_enregistreur) return int(appel({"maille_vc_pose", {vecteurs, faces}, {double(n)}, {}}, 0));
+    return terrain::maille_vc_pose(laCouche(faces), vecteurs, n);
 }
 
 int maille_faces_verticales(void* couche) { return int(appel({"maille_faces_verticales", {couche}, {}, {}}, 0)); }
 
 void* maille_intersection(void* premiere, void* seconde, int a, int b)
 {
-    return appelRecord({"maille_intersection", {premiere, seconde}, {double(a), double(b)}, {}});
+    if (terrain_enregistreur) return appelRecord({"maille_intersection", {premiere, seconde}, {double(a), double(b)}, {}});
+    return terrain::maille_intersection(laCouche(premiere), laCouche(seconde), a, b);
 }
 
 int maille_inter_eclate(void* premiere, void* seconde, void* troisieme, int n)
 {
-    return int(appel({"maille_inter_eclate", {premiere, seconde, troisieme}, {double(n)}, {}}, 0));
+    if (terrain_enregistreur)
+        return int(appel({"maille_inter_eclate", {premiere, seconde, troisieme}, {double(n)}, {}}, 0));
+    return terrain::maille_inter_eclate(laCouche(premiere), laCouche(seconde), laCouche(troisieme), n);
 }
 
 int maille_inter_marque(void* premiere, void* seconde, double hauteur, int n)
 {
-    return int(appel({"maille_inter_marque", {premiere, seconde}, {hauteur, double(n)}, {}}, 0));
+    if (terrain_enregistreur)
+        return int(appel({"maille_inter_marque", {premiere, seconde}, {hauteur, double(n)}, {}}, 0));
+    return terrain::maille_inter_marque(laCouche(premiere), laCouche(seconde), hauteur, n);
 }
 
 double maille_surface(void* couche, int n, int m)
@@ -135,14 +159,18 @@ double maille_volume(double accumulateur[10], void* couche, int filtre, int mode
     return r;
 }
 
-double maille_z_point(void* couche, const double point[3], int drapeau, void*)
+// face: where the face that answered goes (a Vecteur*), or null.
+double maille_z_point(void* faces, const double point[3], int drapeau, void* face)
 {
-    return appel({"maille_z_point", {couche}, {point[0], point[1], point[2], double(drapeau)}, {}}, _RVIDE);
+    if (terrain_enregistreur)
+        return appel({"maille_z_point", {faces}, {point[0], point[1], point[2], double(drapeau)}, {}}, _RVIDE);
+    return terrain::maille_z_point(laCouche(faces), point, drapeau, static_cast<Vecteur**>(face));
 }
 
 int poly_pose(_UENT* poly, void* faces, int a, int b)
 {
-    return int(appel({"poly_pose", {poly, faces}, {double(a), double(b)}, {}}, 0));
+    if (terrain_enregistreur) return int(appel({"poly_pose", {poly, faces}, {double(a), double(b)}, {}}, 0));
+    return terrain::poly_pose(poly, laCouche(faces), a, b);
 }
 
 void volume_init(double accumulateur[10], double hauteur)
