@@ -152,8 +152,13 @@ int ADEL(int)
     unsigned char cle[8];
     if (b2c_lit_arg(cle, 8, 'b', 0) != 8) return 0;
     cad::AdsName nom;
-    if (!nomDessin(cle, nom)) return cad::RTERROR;
-    return cad::entDel(nom) == cad::RTNORM ? cad::RTNORM : cad::RTERROR;
+    cad::ObjectId id;
+    if (!nomDessin(cle, nom) || cad::getObjectId(id, nom) != cad::eOk) return cad::RTERROR;
+    cad::Object* o = nullptr;
+    if (cad::openObject(o, id, cad::OpenMode::Write) != cad::eOk || !o) return cad::RTERROR;
+    const cad::ErrorStatus es = o->erase(true);
+    o->close();
+    return es == cad::eOk ? cad::RTNORM : cad::RTERROR;
 }
 
 int EMAKE(int statut)
