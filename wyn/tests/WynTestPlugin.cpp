@@ -62,6 +62,7 @@
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/script/LispCanaux.h"
+#include "wyn/drafting/Messages.h"
 #include "platform/sys/encoding.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Entites.h"
@@ -303,6 +304,33 @@ int tstCalcul()
     ent_handle h;
     eh_pose(h, r);
     return ret_name(h, cad::RTENAME);
+}
+
+// (tsteteste entity expression [flag]): the entity (a drawing entity read
+// into a record, or a records handle; anything else none) tested against
+// the expression; with a flag the filter list (nil when empty) instead.
+int tstEteste()
+{
+    void* v = nullptr;
+    _UENT* r = nullptr;
+    _UENT* lu = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME && v) {
+        int64_t h[2];
+        std::memcpy(h, v, sizeof h);
+        if (cad::isEntityName(h)) r = lu = AutoCAD_lit_e_s(nullptr, h, 0);
+        else r = static_cast<_UENT*>(eh_record(h));
+    }
+    std::string expression;
+    if (arg_suivant(&v) == cad::RTSTR && v) expression = static_cast<const char*>(v);
+    const bool filtre = arg_suivant(&v) == cad::RTSHORT && v && *static_cast<int16_t*>(v);
+    liste_codee* l = filtre ? liste_new(1000) : nullptr;
+    const int code = ut_entite_teste(r, expression.c_str(), l);
+    if (lu) e_libere(&lu);
+    if (!filtre) return cad::retInt(code);
+    if (liste_compte(l) > 0) ret_liste(liste_tete(l));
+    else cad::retNil();
+    liste_free(l);
+    return 1;
 }
 
 // (tstemem): the number of records kept in memory.
@@ -1176,7 +1204,7 @@ const lisp_fonc tests[] = {
     {u"TSTZFACES", tstZFaces, nullptr, ""},
     {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
-    {u"TSTDWRITE", tstDwrite, nullptr, ""},
+    {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
