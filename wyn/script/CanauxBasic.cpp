@@ -128,8 +128,8 @@ int DROPEN(int statut)
     const int canal = statut & 0xFFFF;
     const double* l = d_rinfo(canal);
     char info[400];
-    const int n = std::snprintf(info, sizeof info, "TITRE$%sLIMIT$, %.1f,%.1f,%.1f,%.2f,%.1f,%.1f,%.1f", titre, l[0], l[1],
-                                l[2], 100.0, l[3], l[4], l[5]);
+    const int n = snprintf_c(info, sizeof info, "TITRE$%sLIMIT$, %.1f,%.1f,%.1f,%.2f,%.1f,%.1f,%.1f", titre, l[0], l[1],
+                             l[2], 100.0, l[3], l[4], l[5]);
     b2c_ecrit_res(info, n < static_cast<int>(sizeof info) ? n : static_cast<int>(sizeof info) - 1, 's', 0);
     return canal;
 }
@@ -210,7 +210,9 @@ int DGETPOS(int statut)
         const uint64_t h = it && !it->done() ? it->objectId().handle().value() : 0;
         return ecritPositionBase(statut, h);
     }
-    return ecritPositionDxf(statut, d_getpos(statut, 4));
+    // The start of the group code read last: after DGETES, where the next
+    // entity begins, a place DSETPOS can read from.
+    return ecritPositionDxf(statut, d_getpos(statut, 1));
 }
 
 int DSETPOS(int statut)
@@ -225,7 +227,11 @@ int DSETPOS(int statut)
     f_dxf* d = d_canaux.lecture[statut];
     if (!d) return -1;
     if (d->base) return placeBase(statut, d->iterateur, nom);
-    return d_setpos(statut, static_cast<long>(nom[1])) < 0 ? 0 : statut;
+    const long position = static_cast<long>(nom[1]);
+    if (d_setpos(statut, position) < 0) return 0;
+    // The place reached is the one DGETPOS gives until the next read.
+    d->o.pos_code = static_cast<int32_t>(position);
+    return statut;
 }
 
 int DWOPEN(int statut)
