@@ -189,4 +189,58 @@ TEST(CanauxBasic, SelectionChannelAndTheDrawing)
     EXPECT_EQ(t.tag("NB"), "4");
 }
 
+
+// A drawing held in a side database: positions are the handles of its
+// entities (the next to read), DSETPOS puts the reader back on one.
+TEST(CanauxBasic, SideDrawingPositionedByHandles)
+{
+    const std::string d = b2ctest::dossierTest();
+    const std::string f = d + "\\cote.dwg";
+    const b2ctest::Tour t = tour("AREAD\nAREAD\nAREAD\n"                                   // 1-3
+                                 "AGETES 1 x:0000000000000000 r:1\n"                       // 4
+                                 "AGETES 1 x:0000000000000000 r:2\n"                       // 5
+                                 "AGETES 1 x:0000000000000000 r:3\n"                       // 6
+                                 "DWOPEN 2 \"" + f + "\"\n"                                 // 7
+                                 "DPUTES 2 r:4\nDPUTES 2 r:5\nDPUTES 2 r:6\n"                // 8-10
+                                 "DWGETPOS 2\n"                                            // 11
+                                 "DWCLOSE 2\n"                                             // 12
+                                 "DROPEN 3 \"" + f + "\"\n"                                 // 13
+                                 "DGETES 3\n"                                              // 14
+                                 "DGETPOS 3\n"                                             // 15
+                                 "DGETES 3\n"                                              // 16
+                                 "DSETPOS 3 r:15\n"                                        // 17
+                                 "DGETES 3\n"                                              // 18
+                                 "DSETPOS 3 x:0000000000000000\n"                          // 19
+                                 "DGETES 3\n"                                              // 20
+                                 "DSETPOS 3 x:00000000ffffff7f\n"                          // 21
+                                 "AWRITE 5016 x:00\nAPUTE 1 r:16\nAPUTE 1 r:18\nAPUTE 1 r:20\nAWRITE 5017 x:00\n"
+                                 "RETACAD 1\n",
+                                 kLignes + "(setq r (car (S_B2C e1 e2 e3)))\n"
+                                           "(foreach p r (if (= (car p) 10) (setq o (cons (cdr p) o))))\n"
+                                           "(tag \"Y\" (reverse o))\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    ASSERT_GE(t.appels.size(), 21u);
+    auto c = [&](int ligne) -> const b2ctest::Appel& { return t.appels.at(static_cast<size_t>(ligne - 1)); };
+    EXPECT_EQ(c(7).statut, 2);
+    EXPECT_EQ(c(10).statut, 2);
+    EXPECT_EQ(c(11).statut, 2);
+    EXPECT_EQ(c(12).statut, 2);
+    EXPECT_EQ(c(13).statut, 3);
+    EXPECT_EQ(c(15).statut, 3);
+    EXPECT_EQ(c(17).statut, 3);
+    EXPECT_EQ(c(19).statut, 3);  // handle 0: the first entity
+    EXPECT_EQ(c(21).statut, 0);  // beyond the last handle
+    // The second entity read twice, the first after the handle 0.
+    EXPECT_EQ(t.tag("Y"), "((0.0 5.0 0.0) (0.0 5.0 0.0) (0.0 0.0 0.0))");
+    const std::string h = python("import ezdxf, sys\n"
+                                 "d = ezdxf.readfile(sys.argv[1])\n"
+                                 "print(' '.join(e.dxf.handle for e in d.modelspace() if e.dxftype() == 'LINE'))\n",
+                                 f);
+    std::istringstream in(h);
+    std::string h1, h2;
+    in >> h1 >> h2;
+    const auto a = b2ctest::python("h = int(sys.argv[1], 16)\nout('POS', cle((h >> 32) & 0xFFFF, 0, h & 0xFFFFFFFF))\n", {h2});
+    EXPECT_EQ(c(15).sortie, a.at("POS"));  // the second entity's handle: the next to read
+}
+
 }  // namespace
