@@ -1,10 +1,12 @@
 // The BASIC frame's calls and S_DWRITE against their peers, one run:
 //   bench_basic <libwyn_bench_basic_plugin.so> [n]
 // 1. 100,000 calls through b2c_wynfunc, median of 5 rounds: RIEN (the
-//    bridge alone), FTELL on an open number, AWRITE of a point, DGETPOS on
+//    bridge alone), FTELL on an open number, AWRITE of a point (the pending
+//    LISP list holding all of them, and freed every 100 calls), DGETPOS on
 //    an open channel, and BLISTE (a 10-element list argument read and
 //    converted into a coded-value list); the same handlers called directly
-//    with their input in place. Goal: each within 2x of RIEN.
+//    with their input in place. Goal: FTELL, AWRITE and DGETPOS within 2x
+//    of RIEN.
 // 2. S_DWRITE of n entities (100,000: half lines, half 10-vertex
 //    polylines) in the console host, against ezdxf saving the same
 //    entities (python3-ezdxf), each in its own process: seconds of the
@@ -53,6 +55,8 @@ struct Appel {
     int statut;
     std::string entree;
     int (*direct)(int);
+    const char* titre = nullptr;
+    int vide = 0;  // the pending LISP list freed every so many calls (0: at the end)
 };
 
 std::string liste10()
@@ -75,6 +79,7 @@ double parAppel(const Appel& a, bool pont)
             for (int i = 0; i < kAppels; ++i) {
                 int s = a.statut;
                 b2c_wynfunc(a.nom, &s, a.entree.data(), static_cast<int>(a.entree.size()), sortie, sizeof sortie);
+                if (a.vide && i % a.vide == 0) res_pendante_libere();
             }
         } else {
             for (int i = 0; i < kAppels; ++i) {
@@ -86,6 +91,7 @@ double parAppel(const Appel& a, bool pont)
                 b2c_ctx.ordre_basic = 1;
                 a.direct(a.statut);
                 b2c_liste_argument.clear();
+                if (a.vide && i % a.vide == 0) res_pendante_libere();
             }
         }
         res_pendante_libere();
@@ -127,17 +133,19 @@ void appels()
         {"RIEN", 7, "", RIEN},
         {"FTELL", 5, "", FTELL},
         {"AWRITE", 10, std::string(reinterpret_cast<const char*>(point), sizeof point), AWRITE},
+        {"AWRITE", 10, std::string(reinterpret_cast<const char*>(point), sizeof point), AWRITE, "AWRITE/100", 100},
         {"DGETPOS", 3, "", DGETPOS},
         {"BLISTE", 0, liste10(), BLISTE},
     };
     std::printf("%d calls, median of 5 rounds (ns a call)\n", kAppels);
-    std::printf("  %-8s %12s %12s %14s\n", "", "b2c_wynfunc", "direct", "x RIEN (pont)");
+    std::printf("  %-10s %12s %12s %14s\n", "", "b2c_wynfunc", "direct", "x RIEN (pont)");
     double rien = 0;
     for (const Appel& a : cas) {
         const double pont = parAppel(a, true), direct = parAppel(a, false);
         if (std::strcmp(a.nom, "RIEN") == 0) rien = pont;
-        std::printf("  %-8s %12.1f %12.1f %14.2f\n", a.nom, pont, direct, rien > 0 ? pont / rien : 0.0);
+        std::printf("  %-10s %12.1f %12.1f %14.2f\n", a.titre ? a.titre : a.nom, pont, direct, rien > 0 ? pont / rien : 0.0);
     }
+    std::printf("  AWRITE/100: the pending LISP list freed every 100 calls, as a LISP call's result would be\n");
     std::printf("  goal: FTELL, AWRITE, DGETPOS within 2x of RIEN through the bridge\n");
     e_libere(&r);
     d_ferme_tout(0, 0);

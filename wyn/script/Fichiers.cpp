@@ -1,5 +1,6 @@
 #include "wyn/script/Fichiers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +20,20 @@ namespace {
 
 enum class Genre { Vide, Flux, Peripherique };
 
+// The position is kept beside the file (every move of it goes through
+// here), so that FTELL costs no system call; -1 when unknown.
 struct Numero {
     Genre genre = Genre::Vide;
     sys::File fichier;
+    long long position = 0;
 };
+
+// The position asked from the system, kept.
+long long repere(Numero& f)
+{
+    f.position = f.fichier.seek(0, SEEK_CUR);
+    return f.position;
+}
 
 // Slots 0 to 50; 0 is never opened.
 Numero g_fichiers[51];
@@ -36,6 +47,7 @@ void ferme(Numero& f)
 {
     f.fichier.close();
     f.genre = Genre::Vide;
+    f.position = 0;
 }
 
 // A name as the text field gives it: at most max characters, terminated.
@@ -72,6 +84,7 @@ int ouvrePeripherique(int n, Numero& f, const std::string& nom)
     }
     if (!f.fichier.openDevice(nom)) return 0;
     f.genre = Genre::Peripherique;
+    f.position = 0;
     std::uint64_t octets = 0;
     std::uint32_t secteur = 0;
     if (f.fichier.deviceGeometry(octets, secteur)) {
@@ -139,7 +152,7 @@ int FOPEN(int statut)
             !f->fichier.open(nom, sys::File::Read | sys::File::Write | sys::File::Create | sys::File::Truncate))
             return 0;
     }
-    if (fin) f->fichier.seek(0, SEEK_END);
+    f->position = fin ? f->fichier.seek(0, SEEK_END) : 0;
     f->genre = Genre::Flux;
     return n;
 }
@@ -163,7 +176,9 @@ int FREAD(int statut)
     if (!f || f->genre == Genre::Vide || b2c_ctx.cap_sortie == 0) return 0;
     std::vector<unsigned char> t(static_cast<size_t>(b2c_ctx.cap_sortie) + 2);
     const long long n = f->fichier.read(t.data(), b2c_ctx.cap_sortie);
+    if (n < 0) repere(*f);
     if (n <= 0) return 0;
+    if (f->position >= 0) f->position += n;
     return b2c_ecrit_res(t.data(), static_cast<int>(n), 'b', 0);
 }
 
@@ -173,7 +188,12 @@ int FWRITE(int statut)
     if (!f || f->genre == Genre::Vide || b2c_ctx.lg_entree == 0) return 0;
     std::vector<unsigned char> t(b2c_ctx.lg_entree);
     const int n = b2c_lit_arg(t.data(), static_cast<int>(t.size()), 'b', 0);
-    if (n <= 0 || !f->fichier.write(t.data(), static_cast<size_t>(n))) return 0;
+    if (n <= 0) return 0;
+    if (!f->fichier.write(t.data(), static_cast<size_t>(n))) {
+        repere(*f);
+        return 0;
+    }
+    if (f->position >= 0) f->position += n;
     return n;
 }
 
@@ -183,7 +203,7 @@ int FLINPUT(int statut)
     Numero* f = numero(n);
     if (!f || f->genre != Genre::Flux) return 0;
     constexpr size_t kMax = 19999;
-    const long long debut = f->fichier.seek(0, SEEK_CUR);
+    const long long debut = f->position >= 0 ? f->position : repere(*f);
     if (debut < 0) return 0;
     std::string ligne;
     char bloc[4096];
@@ -196,9 +216,12 @@ int FLINPUT(int statut)
         ligne.append(bloc, pris);
         fini = nl != nullptr;
     }
-    if (ligne.empty()) return 0;
+    if (ligne.empty()) {
+        repere(*f);
+        return 0;
+    }
     // The stream stays right after the line.
-    f->fichier.seek(debut + static_cast<long long>(ligne.size()), SEEK_SET);
+    f->position = f->fichier.seek(debut + static_cast<long long>(ligne.size()), SEEK_SET);
     if (statut < 0) {
         while (!ligne.empty() && (ligne.back() == '\n' || ligne.back() == '\r' || ligne.back() == 26)) ligne.pop_back();
         if (ligne.empty()) ligne = " ";
@@ -211,7 +234,7 @@ int FTELL(int statut)
     Numero* f = numero(statut);
     if (!f) return 0;
     if (f->genre == Genre::Vide) return -1;
-    const long long p = f->fichier.seek(0, SEEK_CUR);
+    const long long p = f->position >= 0 ? f->position : repere(*f);
     if (p < 0) return -2;
     unsigned char r[8];
     ecritPosition(r, statut, p);
@@ -236,7 +259,12 @@ int FSEEK(int statut)
     if (brut & (std::uint64_t(1) << 47)) brut |= ~((std::uint64_t(1) << 48) - 1);
     const long long decalage = static_cast<long long>(brut);
     static const int kOrigines[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (f->fichier.seek(decalage, kOrigines[origine]) < 0) return -1;
+    const long long p = f->fichier.seek(decalage, kOrigines[origine]);
+    if (p < 0) {
+        repere(*f);
+        return -1;
+    }
+    f->position = p;
     return FTELL(statut);
 }
 
