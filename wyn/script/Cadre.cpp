@@ -73,6 +73,24 @@ int b2c_ent_resultat(const void* record)
     return genre;
 }
 
+void* b2c_record_cle(int decalage, int famille)
+{
+    unsigned char cle[8];
+    if (b2c_lit_arg(cle, 8, 'b', decalage) != 8) return nullptr;
+    int64_t nom[2];
+    if (!b2c_ent_charge(cle, nom)) return nullptr;
+    void* r = eh_record(nom);
+    return rec_type(r, famille) ? r : nullptr;
+}
+
+std::string b2c_lit_texte(int decalage, int max)
+{
+    std::string t(static_cast<size_t>(max > 0 ? max : 0) + 1, '\0');
+    const int n = b2c_lit_arg(t.data(), max, 's', decalage);
+    t.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return t;
+}
+
 int b2c_liste_imprime()
 {
     // Walked from its first element; the cursor then put back (a list not

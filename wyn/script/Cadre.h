@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "wyn/script/B2cListes.h"
 
@@ -55,6 +56,15 @@ int b2c_rec_cle(const void* record, void* cle);
 // The record's key written raw from offset 0 as the call's result; its
 // kind.
 int b2c_ent_resultat(const void* record);
+
+// The helpers of the handlers. The live record of a family (rec_type's:
+// 1 main records, 124 entity records of kinds 1, 2, 4, 8182 layers and
+// applications ...) named by the key at that offset of the input; null
+// for a short input, a key naming nothing or a record of another family.
+void* b2c_record_cle(int decalage, int famille);
+// The text field at that offset of the input (at most max bytes, trailing
+// blanks cut).
+std::string b2c_lit_texte(int decalage, int max);
 
 // Each element of the list argument printed (its data's 1-based position
 // in the list, its code, its value: liste_dump), the reading position then

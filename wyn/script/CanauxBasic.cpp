@@ -26,10 +26,7 @@ namespace {
 
 std::string texteEntree(int max)
 {
-    std::string t(static_cast<size_t>(max) + 1, '\0');
-    const int n = b2c_lit_arg(t.data(), max, 's', 0);
-    t.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return t;
+    return b2c_lit_texte(0, max);
 }
 
 // The record of a key when it is a live record of that family; null else.

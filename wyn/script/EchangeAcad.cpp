@@ -26,16 +26,9 @@
 
 namespace {
 
-// The record named by the key at offset 0 when it is live and of a kind
-// the function takes (rec_type's family); null otherwise.
 _UENT* recordCle(int famille)
 {
-    unsigned char cle[8];
-    if (b2c_lit_arg(cle, 8, 'b', 0) != 8) return nullptr;
-    int64_t nom[2];
-    if (!b2c_ent_charge(cle, nom)) return nullptr;
-    void* r = eh_record(nom);
-    return rec_type(r, famille) ? static_cast<_UENT*>(r) : nullptr;
+    return static_cast<_UENT*>(b2c_record_cle(0, famille));
 }
 
 // A drawing object's name from a key; false for anything else.

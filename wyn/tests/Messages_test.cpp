@@ -80,4 +80,15 @@ TEST(Messages, CheckBoxInTheFirstColumn)
     EXPECT_NE(coche, vide);  // checked and not
 }
 
+
+// The text entry box answered as a batch run (its default button, OK): the
+// text as it was and its length.
+TEST(Messages, TextEntryAnsweredByItsDefault)
+{
+    char texte[16] = "abc";
+    EXPECT_EQ(ut_edit_chaine(texte, 10, "Titre", nullptr, 0), 3);
+    EXPECT_STREQ(texte, "abc");
+    EXPECT_EQ(ut_edit_chaine(nullptr, 10, "Titre", nullptr, 0), -1);
+}
+
 }  // namespace
