@@ -175,6 +175,16 @@ TEST_F(Aide, PatternOpensTheFirstMatchingRow)
     EXPECT_EQ(d.find("ECOPY"), std::string::npos) << d;
 }
 
+// S_AIDE opens the named function's page whatever the help level, which
+// it puts back afterwards.
+TEST_F(Aide, LispHelpOpensTheNamedPage)
+{
+    const std::string out = wyntest::console(wyntest::kTag + "(tag \"A\" (S_AIDE \"ecopy\" 1 2))\n");
+    SCOPED_TRACE(out);
+    EXPECT_EQ(wyntest::tag(out, "A"), "nil");
+    EXPECT_NE(documents().find("ARX_WYN\\ECOPY.HTM"), std::string::npos) << documents();
+}
+
 // S_B2C 1 only asks; without a runtime nothing starts. S_B2C gives the
 // turn and RETACAD's status comes back; a new command typed "run" into the
 // running program, which starts its script again.

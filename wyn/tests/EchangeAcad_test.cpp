@@ -62,6 +62,20 @@ TEST(EchangeAcad, ArgumentsReadAndReadAgain)
     EXPECT_EQ(c[9].statut, 0);
 }
 
+// A value above the 2,000 bytes of the single-value buffer is not written.
+TEST(EchangeAcad, LongValueNotWritten)
+{
+    const b2ctest::Tour t = tour("AREAD cap=3000\nAREAD cap=3000\nRETACAD 1\n",
+                                 "(setq s \"\" i 0)\n"
+                                 "(while (< i 2001) (setq s (strcat s \"x\") i (1+ i)))\n"
+                                 "(S_B2C s (substr s 1 2000))\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    ASSERT_GE(t.appels.size(), 2u);
+    EXPECT_EQ(t.appels[0].statut, 5005);
+    EXPECT_EQ(t.appels[0].sortie, "");
+    EXPECT_EQ(t.appels[1].sortie.size(), 4000u);
+}
+
 // Entities read into records (an unknown one leaves no record behind), a
 // record given to LISP inside a list opened by AWRITE, calculation records
 // made as a LINE (42 = 0) and an ARC, distances asked, the version text,
