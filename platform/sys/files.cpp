@@ -15,7 +15,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -955,6 +957,42 @@ bool File::open(std::string_view path, unsigned flags)
     if (flags & Exclusive) f |= O_EXCL;
     fd_ = detail::openRegular(host, f, (flags & Private) ? 0600 : 0666);
     return fd_ >= 0;
+}
+
+bool File::openDevice(std::string_view path)
+{
+    close();
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = detail::sc::open(host.c_str(), O_RDWR | O_NONBLOCK, 0);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fd_ = fd;
+    return true;
+}
+
+bool File::deviceGeometry(std::uint64_t& bytes, std::uint32_t& sectorSize) const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISBLK(st.st_mode)) {
+        errno = ENOTTY;
+        return false;
+    }
+    std::uint64_t taille = 0;
+    int secteur = 0;
+    if (::ioctl(fd_, BLKGETSIZE64, &taille) != 0 || ::ioctl(fd_, BLKSSZGET, &secteur) != 0 || secteur <= 0)
+        return false;
+    bytes = taille;
+    sectorSize = static_cast<std::uint32_t>(secteur);
+    return true;
 }
 
 long long File::read(void* buffer, std::size_t count)

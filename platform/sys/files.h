@@ -222,6 +222,13 @@ public:
     // The same in a share mode; the access asked is Read and Write (or
     // Append) of flags.
     bool open(std::string_view path, unsigned flags, Share share);
+    // An existing file or device opened for reading and writing, shared,
+    // without the regular-file check (a disk for a program allowed to
+    // open it; a named pipe or a folder is still refused). false with errno.
+    bool openDevice(std::string_view path);
+    // The size in bytes and the logical sector size of an open block
+    // device; false (ENOTTY) for anything else.
+    bool deviceGeometry(std::uint64_t& bytes, std::uint32_t& sectorSize) const;
     bool isOpen() const { return fd_ >= 0; }
     // Bytes read (0 at the end), or -1.
     long long read(void* buffer, std::size_t count);

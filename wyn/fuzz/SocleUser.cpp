@@ -1,6 +1,7 @@
 // Stand-ins for the interpreter's fuzz target: what its commands call of
 // the drawing, the vector base's contours, the host's LISP, BASIC and
 // prompts, reduced to answers that create nothing.
+#include <cstring>
 #include <string>
 
 #include "platform/cad/Lisp.h"
@@ -12,6 +13,7 @@
 #include "wyn/channels/Pose.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Basic.h"
+#include "wyn/script/Cadre.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
@@ -45,7 +47,11 @@ std::string parc_numero_texte(_UENT*, int) { return {}; }
 double user_facteur_carto(const CParamsExport*) { return 0.1; }
 
 // --- BASIC: every call refused before it gets here; the key left blank.
-void b2c_ent_cle(void*) {}
+int b2c_rec_cle(const void*, void* cle)
+{
+    std::memcpy(cle, "    \0\0\0\0", 8);
+    return 0;
+}
 bool b2c_fonc_risque(const char*) { return true; }
 int c_wynfunc(const char*, int*, const void*, int, void*, int) { return 8; }
 

@@ -33,6 +33,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
+#include "wyn/script/Fichiers.h"
 
 print_routine _print = print_stdout;
 
@@ -330,6 +331,7 @@ void wyn_decharge_app()
     vfVar.QuorzPub = nullptr;
     vfVar.SynchronizeTavikQuorz();
     lisp_undefinit();
+    b2c_fichiers_ferme();
     editeur_reacteur_retire();
     suiviArrete();
     vfVar.FlagsCharge &= ~1;

@@ -55,8 +55,6 @@ int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 
 int carto_largeur_ligne(const char*, double&) { return -1; }
 
-void b2c_fichiers_ferme() {}
-
 void carto_decharge()
 {
     delete dialcarto_ecran;
@@ -90,7 +88,6 @@ int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
     return db->saveAs(chemin, o) == cad::eOk ? cad::RTNORM : cad::RTERROR;
 }
 
-const char* ut_pluriel(int n, const char* un, const char* plusieurs) { return n >= -1 && n <= 1 ? un : plusieurs; }
 
 void topo_decharge() {}
 void codif_decharge() {}
@@ -281,14 +278,4 @@ int centro_attache(CCentroParc* c, _UENT* attribut)
 std::string parc_numero_texte(_UENT* record, int)
 {
     return cadastre_crochets.numero_texte ? cadastre_crochets.numero_texte(record) : std::string();
-}
-
-void b2c_ent_cle(void* zone)
-{
-    if (!zone) return;
-    _UENT* record;
-    std::memcpy(&record, static_cast<char*>(zone) + 8, sizeof record);
-    ent_handle h;
-    eh_pose(h, record);
-    b2c_nom_cle(h, zone);
 }

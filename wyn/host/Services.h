@@ -79,8 +79,8 @@ int carto_largeur_ligne(const char* nom, double& largeur);
 // --- Contours of the vector base: vc_contour_cree is
 // wyn/vectorbase/Integration.h, vc_polycent wyn/channels/Contours.h.
 
-// --- LISP and BASIC functions; the BASIC session.
-void b2c_fichiers_ferme();
+// --- LISP and BASIC functions; the BASIC session (b2c_fichiers_ferme:
+// wyn/script/Fichiers.h).
 void b2c_fin();
 void b2c_interrompt();
 
@@ -131,7 +131,7 @@ void hook_clavier_libere(void* hook);
 // drawing with a document is saved as its document). RTNORM, else the
 // host's status.
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
-const char* ut_pluriel(int n, const char* un, const char* plusieurs);
+// ut_pluriel: wyn/drafting/Messages.h.
 
 // --- Drafting utilities: the active viewport's table record of the
 // working database, opened in that mode (the caller closes it), or null;
@@ -414,6 +414,4 @@ struct cadastre_crochets_t {
 };
 extern cadastre_crochets_t cadastre_crochets;
 
-// --- BASIC entity functions: the 8-byte entity key of the record held in
-// the second word of a 16-byte area, written into its first 8 bytes.
-void b2c_ent_cle(void* zone);
+// --- BASIC entity keys (b2c_rec_cle, b2c_ent_cle): wyn/script/Cadre.h.

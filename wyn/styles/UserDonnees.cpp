@@ -17,6 +17,7 @@
 #include "wyn/host/Basic.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/script/Cadre.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/styles/UserInterne.h"
 #include "wyn/vectorbase/XData.h"
@@ -277,10 +278,7 @@ int CWauUserTraite::cmdBasic()
         return 1;
     }
     unsigned char tampon[VALEUR_MAX + 1] = {};
-    unsigned char zone[16] = {};
-    std::memcpy(zone + 8, &courant, sizeof courant);
-    b2c_ent_cle(zone);
-    std::memcpy(tampon, zone, 8);
+    b2c_rec_cle(courant, tampon);
     size_t n = 8;
     while (const char* w = LitValeur()) {
         if (!*w) continue;

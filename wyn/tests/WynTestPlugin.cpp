@@ -61,6 +61,11 @@
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
+#include "wyn/script/LispCanaux.h"
+#include "wyn/drafting/Messages.h"
+#include "platform/sys/encoding.h"
+#include "wyn/channels/Listes.h"
+#include "wyn/channels/Entites.h"
 
 namespace {
 
@@ -244,6 +249,107 @@ int tstB2c()
 {
     if (b2c_lance(1) == 0) return 0;
     b2c_attend_retour(1);
+    return 1;
+}
+
+// (tstmots name): the two words of an entity name, "w0 w1" in hexadecimal.
+int tstMots()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTENAME || !v) return cad::retNil();
+    int64_t n[2];
+    std::memcpy(n, v, sizeof n);
+    char t[64];
+    std::snprintf(t, sizeof t, "%llx %llx", static_cast<unsigned long long>(n[0]),
+                  static_cast<unsigned long long>(n[1]));
+    return cad::retStr(sys::toUtf16(t));
+}
+
+// (tstb2cliste [n]): the BASIC result list of the call under way gets a
+// layer name "Z" (group 8), a free text "abc" (group 1), an angle of pi/2
+// (5004), orientations of 0 and pi/2 (5008), then n texts "0123456789"
+// (group 1); the number of elements the list took.
+int tstB2cListe()
+{
+    void* v = nullptr;
+    int n = 0;
+    if (arg_suivant(&v) == cad::RTSHORT && v) n = *static_cast<int16_t*>(v);
+    const double quart = std::acos(-1.0) / 2, zero = 0;
+    int pris = 0;
+    pris += liste_ajoute(LISTE_BASIC, 8, "Z", 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, 1, "abc", 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, cad::RTANG, &quart, 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, cad::RTORINT, &zero, 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, cad::RTORINT, &quart, 0, 0) != 0;
+    for (int i = 0; i < n; ++i) pris += liste_ajoute(LISTE_BASIC, 1, "0123456789", 0, 0) != 0;
+    return cad::retInt(pris);
+}
+
+// (tstcalcul x1 y1 x2 y2 b): a calculation record with the points (x1, y1)
+// and (x2, y2) as its groups 10 and 11 and b as its group 42: its handle.
+int tstCalcul()
+{
+    double v[5] = {};
+    for (double& x : v) {
+        void* p = nullptr;
+        const int t = arg_suivant(&p);
+        if (t == cad::RTREAL && p) x = *static_cast<double*>(p);
+        else if (t == cad::RTSHORT && p) x = *static_cast<int16_t*>(p);
+    }
+    _UENT* r = e_alloc(4, nullptr);
+    const double a[3] = {v[0], v[1], 0}, b[3] = {v[2], v[3], 0};
+    e_write(r, 10, a);
+    e_write(r, 11, b);
+    e_write(r, 42, &v[4]);
+    ent_handle h;
+    eh_pose(h, r);
+    return ret_name(h, cad::RTENAME);
+}
+
+// (tsteteste entity expression [flag]): the entity (a drawing entity read
+// into a record, or a records handle; anything else none) tested against
+// the expression; with a flag the filter list (nil when empty) instead.
+int tstEteste()
+{
+    void* v = nullptr;
+    _UENT* r = nullptr;
+    _UENT* lu = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME && v) {
+        int64_t h[2];
+        std::memcpy(h, v, sizeof h);
+        if (cad::isEntityName(h)) r = lu = AutoCAD_lit_e_s(nullptr, h, 0);
+        else r = static_cast<_UENT*>(eh_record(h));
+    }
+    std::string expression;
+    if (arg_suivant(&v) == cad::RTSTR && v) expression = static_cast<const char*>(v);
+    const bool filtre = arg_suivant(&v) == cad::RTSHORT && v && *static_cast<int16_t*>(v);
+    liste_codee* l = filtre ? liste_new(1000) : nullptr;
+    const int code = ut_entite_teste(r, expression.c_str(), l);
+    if (lu) e_libere(&lu);
+    if (!filtre) return cad::retInt(code);
+    if (liste_compte(l) > 0) ret_liste(liste_tete(l));
+    else cad::retNil();
+    liste_free(l);
+    return 1;
+}
+
+// (tstemem): the number of records kept in memory.
+int tstEmem()
+{
+    liste_codee* l = emem_liste(0, 0);
+    const int n = liste_compte(l);
+    liste_free(l);
+    return cad::retInt(n);
+}
+
+// (tstdwrite channel entity...): S_DWRITE without its meter, then
+// "\nLUS n": the arguments it fetched.
+int tstDwrite()
+{
+    option_progression = 0;
+    a_dwrite();
+    option_progression = 1;
+    _print("\nLUS %d", arg_nb);
     return 1;
 }
 
@@ -1096,6 +1202,9 @@ const lisp_fonc tests[] = {
     {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
     {u"TSTZFACES", tstZFaces, nullptr, ""},
+    {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
+    {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
+    {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

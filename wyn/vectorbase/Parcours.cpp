@@ -11,6 +11,7 @@
 #include "fundal/strings/STR.h"
 #include "platform/sys/keystate.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/drafting/Messages.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Services.h"
