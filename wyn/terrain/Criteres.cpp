@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "wyn/channels/Entites.h"
+#include "wyn/drafting/Messages.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/terrain/Maillage.h"
