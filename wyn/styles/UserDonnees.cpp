@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "fundal/strings/NumText.h"
@@ -196,7 +197,14 @@ int CWauUserTraite::cmdChamp()
                     std::memcpy(&valeur, lu, sizeof valeur);
                     double x = valeur;
                     ModifieValeur(&x);
-                    valeur = static_cast<decltype(valeur)>(x);
+                    // A result outside the group's width keeps its nearest
+                    // bound: the plain conversion is undefined there.
+                    using T = decltype(valeur);
+                    constexpr double bas = std::numeric_limits<T>::min();
+                    constexpr double haut = std::numeric_limits<T>::max();
+                    valeur = std::isnan(x) ? T{0} : x <= bas ? std::numeric_limits<T>::min()
+                                           : x >= haut ? std::numeric_limits<T>::max()
+                                                       : static_cast<T>(x);
                     e_write(r, a, &valeur);
                 };
                 if (dxf_code_type(a) == cad::RTLONG)

@@ -283,6 +283,10 @@ TEST_F(User, TableOfStrings)
              return r;
          },
          "INSERT 8=0 2=B 62=10 10=10,20 | ATTRIB 8=0 2=T 1=a 62=7 10=12,18", 0, ""},
+        // A value beyond the group's width keeps its nearest bound.
+        {"!x=62,200000", [] { return ligne_c(3); }, "LINE 8=ROUTE 62=32767 10=0,0", 0, ""},
+        {"!x=62,-1e300", [] { return ligne_c(3); }, "LINE 8=ROUTE 62=-32768 10=0,0", 0, ""},
+        {"!x=62,|1e300", [] { return ligne_c(3); }, "LINE 8=ROUTE 62=32767 10=0,0", 0, ""},
         {"!x=10,A5,R0,", [] { return insert("B", {}); }, "INSERT 8=0 2=B 10=10,20", 0, ""},
         {"!x=10,7,M3", [] { return insert("B", {}); }, "INSERT 8=0 2=B 10=7,2", 0, ""},
         {"!x=1,texte", [] { return rec("TEXT", "T"); }, "TEXT 8=T 1=texte", 0, ""},
