@@ -61,6 +61,7 @@
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
+#include "wyn/zones/GestionZone.h"
 
 namespace {
 
@@ -921,21 +922,23 @@ int tstCasse()
     return cad::retT();
 }
 
-// (tstzone prefix ["NAME FLAGS" ...]): the current zone prefix; with zone
-// entries, the drawing's zones active with them.
+// (tstzone prefix ["NAME FLAGS" ...]): the current zone prefix; the
+// drawing's zone list made of those entries (file C:\NAME.DWG, no title),
+// read again by the manager.
 int tstZone()
 {
     void* v = nullptr;
     if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
     std::snprintf(vfVar.ZoneCourante, sizeof vfVar.ZoneCourante, "%s", static_cast<const char*>(v));
-    if (!gestionZone) return cad::retT();
-    gestionZone->zones.clear();
+    std::vector<std::string> zones;
     while (arg_suivant(&v) == cad::RTSTR) {
         const std::string e = static_cast<const char*>(v);
         const size_t b = e.find(' ');
-        gestionZone->zones.emplace_back(e.substr(0, b), b == std::string::npos ? "" : e.substr(b + 1));
+        const std::string nom = e.substr(0, b);
+        zones.push_back(zone_entree("C:\\" + nom + ".DWG", nom, b == std::string::npos ? "" : e.substr(b + 1), ""));
     }
-    gestionZone->actives = !gestionZone->zones.empty();
+    Dicwvar("ACADZONES", zones);
+    if (gestionZone) gestionZone->m_Zones.clear();
     return cad::retT();
 }
 

@@ -1,0 +1,95 @@
+// The normalisation and the walk of a file list, on the list alone.
+#include <algorithm>
+#include <optional>
+
+#include "fundal/system/DOS.h"
+#include "platform/sys/encoding.h"
+#include "wyn/zones/DListFich.h"
+
+namespace {
+
+std::string majuscules(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool prefixe(const std::string& s, char a, char b) { return s.size() >= 2 && s[0] == a && s[1] == b; }
+
+}  // namespace
+
+void liste_fichiers_normalise(CStringArray& liste)
+{
+    constexpr char sep = DListFich::kSepCle;
+    std::vector<std::string> cles;
+    cles.reserve(liste.size());
+    std::string dossier;
+    for (size_t i = 3; i < liste.size(); ++i) {
+        const std::string& e = liste[i];
+        if (e.size() < 2) continue;
+        const std::string reste = majuscules(e.substr(2));
+        if (prefixe(e, 'D', '=')) {
+            dossier = reste + sep;
+        } else if (prefixe(e, 'F', '=') || prefixe(e, 'f', '=')) {
+            cles.push_back(dossier + reste + e.substr(0, 2));
+        } else if (prefixe(e, 'X', '=')) {
+            cles.push_back(std::string(DOS::GetPName(reste.c_str(), "UR")) + sep + DOS::GetPName(reste.c_str(), "NE") +
+                           "F=");
+        }
+    }
+    // Sorted by bytes, an equal key kept once: the order that inserting each
+    // key before the first greater one gives.
+    std::sort(cles.begin(), cles.end());
+    cles.erase(std::unique(cles.begin(), cles.end()), cles.end());
+    liste.resize(std::min<size_t>(liste.size(), 3));
+    while (liste.size() < 3) liste.emplace_back();
+    std::string precedent;
+    bool premier = true;
+    std::optional<std::string> ecrit;
+    for (const std::string& cle : cles) {
+        const std::string pre = cle.substr(cle.size() - 2);
+        const std::string corps = cle.substr(0, cle.size() - 2);
+        if (!premier && corps == precedent) continue;
+        premier = false;
+        precedent = corps;
+        const size_t s = corps.find(sep);
+        const std::string d = s == std::string::npos ? std::string() : corps.substr(0, s);
+        const std::string nom = s == std::string::npos ? corps : corps.substr(s + 1);
+        if (!ecrit || *ecrit != d) {
+            liste.push_back("D=" + d);
+            ecrit = d;
+        }
+        liste.push_back(pre + nom);
+    }
+}
+
+int liste_fichiers_suivant(const CStringArray& liste, int& index, int& index_rep, std::string& chemin,
+                           std::string* texte)
+{
+    index = std::max(index + 1, 3);
+    const int n = static_cast<int>(liste.size());
+    while (index < n) {
+        const std::string& e = liste[static_cast<size_t>(index)];
+        if (prefixe(e, 'D', '=')) {
+            index_rep = index;
+        } else if (e.size() >= 2 && e[1] == '=' && (e[0] == 'F' || e[0] == 'f')) {
+            break;
+        }
+        ++index;
+    }
+    if (index >= n) return 0;
+    std::string e = liste[static_cast<size_t>(index)];
+    const size_t barre = e.find('|');
+    if (barre != std::string::npos) {
+        if (texte) *texte = e.substr(barre + 1);
+        e.resize(barre);
+    } else if (texte) {
+        texte->clear();
+    }
+    // A file before any folder entry lies in no folder.
+    const std::string dossier = index_rep >= 3 && static_cast<size_t>(index_rep) < liste.size()
+                                    ? liste[static_cast<size_t>(index_rep)].substr(2)
+                                    : std::string();
+    chemin = dossier + e.substr(2);
+    return static_cast<unsigned char>(e[0]);
+}
