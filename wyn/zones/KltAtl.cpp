@@ -450,7 +450,9 @@ bool CKltAtl::CreeEntite()
     case T_TEXT: copieNom(r->e.calque, "KLTTEXT"); break;
     default: mprintf("\nType Objet Ktl:%d Inconnu", r->type); break;
     }
-    const bool fait = e_make(r, nullptr) == cad::RTNORM;
+    // Nonzero: made (RTNORM in the drawing, or written where the output is
+    // redirected).
+    const bool fait = e_make(r, nullptr) != 0;
     if (fait) ++crees_;
     e_libere(&r);
     compte_points = 0;

@@ -33,8 +33,10 @@ void liste_fichiers_normalise(CStringArray& liste)
         } else if (prefixe(e, 'F', '=') || prefixe(e, 'f', '=')) {
             cles.push_back(dossier + reste + e.substr(0, 2));
         } else if (prefixe(e, 'X', '=')) {
-            cles.push_back(std::string(DOS::GetPName(reste.c_str(), "UR")) + sep + DOS::GetPName(reste.c_str(), "NE") +
-                           "F=");
+            // One call at a time: the parts share the library's buffer.
+            const std::string d = DOS::GetPName(reste.c_str(), "UR");
+            const std::string nom = DOS::GetPName(reste.c_str(), "NE");
+            cles.push_back(d + sep + nom + "F=");
         }
     }
     // Sorted by bytes, an equal key kept once: the order that inserting each
