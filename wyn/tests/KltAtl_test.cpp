@@ -196,7 +196,7 @@ TEST_F(Klt, WrittenObjectsReadFromTheFormat)
         e_libere(&p);
         EXPECT_EQ(k.Ferme(1), 1);
     }
-    EXPECT_EQ(lecteur("C:\\PLANS\\VIDE.ATL").substr(0, 57),
+    EXPECT_EQ(lecteur("C:\\PLANS\\VIDE.ATL").substr(0, 59),
               "H min 0.0000 0.0000 0.0000\nH max 0.0000 0.0000 0.0000\nO 41 ");
     // The work files are gone.
     EXPECT_TRUE(sys::findFiles("C:\\ATLAS\\KLT_*").empty());
