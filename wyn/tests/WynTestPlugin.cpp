@@ -62,6 +62,7 @@
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
+#include "wyn/zones/CKltAtl.h"
 #include "wyn/zones/DListFich.h"
 #include "wyn/zones/GestionZone.h"
 
@@ -951,6 +952,7 @@ namespace gz {
 
 int textes(const std::vector<std::string>& t)
 {
+    if (t.empty()) return cad::retNil();
     liste_codee* l = liste_new(2000);
     for (const std::string& x : t) liste_ajoute(l, cad::RTSTR, x.c_str(), cad::RTSTR, 0);
     ret_liste(liste_tete(l));
@@ -992,7 +994,27 @@ int tstGz()
         if (a.size() > 1) drapeaux_marquage = num(1);
         return cad::retInt(drapeaux_marquage);
     }
-    if (op == "zon") return str(variables_generales.ZON);
+    if (op == "zon") {
+        if (a.size() > 1) varmod_traite("ZON", cad::RTSTR, arg(1).c_str());
+        return str(variables_generales.ZON);
+    }
+    if (op == "ucs") {
+        cad::setUcs({std::atof(arg(1).c_str()), std::atof(arg(2).c_str()), 0}, {0, 1, 0}, {-1, 0, 0});
+        return cad::retT();
+    }
+    if (op == "annulation") return cad::retInt(db_courante(0)->undoRecording() ? 1 : 0);
+    if (op == "insere") {
+        // The drawing file read into a side database and merged.
+        cad::Database* cote = db_nouvelle(false, true);
+        if (db_lit_dwg(cote, arg(1).c_str(), 1, 0) != 0) {
+            db_libere(&cote);
+            return cad::retNil();
+        }
+        const int n = insere_dwg(&cote, num(2), arg(1).c_str(), arg(3).c_str());
+        const bool gardee = cote != nullptr;
+        db_libere(&cote);
+        return gz::textes({std::to_string(n), gardee ? "gardee" : "liberee"});
+    }
     if (op == "prefixe") return str(zone_prefixe_courant());
     if (op == "var") {
         std::vector<std::string> t;
@@ -1051,6 +1073,12 @@ int tstGz()
         std::vector<std::string> e;
         for (const std::string& x : g.m_Zones) e.push_back(gz::lisible(x));
         return gz::textes(e);
+    }
+    if (op == "noms") {
+        std::vector<std::string> noms;
+        for (const std::string& x : g.m_Zones)
+            if (g.LitZone(x, f, z, d, t, dt)) noms.push_back(z);
+        return gz::textes(noms);
     }
     if (op == "oublie") {
         g.m_Zones.clear();

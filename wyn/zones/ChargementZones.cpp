@@ -184,9 +184,11 @@ int GestionZone::ChargeZone(std::string& fichier, std::string& zone, int drapeau
             if (m_FiltreXdata != "*") nettoyes += xdata_epure(cote, m_FiltreXdata.c_str());
             if (nettoyes || m_FiltreXdata != "*") {
                 cad::Database* copie = nullptr;
-                cad::ObjectPtr<cad::BlockTableRecord> ms(cote->modelSpaceId(), cad::OpenMode::Read);
-                const std::vector<cad::ObjectId> ids = ms ? ms->entityIds() : std::vector<cad::ObjectId>();
-                if (ms) ms->close();
+                std::vector<cad::ObjectId> ids;
+                {
+                    cad::ObjectPtr<cad::BlockTableRecord> ms(cote->modelSpaceId(), cad::OpenMode::Read);
+                    if (ms) ids = ms->entityIds();
+                }
                 if (cote->wblock(copie, ids, cad::Point3{0, 0, 0}) == cad::eOk && copie) {
                     db_libere(&cote);
                     cote = copie;
