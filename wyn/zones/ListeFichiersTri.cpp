@@ -23,7 +23,9 @@ void liste_fichiers_normalise(CStringArray& liste)
     constexpr char sep = DListFich::kSepCle;
     std::vector<std::string> cles;
     cles.reserve(liste.size());
-    std::string dossier;
+    // A file before any folder entry lies in the empty folder: its key
+    // splits as any other's, and normalising again changes nothing.
+    std::string dossier(1, sep);
     for (size_t i = 3; i < liste.size(); ++i) {
         const std::string& e = liste[i];
         if (e.size() < 2) continue;

@@ -21,6 +21,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/zones/CKltAtl.h"
+#include "wyn/zones/EntreeZone.h"
 
 GestionZone* gestionZone = nullptr;
 
@@ -41,35 +42,9 @@ std::string sansBlancs(const std::string& s)
     return s.substr(d, s.find_last_not_of(" \t") - d + 1);
 }
 
-// The fields of an entry: false when it is not a valid entry.
-struct Champs {
-    std::string fichier, zone, drapeaux, titre, date;
-};
+using Champs = zone_champs;
 
-bool decoupe(const std::string& e, Champs& c)
-{
-    size_t s[4];
-    int n = 0;
-    for (size_t p = e.find(GestionZone::kSep); p != std::string::npos && n < 4; p = e.find(GestionZone::kSep, p + 1))
-        s[n++] = p;
-    if (n < 3 || s[2] < 4) return false;
-    c.fichier = e.substr(0, s[0]);
-    c.zone = e.substr(s[0] + 1, s[1] - s[0] - 1);
-    c.drapeaux = e.substr(s[1] + 1, s[2] - s[1] - 1);
-    if (n == 4) {
-        c.titre = e.substr(s[2] + 1, s[3] - s[2] - 1);
-        c.date = e.substr(s[3] + 1);
-    } else {
-        c.titre = e.substr(s[2] + 1);
-        c.date.clear();
-    }
-    if (c.drapeaux.size() < 10) {
-        c.drapeaux += "1111111111";
-        c.drapeaux[7] = '0';
-        c.drapeaux.resize(10);
-    }
-    return true;
-}
+bool decoupe(const std::string& e, Champs& c) { return zone_decoupe(e, c); }
 
 char typeDe(const Champs& c) { return c.drapeaux.size() > 2 ? c.drapeaux[2] : 0; }
 
@@ -263,22 +238,14 @@ void GestionZone::MajEtat(int mode)
     if (mode == 0) {
         CStringArray v;
         DicrvarTab("VAR_ZONES", v, Dessin());
-        m_Options = "10101";
-        if (v.size() < 3) {
-            m_ModeDuplication = -1;
-            FixeZoneCourante("");
-            m_RepBase.clear();
-        } else {
-            m_ModeDuplication = std::atoi(v[0].c_str());
-            m_TitreDefaut = v[1];
-            FixeZoneCourante(v[2]);
-            if (v.size() > 3) m_RepBase = v[3];
-        }
-        if (v.size() > 4) m_Options = v[4];
-        if (v.size() > 5) m_FiltreXdata = v[5];
-        if (m_TitreDefaut.find(',') == std::string::npos)
-            m_TitreDefaut = std::string(DOS::GetPName(chtdef.m_NomCht.c_str(), "N")) + ",DOROVEVOR";
-        completeOptions(m_Options);
+        zones_etat e{m_ModeDuplication, m_TitreDefaut, m_ZoneCourante, m_RepBase, m_Options, m_FiltreXdata};
+        zones_etat_lit(v, e, DOS::GetPName(chtdef.m_NomCht.c_str(), "N"));
+        m_ModeDuplication = e.mode;
+        m_TitreDefaut = e.titre;
+        FixeZoneCourante(e.courante);
+        m_RepBase = e.base;
+        m_Options = e.options;
+        m_FiltreXdata = e.filtre;
         return;
     }
     if (m_Zones.empty()) LitTable();

@@ -26,7 +26,8 @@ def upper(b):
 
 def normalise(liste):
     cles = []
-    dossier = b""
+    # A file before any folder entry: in the empty folder.
+    dossier = SEP
     for e in liste[3:]:
         if len(e) < 2:
             continue
