@@ -153,6 +153,8 @@ TEST_F(Klt, WrittenObjectsReadFromTheFormat)
     e_complete(r.back());
     r.push_back(insertion("2BORNE", 50, 60, 0, 1, _RVIDE, 256));
     r.push_back(texte(nullptr, "TXTNORMAL", "Hello", 300, 400, 2.5, 0.8));
+    r.push_back(insertion("1BORNE", 30, 40, 0, 1, _RVIDE, 256));
+    r.push_back(polyligne("ROUTE", {{20, 30}, {21, 31, 1}, {22, 32}, {23, 33, 1}, {24, 34}}));
     {
         CKltAtl k;
         ASSERT_EQ(k.Ouvre("C:\\PLANS\\SORTIE.ATL", 1), 1);
@@ -186,6 +188,12 @@ TEST_F(Klt, WrittenObjectsReadFromTheFormat)
               "P 10 -2 1.0000 1.0000 0.0000\n"
               "O 20 5 20 0 1 20 0\nP 9 1 300.0000 400.0000 0.0000\nP 9 1 310.0000 400.0000 0.0000\n"
               "P 10 5 2.5000 0.8000 0.0000\nT Hello\n"
+              // Kind 1 (name beginning with '1'): the first plan code.
+              "O 61 4 0 0 0 5 0\nP 9 1 30.0000 40.0000 0.0000\nP 9 1 31.0000 40.0000 0.0000\n"
+              "P 10 -2 1.0000 1.0000 0.0000\n"
+              // Curve points: 5 with fewer than two vertices before, 7 at the end.
+              "O 41 4 12 0 0 0 0\nP 0 0 20.0000 30.0000 0.0000\nP 5 0 22.0000 32.0000 0.0000\n"
+              "P 7 0 24.0000 34.0000 0.0000\n"
               "E\n");
     // No point that counts: both header lines at the origin.
     {

@@ -1074,6 +1074,7 @@ int tstGz()
         for (const std::string& x : g.m_Zones) e.push_back(gz::lisible(x));
         return gz::textes(e);
     }
+    if (op == "couleur") return cad::retInt(zone_couleur(arg(1).c_str()));
     if (op == "noms") {
         std::vector<std::string> noms;
         for (const std::string& x : g.m_Zones)

@@ -162,7 +162,12 @@ TEST(Zones, OneLetterZoneCurrentAndTheComboLines)
         "(tag \"NC\" (tstgz \"nomcalque\"))\n(tag \"GZ\" GZoneCourante)\n"
         // A read-only or unlisted zone leaves the current one.
         "(tag \"AL\" (tstgz \"active\" \"L\"))\n(tag \"AX\" (tstgz \"active\" \"X\"))\n"
-        "(tag \"CB\" (tstgz \"combo\" \"$%s$ %s\"))\n(tag \"C3\" (tstgz \"combo\" \"%s;%s;%s\"))\n");
+        "(tag \"CB\" (tstgz \"combo\" \"$%s$ %s\"))\n(tag \"C3\" (tstgz \"combo\" \"%s;%s;%s\"))\n"
+        // Colours: flag characters 4 to 7, 256 and more counting as 0.
+        + liste({"\"C:\\\\C1.DWG\" \"C1\" \"ALI0012\" \"\"", "\"C:\\\\C2.DWG\" \"C2\" \"ALI0300\" \"\"",
+                 "\"C:\\\\C3.DWG\" \"C3\" \"ALL0255\" \"\""}) +
+        "(tag \"K1\" (tstgz \"couleur\" \"c1\"))\n(tag \"K2\" (tstgz \"couleur\" \"C2\"))\n"
+        "(tag \"K3\" (tstgz \"couleur\" \"C3\"))\n(tag \"K4\" (tstgz \"couleur\" \"C9\"))\n");
     EXPECT_EQ(tag(out, "AA"), "\"A$\"") << out;
     EXPECT_EQ(tag(out, "PA"), "\"A\"") << out;  // no "$" for one character
     EXPECT_EQ(tag(out, "NC"), "\"A$\"") << out;
@@ -171,6 +176,10 @@ TEST(Zones, OneLetterZoneCurrentAndTheComboLines)
     EXPECT_EQ(tag(out, "AX"), "\"A$\"") << out;
     EXPECT_EQ(tag(out, "CB"), "(\"garde\" \"$A$ C:\\\\A.DWG\" \"$L$ C:\\\\L.DWG\")") << out;
     EXPECT_EQ(tag(out, "C3"), "(\"garde\" \"A;C:\\\\A.DWG;titre a\" \"L;C:\\\\L.DWG;titre l\")") << out;
+    EXPECT_EQ(tag(out, "K1"), "12") << out;
+    EXPECT_EQ(tag(out, "K2"), "0") << out;
+    EXPECT_EQ(tag(out, "K3"), "255") << out;
+    EXPECT_EQ(tag(out, "K4"), "0") << out;
 }
 
 TEST(Zones, FileDateAndSizeAgainstPythonStrftime)
