@@ -25,6 +25,8 @@
 #include "platform/cad/Entity.h"
 #include "platform/cad/SymbolTables.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Services.h"
+#include "wyn/zones/CKltAtl.h"
 #include "wyn/zones/DListFich.h"
 #include "wyn/zones/GestionZone.h"
 
@@ -111,19 +113,48 @@ int main(int argc, char** argv)
         return 0;
     }
     cad::Document* doc = cad::newDocument();
+    {
+        // The symbol the file's inserts use, which a channel file does not define.
+        cad::ObjectPtr<cad::SymbolTable> t(doc->database()->blockTableId(), cad::OpenMode::Write);
+        auto* b = new cad::BlockTableRecord();
+        b->setName(u"BORNE");
+        cad::ObjectId id;
+        t->add(id, b);
+        b->close();
+    }
     GestionZone g(0, doc->database());
     g.MajEtat(0);
+    if (mode == "detail") {
+        // The steps of the side-database route one by one.
+        double t = now();
+        cad::Database* cote = db_nouvelle(false, true);
+        db_lit_dwg(cote, winPath(argv[2]).c_str(), 1, 0);
+        std::printf("\nlecture %.3f s\n", now() - t);
+        t = now();
+        zone_prefixe_renomme("Z", cote, 2, nullptr, nullptr);
+        std::printf("renomme %.3f s\n", now() - t);
+        t = now();
+        insere_dwg(&cote, 3, winPath(argv[2]).c_str(), "Z");
+        std::printf("insere %.3f s\n", now() - t);
+        t = now();
+        db_libere(&cote);
+        std::printf("libere %.3f s\n", now() - t);
+        t = now();
+        DListFich::GetTitre(winPath(argv[2]).c_str());
+        std::printf("titre %.3f s\n", now() - t);
+        return 0;
+    }
     if (mode == "charge") {
         const double t0 = now();
         const int n = charge(g, argv[2]);
-        std::printf("charge %.3f s  %d entities  peak %ld kB\n", now() - t0, n, peakKb());
+        std::printf("\ncharge %.3f s  %d entities  peak %ld kB\n", now() - t0, n, peakKb());
         return n > 0 ? 0 : 1;
     }
     if (charge(g, argv[2]) <= 0) return 1;
     if (mode == "vide") {
         const double t0 = now();
         const int r = g.VideZone("Z$");
-        std::printf("vide %.3f s  peak %ld kB\n", now() - t0, peakKb());
+        std::printf("\nvide %.3f s  peak %ld kB\n", now() - t0, peakKb());
         return r == 1 ? 0 : 1;
     }
     if (mode == "efface") {
@@ -135,7 +166,7 @@ int main(int argc, char** argv)
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
             if (e && e->layer().rfind(u"Z$", 0) == 0 && e->erase() == cad::eOk) ++n;
         }
-        std::printf("efface %.3f s  %d entities  peak %ld kB\n", now() - t0, n, peakKb());
+        std::printf("\nefface %.3f s  %d entities  peak %ld kB\n", now() - t0, n, peakKb());
         return 0;
     }
     return 2;

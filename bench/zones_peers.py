@@ -1,6 +1,6 @@
 # /usr/bin/python3 bench/zones_peers.py BUILD_DIR [N] : a DXF of N entities (lines, polylines,
 # texts, inserts, on 50 layers) written by ezdxf, loaded as a zone by ChargeZone through the
-# channel route (a copy without its HEADER, which the channels read themselves) and through the
+# channel route (its ENTITIES section alone, which the channels read themselves) and through the
 # side-database route (a binary copy named .DWG), beside the CAD host's read of the same file
 # into a side database plus zone_prefixe_renomme; ezdxf's readfile alongside. VideZone of the
 # zone beside the host erasing the same entities; TrieListe of 60,000 names in 300 folders
@@ -43,14 +43,14 @@ def fabrique(path):
             m.add_blockref("BORNE", (x, y), dxfattribs=a)
     d.saveas(path)
     d.saveas(path[:-4] + ".DWG", fmt="bin")
-    # Without its HEADER section: read by the channels themselves.
+    # Its ENTITIES section alone: read by the channels themselves (the
+    # drawing it is loaded into defines BORNE).
     t = open(path, "r", encoding="cp1252", newline="").read()
-    i = t.index("HEADER")
-    debut = t.rindex("SECTION", 0, i)
-    debut = t.rindex("\n", 0, t.rindex("\n", 0, debut)) + 1
-    fin = t.index("ENDSEC", i)
-    fin = t.index("\n", fin) + 1
-    open(os.path.join(os.path.dirname(path), "CANAL.DXF"), "w", encoding="cp1252", newline="").write(t[:debut] + t[fin:])
+    i = t.index("ENTITIES")
+    debut = t.rfind("\n", 0, t.rindex("\n", 0, t.rindex("SECTION", 0, i))) + 1
+    fin = t.index("\n", t.index("ENDSEC", i)) + 1
+    open(os.path.join(os.path.dirname(path), "CANAL.DXF"), "w", encoding="cp1252",
+         newline="").write(t[debut:fin] + "  0\nEOF\n")
 
 
 def run(cmd):

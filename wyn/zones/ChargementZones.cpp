@@ -23,6 +23,7 @@
 #include "widgal/db/Database.h"
 #include "widgal/db/MyRecordsetPtr.h"
 #include "wyn/channels/Canaux.h"
+#include "wyn/channels/CanauxInternes.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Reacteurs.h"
@@ -123,6 +124,10 @@ int GestionZone::ChargeZone(std::string& fichier, std::string& zone, int drapeau
     cad::Database* dessin = db_courante(0);
     int n = 0;
     bool charger = true;
+    // The title of a drawing read into a side database, taken there rather
+    // than by reading the file a second time.
+    std::string titre;
+    bool titreLu = false;
     bool parBase = false;
     if (ext == ".DXF") {
         zonePour(zone);
@@ -222,6 +227,10 @@ int GestionZone::ChargeZone(std::string& fichier, std::string& zone, int drapeau
                     }
                 }
             }
+            titre = cb_titre(cote);
+            if (titre.size() > 199) titre.resize(199);
+            if (titre.empty()) titre = "Titre du Fichier ";
+            titreLu = true;
             n = insere_dwg(&cote, 3, fichier.c_str(), zone.c_str());
             db_libere(&cote);
         }
@@ -244,7 +253,7 @@ int GestionZone::ChargeZone(std::string& fichier, std::string& zone, int drapeau
     // ".DXF" on disk).
     std::string disque = fichier;
     if (disque.size() > 5 && sys::equalsNoCase(disque.substr(disque.size() - 5), ".DXFA")) disque.pop_back();
-    const std::string titre = DListFich::GetTitre(disque.c_str());
+    if (!titreLu) titre = DListFich::GetTitre(disque.c_str());
     std::string drap = "ALI0000";
     if (drapeaux & 2) drap[2] = 'L';
     std::string date;
@@ -395,26 +404,38 @@ int GestionZone::VideZone(const std::string& p)
     auto deLaZone = [&](const std::string& calque) {
         return base ? calque.find('$') == std::string::npos : commencePar(calque, prefixe);
     };
+    // The zone's layers, unlocked; its entities are those on them.
+    std::set<cad::ObjectId> calques;
     for (cad::ObjectId id : idsTable(d, cad::kLayerTable)) {
-        cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Write);
-        if (l && l->isLocked() && deLaZone(sys::fromUtf16(l->name()))) l->setIsLocked(false);
+        cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
+        if (!l || !deLaZone(sys::fromUtf16(l->name()))) continue;
+        calques.insert(id);
+        if (l->isLocked()) {
+            l->close();
+            cad::ObjectPtr<cad::LayerTableRecord> w(id, cad::OpenMode::Write);
+            if (w) w->setIsLocked(false);
+        }
     }
     std::vector<cad::ObjectId> notes;
     std::set<cad::ObjectId> imagesDedans, imagesDehors;
     int modifiees = 0;
+    // The marks are counted only when the marking is on: only then is the
+    // question asked.
+    const bool marques = garde.marquage() & 1;
     {
         std::vector<cad::ObjectId> ids;
         espace_ids(ids, 1, d);
+        notes.reserve(ids.size());
         for (cad::ObjectId id : ids) {
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
             if (!e) continue;
-            const bool dedans = deLaZone(sys::fromUtf16(e->layer()));
+            const bool dedans = calques.count(e->layerId()) != 0;
             if (auto* img = cad::objectCast<cad::RasterImage>(e.get()))
                 (dedans ? imagesDedans : imagesDehors).insert(img->imageDefId());
             if (!dedans) continue;
             e->close();
             notes.push_back(id);
-            if (marque_lit(id) & 1) ++modifiees;
+            if (marques && (marque_lit(id) & 1)) ++modifiees;
         }
     }
     if (modifiees && (garde.marquage() & 1)) {

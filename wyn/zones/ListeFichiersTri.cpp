@@ -1,6 +1,7 @@
 // The normalisation and the walk of a file list, on the list alone.
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "fundal/system/DOS.h"
 #include "platform/sys/encoding.h"
@@ -29,12 +30,19 @@ void liste_fichiers_normalise(CStringArray& liste)
     for (size_t i = 3; i < liste.size(); ++i) {
         const std::string& e = liste[i];
         if (e.size() < 2) continue;
-        const std::string reste = majuscules(e.substr(2));
         if (prefixe(e, 'D', '=')) {
-            dossier = reste + sep;
+            dossier = majuscules(e.substr(2));
+            dossier += sep;
         } else if (prefixe(e, 'F', '=') || prefixe(e, 'f', '=')) {
-            cles.push_back(dossier + reste + e.substr(0, 2));
+            std::string cle;
+            cle.reserve(dossier.size() + e.size());
+            cle += dossier;
+            for (size_t k = 2; k < e.size(); ++k)
+                cle += static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(e[k])));
+            cle.append(e, 0, 2);
+            cles.push_back(std::move(cle));
         } else if (prefixe(e, 'X', '=')) {
+            const std::string reste = majuscules(e.substr(2));
             // One call at a time: the parts share the library's buffer.
             const std::string d = DOS::GetPName(reste.c_str(), "UR");
             const std::string nom = DOS::GetPName(reste.c_str(), "NE");
@@ -47,23 +55,28 @@ void liste_fichiers_normalise(CStringArray& liste)
     cles.erase(std::unique(cles.begin(), cles.end()), cles.end());
     liste.resize(std::min<size_t>(liste.size(), 3));
     while (liste.size() < 3) liste.emplace_back();
-    std::string precedent;
+    liste.reserve(3 + cles.size() + cles.size() / 8 + 1);
+    std::string_view precedent;
     bool premier = true;
-    std::optional<std::string> ecrit;
+    std::optional<std::string_view> ecrit;
     for (const std::string& cle : cles) {
-        const std::string pre = cle.substr(cle.size() - 2);
-        const std::string corps = cle.substr(0, cle.size() - 2);
+        const std::string_view tout(cle);
+        const std::string_view pre = tout.substr(tout.size() - 2), corps = tout.substr(0, tout.size() - 2);
         if (!premier && corps == precedent) continue;
         premier = false;
         precedent = corps;
         const size_t s = corps.find(sep);
-        const std::string d = s == std::string::npos ? std::string() : corps.substr(0, s);
-        const std::string nom = s == std::string::npos ? corps : corps.substr(s + 1);
+        const std::string_view d = s == std::string_view::npos ? std::string_view() : corps.substr(0, s);
+        const std::string_view nom = s == std::string_view::npos ? corps : corps.substr(s + 1);
         if (!ecrit || *ecrit != d) {
-            liste.push_back("D=" + d);
+            std::string x = "D=";
+            x += d;
+            liste.push_back(std::move(x));
             ecrit = d;
         }
-        liste.push_back(pre + nom);
+        std::string f(pre);
+        f += nom;
+        liste.push_back(std::move(f));
     }
 }
 
