@@ -7,6 +7,7 @@
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Selection.h"
 #include "wyn/vectorbase/Variables.h"
+#include "wyn/zones/GestionZone.h"
 
 int vc_sel_dg0(void* couche_ou_appli) { return vc_parcourt(couche_ou_appli, nullptr, -1, 0, vect_sel_dg0); }
 
@@ -15,7 +16,8 @@ int vc_sel_dg1(void* couche_ou_appli) { return vc_parcourt(couche_ou_appli, null
 std::string zon_courante()
 {
     const std::string avant = variables_generales.ZON;
-    if (gestionZone && !gestionZone->zone_active.empty())
-        std::snprintf(variables_generales.ZON, sizeof variables_generales.ZON, "%s$", gestionZone->zone_active.c_str());
+    std::string prefixe;
+    if (gestionZone && !gestionZone->NomCalque(prefixe).empty())
+        std::snprintf(variables_generales.ZON, sizeof variables_generales.ZON, "%s", prefixe.c_str());
     return avant;
 }

@@ -103,25 +103,6 @@ void zones_liste_vide(cad::Database* db)
     Dicwvar("ACADZONES", std::vector<std::string>{}, db);
 }
 
-int zone_couleur(const char*) { return 0; }
-GestionZone::GestionZone(void*, void*) {}
-void GestionZone::MajEtat(int) {}
-
-int GestionZone::ChercheZone(const char* nom) const
-{
-    if (!nom) return -1;
-    for (size_t i = 0; i < zones.size(); ++i)
-        if (sys::equalsNoCase(zones[i].first, nom)) return static_cast<int>(i);
-    return -1;
-}
-
-bool GestionZone::LitZone(int index, std::string& drapeaux) const
-{
-    if (index < 0 || static_cast<size_t>(index) >= zones.size()) return false;
-    drapeaux = zones[static_cast<size_t>(index)].second;
-    return true;
-}
-
 void RemembrExploite(const sys::Msg*) {}
 
 namespace {
@@ -180,39 +161,6 @@ cad::RasterImage* ut_image_attache(const char* fichier)
     return image;
 }
 // ===== End of the office link's least bodies.
-
-// --- The file-list dialog's least form.
-std::vector<std::string> DListFich::liste_initiale;
-
-DListFich::DListFich(const char* t, const char* f, int, int)
-    : titre(t ? t : ""), filtre(f ? f : ""), fichiers(liste_initiale)
-{
-}
-
-DListFich::~DListFich() = default;
-
-int DListFich::DoModal() { return fichiers.empty() ? 2 : 1; }
-
-void DListFich::SelectionMep() { etat_selection = 0; }
-
-int DListFich::MajCompte(int)
-{
-    int n = 0;
-    for (const std::string& f : fichiers)
-        if (!f.empty() && f[0] != '~') ++n;
-    return n;
-}
-
-void DListFich::Rembobine() { position = 0; }
-
-int DListFich::FichierSuivant(char* chemin, int)
-{
-    if (position >= fichiers.size()) return 0;
-    const std::string& f = fichiers[position++];
-    if (f.empty() || f[0] == '~') return 'f';
-    std::snprintf(chemin, 260, "%s", f.c_str());
-    return 1;
-}
 
 // ===== Services of the user-command interpreter.
 CParamsExport::~CParamsExport() { delete parc; }

@@ -216,53 +216,8 @@ void RemembrExploite(const sys::Msg* message);
 bool zones_couches_gardees(cad::Database* db);
 // The drawing's zone list (the variable "ACADZONES") emptied.
 void zones_liste_vide(cad::Database* db);
-// The colour number of a zone (characters 5 to 7 of the flags of its entry
-// in the drawing's zone list); 0 for none. Until the zones come the list
-// is empty: 0.
-int zone_couleur(const char* zone);
-// The file-list dialog of the zones, least form until the zones come: the
-// list is what the caller (or a test) puts in fichiers; shown modally it
-// answers 1 (OK) when the list holds a file, and leaves the drawing
-// selection state at 0.
-class DListFich {
-public:
-    DListFich(const char* titre, const char* filtre, int, int);
-    virtual ~DListFich();
-    int DoModal();
-    void SelectionMep();
-    // The number of files chosen (the flag is not read).
-    int MajCompte(int drapeau);
-    void Rembobine();
-    // The next file into chemin (260 bytes): 0 at the end, 'f' (102) for
-    // an entry to pass over, 1 for a file.
-    int FichierSuivant(char* chemin, int drapeau);
-    int mode = 0;
-    int etat_selection = 0;
-    std::string titre, filtre;
-    std::vector<std::string> fichiers;  // an entry beginning with '~' is passed over
-    size_t position = 0;
-    // The list a new dialog starts with (tests fill it; empty: cancelled).
-    static std::vector<std::string> liste_initiale;
-};
-class GestionZone {
-public:
-    GestionZone(void* memoire, void* parent);
-    void MajEtat(int mode);
-    // The active zone's name, "" when none (until the zones come, what a
-    // caller or a test puts there).
-    std::string zone_active;
-    // Whether the drawing's zones are active, and the zone list (name and
-    // flag field of each entry); until the zones come, off and empty (what
-    // a caller or a test puts there).
-    bool actives = false;
-    std::vector<std::pair<std::string, std::string>> zones;
-    // The index of a zone by name (case ignored), -1 when absent.
-    int ChercheZone(const char* nom) const;
-    // The flag field of the zone at an index; false outside the list.
-    bool LitZone(int index, std::string& drapeaux) const;
-};
-// The drawing's zones manager (null before the plug-in starts).
-extern GestionZone* gestionZone;
+// The zones managers (GestionZone, gestionZone), zone_couleur and the file
+// lists (DListFich): wyn/zones.
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.

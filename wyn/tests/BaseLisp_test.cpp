@@ -14,6 +14,9 @@
 #include "platform/cad/Lisp.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
+#include "platform/cad/Database.h"
+#include "fundal/state/fVar.h"
+#include "wyn/zones/GestionZone.h"
 #include "wyn/cadastre/SelectionDg.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
@@ -525,17 +528,22 @@ TEST(BaseLisp, SelectionsBySideMarksAndTheCurrentZone)
     }
     prj_reinit_base();
 
+    // ZON from the current zone of the drawing's zones manager.
     GestionZone* avant = gestionZone;
-    GestionZone z(nullptr, nullptr);
+    char prefixe[sizeof vfVar.ZoneCourante];
+    std::memcpy(prefixe, vfVar.ZoneCourante, sizeof prefixe);
+    cad::Database dessin;
+    GestionZone z(0, &dessin);
     gestionZone = &z;
     std::strcpy(variables_generales.ZON, "ANCIENNE");
     EXPECT_EQ(zon_courante(), "ANCIENNE");
     EXPECT_STREQ(variables_generales.ZON, "ANCIENNE");
-    z.zone_active = "Z12";
+    Dicwvar("VAR_ZONES", std::vector<std::string>{"255", "Essai,X", "Z12"}, &dessin);
     EXPECT_EQ(zon_courante(), "ANCIENNE");
     EXPECT_STREQ(variables_generales.ZON, "Z12$");
     gestionZone = avant;
     variables_generales.ZON[0] = 0;
+    std::memcpy(vfVar.ZoneCourante, prefixe, sizeof prefixe);
 }
 
 TEST(BaseLisp, FacePlaneAndTriangleArea)
