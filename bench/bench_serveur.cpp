@@ -532,7 +532,9 @@ int main(int argc, char** argv)
                 [](int port) { return debitUneParConnexion(port, 8, 1500); });
     }
     if (veut('5')) {
-        const std::string dossier = racine + "/drives/g/FACT/ULME";
+        // The plain loop in a folder of its own: the inodes its renames
+        // free are not in the way of the files the server makes.
+        const std::string dossier = racine + "/boucle";
         ::mkdir(dossier.c_str(), 0755);
         const double boucle1 = reecrituresParSeconde(dossier, 3);
         const double a8 = numerosParSeconde(racine, 8, "26", 3);

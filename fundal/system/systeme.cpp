@@ -30,7 +30,8 @@ void fundal::pasIci(const char* fonction)
 
 char* DOS::ComputerName()
 {
-    static char nom[101];
+    // One a thread: threads that ask at once never write the same text.
+    thread_local char nom[101];
     const std::string n = sys::computerName();
     const size_t taille = n.size() < 100 ? n.size() : 100;
     std::memcpy(nom, n.data(), taille);
