@@ -538,19 +538,16 @@ TEST_F(Protocole, SlowPeersLeaveTheOthersServed)
     for (const auto& c : cas) {
         SCOPED_TRACE(std::to_string(c.lents) + " slow peers from " + std::to_string(c.adresses));
         const auto r = python("LENTS, ADRESSES = " + std::to_string(c.lents) + ", " + std::to_string(c.adresses) + R"(
-import threading, select
+import threading
 lents = []
-for i in range(LENTS):
-    s = socket.socket()
-    s.bind(('127.0.0.%d' % (2 + i % ADRESSES), 0))
-    s.settimeout(10)
-    s.connect((HOTE, PORT))
-    s.send(b'T')
-    lents.append(s)
+verrou = threading.Lock()
 arret = False
+# Each peer dribbles from the moment it is connected.
 def goutte():
     while not arret:
-        for s in lents:
+        with verrou:
+            tous = list(lents)
+        for s in tous:
             try:
                 s.send(b'T')
             except OSError:
@@ -558,11 +555,19 @@ def goutte():
         time.sleep(0.5)
 t = threading.Thread(target=goutte)
 t.start()
+for i in range(LENTS):
+    s = socket.socket()
+    s.bind(('127.0.0.%d' % (2 + i % ADRESSES), 0))
+    s.settimeout(60)
+    s.connect((HOTE, PORT))
+    s.send(b'T')
+    with verrou:
+        lents.append(s)
 time.sleep(0.5)
 for k in range(20):
     debut = time.monotonic()
     c = connecte('127.0.0.200')
-    rep = echange(c, b'TEST=%d' % k, 30)
+    rep = echange(c, b'TEST=%d' % k, 24 + len(str(k)))
     c.close()
     dit(rep, int((time.monotonic() - debut) * 1000))
     time.sleep(0.1)
