@@ -173,11 +173,11 @@ int openRegular(const std::string& host, int flags, mode_t mode, bool counted)
     return fd;
 }
 
-bool deadTemporary(std::string_view entry, const std::string& utf8Name)
+bool deadTemporary(std::string_view entry, const std::string& utf8Name, std::string_view prefix)
 {
-    const size_t head = utf8Name.size() + 3;  // ".~" <name> "."
-    if (entry.size() <= head + 4 || entry.compare(0, 2, ".~") != 0 ||
-        entry.compare(2, utf8Name.size(), utf8Name) != 0 || entry[head - 1] != '.' ||
+    const size_t head = prefix.size() + utf8Name.size() + 1;  // <prefix> <name> "."
+    if (entry.size() <= head + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(prefix.size(), utf8Name.size(), utf8Name) != 0 || entry[head - 1] != '.' ||
         entry.substr(entry.size() - 4) != ".tmp")
         return false;
     // "<pid>" or "<pid>.<n>" between the two.
@@ -194,7 +194,7 @@ bool deadTemporary(std::string_view entry, const std::string& utf8Name)
     return p > 0 && p != ::getpid() && !processStart(p, start);  // its writer is gone
 }
 
-void reclaimTemporaries(int dirfd, const std::string& utf8Name)
+void reclaimTemporaries(int dirfd, const std::string& utf8Name, std::string_view prefix)
 {
     const int e = errno;
     const int copy = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -205,7 +205,7 @@ void reclaimTemporaries(int dirfd, const std::string& utf8Name)
         return;
     }
     while (dirent* entry = ::readdir(d))
-        if (deadTemporary(entry->d_name, utf8Name)) ::unlinkat(::dirfd(d), entry->d_name, 0);
+        if (deadTemporary(entry->d_name, utf8Name, prefix)) ::unlinkat(::dirfd(d), entry->d_name, 0);
     ::closedir(d);
     errno = e;
 }
