@@ -12,10 +12,16 @@ int vc_sel_dg0(void* couche_ou_appli) { return vc_parcourt(couche_ou_appli, null
 
 int vc_sel_dg1(void* couche_ou_appli) { return vc_parcourt(couche_ou_appli, nullptr, -1, 0, vect_sel_dg1); }
 
+std::string zone_nom_calque()
+{
+    if (!gestionZone || gestionZone->zone_active.empty()) return {};
+    return gestionZone->zone_active + "$";
+}
+
 std::string zon_courante()
 {
     const std::string avant = variables_generales.ZON;
-    if (gestionZone && !gestionZone->zone_active.empty())
-        std::snprintf(variables_generales.ZON, sizeof variables_generales.ZON, "%s$", gestionZone->zone_active.c_str());
+    const std::string zone = zone_nom_calque();
+    if (!zone.empty()) std::snprintf(variables_generales.ZON, sizeof variables_generales.ZON, "%s", zone.c_str());
     return avant;
 }
