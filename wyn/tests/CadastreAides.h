@@ -16,8 +16,12 @@
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "widgal/chantier/Cchantier.h"
+#include "platform/cad/Application.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/tests/Python.h"
+#include "wyn/vectorbase/SourceInteg.h"
 
 namespace cadtest {
 
@@ -124,5 +128,52 @@ inline std::string attributs(_UENT* insert)
         s += (s.empty() ? "" : " ") + std::string(a->e.bloc) + "=" + (a->e.texte ? a->e.texte : "");
     return s;
 }
+
+// The drawing of wyn/tests/data/cadastre_dessin.py (written by ezdxf) made
+// the current document; its Windows path.
+inline std::string dessinCentroides()
+{
+    static int serie = 0;
+    const std::string chemin = tavik::test::rootPath() + "/centroides" + std::to_string(++serie) + ".dxf";
+    lanceOracle("cadastre_dessin.py", {chemin});
+    const std::string windows = "Z:" + chemin;
+    EXPECT_NE(cad::openDocument(windows), nullptr);
+    mode_acad = 1;
+    return windows;
+}
+
+// The current drawing's entities as records (the caller frees them).
+inline std::vector<_UENT*> entitesDuDessin()
+{
+    std::vector<_UENT*> v;
+    CSourceInteg s;
+    if (s.Prepare('A', nullptr, nullptr) <= 0) return v;
+    s.Rembobine();
+    while (s.FichierSuivant()) {
+        _UENT* r = nullptr;
+        while (s.EntiteSuivante(&r) > 0) {
+            v.push_back(r);
+            r = nullptr;
+        }
+        e_libere(&r);
+    }
+    return v;
+}
+
+// Records that free themselves.
+struct Records {
+    std::vector<_UENT*> v;
+    ~Records()
+    {
+        for (_UENT*& r : v) e_libere(&r);
+    }
+    // The first INSERT of the block (at x when given).
+    _UENT* insert(const char* bloc, double x = _RVIDE) const
+    {
+        for (_UENT* r : v)
+            if (r->type == T_INSERT && std::string(r->e.bloc) == bloc && (x == _RVIDE || r->e.pts[0][0] == x)) return r;
+        return nullptr;
+    }
+};
 
 }  // namespace cadtest
