@@ -57,6 +57,9 @@ int CDMPC::ChargeSemis(int genre)
     }
     couche = vc_init("$PointsSemi", genre == 1 ? "PTSEMI,NOSEMI" : "*", "*", "1,15", 0, prj);
     if (!couche) return 0;
+    // Made again in a project another kind uses: that layer was emptied.
+    for (Couche*& autre : calques_semi)
+        if (&autre != &couche && autre == couche) autre = nullptr;
     const char* filtre = genre == 1 ? "X;8=*$PTSEMI,*$NOSEMI,*$NUMPT*,PTSEMI,NOSEMI" : "X;2=PTRAT*,PTCONS*,PTNUM*";
     cad::AdsName ss = {0, 0};
     if (ss_get_filtre(filtre, ss, 0) <= 0) return 0;
