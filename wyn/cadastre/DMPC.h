@@ -81,8 +81,11 @@ public:
     // --- Semi points (wyn/cadastre/Semis.h).
     // Reloads calques_semi[kind] (0 the cadastre project, 1 the survey
     // project) from the drawing: the layer "$PointsSemi" made again and
-    // filled from the texts and numbered blocks of the semi-point layers.
-    // Its vectors, 0 when no project or nothing selected.
+    // filled from the texts (kind 1: on layers PTSEMI, NOSEMI, *$PTSEMI,
+    // *$NOSEMI, *$NUMPT*) or the first attribute of the blocks PTRAT*,
+    // PTCONS*, PTNUM* (kind 0), raising premier_no. When both kinds live in
+    // one project they share that layer: the other slot is cleared. Its
+    // vectors, 0 when no project or nothing selected.
     int ChargeSemis(int genre);
 
     // --- Parcel database links (wyn/cadastre/LiensAdmin.h).

@@ -263,6 +263,9 @@ TEST(DMPC, LayoutsOfADrawing)
     EXPECT_EQ(noms_presentations(&db, nullptr, nullptr), 2);
     EXPECT_EQ(noms_presentations(nullptr, &noms, &ids), 0);
     EXPECT_TRUE(noms.empty());
+    // The host's services, asked once.
+    EXPECT_EQ(&services_hote(), &services_hote());
+    EXPECT_EQ(services_hote().cle_produit, cad::registryProductRootKey());
 }
 
 }  // namespace
