@@ -277,10 +277,9 @@ bool filtre_points_dernier(double point[3]);
 
 
 // ===== Services of the user-command interpreter (wyn/styles/CWauUserTraite.h):
-// the export context, the cadastre's centroids and parcels, the BASIC entity
-// key. Least bodies until the exports, the cadastre and the BASIC entity
-// functions come; the cadastre reads through cadastre_crochets, whose
-// entries are null (nothing read) until the cadastre sets them.
+// the export context and the BASIC entity key. Least bodies until the
+// exports and the BASIC entity functions come. The cadastre's centroids and
+// parcels: wyn/cadastre/.
 class dialcarto;
 struct wau_jeu;
 class CParc;
@@ -310,63 +309,5 @@ public:
     CParc* parc = nullptr;                    // parcel database, made by the interpreter (owned)
 };
 
-// A parcel centroid read from a centroid block.
-class CCentroParc {
-public:
-    virtual ~CCentroParc() = default;
-    // Cleared, then filled from that centroid block (entity may be null):
-    // non-zero when read.
-    int Init(_UENT* record, _UENT* entite);
-    int type = 0;
-    int commune = 0;
-    std::string section;
-    std::string parcelle;  // 4 characters, zeros in front, '+' for public domain
-    std::string texte;     // the parcel text
-    CPoint3d point;        // own point, empty when unset
-    _UENT* entite = nullptr;
-};
-// A parcel-modification document's centroid and its sub-centroids.
-class CCentroDMPC : public CCentroParc {
-public:
-    struct Sous {
-        _UENT* entite = nullptr;
-        char reliquat = 0;  // E, R, P or X
-    };
-    int Init(_UENT* record, _UENT* entite);
-    std::vector<Sous> sous;
-};
-// The parcel database.
-class CParc {
-public:
-    virtual ~CParc() = default;
-    // Non-zero when the centroid was read from the record.
-    int Lit(_UENT* record, CCentroParc* centroide, int);
-    static std::string CommuneInsee(CParc* parc, int commune);
-};
-// The parcel-modification document object.
-class CDMPC {
-public:
-    int Lit(_UENT* record, CCentroDMPC* centroide, int);
-    static std::string AffectationReliquat(CDMPC* document, CCentroDMPC* centroide, const char* numero, int);
-};
-// The kind of a centroid block by its name (below 4 a parcel, 4 and above
-// a document, 0 none); a sub-centroid's code (1 E, 2 R or P, 4 X, 0).
-int centro_type(_UENT* record);
-int centro_type_code(const CCentroDMPC::Sous& sous);
-// Fills a centroid from an attribute's text: non-zero when read.
-int centro_attache(CCentroParc* centroide, _UENT* attribut);
-// The parcel-number part of a record's text (empty when none).
-std::string parc_numero_texte(_UENT* record, int);
-// What the cadastre answers; every null entry reads nothing.
-struct cadastre_crochets_t {
-    int (*type)(_UENT* record) = nullptr;
-    int (*attache)(CCentroParc* c, _UENT* attribut) = nullptr;
-    int (*parc_lit)(_UENT* record, CCentroParc* c) = nullptr;
-    int (*dmpc_lit)(_UENT* record, CCentroDMPC* c) = nullptr;
-    std::string (*insee)(int commune) = nullptr;
-    std::string (*reliquat)(CCentroDMPC* c, const char* numero) = nullptr;
-    std::string (*numero_texte)(_UENT* record) = nullptr;
-};
-extern cadastre_crochets_t cadastre_crochets;
 
 // --- BASIC entity keys (b2c_rec_cle, b2c_ent_cle): wyn/script/Cadre.h.
