@@ -190,16 +190,9 @@ void FormateLigne(std::string& texte, const std::string& dossierPages)
 
 // ---- the text compiler
 
-int CompileTexteAideFichier(const std::string& fichierTxt)
+CompilationTexte CompileTexte(const std::vector<std::string>& lignes, const std::string& n, const std::string& dossier)
 {
-    std::vector<std::string> lignes;
-    if (!LitLignes(fichierTxt, lignes)) {
-        mprintf("\n%s res=%d\n", fichierTxt.c_str(), -1);
-        return -1;
-    }
-    const std::string dossier = DOS::GetPName(fichierTxt.c_str(), "UR");
-    const std::string n = DOS::GetPName(fichierTxt.c_str(), "N");
-    const std::string projet = dossier + n + ".Hhp";
+    CompilationTexte r;
     std::string hhp = "[Options]\nBinary TOC = Yes\nCompatibility = 1.1 Or later\n";
     hhp += "Compiled file = " + n + ".chm\nContents file = " + n + ".hhc\nDefault Window = main\n"
            "Display compile progress=Yes\nFull-text search=Yes\n";
@@ -208,11 +201,10 @@ int CompileTexteAideFichier(const std::string& fichierTxt)
            "[1077,54,1997,711],,,,0,,,0\n\n[INFOTYPES]\n";
     std::string hhk = kDebutListe, hhc = kDebutListe;
     std::string page, nomPage;
-    bool ok = true;
     const auto fermePage = [&](const char* fin) {
         if (nomPage.empty()) return;
         page += fin;
-        ok = sys::replaceFile(dossier + nomPage + ".htm", page) && ok;
+        r.pages.emplace_back(nomPage + ".htm", std::move(page));
         page.clear();
     };
     for (size_t i = 0; i < lignes.size(); ++i) {
@@ -280,9 +272,28 @@ int CompileTexteAideFichier(const std::string& fichierTxt)
     fermePage("<HR></P></BODY>\n</HTML>\n");
     hhk += "</UL>\n</BODY>\n</HTML>\n";
     hhc += "</UL>\n</BODY>\n</HTML>\n";
-    ok = sys::replaceFile(projet, hhp) && ok;
-    ok = sys::replaceFile(dossier + n + ".hhk", hhk) && ok;
-    ok = sys::replaceFile(dossier + n + ".hhc", hhc) && ok;
+    r.hhp = std::move(hhp);
+    r.hhc = std::move(hhc);
+    r.hhk = std::move(hhk);
+    return r;
+}
+
+int CompileTexteAideFichier(const std::string& fichierTxt)
+{
+    std::vector<std::string> lignes;
+    if (!LitLignes(fichierTxt, lignes)) {
+        mprintf("\n%s res=%d\n", fichierTxt.c_str(), -1);
+        return -1;
+    }
+    const std::string dossier = DOS::GetPName(fichierTxt.c_str(), "UR");
+    const std::string n = DOS::GetPName(fichierTxt.c_str(), "N");
+    const std::string projet = dossier + n + ".Hhp";
+    const CompilationTexte c = CompileTexte(lignes, n, dossier);
+    bool ok = true;
+    for (const auto& [nom, texte] : c.pages) ok = sys::replaceFile(dossier + nom, texte) && ok;
+    ok = sys::replaceFile(projet, c.hhp) && ok;
+    ok = sys::replaceFile(dossier + n + ".hhk", c.hhk) && ok;
+    ok = sys::replaceFile(dossier + n + ".hhc", c.hhc) && ok;
     if (!ok) {
         mprintf("\n%s res=%d\n", (dossier + n).c_str(), -1);
         return -1;
@@ -363,6 +374,45 @@ bool LitListe(const std::string& fichier, std::vector<std::string>& entrees)
     return true;
 }
 
+void EcritSignets(const std::vector<Signet>& signets, std::string& hhc, std::string& hhk)
+{
+    hhc = kDebutListe;
+    hhk = kDebutListe;
+    int niveau = 1;
+    for (const Signet& s : signets) {
+        if (s.nom == "+") {
+            hhc += "<UL>\n";
+            ++niveau;
+            continue;
+        }
+        if (s.nom == "-") {
+            if (niveau > 1) {
+                hhc += "</UL>\n";
+                --niveau;
+            }
+            continue;
+        }
+        const size_t q0 = s.nom.find_first_not_of('.');
+        const int q = static_cast<int>(q0 == std::string::npos ? s.nom.size() : q0);
+        if (q != 0 && q < niveau) {
+            while (niveau > q) {
+                hhc += "</UL>\n";
+                --niveau;
+            }
+        }
+        if (s.page.empty()) continue;
+        if (!s.titre.empty()) hhc += entree(s.titre, s.page);
+        if (q != 0) {
+            hhc += "<UL>\n";
+            ++niveau;
+        }
+        for (const std::string& m : s.motsCles) hhk += entree(m, s.page);
+    }
+    for (; niveau > 0; --niveau) hhc += "</UL>\n";
+    hhc += "</BODY></HTML>\n";
+    hhk += "</UL>\n</BODY></HTML>\n";
+}
+
 int CompileSignetsListe(const std::string& projet, const std::vector<std::string>& entrees)
 {
     const std::string racine = DOS::GetPName(projet.c_str(), "UR");
@@ -415,40 +465,8 @@ int CompileSignetsListe(const std::string& projet, const std::vector<std::string
     const std::string p = sansExtension(projet);
     if (sys::fileExists(p + ".hhc")) sys::moveFile(p + ".hhc", p + "_Table_of_Contents.bak", true);
     if (sys::fileExists(p + ".hhk")) sys::moveFile(p + ".hhk", p + "_Index.bak", true);
-    std::string hhc = kDebutListe, hhk = kDebutListe;
-    int niveau = 1;
-    for (const Signet& s : signets) {
-        if (s.nom == "+") {
-            hhc += "<UL>\n";
-            ++niveau;
-            continue;
-        }
-        if (s.nom == "-") {
-            if (niveau > 1) {
-                hhc += "</UL>\n";
-                --niveau;
-            }
-            continue;
-        }
-        const size_t q0 = s.nom.find_first_not_of('.');
-        const int q = static_cast<int>(q0 == std::string::npos ? s.nom.size() : q0);
-        if (q != 0 && q < niveau) {
-            while (niveau > q) {
-                hhc += "</UL>\n";
-                --niveau;
-            }
-        }
-        if (s.page.empty()) continue;
-        if (!s.titre.empty()) hhc += entree(s.titre, s.page);
-        if (q != 0) {
-            hhc += "<UL>\n";
-            ++niveau;
-        }
-        for (const std::string& m : s.motsCles) hhk += entree(m, s.page);
-    }
-    for (; niveau > 0; --niveau) hhc += "</UL>\n";
-    hhc += "</BODY></HTML>\n";
-    hhk += "</UL>\n</BODY></HTML>\n";
+    std::string hhc, hhk;
+    EcritSignets(signets, hhc, hhk);
     if (!sys::replaceFile(p + ".hhc", hhc) || !sys::replaceFile(p + ".hhk", hhk)) {
         mprintf("\n%s res=%d\n", p.c_str(), -1);
         return -1;

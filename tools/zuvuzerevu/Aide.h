@@ -27,6 +27,14 @@ void EncodeHtml(std::string& texte);
 // images' maps are looked for in its folder "image").
 void FormateLigne(std::string& texte, const std::string& dossierPages);
 
+// What the text compiler makes of a text's lines (n: the text's name,
+// dossier: the pages' folder): the project, contents and index, and each
+// page with its file name.
+struct CompilationTexte {
+    std::string hhp, hhc, hhk;
+    std::vector<std::pair<std::string, std::string>> pages;
+};
+CompilationTexte CompileTexte(const std::vector<std::string>& lignes, const std::string& n, const std::string& dossier);
 // The text compiler on one text file; the build step's result.
 int CompileTexteAideFichier(const std::string& fichierTxt);
 
@@ -40,6 +48,9 @@ struct Signet {
 // The bookmarks of a page's text (relative: the page's path from the
 // project folder), in order.
 std::vector<Signet> SignetsDePage(const std::string& texte, const std::string& relative);
+// The contents and index the bookmarks give (levels from 1: "+" opens
+// one, "-" closes one, leading dots set an entry's level).
+void EcritSignets(const std::vector<Signet>& signets, std::string& hhc, std::string& hhk);
 // The entries of a list file (".LST"), in order; false when it does not open.
 bool LitListe(const std::string& fichier, std::vector<std::string>& entrees);
 // The bookmark builder on a project and its entries ("FHTM=" page,

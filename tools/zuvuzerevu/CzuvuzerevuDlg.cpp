@@ -119,6 +119,21 @@ std::string fichierTemporaire(std::string& erreur)
 
 }  // namespace
 
+std::vector<std::string> DecoupeTra(const std::string& ligne)
+{
+    std::vector<std::string> champs;
+    size_t i = 0;
+    while (i <= ligne.size() && champs.size() < 101) {
+        size_t j = ligne.find(';', i);
+        if (j == std::string::npos || champs.size() == 100) j = ligne.size();
+        std::vector<char> b(ligne.begin() + static_cast<std::ptrdiff_t>(i), ligne.begin() + static_cast<std::ptrdiff_t>(j));
+        b.push_back('\0');
+        champs.push_back(STR::Espace(b.data()));
+        i = j + 1;
+    }
+    return champs;
+}
+
 std::string CibleTraduction(const std::string& champ, const std::string& source)
 {
     const std::string nom = DOS::GetPName(source.c_str(), "NE");
@@ -263,18 +278,8 @@ void CzuvuzerevuDlg::ExecuteTraFichier(const std::string& fichier)
 {
     std::vector<std::string> lignes;
     if (!LitLignes(fichier, lignes)) return;
-    for (std::string ligne : lignes) {
-        // Split at ';', at most 101 fields, each trimmed.
-        std::vector<std::string> champs;
-        size_t i = 0;
-        while (i <= ligne.size() && champs.size() < 101) {
-            size_t j = ligne.find(';', i);
-            if (j == std::string::npos || champs.size() == 100) j = ligne.size();
-            std::vector<char> b(ligne.begin() + static_cast<std::ptrdiff_t>(i), ligne.begin() + static_cast<std::ptrdiff_t>(j));
-            b.push_back('\0');
-            champs.push_back(STR::Espace(b.data()));
-            i = j + 1;
-        }
+    for (const std::string& ligne : lignes) {
+        const std::vector<std::string> champs = DecoupeTra(ligne);
         if (champs.empty() || champs[0].empty() || champs[0][0] == '\'') continue;
         const std::string& c = champs[0];
         const auto champ = [&](size_t k) { return k < champs.size() ? champs[k] : std::string(); };

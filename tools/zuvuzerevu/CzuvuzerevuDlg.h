@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Dialog.h"
 #include "tools/zuvuzerevu/Dico.h"
@@ -78,6 +79,8 @@ public:
     int InitInstance();
 };
 
+// The fields of a batch line: split at ';', at most 101, each trimmed.
+std::vector<std::string> DecoupeTra(const std::string& ligne);
 // The target of TRANSLATE for a source file.
 std::string CibleTraduction(const std::string& champ, const std::string& source);
 
