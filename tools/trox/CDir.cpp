@@ -154,7 +154,9 @@ int CDir::TraiteDir(const WStr& repertoireDonne, int prof)
     int somme = 0;
     std::vector<WStr> sousReps;
     if (erreur != 0 && entrees.empty()) {
-        if (tous) {
+        // A folder that is there but cannot be read is incomplete whatever
+        // the pattern; one that is not there matches nothing.
+        if (tous || erreur != ENOENT) {
             if (majuscules(rep).find(u"\\SYSTEM VOLUME INFORMATION") == WStr::npos) {
                 EcritErreur(u"'$*$FindNextFile INCOMPLETE DIR. %s\n", rep);
                 ++e.nbIncomplets;

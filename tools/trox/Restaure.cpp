@@ -31,6 +31,9 @@ int Restaure()
         Usage();
         return 0;
     }
+    // The listing of directories ("/R") is the walks' option.
+    for (size_t i = 1; i < e.arguments.size(); ++i)
+        if (majuscules(e.arguments[i]) == u"/R") e.listeRep = true;
     const WStr& liste = e.parametres[0];
     const WStr& ref = e.parametres[1];
     const WStr& repSource = e.parametres[2];

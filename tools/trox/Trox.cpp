@@ -205,10 +205,8 @@ bool litVariable(const sys::RegKey& k, WView nom, WStr& valeur)
 int ExpandeVariables(WStr& text)
 {
     if (text.empty()) return 0;
-    if (text.find(u'$') == WStr::npos) {
-        sys::RegKey k;
-        return cleVariables(k) ? 1 : 0;
-    }
+    // Without a reference there is nothing to read.
+    if (text.find(u"$(") == WStr::npos) return 1;
     sys::RegKey k;
     if (!cleVariables(k)) return 0;
     WStr out;
@@ -338,6 +336,7 @@ int LitOptions(int argc, const std::vector<WStr>& argv)
     e.aEffacer.clear();
     e.parametres.clear();
     e.consomme.assign(kNbArguments, 0);
+    e.arguments.assign(argv.begin(), argv.begin() + argc);
     e.debut = std::time(nullptr);
     e.ordinateur = fromSys(sys::computerName()).substr(0, 100);
     if (static_cast<size_t>(argc) > kNbArguments) {

@@ -37,6 +37,7 @@ struct Etat {
     WStr commande;                // the command word, upper-cased
     std::vector<WStr> parametres;  // at most kNbParametres, expanded
     std::vector<char> consomme;    // per argument (0 the command word)
+    std::vector<WStr> arguments;   // as typed, the command word first
     WStr fichierErr, fichierInf, fichierOut;
     bool archiveSeul = false;     // /A or /M
     bool effaceArchive = false;   // /M
