@@ -27,16 +27,25 @@ void accessBak(const std::string& cible, std::string source)
 {
     const std::string repCible = DOS::GetPName(cible.c_str(), "UR");
     const std::string repSource = DOS::GetPName(source.c_str(), "UR");
+    std::string temporaire;
     if (repSource != repCible) {
-        const std::string nouvelle = repCible + DOS::GetPName(source.c_str(), "NE");
+        std::string nom = DOS::GetPName(source.c_str(), "NE");
+        // A source of the target's own name is copied beside it under
+        // another name: the copy must not take the target's place before
+        // the target is kept as ".Bak".
+        const bool meme = sys::equalsNoCase(nom, DOS::GetPName(cible.c_str(), "NE"));
+        if (meme) nom = "~" + nom;
+        const std::string nouvelle = repCible + nom;
         mprintf("\nCopy de '%s' en '%s'", source.c_str(), nouvelle.c_str());
         if (DOS::Copy(nouvelle.c_str(), source.c_str(), 1)) {
             mprintf(" Copie OK");
             source = nouvelle;
+            if (meme) temporaire = nouvelle;
         }
     }
     int passes = 0;
-    while (!remplace(source, cible)) {
+    bool fait = true;
+    while (!(fait = remplace(source, cible))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ++passes;
         mprintf("\n %d passes ", passes);
@@ -47,6 +56,7 @@ void accessBak(const std::string& cible, std::string source)
                                   source.c_str(), cible.c_str(), cible.c_str());
         if (r != sys::IDYES) break;
     }
+    if (!fait && !temporaire.empty()) DOS::Delete(temporaire.c_str());
     sys::openDocument(cible);
 }
 
