@@ -541,7 +541,8 @@ std::string sommaire(const std::string& hhc, const std::string& titre)
 bool copieRelatif(const std::string& depuis, const std::string& vers, const std::string& rel)
 {
     if (!relatifSur(rel) || !sys::fileExists(depuis + rel) || sys::isDirectory(depuis + rel)) return true;
-    DOS::CreateDir((vers + rel).c_str(), 100);
+    const std::string cible = vers + rel;
+    sys::createDirectories(cible.substr(0, cible.rfind('\\')));
     return sys::copyFile(depuis + rel, vers + rel, false);
 }
 

@@ -226,7 +226,7 @@ void CzuvuzerevuDlg::TraiteFichiers(const std::vector<std::string>& fichiers)
         if (m_Type > 0 && TypeFichier(DOS::GetPName(f.c_str(), "E")) != m_Type) continue;
         total += m_Trad.CompleteDico(f);
     }
-    if (total != 0) EcritDico(m_Trad.m_Dico);
+    if (total != 0 && !EcritDico(m_Trad.m_Dico)) Log("\r\nEcriture impossible de '" + m_FicDico + "'");
     Log("\r\nTraitement Terminé");
     if (isWindow()) MyForegroundWindow(hwnd());
 }
@@ -315,7 +315,7 @@ void CzuvuzerevuDlg::ExecuteTraFichier(const std::string& fichier)
         } else if (c == "MAJDICO") {
             int n = 0;
             for (const std::string& f : fichiersDe(champ(1))) n += m_Trad.CompleteDico(f);
-            if (n != 0) EcritDico(m_Trad.m_Dico);
+            if (n != 0 && !EcritDico(m_Trad.m_Dico)) Log("\r\nEcriture impossible de '" + m_Trad.m_Dico[0] + "'");
         } else if (c == "TRANSLATE") {
             for (const std::string& f : fichiersDe(champ(1))) m_Trad.TraduitFichier(f, CibleTraduction(champ(2), f));
         } else if (c == "XCOPY") {

@@ -291,7 +291,8 @@ int CTraducteur::TraduitFichier(const std::string& source, const std::string& ci
 {
     std::vector<std::string> lignes;
     if (!LitLignes(source, lignes)) return 0;
-    DOS::CreateDir(cible.c_str(), 4);
+    const size_t sep = cible.find_last_of("\\/");
+    if (sep != std::string::npos && sep > 2) DOS::CreateDir(cible.substr(0, sep).c_str(), 4);
     log("\r\nTranslate " + source + " >> " + cible + " ");
     EffaceEtat();
     int n = 0;
