@@ -51,6 +51,9 @@ std::vector<Signet> SignetsDePage(const std::string& texte, const std::string& r
 // The contents and index the bookmarks give (levels from 1: "+" opens
 // one, "-" closes one, leading dots set an entry's level).
 void EcritSignets(const std::vector<Signet>& signets, std::string& hhc, std::string& hhk);
+// The entry of an "INDEX=" line's value: name;title;page (an empty name
+// stands for ".").
+Signet SignetIndex(const std::string& valeur);
 // The entries of a list file (".LST"), in order; false when it does not open.
 bool LitListe(const std::string& fichier, std::vector<std::string>& entrees);
 // The bookmark builder on a project and its entries ("FHTM=" page,

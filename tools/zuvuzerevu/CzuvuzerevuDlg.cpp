@@ -119,30 +119,6 @@ std::string fichierTemporaire(std::string& erreur)
 
 }  // namespace
 
-std::vector<std::string> DecoupeTra(const std::string& ligne)
-{
-    std::vector<std::string> champs;
-    size_t i = 0;
-    while (i <= ligne.size() && champs.size() < 101) {
-        size_t j = ligne.find(';', i);
-        if (j == std::string::npos || champs.size() == 100) j = ligne.size();
-        std::vector<char> b(ligne.begin() + static_cast<std::ptrdiff_t>(i), ligne.begin() + static_cast<std::ptrdiff_t>(j));
-        b.push_back('\0');
-        champs.push_back(STR::Espace(b.data()));
-        i = j + 1;
-    }
-    return champs;
-}
-
-std::string CibleTraduction(const std::string& champ, const std::string& source)
-{
-    const std::string nom = DOS::GetPName(source.c_str(), "NE");
-    const size_t etoile = champ.find('*', 1);
-    if (etoile != std::string::npos) return champ.substr(0, etoile) + nom;
-    if (!champ.empty() && champ.back() == '\\') return champ + nom;
-    return champ;
-}
-
 CAboutDlg::CAboutDlg() : Dialog(modeleAbout()) {}
 
 CzuvuzerevuDlg::CzuvuzerevuDlg() : Dialog(modele())

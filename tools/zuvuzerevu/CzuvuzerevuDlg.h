@@ -79,9 +79,5 @@ public:
     int InitInstance();
 };
 
-// The fields of a batch line: split at ';', at most 101, each trimmed.
-std::vector<std::string> DecoupeTra(const std::string& ligne);
-// The target of TRANSLATE for a source file.
-std::string CibleTraduction(const std::string& champ, const std::string& source);
 
 }  // namespace zuvuzerevu

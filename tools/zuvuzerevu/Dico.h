@@ -82,4 +82,10 @@ bool EcritDico(const Dico& dico);
 // (CR LF read as LF), without their line feed; false when it does not open.
 bool LitLignes(const std::string& chemin, std::vector<std::string>& lignes);
 
+// The fields of a batch line (".TRA"): split at ';', at most 101, each
+// trimmed of blanks and tabs.
+std::vector<std::string> DecoupeTra(const std::string& ligne);
+// The target of a TRANSLATE line's field for a source file.
+std::string CibleTraduction(const std::string& champ, const std::string& source);
+
 }  // namespace zuvuzerevu
