@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <locale.h>
 
 #include "fundal/console/console.h"
@@ -309,7 +310,12 @@ bool litDate(WView d, std::int64_t& ns)
     const int doy = (153 * mp + 2) / 5 + j - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const long long jour = static_cast<long long>(era) * 146097 + doe - 719468;
-    ns = jour * 86400LL * 1000000000LL;
+    // Beyond what nanoseconds since 1970 hold (1677 to 2262), the nearest.
+    const long long secondes = jour * 86400LL;
+    constexpr long long kMax = std::numeric_limits<std::int64_t>::max() / 1000000000LL;
+    ns = secondes > kMax ? std::numeric_limits<std::int64_t>::max()
+         : secondes < -kMax ? -kMax * 1000000000LL
+                            : secondes * 1000000000LL;
     return true;
 }
 
