@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Recordset.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 
 namespace trox {
@@ -261,7 +262,8 @@ int CopieFichier(const WStr& source, const WStr& destination, const sys::FindEnt
 {
     if (etat().effaceArchive && entree) effaceArchiveDe(source, u"'$*$SetFileAttributes error. ErrNo=%u File=%s\n");
     const std::string src = sysDe(source), dst = sysDe(destination);
-    const auto essai = [&] { return deplace ? sys::moveFile(src, dst, true) : sys::copyFile(src, dst, false); };
+    // Copies are flushed to disk once, when the command ends (Trox).
+    const auto essai = [&] { return deplace ? sys::moveFile(src, dst, true) : sys::copyFileUnflushed(src, dst); };
     if (!essai()) {
         int erreur = errno;
         const std::uint32_t a = sys::getFileAttributes(dst);
@@ -284,7 +286,31 @@ int CopieFichier(const WStr& source, const WStr& destination, const sys::FindEnt
         }
     }
     if (entree) sys::setFileTimes(dst, &entree->lastAccess, &entree->lastWrite);
+    etat().aVider = destination;
     return 1;
+}
+
+namespace {
+
+std::string cle(std::string nom)
+{
+    for (char& c : nom) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
+    return nom;
+}
+
+}  // namespace
+
+const sys::FindEntry* CXCopy::Destination(const WStr& dossier, const std::string& nom)
+{
+    if (dossier != m_DossierLu) {
+        m_DossierLu = dossier;
+        m_Lus.clear();
+        std::vector<sys::FindEntry> lus;
+        sys::listFolder(sysDe(dossier), "*", true, lus);
+        for (sys::FindEntry& f : lus) m_Lus.emplace(cle(f.name), std::move(f));
+    }
+    const auto it = m_Lus.find(cle(nom));
+    return it == m_Lus.end() ? nullptr : &it->second;
 }
 
 int CXCopy::TraiteFile(const WStr& repertoire, const sys::FindEntry& entree, int& commence)
@@ -295,18 +321,19 @@ int CXCopy::TraiteFile(const WStr& repertoire, const sys::FindEntry& entree, int
     if (EstExclu(src) || ContientUn(src, e.exclusSysteme)) return 0;
     int res = 0;
     try {
-        const WStr dst = AjoutePrefixeLong(destination + CheminRelatif(repertoire) + nom, 205);
+        const WStr dossier = destination + CheminRelatif(repertoire);
+        const WStr dst = AjoutePrefixeLong(dossier + nom, 205);
+        const sys::FindEntry* d = Destination(AjoutePrefixeLong(dossier, 205), entree.name);
+        const bool existe = d != nullptr;
         sys::FileTimes td;
-        const bool existe = sys::getFileTimes(sysDe(dst), td);
+        if (d) td.lastWrite = d->lastWrite;
         const bool nr = (e.modeDate & kNeRemplacePas) != 0;
         const bool copie = e.modeDate == 0 || (e.seuil != 0 && !nr) || !existe || (!nr && entree.lastWrite > td.lastWrite);
         if (!copie) {
             if (bDeplace) {
                 // A source goes only where the same file is there already:
                 // a regular file at least as new and of the same size.
-                sys::FileInfo fi;
-                const bool meme = sys::fileInfo(sysDe(dst), fi) && !fi.isDirectory && fi.size == entree.size &&
-                                  td.lastWrite >= entree.lastWrite;
+                const bool meme = !d->isDirectory && d->size == entree.size && td.lastWrite >= entree.lastWrite;
                 if (!meme) {
                     EcritInfo(u"'$*$XMOVE Source conservée (destination différente) File=%s\n", src);
                 } else if (!sys::deleteFile(sysDe(src))) {

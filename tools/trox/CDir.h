@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sys/attributes.h"
@@ -53,6 +54,13 @@ public:
     WStr destination;
     std::size_t lDestination = 0;
     int bDeplace = 0;
+
+private:
+    // The entries of the destination folder being filled, read once per
+    // folder (names upper-cased): the decisions need no look-up per file.
+    const sys::FindEntry* Destination(const WStr& dossier, const std::string& nom);
+    WStr m_DossierLu;
+    std::unordered_map<std::string, sys::FindEntry> m_Lus;
 };
 
 class CCompact : public CDir {

@@ -694,6 +694,7 @@ int Trox(const std::vector<WStr>& args)
         return 0;
     }
     const int argc = static_cast<int>(args.size());
+    e.aVider.clear();
     if (LitOptions(argc, args) < 0) {
         VideTampon();
         return 0;
@@ -718,6 +719,7 @@ int Trox(const std::vector<WStr>& args)
         EcritErreur(u"$*$* Commande:%s Inconnue\n", c);
         Usage();
     }
+    if (!e.aVider.empty()) sys::flushVolume(toSys(e.aVider));
     VideTampon();
     return res;
 }

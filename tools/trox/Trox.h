@@ -52,6 +52,7 @@ struct Etat {
     std::time_t debut = 0;
     WStr ordinateur;
     std::string tampon;  // bytes waiting for the OUT file
+    WStr aVider;         // a file copied: its volume is flushed when the command ends
     // Where console text goes (UTF-8); the standard output by default.
     std::function<void(std::string_view)> console;
 };
