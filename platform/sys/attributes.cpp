@@ -93,6 +93,12 @@ std::uint32_t getFileAttributes(std::string_view path)
     }
     ::close(fd);
     std::uint32_t a = r.bits;
+    // A name beginning with "." is hidden, as the host's own tools show it.
+    std::string_view nom = path;
+    while (!nom.empty() && (nom.back() == '\\' || nom.back() == '/')) nom.remove_suffix(1);
+    const size_t sep = nom.find_last_of("\\/:");
+    if (sep != std::string_view::npos) nom.remove_prefix(sep + 1);
+    if (!nom.empty() && nom[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
     if ((st.st_mode & S_IWUSR) == 0) a |= FILE_ATTRIBUTE_READONLY;
     if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
     else if (!r.cleared || r.at != nanos(st.st_mtim)) a |= FILE_ATTRIBUTE_ARCHIVE;

@@ -29,7 +29,9 @@ constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // The attributes of a file or folder (FILE_ATTRIBUTE_NORMAL alone when
-// none is set); INVALID_FILE_ATTRIBUTES with errno when it cannot be read.
+// none is set), one mapping for the whole suite (attribute functions and
+// directory listings); a name beginning with "." is also hidden.
+// INVALID_FILE_ATTRIBUTES with errno when it cannot be read.
 SYS_API std::uint32_t getFileAttributes(std::string_view path);
 // Sets read-only, hidden, system and archive as attributes says
 // (FILE_ATTRIBUTE_NORMAL: none); the directory bit is ignored. false with

@@ -290,36 +290,6 @@ bool fileInfo(std::string_view path, FileInfo& info)
     return true;
 }
 
-std::uint32_t fileAttributes(std::string_view path)
-{
-    FileInfo info;
-    if (!fileInfo(path, info)) return INVALID_FILE_ATTRIBUTES;
-    std::uint32_t a = info.isDirectory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (info.readOnly) a |= FILE_ATTRIBUTE_READONLY;
-    std::string_view nom = path;
-    while (!nom.empty() && (nom.back() == '\\' || nom.back() == '/')) nom.remove_suffix(1);
-    const size_t sep = nom.find_last_of("\\/:");
-    if (sep != std::string_view::npos) nom.remove_prefix(sep + 1);
-    if (!nom.empty() && nom[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
-    return a;
-}
-
-bool setFileAttributes(std::string_view path, std::uint32_t attributes)
-{
-    const std::string h = mapped(path);
-    struct stat st;
-    if (!statHost(h, st)) return false;
-    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07777 & ~S_IWUSR)
-                                                                : ((st.st_mode & 07777) | S_IWUSR);
-    const int fd = ::open(h.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = detail::sc::fchmod(fd, mode) == 0;
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return ok;
-}
-
 bool fileExists(std::string_view path)
 {
     struct stat st;

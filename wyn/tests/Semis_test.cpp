@@ -1,6 +1,7 @@
 // Semi points of a DMPC in the console host's drawing: the layers loaded
 // from the drawing's texts and numbered blocks, contours numbered with the
 // marks S, +, -, A/T (against the lines of the layer PAN), what they draw.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,13 +9,16 @@
 
 #include "fundal/strings/NumText.h"
 #include "platform/cad/Application.h"
+#include "platform/cad/Database.h"
 #include "wyn/cadastre/DMPC.h"
 #include "wyn/cadastre/Semis.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
+#include "wyn/zones/GestionZone.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Parcours.h"
 
@@ -172,8 +176,10 @@ TEST_F(Semis, MarksAAndTAgainstTheLinesOfPan)
     e_write(l, 11, b);
     ASSERT_GT(vc_integre_entite(l, pan), 0);
     e_libere(&l);
-    gestionZone = new GestionZone(nullptr, nullptr);
-    gestionZone->zone_active = "Z12AB";
+    // The zone Z12AB current in the zones manager of a drawing that lists it.
+    cad::Database zones;
+    Dicwvar("VAR_ZONES", std::vector<std::string>{"255", "Essai,X", "Z12AB"}, &zones);
+    gestionZone = new GestionZone(0, &zones);
     _UENT* p = contour({{0, 0}, {10, 5}, {10.0005, 8}});
     EXPECT_EQ(semi_numerote(&doc, p, 'A'), 3);
     e_libere(&p);
@@ -182,6 +188,7 @@ TEST_F(Semis, MarksAAndTAgainstTheLinesOfPan)
     // Plain marks: "S" for 0, on NUMPT__7 without a zone.
     delete gestionZone;
     gestionZone = nullptr;
+    std::memset(vfVar.ZoneCourante, 0, sizeof vfVar.ZoneCourante);
     _UENT* s = contour({{50, 50}});
     EXPECT_EQ(semi_numerote(&doc, s, 0), 1);
     e_libere(&s);
