@@ -1,0 +1,89 @@
+#include "control/modele/Outils.h"
+
+#include <cstdio>
+
+#include "fundal/settings/settings.h"
+#include "fundal/state/FundalSeg.h"
+#include "platform/com/Dispatch.h"
+#include "platform/ui/Dialog.h"
+#include "widgal/mfc/CComboBox.h"
+#include "widgal/widgets/TxtToHtml.h"
+
+namespace {
+
+char bas(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool egalAt(std::string_view t, std::size_t i, std::string_view m)
+{
+    for (std::size_t k = 0; k < m.size(); ++k)
+        if (bas(t[i + k]) != bas(m[k])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::size_t trouveSansCasse(std::string_view t, std::string_view m, std::size_t depuis)
+{
+    if (m.empty() || t.size() < m.size()) return std::string::npos;
+    const char premier = bas(m[0]), autre = premier >= 'a' && premier <= 'z' ? static_cast<char>(premier - 32) : premier;
+    for (std::size_t i = depuis; i + m.size() <= t.size(); ++i) {
+        const std::size_t a = t.find(premier, i), b = t.find(autre, i);
+        i = std::min(a, b);
+        if (i == std::string::npos || i + m.size() > t.size()) return std::string::npos;
+        if (egalAt(t, i, m)) return i;
+    }
+    return std::string::npos;
+}
+
+std::size_t rtrouveSansCasse(std::string_view t, std::string_view m, std::size_t avant)
+{
+    if (m.empty() || t.size() < m.size()) return std::string::npos;
+    for (std::size_t i = std::min(avant, t.size() - m.size() + 1); i-- > 0;)
+        if (egalAt(t, i, m)) return i;
+    return std::string::npos;
+}
+
+std::string formatFixe(double valeur, int decimales)
+{
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimales, valeur);
+    std::string r(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(r.data(), r.size() + 1, "%.*f", decimales, valeur);
+    // %f follows LC_NUMERIC; the suite never changes it, a test may.
+    for (char& c : r)
+        if (c == ',') c = '.';
+    return r;
+}
+
+std::string dossiersModeles()
+{
+    char buf[501] = {};
+    gets_ini("TAVIK", "GENERAL", "LR", "DIRMODELE", buf, 500);
+    std::string d = buf;
+    if (d.size() < 2) d = std::string(pvg->DirRef) + "access";
+    return d;
+}
+
+std::vector<std::string> fichiersListe(const char* motif, const char* dossiers)
+{
+    std::vector<std::string> noms;
+    ui::Dialog cache(ui::dialogTemplate(0, "", 100, 100, ui::WS_POPUP, {ui::comboBox(1, 0, 0, 100, 80, 0)}));
+    if (!cache.createModeless(0, false)) return noms;
+    CComboBox liste;
+    if (liste.subclass(cache.item(1))) {
+        ComboFich(&liste, motif, dossiers, 0);
+        std::string t;
+        for (int i = 0; i < liste.GetCount(); ++i)
+            if (liste.GetLBText(i, t) != CComboBox::CB_ERR) noms.push_back(t);
+        liste.unsubclass();
+    }
+    cache.destroy();
+    return noms;
+}
+
+void liberObjet(CVariable& v)
+{
+    if (v.m_Type != kVarObjet) return;
+    if (auto* o = static_cast<com::Dispatch*>(v.m_Value.pointeur)) o->release();
+    v.m_Value.pointeur = nullptr;
+    v.m_Type = CVariable::Vide;
+}
