@@ -168,6 +168,7 @@ private:
     CSubModule* m_pAppelTerminal = nullptr;  // a tail call asked for
     const char* m_pFinCode = nullptr;        // end of the code being run
     bool m_bQueue = false;                   // a module call here may end the code
+    bool m_bSignale = false;                 // the error met was reported
 };
 
 // The calling thread's template (flags: bit value 2 creates the current

@@ -158,6 +158,7 @@ int CModele::Eval(const char* texte, CVariable& resultat)
 
 int CModele::runCode(const char* code, CVariable& resultat, CSubModule* module)
 {
+    if (m_nProfondeur <= 1) m_bSignale = false;
     const char* ancienneFin = m_pFinCode;
     CSubModule* const ancien = m_pSub;
     const char* texte = code;
@@ -184,6 +185,7 @@ int CModele::Execute(CSubModule* module, CVariable& resultat)
     // Each nesting takes stack: refused before it runs short.
     if (m_nProfondeur >= kProfondeurMax || pileRestante() < 256 * 1024) {
         mprintf("*** Probleme de Plantage dans le module :'%s'****", module->m_Nom.c_str());
+        m_bSignale = true;
         return -3;
     }
     ++m_nProfondeur;
@@ -242,7 +244,10 @@ int CModele::EvalSub(const char*& p, CVariable& acc)
                 continue;
             }
         }
-        mprintf("\n**Erreur en :\n%.*s\nSuite:%s", static_cast<int>(p - debut), debut, p);
+        // One report an error: the statements that called the failing
+        // module say nothing more.
+        if (!m_bSignale) mprintf("\n**Erreur en :\n%.*s\nSuite:%s", static_cast<int>(p - debut), debut, p);
+        m_bSignale = true;
         return -3;
     }
 }
