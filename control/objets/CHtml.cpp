@@ -376,10 +376,10 @@ CHtml::CHtml() : Object(u"Html", kIidHtml)
         return Variant(m->LoadHtml(c.text(0).c_str(), c.text(1).c_str()));
     });
     method(u"OpenW", 19, 2, 2, [this](Call& c) {
-        CModele* m = modele();
-        if (!m) return Variant();
         const std::string f = c.text(0);
         if (refuse(f)) return Variant(0);
+        CModele* m = modele();
+        if (!m) return Variant();
         return Variant(m->OpenW(f.c_str(), c.text(1).c_str()) ? 1 : 0);
     });
     method(u"OpenDB", 20, 1, 1, [this](Call& c) {

@@ -228,7 +228,8 @@ int CModele::chargeHtml(const char* fichier, const char* parametres)
         }
         if (prm.closdb) CloseDB();
     } else {
-        ui::Hwnd parent = m_pModal ? m_pModal->hwnd() : m_pHtml ? m_pHtml->hwnd() : sys::getDesktopWindow();
+        // Over the desktop: a window without owner.
+        ui::Hwnd parent = m_pModal ? m_pModal->hwnd() : m_pHtml ? m_pHtml->hwnd() : 0;
         AFX_MANAGE_STATE(TavikModuleState());
         CMyDhtml page(chemin.c_str(), parent, this);
         page.m_Hauteur = prm.hauteur;
@@ -275,7 +276,22 @@ bool CModele::IExplore(const char* fichier)
     } else {
         std::string cible = f.substr(1);
         if (cible.empty()) cible = DOS::GetPName(adresse.c_str(), "N");
-        m_pIE->navigate(adresse, cible);
+        web::Page* p = m_pIE->page();
+        if (p && web::isLocalAddress(p->address())) {
+            m_pIE->navigate(adresse, cible);
+        } else if (p) {
+            // A window that shows no page of the suite may not open one: it
+            // becomes the target itself.
+            m_pIE->navigate(adresse);
+            m_pIE->waitReady(30000);
+            std::string nom;
+            for (unsigned char c : cible) {
+                char h[8];
+                std::snprintf(h, sizeof h, "\\x%02x", c);
+                nom += h;
+            }
+            p->runScript("window.name = \"" + nom + "\"");
+        }
     }
     return true;
 }
