@@ -28,6 +28,7 @@ Table& table()
     return *t;
 }
 
+
 bool filVivant(int tid)
 {
     return ::access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;

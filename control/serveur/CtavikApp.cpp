@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/facade/CTavikCtrl.h"
+#include "control/modele/CModele.h"
 #include "control/objets/CHtml.h"
 #include "control/objets/CTriTbl.h"
 #include "control/serveur/Ressources.h"
@@ -169,7 +170,8 @@ try {
 
 CONTROL_ENTRY com::HResult DllCanUnloadNow() noexcept
 {
+    // The threads' templates hold pages and windows whose code is here.
     const long vivants = CHtml::s_Objets.load() + CTriTbl::s_Objets.load() + CTavikCtrl::s_Objets.load() +
-                         CtavikPropPage::s_Objets.load();
+                         CtavikPropPage::s_Objets.load() + ModelesVivants();
     return vivants > 0 ? com::S_FALSE : com::S_OK;
 }
