@@ -46,6 +46,14 @@ namespace web {
 class BrowserWindow;
 }
 
+// The page windows go where they are made (Affichage.cpp).
+struct CONTROL_API SupprimePage {
+    void operator()(CMyDhtml* page) const;
+};
+struct CONTROL_API SupprimeNavigateur {
+    void operator()(web::BrowserWindow* navigateur) const;  // quits it
+};
+
 // Results of the evaluator (retEval).
 enum : int {
     kEvalFin = 0,       // end of the code
@@ -141,8 +149,8 @@ public:
     _ConnectionPtr m_pCon;             // the template's database
     CSubModule* m_pSub = nullptr;      // current module
     CMyDhtml* m_pModal = nullptr;      // page shown modally by LoadHtml
-    std::unique_ptr<CMyDhtml> m_pHtml;  // hidden page
-    std::unique_ptr<web::BrowserWindow> m_pIE;  // browser window of IExplore
+    std::unique_ptr<CMyDhtml, SupprimePage> m_pHtml;  // hidden page
+    std::unique_ptr<web::BrowserWindow, SupprimeNavigateur> m_pIE;  // browser window of IExplore
     std::uint32_t m_nWrite = 0;        // WriteBuffer calls since OpenW (master)
     std::uint32_t m_nPage = 0;         // PageBreak calls
     std::uint32_t m_NoEsclave = 0;     // master: 0 itself current, 1-9 a secondary
@@ -169,7 +177,15 @@ private:
     const char* m_pFinCode = nullptr;        // end of the code being run
     bool m_bQueue = false;                   // a module call here may end the code
     bool m_bSignale = false;                 // the error met was reported
+    bool m_bPlantage = false;                // a crash: the whole evaluation ends
+    long m_nTours = 0;                       // module runs and last calls of this evaluation
+    int plantage(const char* module);
 };
+
+// The module runs (nested calls and last calls' turns) one evaluation may
+// make, 50,000,000 (a record walk takes one a record); beyond, the
+// evaluation fails as a crash would (-3).
+CONTROL_API extern long g_BouclesMax;
 
 // The calling thread's template (flags: bit value 2 creates the current
 // secondary; 0 creates nothing; a negative value always gives the master).

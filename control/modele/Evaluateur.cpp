@@ -148,6 +148,8 @@ std::size_t pileRestante()
 
 }  // namespace
 
+long g_BouclesMax = 50000000;
+
 // ------------------------------------------------------------ runners
 
 int CModele::Eval(const char* texte, CVariable& resultat)
@@ -156,9 +158,21 @@ int CModele::Eval(const char* texte, CVariable& resultat)
     return runCode(texte, resultat, nullptr);
 }
 
+int CModele::plantage(const char* module)
+{
+    if (!m_bPlantage) mprintf("*** Probleme de Plantage dans le module :'%s'****", module);
+    m_bPlantage = true;
+    m_bSignale = true;
+    return -3;
+}
+
 int CModele::runCode(const char* code, CVariable& resultat, CSubModule* module)
 {
-    if (m_nProfondeur <= 1) m_bSignale = false;
+    if (m_nProfondeur <= 1) {
+        m_bSignale = false;
+        m_bPlantage = false;
+        m_nTours = 0;
+    }
     const char* ancienneFin = m_pFinCode;
     CSubModule* const ancien = m_pSub;
     const char* texte = code;
@@ -168,6 +182,12 @@ int CModele::runCode(const char* code, CVariable& resultat, CSubModule* module)
         const char* p = texte;
         r = EvalSub(p, resultat);
         if (r != kQueue) break;
+        // A module that only calls itself would loop for ever.
+        if (++m_nTours > g_BouclesMax) {
+            r = plantage(m_pAppelTerminal->m_Nom.c_str());
+            m_pAppelTerminal = nullptr;
+            break;
+        }
         // The module called last takes this one's place.
         module = m_pAppelTerminal;
         m_pAppelTerminal = nullptr;
@@ -182,12 +202,12 @@ int CModele::runCode(const char* code, CVariable& resultat, CSubModule* module)
 int CModele::Execute(CSubModule* module, CVariable& resultat)
 {
     if (!module) return -3;
-    // Each nesting takes stack: refused before it runs short.
-    if (m_nProfondeur >= kProfondeurMax || pileRestante() < 256 * 1024) {
-        mprintf("*** Probleme de Plantage dans le module :'%s'****", module->m_Nom.c_str());
-        m_bSignale = true;
-        return -3;
-    }
+    if (m_nProfondeur == 0) m_bPlantage = false;
+    // Each nesting takes stack: refused before it runs short. A crash ends
+    // the whole evaluation, whatever would have gone on after an error.
+    if (m_bPlantage || m_nProfondeur >= kProfondeurMax || pileRestante() < 256 * 1024 ||
+        (m_nProfondeur > 0 && ++m_nTours > g_BouclesMax))
+        return plantage(module->m_Nom.c_str());
     ++m_nProfondeur;
     CSubModule* const ancien = m_pSub;
     int r;
@@ -195,8 +215,7 @@ int CModele::Execute(CSubModule* module, CVariable& resultat)
         m_pSub = module;
         r = runCode(module->m_Code.c_str(), resultat, module);
     } catch (...) {
-        mprintf("*** Probleme de Plantage dans le module :'%s'****", module->m_Nom.c_str());
-        r = -3;
+        r = plantage(module->m_Nom.c_str());
     }
     m_pSub = ancien;
     --m_nProfondeur;
@@ -257,6 +276,7 @@ int CModele::EvalSub(const char*& p, CVariable& acc)
 int CModele::Eval_1(const char*& p, CVariable& acc, int niveau)
 {
     for (;;) {
+        if (m_bPlantage) return -3;
         blancs(p);
         const int c = classe(p);
         if (c >= niveau) return 1;

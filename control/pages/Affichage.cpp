@@ -133,12 +133,21 @@ struct Occupe {
 
 }  // namespace
 
+void SupprimePage::operator()(CMyDhtml* page) const { delete page; }
+
+void SupprimeNavigateur::operator()(web::BrowserWindow* navigateur) const
+{
+    if (!navigateur) return;
+    navigateur->quit();
+    delete navigateur;
+}
+
 int CModele::InitFichHtml()
 {
     if (m_pHtml && m_pHtml->hwnd()) return 1;
     m_pHtml.reset();
     AFX_MANAGE_STATE(TavikModuleState());
-    auto page = std::make_unique<CMyDhtml>(this);
+    std::unique_ptr<CMyDhtml, SupprimePage> page(new CMyDhtml(this));
     if (!page->createModeless(0, false)) return 1;
     m_pHtml = std::move(page);
     m_pHtml->Attend();
@@ -262,7 +271,7 @@ bool CModele::IExplore(const char* fichier)
     if (adresse.find_first_of("\\/") == std::string::npos) adresse = "C:\\" + adresse;
     if (m_pIE && (!m_pIE->alive() || !m_pIE->visible())) m_pIE.reset();
     if (!m_pIE) {
-        m_pIE = std::make_unique<web::BrowserWindow>();
+        m_pIE.reset(new web::BrowserWindow());
         if (!m_pIE->alive()) {
             m_pIE.reset();
             return true;
@@ -298,7 +307,6 @@ bool CModele::IExplore(const char* fichier)
 
 bool CModele::CloseIExplore()
 {
-    if (m_pIE) m_pIE->quit();
     m_pIE.reset();
     return true;
 }
