@@ -272,24 +272,27 @@ int CModele::field(const char* texte, int option)
     s.m_N1 = static_cast<std::int32_t>(finChamp);
     // 4. no text: the field is skipped
     if (!texte) return 1;
-    // 5. line by line
-    std::string reste = texte;
+    // 5. line by line (the text is copied only when numbers are formatted)
+    std::string copie;
+    if (decimales > 0) copie = texte;
+    std::string_view reste = decimales > 0 ? std::string_view(copie) : std::string_view(texte);
     std::size_t r = 0;
     int lignes = 1;
     for (;;) {
-        std::string_view ligne(reste.data() + r, reste.size() - r);
-        std::string nombre;
+        std::string_view ligne = reste.substr(r);
         if (decimales > 0) {
             const std::size_t lf = ligne.find('\n');
-            nombre = formatFixe(fundal::atofC(std::string(ligne.substr(0, lf)).c_str()), decimales);
-            reste.replace(r, lf == std::string_view::npos ? std::string::npos : lf, nombre);
-            ligne = std::string_view(reste.data() + r, reste.size() - r);
+            const std::string nombre = formatFixe(nombreC(ligne.substr(0, lf)), decimales);
+            copie.replace(r, lf == std::string_view::npos ? std::string::npos : lf, nombre);
+            reste = copie;
+            ligne = reste.substr(r);
         }
         const std::size_t lf = ligne.find('\n');
         const std::size_t longueurLigne = lf == std::string_view::npos ? ligne.size() : lf;
         std::size_t coupe = longueurLigne;  // offset in ligne where the printed part ends
         std::size_t saute = longueurLigne;  // where the rest begins
-        if (visible(ligne) > largeur && mode != '-') {
+        // Most lines fit: no tag to skip when the bytes alone fit.
+        if ((longueurLigne > largeur && visible(ligne) > largeur) && mode != '-') {
             const std::size_t limite = apresVisibles(ligne, largeur);
             coupe = saute = limite;
             if (mode == '+') {
@@ -551,8 +554,20 @@ void CModele::SetFonction(const char* nom, CVariable::Evaluateur f)
     Ajoute(new CVariable(nom, f));
 }
 
+CVariable* CModele::Cherche(const char* nom)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char* c = nom; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    Trouve& t = m_Trouves[h & 63];
+    if (t.generation == m_nGeneration + 1 && t.variable && std::strcmp(t.variable->m_Name, nom) == 0) return t.variable;
+    CVariable* v = m_Variables.find(nom);
+    if (v) t = {m_nGeneration + 1, v};
+    return v;
+}
+
 CVariable* CModele::Ajoute(CVariable* v)
 {
+    ++m_nGeneration;
     if (CVariable* ancienne = m_Variables.find(v->m_Name); ancienne && ancienne != v) {
         if (ancienne->m_Type == CVariable::Module && ancienne->m_Value.pointeur == m_pSub) m_pSub = nullptr;
         liberObjet(*ancienne);
@@ -562,6 +577,7 @@ CVariable* CModele::Ajoute(CVariable* v)
 
 bool CModele::Supprime(const char* nom)
 {
+    ++m_nGeneration;
     CVariable* v = m_Variables.find(nom);
     if (!v) return false;
     if (v->m_Type == CVariable::Module && v->m_Value.pointeur == m_pSub) m_pSub = nullptr;
@@ -571,6 +587,7 @@ bool CModele::Supprime(const char* nom)
 
 int CModele::DelVarLoc()
 {
+    ++m_nGeneration;
     for (int i = 0; i < m_Variables.GetSize(); ++i) {
         CVariable& v = *m_Variables.GetAt(i);
         if (v.m_Name[0] == '$' || v.m_Type == CVariable::Fonction) continue;

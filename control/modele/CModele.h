@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "control/api.h"
@@ -179,6 +180,18 @@ private:
     bool m_bSignale = false;                 // the error met was reported
     bool m_bPlantage = false;                // a crash: the whole evaluation ends
     long m_nTours = 0;                       // module runs and last calls of this evaluation
+    // Names looked up by the evaluator: a small cache of the variables
+    // found, valid while no variable is added or removed.
+    CVariable* Cherche(const char* nom);
+    std::uint32_t m_nGeneration = 0;
+    struct Trouve {
+        std::uint32_t generation = 0;
+        CVariable* variable = nullptr;
+    };
+    Trouve m_Trouves[64];
+    // The field indexes of the recordset last read by name.
+    const void* m_pCacheRs = nullptr;
+    std::vector<std::pair<std::string, int>> m_CacheChamps;
     int plantage(const char* module);
 };
 

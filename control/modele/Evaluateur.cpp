@@ -61,6 +61,15 @@ inline bool caractereNom(char c)
     return k == 3 || k == 4;
 }
 
+// Names of commands: ASCII letters without regard to case.
+bool egalAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
 bool nombreNonNul(const CVariable& v) { return v.m_Type == CVariable::Nombre && v.m_Value.nombre != 0; }
 
 void metNombre(CVariable& v, double d)
@@ -298,7 +307,7 @@ int CModele::Eval_1(const char*& p, CVariable& acc, int niveau)
             std::memcpy(nom, debutNom, longueur);
             char cherche[20] = {};
             std::memcpy(cherche, nom, std::min<std::size_t>(longueur, 19));
-            CVariable* var = m_Variables.find(cherche);
+            CVariable* var = Cherche(cherche);
             blancs(p);
             if (*p == '=' && p[1] != '=') {
                 ++p;
@@ -312,7 +321,7 @@ int CModele::Eval_1(const char*& p, CVariable& acc, int niveau)
                     r = Eval_1(p, acc, 30);
                 }
                 if (r < 0) return r;
-                var = m_Variables.find(cherche);  // the right side may have changed the list
+                var = Cherche(cherche);  // the right side may have changed the list
                 if (!var || var->m_Type == CVariable::Module || var->m_Type == CVariable::Fonction) return -3;
                 if (acc.prs() || acc.m_Type == kVarObjet) {
                     // A recordset or an object moves; there is only one of it.
@@ -342,7 +351,7 @@ int CModele::Eval_1(const char*& p, CVariable& acc, int niveau)
                     r = Eval_1(p, acc, 30);
                 }
                 if (r < 0) return r;
-                var = m_Variables.find(cherche);
+                var = Cherche(cherche);
                 if (!var || var->m_Type == CVariable::Module || var->m_Type == CVariable::Fonction) return -3;
                 liberObjet(*var);
                 var->fSetValFrom(&acc);
@@ -581,8 +590,38 @@ int CModele::recordset(const char*& p, CVariable& var, CVariable& acc, const cha
         ++p;
         const char* debut = p;
         while (caractereNom(*p)) ++p;
-        const std::string champ(debut, p);
-        if (!rs || !rs->GetValue(champ.c_str(), acc)) acc.Free();
+        const std::string_view champ(debut, static_cast<std::size_t>(p - debut));
+        // As MyRecordsetPtr::GetValue reads it (a double field a number, any
+        // other a text, empty on failure), the field's index kept by name.
+        acc.Free();
+        try {
+            if (!rs || !rs->m_pRecordset) return 1;
+            db::Recordset& r = *rs->m_pRecordset;
+            if (m_pCacheRs != r.impl().get()) {
+                m_pCacheRs = r.impl().get();
+                m_CacheChamps.clear();
+            }
+            int index = -1;
+            for (const auto& [nom, i] : m_CacheChamps)
+                if (nom == champ) index = i;
+            if (index < 0) {
+                index = r.fieldIndex(champ);
+                if (index < 0) return 1;
+                m_CacheChamps.emplace_back(std::string(champ), index);
+            }
+            const db::Field f = r.field(index);
+            const db::Value& v = f.value();
+            if (v.isNull() || v.isEmpty()) return 1;
+            if (f.type() == db::adDouble || f.type() == db::adDecimal) {
+                double d = 0;
+                if (db::toDouble(v, d)) metNombre(acc, d);
+                return 1;
+            }
+            std::string t;
+            if (db::toText(v, f.type(), t)) metTexte(acc, std::move(t), true);
+        } catch (...) {
+            acc.Free();
+        }
         return 1;
     }
     if (*p != '.') {
@@ -597,19 +636,20 @@ int CModele::recordset(const char*& p, CVariable& var, CVariable& acc, const cha
     ++p;
     const char* debut = p;
     while (caractereNom(*p)) ++p;
-    const std::string commande(debut, p);
+    const std::string_view commande(debut, static_cast<std::size_t>(p - debut));
     if (!rs) return -3;
-    if (sys::equalsNoCase(commande, "MoveNext")) {
+    if (egalAscii(commande, "MoveNext")) {
         rs->MoveNext();
     } else if (commande == "MoveFirst") {
         rs->MoveFirst();
-    } else if (sys::equalsNoCase(commande, "nEof")) {
+    } else if (egalAscii(commande, "nEof")) {
         metNombre(acc, rs->Eof() ? 0 : 1);
-    } else if (sys::equalsNoCase(commande, "Eof")) {
+    } else if (egalAscii(commande, "Eof")) {
         metNombre(acc, rs->Eof() ? 1 : 0);
-    } else if (sys::equalsNoCase(commande, "close")) {
+    } else if (egalAscii(commande, "close")) {
         rs->Close();
-    } else if (sys::equalsNoCase(commande, "Open")) {
+        m_pCacheRs = nullptr;
+    } else if (egalAscii(commande, "Open")) {
         blancs(p);
         if (*p != '(') return -3;
         ++p;
@@ -636,11 +676,12 @@ int CModele::recordset(const char*& p, CVariable& var, CVariable& acc, const cha
             }
             _ConnectionPtr con = m_pCon ? m_pCon : m_pMaitre->m_pCon;
             rs->Open(sql, con, db::adCmdText, db::adOpenDynamic, db::adLockOptimistic, valeurs);
+            m_pCacheRs = nullptr;
         }
     } else {
         char texte[300];
-        std::snprintf(texte, sizeof texte, "Commande '.%s' Inconnue pour Le recordSet :'%s'", commande.c_str(),
-                      nomVar);
+        std::snprintf(texte, sizeof texte, "Commande '.%.*s' Inconnue pour Le recordSet :'%s'",
+                      static_cast<int>(commande.size()), commande.data(), nomVar);
         sys::messageBox(0, texte, "Tavik", sys::MB_OK | sys::MB_ICONWARNING);
         return -3;
     }

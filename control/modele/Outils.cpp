@@ -1,7 +1,10 @@
 #include "control/modele/Outils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+
+#include "fundal/strings/NumText.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ std::size_t rtrouveSansCasse(std::string_view t, std::string_view m, std::size_t
 
 std::string formatFixe(double valeur, int decimales)
 {
+    char court[400];
+    const auto [fin, ec] = std::to_chars(court, court + sizeof court, valeur, std::chars_format::fixed, decimales);
+    if (ec == std::errc()) return std::string(court, fin);
     const int n = std::snprintf(nullptr, 0, "%.*f", decimales, valeur);
     std::string r(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
     std::snprintf(r.data(), r.size() + 1, "%.*f", decimales, valeur);
@@ -46,5 +52,26 @@ std::string formatFixe(double valeur, int decimales)
     for (char& c : r)
         if (c == ',') c = '.';
     return r;
+}
+
+double nombreC(std::string_view t)
+{
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+    std::size_t debut = i;
+    if (debut < t.size() && t[debut] == '+') ++debut;
+    const bool hexa = debut + 1 < t.size() && t[debut] == '0' && (t[debut + 1] == 'x' || t[debut + 1] == 'X');
+    double v = 0;
+    if (!hexa && debut < t.size() && t[debut] != '+' && t[debut] != '-') {
+        const auto [fin, ec] = std::from_chars(t.data() + debut, t.data() + t.size(), v);
+        if (ec == std::errc()) return v;
+        if (ec == std::errc::result_out_of_range) return fundal::atofC(std::string(t).c_str());
+        if (fin == t.data() + debut) return 0;
+    }
+    if (i < t.size() && t[i] == '-' && !hexa) {
+        const auto [fin, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
+        if (ec == std::errc()) return v;
+    }
+    return fundal::atofC(std::string(t).c_str());
 }
 

@@ -18,6 +18,9 @@ CONTROL_API std::size_t rtrouveSansCasse(std::string_view texte, std::string_vie
 // A number in fixed notation with that many decimals, by the C rules,
 // whatever its length.
 CONTROL_API std::string formatFixe(double valeur, int decimales);
+// The number a text begins with, by the C rules (strtod in the C locale),
+// blanks skipped; 0 when none.
+CONTROL_API double nombreC(std::string_view texte);
 // The template folders: DIRMODELE of [GENERAL] in "TAVIK" (stores L then
 // R), else DirRef + "access".
 CONTROL_API std::string dossiersModeles();
