@@ -229,13 +229,14 @@ TEST_F(Facade, Wyn2000PostServedByThePlugInsWorker)
         if (!worker) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(worker, 0);
+    // Another host's request is not for it (asked first: a request of the
+    // host's own left over from a retry below would answer it).
+    EXPECT_EQ(entier(u"Wyn2000Post", {Variant(1), T("#1"), T("ZOOM")}), 0);
     // The host may be between two inputs when the event's time is up: asked
     // again, it is served.
     int r = 0;
     for (int essai = 0; essai < 20 && r != 1; ++essai) r = entier(u"Wyn2000Post", {Variant(1), T(dessin), T("ZOOM")});
     EXPECT_EQ(r, 1);
-    // Another host's request is not for it.
-    EXPECT_EQ(entier(u"Wyn2000Post", {Variant(1), T("#1"), T("ZOOM")}), 0);
     ecrit(fin, "fin");
     EXPECT_EQ(tavik::test::waitChild(p, 60000), 0);
 }
