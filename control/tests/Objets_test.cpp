@@ -5,7 +5,10 @@
 // keys read back from the registry layer, the unload decision and the
 // modal page dialog in a process without browser.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/registry.h"
+#include "platform/ui/Driver.h"
 #include "platform/web/Page.h"
 #include "tavikgen/frame/CTavikgenApp.h"
 #include "testsupport/child.h"
@@ -373,4 +377,65 @@ TEST_F(Objets, Modal2WithoutABrowserShowsNothing)
     EXPECT_EQ(entier(u"LoadHtml", {T("Dialogue"), T("MODAL=2;Height=200;WIDTH=300")}), 1);
     EXPECT_EQ(web::browserProcess(), 0);
     EXPECT_EQ(entier(u"LoadHtml", {T("Absent"), T("MODAL=2")}), 0);
+}
+
+// The table of the threads' templates holds 20: a 21st live thread gets
+// none, its methods do nothing, and OpenDB says why.
+TEST(Modeles, ATwentyFirstLiveThreadGetsNoTemplate)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int prets = 0;
+    bool fin = false;
+    std::vector<std::thread> fils;
+    for (int i = 0; i < 20; ++i)
+        fils.emplace_back([&, i] {
+            com::Ptr<com::Dispatch> h = com::create("tavik.Html");
+            com::call(h.get(), u"SetStr", {T("fil"), T(std::to_string(i))});
+            {
+                std::unique_lock<std::mutex> l(m);
+                ++prets;
+                cv.notify_all();
+                cv.wait(l, [&] { return fin; });
+            }
+            com::call(h.get(), u"CloseModele", {Variant(16)});
+        });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return prets == 20; });
+    }
+    std::string lu = "?";
+    com::HResult ouvert = com::S_OK;
+    std::thread vingtEtUn([&] {
+        ui::Driver d;
+        com::Ptr<com::Dispatch> h = com::create("tavik.Html");
+        com::call(h.get(), u"SetStr", {T("fil"), T("21")});
+        com::toText(com::call(h.get(), u"GetStr", {T("fil")}), lu);
+        com::DispId id = 0;
+        h->getIdOfName(u"OpenDB", id);
+        std::vector<Variant> a{T("C:\\T\\x.mdb")};
+        Variant r;
+        ouvert = h->invoke(id, com::DISPATCH_METHOD, a, &r);
+        EXPECT_EQ(d.boxes().size(), 1u);
+        if (!d.boxes().empty())
+            EXPECT_EQ(d.boxes()[0].text, "Problème d'ouverture de fenêtre (peut être qu'un Listing est est en cours)");
+    });
+    vingtEtUn.join();
+    EXPECT_EQ(lu, "");
+    EXPECT_EQ(ouvert, com::S_FALSE);
+    {
+        std::lock_guard<std::mutex> l(m);
+        fin = true;
+    }
+    cv.notify_all();
+    for (std::thread& t : fils) t.join();
+    // Their threads ended: a new thread takes an entry again.
+    std::thread apres([&] {
+        com::Ptr<com::Dispatch> h = com::create("tavik.Html");
+        com::call(h.get(), u"SetStr", {T("fil"), T("22")});
+        com::toText(com::call(h.get(), u"GetStr", {T("fil")}), lu);
+        com::call(h.get(), u"CloseModele", {Variant(16)});
+    });
+    apres.join();
+    EXPECT_EQ(lu, "22");
 }
