@@ -1,7 +1,7 @@
 // The template engine: parsing (indentation, modules, HEAD, malformed
 // modules and their recovery, the answer line), the field rules against a
 // Python model written from their description (tests/data/champs.py) over
-// the spec's cases and generated ones, and the page break, style, commune
+// the documented cases and generated ones, and the page break, style, commune
 // and HEAD rules.
 #include <random>
 #include <string>
@@ -326,7 +326,7 @@ TEST_F(Modele, FieldsAgainstThePythonModel)
         EXPECT_EQ(moteur["results"], attendu[i]["results"]);
         EXPECT_EQ(moteur["written"].get<std::string>(), deJson(attendu[i]["written"]));
     }
-    // The cases the spec names, spelled out.
+    // The documented cases, spelled out.
     const json a = parEngine(cas[0], win + "\\s.htm");
     EXPECT_EQ(a["buffer"], "<td>12.50");
     EXPECT_EQ(parEngine(cas[1], win + "\\s.htm")["buffer"], "12345 678");
