@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "control/modele/CModele.h"
+#include "control/objets/CHtml.h"
 #include "fundal/settings/settings.h"
 #include "fundal/tests/DossierDeTest.h"
 #include "platform/sys/files.h"
@@ -396,4 +397,20 @@ TEST_F(Modele, SecondariesWriteIntoTheMastersFileAndCountPages)
     EXPECT_EQ(e->GetNoEsclave(), -1);
     EXPECT_EQ(maitre.CloseModele(1), 1);
     EXPECT_EQ(maitre.Esclave(3, false), nullptr);
+}
+
+TEST(MyStreamOnCString, UnicodeBecomesAnsiAndAFullReadEmpties)
+{
+    MyStreamOnCString s;
+    const unsigned char utf16[] = {0xFF, 0xFE, 'R', 0, 0xE9, 0, 'v', 0};  // mark, "Rév"
+    s.Write(utf16, sizeof utf16);
+    s.Write("é!", 2);  // already ANSI
+    EXPECT_EQ(s.Texte(), "Rév" "é!");
+    char b[8] = {};
+    EXPECT_EQ(s.Read(b, 2), 2u);
+    EXPECT_EQ(std::string(b, 2), "Ré");
+    EXPECT_EQ(s.Read(b, 8), 3u);
+    EXPECT_EQ(std::string(b, 3), "vé!");
+    EXPECT_EQ(s.Texte(), "");  // all read: rewound and emptied
+    EXPECT_EQ(s.Read(b, 8), 0u);
 }
