@@ -180,6 +180,7 @@ private:
     bool m_bSignale = false;                 // the error met was reported
     bool m_bPlantage = false;                // a crash: the whole evaluation ends
     long m_nTours = 0;                       // module runs and last calls of this evaluation
+    int m_nRuns = 0;                         // codes being run, nested
     // Names looked up by the evaluator: a small cache of the variables
     // found, valid while no variable is added or removed.
     CVariable* Cherche(const char* nom);

@@ -177,11 +177,17 @@ int CModele::plantage(const char* module)
 
 int CModele::runCode(const char* code, CVariable& resultat, CSubModule* module)
 {
-    if (m_nProfondeur <= 1) {
+    // A new evaluation, not one nested in another: its counts start again.
+    if (m_nRuns == 0) {
         m_bSignale = false;
         m_bPlantage = false;
         m_nTours = 0;
     }
+    struct Run {
+        int& n;
+        explicit Run(int& c) : n(c) { ++n; }
+        ~Run() { --n; }  // also when the code throws
+    } run(m_nRuns);
     const char* ancienneFin = m_pFinCode;
     CSubModule* const ancien = m_pSub;
     const char* texte = code;
@@ -211,11 +217,11 @@ int CModele::runCode(const char* code, CVariable& resultat, CSubModule* module)
 int CModele::Execute(CSubModule* module, CVariable& resultat)
 {
     if (!module) return -3;
-    if (m_nProfondeur == 0) m_bPlantage = false;
+    if (m_nRuns == 0) m_bPlantage = false;
     // Each nesting takes stack: refused before it runs short. A crash ends
     // the whole evaluation, whatever would have gone on after an error.
     if (m_bPlantage || m_nProfondeur >= kProfondeurMax || pileRestante() < 256 * 1024 ||
-        (m_nProfondeur > 0 && ++m_nTours > g_BouclesMax))
+        (m_nRuns > 0 && ++m_nTours > g_BouclesMax))
         return plantage(module->m_Nom.c_str());
     ++m_nProfondeur;
     CSubModule* const ancien = m_pSub;
