@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else parties.back() += static_cast<char>(data[i] ? data[i] : ' ');
     }
     g_BouclesMax = 5000;
+    g_TexteMax = 1u << 20;
     CModele m;
     m.m_pCon = connexion();
     m.Ajoute(new CVariable("rs", CVariable::Recordset, new MyRecordsetPtr));

@@ -200,6 +200,9 @@ private:
 // make, 50,000,000 (a record walk takes one a record); beyond, the
 // evaluation fails as a crash would (-3).
 CONTROL_API extern long g_BouclesMax;
+// The longest text a join of the expression language makes, 256 MiB;
+// beyond, the evaluation fails as a crash would (-3).
+CONTROL_API extern std::size_t g_TexteMax;
 
 // The calling thread's template (flags: bit value 2 creates the current
 // secondary; 0 creates nothing; a negative value always gives the master).

@@ -92,6 +92,13 @@ void metTexte(CVariable& v, std::string&& t, bool court)
     }
 }
 
+// A text joined beyond the bound: the code runs away (a text doubled at
+// each turn of a walk).
+bool trop(const CVariable& v)
+{
+    return v.m_Type == CVariable::Texte && v.texte()->size() > g_TexteMax;
+}
+
 bool texteNonVide(const CVariable& v)
 {
     const char* t = v.lpctstr();
@@ -158,6 +165,7 @@ std::size_t pileRestante()
 }  // namespace
 
 long g_BouclesMax = 50000000;
+std::size_t g_TexteMax = 256u << 20;
 
 // ------------------------------------------------------------ runners
 
@@ -536,6 +544,7 @@ int CModele::Eval_1(const char*& p, CVariable& acc, int niveau)
                     if (texteNonVide(acc)) acc.fAjoute(&debutJ);
                     acc.ToCstring();
                     acc.fAjoute(&finJ);
+                    if (trop(acc)) return plantage(m_pSub ? m_pSub->m_Nom.c_str() : "");
                 }
                 break;
             }
@@ -548,6 +557,7 @@ int CModele::Eval_1(const char*& p, CVariable& acc, int niveau)
             if (r < 0) return r;
             if (op == '+') acc.fAjoute(&droite);
             else acc.fSubstract(&droite);
+            if (trop(acc)) return plantage(m_pSub ? m_pSub->m_Nom.c_str() : "");
             if (*p == '=' && p[1] != '=') ++p;
             break;
         }
