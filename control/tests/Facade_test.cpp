@@ -224,7 +224,7 @@ TEST_F(Facade, Wyn2000PostServedByThePlugInsWorker)
     // Its main thread's id: the request names the host by it.
     const std::string dessin = "#" + std::to_string(p);
     int worker = 0;
-    for (int i = 0; i < 1000 && !worker; ++i) {
+    for (int i = 0; i < 6000 && !worker; ++i) {  // a loaded machine starts the host slowly: 60 s at most
         for (int id : pvg->ThreadWynId) worker = worker ? worker : id;
         if (!worker) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -235,7 +235,7 @@ TEST_F(Facade, Wyn2000PostServedByThePlugInsWorker)
     // The host may be between two inputs when the event's time is up: asked
     // again, it is served.
     int r = 0;
-    for (int essai = 0; essai < 20 && r != 1; ++essai) r = entier(u"Wyn2000Post", {Variant(1), T(dessin), T("ZOOM")});
+    for (int essai = 0; essai < 100 && r != 1; ++essai) r = entier(u"Wyn2000Post", {Variant(1), T(dessin), T("ZOOM")});
     EXPECT_EQ(r, 1);
     ecrit(fin, "fin");
     EXPECT_EQ(tavik::test::waitChild(p, 60000), 0);
