@@ -558,6 +558,16 @@ int tstOuiNon()
     return 1;
 }
 
+// (tstechap 1): the Escape key held down; (tstechap 0) released.
+int tstEchap()
+{
+    void* v = nullptr;
+    const bool bas = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
+    sys::keyEvent(sys::VK_ESCAPE, bas);
+    if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
+    return cad::retT();
+}
+
 // (tstespace space): a line appended; where it went.
 int tstEspace()
 {
@@ -1096,6 +1106,7 @@ const lisp_fonc tests[] = {
     {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
     {u"TSTZFACES", tstZFaces, nullptr, ""},
+    {u"TSTECHAP", tstEchap, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
