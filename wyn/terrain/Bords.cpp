@@ -72,30 +72,56 @@ Boite boiteDe(const Ipt& a, const Ipt& b, int32_t marge)
 
 // ---- Border.
 
+// The cell of 4 units holding a plan position.
+uint64_t cellule(int64_t x, int64_t y)
+{
+    return (uint64_t(uint32_t(int32_t(x >> 2))) << 32) | uint32_t(int32_t(y >> 2));
+}
+
+// The live lines of "_REJETS" by the cell of their first end, in the order
+// they were made (the layer's order: lines are only added at its end).
+class IndexLignes {
+public:
+    uint32_t ajoute(Vecteur* l)
+    {
+        const uint32_t n = static_cast<uint32_t>(lignes_.size());
+        lignes_.push_back(l);
+        const Ipt a = pointDe(l, 0);
+        cases_[cellule(a.x, a.y)].push_back(n);
+        return n;
+    }
+    // The first live line whose ends are p and q in this order, each within
+    // t units in plan and height; AUCUNE when none.
+    uint32_t cherche(const Ipt& p, const Ipt& q, int64_t t) const
+    {
+        uint32_t r = AUCUNE;
+        for (int64_t x = (int64_t(p.x) - t) >> 2; x <= (int64_t(p.x) + t) >> 2; ++x)
+            for (int64_t y = (int64_t(p.y) - t) >> 2; y <= (int64_t(p.y) + t) >> 2; ++y) {
+                const auto it = cases_.find((uint64_t(uint32_t(int32_t(x))) << 32) | uint32_t(int32_t(y)));
+                if (it == cases_.end()) continue;
+                for (uint32_t i : it->second)
+                    if (i < r && lignes_[i] && proche(pointDe(lignes_[i], 0), p, t) && proche(pointDe(lignes_[i], 1), q, t))
+                        r = i;
+            }
+        return r;
+    }
+    Vecteur* ligne(uint32_t i) const { return lignes_[i]; }
+    void retire(uint32_t i) { lignes_[i] = nullptr; }
+    static constexpr uint32_t AUCUNE = 0xFFFFFFFF;
+
+private:
+    std::vector<Vecteur*> lignes_;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cases_;
+};
+
 struct Bord {
     Couche* rejets;
     Couche* tempo;
     Vecteur* ligne = nullptr;  // the one line of "#tempo"
     const char* ltype;
+    IndexLignes index;
     bool manque = false;
 };
-
-struct ChercheArete {
-    Ipt a, b;
-    Vecteur* trouve = nullptr;
-};
-
-int chercheArete(Vecteur* v, void* p)
-{
-    if (v->type != VC_LIGNE) return 1;
-    auto& c = *static_cast<ChercheArete*>(p);
-    const Ipt x = pointDe(v, 0), y = pointDe(v, 1);
-    if ((proche(x, c.a, 1) && proche(y, c.b, 1)) || (proche(x, c.b, 1) && proche(y, c.a, 1))) {
-        c.trouve = v;
-        return 0;
-    }
-    return 1;
-}
 
 int bordFace(Vecteur* f, void* parametre)
 {
@@ -112,11 +138,12 @@ int bordFace(Vecteur* f, void* parametre)
         const Ipt a = sommet(f, k), c = sommet(f, suiv(k));
         ecritPoint(b.ligne, 0, a);
         ecritPoint(b.ligne, 1, c);
-        ChercheArete x{a, c};
-        Boite boite = boiteDe(a, c, 1);
-        vc_boite_parametre(b.rejets, &boite, vt_masque(VC_LIGNE, -1), 0, chercheArete, &x, 1);
-        if (x.trouve) {
-            vect_supprime(x.trouve);
+        // The same edge made before by another face, either way: the
+        // first such line of "_REJETS" goes and the edge is not added.
+        const uint32_t x = std::min(b.index.cherche(a, c, 1), b.index.cherche(c, a, 1));
+        if (x != IndexLignes::AUCUNE) {
+            vect_supprime(b.index.ligne(x));
+            b.index.retire(x);
             continue;
         }
         Vecteur* l = vect_copie_vc(b.ligne, b.rejets, 1);
@@ -126,6 +153,7 @@ int bordFace(Vecteur* f, void* parametre)
         }
         if (void* a804 = vect_attribut(l, 804)) std::memcpy(a804, h, 16);
         vect_boite_propage(l);
+        b.index.ajoute(l);
     }
     return 2;
 }
@@ -150,7 +178,7 @@ Couche* maille_bord(void* faces, const char* ltype, int filtre)
             if (rejets) vc_libere(rejets, 2);
             return nullptr;
         }
-        Bord b{rejets, tempo, vect_alloue(tempo, VC_LIGNE), ltype};
+        Bord b{rejets, tempo, vect_alloue(tempo, VC_LIGNE), ltype, {}, false};
         if (b.ligne) vc_boite_parametre(faces, nullptr, vt_masque(VC_FACE3, -1), filtre, bordFace, &b, 1);
         vc_libere(tempo, 2);
         if (!b.ligne || b.manque) _print("\nMANQUE DE MEMOIRE\n");
@@ -352,11 +380,6 @@ bool normale(const Vecteur* f, double n[3])
     return true;
 }
 
-struct ChercheVoisine {
-    Ipt a, b;
-    Vecteur* trouve = nullptr;
-};
-
 bool aSommet(const Vecteur* f, const Ipt& p)
 {
     for (int i = 0; i < 3; ++i)
@@ -364,14 +387,54 @@ bool aSommet(const Vecteur* f, const Ipt& p)
     return false;
 }
 
-int chercheVoisine(Vecteur* g, void* parametre)
-{
-    if (g->type != VC_FACE3) return 1;
-    auto& c = *static_cast<ChercheVoisine*>(parametre);
-    if (!aSommet(g, c.a) || !aSommet(g, c.b)) return 1;
-    c.trouve = g;
-    return 0;
-}
+// The faces (type 54 when the walk began) by the cells of their vertices,
+// with their places in the layer's order.
+class IndexFaces {
+public:
+    explicit IndexFaces(void* couche)
+    {
+        for (Vecteur* f = vc_premier(couche); f; f = vect_suivant(couche, f)) {
+            if (f->type != VC_FACE3) continue;
+            const uint32_t n = static_cast<uint32_t>(faces_.size());
+            faces_.push_back(f);
+            for (int i = 0; i < 3; ++i) {
+                const Ipt p = sommet(f, i);
+                cles_.push_back({cellule(p.x, p.y), n});
+            }
+        }
+        std::sort(cles_.begin(), cles_.end());
+        cles_.erase(std::unique(cles_.begin(), cles_.end()), cles_.end());
+    }
+    // The first unmarked face in layer order with vertices within 2 units of
+    // a and b whose box meets their midpoint widened by 1 unit (the box
+    // walk's answer); null when none.
+    Vecteur* voisine(const Ipt& a, const Ipt& b, const Ipt& m) const
+    {
+        uint32_t r = 0xFFFFFFFF;
+        for (int64_t x = (int64_t(a.x) - 2) >> 2; x <= (int64_t(a.x) + 2) >> 2; ++x)
+            for (int64_t y = (int64_t(a.y) - 2) >> 2; y <= (int64_t(a.y) + 2) >> 2; ++y) {
+                const uint64_t k = (uint64_t(uint32_t(int32_t(x))) << 32) | uint32_t(int32_t(y));
+                for (auto it = std::lower_bound(cles_.begin(), cles_.end(), std::make_pair(k, uint32_t(0)));
+                     it != cles_.end() && it->first == k; ++it) {
+                    const Vecteur* g = faces_[it->second];
+                    if (it->second >= r || g->type != VC_FACE3 || !aSommet(g, a) || !aSommet(g, b)) continue;
+                    int32_t boite[6];
+                    if (!vect_boite(g, boite)) continue;
+                    const int64_t marge = 2;
+                    bool rencontre = int64_t(boite[0]) <= m.x + marge && int64_t(boite[3]) >= m.x - marge &&
+                                     int64_t(boite[1]) <= m.y + marge && int64_t(boite[4]) >= m.y - marge;
+                    if (variables_generales.V3D)
+                        rencontre = rencontre && int64_t(boite[2]) <= m.z + marge && int64_t(boite[5]) >= m.z - marge;
+                    if (rencontre) r = it->second;
+                }
+            }
+        return r == 0xFFFFFFFF ? nullptr : faces_[r];
+    }
+
+private:
+    std::vector<Vecteur*> faces_;
+    std::vector<std::pair<uint64_t, uint32_t>> cles_;
+};
 
 double corde(double grades) { return 2 * std::sin(std::fabs(grades) * std::fabs(grade_en_radian) / 2); }
 
@@ -385,6 +448,7 @@ Couche* maille_rupture(void* faces, double angle_min, double angle_max)
     Couche* ruptures = nullptr;
     bool manque = false;
     constexpr uint8_t kVue = VC_FACE3 + 20;
+    const IndexFaces index(faces);
     for (Vecteur* f = vc_premier(faces); f && !manque; f = vect_suivant(faces, f)) {
         if (f->type != VC_FACE3) continue;
         double n[3];
@@ -395,11 +459,9 @@ Couche* maille_rupture(void* faces, double angle_min, double angle_max)
             const Ipt a = sommet(f, k), b = sommet(f, suiv(k));
             const Ipt m{static_cast<int32_t>((int64_t(a.x) + b.x) / 2), static_cast<int32_t>((int64_t(a.y) + b.y) / 2),
                         static_cast<int32_t>((int64_t(a.z) + b.z) / 2)};
-            ChercheVoisine c{a, b};
-            Boite boite = boiteDe(m, m, 1);
-            vc_boite_parametre(faces, &boite, vt_masque(VC_FACE3, -1), 0, chercheVoisine, &c, 1);
+            Vecteur* voisine = index.voisine(a, b, m);
             double g[3];
-            if (!c.trouve || !normale(c.trouve, g)) continue;
+            if (!voisine || !normale(voisine, g)) continue;
             const double ch = std::sqrt((n[0] - g[0]) * (n[0] - g[0]) + (n[1] - g[1]) * (n[1] - g[1]) +
                                         (n[2] - g[2]) * (n[2] - g[2]));
             if ((cmin != 0 && ch < cmin) || (cmax != 0 && ch >= cmax)) continue;
@@ -414,7 +476,7 @@ Couche* maille_rupture(void* faces, double angle_min, double angle_max)
             vect_boite_propage(l);
             if (variables_generales.AFF) {
                 ed_vecteur(f);
-                ed_vecteur(c.trouve);
+                ed_vecteur(voisine);
             }
         }
     }

@@ -179,8 +179,12 @@ int coupeFace(Vecteur* f, void* parametre)
         int32_t p[2][2];
         bool sommets = true;
         for (int e = 0; e < 2; ++e) {
-            const Reel& C = r[commun];
-            const Reel& V = r[autres[e]];
+            // From the edge's first end in x then y, so that the two faces of
+            // an edge put its crossing at the very same unit.
+            int i = commun, j = autres[e];
+            if (s[j].x < s[i].x || (s[j].x == s[i].x && s[j].y < s[i].y)) std::swap(i, j);
+            const Reel& C = r[i];
+            const Reel& V = r[j];
             double t = (double(z) - C.z) / (double(V.z) - C.z);
             t = std::clamp(t, 0.0, 1.0);
             sommets = sommets && (t == 0 || t == 1);
@@ -204,8 +208,8 @@ int coupeFace(Vecteur* f, void* parametre)
     return c.manque ? 0 : 1;
 }
 
-// The pieces as line vectors, the highest level first, face order within
-// a level.
+// The pieces as line vectors, the highest level first (the order of the
+// key ZMINI_INV), in face order within a level.
 Couche* ecritPieces(Coupe& c, Projet* projet)
 {
     Couche* couche = vc_init_temp("_COURBE", "*", "62", 0, projet);
