@@ -280,8 +280,11 @@ Couche* crb_calcule(void* faces, double espacement, double pas, const int32_t* i
     const auto debut = Horloge::now();
     if (auto* ancienne = reinterpret_cast<Couche*>(vc_cherche("_COURBE", 'Q', projet)); ancienne && ancienne != faces)
         vc_libere(ancienne, 2);
+    // The stored box: boxes only grow, and a wider range of levels than the
+    // faces reach changes nothing.
     int32_t mn[3], mx[3];
-    if (vc_etendue(faces, mn, mx, 0, 0) <= 0) return nullptr;
+    vc_etendue(faces, mn, mx, 1, 0);
+    if (mn[2] > mx[2] && vc_etendue(faces, mn, mx, 0, 0) <= 0) return nullptr;
     CoucheTemporaire milieu;
     milieu.c = vc_init("#milieu", "*", "*", nullptr, 0, projet);
     if (!milieu.c) return nullptr;
