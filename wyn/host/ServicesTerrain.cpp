@@ -92,19 +92,19 @@ void* crb_isobathe(void* reference, void* fond, double pas, const int32_t* inter
 double maille_ajuste(void* couche, void* bord, double tolerance)
 {
     if (terrain_enregistreur) return appel({"maille_ajuste", {couche, bord}, {tolerance}, {}}, 0);
-    return terrain::maille_ajuste(laCouche(couche), laCouche(bord), tolerance);
+    return terrain::maille_ajuste(couche, laCouche(bord), tolerance);
 }
 
 void* maille_bord(void* couche, const char* ltype, int filtre)
 {
     if (terrain_enregistreur) return appelRecord({"maille_bord", {couche}, {double(filtre)}, {texte(ltype)}});
-    return terrain::maille_bord(laCouche(couche), ltype, filtre);
+    return terrain::maille_bord(couche, ltype, filtre);
 }
 
 void* maille_rupture(void* couche, double angle_min, double angle_max)
 {
     if (terrain_enregistreur) return appelRecord({"maille_rupture", {couche}, {angle_min, angle_max}, {}});
-    return terrain::maille_rupture(laCouche(couche), angle_min, angle_max);
+    return terrain::maille_rupture(couche, angle_min, angle_max);
 }
 
 // The third argument has no role in the mesh.
@@ -148,7 +148,7 @@ int maille_etire(void* couche, double a, double b, int c, int d, int e, int f)
 int maille_face43(void* couche, int filtre)
 {
     if (terrain_enregistreur) return int(appel({"maille_face43", {couche}, {double(filtre)}, {}}, 0));
-    return terrain::maille_face43(laCouche(couche), filtre);
+    return terrain::maille_face43(couche, filtre);
 }
 
 int maille_vc_pose(void* vecteurs, void* faces, int n)
@@ -160,7 +160,7 @@ int maille_vc_pose(void* vecteurs, void* faces, int n)
 int maille_faces_verticales(void* couche)
 {
     if (terrain_enregistreur) return int(appel({"maille_faces_verticales", {couche}, {}, {}}, 0));
-    return terrain::maille_faces_verticales(laCouche(couche));
+    return terrain::maille_faces_verticales(couche);
 }
 
 void* maille_intersection(void* premiere, void* seconde, int a, int b)
