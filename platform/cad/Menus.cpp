@@ -355,13 +355,25 @@ void parseMenu(const std::string& bytes, MenuGroup& g)
 
 }  // namespace
 
+namespace {
+bool g_quiet = false;  // the automation's Load reports through its error alone
+}  // namespace
+
+MenuGroup* loadMenuGroupQuietly(std::u16string_view file, bool baseMenu)
+{
+    g_quiet = true;
+    MenuGroup* g = loadMenuGroup(file, baseMenu);
+    g_quiet = false;
+    return g;
+}
+
 MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
 {
     std::string path = sys::fromUtf16(file), bytes;
     if (path.empty()) return nullptr;
     if (const std::string found = findSupportFile(path); !found.empty()) path = found;
     if (!sys::readFile(path, bytes)) {
-        printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
+        if (!g_quiet) printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
         return nullptr;
     }
     std::u16string name = groupNameOf(bytes);
@@ -370,7 +382,7 @@ MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
     parseMenu(bytes, *built);
     if (baseMenu) unloadAllMenus();
     if (menuGroup(name)) {
-        printText(u"\nLe groupe de menus \"" + name + u"\" est déjà chargé.\n");
+        if (!g_quiet) printText(u"\nLe groupe de menus \"" + name + u"\" est déjà chargé.\n");
         return nullptr;
     }
     MenuGroup* out = built.get();
