@@ -40,11 +40,12 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # element chains' noding and of the contour areas; nanoflann is the
 # benchmarks' peer of the DXF symbol size's nearest neighbours; CGAL's
 # Delaunay and constrained triangulations and scipy.spatial.Delaunay are
-# the references of the TIN mesh, CGAL its benchmark's peer too).
+# the references of the TIN mesh, CGAL its benchmark's peer too; hp2xx
+# parses the launcher's HP-GL label files).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy
   librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
-  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy"
+  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy hp2xx"
 
 install_packages() {
     missing=""
