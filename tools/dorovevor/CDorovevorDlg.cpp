@@ -228,10 +228,15 @@ void CDorovevorDlg::OnGo(bool entree)
         DOS::Sets_ini("TAVIK", "GENERAL", "B", "LAST_SERV", liste.c_str());
         affaires.insertString(0, texte);
         setItemText(IDC_AFFAIRE, texte);
-        if (dossier.find('"') != std::string::npos)
+        if (dossier.find('"') != std::string::npos) {
             mprintf("\ndorovevor : dossier refusé (guillemet dans le nom) : %s", dossier.c_str());
-        else
-            DOS::Shell(("explorer.exe \"" + dossier + "\"").c_str(), 0);
+        } else {
+            // One argument: the backslashes before its closing quote doubled,
+            // as the command line's rules read them.
+            std::string argument = dossier;
+            for (std::size_t n = argument.size(); n > 0 && argument[n - 1] == '\\'; --n) argument += '\\';
+            DOS::Shell(("explorer.exe \"" + argument + "\"").c_str(), 0);
+        }
     }
     *m_Etat &= ~kEnCours;
     if (entree && etat() == 0) Ferme(ui::IDOK);
@@ -409,8 +414,12 @@ ui::LResult CDorovevorDlg::windowProc(unsigned message, ui::WParam wParam, ui::L
     }
     case ui::WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            // The box takes the activation: the launcher is not left for
+            // another program.
+            *m_Etat |= kEnCours;
             CAboutDlg a(hwnd());
             a.doModal();
+            *m_Etat &= ~kEnCours;
             return 0;
         }
         break;
