@@ -244,6 +244,66 @@ TEST_F(Lanceur, EnterInTheAffaireBoxOpensItsFolderThenCloses)
     EXPECT_EQ(registre("TAVIK", "GENERAL", "LAST_SERV"), "C:\\AFF\\12345\\plan.cht;");
 }
 
+TEST_F(Lanceur, FolderHoldingAQuoteIsNotHandedToTheExplorer)
+{
+    ui::Driver d;
+    d.type(IDC_AFFAIRE, "C:\\A\"B\\plan.cht").click(IDC_GO).type(IDC_AFFAIRE, "").close(ui::IDCANCEL);
+    lance();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(explorer(), "");
+}
+
+TEST_F(Lanceur, OfficeDatabaseOnTheCommandLine)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\GES"));
+    ASSERT_TRUE(sys::replaceFile("C:\\GES\\autre.mdb", ""));
+    const std::string longue = "C:\\" + std::string(252, 'a') + "\\b.mdb";  // 261 characters
+    ASSERT_TRUE(sys::createDirectories(DOS::GetPName(longue.c_str(), "UR")));
+    ASSERT_TRUE(sys::replaceFile(longue, ""));
+    const struct {
+        std::string base;
+        const char* attendue;
+    } kCas[] = {{"C:\\GES\\absente.mdb", "C:\\GES\\avant.mdb"},
+                {"C:\\GES", "C:\\GES\\avant.mdb"},
+                {longue, "C:\\GES\\avant.mdb"},
+                {"C:\\GES\\autre.mdb", "C:\\GES\\autre.mdb"}};
+    for (const auto& c : kCas) {
+        SCOPED_TRACE(c.base);
+        std::strcpy(pvg->BaseGestion, "C:\\GES\\avant.mdb");
+        pvg->EnLigne = 0;
+        ui::Driver d;
+        EXPECT_EQ(lance({"/G", c.base}), 0);
+        EXPECT_STREQ(pvg->BaseGestion, c.attendue);
+    }
+}
+
+TEST_F(Lanceur, FinishedWorkerThreadDoesNotKeepTheWindow)
+{
+    bool apres = false;
+    ui::Driver d;
+    d.click(IDC_CHANTIERS)
+        .call([] {
+            // The chantier dialog of the worker thread, answered as a batch run, comes and goes.
+            bool vue = false;
+            attend([&] {
+                const bool la = sys::findWindow("", "Gestion de Chantier") != 0;
+                vue = vue || la;
+                return vue && !la;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        })
+        .activate()
+        .call([] {
+            sys::registerClass("AutreProgramme", sys::defWindowProc);
+            sys::setForegroundWindow(
+                sys::createWindow("AutreProgramme", "autre", sys::WS_VISIBLE, sys::Rect{0, 0, 50, 50}));
+        })
+        .call([&] { apres = true; })
+        .close(ui::IDCANCEL);
+    lance();
+    EXPECT_FALSE(apres);
+}
+
 TEST_F(Lanceur, SavedPlaceIsUsedOnlyInsideTheScreen)
 {
     const struct {
