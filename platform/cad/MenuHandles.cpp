@@ -1,6 +1,8 @@
 // Menu handles (Menus.h): opaque numbers for the menu bar and the loaded
 // menus, and the platform's menu functions over them.
+#include <cstdint>
 #include <map>
+#include <unordered_set>
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Menus.h"
@@ -82,15 +84,41 @@ bool filter(sys::Msg msg)
 
 }  // namespace
 
+namespace {
+
+// The loaded menus, gathered again after each change: a handle is looked
+// up at every menu call, and a bar of thousands of items is walked by
+// handle.
+std::uint64_t g_version = 1;
+struct Loaded {
+    std::uint64_t version = 0;
+    std::unordered_set<const PopupMenu*> menus;
+};
+
+void gather(PopupMenu* m, std::unordered_set<const PopupMenu*>& out, int depth = 0)
+{
+    if (!m || depth > 32 || !out.insert(m).second) return;
+    for (int k = 0; k < m->count(); ++k)
+        if (MenuItem* it = m->item(k); it && it->subMenu) gather(it->subMenu, out, depth + 1);
+}
+
+}  // namespace
+
+void menusChanged() { ++g_version; }
+
 bool menuLoaded(const PopupMenu* m)
 {
     if (!m) return false;
-    for (int g = 0; g < menuGroupCount(); ++g) {
-        MenuGroup* group = menuGroup(g);
-        for (int k = 0; k < group->menuCount(); ++k)
-            if (holds(group->menu(k), m)) return true;
+    static Loaded cache;
+    if (cache.version != g_version) {
+        cache.menus.clear();
+        for (int g = 0; g < menuGroupCount(); ++g) {
+            MenuGroup* group = menuGroup(g);
+            for (int k = 0; k < group->menuCount(); ++k) gather(group->menu(k), cache.menus);
+        }
+        cache.version = g_version;
     }
-    return false;
+    return cache.menus.count(m) != 0;
 }
 
 void forgetMenuHandle(const PopupMenu* menu)

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -211,6 +212,7 @@ namespace {
 struct DialogClasses {
     std::mutex lock;
     std::vector<std::string> names;
+    std::atomic<bool> any{false};  // a copy was registered
 };
 DialogClasses& dialogClasses()
 {
@@ -230,6 +232,7 @@ bool registerDialogClass(std::string_view name)
         if (sys::equalsNoCase(n, name)) return true;
     if (!sys::registerClass(name, detail::dialogClassProc)) return false;
     c.names.emplace_back(name);
+    c.any = true;
     return true;
 }
 
@@ -238,6 +241,7 @@ bool isDialogWindow(Hwnd h)
     const std::string name = sys::getClassName(h);
     if (sys::equalsNoCase(name, kDialogClass)) return true;
     DialogClasses& c = dialogClasses();
+    if (!c.any) return false;
     std::lock_guard<std::mutex> hold(c.lock);
     for (const std::string& n : c.names)
         if (sys::equalsNoCase(n, name)) return true;
