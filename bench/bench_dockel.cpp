@@ -2,7 +2,8 @@
 // posted to the view and taken by the host's loop (batches of 1,000),
 // without the module and with it (its window-message filter and its
 // WH_MSGFILTER hook installed): the time a message, whose difference is
-// what the filter adds to a message that is not a command. Then a recorded
+// what the filter adds to a message that is not a command (medians of five
+// runs), and the filter and the hook alone on a mouse move. Then a recorded
 // command's menu search: 100,000 WM_COMMAND of the last item of a bar of
 // 2,000 items (20 pull-downs of 100), each swallowed after the filters so
 // that its macro does not run, without and with the module: the
@@ -66,7 +67,51 @@ void BM_DockelBoucle(benchmark::State& state)
     if (dockel) cad::unloadModule(kDockel);
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_DockelBoucle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The loop's spread (microseconds from run to run) is larger than what a
+// filter adds: five runs each, their medians compared.
+BENCHMARK(BM_DockelBoucle)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// What the loop's spread hides in the difference above: one mouse move
+// through the host's filters (as its loop runs them) and, within a menu's
+// loop, through the thread's WH_MSGFILTER hooks, without the module and
+// with it.
+void BM_DockelFiltre(benchmark::State& state)
+{
+    if (!prepare(state)) return;
+    const bool dockel = state.range(0) != 0;
+    if (dockel && !chargeDockel(state)) return;
+    sys::Msg m{};
+    m.hwnd = static_cast<sys::Hwnd>(cad::documentWindow());
+    m.message = sys::WM_MOUSEMOVE;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        m.lParam = static_cast<sys::LParam>((100 + i % 500) | ((100 + i % 300) << 16));
+        benchmark::DoNotOptimize(cad::filterWinMsg(m));
+    }
+    if (dockel) cad::unloadModule(kDockel);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DockelFiltre)->Arg(0)->Arg(1);
+
+void BM_DockelCrochet(benchmark::State& state)
+{
+    if (!prepare(state)) return;
+    const bool dockel = state.range(0) != 0;
+    if (dockel && !chargeDockel(state)) return;
+    sys::Msg m{};
+    m.hwnd = static_cast<sys::Hwnd>(cad::mainWindow());
+    m.message = sys::WM_MOUSEMOVE;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        m.lParam = static_cast<sys::LParam>((100 + i % 500) | ((100 + i % 300) << 16));
+        benchmark::DoNotOptimize(sys::callMsgFilter(m, static_cast<int>(cad::kMsgfMenu)));
+    }
+    if (dockel) cad::unloadModule(kDockel);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DockelCrochet)->Arg(0)->Arg(1);
 
 // After every other filter: the command goes no further.
 bool avale(sys::Msg* m) { return m->message == ui::WM_COMMAND; }

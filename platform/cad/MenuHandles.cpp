@@ -121,9 +121,23 @@ bool menuLoaded(const PopupMenu* m)
     return cache.menus.count(m) != 0;
 }
 
+namespace {
+
+// The last handle looked up: menu calls come in runs on one menu (a walk
+// of its items), each asking for it again.
+struct LastLookup {
+    MenuHandle handle = 0;
+    PopupMenu* menu = nullptr;
+    std::uint64_t version = 0;
+};
+LastLookup g_last;
+
+}  // namespace
+
 void forgetMenuHandle(const PopupMenu* menu)
 {
     Handles& h = handles();
+    if (g_last.menu == menu) g_last = LastLookup{};
     auto it = h.byMenu.find(menu);
     if (it == h.byMenu.end()) return;
     h.byHandle.erase(it->second);
@@ -146,8 +160,11 @@ MenuHandle menuHandleOf(const PopupMenu* menu)
 
 PopupMenu* menuOfHandle(MenuHandle h)
 {
+    if (h && h == g_last.handle && g_last.version == g_version) return g_last.menu;
     auto it = handles().byHandle.find(h);
-    return it != handles().byHandle.end() && menuLoaded(it->second) ? it->second : nullptr;
+    if (it == handles().byHandle.end() || !menuLoaded(it->second)) return nullptr;
+    g_last = LastLookup{h, it->second, g_version};
+    return it->second;
 }
 
 int getMenuItemCount(MenuHandle h)
