@@ -54,7 +54,7 @@ int vc_boite_parametre(void* couche_ou_appli, Boite* boite, int32_t masque, int 
 // change of either is noticed: valide() answers false and the walks of
 // vc_boite_extremites fall back to vc_boite_parametre); vectors moved
 // meanwhile are not seen. Marks and marked type codes may change.
-//   Memory: about 16 bytes a line or arc.
+//   Memory: some 24 to 32 bytes a line or arc.
 class IndexExtremites {
 public:
     explicit IndexExtremites(void* couche_ou_appli);
