@@ -130,6 +130,8 @@ std::string contours()
     long chaines = 0, sommets = 0;
     variables_generales.V3D = 1;
     vc_raz(c);
+    // As crb_cree chains them.
+    NoeudsIndexes noeuds(c);
     for (;;) {
         _UENT* r = vc_polys(c, 1, 3, 5);
         if (!r) break;

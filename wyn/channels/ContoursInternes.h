@@ -8,7 +8,12 @@
 
 #include "wyn/vectorbase/Base.h"
 
+class IndexExtremites;
+
 namespace contours {
+
+// The index of the innermost NoeudsIndexes alive, null when none.
+extern const IndexExtremites* index_noeuds;
 
 void points(const Vecteur* v, int32_t p[2][3]);
 // An arc's signed central angle; 0 for any other vector.

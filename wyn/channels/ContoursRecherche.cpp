@@ -27,6 +27,8 @@
 
 namespace contours {
 
+const IndexExtremites* index_noeuds = nullptr;
+
 void points(const Vecteur* v, int32_t p[2][3])
 {
     std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), 24);
@@ -359,9 +361,11 @@ int choix_noeud(void* couche)
         b.min[i] = e.noeud[i] - e.demi_boite;
         b.max[i] = e.noeud[i] + e.demi_boite;
     }
-    const int n = vc_boite_parametre(couche, &b, vt_masque(52, 53, -1), 0, droite ? choix_droite : choix_gauche,
-                                     nullptr, 1);
-    return n;
+    const vc_fonction_param f = droite ? choix_droite : choix_gauche;
+    // Only the vectors with an end within the node tolerance count.
+    if (index_noeuds && index_noeuds->cible() == couche)
+        return vc_boite_extremites(*index_noeuds, &b, vt_masque(52, 53, -1), 0, f, nullptr, e.noeud, e.tol_noeud);
+    return vc_boite_parametre(couche, &b, vt_masque(52, 53, -1), 0, f, nullptr, 1);
 }
 
 // A new copy of the vector in the temporary layer, pointing to it, marks
@@ -653,4 +657,14 @@ _UENT* vc_contour_pt(Couche* couche, const double point[3], int drapeaux)
     int32_t ipt[3] = {0x7FFFFFFF, 0, 0};
     if (rec_type(couche, 81) == 'Q' && point) prj_pt_vers_base(ipt, point, couche->projet);
     return vc_contour(couche, ipt, drapeaux);
+}
+
+NoeudsIndexes::NoeudsIndexes(void* couche) : index_(couche), precedent_(index_noeuds)
+{
+    index_noeuds = &index_;
+}
+
+NoeudsIndexes::~NoeudsIndexes()
+{
+    index_noeuds = precedent_;
 }

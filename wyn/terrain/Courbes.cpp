@@ -342,6 +342,8 @@ int crb_cree(Couche* couche, double longueur_min, double decalage, const char st
 {
     if (rec_type(couche, 'Q') == 0) return 0;
     CreationGarde garde(couche);
+    // The loop only reads the layer: its nodes can be indexed once.
+    NoeudsIndexes noeuds(couche);
     int n = 0;
     for (;;) {
         if ((sys::getAsyncKeyState(sys::VK_ESCAPE) & 0x8001) != 0 && arret_demande()) break;

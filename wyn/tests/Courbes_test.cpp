@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,12 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "wyn/channels/Contours.h"
+#include "wyn/channels/Entites.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/terrain/Courbes.h"
 #include "wyn/terrain/Faces.h"
 #include "wyn/terrain/IntersectionFaces.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/Impression.h"
 #include "wyn/tests/MaillageAides.h"
@@ -326,6 +330,42 @@ TEST_F(Courbes, ConeGivesClosedRings)
         EXPECT_EQ(vus.size(), g.size());
     }
     EXPECT_EQ(anneaux, 15);
+}
+
+// The chains of a wavy grid's contours (saddles, flats and levels through
+// vertices give forks and shared nodes) are the same through the node index
+// as through the walks, in 3D and in plan, with and without forks and
+// filters.
+TEST_F(Courbes, ChainsThroughTheNodeIndexAreTheWalks)
+{
+    grille(faces, 61, 47, 100000, 200000, 20000, [](int i, int j) {
+        const double z = 12 + 4 * std::sin(i * 0.31) * std::cos(j * 0.27) + 1.5 * std::sin(i * 0.9 + j * 1.3);
+        return coord_en_entier(i > 20 && i < 26 && j > 10 && j < 14 ? 12.0 : std::round(z * 4) / 4);
+    });
+    Couche* c = calcule(definition("0.5,CRB"));
+    ASSERT_NE(c, nullptr);
+    const auto chaines = [&](bool indexe, int fourches, int filtres) {
+        std::vector<std::vector<int64_t>> r;
+        vc_raz(c);
+        std::unique_ptr<NoeudsIndexes> index;
+        if (indexe) index = std::make_unique<NoeudsIndexes>(c);
+        while (_UENT* e = vc_polys(c, fourches, filtres, 5)) {
+            std::vector<int64_t> l{e->e.c62, etat_contour.fin_ligne};
+            for (_UENT* v = ent_poly_premier_vertex(e); v && v->genre == 2; v = v->suivant)
+                for (const double x : v->v.pt) l.push_back(std::llround(x * 1e4));
+            r.push_back(l);
+            e_libere(&e);
+        }
+        return r;
+    };
+    for (const int v3d : {1, 0})
+        for (const auto& [fourches, filtres] : {std::pair{1, 3}, {0, 0}, {1, 1}}) {
+            SCOPED_TRACE(std::to_string(v3d) + " " + std::to_string(fourches) + " " + std::to_string(filtres));
+            variables_generales.V3D = static_cast<int8_t>(v3d);
+            const auto voulu = chaines(false, fourches, filtres);
+            EXPECT_GT(voulu.size(), 20u);
+            EXPECT_TRUE(chaines(true, fourches, filtres) == voulu);
+        }
 }
 
 // A level at the height of an edge shared by two faces: one piece in edge

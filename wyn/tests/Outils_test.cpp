@@ -3,7 +3,10 @@
 // defaults, the beep limit, the counter files and the zone prefixes.
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -466,6 +469,37 @@ TEST(Poignees, NumbersNeverAddressesNeverReused)
         }
     }
     EXPECT_NE(poignee_donne(&a, 1), pa);  // a new number for the object again
+}
+
+// Many objects of one or two kinds given and retired at random, against a
+// plain model: growth, and the deletions amid neighbours that collide.
+TEST(Poignees, ManyObjectsAgainstAModel)
+{
+    std::vector<char> objets(20000);
+    std::map<std::pair<void*, int>, poignee> modele;
+    std::mt19937 alea(7);
+    for (int pas = 0; pas < 200000; ++pas) {
+        void* o = &objets[alea() % objets.size()];
+        const int genre = 1 + static_cast<int>(alea() % 8 == 0);
+        if (alea() % 3 == 0) {
+            poignee_retire(o);
+            modele.erase({o, 1});
+            modele.erase({o, 2});
+            continue;
+        }
+        const poignee n = poignee_donne(o, genre);
+        const auto [it, neuf] = modele.emplace(std::pair{o, genre}, n);
+        ASSERT_EQ(n, it->second) << pas;
+        if (neuf) {
+            ASSERT_TRUE(poignee_valide(n, genre));
+        }
+    }
+    for (const auto& [cle, n] : modele) {
+        ASSERT_EQ(poignee_objet(n, cle.second), cle.first);
+        EXPECT_FALSE(poignee_valide(n, 3 - cle.second));
+    }
+    for (char& c : objets) poignee_retire(&c);
+    for (const auto& [cle, n] : modele) EXPECT_FALSE(poignee_valide(n, cle.second));
 }
 
 }  // namespace

@@ -219,6 +219,100 @@ TEST_F(Parcours, WalksVisitWhatABruteForceScanSelects)
     }
 }
 
+// The end index hands over what the walk visits in the same order, less
+// what is no line or arc with an end near the centre; a stop, an addition
+// and a deletion behind it.
+TEST_F(Parcours, EndIndexGivesTheWalksLinesAndArcsNearAPoint)
+{
+    std::mt19937 alea(77);
+    for (int m = 0; m < 4; ++m) {
+        prj_reinit_base();
+        Monde w = monde(alea);
+        for (const int couche : {-1, 0, 3}) {
+            void* x = couche < 0 ? static_cast<void*>(w.appli) : w.couches[static_cast<size_t>(couche)];
+            IndexExtremites index(x);
+            ASSERT_TRUE(index.valide());
+            for (int q = 0; q < 200; ++q) {
+                // Around an end of some line or arc, or anywhere.
+                int32_t centre[2] = {static_cast<int32_t>(alea() % 24001) - 12000,
+                                     static_cast<int32_t>(alea() % 24001) - 12000};
+                const auto& vs = w.vecteurs[alea() % w.vecteurs.size()];
+                if (!vs.empty() && alea() % 4 != 0) {
+                    const Vecteur* v = vs[alea() % vs.size()];
+                    int32_t p[2][3];
+                    const int base = vc_type_base(v->type), e = static_cast<int>(alea() % 2);
+                    const bool un = base != VC_LIGNE && base != VC_ARC && base != VC_FACE3 && base != VC_FACE4;
+                    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), un ? 12 : sizeof p);
+                    if (un) std::memcpy(p[1], p[0], 12);
+                    centre[0] = p[e][0] + static_cast<int32_t>(alea() % 3) - 1;
+                    centre[1] = p[e][1] + static_cast<int32_t>(alea() % 3) - 1;
+                }
+                const int32_t rayons[] = {0, 1, 40, 5000, 20000};
+                const int32_t rayon = rayons[alea() % 5], demi = static_cast<int32_t>(alea() % 3000);
+                const bool troisD = alea() % 2;
+                variables_generales.V3D = troisD;
+                Boite b{};
+                for (int k = 0; k < 2; ++k) {
+                    b.min[k] = centre[k] - demi;
+                    b.max[k] = centre[k] + demi;
+                }
+                b.min[2] = -static_cast<int32_t>(alea() % 1000);
+                b.max[2] = static_cast<int32_t>(alea() % 1000);
+                const int32_t masque = alea() % 2 ? vt_masque(52, 53, -1) : -2;
+                const int filtre = static_cast<int>(alea() % 3) - 1;
+                SCOPED_TRACE(std::to_string(m) + "/" + std::to_string(q) + " couche " + std::to_string(couche) +
+                             " rayon " + std::to_string(rayon));
+                Boite b1 = b, b2 = b;
+                Vu tout, vu;
+                vc_boite_parametre(x, &b1, masque, filtre, note, &tout, 1);
+                std::vector<Vecteur*> voulu;
+                for (Vecteur* v : tout.v) {
+                    const int base = vc_type_base(v->type);
+                    if (base != VC_LIGNE && base != VC_ARC) continue;
+                    int32_t p[2][3];
+                    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+                    for (const auto& e : p)
+                        if (std::llabs(int64_t(e[0]) - centre[0]) <= rayon &&
+                            std::llabs(int64_t(e[1]) - centre[1]) <= rayon) {
+                            voulu.push_back(v);
+                            break;
+                        }
+                }
+                const int r = vc_boite_extremites(index, &b2, masque, filtre, note, &vu, centre, rayon);
+                EXPECT_EQ(r, static_cast<int>(voulu.size()));
+                EXPECT_TRUE(vu.v == voulu) << vu.v.size() << " / " << voulu.size();
+                EXPECT_EQ(b2.min[2], b1.min[2]);
+                EXPECT_EQ(b2.max[2], b1.max[2]);
+            }
+        }
+        // A function that stops at the second vector: minus the count.
+        Couche* n = vc_init("N", "*", "*", nullptr, 0);
+        ligne(n, 0, 0, 0, 100, 0, 0);
+        ligne(n, 100, 0, 0, 200, 0, 0);
+        ligne(n, 100, 0, 0, 100, 100, 0);
+        IndexExtremites noeud(n);
+        variables_generales.V3D = 0;
+        Boite b{};
+        b.min[0] = b.max[0] = 100;
+        const int32_t centre[2] = {100, 0};
+        int appels = 0;
+        auto deux = [](Vecteur*, void* p) { return ++*static_cast<int*>(p) == 2 ? 0 : 2; };
+        EXPECT_EQ(vc_boite_extremites(noeud, &b, -2, 0, deux, &appels, centre, 0), -1);
+        EXPECT_EQ(appels, 2);
+        // Added or deleted vectors are noticed: the walk answers again.
+        Vu vu;
+        Vecteur* nouvelle = ligne(n, 100, 0, 0, 100, -100, 0);
+        EXPECT_FALSE(noeud.valide());
+        EXPECT_EQ(vc_boite_extremites(noeud, &b, -2, 0, note, &vu, centre, 0), 4);
+        IndexExtremites apres(n);
+        EXPECT_TRUE(apres.valide());
+        vect_supprime(nouvelle);
+        EXPECT_FALSE(apres.valide());
+        vu.v.clear();
+        EXPECT_EQ(vc_boite_extremites(apres, &b, -2, 0, note, &vu, centre, 0), 3);
+    }
+}
+
 TEST_F(Parcours, CapStopAndResults)
 {
     Couche* c = vc_init("C", "*", "*", nullptr, 0);

@@ -318,6 +318,201 @@ int vc_boite_parametre(void* x, Boite* boite, int32_t masque, int filtre, vc_fon
 
 namespace {
 
+// Cells of 2^12 base units (0.4096 m) for the end points.
+constexpr int kCase = 12;
+
+inline uint64_t seauDe(int32_t x, int32_t y, uint64_t masque)
+{
+    const uint64_t cx = static_cast<uint32_t>(x >> kCase), cy = static_cast<uint32_t>(y >> kCase);
+    uint64_t h = cx * 0x9E3779B97F4A7C15ull ^ cy * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return h & masque;
+}
+
+// Codes whose base type is a line or an arc, marked ones included: the
+// walks of base types see them.
+inline bool ligneOuArc(int code)
+{
+    if (code < 51 || code > 105) return false;
+    const int base = code % 10 + 50;
+    return base == VC_LIGNE || base == VC_ARC;
+}
+
+// A line or arc with an end point within rayon of centre.
+inline bool finPres(const Vecteur* v, const int32_t centre[2], int32_t rayon)
+{
+    int32_t p[2][3];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+    for (const auto& q : p)
+        if (std::llabs(int64_t(q[0]) - centre[0]) <= rayon && std::llabs(int64_t(q[1]) - centre[1]) <= rayon)
+            return true;
+    return false;
+}
+
+// The walk's stand-in: what is not handed over passes uncounted.
+struct FinsPres {
+    vc_fonction_param fonction;
+    void* parametre;
+    const int32_t* centre;
+    int32_t rayon;
+};
+
+int finsPres(Vecteur* v, void* p)
+{
+    const auto* f = static_cast<const FinsPres*>(p);
+    if (!ligneOuArc(v->type) || !finPres(v, f->centre, f->rayon)) return 1;
+    return f->fonction(v, f->parametre);
+}
+
+}  // namespace
+
+IndexExtremites::IndexExtremites(void* x) : cible_(x)
+{
+    Couche* couches[VA_COUCHES_MAX];
+    const int n = x ? vc_couches_de(x, couches) : 0;
+    for (int li = 0; li < n; ++li) {
+        Couche* c = couches[li];
+        couches_.push_back({c, c->premier_groupe, c->dernier_groupe, c->bloc_courant, c->octets_libres, c->supprimes});
+        if (c->type != 'Q' || c->marque != MARQUE_VIVANT || !c->premier_groupe) continue;
+        GroupeBlocs* fin = c->dernier_groupe;
+        for (GroupeBlocs* g = c->premier_groupe; g; g = g->suivant) {
+            const int nb = blocsUtilises(g);
+            for (int i = 0; i < nb; ++i) {
+                BlocVecteurs& b = g->blocs[i];
+                if (!vivant(b) || !b.dernier) continue;
+                for (Vecteur* v = reinterpret_cast<Vecteur*>(b.tampon);; v = v->suivant) {
+                    if (v->marque == MARQUE_VIVANT && ligneOuArc(v->type)) vecteurs_.push_back(v);
+                    if (v == b.dernier) break;
+                }
+            }
+            if (g == fin) break;
+        }
+    }
+    if (vecteurs_.size() >= UINT32_MAX / 4) return;
+    size_t seaux = 16;
+    while (seaux < 2 * vecteurs_.size()) seaux <<= 1;
+    masque_seaux_ = seaux - 1;
+    debuts_.assign(seaux + 1, 0);
+    // Counted, then filled in walk order: each bucket ascending.
+    const auto seaux_de = [&](const Vecteur* v, uint64_t& a, uint64_t& b) {
+        int32_t p[2][3];
+        std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+        a = seauDe(p[0][0], p[0][1], masque_seaux_);
+        b = seauDe(p[1][0], p[1][1], masque_seaux_);
+    };
+    for (const Vecteur* v : vecteurs_) {
+        uint64_t a, b;
+        seaux_de(v, a, b);
+        ++debuts_[a + 1];
+        if (b != a) ++debuts_[b + 1];
+    }
+    for (size_t i = 1; i <= seaux; ++i) debuts_[i] += debuts_[i - 1];
+    entrees_.resize(debuts_[seaux]);
+    std::vector<uint32_t> place(debuts_.begin(), debuts_.end() - 1);
+    for (uint32_t k = 0; k < vecteurs_.size(); ++k) {
+        uint64_t a, b;
+        seaux_de(vecteurs_[k], a, b);
+        entrees_[place[a]++] = k;
+        if (b != a) entrees_[place[b]++] = k;
+    }
+    pret_ = true;
+}
+
+bool IndexExtremites::valide() const
+{
+    if (!pret_) return false;
+    Couche* couches[VA_COUCHES_MAX];
+    const int n = vc_couches_de(cible_, couches);
+    if (n < 0 || static_cast<size_t>(n) != couches_.size()) return false;
+    for (int i = 0; i < n; ++i) {
+        const Couche* c = couches[i];
+        const Etat& e = couches_[static_cast<size_t>(i)];
+        if (c != e.couche || c->premier_groupe != e.premier || c->dernier_groupe != e.dernier ||
+            c->bloc_courant != e.bloc || c->octets_libres != e.libres || c->supprimes != e.supprimes)
+            return false;
+    }
+    return true;
+}
+
+int vc_boite_extremites(const IndexExtremites& index, Boite* boite, int32_t masque, int filtre,
+                        vc_fonction_param fonction, void* parametre, const int32_t centre[2], int32_t rayon)
+{
+    void* x = index.cible_;
+    if (!x || !fonction) return 0;
+    const int64_t x0 = int64_t(centre[0]) - rayon, x1 = int64_t(centre[0]) + rayon;
+    const int64_t y0 = int64_t(centre[1]) - rayon, y1 = int64_t(centre[1]) + rayon;
+    const bool petit = rayon >= 0 && x0 >= INT32_MIN && x1 <= INT32_MAX && y0 >= INT32_MIN && y1 <= INT32_MAX &&
+                       ((x1 >> kCase) - (x0 >> kCase) + 1) * ((y1 >> kCase) - (y0 >> kCase) + 1) <= 16;
+    if (!boite || !petit || variables_generales.CTR || vc_interruptible || !index.valide()) {
+        FinsPres f{fonction, parametre, centre, rayon};
+        return vc_boite_parametre(x, boite, masque, filtre, finsPres, &f, 1);
+    }
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli;
+    vc_couches_de(x, couches, &appli);
+    int32_t w6[6];
+    const int32_t* w = fenetre(boite, w6);
+    const uint32_t m = masqueDe(masque, appli, true);
+    // The candidates of the cells the square around the centre meets, in
+    // walk order, each once.
+    uint64_t vus[16];
+    int nvus = 0;
+    size_t total = 0;
+    for (int64_t cy = y0 >> kCase; cy <= y1 >> kCase; ++cy)
+        for (int64_t cx = x0 >> kCase; cx <= x1 >> kCase; ++cx) {
+            const uint64_t s = seauDe(static_cast<int32_t>(cx << kCase), static_cast<int32_t>(cy << kCase),
+                                      index.masque_seaux_);
+            if (std::find(vus, vus + nvus, s) != vus + nvus) continue;
+            vus[nvus++] = s;
+            total += index.debuts_[s + 1] - index.debuts_[s];
+        }
+    uint32_t pile[32];
+    std::vector<uint32_t> tas;
+    uint32_t* candidats = pile;
+    if (total > 32) {
+        tas.resize(total);
+        candidats = tas.data();
+    }
+    uint32_t* fin = candidats;
+    for (int i = 0; i < nvus; ++i)
+        fin = std::copy(index.entrees_.begin() + index.debuts_[vus[i]], index.entrees_.begin() + index.debuts_[vus[i] + 1],
+                        fin);
+    if (nvus > 1) {
+        std::sort(candidats, fin);
+        fin = std::unique(candidats, fin);
+    }
+    long compte = 0;
+    try {
+        for (const uint32_t* k = candidats; k != fin; ++k) {
+            Vecteur* v = index.vecteurs_[*k];
+            if (!finPres(v, centre, rayon)) continue;
+            // The walk's own tests, layer, group, block and vector.
+            BlocVecteurs& b = *v->bloc;
+            GroupeBlocs* g = b.groupe;
+            const Couche* c = g->couche;
+            if (c->type != 'Q' || c->marque != MARQUE_VIVANT || !(c->masque & m) || !chevauche(c->boite, w) ||
+                !chevauche(g->boite, w) || !vivant(b) || !chevauche(b.boite, w) || !b.dernier)
+                continue;
+            const int code = v->type;
+            if (!code || v->marque != MARQUE_VIVANT) continue;
+            const int base = code % 10 + 50;
+            if (!(code <= 105 && code >= 51 && (m >> ((base - 50) & 31) & 1))) continue;
+            if (!dansFenetre(v, base, w) || !passeFiltre(v, filtre)) continue;
+            const int res = fonction(v, parametre);
+            if (res == 0) return compte ? -static_cast<int>(std::min<long>(compte, INT32_MAX)) : -1;
+            if (res >= 2) ++compte;
+        }
+    } catch (const ArretUtilisateur&) {
+        throw;
+    } catch (...) {
+        _print("\n erreur vc_boite_parametre ");
+        return static_cast<int>(compte);
+    }
+    return static_cast<int>(std::min<long>(compte, INT32_MAX));
+}
+
+namespace {
+
 bool vecteurVivant(const Vecteur* v)
 {
     return v->type != 0 && v->marque == MARQUE_VIVANT;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fundal/geometry/CArc3d.h"
 #include "wyn/vectorbase/Base.h"
@@ -46,6 +47,48 @@ int32_t vt_masque_texte(const char* texte);
 int vc_parcourt(void* couche_ou_appli, Boite* boite, int32_t masque, int filtre, vc_fonction fonction);
 int vc_boite_parametre(void* couche_ou_appli, Boite* boite, int32_t masque, int filtre,
                        vc_fonction_param fonction, void* parametre, int sens);
+
+// The end points of the lines and arcs of a layer (or of an
+// application's layers) hashed by place, for many walks in small boxes
+// around nodes. It holds while the layers add and delete no vector (a
+// change of either is noticed: valide() answers false and the walks of
+// vc_boite_extremites fall back to vc_boite_parametre); vectors moved
+// meanwhile are not seen. Marks and marked type codes may change.
+//   Memory: some 24 to 32 bytes a line or arc.
+class IndexExtremites {
+public:
+    explicit IndexExtremites(void* couche_ou_appli);
+    IndexExtremites(const IndexExtremites&) = delete;
+    IndexExtremites& operator=(const IndexExtremites&) = delete;
+    void* cible() const { return cible_; }
+    // The layers hold the vectors they held when the index was made.
+    bool valide() const;
+
+private:
+    struct Etat {
+        Couche* couche;
+        GroupeBlocs* premier;
+        GroupeBlocs* dernier;
+        int32_t bloc;
+        uint32_t libres, supprimes;
+    };
+    friend int vc_boite_extremites(const IndexExtremites&, Boite*, int32_t, int, vc_fonction_param, void*,
+                                   const int32_t[2], int32_t);
+    void* cible_;
+    bool pret_ = false;
+    std::vector<Etat> couches_;
+    std::vector<Vecteur*> vecteurs_;   // walk order
+    std::vector<uint32_t> debuts_;     // bucket b: entrees_[debuts_[b] .. debuts_[b + 1])
+    std::vector<uint32_t> entrees_;    // vector numbers, ascending in each bucket
+    uint64_t masque_seaux_ = 0;
+};
+// What vc_boite_parametre(index.cible(), boite, masque, filtre, fonction,
+// parametre, 1) does, in the same order and with the same result, but
+// handing over only the lines and arcs with an end point within rayon (in
+// x and in y) of centre. Through the index while it is valid, CTR is off
+// and Esc is not polled; by the walk otherwise.
+int vc_boite_extremites(const IndexExtremites& index, Boite* boite, int32_t masque, int filtre,
+                        vc_fonction_param fonction, void* parametre, const int32_t centre[2], int32_t rayon);
 
 Vecteur* vc_premier(void* couche_ou_appli);
 Vecteur* vc_dernier(void* couche_ou_appli);
