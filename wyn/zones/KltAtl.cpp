@@ -84,7 +84,13 @@ void copieNom(char (&champ)[N], const char* nom)
     champ[N - 1] = 0;
 }
 
-CPoint3d pointDe(const double p[3]) { return {p[0], p[1], p[2]}; }
+// Records are packed: their coordinates may lie at any address.
+CPoint3d pointDe(const void* p)
+{
+    double q[3];
+    std::memcpy(q, p, sizeof q);
+    return {q[0], q[1], q[2]};
+}
 
 // The words of a line after its code, which fills the first 8 columns: a
 // sub-code wider than its own 8 columns then stays apart from the code.
