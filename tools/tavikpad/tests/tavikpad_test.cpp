@@ -146,6 +146,7 @@ TEST(Tavikpad, ReadOnlyTitleAndLogFromTheCommandLine)
         EXPECT_EQ(readOnly(docs[0]), c.readOnly);
         EXPECT_EQ(documentTitle(docs[0]), "Essai (C:\\Docs\\a.txt)");
         sys::sendMessage(docs[0], sys::EM_REPLACESEL, 0, reinterpret_cast<sys::LParam>("+"));
+        sys::sendMessage(docs[0], sys::EM_SETMODIFY, 0, 0);  // nothing to save at the close
         EXPECT_EQ(pad.close(), 0);
         EXPECT_EQ(pad.out.str(), "") << "the mirror went to the log";
     }
