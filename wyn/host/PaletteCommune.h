@@ -20,6 +20,7 @@
 
 #include <string>
 
+#include "platform/sys/screen.h"
 #include "widgal/mfc/CDHtmlDialog.h"
 
 class CMenuPaletCommun : public CDHtmlDialog {
@@ -60,3 +61,18 @@ public:
 // The element's property as text ("&quot;" made a double quote); 0 (an
 // empty text) when the element or the property is missing.
 int disp_propriete(CDHtmlDialog* dialogue, const char* id, const char* propriete, std::string& texte);
+
+// The frame's answer to WM_NCHITTEST at a screen point, for a window
+// rectangle (screen), its frame width and its title height, as palettes
+// and tablets give it: within the rectangle grown by the frame, left of
+// the inner rectangle (shrunk by the larger of twice the frame and 6) the
+// left codes (13, 10, 16 by the height), right of it the right ones (14,
+// 11, 17), between them the caption (2) down to the inner top plus the
+// title, the bottom border (15) below the inner bottom; 0 elsewhere (the
+// default answer stands).
+int cadre_zone(const sys::Rect& fenetre, sys::Point point, int cadre, int titre);
+// Keeps a window rectangle on a monitor's work area (the monitor holding
+// its centre when the index is out of range; the index used is written
+// back): 0 nothing moved, 1 the rectangle, 2 only the second, 3 both; -1
+// for a null rectangle.
+int rect_place_moniteur(sys::Rect* rect, int* moniteur, sys::Rect* second = nullptr);
