@@ -1,5 +1,6 @@
 #include "tools/tavikpad/Coordonnees.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -152,13 +153,18 @@ std::string lit_coordonnees(std::string_view texte, int& colonne, int caret)
         avecZ = true;
         az = finY + 1;
     }
-    char t[128];
-    if (!avecZ) {
-        std::snprintf(t, sizeof t, "%.2f,%.2f", x, y);
-    } else {
+    // The CAD host reads a point: always the decimal point, whatever the
+    // locale of the program.
+    auto deux = [](double v) {
+        char b[64];
+        const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+        return std::string(b, r.ec == std::errc() ? r.ptr : b);
+    };
+    std::string t = deux(x) + "," + deux(y);
+    if (avecZ) {
         const std::size_t n = prochainNombre(ligne, az);
         const double z = n == std::string::npos ? 0.0 : nombre(ligne, n);
-        std::snprintf(t, sizeof t, "%.2f,%.2f,%.2f", x, y, z);
+        t += "," + deux(z);
     }
     return t;
 }

@@ -1,6 +1,7 @@
 #include "tools/tavikpad/tavikpad.h"
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -254,4 +255,68 @@ TEST(TavikpadProgram, AWindowStartedForProgramsEndsWithThem)
         << "mirrored on the output it was started with: " << out;
     EXPECT_EQ(sys::waitForExit(pad, 30000), sys::WAIT_OBJECT_0);
     *g_pSpadG = Tavipad(0);
+}
+
+// ------------------------------------------------------- validation
+
+namespace {
+
+sys::LResult fenetreAppelant(sys::Hwnd h, unsigned message, sys::WParam w, sys::LParam l)
+{
+    if (message == sys::WM_CLOSE) {
+        sys::postQuitMessage(7);
+        return 0;
+    }
+    return sys::defWindowProc(h, message, w, l);
+}
+
+}  // namespace
+
+// A caller of the suite: one window, ended by its WM_CLOSE with code 7.
+TAVIK_CHILD(appelant)
+{
+    sys::registerClass("Appelant", fenetreAppelant);
+    sys::createWindow("Appelant", "appelant", sys::WS_VISIBLE, {0, 0, 50, 50});
+    sys::Msg m;
+    const auto fin = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < fin) {
+        while (sys::peekMessage(m)) {
+            if (m.message == sys::WM_QUIT) return static_cast<int>(m.wParam);
+            sys::dispatchMessage(m);
+        }
+        sys::waitMessage(100);
+    }
+    return 1;
+}
+
+TEST(Tavikpad, ValidationWithoutChangesStopsTheCallerOnceAndSavesNothing)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/v.txt", "texte");
+    const pid_t appelant = tavik::test::startChild("appelant");
+    ASSERT_GT(appelant, 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!DOS::GetMainThreadWindow(appelant) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    InProcess pad({"/Stop=" + std::to_string(appelant), "C:\\\\Docs\\\\v.txt"});
+    ASSERT_EQ(documents(pad.main).size(), 1u);
+    sys::sendMessage(pad.main, sys::WM_COMMAND, 32786, 0);
+    EXPECT_EQ(tavik::test::waitChild(appelant, 20000), 7);  // asked, not killed
+    sys::sendMessage(pad.main, sys::WM_COMMAND, 32786, 0);  // once only
+    EXPECT_EQ(readHostFile(rootPath() + "/drives/c/Docs/v.txt"), "texte");
+    EXPECT_EQ(pad.close(), 0);
+}
+
+TEST(Tavikpad, StopOfAProcessOutsideTheSuiteIsRefused)
+{
+    // Another root: not one of ours.
+    const pid_t autre = tavik::test::startProgram({"/usr/bin/env", "TAVIK_ROOT=/nonexistent-root", "sleep", "30"});
+    ASSERT_GT(autre, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    writeHostFile(rootPath() + "/drives/c/Docs/w.txt", "texte");
+    InProcess pad({"/Stop=" + std::to_string(autre), "C:\\\\Docs\\\\w.txt"});
+    sys::sendMessage(pad.main, sys::WM_COMMAND, 32786, 0);
+    EXPECT_TRUE(sys::processAlive(autre));
+    EXPECT_EQ(pad.close(), 0);
+    ::kill(autre, SIGKILL);
+    tavik::test::waitChild(autre, 10000);
 }
