@@ -15,6 +15,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/metrics.h"
 #include "platform/ui/Window.h"
+#include "tools/taviktools/Echange.h"
 #include "tools/taviktools/TavikTools.h"
 #include "widgal/mfc/CFileDialog.h"
 #include "widgal/mfc/ModuleState.h"
@@ -144,20 +145,6 @@ std::vector<CMenuPalet*>& palettes_ouvertes()
 {
     static std::vector<CMenuPalet*> liste;
     return liste;
-}
-
-bool palette_lit_etat(const std::string& texte, sys::Rect& plie, sys::Rect& ouvert, std::string& tbl)
-{
-    if (texte.size() <= 1) return false;
-    int v[8];
-    if (std::sscanf(texte.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) !=
-        8)
-        return false;
-    plie = {v[1], v[3], v[2], v[0]};
-    ouvert = {v[5], v[7], v[6], v[4]};
-    const std::size_t e = texte.find("EtatTbl=", 1);
-    if (e != std::string::npos) tbl = texte.substr(e + 8);
-    return true;
 }
 
 // ------------------------------------------------------------ CMenuPalet

@@ -93,8 +93,6 @@ int palette_repli(int etat, CMenuPalet* palette);
 int rect_vers_moniteur(int moniteur, sys::Hwnd fenetre, sys::Rect* rect, sys::Rect* second);
 // A palette deleted with its window.
 void palette_detruit(CMenuPalet* palette);
-// The saved state read back: false when malformed (nothing changed).
-bool palette_lit_etat(const std::string& texte, sys::Rect& plie, sys::Rect& ouvert, std::string& tbl);
 // A "HELP" value: "file;topic", or a topic alone (a ";" first is no
 // split).
 void aide_sujet(const std::string& valeur, std::string& fichier, std::string& sujet);

@@ -7,9 +7,6 @@
 #include <cstring>
 #include <thread>
 
-#include <cerrno>
-#include <climits>
-
 #include <unistd.h>
 
 #include "fundal/console/console.h"
@@ -20,6 +17,7 @@
 #include "platform/sys/process.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
+#include "tools/taviktools/Echange.h"
 #include "tools/taviktools/Palette.h"
 
 int tools_occupe = 0;
@@ -48,6 +46,12 @@ std::string accumule;  // the incoming command so far
 long long horloge_ms()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+long long horloge_us()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -213,34 +217,6 @@ void proprietaire_retire(sys::Hwnd owner)
     l.erase(std::remove(l.begin(), l.end(), owner), l.end());
 }
 
-bool lit_deux_entiers(const std::string& texte, int& n, int& m)
-{
-    auto entier = [](const char* d, const char** fin, int& v) {
-        char* f = nullptr;
-        errno = 0;
-        const long x = std::strtol(d, &f, 10);
-        if (f == d || errno == ERANGE || x < INT32_MIN || x > INT32_MAX) return false;
-        v = static_cast<int>(x);
-        *fin = f;
-        return true;
-    };
-    const char* f = nullptr;
-    m = 0;
-    if (!entier(texte.c_str(), &f, n)) return false;
-    if (*f == ';' && !entier(f + 1, &f, m)) m = 0;
-    return true;
-}
-
-bool lit_entier_id(const std::string& texte, int& n, std::string& id)
-{
-    const std::size_t pv = texte.find(';');
-    if (pv == std::string::npos) return false;
-    int m = 0;
-    if (!lit_deux_entiers(texte.substr(0, pv), n, m)) n = 0;
-    id = texte.substr(pv + 1);
-    return !id.empty();
-}
-
 int SendMenuCommand(sys::Hwnd owner, const char* texte)
 {
     const std::string t = texte ? texte : "";
@@ -253,16 +229,16 @@ int SendMenuCommand(sys::Hwnd owner, const char* texte)
         const std::size_t n = std::min(kMorceau, t.size() - debut);
         std::memcpy(pvg->PaletCmde, t.data() + debut, n);
         pvg->PaletCmde[n] = 0;
-        const long long depart = horloge_ms();
+        const long long depart = horloge_ms(), depart_us = horloge_us();
         reponse_commande.clear();
         pvg->PaletRep = 0;
         pvg->PaletLong = static_cast<int>(n);
         const bool dernier = debut + n >= t.size();
         resultat = sys::postMessage(cible(), wm_TavikPalet, dernier ? 1 : 0, 0) ? 1 : 0;
         if (resultat) {
-            // A short spin first: an answer that is already there costs no
-            // sleep.
-            for (int tour = 0;; ++tour) {
+            // A short spin first (2 ms): an answer that comes at once costs
+            // no sleep.
+            for (;;) {
                 if (pvg->PaletLong == 0 && pvg->PaletRep == 0) break;
                 if (horloge_ms() - depart >= kAttenteMs) break;
                 if (pvg->PaletRep) {
@@ -273,7 +249,7 @@ int SendMenuCommand(sys::Hwnd owner, const char* texte)
                 sys::Msg m;
                 while (sys::peekMessage(m, 0, wm_TavikPalet, wm_TavikPalet, sys::PM_REMOVE))
                     PaletteProcessMessage(m.hwnd, m.message, m.wParam, m.lParam);
-                if (tour < 200) std::this_thread::yield();
+                if (horloge_us() - depart_us < 2000) std::this_thread::yield();
                 else std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
@@ -292,18 +268,14 @@ int PaletteProcessMessage(sys::Hwnd fenetre, unsigned message, sys::WParam wPara
         Garde() { dedans = true; }
         ~Garde() { dedans = false; }
     } garde;
-    if (pvg->PaletEtat != 0) {
-        accumule += std::string(pvg->PaletMsg, ::strnlen(pvg->PaletMsg, sizeof pvg->PaletMsg));
-        if (pvg->PaletEtat < 0) {
-            pvg->PaletEtat = 0;
-            return 0;
-        }
+    if (!echange_morceau(accumule, pvg->PaletMsg, sizeof pvg->PaletMsg, pvg->PaletEtat)) {
+        pvg->PaletEtat = 0;
+        return 0;
     }
     int resultat = -1;
     if (!accumule.empty()) {
-        const std::size_t sep = accumule.find('\x02');
-        const std::string mot = accumule.substr(0, sep);
-        const std::string valeur = sep == std::string::npos ? std::string() : accumule.substr(sep + 1);
+        std::string mot, valeur;
+        echange_decoupe(accumule, mot, valeur);
         if (traces())
             mprintf("\n (8192 ToolsP)PaletteProcessMessage :HWND=%x LPARAM=%x WPARAM=%x Thick=%u Len=%d VAL=%s ",
                     static_cast<unsigned>(fenetre), static_cast<unsigned>(lParam), static_cast<unsigned>(wParam),

@@ -65,7 +65,3 @@ int PaletteProcessMessage(sys::Hwnd fenetre, unsigned message, sys::WParam wPara
 // process ends once its used owner list is empty.
 void palettes_menage();
 
-// "n;m": two decimal integers (m 0 without ";"); false when n is not one.
-bool lit_deux_entiers(const std::string& texte, int& n, int& m);
-// "n;id": false without ";".
-bool lit_entier_id(const std::string& texte, int& n, std::string& id);

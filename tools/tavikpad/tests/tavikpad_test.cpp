@@ -320,3 +320,23 @@ TEST(Tavikpad, StopOfAProcessOutsideTheSuiteIsRefused)
     ::kill(autre, SIGKILL);
     tavik::test::waitChild(autre, 10000);
 }
+
+TEST(Tavikpad, FourMebibytesLoadWithoutAskingOneMoreAsksAndNoOpensNothing)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/juste.txt", std::string(4194304, 'a'));
+    writeHostFile(rootPath() + "/drives/c/Docs/trop.txt", std::string(4194305, 'b'));
+    {
+        InProcess pad({"C:\\\\Docs\\\\juste.txt"});
+        const std::vector<sys::Hwnd> docs = documents(pad.main);
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(sys::sendMessage(docs[0], sys::WM_GETTEXTLENGTH, 0, 0), 4194304);
+        EXPECT_EQ(pad.close(), 0);
+    }
+    // The question's default answer is "Non" (a batch run takes it).
+    InProcess pad({"C:\\\\Docs\\\\trop.txt"});
+    for (sys::Hwnd d : documents(pad.main)) {
+        EXPECT_NE(documentTitle(d).find("Sans titre"), std::string::npos) << documentTitle(d);
+        EXPECT_EQ(sys::sendMessage(d, sys::WM_GETTEXTLENGTH, 0, 0), 0);
+    }
+    EXPECT_EQ(pad.close(), 0);
+}

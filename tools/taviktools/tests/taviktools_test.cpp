@@ -27,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/Page.h"
 #include "testsupport/child.h"
+#include "tools/taviktools/Echange.h"
 #include "tools/taviktools/Palette.h"
 #include "tools/taviktools/TavikTools.h"
 
