@@ -165,3 +165,4 @@ TEST(Goto, LinesAndPositions)
     EXPECT_EQ(ligne, 4);
     EXPECT_EQ(colonne, 0);
 }
+

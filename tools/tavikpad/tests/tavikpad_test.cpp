@@ -1,6 +1,7 @@
 #include "tools/tavikpad/tavikpad.h"
 
 #include <atomic>
+#include <regex>
 #include <csignal>
 #include <chrono>
 #include <cstring>
@@ -19,12 +20,24 @@
 #include "platform/sys/edit.h"
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
+#include "platform/sys/files.h"
+#include "platform/sys/ini.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/Print.h"
 #include "testsupport/child.h"
+#include "tools/tavikpad/Reglages.h"
 
 using tavik::test::readHostFile;
 using tavik::test::rootPath;
 using tavik::test::writeHostFile;
 using Clock = std::chrono::steady_clock;
+
+// Fontconfig, under the printed pages' cairo, keeps caches for the life of
+// the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
 
 namespace {
 
@@ -339,4 +352,36 @@ TEST(Tavikpad, FourMebibytesLoadWithoutAskingOneMoreAsksAndNoOpensNothing)
         EXPECT_EQ(sys::sendMessage(d, sys::WM_GETTEXTLENGTH, 0, 0), 0);
     }
     EXPECT_EQ(pad.close(), 0);
+}
+
+TEST(Tavikpad, HeaderAndFooterInThePdfReadByPdftotext)
+{
+    // The footer holds "&p" twice: only the first is the page.
+    const std::string ini = tavikpad::CReglages::fichier();
+    sys::createDirectories(ini.substr(0, ini.rfind('\\')));
+    ASSERT_TRUE(sys::writeProfileString("PageSetup", "Header", "P:&p le %c &t", ini)) << ini << " " << errno;
+    ASSERT_TRUE(sys::writeProfileString("PageSetup", "Footer", "bas &p / &p", ini));
+    ASSERT_TRUE(sys::writeProfileString("PageSetup", "Version", "1", ini));  // not a first start
+    std::string texte;
+    for (int i = 1; i <= 150; ++i) texte += "ligne " + std::to_string(i) + "\r\n";
+    writeHostFile(rootPath() + "/drives/c/Docs/long.txt", texte);
+    {
+        InProcess pad({"C:\\\\Docs\\\\long.txt"});
+        ASSERT_EQ(documents(pad.main).size(), 1u);
+        sys::sendMessage(pad.main, sys::WM_COMMAND, 57607, 0);
+        EXPECT_EQ(pad.close(), 0);
+    }
+    const std::string dossier = sys::hostPath(ui::printFolder());
+    std::string pdf;
+    for (const std::string& n : tavik::test::listHostDir(dossier))
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0) pdf = dossier + "/" + n;
+    ASSERT_FALSE(pdf.empty()) << dossier;
+    int rc = -1;
+    const std::string lu = tavik::test::runProgram({"/usr/bin/pdftotext", "-layout", pdf, "-"}, &rc, 60000);
+    ASSERT_EQ(rc, 0) << lu;
+    EXPECT_TRUE(std::regex_search(lu, std::regex(R"(P:1 le \d\d/\d\d/\d{4} \d\d:\d\d:\d\d long\.txt)"))) << lu;
+    EXPECT_TRUE(std::regex_search(lu, std::regex(R"(P:2 le )"))) << lu;
+    EXPECT_NE(lu.find("bas 1 / &p"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("bas 2 / &p"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("ligne 150"), std::string::npos);
 }
