@@ -35,7 +35,6 @@ namespace {
 const char* kPage =
     "<html><head><script>\n"
     "function cmde(v){var e=document.getElementById('_CMDE_');e.value=v;e.dispatchEvent(new Event('change'));}\n"
-    "function aller(){cmde('WUser=banc');return document.getElementById('_CMDE_').title;}\n"
     "</script></head><body onload=\"cmde('Loaded=Banc')\">"
     "<input type=hidden id=_CMDE_><div id=Closed>x</div></body></html>";
 
@@ -43,9 +42,11 @@ std::string g_page, g_mots, g_listing;
 
 // The component inside the CAD host: answers every command at once.
 std::atomic<sys::Hwnd> g_pair{0};
+std::atomic<int> g_compte{0};
 sys::LResult pair(sys::Hwnd h, unsigned m, sys::WParam w, sys::LParam l)
 {
     if (m == wm_TavikPalet) {
+        ++g_compte;
         std::strcpy(pvg->PaletCmde, "reponse");
         pvg->PaletRep = 1;
         while (pvg->PaletRep) std::this_thread::yield();
@@ -101,7 +102,12 @@ void BM_AllerRetourWUser(benchmark::State& state)
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (p->titre != "Banc" && std::chrono::steady_clock::now() < fin) ui::pump();
     for (auto _ : state) {
-        if (script(p, "aller()") != "reponse") {
+        // The page's event, handled by the palette (its request answered
+        // by the peer), then the answer read by the page's script.
+        const int avant = g_compte;
+        script(p, "cmde('WUser=banc'),''");
+        while (g_compte == avant) ui::pump();
+        if (script(p, "document.getElementById('_CMDE_').title") != "reponse") {
             state.SkipWithError("no answer");
             break;
         }

@@ -391,6 +391,8 @@ int CMenuPalet::OnPageEvent(const char* evenement, const char* valeur, IHTMLElem
     if (ev == "WUser") {
         if (!PageLocale("WUser")) return 1;
         SendMenuCommand(proprietaire, ("#*#WUser\x02" + v).c_str());
+        // Sent without waiting: the page's next call runs it first.
+        web::Page::Batch lot(GetPage());
         if (source) source->put_title(reponse_commande);
         return 1;
     }
