@@ -166,3 +166,31 @@ TEST(Goto, LinesAndPositions)
     EXPECT_EQ(colonne, 0);
 }
 
+
+// ------------------------------------------------------- the CAD host's input window
+
+#include "fundal/state/FundalSeg.h"
+#include "platform/sys/window.h"
+
+TEST(Coordonnees, TheHostsViewAfterItsStatusBarAndADeadWorkerCleared)
+{
+    sys::registerClass("AfxMDIFrame", sys::defWindowProc);
+    sys::registerClass("msctls_statusbar32", sys::defWindowProc);
+    sys::registerClass("AfxFrameOrView", sys::defWindowProc);
+    g_pSQuorzTAVIK->hWndDoc = 0;
+    const sys::Hwnd principale =
+        sys::createWindow("AfxMDIFrame", "cadconsole - [Plan.dxf]", sys::WS_VISIBLE, {0, 0, 800, 600});
+    const sys::Hwnd vue = sys::createWindow("AfxFrameOrView", "", sys::WS_CHILD | sys::WS_VISIBLE, {0, 0, 700, 500},
+                                            principale, 0xE900);
+    sys::createWindow("msctls_statusbar32", "", sys::WS_CHILD | sys::WS_VISIBLE, {0, 580, 800, 600}, principale, 1);
+    // A worker thread that no longer exists.
+    pvg->ThreadWynId[3] = 0x7FFFFFF0;
+    sys::Hwnd trouvee = 0;
+    // By the drawing's name in a "VEK:" caption, and by the host's caption.
+    EXPECT_EQ(tavikpad::fenetre_saisie("VEK:plan Calculs", &trouvee), vue);
+    EXPECT_EQ(trouvee, principale);
+    EXPECT_EQ(pvg->ThreadWynId[3], 0);
+    EXPECT_EQ(tavikpad::fenetre_saisie("TavikPad", &trouvee), vue);
+    sys::destroyWindow(principale);
+    EXPECT_EQ(tavikpad::fenetre_saisie("TavikPad", &trouvee), 0u);
+}
