@@ -385,3 +385,30 @@ TEST(Tavikpad, HeaderAndFooterInThePdfReadByPdftotext)
     EXPECT_NE(lu.find("bas 2 / &p"), std::string::npos) << lu;
     EXPECT_NE(lu.find("ligne 150"), std::string::npos);
 }
+
+TEST(Tavikpad, WordWrapRecreatesTheControlKeepingTextSelectionAndModified)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/ww.txt", "une ligne\tavec tab\r\nseconde");
+    InProcess pad({"C:\\\\Docs\\\\ww.txt"});
+    std::vector<sys::Hwnd> docs = documents(pad.main);
+    ASSERT_EQ(docs.size(), 1u);
+    const sys::Hwnd avant = docs[0];
+    const bool enveloppe = (sys::getWindowStyle(avant) & sys::WS_HSCROLL) == 0;
+    sys::sendMessage(avant, sys::EM_SETSEL, 3, 7);
+    sys::sendMessage(avant, sys::EM_SETMODIFY, 1, 0);
+    for (int tour = 0; tour < 2; ++tour) {
+        sys::sendMessage(pad.main, sys::WM_COMMAND, 1006, 0);
+        docs = documents(pad.main);
+        ASSERT_EQ(docs.size(), 1u);
+        const bool maintenant = (sys::getWindowStyle(docs[0]) & sys::WS_HSCROLL) == 0;
+        EXPECT_EQ(maintenant, tour == 0 ? !enveloppe : enveloppe);
+        EXPECT_EQ(text(docs[0]), "une ligne\tavec tab\r\nseconde");
+        std::uint32_t a = 0, b = 0;
+        sys::sendMessage(docs[0], sys::EM_GETSEL, reinterpret_cast<sys::WParam>(&a), reinterpret_cast<sys::LParam>(&b));
+        EXPECT_EQ(a, 3u);
+        EXPECT_EQ(b, 7u);
+        EXPECT_NE(sys::sendMessage(docs[0], sys::EM_GETMODIFY, 0, 0), 0);
+    }
+    sys::sendMessage(docs[0], sys::EM_SETMODIFY, 0, 0);
+    EXPECT_EQ(pad.close(), 0);
+}
