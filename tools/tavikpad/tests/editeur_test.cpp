@@ -194,3 +194,24 @@ TEST(Coordonnees, TheHostsViewAfterItsStatusBarAndADeadWorkerCleared)
     sys::destroyWindow(principale);
     EXPECT_EQ(tavikpad::fenetre_saisie("TavikPad", &trouvee), 0u);
 }
+
+// ------------------------------------------------------- the preview
+
+#include "platform/ui/Driver.h"
+#include "tools/tavikpad/Ressources.h"
+
+TEST(Apercu, FromPageThreeTwoPagesOnIsLeftOnPageFive)
+{
+    std::vector<int> dessinees;
+    tavikpad::CApercu a(6, 3, [&](ui::Canvas&, int page) { dessinees.push_back(page); }, 0);
+    ui::Driver d;
+    d.click(tavikpad::IDC_APERCU_SUIVANTE).click(tavikpad::IDC_APERCU_SUIVANTE).click(tavikpad::IDC_APERCU_FERMER);
+    a.doModal();
+    EXPECT_EQ(a.m_nPage, 5);
+    EXPECT_FALSE(a.m_bImprime);
+    ASSERT_FALSE(dessinees.empty());
+    EXPECT_EQ(dessinees.back(), 5);
+    // Pages outside the document are brought back inside it.
+    tavikpad::CApercu b(2, 9, nullptr, 0);
+    EXPECT_EQ(b.m_nPage, 2);
+}
