@@ -412,3 +412,28 @@ TEST(Tavikpad, WordWrapRecreatesTheControlKeepingTextSelectionAndModified)
     sys::sendMessage(docs[0], sys::EM_SETMODIFY, 0, 0);
     EXPECT_EQ(pad.close(), 0);
 }
+
+namespace {
+sys::LResult repondTavik(int, unsigned, sys::WParam, sys::LParam) { return 1; }
+}  // namespace
+
+TEST(Tavikpad, ActivatingACallersWindowBringsTheCallerBehindIt)
+{
+    // This process stands for the caller: it answers the hand-over.
+    sys::setProcessMessageHandler(wm_Tavik, repondTavik);
+    sys::registerClass("Appelant2", sys::defWindowProc);
+    const sys::Hwnd appelant = sys::createWindow("Appelant2", "appelant", sys::WS_VISIBLE, {0, 0, 50, 50});
+    const sys::Hwnd global = sys::createWindow("Appelant2", "global", sys::WS_VISIBLE, {0, 0, 50, 50});
+    *g_pSpadG = Tavipad(0);
+    g_pSpadG->m_hWnd = static_cast<std::uint32_t>(global);
+    InProcess pad({"/ID=" + std::to_string(sys::getCurrentProcessId()) + ",5," + std::to_string(appelant), "/on=0"});
+    sys::setForegroundWindow(global);
+    sys::sendMessage(pad.main, sys::WM_ACTIVATE, 1, 0);
+    EXPECT_EQ(sys::getForegroundWindow(), pad.main);
+    const std::vector<sys::Hwnd> ordre = sys::enumWindows();
+    ASSERT_GE(ordre.size(), 2u);
+    EXPECT_EQ(ordre[0], pad.main);
+    EXPECT_EQ(ordre[1], appelant);
+    EXPECT_EQ(pad.close(), 0);
+    *g_pSpadG = Tavipad(0);
+}
