@@ -437,3 +437,13 @@ TEST(Tavikpad, ActivatingACallersWindowBringsTheCallerBehindIt)
     EXPECT_EQ(pad.close(), 0);
     *g_pSpadG = Tavipad(0);
 }
+
+TEST(Tavikpad, TwoCharacterCaptionsAreKept)
+{
+    InProcess pad;
+    titleMessage(pad.main, "AB");
+    EXPECT_EQ(sys::getWindowText(pad.main), "AB");
+    titleMessage(pad.main, "Z");
+    EXPECT_NE(sys::getWindowText(pad.main), "Z");
+    EXPECT_EQ(pad.close(), 0);
+}
