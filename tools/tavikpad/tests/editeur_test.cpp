@@ -215,3 +215,15 @@ TEST(Apercu, FromPageThreeTwoPagesOnIsLeftOnPageFive)
     tavikpad::CApercu b(2, 9, nullptr, 0);
     EXPECT_EQ(b.m_nPage, 2);
 }
+
+TEST(Options, SeventeenTabStopsAndNineteenLinesAreRefused)
+{
+    tavikpad::Options o(0);
+    ui::Driver d;
+    d.type(tavikpad::IDC_TABSTOPS, "17").click(ui::IDOK);                                      // refused
+    d.type(tavikpad::IDC_TABSTOPS, "16").type(tavikpad::IDC_LIGNES, "19").click(ui::IDOK);   // refused
+    d.type(tavikpad::IDC_LIGNES, "20").click(ui::IDOK);
+    EXPECT_EQ(o.doModal(), ui::IDOK);
+    EXPECT_EQ(o.m_nTabStops, 16);
+    EXPECT_EQ(o.m_nLignes, 20);
+}
