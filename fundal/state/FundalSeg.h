@@ -45,7 +45,10 @@ struct FUNDAL_API fundvar {
     std::uint32_t hWndDoc;      // window published on request
     char AccesTexte[1000];      // request text, then the answer
     char ProjDefaut[40];        // default projection name
-    char Reserve1836[105];
+    char Reserve1836[56];
+    int PaletEntier;            // cleared by TavikTools at its start
+    char PaletOctet;            // cleared by TavikTools at its start
+    char Reserve1897[44];
     char PaletMsg[500];         // piece of a message to TavikTools, or its answer
     int PaletEtat;              // <0 more pieces follow, >=0 complete, 0 none
     int PaletRepLong;           // length of TavikTools' answer in PaletMsg
@@ -129,6 +132,9 @@ static_assert(offsetof(fundvar, hWndDoc) == 792);
 static_assert(offsetof(fundvar, AccesTexte) == 796);
 static_assert(offsetof(fundvar, ProjDefaut) == 1796);
 static_assert(offsetof(fundvar, Reserve1836) == 1836);
+static_assert(offsetof(fundvar, PaletEntier) == 1892);
+static_assert(offsetof(fundvar, PaletOctet) == 1896);
+static_assert(offsetof(fundvar, Reserve1897) == 1897);
 static_assert(offsetof(fundvar, PaletMsg) == 1941);
 static_assert(offsetof(fundvar, PaletEtat) == 2441);
 static_assert(offsetof(fundvar, PaletRepLong) == 2445);

@@ -14,12 +14,23 @@ namespace {
 constexpr std::size_t kDefaultLimit = 30000;
 constexpr std::size_t kLargestLimit = 0x7FFFFFFE;
 
+// The change undo puts back: the text at pos of length inserted becomes
+// removed again.
+struct Undo {
+    bool any = false;
+    bool typing = false;  // made by typing: the next character typed joins it
+    std::size_t pos = 0;
+    std::size_t inserted = 0;
+    std::string removed;
+};
+
 struct EditState {
     std::string text;
     std::size_t selStart = 0;  // ordered: selStart <= selEnd
     std::size_t selEnd = 0;
     std::size_t limit = kDefaultLimit;
     bool modified = false;
+    Undo undo;
 };
 
 void freeState(void* p)
@@ -60,15 +71,49 @@ std::size_t lineLength(const std::string& text, const std::vector<std::size_t>& 
     return end - starts[line];
 }
 
-// Replaces the selection, cutting what exceeds the limit.
-void replaceSelection(EditState& e, std::string_view with)
+enum class Kept { No, Change, Typed };
+
+// Replaces the selection, cutting what exceeds the limit; the change is
+// kept for undo as asked.
+void replaceSelection(EditState& e, std::string_view with, Kept kept = Kept::No)
 {
-    const std::size_t kept = e.text.size() - (e.selEnd - e.selStart);
-    const std::size_t room = e.limit > kept ? e.limit - kept : 0;
+    const std::size_t left = e.text.size() - (e.selEnd - e.selStart);
+    const std::size_t room = e.limit > left ? e.limit - left : 0;
     if (with.size() > room) with = with.substr(0, room);
+    if (kept != Kept::No && (e.selEnd > e.selStart || !with.empty())) {
+        Undo& u = e.undo;
+        const bool joins = kept == Kept::Typed && u.any && u.typing && e.selEnd == e.selStart &&
+                           e.selStart == u.pos + u.inserted;
+        if (joins) {
+            u.inserted += with.size();
+        } else {
+            u.any = true;
+            u.typing = kept == Kept::Typed;
+            u.pos = e.selStart;
+            u.inserted = with.size();
+            u.removed = e.text.substr(e.selStart, e.selEnd - e.selStart);
+        }
+    }
     e.text.replace(e.selStart, e.selEnd - e.selStart, with);
     e.selStart = e.selEnd = e.selStart + with.size();
     e.modified = true;
+}
+
+// Puts the kept change back and keeps its reverse.
+bool undoChange(EditState& e)
+{
+    Undo& u = e.undo;
+    if (!u.any || u.pos > e.text.size()) return false;
+    const std::size_t n = std::min(u.inserted, e.text.size() - u.pos);
+    std::string back = e.text.substr(u.pos, n);
+    e.text.replace(u.pos, n, u.removed);
+    u.inserted = u.removed.size();
+    u.removed = std::move(back);
+    u.typing = false;
+    e.selStart = u.pos;
+    e.selEnd = u.pos + u.inserted;
+    e.modified = true;
+    return true;
 }
 
 // Signed view of a wParam or lParam holding an int (-1 included).
@@ -116,6 +161,7 @@ LResult editWindowProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         e->text = text ? text : "";
         e->selStart = e->selEnd = 0;
         e->modified = false;
+        e->undo = Undo{};
         return 1;
     }
     case WM_GETTEXT: {
@@ -149,9 +195,19 @@ LResult editWindowProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     }
     case EM_REPLACESEL: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        replaceSelection(*e, text ? text : "");
+        replaceSelection(*e, text ? text : "", wParam ? Kept::Change : Kept::No);
         return 0;
     }
+    case EM_CANUNDO:
+        return e->undo.any ? 1 : 0;
+    case EM_UNDO:
+    case WM_UNDO:
+        return undoChange(*e) ? 1 : 0;
+    case EM_EMPTYUNDOBUFFER:
+        e->undo = Undo{};
+        return 0;
+    case EM_SCROLLCARET:
+        return 1;
     case EM_GETLINECOUNT:
         return static_cast<LResult>(lineStarts(e->text, multiline(h)).size());
     case EM_LINEINDEX: {
@@ -195,19 +251,19 @@ LResult editWindowProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         e->modified = wParam != 0;
         return 0;
     case WM_CLEAR:
-        if (!readOnly && e->selEnd > e->selStart) replaceSelection(*e, "");
+        if (!readOnly && e->selEnd > e->selStart) replaceSelection(*e, "", Kept::Change);
         return 0;
     case WM_CHAR: {
         if (readOnly) return 0;
         const unsigned char c = static_cast<unsigned char>(wParam);
         if (c == VK_BACK) {
             if (e->selEnd == e->selStart) e->selStart = stepBack(*e, e->selStart);
-            replaceSelection(*e, "");
+            replaceSelection(*e, "", Kept::Change);
         } else if (c == VK_RETURN) {
-            replaceSelection(*e, multiline(h) ? "\r\n" : "");
+            replaceSelection(*e, multiline(h) ? "\r\n" : "", Kept::Typed);
         } else if (c >= 0x20 || c == '\t') {
             const char one = static_cast<char>(c);
-            replaceSelection(*e, std::string_view(&one, 1));
+            replaceSelection(*e, std::string_view(&one, 1), Kept::Typed);
         }
         return 0;
     }
@@ -216,7 +272,7 @@ LResult editWindowProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
         case VK_DELETE:
             if (readOnly) break;
             if (e->selEnd == e->selStart) e->selEnd = stepForward(*e, e->selEnd);
-            replaceSelection(*e, "");
+            replaceSelection(*e, "", Kept::Change);
             break;
         case VK_LEFT:
             e->selStart = e->selEnd = e->selEnd == e->selStart ? stepBack(*e, e->selStart) : e->selStart;
@@ -242,6 +298,23 @@ LResult editWindowProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
 }
 
 }  // namespace
+
+bool setEditBuffer(Hwnd edit, std::string&& text)
+{
+    EditState* e = stateOf(edit);
+    if (!e) return false;
+    e->text = std::move(text);
+    e->selStart = e->selEnd = 0;
+    e->modified = false;
+    e->undo = Undo{};
+    return true;
+}
+
+const std::string* editBuffer(Hwnd edit)
+{
+    const EditState* e = stateOf(edit);
+    return e ? &e->text : nullptr;
+}
 
 namespace detail {
 

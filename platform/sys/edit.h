@@ -17,10 +17,20 @@
 //     EM_LINELENGTH, EM_LINEFROMCHAR (-1: the caret's), EM_GETLINE (the
 //     buffer's first 16 bits give its size; the line is not terminated),
 //     EM_SETREADONLY, EM_SETLIMITTEXT, EM_GETLIMITTEXT, EM_GETMODIFY,
-//     EM_SETMODIFY.
+//     EM_SETMODIFY, EM_SCROLLCARET (nothing to scroll headless: 1).
+//   Undo, one level as on the platform: the last change typed (WM_CHAR,
+//   Delete, WM_CLEAR; characters typed one after another make one change)
+//   or made by EM_REPLACESEL with wParam non-zero is kept; EM_UNDO and
+//   WM_UNDO put it back (selecting what came back) and keep its reverse, so
+//   a second undo redoes it; EM_CANUNDO says whether there is one;
+//   WM_SETTEXT, EM_EMPTYUNDOBUFFER and a new buffer forget it.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/sys/api.h"
+#include "platform/sys/window.h"
 
 namespace sys {
 
@@ -33,9 +43,20 @@ constexpr unsigned EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETMODIFY = 0x00B8
                    EM_SETMODIFY = 0x00B9, EM_GETLINECOUNT = 0x00BA, EM_LINEINDEX = 0x00BB,
                    EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_GETLINE = 0x00C4,
                    EM_SETLIMITTEXT = 0x00C5, EM_LINEFROMCHAR = 0x00C9,
-                   EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5;
+                   EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5, EM_SCROLLCARET = 0x00B7,
+                   EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_EMPTYUNDOBUFFER = 0x00CD,
+                   WM_UNDO = 0x0304;
 
 constexpr unsigned VK_BACK = 0x08, VK_RETURN = 0x0D, VK_END = 0x23, VK_HOME = 0x24,
                    VK_LEFT = 0x25, VK_RIGHT = 0x27, VK_DELETE = 0x2E;
+
+// The platform's EM_SETHANDLE within the process: the control takes the
+// text as its buffer (moved, not copied), the caret at 0, not modified, no
+// undo. false for a window that is not an edit control of this process.
+SYS_API bool setEditBuffer(Hwnd edit, std::string&& text);
+// The buffer itself, as EM_GETHANDLE and a lock give it: read without a
+// copy, valid until the control changes or goes; null for a window that is
+// not an edit control of this process.
+SYS_API const std::string* editBuffer(Hwnd edit);
 
 }  // namespace sys

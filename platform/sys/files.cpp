@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -797,6 +798,21 @@ bool flushVolume(std::string_view path)
     const bool ok = ::syncfs(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool diskFreeSpace(std::string_view path, std::uint64_t& freeBytes)
+{
+    const std::string host = mapped(path);
+    struct statvfs v{};
+    if (host.empty() || ::statvfs(host.c_str(), &v) != 0) return false;
+    freeBytes = static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+    return true;
+}
+
+std::uint64_t physicalMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
 }
 
 bool moveFile(std::string_view from, std::string_view to, bool replaceExisting)

@@ -165,6 +165,11 @@ SYS_API bool copyFile(std::string_view from, std::string_view to, bool failIfExi
 SYS_API bool copyFileUnflushed(std::string_view from, std::string_view to);
 // Flushes the file system that holds path (a file or folder) to disk.
 SYS_API bool flushVolume(std::string_view path);
+// The bytes free to the user on the file system that holds path; false
+// when the path does not map or the system does not tell.
+SYS_API bool diskFreeSpace(std::string_view path, std::uint64_t& freeBytes);
+// The machine's physical memory in bytes (0 when the system does not tell).
+SYS_API std::uint64_t physicalMemory();
 
 // Renames a file or folder, copying across file systems; without
 // replaceExisting an existing target is an error.

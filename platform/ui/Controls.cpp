@@ -366,11 +366,17 @@ LResult staticProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
 namespace {
 
 struct EditUiState : ControlState {
+    std::vector<int> tabStops;  // dialog units; empty: every 32
     void dump(Hwnd h, std::string& out, const std::string& indent) const override
     {
         std::uint32_t start = 0, end = 0;
         sys::sendMessage(h, sys::EM_GETSEL, reinterpret_cast<WParam>(&start), reinterpret_cast<LParam>(&end));
         out += indent + "sélection " + std::to_string(start) + "-" + std::to_string(end) + "\n";
+        if (!tabStops.empty()) {
+            out += indent + "tabulations";
+            for (int t : tabStops) out += " " + std::to_string(t);
+            out += "\n";
+        }
     }
 };
 
@@ -555,6 +561,7 @@ LResult editProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
             return 0;
         }
         if (c == 22) return sys::sendMessage(h, WM_PASTE, 0, 0);
+        if (c == 26) return sys::sendMessage(h, sys::EM_UNDO, 0, 0);
         if (c == VK_RETURN && !(style & sys::ES_MULTILINE)) return 0;
         if (c == VK_TAB && !(style & sys::ES_MULTILINE)) return 0;
         if (c < 0x20 && c != VK_BACK && c != VK_RETURN && c != VK_TAB) return 0;
@@ -573,7 +580,25 @@ LResult editProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     case WM_SETTEXT:
     case sys::EM_REPLACESEL:
     case WM_CLEAR:
+    case sys::EM_UNDO:
+    case sys::WM_UNDO:
         return changing(h, next, false);
+    case EM_SETTABSTOPS:
+        if (auto* st = dynamic_cast<EditUiState*>(r->state.get())) {
+            const auto* stops = reinterpret_cast<const int*>(lParam);
+            if (wParam == 0 || !stops) st->tabStops.clear();
+            else st->tabStops.assign(stops, stops + wParam);
+        }
+        invalidate(h);
+        return 1;
+    case EM_GETTABSTOPS:
+        if (auto* st = dynamic_cast<EditUiState*>(r->state.get())) {
+            auto* stops = reinterpret_cast<int*>(lParam);
+            const std::size_t n = std::min<std::size_t>(wParam, st->tabStops.size());
+            for (std::size_t i = 0; stops && i < n; ++i) stops[i] = st->tabStops[i];
+            return static_cast<LResult>(st->tabStops.size());
+        }
+        return 0;
     case WM_COPY:
         copySelection(h);
         return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -380,6 +381,12 @@ void paintFrame(Canvas& c, Hwnd h)
 std::uint32_t getTickCount()
 {
     return static_cast<std::uint32_t>(detail::clockNow());
+}
+
+void sleep(unsigned ms)
+{
+    if (detail::manualClock()) detail::advanceClock(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 using namespace detail;

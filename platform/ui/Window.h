@@ -202,6 +202,10 @@ UI_API bool killTimer(Hwnd h, unsigned id);
 // Milliseconds of the layer's clock (the platform's tick count): the
 // driver's clock while one is installed.
 UI_API std::uint32_t getTickCount();
+// Blocks the calling thread for ms on that clock: the thread sleeps, or the
+// driven clock moves on by ms (the timers due meanwhile fire once the
+// thread takes its messages again).
+UI_API void sleep(unsigned ms);
 
 // Keyboard and mouse state of the calling thread, as the messages it took
 // from its queue left it: the high bit (0x8000) of getKeyState is set

@@ -196,6 +196,11 @@ using sys::ES_READONLY;
 constexpr std::uint32_t ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_UPPERCASE = 0x8,
                         ES_LOWERCASE = 0x10, ES_PASSWORD = 0x20, ES_NOHIDESEL = 0x100,
                         ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;
+// EM_SETTABSTOPS: wParam the count, lParam the stops (dialog units; none:
+// every 32, one: that interval). EM_GETTABSTOPS, the layer's own (the
+// platform has none to read them back): wParam the room, lParam the
+// stops out; answers the count kept.
+constexpr unsigned EM_SETTABSTOPS = 0x00CB, EM_GETTABSTOPS = WM_USER + 0x3CB;
 constexpr unsigned EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300,
                    EN_UPDATE = 0x400, EN_MAXTEXT = 0x501;
 

@@ -7,7 +7,19 @@
 #include "platform/ui/Controls.h"
 #include "widgal/widgets/Ressources.h"
 
-CDialEditBox::CDialEditBox(CWnd* parent) : Dialog(widgalTemplate(IDD_DIALEDITBOX), parent ? parent->hwnd() : 0)
+#ifdef CDIALEDITBOX_COPIE
+#include "platform/sys/msgbox.h"
+// A program that compiles the dialog into itself gives its template, and
+// its help button shows the topic's text when no help file is given.
+ui::DialogTemplate modeleEditBox();
+#else
+static ui::DialogTemplate modeleEditBox()
+{
+    return widgalTemplate(IDD_DIALEDITBOX);
+}
+#endif
+
+CDialEditBox::CDialEditBox(CWnd* parent) : Dialog(modeleEditBox(), parent ? parent->hwnd() : 0)
 {
     handleCommand(IDC_AIDE, ui::BN_CLICKED, [this] { OnAide(); });
 }
@@ -85,6 +97,12 @@ void CDialEditBox::OnSize(UINT, int cx, int cy)
 
 void CDialEditBox::OnAide()
 {
+#ifdef CDIALEDITBOX_COPIE
+    if (m_strHelpFile.empty()) {
+        sys::messageBox(hwnd(), m_strHelpTopic, m_strTitle, sys::MB_OK);
+        return;
+    }
+#endif
     if (m_strHelpTopic.empty() || m_strHelpFile.empty()) return;
     CString topic = m_strHelpTopic;
     for (char& c : topic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

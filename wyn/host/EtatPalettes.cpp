@@ -251,22 +251,9 @@ void SCW()
 
 namespace {
 constexpr unsigned kWmContextMenu = 0x007B, kWmNcRButtonUp = 0x00A5, kWmCommand = 0x0111, kWmNcHitTest = 0x0084;
-constexpr int kHtCaption = 2, kHtLeft = 10, kHtRight = 11, kHtTopLeft = 13, kHtTopRight = 14, kHtBottom = 15,
-              kHtBottomLeft = 16, kHtBottomRight = 17;
+constexpr int kHtCaption = 2;
 constexpr int kFermeTablette = 1149, kCloreWau = 1;
 }  // namespace
-
-int cadre_zone(const sys::Rect& r, sys::Point p, int cadre, int titre)
-{
-    if (p.x < r.left - cadre || p.x >= r.right + cadre || p.y < r.top - cadre || p.y >= r.bottom + cadre) return 0;
-    const int b = std::max(2 * cadre, 6);
-    const sys::Rect in{r.left + b, r.top + b, r.right - b, r.bottom - b};
-    if (p.x < in.left) return p.y < in.top ? kHtTopLeft : p.y > in.bottom ? kHtBottomLeft : kHtLeft;
-    if (p.x > in.right) return p.y < in.top ? kHtTopRight : p.y > in.bottom ? kHtBottomRight : kHtRight;
-    if (p.y < in.top + titre) return kHtCaption;
-    if (p.y > in.bottom) return kHtBottom;
-    return 0;
-}
 
 bool tablette_cadre_message(int slot, sys::Hwnd fenetre, unsigned message, sys::WParam w, sys::LParam l,
                             sys::LResult* resultat)
@@ -315,63 +302,6 @@ int palette_titre_pose(sys::Hwnd dialogue, const char* texte)
 }
 
 // ----- Monitors.
-
-int rect_place_moniteur(sys::Rect* rect, int* moniteur, sys::Rect* second)
-{
-    if (!rect) return -1;
-    int n = moniteur ? *moniteur : -1;
-    const int nombre = g_Monitors.Update();
-    if (n < 0 || n > nombre) n = g_Monitors.GetBestMonitor(*rect, nullptr);
-    if (moniteur) *moniteur = n;
-    sys::Rect zone = g_Monitors.GetWorkArea(n);
-    if (zone.left == 0) zone.left = 1;
-    if (zone.top == 0) zone.top = 1;
-    const sys::Rect avant = *rect;
-    // One axis: an edge less than 10 pixels inside snaps to the area's.
-    auto axe = [](int& bas, int& haut, int zone_bas, int zone_haut) {
-        const int l = haut - bas;
-        if (bas < zone_bas + 10) {
-            bas = zone_bas;
-            haut = bas + l;
-        } else if (haut > zone_haut - 10) {
-            haut = zone_haut;
-            bas = haut - l;
-        }
-    };
-    auto garde = [&](sys::Rect& r) {
-        axe(r.left, r.right, zone.left, zone.right);
-        axe(r.top, r.bottom, zone.top, zone.bottom);
-        if (r.bottom - r.top < 20) r.bottom = r.top + 20;
-        if (r.right - r.left < 10) r.right = r.left + 10;
-        if (r.left == 0) r.left = 1;
-        if (r.top == 0) r.top = 1;
-    };
-    garde(*rect);
-    auto differe = [](const sys::Rect& a, const sys::Rect& b) {
-        return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
-    };
-    int resultat = differe(avant, *rect) ? 1 : 0;
-    if (second) {
-        const sys::Rect avant2 = *second;
-        sys::Rect& s = *second;
-        bool bouge = false;
-        auto decale = [&](int dx, int dy) {
-            s.left += dx, s.right += dx, s.top += dy, s.bottom += dy;
-            bouge = true;
-        };
-        if (s.left >= rect->right) decale(rect->left - s.left, 0);
-        else if (s.right <= rect->left) decale(rect->right - s.right, 0);
-        if (s.top >= rect->bottom) decale(0, rect->top - s.top);
-        else if (s.bottom <= rect->top) decale(0, rect->bottom - s.bottom);
-        if (bouge) {
-            if (s.right - s.left < rect->right - rect->left + 1) s.right = s.left + rect->right - rect->left + 1;
-            if (s.bottom - s.top < rect->bottom - rect->top + 1) s.bottom = s.top + rect->bottom - rect->top + 1;
-            garde(s);
-        }
-        if (differe(avant2, s)) resultat |= 2;
-    }
-    return resultat;
-}
 
 int fen_acad_moniteur(int moniteur, sys::Rect* rect, sys::Rect* second)
 {

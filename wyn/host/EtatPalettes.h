@@ -16,6 +16,7 @@
 #include "platform/sys/registry.h"
 #include "platform/sys/screen.h"
 #include "platform/sys/window.h"
+#include "wyn/host/PaletteCommune.h"
 
 namespace sys {
 struct Msg;
@@ -36,15 +37,6 @@ bool profil_lit(const sys::RegKey& cle, const char* nom, std::string& valeur);
 int SLP_restaure();
 void SLP();
 void SCW();
-// The frame's answer to WM_NCHITTEST at a screen point, for a window
-// rectangle (screen), its frame width and its title height, as palettes
-// and tablets give it: within the rectangle grown by the frame, left of
-// the inner rectangle (shrunk by the larger of twice the frame and 6) the
-// left codes (13, 10, 16 by the height), right of it the right ones (14,
-// 11, 17), between them the caption (2) down to the inner top plus the
-// title, the bottom border (15) below the inner bottom; 0 elsewhere (the
-// default answer stands).
-int cadre_zone(const sys::Rect& fenetre, sys::Point point, int cadre, int titre);
 // The tablet frame's messages, for the tablets' dialog: a context menu
 // (WM_CONTEXTMENU, or a right click on the caption) with the single item
 // "Clore WAU", which closes the tablet; the close button (command 1149)
@@ -73,11 +65,6 @@ int zoom_curseur(sys::Hwnd fenetre, double facteur, const sys::Point* ecran = nu
 // (tests).
 void filtre_messages_raz();
 
-// Keeps a window rectangle on a monitor's work area (the monitor holding
-// its centre when the index is out of range; the index used is written
-// back): 0 nothing moved, 1 the rectangle, 2 only the second, 3 both; -1
-// for a null rectangle.
-int rect_place_moniteur(sys::Rect* rect, int* moniteur, sys::Rect* second = nullptr);
 // Moves the rectangles onto a monitor (-1: the CAD host's) keeping their
 // distances to the nearest edges: the monitor index, -1 when nothing moved.
 int fen_acad_moniteur(int moniteur, sys::Rect* rect, sys::Rect* second = nullptr);

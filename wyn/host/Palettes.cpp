@@ -41,7 +41,7 @@ constexpr int kHtCaption = 2, kHtTopLeft = 13, kHtTopRight = 14, kHtBottomLeft =
 constexpr unsigned kVkRButton = 2;
 constexpr const char* kFiltre = "Fichiers Palette *.htm|*.htm|Tous|*.*||";
 constexpr const char* kPageNulle = "Page_Null";
-constexpr size_t kEtatMax = 2000, kLectureMax = 99990;
+constexpr size_t kEtatMax = 2000;
 
 // The window's smallest and largest sizes, as the platform asks for them.
 struct MinMaxInfo {
@@ -153,32 +153,6 @@ CMenuPalet::~CMenuPalet()
     if (palette_altitude == this) palette_altitude = nullptr;
 }
 
-const DHtmlEventMapEntry* CMenuPalet::GetDHtmlEventMap() const
-{
-    static const DHtmlEventMapEntry carte[] = {
-        DHTML_EVENT("CArxI", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("CArxI", DISPID_HTMLELEMENTEVENTS_ONCLICK, &CMenuPalet::OnClickCArx),
-        DHTML_EVENT("CArx", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("CArx", DISPID_HTMLELEMENTEVENTS_ONCLICK, &CMenuPalet::OnClickCArx),
-        DHTML_EVENT("CArx1", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("CArx1", DISPID_HTMLELEMENTEVENTS_ONCLICK, &CMenuPalet::OnClickCArx),
-        DHTML_EVENT("CArx2", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("CArx2", DISPID_HTMLELEMENTEVENTS_ONCLICK, &CMenuPalet::OnClickCArx),
-        DHTML_EVENT("CArx3", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("CArx3", DISPID_HTMLELEMENTEVENTS_ONCLICK, &CMenuPalet::OnClickCArx),
-        DHTML_EVENT("Select", DISPID_HTMLELEMENTEVENTS_ONCLICK, &CMenuPalet::OnClickSelect),
-        DHTML_EVENT("_CMDE_", DISPID_HTMLELEMENTEVENTS_ONCHANGE, &CMenuPalet::OnCmde),
-        DHTML_EVENT("Projets", DISPID_HTMLELEMENTEVENTS_ONDBLCLICK, &CMenuPalet::OnDblClickProjets),
-        DHTML_EVENT("Applis", DISPID_HTMLELEMENTEVENTS_ONDBLCLICK, &CMenuPalet::OnDblClickApplis),
-        DHTML_EVENT("NomWau", DISPID_HTMLELEMENTEVENTS_ONDBLCLICK, &CMenuPalet::OnDblClickNomWau),
-        DHTML_EVENT("NomWau", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("Projets", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("Applis", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        DHTML_EVENT("Select", DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER, &CMenuPalet::OnOverTitre),
-        {nullptr, 0, nullptr, nullptr}};
-    return carte;
-}
-
 bool CMenuPalet::OnInitDialog()
 {
     const bool nulle = egal_sans_casse(nom, kPageNulle);
@@ -233,37 +207,14 @@ bool CMenuPalet::OnInitDialog()
     return resultat;
 }
 
-void CMenuPalet::OnOK()
-{
-    const sys::Msg* m = GetCurrentMessage();
-    if (m && m->message == sys::WM_KEYDOWN) return;  // Enter does not close a palette
-    CDHtmlDialog::OnOK();
-}
-
-void CMenuPalet::OnCancel()
-{
-    const sys::Msg* m = GetCurrentMessage();
-    if (m && m->message == sys::WM_KEYDOWN) return;
-    CDHtmlDialog::OnCancel();
-}
-
-void CMenuPalet::postNcDestroy()
-{
-    delete this;
-}
-
 std::string CMenuPalet::Etat() const
 {
     return bgdh(rect_plie) + "," + bgdh(rect_ouvert) + "|EtatTbl=" + etat_tbl;
 }
 
-bool CMenuPalet::PageLocale(const char* quoi)
+void CMenuPalet::Trace(const std::string& ligne)
 {
-    web::Page* p = GetPage();
-    const std::string adresse = p ? p->address() : std::string();
-    if (web::isLocalAddress(adresse)) return true;
-    _print("\n Palette %s : événement %s ignoré, page non locale (%s)", nom.c_str(), quoi, adresse.c_str());
-    return false;
+    _print("%s", ligne.c_str());
 }
 
 void CMenuPalet::EnvoieCommande(const std::string& valeur)
@@ -299,16 +250,6 @@ HRESULT CMenuPalet::OnClickSelect(IHTMLElement* e)
     if (ev.y < r.top || ev.y >= r.top + r.height || ev.x >= r.left + r.width - 22) return com::S_FALSE;
     EnvoieCommande(e->get_value());
     return com::S_OK;
-}
-
-HRESULT CMenuPalet::OnCmde(IHTMLElement* e)
-{
-    const std::string v = e->get_value();
-    const size_t egal = v.find('=');
-    const std::string evenement = v.substr(0, egal);
-    const std::string valeur = egal == std::string::npos ? std::string() : v.substr(egal + 1);
-    if (traces()) _print("\n OnPageEvent(%s,%s)", evenement.c_str(), valeur.c_str());
-    return OnPageEvent(evenement.c_str(), valeur.c_str(), e) ? com::S_OK : com::S_FALSE;
 }
 
 HRESULT CMenuPalet::OnDblClickProjets(IHTMLElement* e)
@@ -524,43 +465,18 @@ void CMenuPalet::Menu(sys::Point ecran)
     }
 }
 
-int CMenuPalet::SauvePage(const std::string& chemin)
-{
-    web::Page* p = GetPage();
-    if (!p) return 0;
-    // The document as written from its source: the page's own file when
-    // it is one, else the document's saved text.
-    std::string texte;
-    const std::string adresse = p->address();
-    if (!(url.size() && web::addressOf(url) == adresse && sys::readFile(url, texte))) {
-        if (com::failed(p->documentHtml(texte))) return 0;
-    }
-    if (texte.size() > kLectureMax) texte.resize(kLectureMax);
-    size_t coupe = texte.find("</head>");
-    if (coupe != std::string::npos) coupe += 7;
-    else if ((coupe = texte.find("<BODY")) == std::string::npos) coupe = texte.find("<body");
-    if (coupe != std::string::npos) texte.resize(coupe);
-    com::Variant corps;
-    if (com::failed(p->runScript("document.body ? document.body.outerHTML : ''", &corps))) return 0;
-    texte += corps.narrow();
-    return sys::replaceFile(chemin, texte) ? 1 : 0;
-}
-
 bool CMenuPalet::onCommand(int id, unsigned code, ui::Hwnd control)
 {
     if (id == IDC_PALETTE_FERME) {
         post(sys::WM_CLOSE);
         return true;
     }
-    return CDHtmlDialog::onCommand(id, code, control);
+    return CMenuPaletCommun::onCommand(id, code, control);
 }
 
 ui::LResult CMenuPalet::windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam)
 {
     switch (message) {
-    case sys::WM_CLOSE:
-        destroy();
-        return 0;
     case sys::WM_DESTROY:
         if (!egal_sans_casse(nom, kPageNulle)) {
             sys::RegKey cle;
@@ -588,7 +504,7 @@ ui::LResult CMenuPalet::windowProc(unsigned message, ui::WParam wParam, ui::LPar
     case kWmWindowPosChanged:
     case kWmMove:
     case sys::WM_SIZE: {
-        const ui::LResult r = CDHtmlDialog::windowProc(message, wParam, lParam);
+        const ui::LResult r = CMenuPaletCommun::windowProc(message, wParam, lParam);
         Disposition(false);
         return r;
     }
@@ -612,7 +528,7 @@ ui::LResult CMenuPalet::windowProc(unsigned message, ui::WParam wParam, ui::LPar
     }
     default: break;
     }
-    return CDHtmlDialog::windowProc(message, wParam, lParam);
+    return CMenuPaletCommun::windowProc(message, wParam, lParam);
 }
 
 // ------------------------------------------------------------ CMenuPaletVek
@@ -851,16 +767,6 @@ void SCDP()
 }
 
 // ------------------------------------------------------------ element access
-
-int disp_propriete(CDHtmlDialog* d, const char* id, const char* propriete, std::string& texte)
-{
-    texte.clear();
-    com::Variant v, t;
-    if (!d || !id || !propriete || com::failed(d->GetElementProperty(id, propriete, &v))) return 0;
-    if (com::succeeded(com::changeType(v, com::VT_BSTR, t))) texte = t.narrow();
-    for (size_t i = 0; (i = texte.find("&quot;", i)) != std::string::npos;) texte.replace(i, 6, "\"");
-    return 1;
-}
 
 std::string dhtml_element_valeur(CDHtmlDialog* d, const char* id)
 {

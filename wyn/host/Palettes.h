@@ -15,30 +15,27 @@
 #include <vector>
 
 #include "platform/sys/screen.h"
-#include "widgal/mfc/CDHtmlDialog.h"
+#include "wyn/host/PaletteCommune.h"
 
 constexpr unsigned IDD_PALETTE = 192;
 constexpr int IDC_PALETTE_TITRE = 1319, IDC_PALETTE_FERME = 1148;
 
-class CMenuPalet : public CDHtmlDialog {
+class CMenuPalet : public CMenuPaletCommun {
 public:
     CMenuPalet(sys::Hwnd parent, const char* nom, const char* url);
     ~CMenuPalet() override;
 
     // The page's events: handled (1) or not (0).
-    virtual int OnPageEvent(const char* evenement, const char* valeur, IHTMLElement* source);
+    int OnPageEvent(const char* evenement, const char* valeur, IHTMLElement* source) override;
+    void Trace(const std::string& ligne) override;
     virtual int OnDblProjets(IHTMLElement*) { return 0; }
     virtual int OnDblApplis(IHTMLElement*) { return 0; }
     virtual int OnDblNomWau(IHTMLElement*) { return 0; }
     virtual int MajListes(int) { return 0; }
 
     bool OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    const DHtmlEventMapEntry* GetDHtmlEventMap() const override;
     ui::LResult windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam) override;
     bool onCommand(int id, unsigned code, ui::Hwnd control) override;
-    void postNcDestroy() override;
     std::string_view typeName() const override { return "CMenuPalet"; }
 
     // Fold state: 1 folded, 2 open, with bit 8 for unrolled by the mouse.
@@ -51,18 +48,17 @@ public:
     // The palette menu at a screen point.
     void Menu(sys::Point ecran);
     // Writes the page as its file's head and the live body; 1 done.
-    int SauvePage(const std::string& chemin);
+    int SauvePage(const std::string& chemin) { return CMenuPaletCommun::SauvePage(chemin, url); }
     // The state string written under "Vek DialPalettes".
     std::string Etat() const;
 
     // Handlers of the event map.
-    HRESULT OnOverTitre(IHTMLElement* e);
-    HRESULT OnClickCArx(IHTMLElement* e);
-    HRESULT OnClickSelect(IHTMLElement* e);
-    HRESULT OnCmde(IHTMLElement* e);
-    HRESULT OnDblClickProjets(IHTMLElement* e);
-    HRESULT OnDblClickApplis(IHTMLElement* e);
-    HRESULT OnDblClickNomWau(IHTMLElement* e);
+    HRESULT OnOverTitre(IHTMLElement* e) override;
+    HRESULT OnClickCArx(IHTMLElement* e) override;
+    HRESULT OnClickSelect(IHTMLElement* e) override;
+    HRESULT OnDblClickProjets(IHTMLElement* e) override;
+    HRESULT OnDblClickApplis(IHTMLElement* e) override;
+    HRESULT OnDblClickNomWau(IHTMLElement* e) override;
 
     std::string nom, url, titre, etat_tbl;
     sys::Rect rect_plie{1, 300, 21, 400};
@@ -77,9 +73,6 @@ public:
     bool placee = false;  // the window is on its rectangle (layout follows it)
 
 protected:
-    // Whether the page shown may send commands to the host; a trace line
-    // when not.
-    bool PageLocale(const char* quoi);
     void EnvoieCommande(const std::string& valeur);
 };
 
@@ -116,8 +109,7 @@ void palettes_pages_libere();
 // Command SCDP.
 void SCDP();
 
-// Element access on a palette's page.
-int disp_propriete(CDHtmlDialog* dialogue, const char* id, const char* propriete, std::string& texte);
+// Element access on a palette's page (disp_propriete: PaletteCommune.h).
 std::string dhtml_element_valeur(CDHtmlDialog* dialogue, const char* id);
 bool dhtml_element_coche(CDHtmlDialog* dialogue, const char* id);
 // The selected option of a SELECT element (its index in *option), false

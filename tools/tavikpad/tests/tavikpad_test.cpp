@@ -1,6 +1,8 @@
 #include "tools/tavikpad/tavikpad.h"
 
 #include <atomic>
+#include <regex>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -18,12 +20,24 @@
 #include "platform/sys/edit.h"
 #include "platform/sys/process.h"
 #include "platform/sys/window.h"
+#include "platform/sys/files.h"
+#include "platform/sys/ini.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/Print.h"
 #include "testsupport/child.h"
+#include "tools/tavikpad/Reglages.h"
 
 using tavik::test::readHostFile;
 using tavik::test::rootPath;
 using tavik::test::writeHostFile;
 using Clock = std::chrono::steady_clock;
+
+// Fontconfig, under the printed pages' cairo, keeps caches for the life of
+// the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
 
 namespace {
 
@@ -146,6 +160,7 @@ TEST(Tavikpad, ReadOnlyTitleAndLogFromTheCommandLine)
         EXPECT_EQ(readOnly(docs[0]), c.readOnly);
         EXPECT_EQ(documentTitle(docs[0]), "Essai (C:\\Docs\\a.txt)");
         sys::sendMessage(docs[0], sys::EM_REPLACESEL, 0, reinterpret_cast<sys::LParam>("+"));
+        sys::sendMessage(docs[0], sys::EM_SETMODIFY, 0, 0);  // nothing to save at the close
         EXPECT_EQ(pad.close(), 0);
         EXPECT_EQ(pad.out.str(), "") << "the mirror went to the log";
     }
@@ -253,4 +268,182 @@ TEST(TavikpadProgram, AWindowStartedForProgramsEndsWithThem)
         << "mirrored on the output it was started with: " << out;
     EXPECT_EQ(sys::waitForExit(pad, 30000), sys::WAIT_OBJECT_0);
     *g_pSpadG = Tavipad(0);
+}
+
+// ------------------------------------------------------- validation
+
+namespace {
+
+sys::LResult fenetreAppelant(sys::Hwnd h, unsigned message, sys::WParam w, sys::LParam l)
+{
+    if (message == sys::WM_CLOSE) {
+        sys::postQuitMessage(7);
+        return 0;
+    }
+    return sys::defWindowProc(h, message, w, l);
+}
+
+}  // namespace
+
+// A caller of the suite: one window, ended by its WM_CLOSE with code 7.
+TAVIK_CHILD(appelant)
+{
+    sys::registerClass("Appelant", fenetreAppelant);
+    sys::createWindow("Appelant", "appelant", sys::WS_VISIBLE, {0, 0, 50, 50});
+    sys::Msg m;
+    const auto fin = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < fin) {
+        while (sys::peekMessage(m)) {
+            if (m.message == sys::WM_QUIT) return static_cast<int>(m.wParam);
+            sys::dispatchMessage(m);
+        }
+        sys::waitMessage(100);
+    }
+    return 1;
+}
+
+TEST(Tavikpad, ValidationWithoutChangesStopsTheCallerOnceAndSavesNothing)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/v.txt", "texte");
+    const pid_t appelant = tavik::test::startChild("appelant");
+    ASSERT_GT(appelant, 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!DOS::GetMainThreadWindow(appelant) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    InProcess pad({"/Stop=" + std::to_string(appelant), "C:\\\\Docs\\\\v.txt"});
+    ASSERT_EQ(documents(pad.main).size(), 1u);
+    sys::sendMessage(pad.main, sys::WM_COMMAND, 32786, 0);
+    EXPECT_EQ(tavik::test::waitChild(appelant, 20000), 7);  // asked, not killed
+    sys::sendMessage(pad.main, sys::WM_COMMAND, 32786, 0);  // once only
+    EXPECT_EQ(readHostFile(rootPath() + "/drives/c/Docs/v.txt"), "texte");
+    EXPECT_EQ(pad.close(), 0);
+}
+
+TEST(Tavikpad, StopOfAProcessOutsideTheSuiteIsRefused)
+{
+    // Another root: not one of ours.
+    const pid_t autre = tavik::test::startProgram({"/usr/bin/env", "TAVIK_ROOT=/nonexistent-root", "sleep", "30"});
+    ASSERT_GT(autre, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    writeHostFile(rootPath() + "/drives/c/Docs/w.txt", "texte");
+    InProcess pad({"/Stop=" + std::to_string(autre), "C:\\\\Docs\\\\w.txt"});
+    sys::sendMessage(pad.main, sys::WM_COMMAND, 32786, 0);
+    EXPECT_TRUE(sys::processAlive(autre));
+    EXPECT_EQ(pad.close(), 0);
+    ::kill(autre, SIGKILL);
+    tavik::test::waitChild(autre, 10000);
+}
+
+TEST(Tavikpad, FourMebibytesLoadWithoutAskingOneMoreAsksAndNoOpensNothing)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/juste.txt", std::string(4194304, 'a'));
+    writeHostFile(rootPath() + "/drives/c/Docs/trop.txt", std::string(4194305, 'b'));
+    {
+        InProcess pad({"C:\\\\Docs\\\\juste.txt"});
+        const std::vector<sys::Hwnd> docs = documents(pad.main);
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(sys::sendMessage(docs[0], sys::WM_GETTEXTLENGTH, 0, 0), 4194304);
+        EXPECT_EQ(pad.close(), 0);
+    }
+    // The question's default answer is "Non" (a batch run takes it).
+    InProcess pad({"C:\\\\Docs\\\\trop.txt"});
+    for (sys::Hwnd d : documents(pad.main)) {
+        EXPECT_NE(documentTitle(d).find("Sans titre"), std::string::npos) << documentTitle(d);
+        EXPECT_EQ(sys::sendMessage(d, sys::WM_GETTEXTLENGTH, 0, 0), 0);
+    }
+    EXPECT_EQ(pad.close(), 0);
+}
+
+TEST(Tavikpad, HeaderAndFooterInThePdfReadByPdftotext)
+{
+    // The footer holds "&p" twice: only the first is the page.
+    const std::string ini = tavikpad::CReglages::fichier();
+    sys::createDirectories(ini.substr(0, ini.rfind('\\')));
+    ASSERT_TRUE(sys::writeProfileString("PageSetup", "Header", "P:&p le %c &t", ini)) << ini << " " << errno;
+    ASSERT_TRUE(sys::writeProfileString("PageSetup", "Footer", "bas &p / &p", ini));
+    ASSERT_TRUE(sys::writeProfileString("PageSetup", "Version", "1", ini));  // not a first start
+    std::string texte;
+    for (int i = 1; i <= 150; ++i) texte += "ligne " + std::to_string(i) + "\r\n";
+    writeHostFile(rootPath() + "/drives/c/Docs/long.txt", texte);
+    {
+        InProcess pad({"C:\\\\Docs\\\\long.txt"});
+        ASSERT_EQ(documents(pad.main).size(), 1u);
+        sys::sendMessage(pad.main, sys::WM_COMMAND, 57607, 0);
+        EXPECT_EQ(pad.close(), 0);
+    }
+    const std::string dossier = sys::hostPath(ui::printFolder());
+    std::string pdf;
+    for (const std::string& n : tavik::test::listHostDir(dossier))
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0) pdf = dossier + "/" + n;
+    ASSERT_FALSE(pdf.empty()) << dossier;
+    int rc = -1;
+    const std::string lu = tavik::test::runProgram({"/usr/bin/pdftotext", "-layout", pdf, "-"}, &rc, 60000);
+    ASSERT_EQ(rc, 0) << lu;
+    EXPECT_TRUE(std::regex_search(lu, std::regex(R"(P:1 le \d\d/\d\d/\d{4} \d\d:\d\d:\d\d long\.txt)"))) << lu;
+    EXPECT_TRUE(std::regex_search(lu, std::regex(R"(P:2 le )"))) << lu;
+    EXPECT_NE(lu.find("bas 1 / &p"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("bas 2 / &p"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("ligne 150"), std::string::npos);
+}
+
+TEST(Tavikpad, WordWrapRecreatesTheControlKeepingTextSelectionAndModified)
+{
+    writeHostFile(rootPath() + "/drives/c/Docs/ww.txt", "une ligne\tavec tab\r\nseconde");
+    InProcess pad({"C:\\\\Docs\\\\ww.txt"});
+    std::vector<sys::Hwnd> docs = documents(pad.main);
+    ASSERT_EQ(docs.size(), 1u);
+    const sys::Hwnd avant = docs[0];
+    const bool enveloppe = (sys::getWindowStyle(avant) & sys::WS_HSCROLL) == 0;
+    sys::sendMessage(avant, sys::EM_SETSEL, 3, 7);
+    sys::sendMessage(avant, sys::EM_SETMODIFY, 1, 0);
+    for (int tour = 0; tour < 2; ++tour) {
+        sys::sendMessage(pad.main, sys::WM_COMMAND, 1006, 0);
+        docs = documents(pad.main);
+        ASSERT_EQ(docs.size(), 1u);
+        const bool maintenant = (sys::getWindowStyle(docs[0]) & sys::WS_HSCROLL) == 0;
+        EXPECT_EQ(maintenant, tour == 0 ? !enveloppe : enveloppe);
+        EXPECT_EQ(text(docs[0]), "une ligne\tavec tab\r\nseconde");
+        std::uint32_t a = 0, b = 0;
+        sys::sendMessage(docs[0], sys::EM_GETSEL, reinterpret_cast<sys::WParam>(&a), reinterpret_cast<sys::LParam>(&b));
+        EXPECT_EQ(a, 3u);
+        EXPECT_EQ(b, 7u);
+        EXPECT_NE(sys::sendMessage(docs[0], sys::EM_GETMODIFY, 0, 0), 0);
+    }
+    sys::sendMessage(docs[0], sys::EM_SETMODIFY, 0, 0);
+    EXPECT_EQ(pad.close(), 0);
+}
+
+namespace {
+sys::LResult repondTavik(int, unsigned, sys::WParam, sys::LParam) { return 1; }
+}  // namespace
+
+TEST(Tavikpad, ActivatingACallersWindowBringsTheCallerBehindIt)
+{
+    // This process stands for the caller: it answers the hand-over.
+    sys::setProcessMessageHandler(wm_Tavik, repondTavik);
+    sys::registerClass("Appelant2", sys::defWindowProc);
+    const sys::Hwnd appelant = sys::createWindow("Appelant2", "appelant", sys::WS_VISIBLE, {0, 0, 50, 50});
+    const sys::Hwnd global = sys::createWindow("Appelant2", "global", sys::WS_VISIBLE, {0, 0, 50, 50});
+    *g_pSpadG = Tavipad(0);
+    g_pSpadG->m_hWnd = static_cast<std::uint32_t>(global);
+    InProcess pad({"/ID=" + std::to_string(sys::getCurrentProcessId()) + ",5," + std::to_string(appelant), "/on=0"});
+    sys::setForegroundWindow(global);
+    sys::sendMessage(pad.main, sys::WM_ACTIVATE, 1, 0);
+    EXPECT_EQ(sys::getForegroundWindow(), pad.main);
+    const std::vector<sys::Hwnd> ordre = sys::enumWindows();
+    ASSERT_GE(ordre.size(), 2u);
+    EXPECT_EQ(ordre[0], pad.main);
+    EXPECT_EQ(ordre[1], appelant);
+    EXPECT_EQ(pad.close(), 0);
+    *g_pSpadG = Tavipad(0);
+}
+
+TEST(Tavikpad, TwoCharacterCaptionsAreKept)
+{
+    InProcess pad;
+    titleMessage(pad.main, "AB");
+    EXPECT_EQ(sys::getWindowText(pad.main), "AB");
+    titleMessage(pad.main, "Z");
+    EXPECT_NE(sys::getWindowText(pad.main), "Z");
+    EXPECT_EQ(pad.close(), 0);
 }
