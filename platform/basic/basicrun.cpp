@@ -357,6 +357,10 @@ public:
         bool ok = true;
         while (suivant_ < appels.size()) {
             const Appel& a = appels[suivant_++];
+            // RETACAD hands the turn back before its answer reaches us: the
+            // plug-in may already send its Break for the next turn while we
+            // wait for that answer, and it must not stop the program.
+            if (a.nom == "RETACAD") g_enTour = false;
             if (!appel(a)) {
                 ok = false;
                 break;

@@ -31,7 +31,7 @@ public:
         Object* o = src->object;
         if (!o) return nullptr;
         if (src->db != dest_) prepareRecords(o);
-        Object* c = o->clone();
+        Object* c = blank(o);
         if (!c) return nullptr;
         ObjectId id;
         if (auto* e = objectCast<Entity>(c); e && objectCast<BlockTableRecord>(peek(owner))) {
@@ -82,12 +82,22 @@ public:
         return id.stub();
     }
 
+    // A top-level copy whose source is freed once finish() has given its
+    // state to it and to its sub-entities.
+    void cloneRoot(ObjectStub* src, ObjectStub* owner, bool release)
+    {
+        cloneUnder(src, owner);
+        if (release) roots_.emplace_back(pairs_.size(), src);
+    }
+
     // Second pass: the copies take their sources' state with references
     // translated through the map.
     void finish()
     {
+        size_t root = 0;
         // Records met on the way join the list while it is walked.
         for (size_t k = 0; k < pairs_.size(); ++k) {
+            for (; root < roots_.size() && roots_[root].first <= k; ++root) release(roots_[root].second);
             ObjectStub* src = pairs_[k].first;
             ObjectStub* dst = pairs_[k].second;
             Object* c = dst->object;
@@ -118,6 +128,7 @@ public:
                 }
             }
         }
+        for (; root < roots_.size(); ++root) release(roots_[root].second);
     }
 
     ObjectStub* translate(ObjectStub* s)
@@ -132,6 +143,42 @@ public:
     }
 
 private:
+    // The copy before finish() gives it the source's state: finish() reads
+    // all of it again, so a new object of the class does, without a first
+    // round through the filer (half the cost of a merge). Proxies keep
+    // what the filer does not carry; a polyline's properties go to the end
+    // of sequence its append makes.
+    static Object* blank(const Object* o)
+    {
+        if (objectCast<ProxyEntity>(o) || objectCast<ProxyObject>(o) || objectCast<PolylineBase>(o))
+            return o->clone();
+        const ClassInfo* k = o->isA();
+        return k && k->create ? k->create() : nullptr;
+    }
+
+    // Frees a source entity, its vertices or attributes and its end of
+    // sequence; their stubs stay, empty, for the map.
+    void release(ObjectStub* s)
+    {
+        Object* o = s->object;
+        if (!o || s->db == dest_ || o->openCount() != 0) return;
+        std::vector<ObjectStub*> subs;
+        if (auto* p = objectCast<PolylineBase>(o)) {
+            subs = p->subStubs();
+            subs.push_back(p->seqendId().stub());
+        } else if (auto* b = objectCast<BlockReference>(o)) {
+            subs = b->subStubs();
+            subs.push_back(b->seqendId().stub());
+        }
+        for (ObjectStub* v : subs)
+            if (v && v->object && v->object->openCount() == 0) {
+                delete v->object;
+                v->object = nullptr;
+            }
+        s->object = nullptr;
+        delete o;
+    }
+
     ObjectStub* record(ObjectStub* s, SymbolTableRecord* r)
     {
         ObjectId m;
@@ -199,6 +246,7 @@ private:
     IdMapping& map_;
     DuplicateRecordCloning drc_;
     std::vector<std::pair<ObjectStub*, ObjectStub*>> pairs_;
+    std::vector<std::pair<size_t, ObjectStub*>> roots_;  // end of its pairs, source
 };
 
 }  // namespace
@@ -261,16 +309,32 @@ ErrorStatus Database::insert(ObjectId& blockId, std::u16string_view blockName, D
     return source->wblockCloneObjects(ms->entityIds(), blockId, map);
 }
 
-ErrorStatus Database::insert(const Matrix3d& xform, Database* source)
+ErrorStatus Database::insert(const Matrix3d& xform, Database* source, bool preserveSourceDatabase)
 {
     if (!source || source == this) return eInvalidInput;
     auto* ms = objectCast<BlockTableRecord>(peek(source->modelSpaceId()));
     if (!ms) return eInvalidInput;
     IdMapping map;
-    ErrorStatus es = source->wblockCloneObjects(ms->entityIds(), modelSpaceId(), map);
-    if (es != eOk) return es;
+    const std::vector<ObjectId> ids = ms->entityIds();
+    // Records of entities are copied after all the entities: a source
+    // holding some keeps its entities to the end.
+    if (preserveSourceDatabase || !records::setNames(source, records::kObjectDataStore).empty() ||
+        !records::setNames(source, records::kLinkStore).empty()) {
+        ErrorStatus es = source->wblockCloneObjects(ids, modelSpaceId(), map);
+        if (es != eOk) return es;
+    } else {
+        // The same as wblockCloneObjects, each source entity freed as soon
+        // as its copy is complete.
+        const ObjectId owner = modelSpaceId();
+        const bool off = !undoRecording();
+        Cloner c(this, map, DuplicateRecordCloning::Ignore);
+        for (ObjectId id : ids) c.cloneRoot(id.stub(), owner.stub(), objectCast<Entity>(peek(id.stub())) != nullptr);
+        c.finish();
+        records::copyRecords(source, map);
+        disableUndoRecording(off);
+    }
     if (xform.isIdentity()) return eOk;
-    for (ObjectId src : ms->entityIds()) {
+    for (ObjectId src : ids) {
         ObjectId dst;
         if (!map.compute(src, dst)) continue;
         Entity* e = nullptr;

@@ -156,8 +156,11 @@ public:
                                    DuplicateRecordCloning drc = DuplicateRecordCloning::Ignore);
     // The model space of source as a block named blockName of this database.
     ErrorStatus insert(ObjectId& blockId, std::u16string_view blockName, Database* source);
-    // The model space of source into this model space, transformed.
-    ErrorStatus insert(const Matrix3d& xform, Database* source);
+    // The model space of source into this model space, transformed. Without
+    // preserveSourceDatabase each entity of source is freed as soon as its
+    // copy is made (a merge of a whole drawing then needs no room for two):
+    // source is then fit only for deletion.
+    ErrorStatus insert(const Matrix3d& xform, Database* source, bool preserveSourceDatabase = true);
     // A new database holding copies of the entities (out is owned by the
     // caller), or of a block's entities as its model space.
     ErrorStatus wblock(Database*& out, const std::vector<ObjectId>& ids, const Point3& base);

@@ -350,6 +350,31 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
                 s.step();
                 break;
             }
+            case dialect::Statement::CreateIndex:
+            case dialect::Statement::DropIndex: {
+                // The index of that table by the name its statement gave,
+                // whether stored with the table's name or (by a database
+                // of before) without it.
+                std::string stored;
+                {
+                    Stmt s(h, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'");
+                    while (stored.empty() && s.step()) {
+                        const std::string table = s.column(1).text(), name = s.column(0).text();
+                        if (sys::equalsNoCase(table, st.table) &&
+                            sys::equalsNoCase(dialect::givenIndexName(table, name), st.target))
+                            stored = name;
+                    }
+                }
+                const std::string where = "l'index '" + st.target + "' de la table '" + st.table + "'";
+                if (st.kind == dialect::Statement::CreateIndex) {
+                    if (!stored.empty()) throw Error(kErrSyntax, "Erreur dans l'instruction SQL : " + where + " existe déjà.");
+                    exec(*this, st.sql);
+                } else {
+                    if (stored.empty()) throw Error(kErrSyntax, "Erreur dans l'instruction SQL : " + where + " n'existe pas.");
+                    exec(*this, "DROP INDEX " + dialect::quoteName(stored));
+                }
+                break;
+            }
             case dialect::Statement::DropQuery: {
                 exec(*this, st.sql);
                 Stmt has(*this, "SELECT 1 FROM sqlite_master WHERE name = ?");

@@ -551,7 +551,48 @@ std::vector<Statement> selectInto(const std::vector<Tok>& v, size_t into, const 
 
 std::string unquoted(const Tok& t) { return t.t == T::Word ? t.s : t.s; }
 
+// CREATE [UNIQUE] INDEX i ON t ... and DROP INDEX i ON t, the keyword INDEX
+// at indexTok: i takes its name within t. A name or table with a schema
+// before it is the engine's own form, left as written.
+std::vector<Statement> indexStatement(std::vector<Tok> v, size_t indexTok, Statement::Kind kind)
+{
+    const size_t name = next(v, indexTok + 1);
+    const size_t on = next(v, name + 1);
+    const size_t table = next(v, on + 1);
+    const auto isName = [&v](size_t i) { return i < v.size() && (v[i].t == T::Word || v[i].t == T::Name); };
+    const auto asWritten = [&] {
+        return plain(emit(v, 0, kind == Statement::DropIndex ? findWord(v, indexTok, v.size(), "ON") : v.size()));
+    };
+    if (!isName(name) || on >= v.size() || !isWord(v[on], "ON") || !isName(table)) return asWritten();
+    const size_t after = next(v, table + 1);
+    if (after < v.size() && isPunct(v[after], ".")) return asWritten();
+    Statement s;
+    s.kind = kind;
+    s.target = v[name].s;
+    s.table = v[table].s;
+    if (kind == Statement::DropIndex) {
+        s.sql = "DROP INDEX " + quoteName(storedIndexName(s.table, s.target));
+    } else {
+        v[name] = {T::Word, quoteName(storedIndexName(s.table, s.target))};
+        s.sql = emit(v, 0, v.size());
+    }
+    return {s};
+}
+
 }  // namespace
+
+std::string storedIndexName(std::string_view table, std::string_view index)
+{
+    return std::string(table) + "." + std::string(index);
+}
+
+std::string givenIndexName(std::string_view table, std::string_view stored)
+{
+    if (stored.size() > table.size() + 1 && stored[table.size()] == '.' &&
+        sys::equalsNoCase(stored.substr(0, table.size()), table))
+        return std::string(stored.substr(table.size() + 1));
+    return std::string(stored);
+}
 
 std::string quoteName(std::string_view name)
 {
@@ -625,12 +666,16 @@ std::vector<Statement> translate(std::string_view sql, const AttachFn& attach)
     if (isWord(head, "CREATE")) {
         const size_t table = next(v, first + 1);
         if (table < v.size() && isWord(v[table], "TABLE")) return createTable(v, table);
+        size_t index = table;
+        if (index < v.size() && isWord(v[index], "UNIQUE")) index = next(v, index + 1);
+        if (index < v.size() && isWord(v[index], "INDEX")) return indexStatement(v, index, Statement::CreateIndex);
     }
     if (isWord(head, "DROP")) {
         const size_t what = next(v, first + 1);
         if (what < v.size() && isWord(v[what], "INDEX")) {
             const size_t on = findWord(v, what + 1, v.size(), "ON");
-            return plain(emit(v, 0, on));
+            if (on >= v.size()) return plain(emit(v, 0, on));
+            return indexStatement(v, what, Statement::DropIndex);
         }
     }
     return plain(emit(v, 0, v.size()));

@@ -31,7 +31,10 @@
 //                           LEFT JOIN b ON c WHERE b.rowid IS NULL AND (w),
 //                           all or nothing
 //   ALTER TABLE t ADD [COLUMN] c1 T1, c2 T2    one ADD COLUMN per column
-//   DROP INDEX i ON t       DROP INDEX i
+//   CREATE [UNIQUE] INDEX i ON t (...)   the index "t.i": the desktop
+//                           names indexes per table, the engine per database
+//   DROP INDEX i ON t       DROP INDEX of t's index i (stored as "t.i", or
+//                           as "i" by a database of before)
 //   column types of CREATE TABLE and ALTER TABLE ADD: TEXT without a size
 //                           is TEXT(255); MEMO, NOTE, HYPERLINK, LONGCHAR
 //                           are LONGTEXT; COUNTER, AUTOINCREMENT are INTEGER
@@ -59,12 +62,13 @@
 namespace db::dialect {
 
 struct Statement {
-    enum Kind { Plain, SelectInto, CreateQuery, DropQuery };
+    enum Kind { Plain, SelectInto, CreateQuery, DropQuery, CreateIndex, DropIndex };
     Kind kind = Plain;
     std::string sql;       // SQLite text; for SelectInto the SELECT alone
-    std::string target;    // SelectInto: the new table, quoted; queries: the name
+    std::string target;    // SelectInto: the new table, quoted; queries, indexes: the name
     std::string original;  // CreateQuery: the statement as written
     bool allParameters = false;  // one of several that binds the caller's parameters
+    std::string table{};   // indexes: the table, unquoted
 };
 
 // Schema name under which a database file (Windows path) is attached; the
@@ -86,6 +90,12 @@ DB_API ColumnType columnType(std::string_view declared);
 
 // Whether a declared type holds text (and so takes the collation TAVIK).
 DB_API bool isTextType(std::string_view declared);
+
+// The engine's name of index i of table t, and back: the name a statement
+// gave to the stored index of table t (a name of before, without the
+// table, as it is).
+DB_API std::string storedIndexName(std::string_view table, std::string_view index);
+DB_API std::string givenIndexName(std::string_view table, std::string_view stored);
 
 // Quotes an identifier for SQLite: "na""me".
 DB_API std::string quoteName(std::string_view name);

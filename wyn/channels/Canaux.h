@@ -18,9 +18,11 @@
 //   descriptors and the redirection table are process-wide.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/cad/ResBuf.h"
 #include "platform/sys/files.h"
@@ -206,6 +208,8 @@ struct f_dxf_ecr {
     std::string travail;     // the file written until then
     bool remplace = false;   // an earlier file is replaced at close
     bool erreur = false;     // a write failed: the close fails
+    bool limites = false;    // the extents hold a point (their x may be 0)
+    std::vector<std::array<double, 3>> points;  // the entity's points, for the extents
 };
 
 // The channel tables and the state shared by all channels.
@@ -282,6 +286,7 @@ int d_ecr_vide();
 int d_ecr_fin();
 int d_ecr_groupe(int canal, int code, const void* valeur);
 int d_putes_rappel(int code, const void* valeur, int type, void* contexte);
+// A box of six zeros holds no point yet: it becomes the point.
 int d_limites_maj(double boite[6], const double point[3]);
 
 // --- Filters, copies, side-database updates.

@@ -174,10 +174,13 @@ int ecritPoint(f_dxf_ecr* e, int code, const double* valeur)
         d_ecr_reel(p[2]);
     }
     if (code == 210) {
+        // The points before it are in the entity's own plane.
         e->o.etat_pt = 1;
+        e->points.clear();
     } else if (!(code == 11 && type == T_TEXT)) {
         for (int i = 0; i < 3; ++i) e->o.dernier_pt[i] = p[i];
         e->o.etat_pt = 2;
+        e->points.push_back({p[0], p[1], p[2]});
     }
     return 1;
 }
@@ -347,16 +350,19 @@ long d_ecr_enreg(char* texte, const char* autre, const char* defaut, int largeur
     return position;
 }
 
-int d_limites_maj(double boite[6], const double p[3])
+namespace {
+
+// p taken into the box, which becomes it when vide (it holds no point yet).
+int limites(double boite[6], const double p[3], bool vide)
 {
-    if (boite[0] == 0) {
+    if (vide) {
         for (int i = 0; i < 3; ++i) boite[i] = boite[3 + i] = p[i];
         return 1;
     }
     bool dehors[3] = {false, false, false};
     bool un = false;
+    // A coordinate of 0 is one like any other (drawings in a local frame).
     for (int i = 0; i < 3; ++i) {
-        if (p[i] == 0) continue;
         dehors[i] = p[i] < boite[i] - 100000 || p[i] > boite[3 + i] + 100000;
         un = un || dehors[i];
     }
@@ -368,31 +374,44 @@ int d_limites_maj(double boite[6], const double p[3])
         return 0;
     }
     for (int i = 0; i < 3; ++i) {
-        if (p[i] == 0) continue;
         if (p[i] < boite[i]) boite[i] = p[i];
         if (p[i] > boite[3 + i]) boite[3 + i] = p[i];
     }
     return 1;
 }
 
+}  // namespace
+
+int d_limites_maj(double boite[6], const double p[3])
+{
+    bool vide = true;
+    for (int i = 0; i < 6; ++i) vide = vide && boite[i] == 0;
+    return limites(boite, p, vide);
+}
+
 int d_ecr_fin()
 {
     f_dxf_ecr* e = d_canaux.ecrit;
     if (!e) return 0;
-    if (e->o.etat_pt == 2 && !vide(e->o.dernier_pt[0]) && e->o.type != T_ARC && e->o.type != T_ATTRIB) {
-        double boite[6], p[3];
+    // Every point of the entity widens the extents, its first as well as
+    // its last (a line's two ends).
+    if (e->o.etat_pt == 2 && e->o.type != T_ARC && e->o.type != T_ATTRIB) {
+        double boite[6];
         for (int i = 0; i < 3; ++i) {
             boite[i] = e->o.coin_min[i];
             boite[3 + i] = e->o.coin_max[i];
-            p[i] = e->o.dernier_pt[i];
         }
-        d_limites_maj(boite, p);
+        for (const auto& p : e->points) {
+            if (vide(p[0])) continue;
+            if (limites(boite, p.data(), !e->limites)) e->limites = true;
+        }
         for (int i = 0; i < 3; ++i) {
             e->o.coin_min[i] = boite[i];
             e->o.coin_max[i] = boite[3 + i];
         }
     }
     e->o.etat_pt = 0;
+    e->points.clear();
     if (e->o.attente70 >= 0) {
         if (reste(e) < 3) d_ecr_vide();
         d_ecr_code(70);
@@ -784,9 +803,10 @@ int d_wopen(int canal, const char* nom, const char* texteMode, char* titre, int 
         e->o.pos_tampon = 0;
         e->ecriture = 0;
         if (binaire(e)) d_ecr_chaine("AutoCAD Binary DXF\r\n\x1a", 22);
-        char t[256];
-        std::snprintf(t, sizeof t, "%s", choisi);
-        d_ecr_enreg(t, titreSonde, "", 81, "TITRE$");
+        // The title chosen above, whatever its length.
+        char t[300];
+        std::snprintf(t, sizeof t, "TITRE$%s", choisi);
+        d_ecr_enreg(nullptr, nullptr, t, 81, "");
         std::strcpy(t, "LIMIT$,0,0,0,100.0,4,,,,");
         e->o.pos_limite = static_cast<int32_t>(d_ecr_enreg(nullptr, nullptr, t, 81, ""));
         e->lg_limite = 81;
@@ -818,6 +838,7 @@ int d_wopen(int canal, const char* nom, const char* texteMode, char* titre, int 
         for (int i = 0; i < 3; ++i) {
             e->o.coin_min[i] = d->o.coin[i];
             e->o.coin_max[i] = d->o.coin[i] + d->o.taille[i];
+            e->limites = e->limites || d->o.coin[i] != 0 || d->o.taille[i] != 0;
         }
         e->o.mode = d->o.format == 1 ? 'B' : 'A';
         e->o.version = d->o.version;

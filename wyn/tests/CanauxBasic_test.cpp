@@ -113,7 +113,8 @@ TEST(CanauxBasic, WrittenReadAndPositioned)
 
     // The file as ezdxf reads it: the three lines, two of them copied, the
     // abandoned output's old file whole; its title rewritten; DWOPEN's title and
-    // DROPEN's information as the file holds them; the position after the
+    // DROPEN's information as the file holds them (the title given at open,
+    // read back in capitals); the position after the
     // first entity where the reader stands: the line end before the
     // second entity's group 0.
     const std::string lu = python(
@@ -138,7 +139,7 @@ TEST(CanauxBasic, WrittenReadAndPositioned)
     EXPECT_EQ(jete, "ANCIEN");  // the abandoned output left the old file whole
     EXPECT_EQ(titre, "Nouveau");
     const auto a = b2ctest::python("v = [float(x) for x in sys.argv[1].split(',')]\n"
-                                   "t = ('TITRE$' + ' ' * 74 + 'LIMIT$, %.1f,%.1f,%.1f,%.2f,%.1f,%.1f,%.1f' % tuple(v))\n"
+                                   "t = ('TITRE$' + 'ESSAI'.ljust(74) + 'LIMIT$, %.1f,%.1f,%.1f,%.2f,%.1f,%.1f,%.1f' % tuple(v))\n"
                                    "out('INFO', t.encode().ljust(256, b' '))\n"
                                    "out('TITRE', b'TITRE$Essai'.ljust(256, b' '))\n"
                                    "out('POS', cle(103 * 256, 0, int(sys.argv[2])))\n",

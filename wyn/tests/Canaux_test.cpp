@@ -1,6 +1,7 @@
 // Channels: DXF files written and read through numbered channels, checked
 // with python3-ezdxf; buffers and positions; modes, companions and the
 // close; redirection; filters and copies.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -278,7 +279,9 @@ TEST_F(Canaux, WrittenFilesReadByEzdxfAndReadBack)
         const std::string j = python({"lire", hote("C:\\CANAUX\\JEU.DXF")});
         // Head records.
         EXPECT_TRUE(contient(j, "\"head\": [\"TITRE$Plan de bornage")) << j;
-        EXPECT_TRUE(contient(j, "\"LIMIT$,0.2,1.0,0.0,100.00,99.8,199.0,4.5")) << j;
+        // The extents of the points written (the arc left out): x from
+        // 0.25 to 100, y from 0 to 200, z from 0 to 4.5.
+        EXPECT_TRUE(contient(j, "\"LIMIT$,0.2,0.0,0.0,100.00,99.8,200.0,4.5")) << j;
         EXPECT_TRUE(contient(j, c.version < 14 ? "\"DXF_INFO$WYN_VER=V15.0;DXF_VER=12.1000 *\""
                                                : "\"DXF_INFO$WYN_VER=V15.0;DXF_VER=15.1000 *\""))
             << j;
@@ -439,6 +442,57 @@ TEST_F(Canaux, PositionsCodesAbove255AndCode26)
     EXPECT_EQ(fin, -1);
 }
 
+// LIMIT$ holds every point written, a first one at x = 0 included; TITRE$
+// the title given at open, however short, else the replaced file's.
+TEST_F(Canaux, ExtentsAndTitleOfANewFile)
+{
+    struct Cas {
+        std::vector<std::array<double, 4>> lignes;
+        const char* limites;
+    };
+    const Cas cas[] = {
+        {{{0, 0, 10, 0}, {0, 5, 10, 5}, {0, 10, 10, 10}}, "LIMIT$,0.0,0.0,0.0,100.00,10.0,10.0,0.0"},
+        {{{10, 10, 0, 10}, {10, 5, 0, 5}, {10, 0, 0, 0}}, "LIMIT$,0.0,0.0,0.0,100.00,10.0,10.0,0.0"},
+        {{{2, 3, 0, 4}, {7, 9, 5, 1}}, "LIMIT$,0.0,1.0,0.0,100.00,7.0,8.0,0.0"},
+        {{{1000, 2000, 1100, 2050}}, "LIMIT$,1000.0,2000.0,0.0,100.00,100.0,50.0,0.0"},
+    };
+    for (const Cas& c : cas) {
+        ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\LIM", "A", nullptr, 0), 1);
+        for (const auto& l : c.lignes) {
+            _UENT* r = ligne(l[0], l[1], l[2], l[3]);
+            EXPECT_EQ(d_putes(r, 1), 1);
+            e_libere(&r);
+        }
+        ASSERT_EQ(d_wclose(1, 0), 1);
+        EXPECT_TRUE(contient(tavik::test::readHostFile(hote("C:\\CANAUX\\LIM.DXF")), std::string("\r\n") + c.limites + " "))
+            << c.limites;
+    }
+    // A box of zeros is empty; one whose lower x is 0 is not.
+    double boite[6] = {0, 0, 0, 0, 0, 0};
+    const double a[3] = {0, 5, 1}, b[3] = {10, 8, 2};
+    EXPECT_EQ(d_limites_maj(boite, a), 1);
+    EXPECT_EQ(d_limites_maj(boite, b), 1);
+    EXPECT_EQ(std::vector<double>(boite, boite + 6), (std::vector<double>{0, 5, 1, 10, 8, 2}));
+
+    struct Titre {
+        const char* donne;  // nullptr: no buffer
+        const char* ecrit;
+    };
+    for (const Titre t : {Titre{"Lot 3", "Lot 3"}, Titre{"Plan du lot", "Plan du lot"}, Titre{"", "ANCIEN plan"},
+                          Titre{nullptr, "ANCIEN plan"}}) {
+        SCOPED_TRACE(t.donne ? t.donne : "null");
+        char ancien[200] = "Ancien plan";
+        ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\TITRE", "A", ancien, 0), 1);
+        ASSERT_EQ(d_wclose(1, 0), 1);
+        char titre[200] = "";
+        if (t.donne) std::snprintf(titre, sizeof titre, "%s", t.donne);
+        ASSERT_EQ(d_wopen(1, "C:\\CANAUX\\TITRE", "A", t.donne ? titre : nullptr, 0), 1);
+        ASSERT_EQ(d_wclose(1, 0), 1);
+        const std::string f = tavik::test::readHostFile(hote("C:\\CANAUX\\TITRE.DXF"));
+        EXPECT_TRUE(contient(f, std::string("\r\nTITRE$") + t.ecrit + " ")) << f.substr(0, 120);
+    }
+}
+
 TEST_F(Canaux, BadInputsFailCleanly)
 {
     EXPECT_EQ(d_ropen(1, "C:\\CANAUX\\ABSENT.DXF", nullptr), 0);
@@ -495,11 +549,12 @@ TEST_F(Canaux, Modes)
     char lu[200] = "";
     ASSERT_EQ(d_ropen(4, "C:\\CANAUX\\AJOUT.DXF", lu), 1);
     EXPECT_EQ(std::string(lu).substr(0, 17), "TITRE ajout\xE9     ") << lu;
+    // Both ends of both lines.
     const double* info = d_rinfo(4);
-    EXPECT_EQ(info[0], 30);
-    EXPECT_EQ(info[1], 40);
-    EXPECT_EQ(info[3], 40);
-    EXPECT_EQ(info[4], 40);
+    EXPECT_EQ(info[0], 10);
+    EXPECT_EQ(info[1], 20);
+    EXPECT_EQ(info[3], 60);
+    EXPECT_EQ(info[4], 60);
     d_rclose(4);
 
     // "s" on a new file: binary.

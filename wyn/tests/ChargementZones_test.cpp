@@ -245,14 +245,16 @@ TEST(ChargementZones, SideDrawingMergedOnBothRoutes)
     const std::string out = console("(tstgz \"ucs\" 5 7)\n"
                                     "(tag \"B\" (tstgz \"insere\" \"C:\\\\P\\\\1234A.DWG\" 1 \"\"))\n"
                                     "(tag \"C\" (tstgz \"insere\" \"C:\\\\P\\\\CMD_.DWG\" 3 \"\"))\n"
+                                    "(tag \"L\" (tstgz \"insere\" \"C:\\\\P\\\\1234A.DWG\" 3 \"\"))\n"
                                     "(tag \"O\" (getvar \"UCSORG\"))\n(tag \"U\" (tstgz \"annulation\"))\n",
                                     {"-o", dxf});
     EXPECT_EQ(tag(out, "B"), "(\"1\" \"gardee\")") << out;
     EXPECT_EQ(tag(out, "C"), "(\"1\" \"liberee\")") << out;
+    EXPECT_EQ(tag(out, "L"), "(\"1\" \"liberee\")") << out;  // merged by the insert, the database let go
     EXPECT_EQ(tag(out, "O"), "(5.0 7.0 0.0)") << out;
     EXPECT_EQ(tag(out, "U"), "1") << out;
     const std::string e = lit(dxf);
-    EXPECT_EQ(wyntest::occurrences(e, "E LINE TRAIT"), 2) << e;  // the command route exploded its insert
+    EXPECT_EQ(wyntest::occurrences(e, "E LINE TRAIT"), 3) << e;  // the command route exploded its insert
     EXPECT_FALSE(contient(e, "DWGINS")) << e;                    // its block purged
     EXPECT_TRUE(sys::findFiles("C:\\TEMP\\DWGINS*").empty());
 }

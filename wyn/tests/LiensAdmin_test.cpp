@@ -163,10 +163,18 @@ TEST_F(Liens, StateTables)
     EXPECT_NE(schema.find("OIndex"), std::string::npos) << schema;
     EXPECT_NE(schema.find("NoPLAN"), std::string::npos) << schema;
     EXPECT_NE(schema.find("ZTerrier TEXT(5)"), std::string::npos) << schema;
-    EXPECT_NE(schema.find("CREATE INDEX IX_OINDEX on \"ZevEtatParc2024\" (OIndex)"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("CREATE INDEX \"ZevEtatParc2024.IX_OINDEX\" on \"ZevEtatParc2024\" (OIndex)"), std::string::npos)
+        << schema;
     EXPECT_EQ(sqlite(base, "SELECT count(*) FROM ZevEtatParc2024;"), "0\n");
     EXPECT_EQ(doc.TableEtat(2), "ZevEtatParc2024");  // it exists: no question
     EXPECT_EQ(d.boxes().size(), 2u);
+    // A second state table of the same database gets its index too.
+    doc.texte_b = "2025";
+    d.answer(sys::IDYES);
+    EXPECT_EQ(doc.TableEtat(2), "ZevEtatParc2025");
+    EXPECT_EQ(sqlite(base, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name GLOB 'ZevEtatParc2*' "
+                           "ORDER BY name;"),
+              "ZevEtatParc2024.IX_OINDEX\nZevEtatParc2025.IX_OINDEX\n");
     // A "]" in the suffix stays inside the bracketed name.
     baseParcelles();
     CDMPC autre;

@@ -120,12 +120,13 @@ private:
 
 // Merges the side database *base into the current drawing, undo recording
 // off and the world coordinate system set meanwhile (both restored).
-// Flags: 1 a failure in a message box, 2 the side database deleted on the
-// command route. The command route (a file whose name without extension
+// Flags: 1 a failure in a message box, 2 the side database deleted (and
+// *base cleared). The command route (a file whose name without extension
 // ends with '_'): the database saved in the user's temporary folder under
 // a name of its own, *base cleared, inserted at the origin by "_insert",
 // exploded, its block purged by name, the file removed. Otherwise the
-// database is inserted as it is (*base stays the caller's). The number of
+// database is inserted as it is (*base stays the caller's without flag 2;
+// with it each entity is freed once merged). The number of
 // model-space entities merged, 0 on failure (with the message "Probleme de
 // chargement du fichier :'%s' ; zone :'%s'").
 int insere_dwg(cad::Database** base, int drapeaux, const char* fichier, const char* zone);

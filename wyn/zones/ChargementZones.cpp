@@ -404,18 +404,20 @@ int GestionZone::VideZone(const std::string& p)
     auto deLaZone = [&](const std::string& calque) {
         return base ? calque.find('$') == std::string::npos : commencePar(calque, prefixe);
     };
-    // The zone's layers, unlocked; its entities are those on them.
-    std::set<cad::ObjectId> calques;
+    // The zone's layers, unlocked; its entities are those on them (a sorted
+    // vector: it is searched once per entity of the drawing).
+    std::vector<cad::ObjectId> calques;
     for (cad::ObjectId id : idsTable(d, cad::kLayerTable)) {
         cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
         if (!l || !deLaZone(sys::fromUtf16(l->name()))) continue;
-        calques.insert(id);
+        calques.push_back(id);
         if (l->isLocked()) {
             l->close();
             cad::ObjectPtr<cad::LayerTableRecord> w(id, cad::OpenMode::Write);
             if (w) w->setIsLocked(false);
         }
     }
+    std::sort(calques.begin(), calques.end());
     std::vector<cad::ObjectId> notes;
     std::set<cad::ObjectId> imagesDedans, imagesDehors;
     int modifiees = 0;
@@ -429,7 +431,7 @@ int GestionZone::VideZone(const std::string& p)
         for (cad::ObjectId id : ids) {
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
             if (!e) continue;
-            const bool dedans = calques.count(e->layerId()) != 0;
+            const bool dedans = std::binary_search(calques.begin(), calques.end(), e->layerId());
             if (auto* img = cad::objectCast<cad::RasterImage>(e.get()))
                 (dedans ? imagesDedans : imagesDehors).insert(img->imageDefId());
             if (!dedans) continue;

@@ -94,8 +94,16 @@ int insere_dwg(cad::Database** base, int drapeaux, const char* fichier, const ch
         cad::setUcs({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
         const std::string nom = fichier ? DOS::GetPName(fichier, "N") : "";
         try {
-            if (version_acad > 17.0 && !nom.empty() && nom.back() == '_') ok = parCommandes(*base, drapeaux & 2);
-            else ok = d->insert(cad::Matrix3d(), cote) == cad::eOk;
+            if (version_acad > 17.0 && !nom.empty() && nom.back() == '_') {
+                ok = parCommandes(*base, drapeaux & 2);
+            } else if (drapeaux & 2) {
+                // The caller lets the database go: its entities are freed
+                // as they are merged, so the drawing is never held twice.
+                ok = d->insert(cad::Matrix3d(), cote, false) == cad::eOk;
+                db_libere(base);
+            } else {
+                ok = d->insert(cad::Matrix3d(), cote) == cad::eOk;
+            }
         } catch (...) {
             ok = false;
         }

@@ -2,9 +2,18 @@
 // their failures. The bytes below are written by hand from the layouts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <sstream>
+#include <thread>
 
+#include "fundal/state/FundalSeg.h"
+#include "platform/basic/b2c_partage.h"
 #include "platform/basic/basicrun.h"
+#include "platform/sys/bus.h"
+#include "platform/sys/ipc.h"
+#include "platform/sys/messages.h"
+#include "platform/sys/window.h"
 
 namespace {
 
@@ -124,6 +133,68 @@ TEST(BasicRun, NoSessionToJoin)
     EXPECT_EQ(basic::run({}, in, out, err), 3);
     EXPECT_NE(err.str().find("aucune session"), std::string::npos) << err.str();
     EXPECT_EQ(basic::run({"C:\\absent"}, in, out, err), 2);
+}
+
+// A plug-in of its own on this thread, the runtime on another: the calls
+// the runtime made, and a Break sent from inside RETACAD, as the plug-in's
+// next turn may send it before RETACAD's answer has reached the runtime.
+struct Hote {
+    static inline std::vector<std::string> appels;
+    static inline sys::Hwnd runtime = 0;
+    static inline b2c_partage* bloc = nullptr;
+
+    static sys::LResult proc(sys::Hwnd h, unsigned message, sys::WParam wp, sys::LParam lp)
+    {
+        if (message != sys::registerWindowMessage("WM_TAVIK_B2C")) return sys::defWindowProc(h, message, wp, lp);
+        const std::string nom(bloc->nom, strnlen(bloc->nom, sizeof bloc->nom));
+        appels.push_back(nom);
+        if (nom == "RETACAD") {
+            sys::sendMessage(runtime, sys::WM_KEYDOWN, 3, 0);
+            sys::sendMessage(runtime, sys::WM_KEYUP, 3, 0);
+        }
+        return 1;
+    }
+};
+
+// The Break that reaches the runtime after it handed the turn back does not
+// stop the program: the next turn goes on with the line after RETACAD.
+TEST(BasicRun, BreakAfterTheTurnIsBackDoesNotStop)
+{
+    ASSERT_TRUE(sys::registerClass("HoteB2c", &Hote::proc));
+    const sys::Hwnd cachee = sys::createWindow("HoteB2c", "b2c_wynarx", 0, sys::Rect{0, 0, 10, 10});
+    ASSERT_NE(cachee, 0u);
+    sys::SharedMemory bloc, longue;
+    ASSERT_TRUE(bloc.open(basic::nomPartage(cachee), sizeof(b2c_partage)));
+    ASSERT_TRUE(longue.open(basic::nomEntreeLongue(cachee), basic::kTailleEntreeLongue));
+    Hote::bloc = static_cast<b2c_partage*>(bloc.data());
+    pvg->hWndB2c = cachee;
+
+    std::istringstream in("RIEN 1\nRETACAD 0\nRIEN 2\n");
+    std::ostringstream out, err;
+    int code = -1;
+    std::thread runtime([&] { code = basic::run({}, in, out, err); });
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pvg->hWndB2c != 0 && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(pvg->hWndB2c, 0u) << err.str();
+    Hote::runtime = static_cast<sys::Hwnd>(Hote::bloc->statut);
+    const int thread = static_cast<int>(Hote::bloc->cap_sortie);
+
+    // Two turns, each until the runtime's last call of it.
+    const unsigned b2c = sys::registerWindowMessage("WM_TAVIK_B2C");
+    for (const size_t fin : {2u, 3u}) {
+        ASSERT_TRUE(sys::postThreadMessage(thread, b2c, 0, 0));
+        while (Hote::appels.size() < fin && std::chrono::steady_clock::now() < limite) {
+            sys::Msg m;
+            if (sys::peekMessage(m)) sys::dispatchMessage(m);
+            else sys::waitMessage(50);
+        }
+    }
+    runtime.join();
+    sys::destroyWindow(cachee);
+    EXPECT_EQ(code, 0) << err.str();
+    EXPECT_EQ(Hote::appels, (std::vector<std::string>{"RIEN", "RETACAD", "RIEN"})) << out.str();
+    EXPECT_EQ(out.str().find("interrompu"), std::string::npos) << out.str();
 }
 
 }  // namespace

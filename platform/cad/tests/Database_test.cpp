@@ -378,6 +378,31 @@ TEST(Database, InsertWblockAndCloneCarryRecordsByName)
     EXPECT_NE(copy, ids[0]);
 }
 
+// A merge that lets its source go gives the drawing the other gives, the
+// source's entities freed on the way.
+TEST(Database, InsertLettingTheSourceGoGivesTheSameDrawing)
+{
+    std::string garde, libere;
+    for (const bool preserve : {true, false}) {
+        Database src;
+        fillSample(&src);
+        std::vector<ObjectId> ids;
+        {
+            ObjectPtr<BlockTableRecord> ms(src.modelSpaceId(), OpenMode::Read);
+            ids = ms->entityIds();
+        }
+        ASSERT_FALSE(ids.empty());
+        Database dest;
+        ASSERT_EQ(dest.insert(Matrix3d(), &src, preserve), eOk);
+        ASSERT_EQ(dest.writeDxfBytes(preserve ? garde : libere), eOk);
+        for (ObjectId id : ids) {
+            ObjectPtr<Entity> e(id, OpenMode::Read);
+            EXPECT_EQ(e.get() != nullptr, preserve);
+        }
+    }
+    EXPECT_EQ(garde, libere);
+}
+
 namespace {
 
 // An object that records its own undo (partial undo) and watches another

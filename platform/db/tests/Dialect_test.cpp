@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "platform/db/Dialect.h"
 #include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "testsupport/child.h"
 
 #include <unistd.h>
@@ -322,4 +323,38 @@ TEST(Dialect, OuterJoinUpdateIsAllOrNothing)
               }),
               0);
     EXPECT_EQ(query(c, "SELECT NOMV, CP FROM VILLES ORDER BY CP"), "Nantes|44000/Lyon|69000/Paris|75000");
+}
+
+// Index names are the table's own, as the desktop database had them: one
+// name on two tables, and the indexes of a database made before, named
+// without their table.
+TEST(Dialect, IndexNamesArePerTable)
+{
+    const std::string host = sys::hostPath(kPath);
+    db::Connection c = makeFixture();
+    c.execute("SELECT NUM, NOM INTO [A]]B] FROM CLIENTS");
+    c.execute("CREATE INDEX IX ON [CLIENTS] (NOM)");
+    c.execute("CREATE UNIQUE INDEX IX ON VILLES (CP)");
+    c.execute("create index [I\"X] on [A]]B] (NUM);");
+    EXPECT_EQ(errorOf([&] { c.execute("INSERT INTO VILLES VALUES ('Lyon 2', '69000', 1)"); }), db::kErrFail);
+    EXPECT_EQ(errorOf([&] { c.execute("CREATE INDEX ix ON clients (VILLE)"); }), db::kErrSyntax);
+    c.execute("DROP INDEX IX ON CLIENTS");
+    EXPECT_EQ(errorOf([&] { c.execute("DROP INDEX IX ON CLIENTS"); }), db::kErrSyntax);
+    c.close();
+    EXPECT_EQ(shell(host, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name;"),
+              "A]B.I\"X|A]B/VILLES.IX|VILLES");
+    shell(host, "CREATE INDEX OLD ON CLIENTS (NB);");
+    c.open(std::string("Data Source=") + kPath);
+    EXPECT_EQ(errorOf([&] { c.execute("CREATE INDEX Old ON CLIENTS (VILLE)"); }), db::kErrSyntax);
+    c.execute("CREATE INDEX OLD ON VILLES (NOMV)");
+    c.execute("DROP INDEX OLD ON CLIENTS");
+    c.execute("DROP INDEX [I\"X] ON [a]]b]");
+    EXPECT_EQ(query(c, "SELECT count(*) FROM VILLES WHERE NOMV = 'lyon'"), "1");
+    c.close();
+    EXPECT_EQ(shell(host, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name;"),
+              "VILLES.IX|VILLES/VILLES.OLD|VILLES");
+    for (const auto& [table, stored, given] : {std::tuple{"VILLES", "VILLES.IX", "IX"}, {"Villes", "VILLES.IX", "IX"},
+                                               {"VILLES", "OLD", "OLD"}, {"VILLES", "VILLES.", "VILLES."},
+                                               {"VILLE", "VILLES.IX", "VILLES.IX"}})
+        EXPECT_EQ(db::dialect::givenIndexName(table, stored), given) << table << " " << stored;
 }
