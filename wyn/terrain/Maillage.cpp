@@ -180,12 +180,56 @@ void prend(Collecte& c, Vecteur* v)
 // The positions in x-then-y order with their lowest heights; every other
 // height given at a position met before goes to the upper points, once
 // for each height, in the order met.
+// The probes in x-then-y order, the order met kept among the points of
+// one position. They arrive in the order met: a stable radix sort on the
+// position (x above y) gives what the comparison of x, y and order gives.
+void trieSondes(std::vector<Sonde>& sondes)
+{
+    const size_t n = sondes.size();
+    if (n < 4096) {
+        std::sort(sondes.begin(), sondes.end(), [](const Sonde& a, const Sonde& b) {
+            return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
+        });
+        return;
+    }
+    int32_t x0 = sondes[0].x, x1 = x0, y0 = sondes[0].y, y1 = y0;
+    for (const Sonde& s : sondes) {
+        x0 = std::min(x0, s.x);
+        x1 = std::max(x1, s.x);
+        y0 = std::min(y0, s.y);
+        y1 = std::max(y1, s.y);
+    }
+    const auto largeur = [](uint64_t v) {
+        int b = 0;
+        for (; v; v >>= 1) ++b;
+        return b;
+    };
+    const int by = largeur(uint64_t(int64_t(y1) - y0));
+    const int bits = largeur(uint64_t(int64_t(x1) - x0)) + by;
+    const auto cle = [x0, y0, by](const Sonde& s) {
+        return (uint64_t(int64_t(s.x) - x0) << by) | uint64_t(int64_t(s.y) - y0);
+    };
+    constexpr int kChiffre = 11;
+    constexpr size_t kSeaux = size_t(1) << kChiffre;
+    std::vector<Sonde> autre(n);
+    std::vector<size_t> compte(kSeaux);
+    for (int decale = 0; decale < bits; decale += kChiffre) {
+        std::fill(compte.begin(), compte.end(), 0);
+        for (const Sonde& s : sondes) ++compte[(cle(s) >> decale) & (kSeaux - 1)];
+        size_t total = 0;
+        for (size_t& c : compte) {
+            const size_t k = c;
+            c = total;
+            total += k;
+        }
+        for (const Sonde& s : sondes) autre[compte[(cle(s) >> decale) & (kSeaux - 1)]++] = s;
+        sondes.swap(autre);
+    }
+}
+
 void positions(std::vector<Sonde>& sondes, std::vector<Position>& pos, std::vector<Sonde>& hauts)
 {
-    // The order met kept among the points of one position.
-    std::sort(sondes.begin(), sondes.end(), [](const Sonde& a, const Sonde& b) {
-        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
-    });
+    trieSondes(sondes);
     std::vector<int32_t> deja;
     for (size_t i = 0; i < sondes.size();) {
         size_t j = i;
@@ -254,12 +298,14 @@ struct Liste {
     Noeud* premier = nullptr;
     Noeud* dernier = nullptr;
     // Buckets by y: the first node of each in list order (the front only).
+    // Buckets of 2^decale units of y from ymin.
     std::vector<Noeud*> tetes;
-    int64_t ymin = 0, largeur = 1;
+    int64_t ymin = 0;
+    int decale = 0;
 
     size_t seau(int32_t y) const
     {
-        const int64_t b = (int64_t(y) - ymin) / largeur;
+        const int64_t b = (int64_t(y) - ymin) >> decale;
         return static_cast<size_t>(std::clamp<int64_t>(b, 0, int64_t(tetes.size()) - 1));
     }
     void entre(Noeud* n)
@@ -408,10 +454,10 @@ struct Balayage {
         if (!p || !q) return false;
         const Ipt &N = n->p, &P = p->p, &Q = q->p;
         const double d = (double(N.y) - P.y) * (double(Q.x) - P.x) + (double(N.x) - P.x) * (double(P.y) - Q.y);
+        if (d < 0) return false;
         int64_t t = 1;
         if (forme > 1) t = std::max<int64_t>(t, (Q.y - (int64_t(Q.x) - N.x) * forme / 10) - N.y);
         else if (forme < 0) t = std::max<int64_t>(t, (N.y - (int64_t(N.x) - P.x) * forme / 10) - P.y);
-        if (d < 0) return false;
         const double dx = double(Q.x) - P.x, dy = double(Q.y) - P.y;
         if (d <= double(t) * std::sqrt(dx * dx + dy * dy)) {
             if (t > 1 || forme != 0) return false;
@@ -638,7 +684,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         c.sondes.reserve(slots);
         for (int i = 0; i < nb; ++i) {
             if (couches.est(liste[i])) continue;
-            for (Vecteur* v = vc_premier(liste[i]); v; v = vect_suivant(liste[i], v)) prend(c, v);
+            for (Vecteur* v = vc_premier(liste[i]); v; v = suivant_vivant(v)) prend(c, v);
         }
         std::vector<Position> pos;
         std::vector<Sonde> hauts;
@@ -686,10 +732,10 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
             const size_t seaux = std::max<size_t>(64, static_cast<size_t>(2 * std::sqrt(double(distincts))));
             s.front.tetes.assign(seaux, nullptr);
             s.front.ymin = ymin;
-            s.front.largeur = std::max<int64_t>(1, (int64_t(ymax) - ymin) / int64_t(seaux) + 1);
+            while (((int64_t(ymax) - ymin) >> s.front.decale) >= int64_t(seaux)) ++s.front.decale;
         }
         const bool arrondi = pas > 0;
-        for (Vecteur* v = vc_premier(couches.dechets); v; v = vect_suivant(couches.dechets, v)) {
+        for (Vecteur* v = vc_premier(couches.dechets); v; v = suivant_vivant(v)) {
             Ipt p = point(v, 0);
             if (arrondi && (v->dg_sauve[0] & 8)) {
                 p.z = iarrondi_pas(p.z, pas, tolerance);
@@ -747,6 +793,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         message("\nSommets sur lignes...");
         IndexRuptures index;
         index.construit(couches.faces);
+        index.declare_fermee();
         maille_sommets_sur_lignes(couches.faces, &index);
         compteur.avance();
         // 13. Improvement passes.

@@ -78,11 +78,14 @@ void maille_sommets_sur_lignes(Couche* faces, const IndexRuptures* index = nullp
 // criterion asks among a face's eligible edges (a neighbour that is an
 // unmarked face, not across a break-line edge) is made; a face without an
 // eligible edge gets the pass mark. The number of swaps.
-//   A face whose edges all answered no keeps a clean mark (its pass mark
-// byte, dg_sauve[1], set to 1) until it or a neighbour changes: the next
-// passes skip it, as their answers would be the same. maille_passes_efface
-// clears the marks; a change of criterion needs it. The swaps leave the
-// boxes as they were: recompute them after the passes.
+//   A face whose edges all answered no keeps a clean mark (bit 0 of its
+// pass mark byte, dg_sauve[1]) until it or a neighbour changes: the next
+// passes skip it, as their answers would be the same. Each edge that
+// answered no is remembered too (bits 1-3) until one of its two faces
+// changes: a face examined anew asks only across the others.
+// maille_passes_efface clears the marks; a change of criterion or of
+// coefficient needs it. The swaps leave the boxes as they were: recompute
+// them after the passes.
 int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index = nullptr);
 // Every face of the layer with the pass mark back to type 54 and its pass
 // mark byte (dg_sauve[1]) cleared.

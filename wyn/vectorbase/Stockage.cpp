@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/sys/keystate.h"
@@ -418,6 +419,53 @@ int vect_boite_propage(Vecteur* v)
 
 namespace {
 
+// The block's box made anew from its live vectors: what vect_boite_propage
+// of each would leave in it, the points read in place (a recount walks
+// every vector of a layer).
+void boiteBloc(BlocVecteurs& b)
+{
+    int32_t x0 = BOITE_VIDE_MIN, y0 = BOITE_VIDE_MIN, z0 = BOITE_VIDE_MIN;
+    int32_t x1 = BOITE_VIDE_MAX, y1 = BOITE_VIDE_MAX, z1 = BOITE_VIDE_MAX;
+    const auto etend = [&](const int32_t* p) {
+        x0 = p[0] < x0 ? p[0] : x0;
+        y0 = p[1] < y0 ? p[1] : y0;
+        z0 = p[2] < z0 ? p[2] : z0;
+        x1 = p[3] > x1 ? p[3] : x1;
+        y1 = p[4] > y1 ? p[4] : y1;
+        z1 = p[5] > z1 ? p[5] : z1;
+    };
+    // The n points of a slot from p.
+    const auto points = [&](const char* p, auto n) {
+        int32_t q[decltype(n)::value][3];
+        std::memcpy(q, p, sizeof q);
+        for (const auto& u : q) {
+            x0 = u[0] < x0 ? u[0] : x0;
+            y0 = u[1] < y0 ? u[1] : y0;
+            z0 = u[2] < z0 ? u[2] : z0;
+            x1 = u[0] > x1 ? u[0] : x1;
+            y1 = u[1] > y1 ? u[1] : y1;
+            z1 = u[2] > z1 ? u[2] : z1;
+        }
+    };
+    for (Vecteur* v = premierSlot(b); v; v = v->suivant) {
+        const int code = v->type;
+        if (code && v->marque == MARQUE_VIVANT) {
+            const char* p = reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts);
+            switch (code < VC_POINT ? 0 : code % 10 + 50) {
+            case VC_POINT: points(p, std::integral_constant<int, 1>()); break;
+            case VC_LIGNE: points(p, std::integral_constant<int, 2>()); break;
+            case VC_FACE3: points(p, std::integral_constant<int, 3>()); break;
+            case VC_FACE4: points(p, std::integral_constant<int, 4>()); break;
+            default:
+                if (int32_t bv[6]; vect_boite(v, bv)) etend(bv);
+            }
+        }
+        if (v == b.dernier) break;
+    }
+    const int32_t r[6] = {x0, y0, z0, x1, y1, z1};
+    std::memcpy(b.boite, r, sizeof r);
+}
+
 void recalculeCouche(Couche* c, bool complet)
 {
     if (!complet && c->modifies == 0) return;
@@ -439,13 +487,10 @@ void recalculeCouche(Couche* c, bool complet)
                 boite6_union(c->boite, b.boite);
                 continue;
             }
-            boite6_vide(b.boite);
             b.drapeaux = static_cast<uint8_t>(b.drapeaux & ~1);
-            Vecteur* v = premierSlot(b);
-            for (; v; v = v->suivant) {
-                if (v->type && v->marque == MARQUE_VIVANT) vect_boite_propage(v);
-                if (v == b.dernier) break;
-            }
+            boiteBloc(b);
+            boite6_union(g->boite, b.boite);
+            boite6_union(c->boite, g->boite);
         }
     }
 }
