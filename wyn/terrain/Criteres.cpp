@@ -55,10 +55,12 @@ struct Centre {
     double cx, cy, dx, dy, r2;
 };
 
-// The circle over 10 km around a small triangle replaced by one of 10 km
-// on the side of the computed centre (rare: kept out of the passes' way).
+// A circle over 10 km (k.r2 > 1e8) around a triangle of less than 100 m²
+// replaced by one of 10 km on the side of the computed centre (rare: kept
+// out of the passes' way).
 [[gnu::noinline, gnu::cold]] Centre plafonne(const Ipt& A, const Ipt& B, const Ipt& C, Centre k)
 {
+    if (!(std::fabs(double(aire2(A, B, C))) / 2 * 1e-8 < 100)) return k;
     const int a = std::llabs(int64_t(A.y) - B.y) > std::llabs(int64_t(A.x) - B.x) ? 1 : 0;
     const Ipt* p[3] = {&A, &B, &C};
     int v = 2;
@@ -84,6 +86,12 @@ struct Centre {
     return k;
 }
 
+[[gnu::noinline, gnu::cold]] Centre plafonne(double ax, double ay, double bx, double by, double cx, double cy, Centre k)
+{
+    const auto ip = [](double x, double y) { return Ipt{int32_t(x), int32_t(y), 0}; };
+    return plafonne(ip(ax, ay), ip(bx, by), ip(cx, cy), k);
+}
+
 // a when c, else b, without a branch (c is as likely as not).
 inline double choisit(bool c, double a, double b)
 {
@@ -91,12 +99,12 @@ inline double choisit(bool c, double a, double b)
     return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & m) | (std::bit_cast<uint64_t>(b) & ~m));
 }
 
-// The body of maille_cercle, inlined into the passes.
-inline void cercle3(const Ipt& A, const Ipt& B, const Ipt& C, Cercle& cercle)
+// The body of maille_cercle on the plan coordinates of the three points
+// (integers, exact as doubles), inlined into the passes.
+inline Cercle cercle3(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    const double ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
-    double m1 = A.y == B.y ? 1e10 : -(bx - ax) / (by - ay);
-    const double m2 = B.y == C.y ? 1e10 : -(cx - bx) / (cy - by);
+    double m1 = ay == by ? 1e10 : -(bx - ax) / (by - ay);
+    const double m2 = by == cy ? 1e10 : -(cx - bx) / (cy - by);
     double diviseur = m1 - m2;
     if (diviseur == 0) {
         m1 += 1e-10;
@@ -112,17 +120,15 @@ inline void cercle3(const Ipt& A, const Ipt& B, const Ipt& C, Cercle& cercle)
     k.dx = (k.cx - ax) * 0.0001;
     k.dy = (k.cy - ay) * 0.0001;
     k.r2 = k.dx * k.dx + k.dy * k.dy;
-    if (k.r2 > 1e8 && std::fabs(double(aire2(A, B, C))) / 2 * 1e-8 < 100) k = plafonne(A, B, C, k);
-    cercle.x = k.cx;
-    cercle.y = k.cy;
-    cercle.r2 = k.r2 - (std::fabs(k.dx) + std::fabs(k.dy)) * 0.0001;
+    if (k.r2 > 1e8) k = plafonne(ax, ay, bx, by, cx, cy, k);
+    return {k.cx, k.cy, k.r2 - (std::fabs(k.dx) + std::fabs(k.dy)) * 0.0001};
 }
 
 }  // namespace
 
 void maille_cercle(const Ipt& A, const Ipt& B, const Ipt& C, Cercle& cercle)
 {
-    cercle3(A, B, C, cercle);
+    cercle = cercle3(A.x, A.y, B.x, B.y, C.x, C.y);
 }
 
 namespace {
@@ -232,12 +238,14 @@ void oublie(Vecteur* f, const Couche* faces, bool fermee)
     }
 }
 
-// FORME of the table, inlined.
+// FORME of the table, inlined, the coordinates read in place.
 inline bool forme(const Vecteur* f, int k, const Vecteur* n)
 {
-    Cercle c;
-    cercle3(sommet(n, 0), sommet(n, 1), sommet(n, 2), c);
-    return dedans(c, sommet(f, prec(k)));
+    const auto& q = fc(n)->pts;
+    const Cercle c = cercle3(q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1]);
+    const auto& p = fc(f)->pts[prec(k)];
+    const double dx = (p[0] - c.x) * 0.0001, dy = (p[1] - c.y) * 0.0001;
+    return dx * dx + dy * dy < c.r2;
 }
 
 }  // namespace

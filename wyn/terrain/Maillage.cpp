@@ -181,15 +181,17 @@ void prend(Collecte& c, Vecteur* v)
 // height given at a position met before goes to the upper points, once
 // for each height, in the order met.
 // The probes in x-then-y order, the order met kept among the points of
-// one position. They arrive in the order met: a stable radix sort on the
-// position (x above y) gives what the comparison of x, y and order gives.
+// one position: by x, y and order met. Spread first by the high bits of
+// the position into buckets (one pass over memory), each bucket then
+// sorted where it lies, in the cache.
 void trieSondes(std::vector<Sonde>& sondes)
 {
+    const auto avant = [](const Sonde& a, const Sonde& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
+    };
     const size_t n = sondes.size();
     if (n < 4096) {
-        std::sort(sondes.begin(), sondes.end(), [](const Sonde& a, const Sonde& b) {
-            return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
-        });
+        std::sort(sondes.begin(), sondes.end(), avant);
         return;
     }
     int32_t x0 = sondes[0].x, x1 = x0, y0 = sondes[0].y, y1 = y0;
@@ -204,32 +206,29 @@ void trieSondes(std::vector<Sonde>& sondes)
         for (; v; v >>= 1) ++b;
         return b;
     };
+    // The bucket of a probe: the high bits of x, then of y (in that order).
     const int by = largeur(uint64_t(int64_t(y1) - y0));
     const int bits = largeur(uint64_t(int64_t(x1) - x0)) + by;
-    const auto cle = [x0, y0, by](const Sonde& s) {
-        return (uint64_t(int64_t(s.x) - x0) << by) | uint64_t(int64_t(s.y) - y0);
+    const int nb = std::min(bits, std::max(1, largeur(n / 256)));
+    const int decale = bits - nb;
+    const auto seau = [x0, y0, by, decale](const Sonde& s) {
+        return static_cast<size_t>(((uint64_t(int64_t(s.x) - x0) << by) | uint64_t(int64_t(s.y) - y0)) >> decale);
     };
-    constexpr int kChiffre = 11;
-    constexpr size_t kSeaux = size_t(1) << kChiffre;
+    std::vector<size_t> debut((size_t(1) << nb) + 1);
+    for (const Sonde& s : sondes) ++debut[seau(s) + 1];
+    for (size_t i = 1; i < debut.size(); ++i) debut[i] += debut[i - 1];
+    std::vector<size_t> place(debut.begin(), debut.end() - 1);
     std::vector<Sonde> autre(n);
-    std::vector<size_t> compte(kSeaux);
-    for (int decale = 0; decale < bits; decale += kChiffre) {
-        std::fill(compte.begin(), compte.end(), 0);
-        for (const Sonde& s : sondes) ++compte[(cle(s) >> decale) & (kSeaux - 1)];
-        size_t total = 0;
-        for (size_t& c : compte) {
-            const size_t k = c;
-            c = total;
-            total += k;
-        }
-        for (const Sonde& s : sondes) autre[compte[(cle(s) >> decale) & (kSeaux - 1)]++] = s;
-        sondes.swap(autre);
-    }
+    for (const Sonde& s : sondes) autre[place[seau(s)]++] = s;
+    for (size_t i = 0; i + 1 < debut.size(); ++i)
+        std::sort(autre.begin() + static_cast<long>(debut[i]), autre.begin() + static_cast<long>(debut[i + 1]), avant);
+    sondes.swap(autre);
 }
 
 void positions(std::vector<Sonde>& sondes, std::vector<Position>& pos, std::vector<Sonde>& hauts)
 {
     trieSondes(sondes);
+    pos.reserve(sondes.size());
     std::vector<int32_t> deja;
     for (size_t i = 0; i < sondes.size();) {
         size_t j = i;
@@ -729,7 +728,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         const auto t0 = Horloge::now();
         Balayage s{couches.faces, {}, {}, {}};
         {
-            const size_t seaux = std::max<size_t>(64, static_cast<size_t>(2 * std::sqrt(double(distincts))));
+            const size_t seaux = std::max<size_t>(64, static_cast<size_t>(std::sqrt(double(distincts)) / 2));
             s.front.tetes.assign(seaux, nullptr);
             s.front.ymin = ymin;
             while (((int64_t(ymax) - ymin) >> s.front.decale) >= int64_t(seaux)) ++s.front.decale;

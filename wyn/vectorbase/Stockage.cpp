@@ -234,7 +234,10 @@ int bloc_ouvre(Couche* c)
 Vecteur* vect_alloue(Couche* c, int code)
 {
     if (!c || c->etat != 0 || code < VC_POINT || code > VC_FACE4) return nullptr;
-    const uint32_t taille = static_cast<uint32_t>(vc_taille_base(code) + c->taille_attributs);
+    // Layers fill millions of slots: the base sizes looked up once.
+    static const int tailles[5] = {vc_taille_base(VC_POINT), vc_taille_base(VC_LIGNE), vc_taille_base(VC_ARC),
+                                   vc_taille_base(VC_FACE3), vc_taille_base(VC_FACE4)};
+    const uint32_t taille = static_cast<uint32_t>(tailles[code - VC_POINT] + c->taille_attributs);
     if (c->bloc_courant < 0 || !c->dernier_groupe || taille > c->octets_libres) {
         if (bloc_ouvre(c) < 0) return nullptr;
     }
@@ -250,7 +253,19 @@ Vecteur* vect_alloue(Couche* c, int code)
     ++b.vecteurs;
     ++g->vecteurs;
     b.dernier = v;
-    vect_init(code, v);
+    v->type = static_cast<uint8_t>(code);
+    v->marque = MARQUE_VIVANT;
+    v->dg[0] = 1;
+    v->dg[1] = 0;
+    v->dg_sauve[0] = v->dg_sauve[1] = 0;
+    // vect_init's clearing, with the size known for the common slots.
+    char* donnees = reinterpret_cast<char*>(v) + offsetof(Vecteur, pts);
+    switch (taille) {
+    case 45: std::memset(donnees, 0, 45 - offsetof(Vecteur, pts)); break;
+    case 61: std::memset(donnees, 0, 61 - offsetof(Vecteur, pts)); break;
+    case 94: std::memset(donnees, 0, 94 - offsetof(Vecteur, pts)); break;
+    default: std::memset(donnees, 0, taille - offsetof(Vecteur, pts));
+    }
     c->octets_libres -= taille;
     ++c->vecteurs_bloc;
     c->masque |= 1u << ((code - 50) % 32);
