@@ -220,14 +220,18 @@ Vecteur* rapatrie(Vecteur* n, Couche* faces)
 }
 
 // f has just changed: it is examined again with all its edges, and so are
-// its neighbours, which forget what they knew of their edge with f. A
-// neighbour of another layer (none in a closed layer) gets a mark byte of 0.
-void oublie(Vecteur* f, const Couche* faces, bool fermee)
+// its neighbours, which forget what they knew of their edge with f (their
+// blocks are to be walked again). A neighbour of another layer (none in a
+// closed layer) gets a mark byte of 0.
+void oublie(Vecteur* f, const Couche* faces, bool fermee, SuiviPasses* suivi)
 {
+    // Only a face that was clean can be in a block not to walk.
+    if (suivi && (f->dg_sauve[1] & PROPRE)) suivi->marque(f);
     f->dg_sauve[1] = 0;
     for (int k = 0; k < 3; ++k) {
         Vecteur* g = lien(f, k);
         if (!g) continue;
+        if (suivi && (g->dg_sauve[1] & PROPRE) && g->type == VC_FACE3) suivi->marque(g);
         uint8_t m = g->dg_sauve[1] & NON_TOUS;
         if (m) {
             for (int r = 0; r < 3; ++r)
@@ -241,16 +245,58 @@ void oublie(Vecteur* f, const Couche* faces, bool fermee)
 // FORME of the table, inlined, the coordinates read in place.
 inline bool forme(const Vecteur* f, int k, const Vecteur* n)
 {
-    const auto& q = fc(n)->pts;
-    const Cercle c = cercle3(q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1]);
-    const auto& p = fc(f)->pts[prec(k)];
-    const double dx = (p[0] - c.x) * 0.0001, dy = (p[1] - c.y) * 0.0001;
+    const VecteurFace3* q = fc(n);
+    const Cercle c = cercle3(q->pts[0][0], q->pts[0][1], q->pts[1][0], q->pts[1][1], q->pts[2][0], q->pts[2][1]);
+    const VecteurFace3* p = fc(f);
+    const int i = prec(k);
+    const double dx = (p->pts[i][0] - c.x) * 0.0001, dy = (p->pts[i][1] - c.y) * 0.0001;
     return dx * dx + dy * dy < c.r2;
 }
 
 }  // namespace
 
-int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index)
+namespace {
+
+size_t hacheGroupe(const GroupeBlocs* g, size_t masque)
+{
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(g)) * 0x9E3779B97F4A7C15ull) >> 40) & masque;
+}
+
+}  // namespace
+
+SuiviPasses::SuiviPasses(Couche* faces)
+{
+    size_t n = 0;
+    for (const GroupeBlocs* g = faces->premier_groupe; g; g = g->suivant) ++n;
+    size_t taille = 16;
+    while (taille < 2 * n) taille *= 2;
+    groupes_.assign(taille, nullptr);
+    rangs_.assign(taille, 0);
+    uint32_t r = 0;
+    for (const GroupeBlocs* g = faces->premier_groupe; g; g = g->suivant, ++r) {
+        size_t h = hacheGroupe(g, taille - 1);
+        while (groupes_[h]) h = (h + 1) & (taille - 1);
+        groupes_[h] = g;
+        rangs_[h] = r;
+    }
+    a_voir_.assign(n * 50 + 1, 1);
+}
+
+uint32_t SuiviPasses::calcule(const BlocVecteurs* b)
+{
+    const GroupeBlocs* g = b->groupe;
+    const size_t masque = groupes_.size() - 1;
+    for (size_t h = hacheGroupe(g, masque);; h = (h + 1) & masque) {
+        if (groupes_[h] == g) return rangs_[h] * 50 + uint32_t(b - g->blocs);
+        if (!groupes_[h]) break;
+    }
+    eteint_ = 1;
+    std::fill(a_voir_.begin(), a_voir_.end(), 1);
+    return uint32_t(a_voir_.size() - 1);
+}
+
+int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index,
+                 SuiviPasses* suivi)
 {
     int echanges = 0;
     const bool estForme = critere == FORME;
@@ -260,11 +306,27 @@ int maille_passe(Couche* faces, critere_fn critere, double coefficient, const In
     // of the face kAvance slots ahead are fetched into the cache meanwhile:
     // the slots come in order, but a neighbour across the sweep's front was
     // made long before.
+    // A block without a face to examine is passed over whole (the
+    // follow-up of a closed layer).
     constexpr int kAvance = 24;
-    Vecteur* devant = vc_premier(faces);
-    for (int i = 0; i < kAvance && devant; ++i) devant = devant->suivant;
-    for (Vecteur* f = vc_premier(faces); f; f = f->suivant) {
-        if (devant) {
+    if (!fermee) suivi = nullptr;
+    Vecteur* devant = nullptr;
+    int ecart = 0;  // slots from f to devant
+    const BlocVecteurs* bloc = nullptr;
+    for (Vecteur* f = vc_premier(faces); f; f = f->suivant, --ecart) {
+        if (suivi && f->bloc != bloc) {
+            bloc = f->bloc;
+            if (!suivi->prend(bloc)) {
+                f = bloc->dernier;
+                ecart = 0;
+                continue;
+            }
+        }
+        if (ecart <= 0) {
+            devant = f;
+            ecart = 0;
+        }
+        for (; ecart < kAvance && devant; ++ecart, devant = devant->suivant)
             if (devant->type == VC_FACE3 && !(devant->dg_sauve[1] & PROPRE))
                 for (int k = 0; k < 3; ++k)
                     if (const char* n = reinterpret_cast<const char*>(lien(devant, k))) {
@@ -272,8 +334,6 @@ int maille_passe(Couche* faces, critere_fn critere, double coefficient, const In
                         __builtin_prefetch(n + 47);
                         __builtin_prefetch(n + 93);
                     }
-            devant = devant->suivant;
-        }
         if (f->type != VC_FACE3 || f->marque != MARQUE_VIVANT) continue;
         uint8_t etat = f->dg_sauve[1];
         if (etat & PROPRE) continue;
@@ -314,11 +374,13 @@ int maille_passe(Couche* faces, critere_fn critere, double coefficient, const In
             }
             face_echange(f, k, n, j, false);
             ++echanges;
+            // f is examined again in the next pass, the walk being past it.
+            if (suivi) suivi->marque(f);
             face_marque_touche(f, index);
             if (!(drapeaux(f) & TOUCHE)) ecrit_drapeaux(n, static_cast<uint8_t>(drapeaux(n) | TOUCHE));
             else face_marque_touche(n, index);
-            oublie(f, faces, fermee);
-            oublie(n, faces, fermee);
+            oublie(f, faces, fermee, suivi);
+            oublie(n, faces, fermee, suivi);
             echange = true;
             break;
         }

@@ -754,9 +754,11 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
             message("\nAucune face créée...  ");
             return nullptr;
         }
-        // 10.
+        // 10. Without break lines nothing reads the boxes before the passes,
+        // after which they are counted again: counted once then.
+        const bool sansLignes = lignes_restantes(couches.rejets) == 0;
         const auto t1 = Horloge::now();
-        vc_boite_recalcule(couches.faces, 1);
+        if (tri >= 0 || !sansLignes || passes <= 0) vc_boite_recalcule(couches.faces, 1);
         if (tri >= 0) {
             message("\nTri croisé...");
             vc_trie(couches.faces, "YMINI", "XMINI", tri);
@@ -766,7 +768,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         maille_contexte.t_tri = secondes(t1);
         // 11. Break lines.
         const auto t2 = Horloge::now();
-        if (lignes_restantes(couches.rejets) > 0) {
+        if (!sansLignes) {
             while (maille_ruptures(couches.faces, couches.rejets, 0) > 0 && lignes_restantes(couches.rejets) > 0) {
             }
             if (lignes_restantes(couches.rejets) > 0) maille_ruptures(couches.faces, couches.rejets, 1);
@@ -790,10 +792,15 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         compteur.avance();
         // 12.
         message("\nSommets sur lignes...");
+        // The faces are all the sweep's and the splits' (a closed layer).
+        // Without break lines none has a break-line edge, and bit 6 is the 0
+        // the sweep left.
         IndexRuptures index;
-        index.construit(couches.faces);
         index.declare_fermee();
-        maille_sommets_sur_lignes(couches.faces, &index);
+        if (!sansLignes) {
+            index.construit(couches.faces);
+            maille_sommets_sur_lignes(couches.faces, &index);
+        }
         compteur.avance();
         // 13. Improvement passes.
         const auto t3 = Horloge::now();
@@ -801,13 +808,15 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         bool limite = false;
         if (passes > 0) {
             if (fonction != FORME) {
+                SuiviPasses suivi(couches.faces);
                 for (int i = 0; i < 2; ++i)
-                    if (maille_passe(couches.faces, FORME, coefficient, &index) == 0) break;
+                    if (maille_passe(couches.faces, FORME, coefficient, &index, &suivi) == 0) break;
                 maille_passes_efface(couches.faces);
             }
+            SuiviPasses suivi(couches.faces);
             int echanges = 0, faites = 0, etapes = 0;
             for (; faites < passes;) {
-                echanges = maille_passe(couches.faces, fonction, coefficient, &index);
+                echanges = maille_passe(couches.faces, fonction, coefficient, &index, &suivi);
                 ++faites;
                 if (fonction != FORME)
                     for (; etapes < 5 && (etapes + 1) * passes <= 5 * faites; ++etapes) compteur.avance();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "wyn/terrain/Faces.h"
 #include "wyn/vectorbase/Base.h"
@@ -86,7 +87,48 @@ void maille_sommets_sur_lignes(Couche* faces, const IndexRuptures* index = nullp
 // maille_passes_efface clears the marks; a change of criterion or of
 // coefficient needs it. The swaps leave the boxes as they were: recompute
 // them after the passes.
-int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index = nullptr);
+//   With a follow-up (closed layers only: nothing comes from another layer),
+// a pass also skips the blocks of slots that hold no face to examine.
+class SuiviPasses;
+int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index = nullptr,
+                 SuiviPasses* suivi = nullptr);
+
+// Which blocks of a face layer hold a face that the next pass examines
+// (unmarked, not clean), kept from pass to pass of one criterion: the late
+// passes, which examine few faces, do not read every slot. Made before the
+// first pass of a criterion (every block to walk), on a closed layer whose
+// blocks stay as they are while it lives.
+class SuiviPasses {
+public:
+    explicit SuiviPasses(Couche* faces);
+    // Whether the block is to be walked; it is not any more until marked.
+    bool prend(const BlocVecteurs* b)
+    {
+        const uint32_t i = numero(b);
+        const bool r = a_voir_[i];
+        a_voir_[i] = eteint_;
+        return r;
+    }
+    // The block of v holds a face to examine.
+    void marque(const Vecteur* v) { a_voir_[numero(v->bloc)] = 1; }
+
+private:
+    // The block's number (in layer order); a block of a group made since
+    // switches the follow-up off: every block is walked from then on.
+    uint32_t numero(const BlocVecteurs* b)
+    {
+        if (b == dernier_) return numero_;
+        dernier_ = b;
+        return numero_ = calcule(b);
+    }
+    uint32_t calcule(const BlocVecteurs* b);
+    std::vector<const GroupeBlocs*> groupes_;   // open addressing, by address
+    std::vector<uint32_t> rangs_;               // the group's rank in the layer
+    std::vector<uint8_t> a_voir_;               // by block number, one more for the others
+    const BlocVecteurs* dernier_ = nullptr;
+    uint32_t numero_ = 0;
+    uint8_t eteint_ = 0;
+};
 // Every face of the layer with the pass mark back to type 54 and its pass
 // mark byte (dg_sauve[1]) cleared.
 void maille_passes_efface(Couche* faces);
