@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "wyn/channels/Entites.h"
 #include "wyn/drafting/Messages.h"
@@ -99,6 +102,20 @@ inline double choisit(bool c, double a, double b)
     return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & m) | (std::bit_cast<uint64_t>(b) & ~m));
 }
 
+// a when |u| > |v|, else b, without a branch and, where the vector unit is
+// there, without leaving its registers (the circle's latency runs through
+// it).
+inline double choisitPlusGrand(double u, double v, double a, double b)
+{
+#if defined(__SSE2__)
+    const __m128d signe = _mm_set_sd(-0.0);
+    const __m128d m = _mm_cmpgt_sd(_mm_andnot_pd(signe, _mm_set_sd(u)), _mm_andnot_pd(signe, _mm_set_sd(v)));
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+#else
+    return choisit(std::fabs(u) > std::fabs(v), a, b);
+#endif
+}
+
 // The body of maille_cercle on the plan coordinates of the three points
 // (integers, exact as doubles), inlined into the passes.
 inline Cercle cercle3(double ax, double ay, double bx, double by, double cx, double cy)
@@ -116,7 +133,7 @@ inline Cercle cercle3(double ax, double ay, double bx, double by, double cx, dou
     Centre k;
     k.cx = (k2 - k1) / diviseur;
     // The height on the bisector of the smaller absolute slope.
-    k.cy = choisit(std::fabs(m2) > std::fabs(m1), m1 * k.cx + k1, m2 * k.cx + k2);
+    k.cy = choisitPlusGrand(m2, m1, m1 * k.cx + k1, m2 * k.cx + k2);
     k.dx = (k.cx - ax) * 0.0001;
     k.dy = (k.cy - ay) * 0.0001;
     k.r2 = k.dx * k.dx + k.dy * k.dy;
@@ -267,19 +284,31 @@ size_t hacheGroupe(const GroupeBlocs* g, size_t masque)
 SuiviPasses::SuiviPasses(Couche* faces)
 {
     size_t n = 0;
-    for (const GroupeBlocs* g = faces->premier_groupe; g; g = g->suivant) ++n;
+    for (const GroupeBlocs* g = faces->premier_groupe; g; g = g->suivant) {
+        ++n;
+        faces_ += g->vecteurs;
+    }
     size_t taille = 16;
     while (taille < 2 * n) taille *= 2;
     groupes_.assign(taille, nullptr);
     rangs_.assign(taille, 0);
+    blocs_.assign(n * 50, nullptr);
     uint32_t r = 0;
-    for (const GroupeBlocs* g = faces->premier_groupe; g; g = g->suivant, ++r) {
+    for (GroupeBlocs* g = faces->premier_groupe; g; g = g->suivant, ++r) {
         size_t h = hacheGroupe(g, taille - 1);
         while (groupes_[h]) h = (h + 1) & (taille - 1);
         groupes_[h] = g;
         rangs_[h] = r;
+        for (int i = 0; i < 50 && g->blocs[i].groupe; ++i)
+            if (g->blocs[i].tampon && g->blocs[i].dernier) blocs_[size_t(r) * 50 + size_t(i)] = &g->blocs[i];
     }
-    a_voir_.assign(n * 50 + 1, 1);
+    // With slots of one size (seen on the first whole walk), a face's place
+    // in its block follows from its address.
+    pas_ = uint32_t(vc_taille_base(VC_FACE3) + faces->taille_attributs);
+    a_verifier_ = faces->taille_bloc / pas_ <= 64;
+    inverse_ = ((uint64_t(1) << 32) + pas_ - 1) / pas_;
+    a_voir_.assign(n * 50 + 1, ~uint64_t(0));
+    examinees_ = faces_;
 }
 
 uint32_t SuiviPasses::calcule(const BlocVecteurs* b)
@@ -290,8 +319,8 @@ uint32_t SuiviPasses::calcule(const BlocVecteurs* b)
         if (groupes_[h] == g) return rangs_[h] * 50 + uint32_t(b - g->blocs);
         if (!groupes_[h]) break;
     }
-    eteint_ = 1;
-    std::fill(a_voir_.begin(), a_voir_.end(), 1);
+    eteint_ = true;
+    std::fill(a_voir_.begin(), a_voir_.end(), ~uint64_t(0));
     return uint32_t(a_voir_.size() - 1);
 }
 
@@ -313,30 +342,12 @@ int maille_passe(Couche* faces, critere_fn critere, double coefficient, const In
     Vecteur* devant = nullptr;
     int ecart = 0;  // slots from f to devant
     const BlocVecteurs* bloc = nullptr;
-    for (Vecteur* f = vc_premier(faces); f; f = f->suivant, --ecart) {
-        if (suivi && f->bloc != bloc) {
-            bloc = f->bloc;
-            if (!suivi->prend(bloc)) {
-                f = bloc->dernier;
-                ecart = 0;
-                continue;
-            }
-        }
-        if (ecart <= 0) {
-            devant = f;
-            ecart = 0;
-        }
-        for (; ecart < kAvance && devant; ++ecart, devant = devant->suivant)
-            if (devant->type == VC_FACE3 && !(devant->dg_sauve[1] & PROPRE))
-                for (int k = 0; k < 3; ++k)
-                    if (const char* n = reinterpret_cast<const char*>(lien(devant, k))) {
-                        __builtin_prefetch(n);
-                        __builtin_prefetch(n + 47);
-                        __builtin_prefetch(n + 93);
-                    }
-        if (f->type != VC_FACE3 || f->marque != MARQUE_VIVANT) continue;
+    size_t examinees = 0;
+    const auto examine = [&](Vecteur* f) {
+        if (f->type != VC_FACE3 || f->marque != MARQUE_VIVANT) return;
         uint8_t etat = f->dg_sauve[1];
-        if (etat & PROPRE) continue;
+        if (etat & PROPRE) return;
+        ++examinees;
         bool eligible = false, echange = false;
         for (int k = 0; k < 3; ++k) {
             Vecteur* n = lien(f, k);
@@ -386,7 +397,59 @@ int maille_passe(Couche* faces, critere_fn critere, double coefficient, const In
         }
         if (!eligible) f->type = TYPE_PASSE;
         else if (!echange) f->dg_sauve[1] = static_cast<uint8_t>(etat | PROPRE);
+    };
+    if (suivi && suivi->clairseme()) {
+        // Few faces to examine: each is reached from its block and place,
+        // in layer order all the same; those marked ahead meanwhile are
+        // examined in this pass, as the walk would.
+        const auto& blocs = suivi->blocs();
+        const size_t pas = suivi->pas();
+        for (size_t i = 0; i < blocs.size(); ++i) {
+            const BlocVecteurs* b = blocs[i];
+            if (!b) continue;
+            for (uint64_t m = suivi->prend_places(i); m;) {
+                const unsigned p = unsigned(__builtin_ctzll(m));
+                m &= m - 1;
+                auto* f = reinterpret_cast<Vecteur*>(b->tampon + size_t(p) * pas);
+                if (f > b->dernier) break;
+                examine(f);
+                m |= suivi->prend_apres(i, p);
+            }
+        }
+    } else {
+        const bool verifie = suivi && suivi->a_verifier();
+        const size_t pas = suivi ? suivi->pas() : 0;
+        bool entiere = true, uniformes = true;
+        size_t place = 0;
+        for (Vecteur* f = vc_premier(faces); f; f = f->suivant, --ecart) {
+            if (suivi && f->bloc != bloc) {
+                bloc = f->bloc;
+                place = 0;
+                if (!suivi->prend(bloc)) {
+                    entiere = false;
+                    f = bloc->dernier;
+                    ecart = 0;
+                    continue;
+                }
+            } else ++place;
+            if (verifie && (place >= 64 || reinterpret_cast<char*>(f) != bloc->tampon + place * pas)) uniformes = false;
+            if (ecart <= 0) {
+                devant = f;
+                ecart = 0;
+            }
+            for (; ecart < kAvance && devant; ++ecart, devant = devant->suivant)
+                if (devant->type == VC_FACE3 && !(devant->dg_sauve[1] & PROPRE))
+                    for (int k = 0; k < 3; ++k)
+                        if (const char* n = reinterpret_cast<const char*>(lien(devant, k))) {
+                            __builtin_prefetch(n);
+                            __builtin_prefetch(n + 47);
+                            __builtin_prefetch(n + 93);
+                        }
+            examine(f);
+        }
+        if (verifie && entiere) suivi->verifie(uniformes);
     }
+    if (suivi) suivi->examinees(examinees);
     return echanges;
 }
 

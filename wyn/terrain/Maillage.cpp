@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -181,47 +182,62 @@ void prend(Collecte& c, Vecteur* v)
 // height given at a position met before goes to the upper points, once
 // for each height, in the order met.
 // The probes in x-then-y order, the order met kept among the points of
-// one position: by x, y and order met. Spread first by the high bits of
-// the position into buckets (one pass over memory), each bucket then
-// sorted where it lies, in the cache.
+// one position: by x, y and order met. The probes come in the order met:
+// a stable radix sort on x (a few passes over memory, no comparison to
+// mispredict), then each run of one x, short, sorted by y and order met.
 void trieSondes(std::vector<Sonde>& sondes)
 {
     const auto avant = [](const Sonde& a, const Sonde& b) {
         return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
     };
     const size_t n = sondes.size();
-    if (n < 4096) {
+    if (n < 4096 || n > UINT32_MAX) {
         std::sort(sondes.begin(), sondes.end(), avant);
         return;
     }
-    int32_t x0 = sondes[0].x, x1 = x0, y0 = sondes[0].y, y1 = y0;
+    int32_t x0 = sondes[0].x, x1 = x0;
     for (const Sonde& s : sondes) {
         x0 = std::min(x0, s.x);
         x1 = std::max(x1, s.x);
-        y0 = std::min(y0, s.y);
-        y1 = std::max(y1, s.y);
     }
-    const auto largeur = [](uint64_t v) {
-        int b = 0;
-        for (; v; v >>= 1) ++b;
-        return b;
+    const uint64_t etendue = uint64_t(int64_t(x1) - x0);
+    int bits = 0;
+    for (uint64_t v = etendue; v; v >>= 1) ++bits;
+    // Digits of at most 11 bits: the counts stay in the first-level cache.
+    const int tours = std::max(1, (bits + 10) / 11);
+    const int chiffre = (bits + tours - 1) / tours;
+    struct Cle {
+        uint32_t x;  // x - x0
+        uint32_t i;  // the probe's index, its order met
     };
-    // The bucket of a probe: the high bits of x, then of y (in that order).
-    const int by = largeur(uint64_t(int64_t(y1) - y0));
-    const int bits = largeur(uint64_t(int64_t(x1) - x0)) + by;
-    const int nb = std::min(bits, std::max(1, largeur(n / 256)));
-    const int decale = bits - nb;
-    const auto seau = [x0, y0, by, decale](const Sonde& s) {
-        return static_cast<size_t>(((uint64_t(int64_t(s.x) - x0) << by) | uint64_t(int64_t(s.y) - y0)) >> decale);
-    };
-    std::vector<size_t> debut((size_t(1) << nb) + 1);
-    for (const Sonde& s : sondes) ++debut[seau(s) + 1];
-    for (size_t i = 1; i < debut.size(); ++i) debut[i] += debut[i - 1];
-    std::vector<size_t> place(debut.begin(), debut.end() - 1);
+    std::vector<Cle> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) a[i] = {uint32_t(int64_t(sondes[i].x) - x0), uint32_t(i)};
+    std::vector<uint32_t> compte(size_t(1) << chiffre);
+    const uint32_t masque = uint32_t((uint64_t(1) << chiffre) - 1);
+    for (int t = 0; t < tours; ++t) {
+        const int decale = t * chiffre;
+        std::fill(compte.begin(), compte.end(), 0);
+        for (const Cle& c : a) ++compte[(c.x >> decale) & masque];
+        uint32_t somme = 0;
+        for (uint32_t& c : compte) {
+            const uint32_t k = c;
+            c = somme;
+            somme += k;
+        }
+        for (const Cle& c : a) b[compte[(c.x >> decale) & masque]++] = c;
+        a.swap(b);
+    }
+    std::vector<Cle>().swap(b);
     std::vector<Sonde> autre(n);
-    for (const Sonde& s : sondes) autre[place[seau(s)]++] = s;
-    for (size_t i = 0; i + 1 < debut.size(); ++i)
-        std::sort(autre.begin() + static_cast<long>(debut[i]), autre.begin() + static_cast<long>(debut[i + 1]), avant);
+    for (size_t i = 0; i < n; ++i) autre[i] = sondes[a[i].i];
+    std::vector<Cle>().swap(a);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && autre[j].x == autre[i].x) ++j;
+        if (j - i > 1)
+            std::sort(autre.begin() + static_cast<long>(i), autre.begin() + static_cast<long>(j), avant);
+        i = j;
+    }
     sondes.swap(autre);
 }
 
