@@ -109,13 +109,14 @@ int openTemporary(const std::string& host, int attrFrom, std::string& temp)
 // Flushes the temporary fd and renames it over host; false with errno and
 // the temporary removed, the old file as it was. mtime, when given, becomes
 // its last-write time.
-bool commitTemporary(int fd, const std::string& temp, const std::string& host, const timespec* mtime)
+bool commitTemporary(int fd, const std::string& temp, const std::string& host, const timespec* mtime,
+                     bool flush = true)
 {
     if (mtime) {
         const timespec times[2] = {{0, UTIME_OMIT}, *mtime};
         ::futimens(fd, times);
     }
-    if (detail::sc::fsync(fd) != 0) {
+    if (flush && detail::sc::fsync(fd) != 0) {
         discard(fd, temp);
         return false;
     }
@@ -123,6 +124,7 @@ bool commitTemporary(int fd, const std::string& temp, const std::string& host, c
         discard(-1, temp);
         return false;
     }
+    if (!flush) return true;
     // The rename itself is made durable by the folder's flush.
     const int dir = ::open(parentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -135,7 +137,7 @@ bool commitTemporary(int fd, const std::string& temp, const std::string& host, c
 // Writes bytes to host through a temporary beside it. attrFrom, when open,
 // gives the mode bits and user attributes; else the old file does.
 bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
-                 const timespec* mtime)
+                 const timespec* mtime, bool flush = true)
 {
     std::string temp;
     const int fd = openTemporary(host, attrFrom, temp);
@@ -144,7 +146,7 @@ bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
         discard(fd, temp);
         return false;
     }
-    return commitTemporary(fd, temp, host, mtime);
+    return commitTemporary(fd, temp, host, mtime, flush);
 }
 
 bool statHost(const std::string& host, struct stat& st)
@@ -286,36 +288,6 @@ bool fileInfo(std::string_view path, FileInfo& info)
     info.modified = st.st_mtim.tv_sec;
     info.mode = st.st_mode & 07777;
     return true;
-}
-
-std::uint32_t fileAttributes(std::string_view path)
-{
-    FileInfo info;
-    if (!fileInfo(path, info)) return INVALID_FILE_ATTRIBUTES;
-    std::uint32_t a = info.isDirectory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (info.readOnly) a |= FILE_ATTRIBUTE_READONLY;
-    std::string_view nom = path;
-    while (!nom.empty() && (nom.back() == '\\' || nom.back() == '/')) nom.remove_suffix(1);
-    const size_t sep = nom.find_last_of("\\/:");
-    if (sep != std::string_view::npos) nom.remove_prefix(sep + 1);
-    if (!nom.empty() && nom[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
-    return a;
-}
-
-bool setFileAttributes(std::string_view path, std::uint32_t attributes)
-{
-    const std::string h = mapped(path);
-    struct stat st;
-    if (!statHost(h, st)) return false;
-    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & 07777 & ~S_IWUSR)
-                                                                : ((st.st_mode & 07777) | S_IWUSR);
-    const int fd = ::open(h.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = detail::sc::fchmod(fd, mode) == 0;
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return ok;
 }
 
 bool fileExists(std::string_view path)
@@ -781,7 +753,9 @@ bool appendFile(std::string_view path, std::string_view bytes)
     return detail::sc::close(fd) == 0 && ok;
 }
 
-bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
+namespace {
+
+bool copie(std::string_view from, std::string_view to, bool failIfExists, bool flush)
 {
     const std::string src = mapped(from);
     const std::string dst = mapped(to);
@@ -795,10 +769,33 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
     if (fd < 0) return false;
     std::string bytes;
     bool ok = detail::readAllHost(src, bytes) && detail::sc::fstat(fd, &st) == 0;
-    ok = ok && atomicWrite(dst, bytes, fd, &st.st_mtim);
+    ok = ok && atomicWrite(dst, bytes, fd, &st.st_mtim, flush);
     const int e = errno;
     ::close(fd);
     errno = e;
+    return ok;
+}
+
+}  // namespace
+
+bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
+{
+    return copie(from, to, failIfExists, true);
+}
+
+bool copyFileUnflushed(std::string_view from, std::string_view to)
+{
+    return copie(from, to, false, false);
+}
+
+bool flushVolume(std::string_view path)
+{
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
     return ok;
 }
 

@@ -27,17 +27,6 @@ struct FileInfo {
 
 SYS_API bool fileInfo(std::string_view path, FileInfo& info);
 
-// The platform's attribute word of a file or folder, one mapping for the
-// suite (the attribute functions and the directory listings): 16 a folder,
-// 32 a file, plus 1 when the owner may not write it and 2 when its name
-// begins with "." (hidden). INVALID_FILE_ATTRIBUTES when nothing is there.
-constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1, FILE_ATTRIBUTE_HIDDEN = 0x2,
-                        FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_ARCHIVE = 0x20,
-                        INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
-SYS_API std::uint32_t fileAttributes(std::string_view path);
-// Only the read-only bit is kept by the host: set, it takes the owner's
-// write permission away; clear, it gives it. false with errno.
-SYS_API bool setFileAttributes(std::string_view path, std::uint32_t attributes);
 SYS_API bool fileExists(std::string_view path);  // a file or a folder
 SYS_API bool isDirectory(std::string_view path);
 
@@ -170,6 +159,12 @@ SYS_API bool appendFile(std::string_view path, std::string_view bytes);
 // Copies a file atomically with its mode bits, user extended attributes and
 // modification time; with failIfExists an existing target is an error.
 SYS_API bool copyFile(std::string_view from, std::string_view to, bool failIfExists);
+// copyFile for a run of many copies (an existing target replaced): the
+// same temporary and rename, without flushing each file and its folder to
+// disk; the run flushes once at its end (flushVolume).
+SYS_API bool copyFileUnflushed(std::string_view from, std::string_view to);
+// Flushes the file system that holds path (a file or folder) to disk.
+SYS_API bool flushVolume(std::string_view path);
 
 // Renames a file or folder, copying across file systems; without
 // replaceExisting an existing target is an error.

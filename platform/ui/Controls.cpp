@@ -5,6 +5,7 @@
 
 #include "platform/sys/clipboard.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/internal.h"
@@ -69,7 +70,7 @@ int findItem(const std::vector<TextItem>& items, int start, std::string_view tex
 }
 
 // The names CB_DIR and LB_DIR add, by the attribute word of each entry
-// (sys::fileAttributes): a file whose read-only or hidden bit is not asked
+// (sys::getFileAttributes): a file whose read-only or hidden bit is not asked
 // for, or a hidden folder, is left out; with DDL_EXCLUSIVE only the entries of an attribute
 // asked for are listed. Folders come as "[name]" with DDL_DIRECTORY, the
 // drives of the root as "[-x-]" with DDL_DRIVES.
@@ -81,7 +82,7 @@ std::vector<std::string> dirNames(unsigned attributes, std::string_view pattern)
     const unsigned propres = sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_HIDDEN;
     std::vector<std::string> names;
     for (const sys::DirEntry& e : sys::findFiles(pattern)) {
-        const std::uint32_t a = sys::fileAttributes(folder + e.name);
+        const std::uint32_t a = sys::getFileAttributes(folder + e.name);
         if (a == sys::INVALID_FILE_ATTRIBUTES) continue;
         // A folder is left out only when hidden.
         if ((a & (e.isDirectory ? sys::FILE_ATTRIBUTE_HIDDEN : propres)) & ~attributes) continue;

@@ -15,6 +15,7 @@
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
+#include "wyn/cadastre/Parc.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -166,64 +167,3 @@ cad::RasterImage* ut_image_attache(const char* fichier)
 CParamsExport::~CParamsExport() { delete parc; }
 
 cad::Database* CParamsExport::cible(int, const char*) { return nullptr; }
-
-cadastre_crochets_t cadastre_crochets;
-
-int CCentroParc::Init(_UENT* record, _UENT* e)
-{
-    *this = CCentroParc();
-    point.setVide();
-    entite = e;
-    (void)record;
-    return 0;
-}
-
-int CCentroDMPC::Init(_UENT* record, _UENT* e)
-{
-    CCentroParc::Init(record, e);
-    sous.clear();
-    return 0;
-}
-
-int CParc::Lit(_UENT* record, CCentroParc* c, int)
-{
-    return c && cadastre_crochets.parc_lit ? cadastre_crochets.parc_lit(record, c) : 0;
-}
-
-std::string CParc::CommuneInsee(CParc*, int commune)
-{
-    return cadastre_crochets.insee ? cadastre_crochets.insee(commune) : std::string();
-}
-
-int CDMPC::Lit(_UENT* record, CCentroDMPC* c, int)
-{
-    return c && cadastre_crochets.dmpc_lit ? cadastre_crochets.dmpc_lit(record, c) : 0;
-}
-
-std::string CDMPC::AffectationReliquat(CDMPC*, CCentroDMPC* c, const char* numero, int)
-{
-    return cadastre_crochets.reliquat ? cadastre_crochets.reliquat(c, numero ? numero : "") : std::string();
-}
-
-int centro_type(_UENT* record) { return cadastre_crochets.type ? cadastre_crochets.type(record) : 0; }
-
-int centro_type_code(const CCentroDMPC::Sous& s)
-{
-    switch (s.reliquat) {
-    case 'E': return 1;
-    case 'R':
-    case 'P': return 2;
-    case 'X': return 4;
-    default: return 0;
-    }
-}
-
-int centro_attache(CCentroParc* c, _UENT* attribut)
-{
-    return c && cadastre_crochets.attache ? cadastre_crochets.attache(c, attribut) : 0;
-}
-
-std::string parc_numero_texte(_UENT* record, int)
-{
-    return cadastre_crochets.numero_texte ? cadastre_crochets.numero_texte(record) : std::string();
-}

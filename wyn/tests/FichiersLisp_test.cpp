@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fundal/state/FundalSeg.h"
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
@@ -32,7 +33,7 @@ TEST(FichiersLisp, EveryRowAndItsEdgeCases)
     ASSERT_TRUE(sys::createDirectories("C:\\F\\SOUS"));
     for (const char* f : {"C:\\F\\A.TXT", "C:\\F\\B.TXT", "C:\\F\\C.TXT", "C:\\F\\D.TXT", "C:\\F\\.CACHE", "C:\\F\\L.TXT"})
         fichier(f);
-    ASSERT_TRUE(sys::setFileAttributes("C:\\F\\L.TXT", sys::FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(sys::setFileAttributes("C:\\F\\L.TXT", sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_ARCHIVE));
     const struct {
         const char* lisp;
         const char* attendu;

@@ -29,6 +29,8 @@
 #include "fundal/strings/NumText.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/keystate.h"
+#include "widgal/tables/CTbl.h"
+#include "wyn/cadastre/DMPC.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -178,6 +180,24 @@ int tstViolation() { throw ExceptionWyn{0xC0000005, nullptr}; }
 
 // (TSTFORGE a b k): the name of word 0 of a and word 1 of b plus k, as a
 // caller could forge one.
+// (tstdmpcsel [mode]) the DMPC blocks of the drawing collected by
+// dmpc_selectionne (mode A by default), in the order of the table's name
+// index: "DMPCSEL n section&number(block) ...".
+int tstDmpcSel()
+{
+    void* v = nullptr;
+    std::string mode = "A";
+    if (arg_suivant(&v) == cad::RTSTR) mode = static_cast<char*>(v);
+    CTbl table(0, tri_no_parc, "");
+    const int n = dmpc_selectionne(&table, mode.empty() ? 'A' : mode[0]);
+    std::string ligne = "\nDMPCSEL " + std::to_string(n);
+    table.tri->Rewind();
+    while (auto* e = static_cast<CETriNoParc*>(table.tri->Next(nullptr)))
+        ligne += " " + std::string(e->section) + "&" + e->numero + "(" + e->bloc->e.bloc + ")";
+    _print("%s", ligne.c_str());
+    return 1;
+}
+
 int tstForge()
 {
     cad::AdsName a, b;
@@ -666,6 +686,16 @@ int tstOuiNon()
     if (arg_suivant(&v) == cad::RTSHORT) defaut = *static_cast<int16_t*>(v);
     _print("\nOUINON %d", demande_oui_non("\nOn continue", defaut));
     return 1;
+}
+
+// (tstechap 1): the Escape key held down; (tstechap 0) released.
+int tstEchap()
+{
+    void* v = nullptr;
+    const bool bas = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
+    sys::keyEvent(sys::VK_ESCAPE, bas);
+    if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
+    return cad::retT();
 }
 
 // (tstespace space): a line appended; where it went.
@@ -1376,6 +1406,7 @@ const lisp_fonc tests[] = {
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"TSTFORGE", tstForge, nullptr, ""},
+    {u"TSTDMPCSEL", tstDmpcSel, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
@@ -1386,6 +1417,7 @@ const lisp_fonc tests[] = {
     {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
+    {u"TSTECHAP", tstEchap, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -11,6 +11,7 @@
 #include "fundal/system/DOS.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Lisp.h"
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Controls.h"
@@ -108,7 +109,7 @@ int S_GETATT()
     std::string chemin;
     if (!texteRequis(chemin)) return 0;
     const int drapeau = entierOuZero();
-    const std::uint32_t mot = sys::fileAttributes(chemin);
+    const std::uint32_t mot = sys::getFileAttributes(chemin);
     if (mot == sys::INVALID_FILE_ATTRIBUTES) {
         if (!(drapeau & 1)) return cad::retInt(-1);
         std::fprintf(stderr, "%s\n", std::strerror(ENOENT));
@@ -215,7 +216,7 @@ int dos_dir_liste(liste_codee* liste, std::string motif, int mode)
         sys::FileInfo info;
         if (!sys::fileInfo(chemin, info)) continue;
         if (drapeaux & 4) {
-            const std::uint32_t a = sys::fileAttributes(chemin);
+            const std::uint32_t a = sys::getFileAttributes(chemin);
             if ((a & sys::FILE_ATTRIBUTE_READONLY) && !(a & sys::FILE_ATTRIBUTE_HIDDEN))
                 sys::setFileAttributes(chemin, a & ~sys::FILE_ATTRIBUTE_READONLY);
         }

@@ -1,3 +1,4 @@
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 
 #include <algorithm>
@@ -801,14 +802,14 @@ TEST_F(Files, AttributeWordOfFilesAndFolders)
     writeHostFile(dir + "/.cache", "x");
     ASSERT_TRUE(sys::createDirectories(P("sous")));
     ASSERT_TRUE(sys::createDirectories(P(".cache2")));
-    EXPECT_EQ(sys::fileAttributes(P("a.txt")), sys::FILE_ATTRIBUTE_ARCHIVE);
-    EXPECT_EQ(sys::fileAttributes(P(".cache")), sys::FILE_ATTRIBUTE_ARCHIVE | sys::FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(sys::fileAttributes(P("sous")), sys::FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(sys::fileAttributes(P("sous") + "\\"), sys::FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(sys::fileAttributes(P(".cache2")), sys::FILE_ATTRIBUTE_DIRECTORY | sys::FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(sys::fileAttributes(P("absent")), sys::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(sys::getFileAttributes(P("a.txt")), sys::FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(sys::getFileAttributes(P(".cache")), sys::FILE_ATTRIBUTE_ARCHIVE | sys::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(sys::getFileAttributes(P("sous")), sys::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(sys::getFileAttributes(P("sous") + "\\"), sys::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(sys::getFileAttributes(P(".cache2")), sys::FILE_ATTRIBUTE_DIRECTORY | sys::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(sys::getFileAttributes(P("absent")), sys::INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(sys::setFileAttributes(P("a.txt"), sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_ARCHIVE));
-    EXPECT_EQ(sys::fileAttributes(P("a.txt")), sys::FILE_ATTRIBUTE_ARCHIVE | sys::FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(sys::getFileAttributes(P("a.txt")), sys::FILE_ATTRIBUTE_ARCHIVE | sys::FILE_ATTRIBUTE_READONLY);
     struct stat st;
     ASSERT_EQ(::stat((dir + "/a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & S_IWUSR, 0u);

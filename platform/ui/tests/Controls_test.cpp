@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 #include "platform/ui/DateTime.h"
 #include "platform/ui/Dialog.h"
@@ -138,7 +139,7 @@ TEST(Controls, ComboSortsFindsAndListsFiles)
     // folders in brackets, the exclusive listing of an attribute alone.
     ASSERT_TRUE(sys::replaceFile("C:\\Dir\\.cache", "x"));
     ASSERT_TRUE(sys::replaceFile("C:\\Dir\\lu.txt", "x"));
-    ASSERT_TRUE(sys::setFileAttributes("C:\\Dir\\lu.txt", sys::FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(sys::setFileAttributes("C:\\Dir\\lu.txt", sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_ARCHIVE));
     ASSERT_TRUE(sys::createDirectories("C:\\Dir\\Sous"));
     const struct {
         unsigned attributs;
