@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "wyn/host/Wyn.h"
+#include "wyn/terrain/MaillageInterne.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Stockage.h"
 
@@ -84,7 +85,7 @@ uint64_t cle(const Ipt& p)
 void IndexRuptures::construit(Couche* faces)
 {
     sommets_.clear();
-    for (Vecteur* f = vc_premier(faces); f; f = vect_suivant(faces, f)) {
+    for (Vecteur* f = vc_premier(faces); f; f = suivant_vivant(f)) {
         if (vc_type_base(f->type) != VC_FACE3 || !(drapeaux(f) & BITS_RUPTURE)) continue;
         for (int k = 0; k < 3; ++k)
             if (est_rupture(f, k)) {
@@ -103,9 +104,11 @@ bool IndexRuptures::contient(const Ipt& p) const
 
 bool face_touche(Vecteur* f, const IndexRuptures* index)
 {
+    if (index && index->sans_rupture()) return false;
     if (drapeaux(f) & BITS_RUPTURE) return true;
     for (int k = 0; k < 3; ++k)
         if (Vecteur* n = lien(f, k); n && (drapeaux(n) & BITS_RUPTURE)) return true;
+    if (index && index->vide()) return false;
     for (int i = 0; i < 3; ++i) {
         if (index && !index->contient(sommet(f, i))) continue;
         const int r = autour_sommet(f, i, 1000, [](Vecteur* g, int entree, int prochaine) {

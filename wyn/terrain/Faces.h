@@ -149,14 +149,23 @@ int autour_sommet(Vecteur* f, int i, int borne, Visite&& visite)
 // a turn around any other vertex finds no break-line edge there, so
 // face_touche may spare it. Valid while the layer's break-line edges stay
 // where they are (swaps never move one).
+//   A layer declared closed (fermee) is one whose faces' links all lead to
+// live faces of the layer (a mesh built in one go): no face comes from
+// another layer, and without a break-line edge no face touches one.
 class IndexRuptures {
 public:
     void construit(Couche* faces);
     bool contient(const Ipt& p) const;
     bool vide() const { return sommets_.empty(); }
+    void declare_fermee() { fermee_ = true; }
+    bool fermee() const { return fermee_; }
+    // Closed and without a break-line edge: face_touche is false for every
+    // face of the layer.
+    bool sans_rupture() const { return fermee_ && sommets_.empty(); }
 
 private:
     std::vector<uint64_t> sommets_;  // sorted
+    bool fermee_ = false;
 };
 
 // Whether f touches a break line: one of its own edges or of its
@@ -164,7 +173,9 @@ private:
 // has a break-line edge at that vertex. A turn longer than 1000 faces
 // prints "erreur conception de face voir VORMANEL 3dmaille\n" and counts
 // as not touching. With an index, the turns around vertices where no
-// break-line edge ends are spared (the answer is the same).
+// break-line edge ends are spared (the answer is the same); with the index
+// of a closed layer without break-line edge, f (a face of that layer) is
+// answered at once.
 bool face_touche(Vecteur* f, const IndexRuptures* index = nullptr);
 
 // The edge flags of f with bit 6 set to face_touche.

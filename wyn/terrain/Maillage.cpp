@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -180,12 +181,70 @@ void prend(Collecte& c, Vecteur* v)
 // The positions in x-then-y order with their lowest heights; every other
 // height given at a position met before goes to the upper points, once
 // for each height, in the order met.
+// The probes in x-then-y order, the order met kept among the points of
+// one position: by x, y and order met. The probes come in the order met:
+// a stable radix sort on x (a few passes over memory, no comparison to
+// mispredict), then each run of one x, short, sorted by y and order met.
+void trieSondes(std::vector<Sonde>& sondes)
+{
+    const auto avant = [](const Sonde& a, const Sonde& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
+    };
+    const size_t n = sondes.size();
+    if (n < 4096 || n > UINT32_MAX) {
+        std::sort(sondes.begin(), sondes.end(), avant);
+        return;
+    }
+    int32_t x0 = sondes[0].x, x1 = x0;
+    for (const Sonde& s : sondes) {
+        x0 = std::min(x0, s.x);
+        x1 = std::max(x1, s.x);
+    }
+    const uint64_t etendue = uint64_t(int64_t(x1) - x0);
+    int bits = 0;
+    for (uint64_t v = etendue; v; v >>= 1) ++bits;
+    // Digits of at most 11 bits: the counts stay in the first-level cache.
+    const int tours = std::max(1, (bits + 10) / 11);
+    const int chiffre = (bits + tours - 1) / tours;
+    struct Cle {
+        uint32_t x;  // x - x0
+        uint32_t i;  // the probe's index, its order met
+    };
+    std::vector<Cle> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) a[i] = {uint32_t(int64_t(sondes[i].x) - x0), uint32_t(i)};
+    std::vector<uint32_t> compte(size_t(1) << chiffre);
+    const uint32_t masque = uint32_t((uint64_t(1) << chiffre) - 1);
+    for (int t = 0; t < tours; ++t) {
+        const int decale = t * chiffre;
+        std::fill(compte.begin(), compte.end(), 0);
+        for (const Cle& c : a) ++compte[(c.x >> decale) & masque];
+        uint32_t somme = 0;
+        for (uint32_t& c : compte) {
+            const uint32_t k = c;
+            c = somme;
+            somme += k;
+        }
+        for (const Cle& c : a) b[compte[(c.x >> decale) & masque]++] = c;
+        a.swap(b);
+    }
+    std::vector<Cle>().swap(b);
+    std::vector<Sonde> autre(n);
+    for (size_t i = 0; i < n; ++i) autre[i] = sondes[a[i].i];
+    std::vector<Cle>().swap(a);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && autre[j].x == autre[i].x) ++j;
+        if (j - i > 1)
+            std::sort(autre.begin() + static_cast<long>(i), autre.begin() + static_cast<long>(j), avant);
+        i = j;
+    }
+    sondes.swap(autre);
+}
+
 void positions(std::vector<Sonde>& sondes, std::vector<Position>& pos, std::vector<Sonde>& hauts)
 {
-    // The order met kept among the points of one position.
-    std::sort(sondes.begin(), sondes.end(), [](const Sonde& a, const Sonde& b) {
-        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.ordre < b.ordre;
-    });
+    trieSondes(sondes);
+    pos.reserve(sondes.size());
     std::vector<int32_t> deja;
     for (size_t i = 0; i < sondes.size();) {
         size_t j = i;
@@ -254,12 +313,14 @@ struct Liste {
     Noeud* premier = nullptr;
     Noeud* dernier = nullptr;
     // Buckets by y: the first node of each in list order (the front only).
+    // Buckets of 2^decale units of y from ymin.
     std::vector<Noeud*> tetes;
-    int64_t ymin = 0, largeur = 1;
+    int64_t ymin = 0;
+    int decale = 0;
 
     size_t seau(int32_t y) const
     {
-        const int64_t b = (int64_t(y) - ymin) / largeur;
+        const int64_t b = (int64_t(y) - ymin) >> decale;
         return static_cast<size_t>(std::clamp<int64_t>(b, 0, int64_t(tetes.size()) - 1));
     }
     void entre(Noeud* n)
@@ -408,10 +469,10 @@ struct Balayage {
         if (!p || !q) return false;
         const Ipt &N = n->p, &P = p->p, &Q = q->p;
         const double d = (double(N.y) - P.y) * (double(Q.x) - P.x) + (double(N.x) - P.x) * (double(P.y) - Q.y);
+        if (d < 0) return false;
         int64_t t = 1;
         if (forme > 1) t = std::max<int64_t>(t, (Q.y - (int64_t(Q.x) - N.x) * forme / 10) - N.y);
         else if (forme < 0) t = std::max<int64_t>(t, (N.y - (int64_t(N.x) - P.x) * forme / 10) - P.y);
-        if (d < 0) return false;
         const double dx = double(Q.x) - P.x, dy = double(Q.y) - P.y;
         if (d <= double(t) * std::sqrt(dx * dx + dy * dy)) {
             if (t > 1 || forme != 0) return false;
@@ -638,7 +699,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         c.sondes.reserve(slots);
         for (int i = 0; i < nb; ++i) {
             if (couches.est(liste[i])) continue;
-            for (Vecteur* v = vc_premier(liste[i]); v; v = vect_suivant(liste[i], v)) prend(c, v);
+            for (Vecteur* v = vc_premier(liste[i]); v; v = suivant_vivant(v)) prend(c, v);
         }
         std::vector<Position> pos;
         std::vector<Sonde> hauts;
@@ -683,13 +744,13 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         const auto t0 = Horloge::now();
         Balayage s{couches.faces, {}, {}, {}};
         {
-            const size_t seaux = std::max<size_t>(64, static_cast<size_t>(2 * std::sqrt(double(distincts))));
+            const size_t seaux = std::max<size_t>(64, static_cast<size_t>(std::sqrt(double(distincts)) / 2));
             s.front.tetes.assign(seaux, nullptr);
             s.front.ymin = ymin;
-            s.front.largeur = std::max<int64_t>(1, (int64_t(ymax) - ymin) / int64_t(seaux) + 1);
+            while (((int64_t(ymax) - ymin) >> s.front.decale) >= int64_t(seaux)) ++s.front.decale;
         }
         const bool arrondi = pas > 0;
-        for (Vecteur* v = vc_premier(couches.dechets); v; v = vect_suivant(couches.dechets, v)) {
+        for (Vecteur* v = vc_premier(couches.dechets); v; v = suivant_vivant(v)) {
             Ipt p = point(v, 0);
             if (arrondi && (v->dg_sauve[0] & 8)) {
                 p.z = iarrondi_pas(p.z, pas, tolerance);
@@ -709,9 +770,11 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
             message("\nAucune face créée...  ");
             return nullptr;
         }
-        // 10.
+        // 10. Without break lines nothing reads the boxes before the passes,
+        // after which they are counted again: counted once then.
+        const bool sansLignes = lignes_restantes(couches.rejets) == 0;
         const auto t1 = Horloge::now();
-        vc_boite_recalcule(couches.faces, 1);
+        if (tri >= 0 || !sansLignes || passes <= 0) vc_boite_recalcule(couches.faces, 1);
         if (tri >= 0) {
             message("\nTri croisé...");
             vc_trie(couches.faces, "YMINI", "XMINI", tri);
@@ -721,7 +784,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         maille_contexte.t_tri = secondes(t1);
         // 11. Break lines.
         const auto t2 = Horloge::now();
-        if (lignes_restantes(couches.rejets) > 0) {
+        if (!sansLignes) {
             while (maille_ruptures(couches.faces, couches.rejets, 0) > 0 && lignes_restantes(couches.rejets) > 0) {
             }
             if (lignes_restantes(couches.rejets) > 0) maille_ruptures(couches.faces, couches.rejets, 1);
@@ -745,9 +808,15 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         compteur.avance();
         // 12.
         message("\nSommets sur lignes...");
+        // The faces are all the sweep's and the splits' (a closed layer).
+        // Without break lines none has a break-line edge, and bit 6 is the 0
+        // the sweep left.
         IndexRuptures index;
-        index.construit(couches.faces);
-        maille_sommets_sur_lignes(couches.faces, &index);
+        index.declare_fermee();
+        if (!sansLignes) {
+            index.construit(couches.faces);
+            maille_sommets_sur_lignes(couches.faces, &index);
+        }
         compteur.avance();
         // 13. Improvement passes.
         const auto t3 = Horloge::now();
@@ -755,13 +824,15 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         bool limite = false;
         if (passes > 0) {
             if (fonction != FORME) {
+                SuiviPasses suivi(couches.faces);
                 for (int i = 0; i < 2; ++i)
-                    if (maille_passe(couches.faces, FORME, coefficient, &index) == 0) break;
+                    if (maille_passe(couches.faces, FORME, coefficient, &index, &suivi) == 0) break;
                 maille_passes_efface(couches.faces);
             }
+            SuiviPasses suivi(couches.faces);
             int echanges = 0, faites = 0, etapes = 0;
             for (; faites < passes;) {
-                echanges = maille_passe(couches.faces, fonction, coefficient, &index);
+                echanges = maille_passe(couches.faces, fonction, coefficient, &index, &suivi);
                 ++faites;
                 if (fonction != FORME)
                     for (; etapes < 5 && (etapes + 1) * passes <= 5 * faites; ++etapes) compteur.avance();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "wyn/terrain/Faces.h"
 #include "wyn/vectorbase/Base.h"
@@ -78,12 +79,99 @@ void maille_sommets_sur_lignes(Couche* faces, const IndexRuptures* index = nullp
 // criterion asks among a face's eligible edges (a neighbour that is an
 // unmarked face, not across a break-line edge) is made; a face without an
 // eligible edge gets the pass mark. The number of swaps.
-//   A face whose edges all answered no keeps a clean mark (its pass mark
-// byte, dg_sauve[1], set to 1) until it or a neighbour changes: the next
-// passes skip it, as their answers would be the same. maille_passes_efface
-// clears the marks; a change of criterion needs it. The swaps leave the
-// boxes as they were: recompute them after the passes.
-int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index = nullptr);
+//   A face whose edges all answered no keeps a clean mark (bit 0 of its
+// pass mark byte, dg_sauve[1]) until it or a neighbour changes: the next
+// passes skip it, as their answers would be the same. Each edge that
+// answered no is remembered too (bits 1-3) until one of its two faces
+// changes: a face examined anew asks only across the others.
+// maille_passes_efface clears the marks; a change of criterion or of
+// coefficient needs it. The swaps leave the boxes as they were: recompute
+// them after the passes.
+//   With a follow-up (closed layers only: nothing comes from another layer),
+// a pass also skips the blocks of slots that hold no face to examine.
+class SuiviPasses;
+int maille_passe(Couche* faces, critere_fn critere, double coefficient, const IndexRuptures* index = nullptr,
+                 SuiviPasses* suivi = nullptr);
+
+// Which faces of a face layer the next pass examines (unmarked, not
+// clean), by block and slot, kept from pass to pass of one criterion: the
+// late passes, which examine few faces, do not read every slot. Made
+// before the first pass of a criterion (every face to examine), on a
+// closed layer whose blocks stay as they are while it lives.
+class SuiviPasses {
+public:
+    explicit SuiviPasses(Couche* faces);
+    // Whether the block holds a face to examine; it holds none any more
+    // until one is marked.
+    bool prend(const BlocVecteurs* b)
+    {
+        const uint32_t i = numero(b);
+        const bool r = a_voir_[i] != 0;
+        a_voir_[i] = eteint_ ? ~uint64_t(0) : 0;
+        return r;
+    }
+    // v is to be examined.
+    void marque(const Vecteur* v) { a_voir_[numero(v->bloc)] |= bit(v); }
+    // Whether the next pass had better go to the faces to examine one by
+    // one than walk the blocks that hold one (few faces to examine).
+    bool clairseme() const { return par_place_ && !eteint_ && examinees_ * 4 < faces_; }
+    void examinees(size_t n) { examinees_ = n; }
+    // The blocks in layer order (null for an unused number) and the faces
+    // to examine of block i, as bits by place, taken.
+    const std::vector<BlocVecteurs*>& blocs() const { return blocs_; }
+    uint64_t prend_places(size_t i)
+    {
+        const uint64_t m = a_voir_[i];
+        a_voir_[i] = 0;
+        return m;
+    }
+    // Those of block i above place p, taken (marked meanwhile).
+    uint64_t prend_apres(size_t i, unsigned p)
+    {
+        const uint64_t m = a_voir_[i] & ~((uint64_t(2) << p) - 1);
+        a_voir_[i] &= ~m;
+        return m;
+    }
+    uint32_t pas() const { return pas_; }
+    // Whether a walk of every slot is still to tell if the slots are of
+    // one size (then the faces to examine are known by place).
+    bool a_verifier() const { return a_verifier_; }
+    void verifie(bool uniformes)
+    {
+        a_verifier_ = false;
+        par_place_ = uniformes;
+    }
+
+private:
+    // The block's number (in layer order); a block of a group made since
+    // switches the follow-up off: every block is walked from then on.
+    uint32_t numero(const BlocVecteurs* b)
+    {
+        if (b == dernier_) return numero_;
+        dernier_ = b;
+        return numero_ = calcule(b);
+    }
+    uint32_t calcule(const BlocVecteurs* b);
+    // The bit of v's place in its block, were the slots of one size (else
+    // some bit: the block is to be walked all the same).
+    uint64_t bit(const Vecteur* v) const
+    {
+        const uint64_t decalage = uint64_t(reinterpret_cast<const char*>(v) - v->bloc->tampon);
+        return uint64_t(1) << (((decalage * inverse_) >> 32) & 63);
+    }
+    std::vector<const GroupeBlocs*> groupes_;   // open addressing, by address
+    std::vector<uint32_t> rangs_;               // the group's rank in the layer
+    std::vector<uint64_t> a_voir_;              // by block number, one more for the others
+    std::vector<BlocVecteurs*> blocs_;          // by block number
+    const BlocVecteurs* dernier_ = nullptr;
+    uint32_t numero_ = 0;
+    bool eteint_ = false;
+    bool par_place_ = false;  // seen: every slot of one size, at most 64 a block
+    bool a_verifier_ = false;
+    uint32_t pas_ = 0;
+    uint64_t inverse_ = 0;    // 2^32 / pas_, rounded up
+    size_t faces_ = 0, examinees_ = 0;
+};
 // Every face of the layer with the pass mark back to type 54 and its pass
 // mark byte (dg_sauve[1]) cleared.
 void maille_passes_efface(Couche* faces);

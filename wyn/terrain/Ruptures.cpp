@@ -323,7 +323,7 @@ int maille_ruptures(Couche* faces, Couche* lignes, int mode)
 
 void maille_sommets_sur_lignes(Couche* faces, const IndexRuptures* index)
 {
-    for (Vecteur* f = vc_premier(faces); f; f = vect_suivant(faces, f))
+    for (Vecteur* f = vc_premier(faces); f; f = suivant_vivant(f))
         if (f->type == VC_FACE3) face_marque_touche(f, index);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/sys/keystate.h"
@@ -233,7 +234,10 @@ int bloc_ouvre(Couche* c)
 Vecteur* vect_alloue(Couche* c, int code)
 {
     if (!c || c->etat != 0 || code < VC_POINT || code > VC_FACE4) return nullptr;
-    const uint32_t taille = static_cast<uint32_t>(vc_taille_base(code) + c->taille_attributs);
+    // Layers fill millions of slots: the base sizes looked up once.
+    static const int tailles[5] = {vc_taille_base(VC_POINT), vc_taille_base(VC_LIGNE), vc_taille_base(VC_ARC),
+                                   vc_taille_base(VC_FACE3), vc_taille_base(VC_FACE4)};
+    const uint32_t taille = static_cast<uint32_t>(tailles[code - VC_POINT] + c->taille_attributs);
     if (c->bloc_courant < 0 || !c->dernier_groupe || taille > c->octets_libres) {
         if (bloc_ouvre(c) < 0) return nullptr;
     }
@@ -249,7 +253,19 @@ Vecteur* vect_alloue(Couche* c, int code)
     ++b.vecteurs;
     ++g->vecteurs;
     b.dernier = v;
-    vect_init(code, v);
+    v->type = static_cast<uint8_t>(code);
+    v->marque = MARQUE_VIVANT;
+    v->dg[0] = 1;
+    v->dg[1] = 0;
+    v->dg_sauve[0] = v->dg_sauve[1] = 0;
+    // vect_init's clearing, with the size known for the common slots.
+    char* donnees = reinterpret_cast<char*>(v) + offsetof(Vecteur, pts);
+    switch (taille) {
+    case 45: std::memset(donnees, 0, 45 - offsetof(Vecteur, pts)); break;
+    case 61: std::memset(donnees, 0, 61 - offsetof(Vecteur, pts)); break;
+    case 94: std::memset(donnees, 0, 94 - offsetof(Vecteur, pts)); break;
+    default: std::memset(donnees, 0, taille - offsetof(Vecteur, pts));
+    }
     c->octets_libres -= taille;
     ++c->vecteurs_bloc;
     c->masque |= 1u << ((code - 50) % 32);
@@ -418,6 +434,53 @@ int vect_boite_propage(Vecteur* v)
 
 namespace {
 
+// The block's box made anew from its live vectors: what vect_boite_propage
+// of each would leave in it, the points read in place (a recount walks
+// every vector of a layer).
+void boiteBloc(BlocVecteurs& b)
+{
+    int32_t x0 = BOITE_VIDE_MIN, y0 = BOITE_VIDE_MIN, z0 = BOITE_VIDE_MIN;
+    int32_t x1 = BOITE_VIDE_MAX, y1 = BOITE_VIDE_MAX, z1 = BOITE_VIDE_MAX;
+    const auto etend = [&](const int32_t* p) {
+        x0 = p[0] < x0 ? p[0] : x0;
+        y0 = p[1] < y0 ? p[1] : y0;
+        z0 = p[2] < z0 ? p[2] : z0;
+        x1 = p[3] > x1 ? p[3] : x1;
+        y1 = p[4] > y1 ? p[4] : y1;
+        z1 = p[5] > z1 ? p[5] : z1;
+    };
+    // The n points of a slot from p.
+    const auto points = [&](const char* p, auto n) {
+        int32_t q[decltype(n)::value][3];
+        std::memcpy(q, p, sizeof q);
+        for (const auto& u : q) {
+            x0 = u[0] < x0 ? u[0] : x0;
+            y0 = u[1] < y0 ? u[1] : y0;
+            z0 = u[2] < z0 ? u[2] : z0;
+            x1 = u[0] > x1 ? u[0] : x1;
+            y1 = u[1] > y1 ? u[1] : y1;
+            z1 = u[2] > z1 ? u[2] : z1;
+        }
+    };
+    for (Vecteur* v = premierSlot(b); v; v = v->suivant) {
+        const int code = v->type;
+        if (code && v->marque == MARQUE_VIVANT) {
+            const char* p = reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts);
+            switch (code < VC_POINT ? 0 : code % 10 + 50) {
+            case VC_POINT: points(p, std::integral_constant<int, 1>()); break;
+            case VC_LIGNE: points(p, std::integral_constant<int, 2>()); break;
+            case VC_FACE3: points(p, std::integral_constant<int, 3>()); break;
+            case VC_FACE4: points(p, std::integral_constant<int, 4>()); break;
+            default:
+                if (int32_t bv[6]; vect_boite(v, bv)) etend(bv);
+            }
+        }
+        if (v == b.dernier) break;
+    }
+    const int32_t r[6] = {x0, y0, z0, x1, y1, z1};
+    std::memcpy(b.boite, r, sizeof r);
+}
+
 void recalculeCouche(Couche* c, bool complet)
 {
     if (!complet && c->modifies == 0) return;
@@ -439,13 +502,10 @@ void recalculeCouche(Couche* c, bool complet)
                 boite6_union(c->boite, b.boite);
                 continue;
             }
-            boite6_vide(b.boite);
             b.drapeaux = static_cast<uint8_t>(b.drapeaux & ~1);
-            Vecteur* v = premierSlot(b);
-            for (; v; v = v->suivant) {
-                if (v->type && v->marque == MARQUE_VIVANT) vect_boite_propage(v);
-                if (v == b.dernier) break;
-            }
+            boiteBloc(b);
+            boite6_union(g->boite, b.boite);
+            boite6_union(c->boite, g->boite);
         }
     }
 }
