@@ -5,11 +5,14 @@
 // the test plug-in, and the Python oracles of data/remembrement_oracle.py.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/geometry/angles.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
@@ -49,6 +52,14 @@ inline std::string json(const std::string& t)
     return r + "\"";
 }
 
+// A number as JSON writes it, whatever the process locale.
+inline std::string nombre(double v)
+{
+    char t[40];
+    const auto r = std::to_chars(t, t + sizeof t, v);
+    return std::string(t, r.ptr);
+}
+
 struct Attr {
     std::string tag, texte;
 };
@@ -64,8 +75,7 @@ inline Ent bloc(const std::string& nom, double x, double y, const std::vector<At
     for (const Attr& t : attributs) a += (a.empty() ? "" : ", ") + ("[" + json(t.tag) + ", " + json(t.texte) + "]");
     std::string x_;
     for (const std::string& v : xdata) x_ += (x_.empty() ? "" : ", ") + json(v);
-    char xy[80];
-    std::snprintf(xy, sizeof xy, "\"x\": %.17g, \"y\": %.17g", x, y);
+    const std::string xy = "\"x\": " + nombre(x) + ", \"y\": " + nombre(y);
     return {"{\"bloc\": " + json(nom) + ", " + xy + ", \"calque\": " + json(calque) + ", \"attributs\": [" + a +
             "], \"xdata\": [" + x_ + "]}"};
 }
@@ -74,9 +84,7 @@ inline Ent poly(const std::vector<std::pair<double, double>>& points, const std:
 {
     std::string p;
     for (const auto& [x, y] : points) {
-        char t[80];
-        std::snprintf(t, sizeof t, "[%.17g, %.17g]", x, y);
-        p += (p.empty() ? "" : ", ") + std::string(t);
+        p += (p.empty() ? "" : ", ") + ("[" + nombre(x) + ", " + nombre(y) + "]");
     }
     std::string x_;
     for (const std::string& v : xdata) x_ += (x_.empty() ? "" : ", ") + json(v);
@@ -85,10 +93,8 @@ inline Ent poly(const std::vector<std::pair<double, double>>& points, const std:
 }
 inline Ent vue(const std::string& nom, double x, double y, double hauteur)
 {
-    char t[200];
-    std::snprintf(t, sizeof t, "{\"vue\": %s, \"x\": %.17g, \"y\": %.17g, \"hauteur\": %.17g}", json(nom).c_str(), x, y,
-                  hauteur);
-    return {t};
+    return {"{\"vue\": " + json(nom) + ", \"x\": " + nombre(x) + ", \"y\": " + nombre(y) + ", \"hauteur\": " +
+            nombre(hauteur) + "}"};
 }
 
 // The drawing written by ezdxf under the test root; its Windows path.
@@ -135,7 +141,11 @@ struct Base {
         for (char ch : cht) c += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
         return "(S_CHTDEF \"" + c + "\")\n";
     }
-    std::string sql(const std::string& requete) const { return cadtest::sqlite(chemin, requete); }
+    // Windows-1252 both ways; the shell speaks UTF-8.
+    std::string sql(const std::string& requete) const
+    {
+        return sys::fromUtf8(cadtest::sqlite(chemin, sys::toUtf8(requete)));
+    }
 };
 
 // The console host in the test's process on the drawing, the chantier
