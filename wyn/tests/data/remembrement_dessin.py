@@ -5,7 +5,7 @@
 #    "xdata": ["KEY$value", ...]}              a block reference with its attributes
 #   {"poly": [[x, y], ...], "calque": layer, "xdata": [...], "type": "LWPOLYLINE"|"POLYLINE"}
 #                                               a closed polyline
-#   {"vue": name, "x": x, "y": y, "hauteur": h} a named view centred there
+#   {"vue": name, "x": x, "y": y, "hauteur": h} a named plan view centred there
 #   {"lien": template, "table": table, "cles": [[column, type, size]], "sur": i, "valeurs": [...]}
 #                                               a link template of the host's store, with a
 #                                               link of the i-th entity (0-based) when "sur" is given
@@ -51,7 +51,7 @@ for e in entites:
             objet = msp.add_lwpolyline(e["poly"], close=True, dxfattribs={"layer": calque})
     elif "vue" in e:
         doc.views.new(e["vue"], dxfattribs={"center": (e["x"], e["y"]), "height": e.get("hauteur", 100.0),
-                                            "width": e.get("hauteur", 100.0) * 16 / 9})
+                                            "width": e.get("hauteur", 100.0) * 16 / 9, "direction": (0, 0, 1)})
         continue
     elif "lien" in e:
         liens.append(e)
