@@ -2,6 +2,7 @@
 #include "wyn/cadastre/RemembImprime.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/cad/Editor.h"
 #include "platform/cad/Selection.h"
 #include "platform/com/Dispatch.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/msgbox.h"
 #include "tavikgen/frame/CTavikgenApp.h"
 #include "widgal/chantier/Cchantier.h"
@@ -33,6 +35,9 @@ struct Impression {
     std::mutex m;
     std::thread fil;
     std::atomic<bool> en_cours{false};
+    // The forms' browser window belongs to the job's thread, which serves
+    // it until the next job or the plug-in's unload asks it to close.
+    std::atomic<bool> fermer{false};
     int code = -1;
     ~Impression()
     {
@@ -109,7 +114,9 @@ void srimp()
     t.cles.assign(cles.begin(), cles.end());
 
     std::lock_guard<std::mutex> g(job.m);
+    job.fermer = true;
     if (job.fil.joinable()) job.fil.join();
+    job.fermer = false;
     job.en_cours = true;
     job.fil = std::thread([t = std::move(t)] {
         Impression& j = impression();
@@ -188,6 +195,15 @@ int rememb_imprime(const TravailImpression& t)
         html.CloseDB();
         html.IExplore("");
         html.CloseDB();
+        // Printed: another job may start, which closes this one's window.
+        Impression& j = impression();
+        j.en_cours = false;
+        while (!j.fermer) {
+            sys::Msg m;
+            while (sys::peekMessage(m)) sys::dispatchMessage(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        html.CloseModele("22");
         return 1;
     } catch (const com::Error& e) {
         mprintf("\nSRIMP : Erreur %s", e.text().c_str());
@@ -201,7 +217,9 @@ int rememb_impression_attend()
 {
     Impression& j = impression();
     std::lock_guard<std::mutex> g(j.m);
+    j.fermer = true;
     if (j.fil.joinable()) j.fil.join();
+    j.fermer = false;
     const int code = j.code;
     j.code = -1;
     return code;

@@ -25,7 +25,9 @@
 //   "IMPFOLIO('%s');" (the folio as a script string literal: backslash,
 //   quotes and line ends escaped, "</" written "<\/"), "CLOSGEN();";
 //   CloseW, CloseDB, IExplore of no file (the forms shown in the browser),
-//   CloseDB. 1 after the run. An object that cannot be made, or a call of
+//   CloseDB. The job then counts as ended for SRIMP, while its thread
+//   serves the browser window it made until the next job or the plug-in's
+//   unload closes it (CloseModele 22). 1 after the run. An object that cannot be made, or a call of
 //   it that fails: "\nSRIMP : Erreur %s" (its message) on the console, 0.
 // Threads: SRIMP on the host's main thread, the job on its own thread.
 #pragma once
@@ -44,6 +46,6 @@ void SRIMP();
 int rememb_imprime(const TravailImpression& travail);
 // The script text of a folio in IMPFOLIO('...').
 std::string rememb_litteral_script(const std::string& texte);
-// Waits for the running job (tests, unload): its exit code, -1 when none
-// ran since the last wait.
+// Ends the last job (its browser window closed) and waits for it (tests,
+// unload): its exit code, -1 when none ran since the last wait.
 int rememb_impression_attend();
