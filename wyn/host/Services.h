@@ -149,14 +149,10 @@ void* ut_gs_manager();
 
 // --- Terrain.
 // The engines of the vector base's faces, contour lines and volumes, on
-// layers and applications of the base (void*: a Couche or Application).
-// The meshes, heights, draping and intersections are wyn/terrain's
-// (maille_calcule, maille_criteres_liste, maille_z_point, maille_vc_pose,
-// poly_pose, maille_demarque, maille_intersection, maille_inter_eclate,
-// maille_inter_marque, maille_couche_temp); the others are least bodies
-// until they come: no result layer, 0, the empty height _RVIDE. While
-// terrain_enregistreur is set, each engine hands it its call instead (a
-// test's recording fake), which answers the value.
+// layers and applications of the base (void*: a Couche or Application),
+// all of them wyn/terrain's. While terrain_enregistreur is set, each
+// engine hands it its call instead (a test's recording fake), which
+// answers the value.
 struct AppelTerrain {
     const char* nom;
     std::vector<void*> couches;     // the layer arguments, none as null
@@ -165,33 +161,54 @@ struct AppelTerrain {
     void* resultat = nullptr;       // a record engine's answer
 };
 extern double (*terrain_enregistreur)(AppelTerrain& appel);
-// The contour-line definition crb_definit fills (the terrain subsystem
-// gives it its fields).
+// A contour-line definition (crb_definit): the count of classes (0 no
+// valid definition), the smallest absolute interval in metres (1e33 when
+// none), and for class k (0-based) its interval in metres and in base
+// units (signed: a negative class claims its levels without drawing
+// them), its line style (8 characters) and its layer (30). texte: the
+// definition in normal form, as its callers show it.
 struct crb_definition {
+    int32_t nombre = 0;
+    double plus_petit = 1e33;
+    double intervalles[10] = {};
+    int32_t unites[10] = {};
+    char styles[10][9] = {};
+    char calques[10][31] = {};
     std::string texte;
 };
+// The records of the LISP rows and of the BASIC rows.
 extern crb_definition crb_definition_courante;
-void* crb_calcule(void* couche, double equidistance, double plus_petit, const int32_t* niveaux, int nombre, int a,
-                  int b);
-int crb_cree(void* couche, double a, double b, const char noms[5][9], const char textes[5][31], int drapeau);
-int crb_definit(crb_definition* definition, const char* texte, char* message);
-void* crb_isobathe(void* premiere, void* seconde, double plus_petit, const int32_t* niveaux, int nombre);
-double maille_ajuste(void* couche, void* autre, double d);
-void* maille_bord(void* couche, const char* nom, int n);
-void* maille_rupture(void* couche, double a, double b);
+extern crb_definition crb_definition_basic;
+// Face layer, minimum spacing (m), level step (m), intervals in units,
+// count of classes, selection filter, edge mode.
+void* crb_calcule(void* couche, double espacement, double pas, const int32_t* intervalles, int nombre, int filtre,
+                  int mode_aretes);
+// Contour or isobath layer, minimum length (m), height shift (m), the ten
+// classes' styles and layers, 3D flag.
+int crb_cree(void* couche, double longueur, double decalage, const char styles[10][9], const char calques[10][31],
+             int drapeau);
+// The echo written within taille bytes of message (none when null).
+int crb_definit(crb_definition* definition, const char* texte, char* message, size_t taille);
+void* crb_isobathe(void* reference, void* fond, double pas, const int32_t* intervalles, int nombre);
+// The number of faces deleted.
+double maille_ajuste(void* couche, void* bord, double tolerance);
+void* maille_bord(void* couche, const char* ltype, int filtre);
+void* maille_rupture(void* couche, double angle_min, double angle_max);
 void* maille_calcule(void* couche, const char* critere, double a, int b, int c, int d, int e, double f, int g,
                      int32_t h, int32_t i);
 void* maille_couche_temp(void* couche, double hauteur, int);
 int maille_criteres_liste();
 void maille_demarque(void* couche);
 int maille_etire(void* couche, double a, double b, int c, int d, int e, int f);
-int maille_face43(void* couche, int n);
+int maille_face43(void* couche, int filtre);
 int maille_vc_pose(void* couche, void* faces, int n);
 int maille_faces_verticales(void* couche);
 void* maille_intersection(void* premiere, void* seconde, int a, int b);
 int maille_inter_eclate(void* premiere, void* seconde, void* troisieme, int n);
 int maille_inter_marque(void* premiere, void* seconde, double hauteur, int n);
-double maille_surface(void* couche, int n, int m);
+// Mode 0 the plan areas, another the 3D areas; the walk's selection
+// filter (0 every face).
+double maille_surface(void* couche, int mode, int filtre);
 double maille_volume(double accumulateur[10], void* couche, int filtre, int mode);
 double maille_z_point(void* couche, const double point[3], int drapeau, void*);
 int poly_pose(_UENT* poly, void* faces, int a, int b);
@@ -202,8 +219,9 @@ extern int maille_faces_verticales_vues;
 // they turn (the mode is not read); 1, or 0 for a degenerate face or
 // another vector.
 int face_plan(const Vecteur* face, double* nx, double* ny, double* nz, int mode);
-// Flag 1: the 3D area by Heron's formula; flag 0: the signed plan area
-// (half the cross product, positive counter-clockwise).
+// Mode 0: the signed plan area ((a.y - c.y)(b.x - a.x) + (b.y - a.y)(c.x
+// - a.x)) / 2, positive for a clockwise triangle; any other mode: the 3D
+// area by Heron's formula.
 double triangle_surface(const double p[3][3], int drapeau);
 void topo_decharge();
 void codif_decharge();

@@ -548,13 +548,17 @@ TEST(BaseLisp, SelectionsBySideMarksAndTheCurrentZone)
 
 TEST(BaseLisp, FacePlaneAndTriangleArea)
 {
+    // Mode 0 is positive for a clockwise triangle (the faces of a mesh);
+    // any other mode is the 3D area.
     const double p[3][3] = {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}};
-    EXPECT_DOUBLE_EQ(triangle_surface(p, 0), 6);
+    EXPECT_DOUBLE_EQ(triangle_surface(p, 0), -6);
     EXPECT_DOUBLE_EQ(triangle_surface(p, 1), 6);
     const double q[3][3] = {{0, 0, 0}, {0, 4, 0}, {3, 0, 0}};
-    EXPECT_DOUBLE_EQ(triangle_surface(q, 0), -6);
+    EXPECT_DOUBLE_EQ(triangle_surface(q, 0), 6);
     const double r[3][3] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 0}};
     EXPECT_NEAR(triangle_surface(r, 1), std::sqrt(2.0) / 2, 1e-12);
+    EXPECT_NEAR(triangle_surface(r, 2), std::sqrt(2.0) / 2, 1e-12);
+    EXPECT_NEAR(triangle_surface(r, -1), std::sqrt(2.0) / 2, 1e-12);
 
     prj_reinit_base();
     Couche* c = vc_init("F", "*", "*", nullptr, 0);

@@ -691,6 +691,16 @@ int tstOuiNon()
     return 1;
 }
 
+// (tstechap 1): the Escape key held down; (tstechap 0) released.
+int tstEchap()
+{
+    void* v = nullptr;
+    const bool bas = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
+    sys::keyEvent(sys::VK_ESCAPE, bas);
+    if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
+    return cad::retT();
+}
+
 // (tstespace space): a line appended; where it went.
 int tstEspace()
 {
@@ -1411,6 +1421,7 @@ const lisp_fonc tests[] = {
     {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
+    {u"TSTECHAP", tstEchap, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
