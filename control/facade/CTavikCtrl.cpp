@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "control/acces/Acces.h"
 #include "control/modele/Outils.h"
 #include "control/objets/Confiance.h"
 #include "fundal/console/console.h"
@@ -37,15 +38,12 @@
 #include "widgal/net/CWSocket.h"
 #include "widgal/widgets/TxtToHtml.h"
 
-int g_AttenteWyn2000 = 200;
 std::atomic<long> CTavikCtrl::s_Objets{0};
 
 namespace {
 
 using com::Variant;
 using Call = com::Object::Call;
-
-constexpr unsigned kRequete = 1000;
 
 Variant texte(std::string_view t) { return Variant::text(t); }
 
@@ -55,8 +53,6 @@ sys::NamedEvent& evenement()
     if (!e.isOpen()) e.open("hWyn2000", true, false);
     return e;
 }
-
-bool trace() { return pvg->DebugFlags != 0; }
 
 // A settings name, never a path.
 bool nomReglages(const char* methode, const std::string& nom)
@@ -149,42 +145,6 @@ std::vector<std::string> argumentsProcessus()
     while (std::getline(f, a, '\0')) r.push_back(a);
     return r;
 }
-
-std::string reponseWyn(int numero, const std::string& fichier, const std::string& commande, short& resultat)
-{
-    pvg->AccesRetour = 0;
-    std::snprintf(pvg->AccesFichier, sizeof pvg->AccesFichier, "%s", fichier.c_str());
-    std::snprintf(pvg->AccesTexte, sizeof pvg->AccesTexte, "%s", commande.c_str());
-    sys::NamedEvent& e = evenement();
-    e.reset();
-    if (trace())
-        mprintf("\nTAVIK_ACCESS Recoi NoFunct=%d cmde = %s fichrem=%s ", numero, commande.c_str(), fichier.c_str());
-    int envoyes = 0;
-    for (int i = 0; i < 10; ++i) {
-        const int id = pvg->ThreadWynId[i];
-        if (!id) continue;
-        const bool ok = sys::postThreadMessage(id, kRequete, static_cast<sys::WParam>(numero), 0);
-        mprintf("\nTAVIK ACCESSres Post =%x %d ", static_cast<unsigned>(id), ok ? 1 : 0);
-        if (!ok && sys::getLastError() == sys::ERROR_INVALID_THREAD_ID) {
-            mprintf("\naccess ERROR_INVALID_THREAD_ID");
-            __atomic_compare_exchange_n(&pvg->ThreadWynId[i], const_cast<int*>(&id), 0, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST);
-            continue;
-        }
-        ++envoyes;
-        mprintf("\nTAVIK ACCESS Envoi=%d Terminé", envoyes);
-    }
-    resultat = 1;
-    if (envoyes > 0) {
-        if (!e.wait(g_AttenteWyn2000)) {
-            mprintf("\nTAVIK ACCESS err res = %d ;Pas de retour d'autocad pour access", sys::WAIT_TIMEOUT);
-            resultat = 0;
-        }
-    }
-    return {};
-}
-
-int g_Sondages = 0;  // GetAcadAcessCmde's traced polls
 
 }  // namespace
 
@@ -508,25 +468,9 @@ CTavikCtrl::CTavikCtrl() : Object(u"tavik", kIidDtavik)
     });
     method(u"Wyn2000Post", 60, 3, 3, [this](Call& c) {
         exigeConfiance("Wyn2000Post");
-        short r = 1;
-        reponseWyn(c.int32(0), c.text(1), c.text(2), r);
-        return Variant(static_cast<int>(r));
+        return Variant(Wyn2000Post(c.int32(0), c.text(1), c.text(2)));
     });
-    method(u"GetAcadAcessCmde", 61, 1, 1, [](Call& c) {
-        if (!pvg->AccesRetour) return texte("");
-        const std::string f = c.text(0);
-        const std::string demande(pvg->AccesFichier, strnlen(pvg->AccesFichier, sizeof pvg->AccesFichier));
-        const std::string commande(pvg->AccesTexte, strnlen(pvg->AccesTexte, sizeof pvg->AccesTexte));
-        if (g_Sondages < 10 && trace()) {
-            ++g_Sondages;
-            mprintf("\nTavik.ocx:Lis Commande =%d ; %s fich access '%s' =? '%s'", pvg->AccesRetour, commande.c_str(),
-                    f.c_str(), demande.c_str());
-        }
-        if (!sys::equalsNoCase(f, demande)) return texte("");
-        pvg->AccesRetour = 0;
-        g_Sondages = 0;
-        return texte(commande);
-    });
+    method(u"GetAcadAcessCmde", 61, 1, 1, [](Call& c) { return texte(GetAcadAcessCmde(c.text(0))); });
     method(u"StrMajuscules", 62, 1, 1, [](Call& c) {
         std::string t = c.text(0);
         STR::Majuscules(t.data());

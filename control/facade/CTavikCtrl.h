@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/acces/Acces.h"
 #include "control/api.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Hosting.h"
@@ -58,6 +59,3 @@ private:
     std::string m_strAdresse;
     bool m_bModifie = false;
 };
-
-// Wyn2000Post's bounded wait on "hWyn2000" (ms), 200; tests may shorten it.
-CONTROL_API extern int g_AttenteWyn2000;

@@ -15,6 +15,8 @@
 #include "platform/cad/SysVars.h"
 #include "platform/com/Classes.h"
 #include "platform/com/Variant.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/sys/files.h"
 #include "platform/sys/encoding.h"
 
@@ -559,6 +561,36 @@ std::u16string& dataLinkFolder()
     return folder;
 }
 
+// The data sources connected by name (without regard to case), open until
+// the process ends, as the dbConnect manager keeps them.
+std::vector<std::pair<std::u16string, db::Connection>>& dataSources()
+{
+    static std::vector<std::pair<std::u16string, db::Connection>> sources;
+    return sources;
+}
+
+// "<data-link folder>\<name>.udl" opened through the database layer; a
+// data source already connected is opened again (its file may have changed).
+void connectDataSource(const std::u16string& name)
+{
+    if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos)
+        throw com::Error(com::E_INVALIDARG, "nom de source de données incorrect : " + sys::fromUtf16(name));
+    const std::string file = sys::fromUtf16(dataLinkFolder() + u"\\" + name + u".udl");
+    if (!sys::fileExists(file)) throw com::Error(com::E_FAIL, "fichier de liaison introuvable : " + file);
+    db::Connection c;
+    try {
+        c.open("File Name=" + db::quoteConnectionValue(file));
+    } catch (const db::Error& e) {
+        throw com::Error(com::E_FAIL, "source de données " + sys::fromUtf16(name) + " : " + e.description());
+    }
+    for (auto& [n, kept] : dataSources())
+        if (sameName(n, name)) {
+            kept = c;
+            return;
+        }
+    dataSources().emplace_back(name, c);
+}
+
 class DbConnectObject : public Object {
 public:
     DbConnectObject() : Object(u"IAcadDbConnect")
@@ -581,6 +613,10 @@ public:
             }
             if (!doc) throw com::Error(com::E_FAIL, "aucun dessin");
             return make<LinkTemplatesObject>(doc);
+        });
+        method(u"Connect", 3, 4, 3, [](Call& c) {
+            connectDataSource(c.wide(0));
+            return Variant(true);
         });
     }
 };

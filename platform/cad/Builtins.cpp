@@ -962,6 +962,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"MENUUNLOAD", 0, cmdMenuUnload);
     addBuiltinCommand(u"RIBBONCLOSE", 0, cmdNothing);
     addBuiltinCommand(u"COMMANDLINE", 0, cmdNothing);
+    addBuiltinCommand(u"DBCONNECT", 0, cmdNothing);  // the manager has no window to open here
     addBuiltinCommand(u"SETVAR", kCmdTransparent, cmdSetvar);
     registerEditorCommands();
 }

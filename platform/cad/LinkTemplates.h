@@ -13,7 +13,11 @@
 //   "CAO.KeyDescriptions.16", through GetInterfaceObject):
 //   DBConnect: DataLinkFolder (Windows path, made when first asked),
 //     GetLinkTemplates([document]) (the active document's when omitted or
-//     null).
+//     null), Connect(name [, user, password, flags]) (the data link file
+//     "<DataLinkFolder>\<name>.udl" opened through the database layer and
+//     kept connected; E_FAIL, with the layer's message, when the file is
+//     missing or its data source does not open; user and password are
+//     not read).
 //   LinkTemplates: Count, Item(index or name) (default; DISP_E_BADINDEX
 //     when none), Add(dataSource, catalog, schema, table, name,
 //     keyDescriptions) -> LinkTemplate, Remove(name) (E_FAIL while links

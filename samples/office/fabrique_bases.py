@@ -3,8 +3,9 @@
 GESULME/datas.mdb (the office database at schema version 0: no version
 row, none of the columns the upgrades add), GESULME/cadastre.mdb (parcel
 centroids and section extents), ACCESS/Remembrement.mdb (the reference
-land-consolidation database: its CHANTIER table, and the empty tables the
-parcel export fills and the Géofoncier export reads) and ACCESS/DUDI/DUDI.XLS
+land-consolidation database: its CHANTIER table, the empty tables the
+parcel export fills and the Géofoncier export reads, the farmers, classes
+and accounts with their line styles, and one stored query) and ACCESS/DUDI/DUDI.XLS
 (the parcel export's workbook template, made with openpyxl).
 
 The files are SQLite databases written as the suite's database layer writes
@@ -190,9 +191,14 @@ def remembrement(chemin):
                           ("CDépartement", t(50))])
     table(c, "PApport", [("AIndex", COUNTER), ("ACommune", "LONG"), ("ASect", t(10)), ("ANParc", t(10)),
                          ("ASurfCad", "DOUBLE"), ("ANoVoie", t(10)), ("ALieudit", "LONG"), ("AFolio", t(10)),
-                         ("AXyCentro", t(50))])
+                         ("AXyCentro", t(50)), ("AExploitant", "LONG"), ("ADrapeau", "LONG"), ("ARefContour", "LONG"),
+                         ("ANORDRE", "LONG"), ("ADmpcNo", t(10)), ("ADmpcDate", t(20))])
     table(c, "PNouvelles", [("NIndex", COUNTER), ("NCommune", "LONG"), ("NSect", t(10)), ("NNParc", t(10)),
-                            ("NSurf", "DOUBLE"), ("NFolio", t(10)), ("NXyCentro", t(50))])
+                            ("NSurf", "DOUBLE"), ("NFolio", t(10)), ("NXyCentro", t(50)), ("NExploitant", "LONG"),
+                            ("NDrapeau", "LONG"), ("NRefContour", "LONG")])
+    table(c, "EXPLOITANTS", [("EIndex", "LONG"), ("ETypeLigne", t(30)), ("ETitre", t(10)), ("Enom", t(100)),
+                             ("Eprenom", t(50))])
+    table(c, "CLASSES", [("SCle", t(20)), ("STypeLigne", t(30))])
     table(c, "LIEUDITS", [("LIndex", COUNTER), ("LCommune", "LONG"), ("LNom", t(100))])
     table(c, "ZEVPapport", [("ZANo", "LONG"), ("ZANat", t(20)), ("ZASurf", "DOUBLE")])
     table(c, "Personnes", [("PIndex", COUNTER), ("PTitre", t(10)), ("PNom", t(100)), ("Pprenom", t(50)),
@@ -202,7 +208,14 @@ def remembrement(chemin):
                            ("PADresCp", t(10))])
     table(c, "FOLIOS", [("FOLIO", t(6)), ("FPersonne", "LONG"), ("FNoOrdre", "LONG"), ("FDroitReel", t(2)),
                         ("FCodeDem", t(2))])
-    table(c, "COMPTES", [("CFOLIO", t(6)), ("NomCourt", t(100))])
+    table(c, "COMPTES", [("CFOLIO", t(6)), ("NomCourt", t(100)), ("CTypeLigne", t(30))])
+    # A stored query of the thematic plans: a view, its text kept in the
+    # database layer's catalogue of queries.
+    requete = ("SELECT AFolio AS Folio, AXyCentro, CTypeLigne AS TypeLigne, NomCourt AS Texte "
+               "FROM PApport LEFT JOIN COMPTES ON PApport.AFolio = COMPTES.CFOLIO")
+    c.execute('CREATE VIEW "ReqComptesAnciens" AS ' + requete)
+    c.execute("CREATE TABLE tavik_queries (name TEXT(64) PRIMARY KEY COLLATE TAVIK, text LONGTEXT)")
+    c.execute("INSERT INTO tavik_queries (name, text) VALUES (?, ?)", ("ReqComptesAnciens", requete))
     c.commit()
     c.close()
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fundal/console/console.h"
+#include "platform/com/Adodb.h"
 #include "platform/com/Classes.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/msgbox.h"
@@ -96,6 +97,33 @@ void CTavikHtml::CloseW()
 int CTavikHtml::CloseModele(const char* valeur)
 {
     return entierDe(appel(u"CloseModele", {com::Variant::text(valeur ? valeur : "")}));
+}
+
+void CTavikHtml::OpenDB(const char* base)
+{
+    appel(u"OpenDB", {com::Variant::text(base ? base : "")});
+}
+
+bool CTavikHtml::GetCon(db::Connection& connexion)
+{
+    const com::Variant v = appel(u"GetCon", {});
+    return v.vt() == com::VT_DISPATCH && v.object() && com::connectionOf(v.object(), connexion);
+}
+
+void CTavikHtml::CloseDB()
+{
+    appel(u"CloseDB", {});
+}
+
+void CTavikHtml::SetDouble(const char* nom, double valeur)
+{
+    appel(u"SetDouble", {com::Variant::text(nom ? nom : ""), com::Variant(valeur)});
+}
+
+int CTavikHtml::LoadHtml(const char* fichier, const char* options)
+{
+    m_hr = entierDe(appel(u"LoadHtml", {com::Variant::text(fichier ? fichier : ""), com::Variant::text(options ? options : "")}));
+    return m_hr;
 }
 
 // ------------------------------------------------------------- printing

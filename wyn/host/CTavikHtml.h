@@ -18,6 +18,13 @@
 //   is shown (LoadHtml of "$MODELE" with empty options) and its answer
 //   becomes m_hr; otherwise the box "Le Modele d'impression '%s' est
 //   introuvable". Returns m_hr.
+//   OpenDB (database): the object's database opened ("$DATABASE" names it
+//   when it opened, else is empty); the connection it answers is let go.
+//   GetCon: the object's connection as the database layer's (false when
+//   it has none open). CloseDB: closes it. SetDouble (name, number): a
+//   named number of the template. LoadHtml (file, options): the template
+//   page shown ("HEIGHT=650;WIDTH=900;VISIBLE=1;MODAL=1;CLOSDB=1;" ...);
+//   its answer, also kept in m_hr.
 //   Boxes are titled "Wyn".
 //
 // print_vers_texte (saved out): opens the global text window (mprintf of
@@ -35,6 +42,7 @@
 #include <string>
 
 #include "platform/com/Dispatch.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/Canvas.h"
 #include "wyn/host/Wyn.h"
 
@@ -58,6 +66,11 @@ public:
     void CloseW();
     // The value CloseModele answers (a whole number; 0 when it gives none).
     int CloseModele(const char* valeur);
+    void OpenDB(const char* base);
+    bool GetCon(db::Connection& connexion);
+    void CloseDB();
+    void SetDouble(const char* nom, double valeur);
+    int LoadHtml(const char* fichier, const char* options);
 
     com::Ptr<com::Dispatch> m_pIHtml;
     int m_hr = 0;

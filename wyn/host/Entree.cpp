@@ -24,6 +24,7 @@
 #include "platform/sys/ipc.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
+#include "wyn/cadastre/RemembImprime.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Commandes.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -336,6 +337,7 @@ void wyn_decharge_app()
     wyn_trace.trace("\nAcRx::kUnloadAppMsg");
     palettes_ferme();
     fil_commandes_arrete();  // never left running in an unloaded module
+    rememb_impression_attend();  // nor a print job
     sd_remove();
     b2c_fin();
     carto_decharge();

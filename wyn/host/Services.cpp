@@ -104,8 +104,6 @@ void zones_liste_vide(cad::Database* db)
     Dicwvar("ACADZONES", std::vector<std::string>{}, db);
 }
 
-void RemembrExploite(const sys::Msg*) {}
-
 namespace {
 }  // namespace
 
@@ -129,17 +127,38 @@ void dialogues_document_supprime() {}
 int e_image_vecteurs(_UENT*, double*, double*, double*, int) { return 0; }
 
 
-// ===== Office link: least bodies.
-
-void ut_zoom_point(const double point[3], void*, double facteur)
+int ut_zoom_point(const double point[3], const char* vue, double facteur)
 {
-    if (!point || point[0] == 0 || point[0] == _RVIDE || std::fabs(point[0]) > 1e9) return;
+    if (!point || point[0] == 0 || point[0] == _RVIDE || !(std::fabs(point[0]) <= 1e9)) return 0;
     cad::ViewState v = cad::currentView();
-    // Plan view: the display centre is the point less the target.
-    v.center = {point[0] - v.target.x, point[1] - v.target.y, 0};
-    if (facteur > 0) v.height *= facteur;
-    cad::setCurrentView(v);
+    try {
+        if (vue && *vue) {
+            cad::Database* db = db_courante();
+            if (!db) return 0;
+            const cad::ObjectId id = db->recordId(cad::kViewTable, sys::toUtf16(vue));
+            if (id.isNull()) return 0;
+            cad::ObjectPtr<cad::ViewTableRecord> r(id, cad::OpenMode::Write);
+            if (!r) return 0;
+            // Plan view: the display centre is the point less the target.
+            r->setCenterPoint({point[0] - r->target().x, point[1] - r->target().y, 0});
+            v.center = r->centerPoint();
+            v.height = r->height();
+            v.direction = r->viewDirection();
+            v.target = r->target();
+            v.twist = r->viewTwist();
+            v.lensLength = r->lensLength();
+        } else {
+            v.center = {point[0] - v.target.x, point[1] - v.target.y, 0};
+            if (facteur > 0) v.height *= facteur;
+        }
+        cad::setCurrentView(v);
+    } catch (const std::exception&) {
+        // The host's refusals end here: the view as it stood.
+    }
+    return 1;
 }
+
+// ===== Office link: least bodies.
 
 cad::RasterImage* ut_image_attache(const char* fichier)
 {

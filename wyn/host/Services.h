@@ -61,12 +61,15 @@ struct Msg;
 int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // The symbol-table lookups (tbl_*_id, tbl_calques_crees, ltype_defaut):
 // wyn/channels/Symboles.h.
+// Centres a view on a point (world coordinates) and makes it current:
+// with a view name, that view of the drawing's view table (its height and
+// width kept, the factor not used); without one (null or empty), the
+// current view, whose height is multiplied by the factor when it is above
+// 0. 0 refused: a point whose X is 0, the empty value or beyond 1e9 in
+// absolute value, or a view name the drawing does not hold (the current
+// view then unchanged); 1 done.
+int ut_zoom_point(const double point[3], const char* vue, double facteur);
 // ===== Office link: least bodies until the drafting utilities come.
-// Centres the current view on a point (world; the view argument is not
-// used) and multiplies its height by the factor (0 keeps it). A point
-// whose X is 0, the empty value or beyond 1e9 in absolute value is
-// refused: nothing happens.
-void ut_zoom_point(const double point[3], void* vue, double facteur);
 // A raster image of the file (its definition found or added) appended to
 // the current space at the origin, one unit per pixel; opened for write
 // (the caller closes it), null when the file does not read as an image.
@@ -225,7 +228,8 @@ void codif_decharge();
 
 // --- Cadastre.
 // Runs the land-consolidation request written in the shared general
-// variables (message 1000 of the worker thread).
+// variables (message 1000 of the worker thread), on the main thread:
+// wyn/cadastre/RemembRequetes.h.
 void RemembrExploite(const sys::Msg* message);
 
 // --- Zones.

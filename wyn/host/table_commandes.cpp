@@ -3,6 +3,11 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/cadastre/Remembrement.h"
+#include "wyn/cadastre/RemembImprime.h"
+#include "wyn/cadastre/RemembParcelles.h"
+#include "wyn/cadastre/RemembRequetes.h"
+#include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
@@ -82,7 +87,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
     {u"SMENU", SMENU, M, ""},  // host
     {u"SDTRACE", cmde_non_disponible, M, ""},  // drafting
-    {u"sPtsZoom", cmde_non_disponible, T, "Interne (Pour sortir d'access)"},  // cadastre
+    {u"sPtsZoom", sPtsZoom, T, "Interne (Pour sortir d'access)"},  // cadastre
     {u"SCW", SCW, M, ""},  // host
     {u"SCDP", SCDP, M, "Charge un menu Palette"},  // host
     {u"SLP", SLP, M, "Initialise et recharge le dernier état des palettes"},  // host
@@ -112,18 +117,18 @@ const arx_cmde arx_cmdes[] = {
     {u"SCONVCIMG", cmde_non_disponible, M, ""},  // cadastre
     {u"SSAUVETFW", cmde_non_disponible, M, ""},  // cadastre
     {u"SIMAGEDIR", cmde_non_disponible, M, ""},  // drafting
-    {u"SREM", cmde_non_disponible, M, ""},  // cadastre
-    {u"SMAJACCESS", cmde_non_disponible, M, ""},  // cadastre
-    {u"SPA", cmde_non_disponible, M, ""},  // cadastre
-    {u"SCREPANC", cmde_non_disponible, M, ""},  // cadastre
+    {u"SREM", SREM, M, "Lance la connection CAO pour le remembrement"},  // cadastre
+    {u"SMAJACCESS", SMAJACCESS, M, "MAJ champ ACCESS par croisement Centroides/Contours"},  // cadastre
+    {u"SPA", SPA, M, "Mise en conformité (synchronisation)access sur une parcelle"},  // cadastre
+    {u"SCREPANC", SCREPANC, M, "Crée les parcelles dans Access si elles n'existent pas encore"},  // cadastre
     {u"WYN", cmde_non_disponible, T, "Test Provisoir"},  // drafting
     {u"TBM", cmde_non_disponible, M, "Test Provisoir"},  // drafting
     {u"SRTHEMA", cmde_non_disponible, M, ""},  // cadastre
     {u"SCRODRA", cmde_non_disponible, M, ""},  // drafting
     {u"STIFFCAD", cmde_non_disponible, M, "Création automatique des croquis cadastre"},  // drafting
     {u"SCRODRANOM", cmde_non_disponible, T, ""},  // drafting
-    {u"SRMARQUE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SRIMP", cmde_non_disponible, M, ""},  // cadastre
+    {u"SRMARQUE", SRMARQUE, M, "Marquage/Démarquage des parcelles dans fichiers ACCESS"},  // cadastre
+    {u"SRIMP", SRIMP, M, "Mise en Forme d'un Imprimé Modèle selon un Jeu de sélection"},  // cadastre
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre

@@ -957,7 +957,7 @@ TEST_F(User, ParcelContours)
     const std::string nom = c->nom;
     // Commune 7 is INSEE 33007; no parcel is known, so relics keep their
     // letter's assignment (E: A).
-    cadtest::baseParcelles({"INSERT INTO COMMUNES VALUES (7, '33', '007', 'X')"});
+    cadtest::baseParcelles({"INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom, CNom) VALUES (7, '33', '007', 'X')"});
     _UENT* h = garde(cadtest::centroide("1PARC", 50, 40, {{"PAR", "7AB&12"}, {"NUM", "7AB&12"}, {"LAY", "P_REST"}}));
     pt(h, 10, 50, 40, 12);
     Contexte ctx;

@@ -25,15 +25,24 @@
 
 namespace cadtest {
 
-// The tables of the parcel database that the cadastre reads.
+// The tables of the parcel and land-consolidation database that the
+// cadastre reads and writes, and one stored query of the thematic plans.
 inline const char* const kSchema[] = {
-    "CREATE TABLE COMMUNES (CIndex LONG, Ccodep TEXT(2), Ccocom TEXT(3), CNom TEXT(40))",
-    "CREATE TABLE PApport (AIndex LONG, ACommune LONG, ASect TEXT(10), ANParc TEXT(10), AFolio TEXT(12), "
-    "ASurfCad DOUBLE, ASurface DOUBLE, AXyCentro TEXT(40), AObservTech TEXT(80))",
-    "CREATE TABLE COMPTES (CFOLIO TEXT(12), NomCourt TEXT(60))",
+    "CREATE TABLE COMMUNES (CIndex LONG, Ccodep TEXT(2), Ccocom TEXT(3), CNom TEXT(40), CCommune TEXT(50), "
+    "[CDépartement] TEXT(50))",
+    "CREATE TABLE PApport (AIndex COUNTER, ACommune LONG, ASect TEXT(10), ANParc TEXT(10), AFolio TEXT(12), "
+    "ASurfCad DOUBLE, ASurface DOUBLE, AXyCentro TEXT(40), AObservTech TEXT(80), AExploitant LONG, ADrapeau LONG, "
+    "ARefContour LONG, ANORDRE LONG, ADmpcNo TEXT(10), ADmpcDate TEXT(20))",
+    "CREATE TABLE PNouvelles (NIndex COUNTER, NCommune LONG, NSect TEXT(10), NNParc TEXT(10), NFolio TEXT(12), "
+    "NSurf DOUBLE, NXyCentro TEXT(40), NExploitant LONG, NDrapeau LONG, NRefContour LONG)",
+    "CREATE TABLE COMPTES (CFOLIO TEXT(12), NomCourt TEXT(60), CTypeLigne TEXT(30))",
     "CREATE TABLE COMPTECOMMUNE (CCINDEX LONG, CFOLIO TEXT(12), CTERRIER TEXT(7))",
+    "CREATE TABLE EXPLOITANTS (EIndex LONG, ETypeLigne TEXT(30), ETitre TEXT(10), Enom TEXT(60), Eprenom TEXT(60))",
+    "CREATE TABLE CLASSES (SCle TEXT(20), STypeLigne TEXT(30))",
     "CREATE TABLE ZEVExcedantsBrams (XPIndex LONG, ERELIQ TEXT(10), XAffect TEXT(10))",
     "CREATE TABLE ZEVETATPARC (OIndex LONG, ERELIQ TEXT(10), SURF DOUBLE, NDEFI TEXT(10), NoPLAN TEXT(10))",
+    "CREATE VIEW ReqComptesAnciens AS SELECT AFolio AS Folio, AXyCentro, CTypeLigne AS TypeLigne, NomCourt AS Texte "
+    "FROM PApport LEFT JOIN COMPTES ON PApport.AFolio = COMPTES.CFOLIO",
 };
 
 // "C:\CAD<n>\REMEMB.mdb" made with the tables and the rows given (SQL of

@@ -88,8 +88,8 @@ TEST_F(Parc, AttributesEndAtTheFirstOtherRecord)
 
 TEST_F(Parc, InseeCodesOneQueryPerCommune)
 {
-    const std::string base = baseParcelles({"INSERT INTO COMMUNES VALUES (7, '33', '007', 'A')",
-                                            "INSERT INTO COMMUNES VALUES (8, '3', '', 'B')"});
+    const std::string base = baseParcelles({"INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom, CNom) VALUES (7, '33', '007', 'A')",
+                                            "INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom, CNom) VALUES (8, '3', '', 'B')"});
     CParc parc;
     EXPECT_STREQ(parc.CommuneInsee(7), "33007");
     sqlite(base, "DELETE FROM COMMUNES WHERE CIndex = 7;");
@@ -135,7 +135,7 @@ TEST_F(Parc, OpeningTriedOnceByConnexionAgainByOuvre)
     EXPECT_EQ(etat_connexion(nullptr), 0);
     // Statements: a bad one printed and null.
     long n = -1;
-    EXPECT_TRUE(p2.Execute("INSERT INTO COMMUNES VALUES (?, '38', '185', 'X')", &n, db::adCmdText, {db::Value(9)}));
+    EXPECT_TRUE(p2.Execute("INSERT INTO COMMUNES (CIndex, Ccodep, Ccocom, CNom) VALUES (?, '38', '185', 'X')", &n, db::adCmdText, {db::Value(9)}));
     EXPECT_EQ(n, 1);
     EXPECT_EQ(p2.Execute("SELECT * FROM NULLE_PART"), nullptr);
 }

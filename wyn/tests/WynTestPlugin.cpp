@@ -250,6 +250,9 @@ int tstRectangle()
     return 1;
 }
 
+// (tstsaisie): T when the host holds input not yet read (typed or sent).
+int tstSaisie() { return cad::isInputPending() ? cad::retT() : cad::retNil(); }
+
 // A long treatment during which the user presses Alt+Break: the worker
 // thread sees the keys and the call ends with -999.
 int tstAttend()
@@ -1397,6 +1400,7 @@ const lisp_fonc tests[] = {
     {u"TSTPAIRE", tstPaire, nullptr, ""},       {u"TSTLEVE", tstLeve, nullptr, ""},
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
     {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
+    {u"TSTSAISIE", tstSaisie, nullptr, ""},
     {u"TSTB2C", tstB2c, nullptr, ""},           {u"TSTLISTE", tstListe, nullptr, ""},
     {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTVARMOD", tstVarmod, nullptr, ""},
     {u"TSTBASE", tstBase, nullptr, ""},         {u"TSTBASEINFO", tstBaseInfo, nullptr, ""},
