@@ -385,7 +385,8 @@ int FILEDIAL(int statut)
             resultat = 1;
             break;
         }
-        if (r == 2) {
+        // The widget library's dialog answers 0 for Cancel, the platform's 2.
+        if (r == 2 || r == 0) {
             b2c_ecrit_res(" ", 1, 'b', 0);
             resultat = -2;
             break;
