@@ -418,6 +418,10 @@ int tstVues()
         return cad::retInt(ut_zoom_point(p, vue.empty() ? nullptr : vue.c_str(), f));
     }
     if (quoi == "FACTEUR") return cad::retInt(ut_zoom_facteur(reel()));
+    if (quoi == "DWGVERSION") {
+        vfVar.DwgVersion = reel();
+        return cad::retInt(1);
+    }
     if (quoi == "VERSION" || quoi == "DWG") {
         const std::string chemin = texte();
         const int f = static_cast<int>(reel());
