@@ -35,16 +35,21 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # reader to open, libxlsxwriter and libfreexl are the workbook benchmark's
 # peers; CHOLMOD of
 # SuiteSparse is the benchmarks' peer of the block adjustment's solve;
-# the sqlite3 shell reads the office databases back; GDAL's ogr2ogr writes
+# python3-lxml reads the pages the control library saves; the sqlite3 shell
+# reads the office databases back; GDAL's ogr2ogr writes
 # the DXF drawings the channels open; GEOS is the benchmarks' peer of the
 # element chains' noding and of the contour areas; nanoflann is the
 # benchmarks' peer of the DXF symbol size's nearest neighbours; CGAL's
 # Delaunay and constrained triangulations and scipy.spatial.Delaunay are
-# the references of the TIN mesh, CGAL its benchmark's peer too).
+# the references of the TIN mesh, CGAL its benchmark's peer too; chmcmd of
+# fp-utils compiles the help projects of zuvuzerevu, which python3-chm
+# reads back; rsync is Trox's benchmark peer; gdal_contour and python3-gdal
+# are the contour lines' reference and their benchmark's peer).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
-  proj-data python3-aiosmtpd poppler-utils chromium tidy
+  proj-data python3-aiosmtpd poppler-utils chromium tidy python3-lxml
   librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
-  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy"
+  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy
+  fp-utils python3-chm rsync python3-gdal"
 
 install_packages() {
     missing=""

@@ -49,8 +49,26 @@ struct ClassInfo {
     Factory factory;       // in this process; null for a server's class
 };
 
+// Keys of a class key beyond the usual ones, as the registration scripts
+// of controls write them (empty ones are not written):
+//   AppID (a value)       the application id
+//   Control               an empty subkey: the class is a control
+//   ToolboxBitmap32       "<server path>, <bitmap id>"
+//   MiscStatus            "0", its subkey "1" = the control's misc status
+//   Version               "1.0"
+//   TypeLib               the type library's id
+struct ClassKeys {
+    std::string appId;
+    bool control = false;
+    std::string toolboxBitmap;
+    std::string miscStatus;
+    std::string version;
+    std::string typeLib;
+};
+
 // Writes the keys and, with a factory, enters the class in this process.
 COM_API HResult registerClass(const ClassInfo& info);
+COM_API HResult registerClass(const ClassInfo& info, const ClassKeys& keys);
 // Removes the keys and the process's entry.
 COM_API HResult unregisterClass(std::string_view clsid);
 

@@ -1,6 +1,7 @@
 // What the mesh uses of the host beyond the vector base's stand-ins: a
 // clock that stands still, a meter and a screen that show nothing, and
-// listings that list nothing.
+// listings that list nothing; the bearing of two points.
+#include <cmath>
 #include <cstdint>
 
 #include "fundal/geometry/CPoint3d.h"
@@ -67,6 +68,18 @@ int32_t iarrondi_pas(int32_t valeur, int32_t pas, int32_t tolerance)
     const int64_t q = (v >= 0 ? v + p / 2 : v - p / 2) / p * p;
     const int64_t e = q > v ? q - v : v - q;
     return e <= (tolerance < 0 ? -int64_t(tolerance) : tolerance) ? static_cast<int32_t>(q) : valeur;
+}
+
+// As the host gives it: the bearing from a to b in [0, 2pi), 0 for no
+// length.
+double angle_2pts(const double* a, const double* b, double* distance)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double l = std::hypot(dx, dy);
+    if (distance) *distance = l;
+    if (l == 0) return 0;
+    const double g = std::atan2(dy, dx);
+    return g < 0 ? g + 2 * M_PI : g;
 }
 
 // The sort keys by barycentre are not used by the mesh.

@@ -25,6 +25,7 @@
 #include "wyn/script/Limites.h"
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
+#include "wyn/zones/Fichiers.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
@@ -87,20 +88,20 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_WAITBAR", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_STEXTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_FILEDIALOG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ARCHIVE", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_EXISTE", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_GETATT", lisp_non_disponible, nullptr, ""},  // zones
+    {u"S_ARCHIVE", S_ARCHIVE, nullptr, "archivage d'un fichier avec copie en 1, 2, 3, 4, 5"},  // zones
+    {u"S_EXISTE", S_EXISTE, nullptr, "teste l'existence d'un chemin/fichier"},  // zones
+    {u"S_GETATT", S_GETATT, nullptr, "retourne la valeur d'un attribut d'un fichier"},  // zones
     {u"S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
     {u"C:S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_REN", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_RENAME", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_DEL", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_ERASE", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_COPY", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_DIR", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_REPCOUR", lisp_non_disponible, nullptr, ""},  // zones
+    {u"S_REN", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
+    {u"S_RENAME", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
+    {u"S_DEL", S_DEL, nullptr, "substitut du delete du MSDOS"},  // zones
+    {u"S_ERASE", S_DEL, nullptr, "substitut du delete du MSDOS"},  // zones
+    {u"S_COPY", S_COPY, nullptr, "substitut du copy du MSDOS"},  // zones
+    {u"S_DIR", S_DIR, nullptr, "substitut du dir du MSDOS"},  // zones
+    {u"S_REPCOUR", S_REPCOUR, nullptr, "retourne l'unité et le repertoire courants"},  // zones
     {u"S_GETSET", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_SH", lisp_non_disponible, nullptr, ""},  // zones
+    {u"S_SH", S_SH, nullptr, "SHELL Windows (command SHELL)"},  // zones
     {u"S_SAVEAS", lisp_non_disponible, nullptr, ""},  // script
     {u"S_STR9247", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_STRWIN", lisp_non_disponible, nullptr, ""},  // drafting

@@ -18,6 +18,7 @@
 #include "platform/cad/ResBuf.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/msgbox.h"
+#include "wyn/cadastre/Parc.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"

@@ -575,3 +575,8 @@ int vc_sommets(Couche* cible, void* x, double distance, int32_t masque, int, int
     variables_generales.V3D = v3d;
     return r;
 }
+
+int vc_proximite(Couche* cible, void* source, double distance, int32_t masque, int filtre)
+{
+    return vc_sommets(cible, source, distance, masque, 0, filtre);
+}
