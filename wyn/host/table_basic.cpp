@@ -28,7 +28,7 @@ const b2c_fonc b2c_foncs[] = {
     {"ARXCTES", 0, ARXCTES, ""},
     {"RIEN", 0, RIEN, "ROUTINE qui ne fait RIEN"},
     {"LIMP", 0, LIMP, "", true},
-    {"DIR", 0, b2c_non_disponible, "", true},
+    {"DIR", 0, DIR, "", true},
     {"GETSET", 0, GETSET, "", true},
     {"GETPNAME", 0, GETPNAME, "", true},
     {"FXN", 0, b2c_non_disponible, "", true},

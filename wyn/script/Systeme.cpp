@@ -21,6 +21,7 @@
 #include "tavikgen/chantier/CDchantier.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/drafting/Messages.h"
 #include "wyn/host/Basic.h"
 #include "wyn/host/Erreurs.h"
@@ -31,6 +32,7 @@
 #include "wyn/script/Cadre.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
+#include "wyn/zones/Fichiers.h"
 
 namespace {
 
@@ -331,6 +333,11 @@ int SERVDIR(int)
     char dossier[600] = "";
     if (nom.empty() || Cchantier::Serv_dir(nom.c_str(), dossier) < 1) return 0;
     return ecritTexte(dossier);
+}
+
+int DIR(int statut)
+{
+    return dos_dir_liste(LISTE_BASIC, b2c_lit_texte(0, 200), statut);
 }
 
 int GETPNAME(int statut)

@@ -9,8 +9,6 @@
 //   chtdef (widgal/chantier/Cchantier.h) unless said otherwise.
 //   Settings names are names, never paths: one with '\', '/', ':' or ".."
 //   is refused, as in the LISP functions.
-//   The BASIC row DIR (the directory listing) is not here: it belongs to
-//   the zones' dos_dir_liste.
 //   Threads: the host's main thread only.
 #pragma once
 
@@ -54,6 +52,9 @@ int INIMOD(int statut);
 int GETSET(int statut);
 // The directory of a service (at most 255): its length, 0 unknown.
 int SERVDIR(int statut);
+// The folder listing of the pattern (at most 200) by dos_dir_liste with the
+// status as its mode, the names to the result list: its count of lines.
+int DIR(int statut);
 // The parts of a path (status bits: 1 drive, 2 folder, 4 name, 8
 // extension) joined: their length.
 int GETPNAME(int statut);

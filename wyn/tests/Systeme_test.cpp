@@ -10,6 +10,7 @@
 #include "platform/sys/paths.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
+#include "testsupport/child.h"
 #include "wyn/tests/B2cAides.h"
 
 namespace {
@@ -255,6 +256,45 @@ TEST(Systeme, FileDialog)
     const auto attendu = python("out('CHEMIN', txt('C:\\\\FD\\\\choisi.txt', 30))\n");
     EXPECT_EQ(t.appel("FILEDIAL", 1).sortie, attendu.at("CHEMIN"));
     EXPECT_EQ(t.appel("FILEDIAL", 2).statut, -10);
+}
+
+// DIR lists through the folder listing into the result list: names, or
+// with flag 1 full paths, folders (mode 16 x 256) marked "*"; decoded with
+// struct and compared with os.scandir; nothing matched gives 0.
+TEST(Systeme, FolderListing)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\LISTE\\DOSSIER A"));
+    ASSERT_TRUE(sys::createDirectories("C:\\LISTE\\.CACHE"));
+    for (const char* f : {"C:\\LISTE\\un.dwg", "C:\\LISTE\\Deux.DXF", "C:\\LISTE\\\xE9t\xE9.txt", "C:\\LISTE\\.cache.txt"})
+        ASSERT_TRUE(sys::replaceFile(f, "x"));
+    const b2ctest::Tour t = tour("DIR 4097 \"C:\\LISTE\\*.*\" cap=400\n"
+                                 "DIR 0 \"C:\\LISTE\\*.*\" cap=400\n"
+                                 "DIR 0 \"C:\\LISTE\\*.XYZ\" cap=40\n"
+                                 "RETACAD 0\n",
+                                 "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    // The elements' strings of each list, sorted, beside scandir's.
+    const auto r = python("import os\n"
+                          "def noms(h):\n"
+                          "    b = bytes.fromhex(h); assert b[2:4] == b'\\xfe\\xfe'; p, n = 4, []\n"
+                          "    while b[p] != 0:\n"
+                          "        code, lg = struct.unpack('>HH', b[p:p + 4])\n"
+                          "        assert code == 5005\n"
+                          "        n.append(b[p + 4:p + lg].rstrip(b' \\x00').decode('cp1252')); p += lg\n"
+                          "    return sorted(n)\n"
+                          "e = [x for x in os.scandir(sys.argv[1]) if not x.name.startswith('.')]\n"
+                          "chemins = sorted(('*' if x.is_dir() else '') + 'C:\\\\LISTE\\\\' + x.name for x in e)\n"
+                          "fichiers = sorted(x.name for x in e if not x.is_dir())\n"
+                          "out('CHEMINS', bytes([noms(sys.argv[2]) == chemins]))\n"
+                          "out('FICHIERS', bytes([noms(sys.argv[3]) == fichiers]))\n"
+                          "out('N', bytes([len(chemins), len(fichiers)]))\n",
+                          {tavik::test::rootPath() + "/drives/c/LISTE", t.appel("DIR", 0).sortie, t.appel("DIR", 1).sortie});
+    EXPECT_EQ(r.at("CHEMINS"), "01") << t.appel("DIR", 0).sortie;
+    EXPECT_EQ(r.at("FICHIERS"), "01") << t.appel("DIR", 1).sortie;
+    EXPECT_EQ(r.at("N"), "0403");
+    EXPECT_GE(t.appel("DIR", 0).statut, 4);  // the "." folders passed over are counted
+    EXPECT_EQ(t.appel("DIR", 1).statut, 3);
+    EXPECT_EQ(t.appel("DIR", 2).statut, 0);
 }
 
 }  // namespace
