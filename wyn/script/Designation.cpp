@@ -33,26 +33,35 @@ bool Designation::entite(int famille) const
     return rec_type(record, famille) != 0;
 }
 
+namespace {
+
+// The record a name designates, a shortcut resolved in h (its message
+// printed when the project has no such record): one registry lookup.
+void* trouve(int64_t h[2], int* genre)
+{
+    if (genre) *genre = 0;
+    if (h[1] >= 1 && h[1] <= 4 && !eh_valide(h)) return nullptr;
+    const auto* t = static_cast<const rec_marque*>(h[1] >= 0x1000 ? poignee_cherche(h[1], GENRE_POIGNEE_RECORD) : nullptr);
+    if (!t || t->marque != MARQUE_VIVANT) return nullptr;
+    const auto w0 = static_cast<uint64_t>(h[0]);
+    const int g = static_cast<int>((w0 >> 8) & 0xFF);
+    // A vector marked since its key was given keeps its type under another
+    // mark: the vector itself says what it is.
+    const bool ok = (g != 0 && t->type == g) ||
+                    ((w0 & ~uint64_t(0xFFFF)) == 0 && genreVecteur(g) && genreVecteur(t->type) && t->type % 10 == g % 10);
+    if (!ok) return nullptr;
+    if (genre) *genre = t->type;
+    return const_cast<rec_marque*>(t);
+}
+
+}  // namespace
+
 void* b2c_nom_record(const int64_t nom[2], int* genre)
 {
     if (genre) *genre = 0;
     if (!nom) return nullptr;
     int64_t h[2] = {nom[0], nom[1]};
-    void* r = nullptr;
-    if (eh_valide(h)) {
-        r = eh_record(h);
-    } else {
-        // A vector marked since its key was given: the same type, another
-        // mark; the vector itself says what it is.
-        const auto w0 = static_cast<uint64_t>(nom[0]);
-        const int g = static_cast<int>((w0 >> 8) & 0xFF);
-        if ((w0 & ~uint64_t(0xFFFF)) == 0 && genreVecteur(g) && poignee_valide(h[1], GENRE_POIGNEE_RECORD)) {
-            void* v = poignee_objet(h[1], GENRE_POIGNEE_RECORD);
-            if (estVecteur(v) && static_cast<const rec_marque*>(v)->type % 10 == g % 10) r = v;
-        }
-    }
-    if (r && genre) *genre = static_cast<const rec_marque*>(r)->type;
-    return r;
+    return trouve(h, genre);
 }
 
 Designation b2c_designe(int decalage)
@@ -65,10 +74,8 @@ Designation b2c_designe(int decalage)
         d.etat = CLE_VIDE;
         return d;
     }
-    int64_t h[2] = {d.nom[0], d.nom[1]};
-    d.record = b2c_nom_record(h, &d.genre);
     // A shortcut resolved: the name of the record it stands for.
-    if (d.record && !estVecteur(d.record)) eh_pose(d.nom, d.record);
+    d.record = trouve(d.nom, &d.genre);
     d.etat = d.record ? CLE_LUE : CLE_REFUSEE;
     return d;
 }
