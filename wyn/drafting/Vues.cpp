@@ -62,6 +62,17 @@ int sauve(cad::Database* db, const char* chemin, const cad::SaveOptions& o, bool
         const std::string sauvegarde = std::string(DOS::GetPName(p.c_str(), "URN")) + ".bak";
         sys::copyFile(p, sauvegarde, true);
     }
+    // A document's drawing is saved through its document: the editor
+    // reactors (backups, project links) hear of it as of any save.
+    if (o.binary)
+        if (cad::Document* doc = cad::documentOf(db)) {
+            const int format = o.version == cad::DxfVersion::R2000   ? cad::k2000Dwg
+                               : o.version == cad::DxfVersion::R2004 ? cad::k2004Dwg
+                               : o.version == cad::DxfVersion::R2007 ? cad::k2007Dwg
+                               : o.version == cad::DxfVersion::R2010 ? cad::k2010Dwg
+                                                                     : cad::k2013Dwg;
+            return cad::saveDocumentAs(doc, p, format) == cad::RTNORM ? cad::eOk : cad::eFileAccessErr;
+        }
     return db->saveAs(p, o);
 }
 

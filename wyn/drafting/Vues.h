@@ -10,8 +10,9 @@
 //   db_lit_dwg reads back), in the version of the setting DWG_VERSION of
 //   [ACAD] (vfVar.DwgVersion, 15 when absent): below 16 AutoCAD 2000, 16
 //   2004, 17 2007, 18 2010, 19 and above 2013; from 17 on the file that was
-//   there is first kept as <name>.bak. Results are the host's error status
-//   (cad::ErrorStatus, 0 saved).
+//   there is first kept as <name>.bak. A document's drawing is saved
+//   through its document, whose editor reactors hear of the save. Results
+//   are the host's error status (cad::ErrorStatus, 0 saved).
 //   State: the current-view record and the view-direction cache, from their
 //   first use to the unload; the image-module flag.
 //   Threads: the host's main thread only.
