@@ -230,6 +230,12 @@ void recalcule(_UENT* e, double tolerance)
 
 }  // namespace
 
+void b2c_travail_libere()
+{
+    if (auto* r = static_cast<_UENT*>(eh_record(travail_nom))) e_libere(&r);
+    travail_nom[0] = travail_nom[1] = 0;
+}
+
 // ---- Polylines and entities.
 
 int EROUND(int statut)

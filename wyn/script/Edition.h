@@ -107,3 +107,5 @@ int ECPROX(int statut);
 // joined first): the work record's result, the intersection code (-1
 // none); -2 under 16 bytes, -3 to -6 a bad first or second element.
 int EINTERS(int statut);
+// The work record freed (the plug-in's unload).
+void b2c_travail_libere();

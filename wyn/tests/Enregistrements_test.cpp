@@ -160,7 +160,7 @@ TEST(Enregistrements, ListsInAndRecordsKeptInMemory)
     Script s;
     s("EMEMENUM 7000");
     const int a = s("EINIT 1001");
-    s("EINIT -1");
+    const int hors = s("EINIT -1");
     s("EINIT 1005");
     s("EMEMLST 0 x:" + l.at("BORNES"));
     s("LECOPY 1 x:" + l.at("TETE") + " " + Script::cle(a) + " x:" + l.at("RESTE"));
@@ -174,6 +174,7 @@ TEST(Enregistrements, ListsInAndRecordsKeptInMemory)
     s("EMEMINUM 5");
     s("EMEMINUM 5");
     s("EMEMENUM 1000");
+    s("EDEL " + Script::cle(hors));  // a record outside the list is the program's to free
     s("LECOPY 0 x:" + l.at("TETE"));  // a misuse: the help, the end
     s("RETACAD 0");
     const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
