@@ -44,12 +44,13 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # the references of the TIN mesh, CGAL its benchmark's peer too; chmcmd of
 # fp-utils compiles the help projects of zuvuzerevu, which python3-chm
 # reads back; rsync is Trox's benchmark peer; gdal_contour and python3-gdal
-# are the contour lines' reference and their benchmark's peer).
+# are the contour lines' reference and their benchmark's peer; hp2xx
+# parses the launcher's HP-GL label files).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy python3-lxml
   librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
   libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy
-  fp-utils python3-chm rsync python3-gdal"
+  fp-utils python3-chm rsync python3-gdal hp2xx"
 
 install_packages() {
     missing=""

@@ -9,6 +9,7 @@
 // Before them, once: dessin_vide_cree on a drawing of 200,000 entities and
 // 50 zone layers beside cadconsole running ERASE ALL, PURGE and SAVEAS on
 // the same drawing, each in a process of its own (time and peak memory).
+// Dockel's filter in the host's loop and its menu search: bench_dockel.cpp.
 //   bench_wyn <path of libwyn_bench_plugin.so> [benchmark options]
 #include <benchmark/benchmark.h>
 

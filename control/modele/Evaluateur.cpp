@@ -685,6 +685,14 @@ int CModele::recordset(const char*& p, CVariable& var, CVariable& acc, const cha
         }
         if (*p != ')') return -3;
         ++p;
+        {
+            // An argument naming the recordset itself takes it from its
+            // variable (and frees it with the argument): nothing is left to open.
+            char cherche[20] = {};
+            std::memcpy(cherche, nomVar, std::min<std::size_t>(std::strlen(nomVar), 19));
+            const CVariable* encore = Cherche(cherche);
+            if (!encore || !encore->prs() || encore->m_Value.pointeur != rs) return -3;
+        }
         if (const char* sql = texte.lpctstr()) {
             if (!selectSeul(sql)) {
                 mprintf("\nCommande '.Open' Inconnue pour Le recordSet :'%s' (une seule instruction SELECT)", nomVar);

@@ -18,11 +18,9 @@
 #include "control/serveur/TypeLib.h"
 #include "platform/com/Classes.h"
 #include "platform/sys/encoding.h"
-#include "platform/sys/registry.h"
 
 namespace {
 
-constexpr const char* kClasses = "SOFTWARE\\Classes\\";
 constexpr const char* kAppId = "{D96C49B5-76A4-46EF-B7FA-760B5D4C634C}";
 // The HTML object as an ATL control: recompose on resize, can't link
 // inside, inside-out, activate when visible, set client site first.
@@ -42,20 +40,6 @@ public:
 };
 std::atomic<long> CtavikPropPage::s_Objets{0};
 
-long ecrit(const std::string& cle, const char* nom, const std::string& valeur)
-{
-    sys::RegKey k;
-    long e = sys::RegKey::create(sys::RegRoot::LocalMachine, kClasses + cle, k);
-    if (!e) e = k.setString(nom ? nom : "", valeur);
-    return e;
-}
-
-void efface(const std::string& cle)
-{
-    sys::RegKey k;
-    if (sys::RegKey::open(sys::RegRoot::LocalMachine, "", k) == sys::kErrorSuccess) k.deleteTree(kClasses + cle);
-}
-
 std::string module()
 {
     return com::modulePath(reinterpret_cast<const void*>(&typeLibrary));
@@ -65,21 +49,21 @@ com::HResult typeLib(bool inscrire)
 {
     const std::string lib = std::string("TypeLib\\") + kLibidTavik;
     if (!inscrire) {
-        efface(lib);
-        for (const InterfaceType& i : typeLibrary()) efface(std::string("Interface\\") + i.iid);
+        com::removeClassesKey(lib);
+        for (const InterfaceType& i : typeLibrary()) com::removeClassesKey(std::string("Interface\\") + i.iid);
         return com::S_OK;
     }
     const std::string chemin = module();
     const std::string dossier = chemin.substr(0, chemin.rfind('\\') + 1);
-    long e = ecrit(lib + "\\1.0", nullptr, kAideTypeLib);
-    if (!e) e = ecrit(lib + "\\1.0\\0\\win32", nullptr, chemin);
-    if (!e) e = ecrit(lib + "\\1.0\\FLAGS", nullptr, "2");
-    if (!e) e = ecrit(lib + "\\1.0\\HELPDIR", nullptr, dossier);
+    long e = com::writeClassesKey(lib + "\\1.0", kAideTypeLib);
+    if (!e) e = com::writeClassesKey(lib + "\\1.0\\0\\win32", chemin);
+    if (!e) e = com::writeClassesKey(lib + "\\1.0\\FLAGS", "2");
+    if (!e) e = com::writeClassesKey(lib + "\\1.0\\HELPDIR", dossier);
     for (const InterfaceType& i : typeLibrary()) {
         const std::string cle = std::string("Interface\\") + i.iid;
-        if (!e) e = ecrit(cle, nullptr, i.nom);
-        if (!e) e = ecrit(cle + "\\TypeLib", nullptr, kLibidTavik);
-        if (!e) e = ecrit(cle + "\\TypeLib", "Version", "1.0");
+        if (!e) e = com::writeClassesKey(cle, i.nom);
+        if (!e) e = com::writeClassesKey(cle + "\\TypeLib", kLibidTavik);
+        if (!e) e = com::writeClassesKey(cle + "\\TypeLib", "1.0", "Version");
     }
     return e ? com::SELFREG_E_TYPELIB : com::S_OK;
 }
@@ -87,7 +71,8 @@ com::HResult typeLib(bool inscrire)
 com::HResult inscris()
 {
     const std::string chemin = module();
-    if (ecrit(std::string("AppID\\") + kAppId, nullptr, "tavik") || ecrit("AppID\\tavik.DLL", "AppID", kAppId))
+    if (com::writeClassesKey(std::string("AppID\\") + kAppId, "tavik") ||
+        com::writeClassesKey("AppID\\tavik.DLL", kAppId, "AppID"))
         return com::E_FAIL;
     com::ClassKeys html;
     html.appId = kAppId;
@@ -127,8 +112,8 @@ com::HResult inscris()
 
 com::HResult desinscris()
 {
-    efface(std::string("AppID\\") + kAppId);
-    efface("AppID\\tavik.DLL");
+    com::removeClassesKey(std::string("AppID\\") + kAppId);
+    com::removeClassesKey("AppID\\tavik.DLL");
     com::unregisterClass(kClsidHtml);
     com::unregisterClass(kClsidTriTbl);
     if (com::failed(typeLib(false))) return com::SELFREG_E_TYPELIB;

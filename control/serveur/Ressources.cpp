@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <string>
-
-#include <zlib.h>
+#include <vector>
 
 #include "platform/sys/encoding.h"
+#include "platform/ui/Canvas.h"
 
 namespace {
 
@@ -16,49 +16,19 @@ constexpr const char* kPageModele =
     "<script>\r\nfunction Hello(texte) { alert(texte); }\r\n</script>\r\n</head>\r\n"
     "<body id=\"CMyDhtml\" style=\"background-color:#D3D3D3\">\r\n</body>\r\n</html>\r\n";
 
-void mot32(std::string& s, std::uint32_t v)
-{
-    for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
-}
-
-void morceau(std::string& png, const char* type, const std::string& data)
-{
-    mot32(png, static_cast<std::uint32_t>(data.size()));
-    const std::string corps = std::string(type, 4) + data;
-    png += corps;
-    mot32(png, static_cast<std::uint32_t>(
-                   crc32(0, reinterpret_cast<const Bytef*>(corps.data()), static_cast<uInt>(corps.size()))));
-}
-
-// A 16 x 16 RGB picture: a white square with an ellipse (the control) or
-// the letters' frame (the HTML object), one colour a pixel.
+// A 16 x 16 picture: a white square with an ellipse (the control) or the
+// letters' frame (the HTML object).
 std::string png(bool ellipse)
 {
-    std::string brut;
-    for (int y = 0; y < 16; ++y) {
-        brut += '\0';
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const double dx = (x - 7.5) / 7.0, dy = (y - 7.5) / 5.0;
             const bool trait = ellipse ? (dx * dx + dy * dy > 0.8 && dx * dx + dy * dy < 1.2)
                                        : (x == 1 || x == 14 || y == 1 || y == 14 || (y == 7 && x > 3 && x < 12));
-            const char v = trait ? static_cast<char>(40) : static_cast<char>(255);
-            brut += v, brut += v, brut += trait ? static_cast<char>(160) : v;
+            pixels.push_back(trait ? 0xFF2828A0u : 0xFFFFFFFFu);
         }
-    }
-    uLongf taille = compressBound(static_cast<uLong>(brut.size()));
-    std::string z(taille, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &taille, reinterpret_cast<const Bytef*>(brut.data()),
-              static_cast<uLong>(brut.size()), Z_BEST_COMPRESSION);
-    z.resize(taille);
-    std::string out = "\x89PNG\r\n\x1A\n";
-    std::string ihdr;
-    mot32(ihdr, 16);
-    mot32(ihdr, 16);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
-    morceau(out, "IHDR", ihdr);
-    morceau(out, "IDAT", z);
-    morceau(out, "IEND", "");
-    return out;
+    return pngOfPixels(16, 16, pixels);
 }
 
 bool modele(int id, DialogTemplate& out)

@@ -221,6 +221,9 @@ TEST_F(Evaluateur, OpenBindsItsValuesAndTakesOneSelect)
     m.m_pCon->close();
     EXPECT_EQ(shell(db, "SELECT COUNT(*) FROM T"), "3;");
     EXPECT_EQ(m.Eval("rs.Open(\"SELECT NOM FROM T\"", r), -3);  // no ')'
+    // The recordset given as its own argument moves out of its variable.
+    for (const char* code : {"rs.Open(rs)", "rs.Open(\"SELECT NOM FROM T\", rs)", "rs.Open(rs \"SELECT NOM FROM T\")"})
+        EXPECT_EQ(m.Eval(code, r), -3) << code;
 }
 
 TEST_F(Evaluateur, ASelfCallingModuleWalksOnAConstantStack)

@@ -11,6 +11,7 @@
 #include "platform/cad/HostState.h"
 #include "platform/cad/HostThread.h"
 #include "platform/cad/Menus.h"
+#include "platform/cad/MenuLoop.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/Internal.h"
@@ -177,6 +178,11 @@ sys::LResult viewProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
 sys::LResult frameProc(sys::Hwnd w, unsigned msg, sys::WParam wp, sys::LParam lp)
 {
     if (msg == sys::WM_COMMAND && runMenuItem(static_cast<unsigned>(wp & 0xFFFF))) return 0;
+    // A press above the client area is on the menu bar (MenuLoop.h).
+    if (msg == sys::WM_LBUTTONDOWN &&
+        pressMenuBar(ui::clientToScreen(w, ui::Point{static_cast<std::int16_t>(lp & 0xFFFF),
+                                                     static_cast<std::int16_t>((lp >> 16) & 0xFFFF)})))
+        return 0;
     return sys::defWindowProc(w, msg, wp, lp);
 }
 

@@ -20,6 +20,9 @@
 
 namespace cad {
 
+// Menus.cpp: loadMenuGroup without its command-line lines.
+MenuGroup* loadMenuGroupQuietly(std::u16string_view file, bool baseMenu);
+
 namespace {
 
 using com::Object;
@@ -333,7 +336,7 @@ public:
             return make<MenuGroupObject>(g->name());
         });
         method(u"Load", 2, 2, 1, [](Call& c) {
-            MenuGroup* g = loadMenuGroup(c.wide(0), c.boolean(1));
+            MenuGroup* g = loadMenuGroupQuietly(c.wide(0), c.boolean(1));
             if (!g) throw com::Error(com::E_FAIL, "menu non chargé : " + c.text(0));
             return make<MenuGroupObject>(g->name());
         });
@@ -680,7 +683,7 @@ WindowFacts& windowFacts()
 
 class ApplicationObject : public Object {
 public:
-    ApplicationObject() : Object(u"IAcadApplication")
+    ApplicationObject() : Object(u"IAcadApplication", "{070AA05D-DFC1-4E64-8379-432269B48B07}")
     {
         property(u"ActiveDocument", 1, [](Call&) { return documentVariant(curDocument()); },
                  [](Call&, const Variant& v) {

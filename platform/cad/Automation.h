@@ -3,7 +3,8 @@
 //   Application: ActiveDocument (put activates), Documents, MenuGroups,
 //     MenuBar, Preferences, Visible, WindowState (1 normal, 2 minimised,
 //     3 maximised), Name, Version, GetInterfaceObject(progId) (an object of
-//     the class registry, Classes.h).
+//     the class registry, Classes.h); its interface id (interfaceId) is
+//     {070AA05D-DFC1-4E64-8379-432269B48B07}.
 //   Documents: Count, Item(index or name) (default), Add, Open(path).
 //   Document: Name, FullName, Path, Plot, SendCommand(text), Save,
 //     SaveAs(path, [format]), Close([save], [path]), Activate.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/cad/Database.h"
+#include "platform/cad/DemandLoad.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/SysVars.h"
 #include "platform/cad/Lisp.h"
@@ -256,6 +257,7 @@ int runCommandToken(const std::u16string& token)
             unreadInput(std::move(name));
             return runCommandToken(std::u16string(transparent ? u"'SETVAR" : u".SETVAR"));
         }
+        if (demandLoadCommand(token)) return runCommandToken(token);
         raiseEditor([&](EditorReactor* r) { r->unknownCommand(token.c_str()); });
         reportError(u"commande inconnue \"" + token + u"\"");
         return RTERROR;

@@ -169,8 +169,6 @@ void raiseInputContext(const std::function<void(InputContextReactor*)>& fn);
 // The input point filter and monitors of the current document on a point
 // acquired (world); the point to use.
 Point3 filterInputPoint(const Point3& world, int history);
-// Window message filters: true when one swallowed the message.
-bool filterWinMsg(sys::Msg& m);
 void forgetModuleHooks(void* module);
 
 // Calls of other threads (HostThread.cpp): the host's thread and its main

@@ -1,6 +1,8 @@
 // Menu handles (Menus.h): opaque numbers for the menu bar and the loaded
 // menus, and the platform's menu functions over them.
+#include <cstdint>
 #include <map>
+#include <unordered_set>
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Menus.h"
@@ -82,20 +84,60 @@ bool filter(sys::Msg msg)
 
 }  // namespace
 
+namespace {
+
+// The loaded menus, gathered again after each change: a handle is looked
+// up at every menu call, and a bar of thousands of items is walked by
+// handle.
+std::uint64_t g_version = 1;
+struct Loaded {
+    std::uint64_t version = 0;
+    std::unordered_set<const PopupMenu*> menus;
+};
+
+void gather(PopupMenu* m, std::unordered_set<const PopupMenu*>& out, int depth = 0)
+{
+    if (!m || depth > 32 || !out.insert(m).second) return;
+    for (int k = 0; k < m->count(); ++k)
+        if (MenuItem* it = m->item(k); it && it->subMenu) gather(it->subMenu, out, depth + 1);
+}
+
+}  // namespace
+
+void menusChanged() { ++g_version; }
+
 bool menuLoaded(const PopupMenu* m)
 {
     if (!m) return false;
-    for (int g = 0; g < menuGroupCount(); ++g) {
-        MenuGroup* group = menuGroup(g);
-        for (int k = 0; k < group->menuCount(); ++k)
-            if (holds(group->menu(k), m)) return true;
+    static Loaded cache;
+    if (cache.version != g_version) {
+        cache.menus.clear();
+        for (int g = 0; g < menuGroupCount(); ++g) {
+            MenuGroup* group = menuGroup(g);
+            for (int k = 0; k < group->menuCount(); ++k) gather(group->menu(k), cache.menus);
+        }
+        cache.version = g_version;
     }
-    return false;
+    return cache.menus.count(m) != 0;
 }
+
+namespace {
+
+// The last handle looked up: menu calls come in runs on one menu (a walk
+// of its items), each asking for it again.
+struct LastLookup {
+    MenuHandle handle = 0;
+    PopupMenu* menu = nullptr;
+    std::uint64_t version = 0;
+};
+LastLookup g_last;
+
+}  // namespace
 
 void forgetMenuHandle(const PopupMenu* menu)
 {
     Handles& h = handles();
+    if (g_last.menu == menu) g_last = LastLookup{};
     auto it = h.byMenu.find(menu);
     if (it == h.byMenu.end()) return;
     h.byHandle.erase(it->second);
@@ -118,8 +160,11 @@ MenuHandle menuHandleOf(const PopupMenu* menu)
 
 PopupMenu* menuOfHandle(MenuHandle h)
 {
+    if (h && h == g_last.handle && g_last.version == g_version) return g_last.menu;
     auto it = handles().byHandle.find(h);
-    return it != handles().byHandle.end() && menuLoaded(it->second) ? it->second : nullptr;
+    if (it == handles().byHandle.end() || !menuLoaded(it->second)) return nullptr;
+    g_last = LastLookup{h, it->second, g_version};
+    return it->second;
 }
 
 int getMenuItemCount(MenuHandle h)

@@ -15,6 +15,8 @@ namespace cad {
 
 // The handle of a menu that goes away is forgotten (MenuHandles.cpp).
 void forgetMenuHandle(const PopupMenu* menu);
+// MenuHandles.cpp: the loaded menus changed (a menu made, removed or let go).
+void menusChanged();
 // The command item of an identifier in a menu or its sub-menus, and the
 // menu that holds it.
 MenuItem* findItemIn(PopupMenu* m, unsigned id, PopupMenu** holder, int depth = 0);
@@ -76,6 +78,7 @@ PopupMenu::~PopupMenu()
 {
     removeFromMenuBar();
     forgetMenuHandle(this);
+    menusChanged();
 }
 
 MenuItem* PopupMenu::item(int index)
@@ -111,6 +114,7 @@ PopupMenu* PopupMenu::addSubMenu(int index, std::u16string_view label)
     it->label = label;
     it->subMenu = subs_.back().get();
     items_.insert(items_.begin() + static_cast<long>(at(index, items_.size())), std::move(it));
+    menusChanged();
     return subs_.back().get();
 }
 
@@ -118,6 +122,7 @@ bool PopupMenu::removeItem(int index)
 {
     if (index < 0 || index >= count()) return false;
     items_.erase(items_.begin() + index);
+    menusChanged();
     return true;
 }
 
@@ -179,6 +184,7 @@ PopupMenu* MenuGroup::menu(std::u16string_view nameOrTag) { return byName(menus_
 PopupMenu* MenuGroup::addMenu(std::u16string_view name, std::u16string_view tag)
 {
     menus_.push_back(std::make_unique<PopupMenu>(this, name, tag));
+    menusChanged();
     return menus_.back().get();
 }
 
@@ -355,13 +361,25 @@ void parseMenu(const std::string& bytes, MenuGroup& g)
 
 }  // namespace
 
+namespace {
+bool g_quiet = false;  // the automation's Load reports through its error alone
+}  // namespace
+
+MenuGroup* loadMenuGroupQuietly(std::u16string_view file, bool baseMenu)
+{
+    g_quiet = true;
+    MenuGroup* g = loadMenuGroup(file, baseMenu);
+    g_quiet = false;
+    return g;
+}
+
 MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
 {
     std::string path = sys::fromUtf16(file), bytes;
     if (path.empty()) return nullptr;
     if (const std::string found = findSupportFile(path); !found.empty()) path = found;
     if (!sys::readFile(path, bytes)) {
-        printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
+        if (!g_quiet) printText(u"\nFichier de menu \"" + std::u16string(file) + u"\" introuvable.\n");
         return nullptr;
     }
     std::u16string name = groupNameOf(bytes);
@@ -370,11 +388,12 @@ MenuGroup* loadMenuGroup(std::u16string_view file, bool baseMenu)
     parseMenu(bytes, *built);
     if (baseMenu) unloadAllMenus();
     if (menuGroup(name)) {
-        printText(u"\nLe groupe de menus \"" + name + u"\" est déjà chargé.\n");
+        if (!g_quiet) printText(u"\nLe groupe de menus \"" + name + u"\" est déjà chargé.\n");
         return nullptr;
     }
     MenuGroup* out = built.get();
     M().groups.push_back(std::move(built));
+    menusChanged();
     if (baseMenu) {
         std::rotate(M().groups.begin(), M().groups.end() - 1, M().groups.end());
         for (int i = 0; i < out->menuCount(); ++i)

@@ -217,5 +217,8 @@ CAD_API bool registerFilterWinMsg(WinMsgFilter fn);
 CAD_API bool removeFilterWinMsg(WinMsgFilter fn);
 CAD_API bool registerWatchWinMsg(WinMsgWatcher fn);
 CAD_API bool removeWatchWinMsg(WinMsgWatcher fn);
+// The watchers and filters run on one message, as the loop runs them; true
+// when a filter swallowed it.
+CAD_API bool filterWinMsg(sys::Msg& m);
 
 }  // namespace cad

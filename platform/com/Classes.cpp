@@ -188,6 +188,18 @@ HResult registerClass(const ClassInfo& info, const ClassKeys& keys)
     return S_OK;
 }
 
+long writeClassesKey(std::string_view key, std::string_view value, std::string_view name)
+{
+    return writeKey(kClasses + std::string(key), value, name);
+}
+
+void removeClassesKey(std::string_view key)
+{
+    sys::RegKey k;
+    if (sys::RegKey::open(sys::RegRoot::LocalMachine, "", k) == sys::kErrorSuccess)
+        k.deleteTree(kClasses + std::string(key));
+}
+
 HResult unregisterClass(std::string_view clsidText)
 {
     const std::string clsid(clsidText);

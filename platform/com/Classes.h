@@ -72,6 +72,13 @@ COM_API HResult registerClass(const ClassInfo& info, const ClassKeys& keys);
 // Removes the keys and the process's entry.
 COM_API HResult unregisterClass(std::string_view clsid);
 
+// A key below "SOFTWARE\Classes" with one value (the default one when name
+// is empty), as a server writes its type library, interfaces and
+// application id: 0, or the registry layer's error.
+COM_API long writeClassesKey(std::string_view key, std::string_view value, std::string_view name = {});
+// Removes a key below "SOFTWARE\Classes" with its subkeys.
+COM_API void removeClassesKey(std::string_view key);
+
 // The class id of a ProgID by the keys (CurVer followed); CO_E_CLASSSTRING
 // when unknown. A "{...}" text is taken as it is.
 COM_API HResult classIdOf(std::string_view progIdOrClsid, std::string& clsid);

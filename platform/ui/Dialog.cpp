@@ -1,9 +1,11 @@
 #include "platform/ui/Dialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/sys/encoding.h"
 #include "platform/sys/ini.h"
@@ -205,6 +207,47 @@ void setButtonDefault(Hwnd button, bool on)
 
 }  // namespace
 
+namespace {
+
+struct DialogClasses {
+    std::mutex lock;
+    std::vector<std::string> names;
+    std::atomic<bool> any{false};  // a copy was registered
+};
+DialogClasses& dialogClasses()
+{
+    static DialogClasses c;
+    return c;
+}
+
+}  // namespace
+
+bool registerDialogClass(std::string_view name)
+{
+    if (name.empty()) return false;
+    detail::registerClasses();
+    DialogClasses& c = dialogClasses();
+    std::lock_guard<std::mutex> hold(c.lock);
+    for (const std::string& n : c.names)
+        if (sys::equalsNoCase(n, name)) return true;
+    if (!sys::registerClass(name, detail::dialogClassProc)) return false;
+    c.names.emplace_back(name);
+    c.any = true;
+    return true;
+}
+
+bool isDialogWindow(Hwnd h)
+{
+    const std::string name = sys::getClassName(h);
+    if (sys::equalsNoCase(name, kDialogClass)) return true;
+    DialogClasses& c = dialogClasses();
+    if (!c.any) return false;
+    std::lock_guard<std::mutex> hold(c.lock);
+    for (const std::string& n : c.names)
+        if (sys::equalsNoCase(n, name)) return true;
+    return false;
+}
+
 namespace detail {
 
 LResult dialogClassProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
@@ -274,7 +317,8 @@ bool Dialog::build(Hwnd parent, bool modal)
     Hwnd owner = parent;
     if (!child && owner) owner = sys::getRootWindow(owner);
     const Rect client{0, 0, dluToPixelsX(template_.cx), dluToPixelsY(template_.cy)};
-    if (!create(kDialogClass, template_.title, template_.style & ~WS_VISIBLE, client, owner, template_.id,
+    const std::string className = template_.className.empty() ? std::string(kDialogClass) : template_.className;
+    if (!create(className, template_.title, template_.style & ~WS_VISIBLE, client, owner, template_.id,
                 template_.exStyle))
         return false;
     if (Record* r = record(hwnd_)) r->menuBar = menu_.get();

@@ -68,7 +68,17 @@ struct DialogTemplate {
     std::string font = "MS Shell Dlg";
     int pointSize = 8;
     std::vector<ControlSpec> controls;
+    // The window class: a copy of the dialog class registered with
+    // registerDialogClass; empty: "#32770".
+    std::string className;
 };
+
+// Registers a window class of this process that is a copy of the dialog
+// class (the name a program gives its dialog, so that another instance
+// finds it with sys::findWindow). true when registered now or before.
+UI_API bool registerDialogClass(std::string_view name);
+// Whether a window is of the dialog class or of a copy of it.
+UI_API bool isDialogWindow(Hwnd h);
 
 // Controls with their usual styles (WS_VISIBLE, and WS_TABSTOP for those
 // that take the focus); extra styles are added.

@@ -570,7 +570,7 @@ void Driver::execute(const Step& s, Hwnd tgt)
         }
     }
     const auto focus = [tgt](Hwnd control) {
-        if (sys::equalsNoCase(sys::getClassName(tgt), kDialogClass))
+        if (isDialogWindow(tgt))
             sys::sendMessage(tgt, WM_NEXTDLGCTL, static_cast<WParam>(control), 1);
         else
             sys::setFocus(control);

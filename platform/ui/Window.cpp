@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/sys/encoding.h"
+#include "platform/ui/Dialog.h"
 #include "platform/sys/screen.h"
 #include "platform/ui/internal.h"
 
@@ -781,7 +782,7 @@ Rect frameOf(Hwnd h)
 {
     const std::uint32_t style = sys::getWindowStyle(h);
     const std::uint32_t ex = getExStyle(h);
-    const bool dialog = sys::equalsNoCase(sys::getClassName(h), kDialogClass);
+    const bool dialog = isDialogWindow(h);
     int edge = 0;
     if (style & WS_THICKFRAME) edge = kFrameWidth;
     else if ((style & WS_DLGFRAME) || (ex & WS_EX_DLGMODALFRAME) || (dialog && (style & DS_MODALFRAME)))

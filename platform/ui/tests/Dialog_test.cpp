@@ -86,6 +86,34 @@ public:
     }
 };
 
+TEST(Dialog, CopyOfTheDialogClassIsFoundByItsNameAndDrivenAsADialog)
+{
+    ASSERT_TRUE(ui::registerDialogClass("FicheClassName"));
+    EXPECT_TRUE(ui::registerDialogClass("FicheClassName"));  // once is enough
+    Fiche f;
+    f.dialogTemplate().className = "FicheClassName";
+    ui::Driver d;
+    d.call([&] {
+         const ui::Hwnd h = sys::findWindow("FicheClassName", "");
+         EXPECT_EQ(h, f.hwnd());
+         EXPECT_TRUE(ui::isDialogWindow(h));
+         EXPECT_FALSE(ui::isDialogWindow(f.item(kName)));
+     })
+        .type(kName, "Martin")
+        .key(ui::VK_RETURN);
+    EXPECT_EQ(f.doModal(), ui::IDOK);
+    EXPECT_EQ(f.name, "Martin");
+    // The frame of a dialog: the same size as under the system's class.
+    Fiche g;
+    ui::Rect a{}, b{};
+    d.call([&] { a = ui::Window(f.hwnd()).screenRect(); }).close(ui::IDCANCEL);
+    f.doModal();
+    d.call([&] { b = ui::Window(g.hwnd()).screenRect(); }).close(ui::IDCANCEL);
+    g.doModal();
+    EXPECT_EQ(a.right - a.left, b.right - b.left);
+    EXPECT_EQ(a.bottom - a.top, b.bottom - b.top);
+}
+
 }  // namespace
 
 TEST(Dialog, UserFillsTheFormAndConfirms)
