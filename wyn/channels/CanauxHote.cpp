@@ -186,7 +186,7 @@ int cb_sauve(cad::Database* db, const std::string& chemin, int classe)
     db_limites_maj(db);
     DOS::CreateDir(DOS::GetPName(chemin.c_str(), "UR"), 9);
     const std::string travail = canal_temporaire(chemin);
-    if (a_dwg_sauve_version(db, travail.c_str(), classe) != cad::RTNORM) {
+    if (a_dwg_sauve_version(db, travail.c_str(), classe) != cad::eOk) {
         sys::deleteFile(travail);
         return 0;
     }

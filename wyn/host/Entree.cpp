@@ -34,6 +34,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
+#include "wyn/script/Edition.h"
 #include "wyn/script/Fichiers.h"
 #include "wyn/zones/GestionZone.h"
 
@@ -340,6 +341,7 @@ void wyn_decharge_app()
     rememb_impression_attend();  // nor a print job
     sd_remove();
     b2c_fin();
+    b2c_travail_libere();
     carto_decharge();
     filtre_points_supprime(false);
     contexte_saisie_supprime();

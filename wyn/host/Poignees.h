@@ -18,6 +18,8 @@ poignee poignee_donne(void* objet, int genre);
 // The object; throws ExceptionWyn{0xC0000005} for any other number.
 void* poignee_objet(poignee n, int genre);
 bool poignee_valide(poignee n, int genre);
+// The object, or null for a number that names none of that kind.
+void* poignee_cherche(poignee n, int genre);
 // The object is gone: its number names nothing any more.
 void poignee_retire(void* objet);
 // Numbers registered now.

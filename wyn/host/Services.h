@@ -20,6 +20,7 @@
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Operations.h"
 #include "wyn/channels/Symboles.h"
+#include "wyn/drafting/Vues.h"
 #include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
@@ -61,20 +62,9 @@ struct Msg;
 int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // The symbol-table lookups (tbl_*_id, tbl_calques_crees, ltype_defaut):
 // wyn/channels/Symboles.h.
-// Centres a view on a point (world coordinates) and makes it current:
-// with a view name, that view of the drawing's view table (its height and
-// width kept, the factor not used); without one (null or empty), the
-// current view, whose height is multiplied by the factor when it is above
-// 0. 0 refused: a point whose X is 0, the empty value or beyond 1e9 in
-// absolute value, or a view name the drawing does not hold (the current
-// view then unchanged); 1 done.
-int ut_zoom_point(const double point[3], const char* vue, double facteur);
-// ===== Office link: least bodies until the drafting utilities come.
-// A raster image of the file (its definition found or added) appended to
-// the current space at the origin, one unit per pixel; opened for write
-// (the caller closes it), null when the file does not read as an image.
-cad::RasterImage* ut_image_attache(const char* fichier);
-// ===== End of the office link's least bodies.
+// The view and drawing-file services (ut_zoom_point, ut_zoom_facteur,
+// ut_vue_courante, ut_vport_actif, a_dwg_sauve_version, a_dwg_sauve,
+// ut_entdel, ut_style_texte_lit, ut_image_attache): wyn/drafting/Vues.h.
 // The width of the carto line of that name in the loaded style tables: 1
 // found, 0 the line missing or without width, -1 no style tables loaded.
 int carto_largeur_ligne(const char* nom, double& largeur);
@@ -129,22 +119,10 @@ void SZOOMC();
 // The keyboard hook of the command SRETOK (null: none), and its removal.
 extern void* hook_sretok;
 void hook_clavier_libere(void* hook);
-// Saves a database to a file in the format of a version class: 1 (or -1)
-// DXF R12 with 4 decimals, 2 DXF 2000, 0 a drawing (binary DXF; a
-// drawing with a document is saved as its document). RTNORM, else the
-// host's status.
-int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
 // ut_pluriel: wyn/drafting/Messages.h.
 
-// --- Drafting utilities: the active viewport's table record of the
-// working database, opened in that mode (the caller closes it), or null;
-// the graphics-system manager of the current view, null until the host
-// gives one (no view regeneration through it).
-namespace cad {
-class ViewportTableRecord;
-enum class OpenMode;
-}  // namespace cad
-cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
+// --- Drafting utilities: the graphics-system manager of the current view,
+// null until the host gives one (no view regeneration through it).
 void* ut_gs_manager();
 
 // --- Terrain.

@@ -251,7 +251,7 @@ TEST_F(Carres, SquaresDrawnAndAMissingFileStops)
     liste_free(r);
     liste_free(fichiers);
     const std::string dxf = tavik::test::rootPath() + "/carres.dxf";
-    ASSERT_EQ(a_dwg_sauve_version(&db, sys::windowsPath(dxf).c_str(), 2), cad::RTNORM);
+    ASSERT_EQ(a_dwg_sauve_version(&db, sys::windowsPath(dxf).c_str(), 2), cad::eOk);
     // The label: s = 10, its first point the corner + s/4 towards 45
     // degrees, its second the corner + 100 east + s/4 towards 135 degrees,
     // its height their distance / the path's length x 1.618.

@@ -61,7 +61,7 @@ std::string dessin(const char* nom, int n, bool garder_zones)
     if (garder_zones)
         Dicwvar("VAR_ZONES", std::vector<std::string>{"A", "x", "B", "x", "1"}, db.get());  // fifth value "1"
     Dicwvar("ACADZONES", "Z1", "ZONE", db.get());
-    EXPECT_EQ(a_dwg_sauve_version(db.get(), chemin.c_str(), 0), cad::RTNORM);
+    EXPECT_EQ(a_dwg_sauve_version(db.get(), chemin.c_str(), 0), cad::eOk);
     return chemin;
 }
 
@@ -77,7 +77,7 @@ void cercles(const std::string& chemin, int n)
         c->close();
     }
     b->close();
-    ASSERT_EQ(a_dwg_sauve_version(db.get(), chemin.c_str(), 0), cad::RTNORM);
+    ASSERT_EQ(a_dwg_sauve_version(db.get(), chemin.c_str(), 0), cad::eOk);
 }
 
 std::string ezdxf(const std::string& chemin)
@@ -224,7 +224,7 @@ struct Ouverture : ::testing::Test {
             l->close();
         }
         b->close();
-        ASSERT_EQ(a_dwg_sauve_version(cad::workingDatabase(), kDessin, 0), cad::RTNORM);
+        ASSERT_EQ(a_dwg_sauve_version(cad::workingDatabase(), kDessin, 0), cad::eOk);
     }
     char* ancien_travail = nullptr;
 };

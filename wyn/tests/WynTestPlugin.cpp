@@ -17,6 +17,9 @@
 #include <thread>
 
 #include "platform/cad/Application.h"
+#include "platform/cad/Display.h"
+#include "platform/cad/Objects.h"
+#include "wyn/drafting/Vues.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
@@ -417,6 +420,111 @@ int tstEntite()
 
 // A record kept in memory, of a type and with its block (INSERT), text
 // style (TEXT, MTEXT) or linetype: its handle.
+
+// ---- The view and drawing-file services, called by name:
+// (tstvues "ZOOM" x y z vue facteur), ("FACTEUR" f), ("VERSION" chemin
+// format), ("DWG" chemin dxf), ("STYLE" nom), ("IMAGE" chemin refus),
+// ("NOMIMAGE" chemin), ("ENTDEL" e). Their results as integers (the image:
+// its definition name, nil when none).
+int tstVues()
+{
+    void* v = nullptr;
+    std::string quoi;
+    if (arg_suivant(&v) == cad::RTSTR) quoi = static_cast<const char*>(v);
+    auto texte = [&v]() -> std::string { return arg_suivant(&v) == cad::RTSTR && v ? static_cast<const char*>(v) : ""; };
+    auto reel = [&v]() -> double {
+        const int t = arg_suivant(&v);
+        if (t == cad::RTREAL) return *static_cast<const double*>(v);
+        if (t == cad::RTSHORT) return *static_cast<const int16_t*>(v);
+        return 0;
+    };
+    if (quoi == "ZOOM") {
+        const double p[3] = {reel(), reel(), reel()};
+        const std::string vue = texte();
+        const double f = reel();
+        return cad::retInt(ut_zoom_point(p, vue.empty() ? nullptr : vue.c_str(), f));
+    }
+    if (quoi == "FACTEUR") return cad::retInt(ut_zoom_facteur(reel()));
+    if (quoi == "DWGVERSION") {
+        vfVar.DwgVersion = reel();
+        return cad::retInt(1);
+    }
+    if (quoi == "VERSION" || quoi == "DWG") {
+        const std::string chemin = texte();
+        const int f = static_cast<int>(reel());
+        cad::Database* db = cad::workingDatabase();
+        return cad::retInt(quoi == "VERSION" ? a_dwg_sauve_version(db, chemin.c_str(), f)
+                                             : a_dwg_sauve(db, chemin.c_str(), f));
+    }
+    if (quoi == "STYLE") {
+        cad::TextStyle style;
+        const std::string nom = texte();
+        const int r = ut_style_texte_lit(&style, nom.c_str());
+        _print("\nSTYLE %s %g %g", sys::fromUtf16(style.fileName).c_str(), style.textSize, style.xScale);
+        return cad::retInt(r);
+    }
+    if (quoi == "NOMIMAGE") {
+        char nom[260];
+        const std::string chemin = texte();
+        ut_image_nom(chemin.c_str(), nom);
+        return cad::retStr(sys::toUtf16(nom));
+    }
+    if (quoi == "IMAGE") {
+        const std::string chemin = texte();
+        cad::RasterImage* image = ut_image_attache(chemin.c_str(), nullptr, static_cast<int>(reel()));
+        if (!image) return cad::retNil();
+        cad::ObjectPtr<cad::RasterImageDef> def(image->imageDefId(), cad::OpenMode::Read);
+        const cad::Point3 taille = def ? def->size() : cad::Point3{};
+        image->close();
+        return cad::retInt(static_cast<int>(taille.x));
+    }
+    if (quoi == "ENTDEL") {
+        if (arg_suivant(&v) != cad::RTENAME || !v) return cad::retNil();
+        int64_t nom[2];
+        std::memcpy(nom, v, sizeof nom);
+        return cad::retInt(ut_entdel(nom));
+    }
+    return cad::retNil();
+}
+
+// An entity of one stretch point that refuses every transform (a
+// WSTRETCH case): (tstpivot x y) appends one and answers its name.
+class TstPivot : public cad::Entity {
+public:
+    static const cad::ClassInfo* desc() { return cad::findClass("tst_pivot"); }
+    const cad::ClassInfo* isA() const override { return desc() ? desc() : cad::Entity::desc(); }
+    cad::ErrorStatus getGripPoints(std::vector<cad::Point3>& pts) const override
+    {
+        pts.push_back(point);
+        return cad::eOk;
+    }
+    cad::Point3 point;
+};
+
+int tstPivot()
+{
+    static const cad::ClassInfo* classe = cad::findClass("tst_pivot");
+    if (!classe)
+        classe = cad::registerClass("tst_pivot", "AcDbEntity", "TSTPIVOT", "WynTest", 0,
+                                    [] { return static_cast<cad::Object*>(new TstPivot()); });
+    auto* e = new TstPivot();
+    void* v = nullptr;
+    double xy[2] = {0, 0};
+    for (double& c : xy)
+        if (arg_suivant(&v) == cad::RTREAL) c = *static_cast<const double*>(v);
+    e->point = {xy[0], xy[1], 0};
+    cad::Database* db = cad::workingDatabase();
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::Write);
+    cad::ObjectId id;
+    if (!ms || ms->appendEntity(id, e) != cad::eOk) {
+        delete e;
+        return cad::retNil();
+    }
+    cad::AdsName nom;
+    cad::getAdsName(nom, id);
+    return ret_name(nom, cad::RTENAME);
+}
+
 int tstRecord()
 {
     void* v = nullptr;
@@ -1410,6 +1518,7 @@ const lisp_fonc tests[] = {
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"TSTFORGE", tstForge, nullptr, ""},
+    {u"TSTVUES", tstVues, nullptr, ""},         {u"TSTPIVOT", tstPivot, nullptr, ""},
     {u"TSTDMPCSEL", tstDmpcSel, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},

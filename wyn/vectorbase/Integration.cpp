@@ -952,7 +952,8 @@ int mise_en_base(int canal, void* cible, _UENT* entite)
                 }
                 porteur = e;
             } else {
-                if (DGETES(canal, &porteur) < 0) break;
+                // A read that fails does not move on: it ends the channel too.
+                if (DGETES(canal, &porteur) <= 0) break;
                 e = porteur;
             }
             ++lus;

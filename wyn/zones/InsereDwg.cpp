@@ -54,7 +54,7 @@ bool parCommandes(cad::Database*& base, bool libere)
         if (f.open(c, sys::File::Write | sys::File::Create | sys::File::Exclusive)) chemin = c;
     }
     if (chemin.empty()) return false;
-    const bool sauve = a_dwg_sauve_version(base, chemin.c_str(), 0) == cad::RTNORM;
+    const bool sauve = a_dwg_sauve_version(base, chemin.c_str(), 0) == cad::eOk;
     if (libere) db_libere(&base);
     base = nullptr;
     bool ok = false;
