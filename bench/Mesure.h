@@ -68,16 +68,32 @@ Temps mediane(F f, int fois = 5)
     return {r[r.size() / 2], c[c.size() / 2]};
 }
 
-inline long peakKb()
+// A figure of /proc/self/status in kB ("VmHWM:", "VmRSS:"); -1 when it
+// cannot be read.
+inline long statusKb(const char* key)
 {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return -1;
     char line[256];
     long kb = -1;
+    const size_t n = std::strlen(key);
     while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n);
     std::fclose(f);
     return kb;
+}
+
+inline long peakKb() { return statusKb("VmHWM:"); }
+
+// The peak from here on: the high-water mark reset to the current size,
+// which is returned (subtract it from a later peakKb()).
+inline long resetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return statusKb("VmRSS:");
 }
 
 // Runs f in a child process (so that its peak memory is its own): the line

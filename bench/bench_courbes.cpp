@@ -52,29 +52,6 @@ std::string g_dossier;
 
 int imprimeRien(const char*, ...) { return 0; }
 
-long vmKb(const char* cle)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char l[256];
-    long kb = -1;
-    const size_t n = std::strlen(cle);
-    while (std::fgets(l, sizeof l, f))
-        if (std::strncmp(l, cle, n) == 0) kb = std::atol(l + n);
-    std::fclose(f);
-    return kb;
-}
-
-// The peak from here on: the high-water mark reset to the current size.
-long depart()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    return vmKb("VmRSS:");
-}
-
 Projet* base(double x0, double y0)
 {
     _print = imprimeRien;
@@ -123,7 +100,7 @@ std::string contours()
     Projet* p = base(700000, 6604000);
     Couche* faces = grille(p);
     const int32_t intervalles[1] = {10000};
-    const long avant = depart();
+    const long avant = bench::resetPeak();
     const double t0 = bench::now();
     Couche* c = terrain::crb_calcule(faces, 0, 1, intervalles, 1, 0, 0);
     const double t1 = bench::now();
@@ -140,7 +117,7 @@ std::string contours()
         e_libere(&r);
     }
     const double t2 = bench::now();
-    const long pic = vmKb("VmHWM:") - avant;
+    const long pic = bench::peakKb() - avant;
     // The entities made in a side database.
     tavik_poly::rxInit();
     cad::Database db(true);

@@ -59,29 +59,6 @@ std::vector<Point> nuage(size_t n, uint64_t graine = 7, int onde = 0)
     return p;
 }
 
-long vmKb(const char* cle)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char l[256];
-    long kb = -1;
-    const size_t n = std::strlen(cle);
-    while (std::fgets(l, sizeof l, f))
-        if (std::strncmp(l, cle, n) == 0) kb = std::atol(l + n);
-    std::fclose(f);
-    return kb;
-}
-
-// The peak from here on: the high-water mark reset to the current size.
-long depart()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    return vmKb("VmRSS:");
-}
-
 int imprimeRien(const char*, ...)
 {
     return 0;
@@ -182,11 +159,11 @@ Resultat nous(size_t n, int tri, int lignes)
         vc_boite_recalcule(c, 1);
     }
     Resultat r;
-    const long avant = depart();
+    const long avant = bench::resetPeak();
     const double t0 = bench::now();
     Couche* f = terrain::maille_calcule(c, "FORME", tri, 0, 1, 1000000, 0, 0, 0, 0);
     r.temps = bench::now() - t0;
-    r.pic = vmKb("VmHWM:") - avant;
+    r.pic = bench::peakKb() - avant;
     const auto& k = terrain::maille_contexte;
     r.collecte = k.t_collecte;
     r.balayage = k.t_balayage;
@@ -213,12 +190,12 @@ Resultat cgal(size_t n)
     entree.reserve(n);
     for (const Point& q : pts) entree.emplace_back(K::Point_2(q.x, q.y), q.z);
     Resultat r;
-    const long avant = depart();
+    const long avant = bench::resetPeak();
     const double t0 = bench::now();
     DT t;
     t.insert(entree.begin(), entree.end());
     r.temps = bench::now() - t0;
-    r.pic = vmKb("VmHWM:") - avant;
+    r.pic = bench::peakKb() - avant;
     r.faces = static_cast<long>(t.number_of_faces());
     return r;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/Mesure.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
@@ -21,27 +22,10 @@ using namespace cad;
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::now;
+using bench::peakKb;
 
-// A figure of /proc/self/status in kB: VmHWM (peak) or VmRSS (held now).
-long statusKb(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n);
-    std::fclose(f);
-    return kb;
-}
-
-long peakKb() { return statusKb("VmHWM:"); }
-long heldKb() { return statusKb("VmRSS:"); }
+long heldKb() { return bench::statusKb("VmRSS:"); }
 
 std::string winPath(const char* host)
 {
