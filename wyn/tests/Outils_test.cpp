@@ -131,6 +131,7 @@ TEST(Arguments, CodedPairAndNullName)
     ResBuf* nom = cad::newRb(cad::RTENAME);
     nom->resval.rlname[0] = static_cast<int64_t>(0xFFFFFFFF00001234ULL);
     pair->rbnext = nom;
+    arg_nb = 0;  // as the dispatcher leaves it before a call
     arg_debut(pair);
     void* v = nullptr;
     ASSERT_EQ(arg_suivant(&v), 8);
@@ -441,6 +442,8 @@ TEST(Erreurs, WrongArgumentReportByHelpLevel)
         EXPECT_EQ(ads_erreur_param(nom, genre.data(), 0), 0);
         EXPECT_EQ(texteBoite, c.attendu) << c.aid;
     }
+    arg_nb = 0;
+    variables_generales.AID = 0;
     sys::setMessageBoxHandler(boite_avant);
 }
 
