@@ -186,24 +186,28 @@ bool wau_elements_users(const char* fichier, std::string& liste)
         wau_lit(temporaire.get(), chemin.c_str());
         jeu = temporaire.get();
     }
-    // The user texts the drawing reads: those of the screen parameters' WAU
-    // users, each cut at its first '}'.
-    const char* users = dialcarto_ecran && dialcarto_ecran->wau_users[0] ? dialcarto_ecran->wau_users : "CARTO";
+    // The user text the drawing reads: the first of the screen parameters'
+    // WAU users that the element has.
+    std::vector<std::string> users;
+    const std::string noms = dialcarto_ecran && dialcarto_ecran->wau_users[0] ? dialcarto_ecran->wau_users : "CARTO";
+    for (size_t debut = 0; debut <= noms.size();) {
+        const size_t fin = std::min(noms.find(',', debut), noms.size());
+        if (fin > debut) users.push_back(noms.substr(debut, fin - debut));
+        debut = fin + 1;
+    }
     for (int type : wau_kinds) {
         CTbl* t = wau_table(jeu, type);
         if (!t) continue;
         int i = CTbl::iBOF;
         for (CElement* e = t->iNext(i); e; e = t->iNext(i)) {
             const auto* w = static_cast<const CWauElement*>(e);
-            char* texte = wau_zone_valeur(w->zones, users);
-            std::string user = texte ? texte : "";
-            std::free(texte);
-            const size_t fin = user.find('}');
-            if (fin != std::string::npos) user.resize(fin);
-            if (user.empty()) continue;
+            const char* texte = nullptr;
+            for (size_t k = 0; k < users.size() && !texte; ++k)
+                texte = wau_element_user(wau_cherche_item(w->zones, users[k].c_str()));
+            if (!texte) continue;
             liste += w->nom;
             liste += ':';
-            liste += user;
+            liste += texte;
             liste += ';';
         }
     }

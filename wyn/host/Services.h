@@ -102,8 +102,9 @@ const char* wau_jeu_nom(const void* jeu);
 int wau_style_calque(const void* jeu, const char* ltype, char* calque, int taille);
 // The elements of a style-table file's set (the loaded set of that file,
 // else the file read for the moment) as "name:user text;" each, in table
-// order, for those with a user text for the screen parameters' WAU users
-// ("CARTO" without them); false (an empty list) when the file is not found.
+// order, for those with a user text for one of the screen parameters' WAU
+// users (the first it has; "CARTO" without parameters); false (an empty
+// list) when the file is not found.
 bool wau_elements_users(const char* fichier, std::string& liste);
 
 // --- The four WAU symbol tablets: wyn/styles/CDialCasesWau.h (SCW and the

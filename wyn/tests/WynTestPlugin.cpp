@@ -14,6 +14,7 @@
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <functional>
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
@@ -39,6 +40,9 @@
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
+#include "wyn/host/Palettes.h"
+#include "platform/ui/Window.h"
+#include "platform/web/Page.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
@@ -1069,6 +1073,55 @@ int tstQrz()
     return ret_name(const_cast<int64_t*>(nom), cad::RTENAME);
 }
 
+// The restored Vek palette's page as its user sees it, once loaded:
+// (tstpalette "ECHELLE") double-clicks the first project of its list and
+// prints the scale field the lists' refresh filled; (tstpalette "WUser" file)
+// sends the page event through the page's own element and prints the
+// title the palette gave that element. Each waits at most 30 s.
+int tstPalette()
+{
+    void* v = nullptr;
+    const std::string quoi = arg_suivant(&v) == cad::RTSTR ? static_cast<const char*>(v) : "";
+    const std::string valeur = arg_suivant(&v) == cad::RTSTR ? static_cast<const char*>(v) : "";
+    auto attend = [](const std::function<bool()>& fait) {
+        for (int i = 0; i < 3000; ++i) {
+            ui::pump();
+            if (fait()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    CMenuPaletVek* p = nullptr;
+    attend([&] {
+        for (CMenuPalet* q : palettes_ouvertes())
+            if (auto* k = dynamic_cast<CMenuPaletVek*>(q); k && k->GetPage() && !k->titre.empty() &&
+                                                          k->titre.find('=') == std::string::npos)
+                p = k;
+        return p != nullptr;
+    });
+    if (!p) {
+        _print("\nPALETTE ABSENTE");
+        return cad::retNil();
+    }
+    web::Page* page = p->GetPage();
+    if (quoi == "ECHELLE") {
+        std::string e;
+        page->select("Projets", 0);
+        page->fire("Projets", "dblclick");
+        attend([&] { return page->value("ECHELLE", e) == com::S_OK && !e.empty() && e != "0"; });
+        _print("\nECHELLE %s", e.c_str());
+    } else if (quoi == "WUser") {
+        std::string avant, titre;
+        page->attribute("_CMDE_", "title", avant);
+        std::string js = "cmde('WUser=";
+        for (char c : valeur) js += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        p->ExecScript(js + "')");
+        attend([&] { return page->attribute("_CMDE_", "title", titre) == com::S_OK && titre != avant; });
+        _print("\nWUSER %s", titre.c_str());
+    }
+    return cad::retT();
+}
+
 const lisp_fonc tests[] = {
     {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTSPOLYSEL", tstSpolySel, nullptr, ""},
@@ -1095,7 +1148,7 @@ const lisp_fonc tests[] = {
     {u"TSTRENDS", tstRends, nullptr, ""},
     {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
-    {u"TSTZFACES", tstZFaces, nullptr, ""},
+    {u"TSTZFACES", tstZFaces, nullptr, ""},     {u"TSTPALETTE", tstPalette, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
