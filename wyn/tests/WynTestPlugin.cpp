@@ -55,6 +55,7 @@
 #include "platform/cad/Selection.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -1231,8 +1232,11 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         // chained through packed (unaligned) links that the leak checker
         // cannot follow, so what the tests built is released here.
         prj_reinit_base();
-        // The records the LISP calls kept in memory (contours ...) too.
+        // The records the LISP calls kept in memory (contours ...) too, and
+        // the contour and line walks, whose positions were in that base.
         emem_vide(0, 32767);
+        vc_conts(VC_REPRISE, 0);
+        vc_polys(VC_REPRISE, 0, 0, 0);
     }
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
     return 0;
