@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "fundal/settings/settings.h"
@@ -42,6 +44,9 @@ protected:
     void SetUp() override
     {
         carnet::Carnet::SetUp();
+        // The counters other tests of the process numbered.
+        std::error_code ignore;
+        if (const std::string f = sys::hostPath("G:\\FACT"); !f.empty()) std::filesystem::remove_all(f, ignore);
         hote_ = serveur::adresseLibre();
         ASSERT_GT(sets_ini("VB", "TAVIKSERVEUR", "L", "ADRESSE", hote_.c_str()), 0);
         ASSERT_TRUE(sys::createDirectories("G:\\FACT\\ULME"));
