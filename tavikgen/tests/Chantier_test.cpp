@@ -2,12 +2,14 @@
 // CHANTIER rows, the tables dialog's derived names, and the chantier file
 // dialog's office controls, projection and affair creation, driven by
 // ui::Driver.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "fundal/state/FundalSeg.h"
+#include "fundal/system/DOS.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -61,6 +63,11 @@ protected:
         ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/INI/services.ini"), "C:\\TAVIK_32\\INI\\services.ini", false));
         pvg->EnLigne = 1;
         std::strcpy(pvg->BaseGestion, kBase);
+        // The folders of another test's settings (a WAU folder among them)
+        // and what was read of them.
+        sys::deleteFile("C:\\TAVIK_32\\INI\\TAVIK.ini");
+        std::free(DOS::chemins_WAU);
+        DOS::chemins_WAU = nullptr;
     }
     void TearDown() override
     {

@@ -279,6 +279,24 @@ TEST(Windows, CreationFailures)
     EXPECT_EQ(sys::getLastError(), sys::ERROR_INVALID_WINDOW_HANDLE);
 }
 
+// A class removed: no new window of it, its windows kept; registered again.
+TEST(Windows, AClassRemovedAndRegisteredAgain)
+{
+    ASSERT_TRUE(sys::registerClass("Passagere", recordProc));
+    const sys::Hwnd avant = sys::createWindow("Passagere", "avant", 0, sys::Rect{});
+    ASSERT_NE(avant, 0u);
+    EXPECT_TRUE(sys::unregisterClass("PASSAGERE"));
+    EXPECT_FALSE(sys::unregisterClass("Passagere"));
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_CLASS_DOES_NOT_EXIST);
+    EXPECT_EQ(sys::createWindow("Passagere", "", 0, sys::Rect{}), 0u);
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_CANNOT_FIND_WND_CLASS);
+    EXPECT_TRUE(sys::isWindow(avant));
+    EXPECT_EQ(sys::getWindowText(avant), "avant");
+    EXPECT_TRUE(sys::registerClass("Passagere", recordProc));
+    EXPECT_TRUE(sys::unregisterClass("Passagere"));
+    sys::destroyWindow(avant);
+}
+
 // A window in a process that the test kills.
 TAVIK_CHILD(windowThenWait)
 {
