@@ -1,6 +1,7 @@
 #include "platform/sys/paths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,9 @@ protected:
         ASSERT_TRUE(::realpath(root.c_str(), real));
         root = real;
         mk("/drives/c/TAVIK_32/DLL");
+        // The drive and the serial ports another test of the process made.
+        std::error_code ignore;
+        for (const char* d : {"/drives/d", "/dev"}) std::filesystem::remove_all(root + d, ignore);
     }
     void mk(const std::string& rel)
     {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,12 +111,23 @@ TEST(Windows, ASlotWhoseGenerationIsSpentIsRetired)
     ASSERT_TRUE(lock.open("bus.windows"));
     ASSERT_TRUE(table.open("bus.windows", sizeof(sys::detail::Table)));
     auto* t = static_cast<sys::detail::Table*>(table.data());
+    // (Windows other tests of the process still hold keep their slots; those
+    // of a process another test ended are free, as the table would find.)
+    int libres = 0;
     lock.lock();
+    for (int i = 1; i < sys::detail::kWindowSlots; ++i) {
+        sys::detail::WindowSlot& w = t->windows[i];
+        if (w.state == sys::detail::kLive && w.pid > 0 && ::kill(w.pid, 0) != 0 && errno == ESRCH)
+            w.state = sys::detail::kFree;
+    }
     for (int i = 1; i < sys::detail::kWindowSlots; ++i)
-        if (t->windows[i].state == sys::detail::kFree) t->windows[i].generation = 32766;
+        if (t->windows[i].state == sys::detail::kFree) {
+            t->windows[i].generation = 32766;
+            ++libres;
+        }
     lock.unlock();
     std::set<sys::Hwnd> last;
-    for (int i = 0; i < sys::detail::kWindowSlots - 1; ++i) {
+    for (int i = 0; i < libres; ++i) {
         const sys::Hwnd h = make("w");
         ASSERT_NE(h, 0u);
         EXPECT_EQ(h >> 16, 32767u);
