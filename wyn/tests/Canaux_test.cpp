@@ -3,6 +3,7 @@
 // close; redirection; filters and copies.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,9 @@ bool contient(const std::string& texte, const std::string& partie)
 struct Canaux : ::testing::Test {
     void SetUp() override
     {
+        // Each case starts from an empty folder, whatever ran before it.
+        std::error_code e;
+        std::filesystem::remove_all(hote("C:\\CANAUX"), e);
         sys::createDirectories("C:\\CANAUX");
         io_std();
     }

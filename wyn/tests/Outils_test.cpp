@@ -2,6 +2,7 @@
 // the helper layer's tables: rounding, grads, binary texts, prompts with
 // defaults, the beep limit, the counter files and the zone prefixes.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -252,6 +253,7 @@ TEST(Compteurs, ExhaustedCounterGivesZeroAndStaysAsItWas)
         EXPECT_EQ(uid_suivant("ESSAI", c.pas), c.attendu) << c.avant;
         EXPECT_EQ(readHostFile(fichierUid("ESSAI")), c.apres) << c.avant;
     }
+    std::remove(fichierUid("ENTITY").c_str());
     EXPECT_EQ(uid_suivant(nullptr), 1);  // ENTITY, created
     EXPECT_EQ(readHostFile(fichierUid("ENTITY")), "1\n");
 }

@@ -66,6 +66,7 @@ protected:
     {
         journal.clear();
         valeurs.clear();
+        surf3d_decimales = -1;  // asked once a session: each case starts a new one
         ASSERT_EQ(com::registerClass({"{0A1B2C3D-0000-4000-8000-00000000C441}", "tavik.Html.1", "tavik.Html",
                                       "Html Class", "Apartment", "",
                                       [] { return com::Ptr<com::Dispatch>::adopt(new HtmlFaux); }}),
