@@ -157,7 +157,6 @@ protected:
         chtdef.m_NomCht.clear();
         chtdef.m_Projection.clear();
         web::cacheClear();
-        gesulme_options() = 0;  // SGEOOPT's choice outlives the command
     }
 };
 

@@ -4,6 +4,7 @@
 // faces whose integer centroid is inside; the shipped template, loaded in
 // a web::Page and given the recorded lines, shows one row per contour; a
 // template the report object does not find stops the command after its box.
+#include <dlfcn.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,7 +67,11 @@ protected:
     {
         journal.clear();
         valeurs.clear();
-        surf3d_decimales = -1;  // asked once a session: each case starts a new one
+        // The plug-in stays loaded from an earlier case: its decimals forgotten.
+        if (void* h = dlopen(WYN_TESTPLUGIN, RTLD_NOW | RTLD_NOLOAD)) {
+            if (auto* oublie = reinterpret_cast<void (*)()>(dlsym(h, "tst_surf3d_oublie"))) oublie();
+            dlclose(h);
+        }
         ASSERT_EQ(com::registerClass({"{0A1B2C3D-0000-4000-8000-00000000C441}", "tavik.Html.1", "tavik.Html",
                                       "Html Class", "Apartment", "",
                                       [] { return com::Ptr<com::Dispatch>::adopt(new HtmlFaux); }}),

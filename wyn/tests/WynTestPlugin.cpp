@@ -65,6 +65,7 @@
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Surfaces3D.h"
 #include "wyn/vectorbase/Variables.h"
 
 namespace {
@@ -1202,6 +1203,9 @@ TST_C int tst_fil_etat() { return fil_commandes_etat(); }
 TST_C int tst_etat_pause() { return etat_pause; }
 TST_C int tst_serie() { return serie_commande().load(); }
 TST_C void tst_serie_fixe(int v) { serie_commande().store(v); }
+// The decimals of the 3D areas are asked once in the host's life: a test
+// that counts the question starts a new life.
+TST_C void tst_surf3d_oublie() { surf3d_decimales = -1; }
 TST_C int tst_annulations() { return nb_annulations().load(); }
 TST_C int tst_envoi(const char* macro, int pause) { return SendMenuCommand(macro, pause); }
 TST_C void tst_observe(void (*f)(int, const char*))
@@ -1237,6 +1241,10 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         emem_vide(0, 32767);
         vc_conts(VC_REPRISE, 0);
         vc_polys(VC_REPRISE, 0, 0, 0);
+        // The module stays loaded: what a session chose is given back as a
+        // new host process would start (XDT comes back only so).
+        variables_generales.XDT = 1;
+        gesulme_options() = 0;
     }
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
     return 0;

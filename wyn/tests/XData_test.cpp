@@ -317,7 +317,6 @@ std::string console(const std::string& script)
 
 TEST(XDataLisp, FunctionsThroughCadconsole)
 {
-    variables_generales.XDT = 1;  // the script turns it off; a value alone does not turn it back on
     stylestest::ecrit("XD.WAU", stylestest::crlf({"G,D,;;B,,,,,A,C"}));
     const std::string out = console(
         "(setq s (car (S_WAULOAD \"C:\\\\WAU\\\\XD.WAU\")))\n"
