@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libedit-dev
   libbenchmark-dev zlib1g-dev libminizip-dev libtinyxml-dev libsqlite3-dev
   libcurl4-openssl-dev libssl-dev locales-all libcairo2-dev libpng-dev libtiff-dev libjpeg-dev nlohmann-json3-dev
-  chromium libfreexl-dev"
+  chromium"
 # Independent references the tests compare against (ezdxf makes the arc
 # fixtures of fundal/tests/data and checks the DXF files; Eigen is compiled
 # into the matrix tests and the benchmarks; unzip and Python's zipfile check
@@ -31,16 +31,25 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # polylines lie from ezdxf's curves; rsvg-convert renders the
 # CAD host's SVG pictures and tiffinfo reads its plotted TIFF files back;
 # openpyxl, xlwt and xlrd write the workbook fixtures and read the written
-# workbooks back, libxlsxwriter is the workbook benchmark's peer; CHOLMOD of
+# workbooks back, LibreOffice Calc saves a workbook as Excel 97-2003 for the
+# reader to open, libxlsxwriter and libfreexl are the workbook benchmark's
+# peers; CHOLMOD of
 # SuiteSparse is the benchmarks' peer of the block adjustment's solve;
-# the sqlite3 shell reads the office databases back; GDAL's ogr2ogr writes
+# python3-lxml reads the pages the control library saves; the sqlite3 shell
+# reads the office databases back; GDAL's ogr2ogr writes
 # the DXF drawings the channels open; GEOS is the benchmarks' peer of the
 # element chains' noding and of the contour areas; nanoflann is the
-# benchmarks' peer of the DXF symbol size's nearest neighbours).
+# benchmarks' peer of the DXF symbol size's nearest neighbours; CGAL's
+# Delaunay and constrained triangulations and scipy.spatial.Delaunay are
+# the references of the TIN mesh, CGAL its benchmark's peer too; chmcmd of
+# fp-utils compiles the help projects of zuvuzerevu, which python3-chm
+# reads back; rsync is Trox's benchmark peer; gdal_contour and python3-gdal
+# are the contour lines' reference and their benchmark's peer).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
-  proj-data python3-aiosmtpd poppler-utils chromium tidy
-  librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libxlsxwriter-dev
-  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev"
+  proj-data python3-aiosmtpd poppler-utils chromium tidy python3-lxml
+  librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
+  libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy
+  fp-utils python3-chm rsync python3-gdal"
 
 install_packages() {
     missing=""

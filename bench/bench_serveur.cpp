@@ -11,7 +11,12 @@
 //   3. TEST throughput on 1 and 8 persistent connections, ours and raw
 //      interleaved, median of 5 rounds: the ratio;
 //   4. one request per connection (connect, send, end of sending, reply
-//      to the close, as CWSocket::ServeurCommand), 1 and 8 clients.
+//      to the close, as CWSocket::ServeurCommand), 1 and 8 clients;
+//   5. invoice numbers a second, GETFACTURE on 8 and on 64 persistent
+//      connections for 3 s each (every number distinct, consecutive, the
+//      counter at their count), beside a plain loop doing the durable
+//      rewrite of a counter file (temporary, fsync, rename, fsync of the
+//      folder) as fast as it can, before and after them: its best.
 // The clients are the same plain sockets for both servers.
 //   bench_serveur [PHASES]   (a temporary $TAVIK_ROOT of its own); PHASES
 //                            the digits of the parts to run, all by default
@@ -313,6 +318,77 @@ double cpuDe(pid_t pid)
 
 pid_t g_serveur = 0, g_brut = 0;
 
+// Durable rewrites a second of a counter file in the folder, for duree s.
+double reecrituresParSeconde(const std::string& dossier, double duree)
+{
+    const std::string fichier = dossier + "/Boucle.TXT", temp = dossier + "/.~Boucle.TXT.tmp";
+    const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return 0;
+    long n = 0;
+    const double t0 = bench::now();
+    double t = t0;
+    for (; t - t0 < duree; t = bench::now()) {
+        char texte[32];
+        const int l = std::snprintf(texte, sizeof texte, "DER_NO=%05ld\n", ++n);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, texte, static_cast<std::size_t>(l)) != l || ::fsync(fd) != 0 || ::close(fd) != 0 ||
+            ::rename(temp.c_str(), fichier.c_str()) != 0 || ::fsync(d) != 0) {
+            echec("plain rewrite loop");
+            break;
+        }
+    }
+    ::close(d);
+    return static_cast<double>(n) / (t - t0);
+}
+
+// GETFACTURE of the series on nClients persistent connections for duree s:
+// numbers a second; every number checked distinct and consecutive from 1,
+// and the counter file at their count.
+double numerosParSeconde(const std::string& racine, int nClients, const char* serie, double duree)
+{
+    std::vector<std::vector<long>> numeros(static_cast<std::size_t>(nClients));
+    std::atomic<bool> ok{true};
+    const std::string requete = std::string("GETFACTURE=0\xFE" "ULME\xFE") + serie + "\xFE" "bench\xFE";
+    const std::string tete = std::string("F") + serie + "-";
+    const double t0 = bench::now();
+    std::vector<std::thread> t;
+    for (int c = 0; c < nClients; ++c)
+        t.emplace_back([&, c] {
+            const int fd = connecte(kPortServeur);
+            if (fd < 0) {
+                ok = false;
+                return;
+            }
+            const int oui = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+            auto& v = numeros[static_cast<std::size_t>(c)];
+            while (bench::now() - t0 < duree) {
+                char b[64];
+                ssize_t k = -1;
+                if (envoie(fd, requete)) k = ::recv(fd, b, sizeof b, 0);
+                const std::string r(b, static_cast<std::size_t>(std::max<ssize_t>(k, 0)));
+                if (k <= 0 || r.compare(0, tete.size(), tete) != 0) {
+                    ok = false;
+                    break;
+                }
+                v.push_back(std::atol(r.c_str() + tete.size()));
+            }
+            ::close(fd);
+        });
+    for (auto& x : t) x.join();
+    const double dt = bench::now() - t0;
+    std::vector<long> tous;
+    for (const auto& v : numeros) tous.insert(tous.end(), v.begin(), v.end());
+    std::sort(tous.begin(), tous.end());
+    for (std::size_t i = 0; i < tous.size(); ++i) ok = ok && tous[i] == static_cast<long>(i + 1);
+    FILE* f = std::fopen((racine + "/drives/g/FACT/ULME/Factures_ULME_" + serie + ".TXT").c_str(), "r");
+    long compteur = -1;
+    if (!f || std::fscanf(f, "DER_NO=%ld", &compteur) != 1) compteur = -1;
+    if (f) std::fclose(f);
+    if (!ok || compteur != static_cast<long>(tous.size())) echec("GETFACTURE: numbers missing, repeated, or the counter off");
+    return static_cast<double>(tous.size()) / dt;
+}
+
 double mediane(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -344,7 +420,7 @@ void compare(const char* nom, int requetes, F mesure, int rounds = 5)
 
 int main(int argc, char** argv)
 {
-    const std::string phases = argc > 1 ? argv[1] : "1234";
+    const std::string phases = argc > 1 ? argv[1] : "12345";
     const auto veut = [&](char p) { return phases.find(p) != std::string::npos; };
     if (int status; bench::rerunUnderTemporaryRoot(argv, status)) return status;
     const std::string racine = std::getenv("TAVIK_ROOT");
@@ -355,8 +431,11 @@ int main(int argc, char** argv)
     std::mt19937 r(graine());
     g_adresse = "127." + std::to_string(2 + r() % 250) + "." + std::to_string(2 + r() % 250) + "." +
                 std::to_string(2 + r() % 250);
+    // Every client of the bench comes from one address: the bound a peer
+    // address is the server's whole bound.
     ecrit(racine + "/drives/c/TAVIK_32/INI/VB.ini",
-          "[FACTURATION]\r\nDIR_FACTURE=G:\\FACT\r\nLIEU=01\r\n[TAVIKSERVEUR]\r\nADRESSE=" + g_adresse + "\r\n");
+          "[FACTURATION]\r\nDIR_FACTURE=G:\\FACT\r\nLIEU=01\r\n[TAVIKSERVEUR]\r\nADRESSE=" + g_adresse +
+              "\r\nMaxParAdresse=64\r\n");
     std::signal(SIGPIPE, SIG_IGN);
 
     const pid_t serveur = lanceServeur();
@@ -451,6 +530,21 @@ int main(int argc, char** argv)
                 [](int port) { return debitUneParConnexion(port, 1, 3000); });
         compare("   one request per connection, 8 clients", 12000,
                 [](int port) { return debitUneParConnexion(port, 8, 1500); });
+    }
+    if (veut('5')) {
+        // The plain loop in a folder of its own: the inodes its renames
+        // free are not in the way of the files the server makes.
+        const std::string dossier = racine + "/boucle";
+        ::mkdir(dossier.c_str(), 0755);
+        const double boucle1 = reecrituresParSeconde(dossier, 3);
+        const double a8 = numerosParSeconde(racine, 8, "26", 3);
+        const double a64 = numerosParSeconde(racine, 64, "27", 3);
+        const double boucle = std::max(boucle1, reecrituresParSeconde(dossier, 3));
+        std::printf("%-44s %13s %13s\n", "", "numbers", "plain rewrites");
+        std::printf("%-44s %10.0f /s %10.0f /s   %.2fx\n", "5. GETFACTURE, 8 persistent connections", a8, boucle,
+                    a8 / boucle);
+        std::printf("%-44s %10.0f /s %10.0f /s   %.2fx\n", "   GETFACTURE, 64 persistent connections", a64, boucle,
+                    a64 / boucle);
     }
     std::printf("server VmHWM %ld kB, raw VmHWM %ld kB; load %.2f\n", statut(serveur, "VmHWM"), statut(brut, "VmHWM"),
                 bench::charge());

@@ -20,7 +20,7 @@
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
 #       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
 #       epure, hatch, hachures, hachure, decale, canaux, gesulme, adresses,
-#       communes, dudi, portail, web
+#       communes, dudi, portail, web, basic
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
 # queries, not its own default of 10,000: its brute-force scans, which grow
 # with the queries, would take about 12 minutes (the ratios are per query).
@@ -43,7 +43,7 @@ shares=${SHARES:-11}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
   bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_hachure bench_decale bench_canaux \
-  bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web >/dev/null
+  bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web bench_basic wyn_bench_basic_plugin >/dev/null
 
 exec /usr/bin/python3 - "$build/bench" "$reps" "$runs" "$shares" <<'EOF'
 import json, os, re, resource, shutil, statistics, subprocess, sys, tempfile, time
@@ -429,6 +429,25 @@ try:
             why = (r.stdout + r.stderr).strip().splitlines()
             missing("channel files", "canaux_peers.py gave nothing: " +
                     ("; ".join(why[-2:]) if why else "exit status %d" % r.returncode) if ezdxf else "needs python3-ezdxf")
+
+    if want("basic"):
+        # The BASIC frame's calls against the bridge alone, S_DWRITE against ezdxf's saveas.
+        r = subprocess.run([os.path.join(bench, "bench_basic"), os.path.join(bench, "libwyn_bench_basic_plugin.so")],
+                           capture_output=True, text=True)
+        rien = None
+        for m in re.finditer(r"^  (RIEN|FTELL|AWRITE|AWRITE/100|DGETPOS|BLISTE)\s+([0-9.]+)\s+([0-9.]+)", r.stdout, re.M):
+            if m.group(1) == "RIEN":
+                rien = float(m.group(2))
+            elif rien:
+                row("BASIC call %s through b2c_wynfunc (direct %s ns)" % (m.group(1), m.group(3)),
+                    m.group(2) + " ns", "%.1f ns RIEN" % rien, ratio(float(m.group(2)), rien))
+        a = re.search(r"S_DWRITE \(console host\)\s+([0-9.]+) s\s+peak\s+(\d+) kB", r.stdout)
+        b = re.search(r"ezdxf saveas\s+([0-9.]+) s\s+peak\s+(\d+) kB", r.stdout)
+        if a and b:
+            row("S_DWRITE of 100,000 lines and polylines", ms(float(a.group(1)) * 1000), ms(float(b.group(1)) * 1000) + " ezdxf",
+                ratio(float(a.group(1)), float(b.group(1))), "peak " + mib(int(a.group(2)) / 1024, int(b.group(2)) / 1024))
+        elif not rien:
+            missing("BASIC calls and S_DWRITE", "bench_basic gave nothing: exit status %d" % r.returncode)
 
     if want("gesulme"):
         # The office database's upgrade and record numbers against SQLite.

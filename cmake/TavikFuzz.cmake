@@ -20,7 +20,7 @@ set(TAVIK_FUZZ_FLAGS -std=c++20 -gline-tables-only -O1 -fsanitize=address,undefi
 # What a file reader needs of the system layer: encodings, faults, files
 # (whose temporaries' reclaim asks ipc whether their writer lives), paths.
 set(TAVIK_FUZZ_SYS_SOURCES)
-foreach(name encoding fault files frfr ipc paths sha1)
+foreach(name attributes encoding fault files frfr ipc paths sha1)
   list(APPEND TAVIK_FUZZ_SYS_SOURCES ${PROJECT_SOURCE_DIR}/platform/sys/${name}.cpp)
 endforeach()
 

@@ -27,7 +27,9 @@ namespace {
 
 constexpr std::size_t kKeptMax = 64;
 
-thread_local bool t_modeEnCours = false;
+// Initial-exec: this library is loaded and unloaded with the plug-ins, and
+// a dynamic TLS block left by an unloaded library trips the leak checker.
+[[gnu::tls_model("initial-exec")]] thread_local bool t_modeEnCours = false;
 
 // Output printed before the entry point, kept for it; once the console has
 // started, nothing more is kept.

@@ -156,7 +156,8 @@ public:
     // title, read up to 199 characters, begins with title (any case); 0
     // when none or for a null title.
     static sys::Hwnd FindWindowA(const char* title);
-    // The computer's name, in a 100-character buffer of the library.
+    // The computer's name, in a 100-character buffer of the library
+    // (rewritten only when the name changes: threads may ask at once).
     static char* ComputerName();
     // Types text into the keyboard focus of window's thread (window brought
     // to the front; 0: the foreground window's), one WM_CHAR posted per

@@ -3,6 +3,7 @@
 // leaves alone.
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,10 +32,16 @@ void fundal::pasIci(const char* fonction)
 char* DOS::ComputerName()
 {
     static char nom[101];
+    static std::mutex verrou;
     const std::string n = sys::computerName();
     const size_t taille = n.size() < 100 ? n.size() : 100;
-    std::memcpy(nom, n.data(), taille);
-    nom[taille] = 0;
+    // Written only when the name changes, so that threads that ask at once
+    // read a text nobody writes.
+    std::lock_guard<std::mutex> g(verrou);
+    if (std::strlen(nom) != taille || std::memcmp(nom, n.data(), taille) != 0) {
+        std::memcpy(nom, n.data(), taille);
+        nom[taille] = 0;
+    }
     return nom;
 }
 

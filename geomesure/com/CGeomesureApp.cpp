@@ -12,26 +12,9 @@
 #include "geomesure/windows/CDialRepere.h"
 #include "geomesure/windows/Ressources.h"
 #include "platform/com/Classes.h"
-#include "platform/sys/registry.h"
 #include "widgal/mfc/ModuleState.h"
 
 namespace {
-
-constexpr const char* kClasses = "SOFTWARE\\Classes\\";
-
-long ecrit(const std::string& cle, const char* nom, const std::string& valeur)
-{
-    sys::RegKey k;
-    long e = sys::RegKey::create(sys::RegRoot::LocalMachine, kClasses + cle, k);
-    if (!e) e = k.setString(nom ? nom : "", valeur);
-    return e;
-}
-
-void efface(const std::string& cle)
-{
-    sys::RegKey k;
-    if (sys::RegKey::open(sys::RegRoot::LocalMachine, "", k) == sys::kErrorSuccess) k.deleteTree(kClasses + cle);
-}
 
 bool modele(int id, ui::DialogTemplate& out)
 {
@@ -51,26 +34,27 @@ com::HResult EnregistreServeur(bool enregistrer)
     const std::string clsid = std::string("CLSID\\") + kClsidTavikTopo;
     if (!enregistrer) {
         // The AppID folder itself stays (others share it).
-        efface(std::string("AppID\\") + kAppIdGeomesure);
-        efface("AppID\\GeomesureDLL.DLL");
+        com::removeClassesKey(std::string("AppID\\") + kAppIdGeomesure);
+        com::removeClassesKey("AppID\\GeomesureDLL.DLL");
         const com::HResult h = com::unregisterClass(kClsidTavikTopo);
         if (com::failed(h)) return h;
-        efface(std::string("TypeLib\\") + kLibidGeomesure + "\\1.0");
-        efface(std::string("Interface\\") + kIidTavikTopo);
+        com::removeClassesKey(std::string("TypeLib\\") + kLibidGeomesure + "\\1.0");
+        com::removeClassesKey(std::string("Interface\\") + kIidTavikTopo);
         return com::S_OK;
     }
-    if (ecrit(std::string("AppID\\") + kAppIdGeomesure, nullptr, "GeomesureDLL") ||
-        ecrit("AppID\\GeomesureDLL.DLL", "AppID", kAppIdGeomesure))
+    if (com::writeClassesKey(std::string("AppID\\") + kAppIdGeomesure, "GeomesureDLL") ||
+        com::writeClassesKey("AppID\\GeomesureDLL.DLL", kAppIdGeomesure, "AppID"))
         return com::E_FAIL;
     const com::HResult h = com::registerClass({kClsidTavikTopo, "GeomesureDLL.TavikTopo.1", "GeomesureDLL.TavikTopo",
                                                "TavikTopo Class", "Apartment", module, nullptr});
     if (com::failed(h)) return h;
-    if (ecrit(clsid, "AppID", kAppIdGeomesure) || ecrit(clsid + "\\TypeLib", nullptr, kLibidGeomesure))
+    if (com::writeClassesKey(clsid, kAppIdGeomesure, "AppID") ||
+        com::writeClassesKey(clsid + "\\TypeLib", kLibidGeomesure))
         return com::SELFREG_E_CLASS;
     const std::string lib = std::string("TypeLib\\") + kLibidGeomesure + "\\1.0";
-    if (ecrit(lib, nullptr, "GeomesureDLL") || ecrit(lib + "\\0\\win32", nullptr, module) ||
-        ecrit(std::string("Interface\\") + kIidTavikTopo, nullptr, "ITavikTopo") ||
-        ecrit(std::string("Interface\\") + kIidTavikTopo + "\\TypeLib", nullptr, kLibidGeomesure))
+    if (com::writeClassesKey(lib, "GeomesureDLL") || com::writeClassesKey(lib + "\\0\\win32", module) ||
+        com::writeClassesKey(std::string("Interface\\") + kIidTavikTopo, "ITavikTopo") ||
+        com::writeClassesKey(std::string("Interface\\") + kIidTavikTopo + "\\TypeLib", kLibidGeomesure))
         return com::SELFREG_E_TYPELIB;
     return com::S_OK;
 }

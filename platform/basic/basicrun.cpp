@@ -117,6 +117,14 @@ bool encodeArgument(std::string_view token, std::string& out, std::string& why)
             out.append(reinterpret_cast<char*>(b), 8);
             return true;
         }
+        case 'f': {
+            double r;
+            if (!nombre(v, r)) break;
+            auto bits = std::bit_cast<std::uint64_t>(r);
+            for (int i = 0; i < 8; ++i, bits >>= 8) b[i] = static_cast<unsigned char>(bits);
+            out.append(reinterpret_cast<char*>(b), 8);
+            return true;
+        }
         case 'x': {
             if (v.size() % 2) break;
             std::string octets;
@@ -203,6 +211,23 @@ bool parseScript(std::string_view text, std::vector<Appel>& appels, std::string&
             } else if (m.starts_with("lg=")) {
                 a.lgForcee = nombre(m.substr(3), a.lg);
                 if (!a.lgForcee) raison = "lg illisible";
+            } else if (m.starts_with("r:")) {
+                Reprise r;
+                r.ou = a.entree.size();
+                std::vector<std::string> parts;
+                for (std::string_view rest = m.substr(2);;) {
+                    const size_t deux = rest.find(':');
+                    parts.emplace_back(rest.substr(0, deux));
+                    if (deux == std::string_view::npos) break;
+                    rest.remove_prefix(deux + 1);
+                }
+                bool ok = (parts.size() == 1 || parts.size() == 3) && nombre(parts[0], r.ligne);
+                if (ok && parts.size() == 3) ok = nombre(parts[1], r.debut) && nombre(parts[2], r.longueur);
+                bool avant = false;
+                for (const Appel& x : appels) avant = avant || x.ligne == r.ligne;
+                if (!ok) raison = "reprise illisible : " + std::string(m);
+                else if (!avant) raison = "reprise d'une ligne sans appel avant : " + std::string(m);
+                else a.reprises.push_back(r);
             } else {
                 encodeArgument(m, a.entree, raison);
             }
@@ -218,6 +243,24 @@ bool parseScript(std::string_view text, std::vector<Appel>& appels, std::string&
         appels.push_back(std::move(a));
     }
     return true;
+}
+
+std::string entreeAppel(const Appel& a, const std::vector<std::pair<int, std::string>>& sorties)
+{
+    std::string e;
+    size_t k = 0;
+    for (const Reprise& r : a.reprises) {
+        e.append(a.entree, k, r.ou - k);
+        k = r.ou;
+        // The last run of that line.
+        for (auto it = sorties.rbegin(); it != sorties.rend(); ++it)
+            if (it->first == r.ligne) {
+                if (r.debut < it->second.size()) e += it->second.substr(r.debut, r.longueur);
+                break;
+            }
+    }
+    e.append(a.entree, k, std::string::npos);
+    return e;
 }
 
 std::string ligneResultat(std::string_view nom, std::int32_t statut, std::uint32_t resultat,
@@ -337,17 +380,21 @@ private:
     bool appel(const Appel& a)
     {
         b2c_partage* p = partage();
+        const std::string entree = entreeAppel(a, sorties_);
+        if (entree.size() > kTailleEntreeLongue) {
+            err_ << "basicrun : entrée de plus de 65536 octets (ligne " << a.ligne << ")\n";
+            return false;
+        }
         std::memset(p->nom, 0, sizeof p->nom);
         std::memcpy(p->nom, a.nom.data(), a.nom.size());
         p->statut = a.statut;
         p->cap_sortie = a.cap;
-        p->lg_entree = a.lgForcee ? a.lg : static_cast<std::uint32_t>(a.entree.size());
+        p->lg_entree = a.lgForcee ? a.lg : static_cast<std::uint32_t>(entree.size());
         p->adr_entree = 0;
         p->resultat = 0;
         p->lg_sortie = 0;
-        std::memcpy(p->entree, a.entree.data(), std::min(a.entree.size(), kTailleEntree));
-        if (a.entree.size() > kTailleEntree)
-            std::memcpy(entreeLongue_.data(), a.entree.data(), a.entree.size());
+        std::memcpy(p->entree, entree.data(), std::min(entree.size(), kTailleEntree));
+        if (entree.size() > kTailleEntree) std::memcpy(entreeLongue_.data(), entree.data(), entree.size());
         if (!sys::isWindow(cachee_)) {
             err_ << "basicrun : la fenêtre du plug-in a disparu (ligne " << a.ligne << ")\n";
             return false;
@@ -364,8 +411,9 @@ private:
             return false;
         }
         const std::uint32_t lg = std::min<std::uint32_t>(p->lg_sortie, kTailleSortie);
-        ecrit(sys::toUtf8(ligneResultat(a.nom, p->statut, p->resultat,
-                                        std::string_view(reinterpret_cast<char*>(p->sortie), lg))));
+        const std::string_view sortie(reinterpret_cast<char*>(p->sortie), lg);
+        sorties_.emplace_back(a.ligne, std::string(sortie));
+        ecrit(sys::toUtf8(ligneResultat(a.nom, p->statut, p->resultat, sortie)));
         return true;
     }
 
@@ -386,6 +434,7 @@ private:
     sys::SharedMemory bloc_, entreeLongue_;
     sys::Hwnd cachee_ = 0, fenetre_ = 0;
     size_t suivant_ = 0;
+    std::vector<std::pair<int, std::string>> sorties_;  // each call's output by script line
 };
 
 }  // namespace

@@ -19,7 +19,12 @@
 //            w:N      16-bit integer, big-endian
 //            l:N      32-bit integer, big-endian
 //            d:R      64-bit IEEE real, big-endian
+//            f:R      64-bit IEEE real, little-endian (the BASIC form of
+//                     reals and points)
 //            x:HEX    raw bytes
+//            r:N      the output of the call of script line N, played
+//                     before in this run (r:N:OFF:LEN its bytes from OFF,
+//                     at most LEN): keys and positions handed back
 //            L[T:ARG ...]  a list: total length (big-endian 16-bit, head
 //                     included), the bytes FE FE, then per element its
 //                     result type T and its length (head of 4 included),
@@ -52,11 +57,20 @@
 
 namespace basic {
 
+// The output of an earlier call inserted at a place of the input.
+struct Reprise {
+    std::size_t ou = 0;     // where in entree
+    int ligne = 0;          // the script line of the call
+    std::size_t debut = 0;
+    std::size_t longueur = std::string::npos;
+};
+
 struct Appel {
     std::string nom;
     std::int32_t statut = 0;
     std::uint32_t cap = 256;
-    std::string entree;
+    std::string entree;     // without the outputs of the reprises
+    std::vector<Reprise> reprises;
     bool lgForcee = false;
     std::uint32_t lg = 0;
     int ligne = 0;
@@ -66,6 +80,9 @@ struct Appel {
 bool encodeArgument(std::string_view token, std::string& out, std::string& why);
 // Every call of a script; false with "ligne N : reason" in why.
 bool parseScript(std::string_view text, std::vector<Appel>& appels, std::string& why);
+// The input of a call: its bytes with the reprises put in from the outputs
+// by script line.
+std::string entreeAppel(const Appel& a, const std::vector<std::pair<int, std::string>>& sorties);
 // The result line of a call as printed.
 std::string ligneResultat(std::string_view nom, std::int32_t statut, std::uint32_t resultat,
                           std::string_view sortie);

@@ -195,6 +195,10 @@ void Database::clearAll()
     lastEntity_ = ObjectId();
     objectCount_ = 0;
     handseed_ = 1;
+    impl_->header.clear();
+    impl_->headerIndex.clear();
+    classes_.clear();
+    originalVersion_ = DxfVersion::R2013;
 }
 
 ObjectStub* Database::newStub(uint64_t handle)
@@ -419,9 +423,10 @@ void Database::buildDefaults()
             addObject(e1, e, bid);
             btr->setBeginEnd(b1.stub(), e1.stub());
         }
-        if (btr && !btr->getLayoutId().isValid() && lay) {
+        if (btr && !objectCast<Layout>(peek(btr->getLayoutId())) && lay) {
+            // A file may name a layout that it lacks, or that is none.
             ObjectId lid;
-            if (lay->getAt(layoutName, lid) != eOk) {
+            if (lay->getAt(layoutName, lid) != eOk || !objectCast<Layout>(peek(lid))) {
                 auto* l = new Layout();
                 l->setLayoutName(layoutName);
                 l->setTabOrder(tab);
@@ -430,6 +435,10 @@ void Database::buildDefaults()
             }
             btr->setLayoutId(lid);
         }
+        // The layout of a space names that space's record.
+        if (auto* l = btr ? objectCast<Layout>(peek(btr->getLayoutId())) : nullptr;
+            l && !objectCast<BlockTableRecord>(peek(l->getBlockTableRecordId())))
+            l->setBlockTableRecordId(bid);
         ++tab;
     }
     struct Default {
@@ -834,7 +843,7 @@ ErrorStatus Database::readDxf(std::string_view path, std::string* message)
             if (got < 0) failed = true;
             return got > 0 ? static_cast<size_t>(got) : 0;
         },
-        message);
+        message, [&](std::string& bytes) { return !failed && sys::readFile(path, bytes); });
     if (failed && es == eOk) {
         clearAll();
         es = eFileAccessErr;

@@ -13,10 +13,18 @@
 namespace cad {
 
 // Reads DXF (ASCII or binary) from bytes, or from a reader of chunks, into
-// an empty database. On failure the database is emptied and message says
-// what and where ("ligne 12 : ...").
+// an empty database. A file the strict reading refuses is read again by a
+// recovering one (sections without ENDSEC or out of their place, data cut
+// within a record, blocks without ENDBLK, records out of their table or
+// section ...), which holds the file whole in memory (whole gives it for
+// a reader of chunks; false: no recovering read). On success message says
+// in one line what was repaired and what was dropped ("réparé : 1
+// section(s) sans ENDSEC (ligne 120) ; lu sans : ..."), or is empty. On
+// failure the database is emptied and message gives the strict reading's
+// first fault and where ("DXF : ligne 12 : ...").
 ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message);
-ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message);
+ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message,
+                          const std::function<bool(std::string&)>& whole);
 ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message);
 
 // What an entity that R12 lacks becomes in an R12 file.

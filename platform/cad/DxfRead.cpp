@@ -158,6 +158,13 @@ public:
 
     bool binary() const { return binary_; }
     const std::string& binaryVersion() const { return version_; }
+    // A recovering read: data that ends within a group ends the data there
+    // (cut() then tells), instead of failing.
+    void setTolerant(bool on) { tolerant_ = on; }
+    // The data ended within a group of the record being read.
+    bool cut() const { return cut_; }
+    // "ligne 12" or "octet 1024".
+    std::string place(size_t where) const { return (binary_ ? "octet " : "ligne ") + std::to_string(where); }
 
     // Next group; false at the end of the data.
     bool next(RawGroup& g)
@@ -167,7 +174,7 @@ public:
 
     [[noreturn]] void fail(const std::string& what, size_t where) const
     {
-        throw DxfError((binary_ ? "octet " : "ligne ") + std::to_string(where) + " : " + what);
+        throw DxfError(place(where) + " : " + what);
     }
 
 private:
@@ -236,6 +243,7 @@ private:
         out = d_.substr(pos_, end - pos_);
         if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
         pos_ = nl == std::string_view::npos ? d_.size() : nl + 1;
+        open_ = nl == std::string_view::npos;
         ++line_;
         return true;
     }
@@ -246,21 +254,41 @@ private:
         if (!line(codeLine)) return false;
         g.where = line_;
         int64_t code;
+        // A recovering read takes a last line without its line end for
+        // one the data cut.
+        if (tolerant_ && open_) return cutHere();
         if (!parseInt(codeLine, code) || code < -32768 || code > 32767) {
             std::string shown(codeLine.substr(0, 40));
             fail("code de groupe invalide \"" + shown + "\"", line_);
         }
         // The value line may refill the buffer: the code line is not used after.
-        if (!line(value)) fail("fin de fichier au milieu d'un groupe (code " + std::to_string(code) + ")", line_);
+        if (!line(value)) {
+            // Cut at a new record's group 0: the record before it is whole.
+            if (tolerant_) return cutHere(code == 0);
+            fail("fin de fichier au milieu d'un groupe (code " + std::to_string(code) + ")", line_);
+        }
+        if (tolerant_ && open_ && !(code == 0 && (value == "EOF" || value == "ENDSEC"))) return cutHere(code == 0);
         g.code = static_cast<int>(code);
         g.text = value;
         g.isBinaryValue = false;
         return true;
     }
 
-    void need(size_t n, size_t where)
+    // n more bytes of the group at where; false (tolerant) when the data
+    // ends first.
+    bool need(size_t n, size_t where)
     {
-        if (!fill(n)) fail("fin de fichier au milieu d'un groupe", where);
+        if (fill(n)) return true;
+        if (!tolerant_) fail("fin de fichier au milieu d'un groupe", where);
+        return false;
+    }
+
+    bool cutHere(bool atRecord = false)
+    {
+        cut_ = !atRecord;
+        pos_ = d_.size();
+        eof_ = true;
+        return false;
     }
 
     bool nextBinary(RawGroup& g)
@@ -271,12 +299,12 @@ private:
         if (shortCodes_) {
             code = static_cast<unsigned char>(d_[pos_++]);
             if (code == 255) {
-                need(2, g.where);
+                if (!need(2, g.where)) return cutHere();
                 code = static_cast<int16_t>(static_cast<unsigned char>(d_[pos_]) | (static_cast<unsigned char>(d_[pos_ + 1]) << 8));
                 pos_ += 2;
             }
         } else {
-            need(2, g.where);
+            if (!need(2, g.where)) return cutHere();
             code = static_cast<int16_t>(static_cast<unsigned char>(d_[pos_]) | (static_cast<unsigned char>(d_[pos_ + 1]) << 8));
             pos_ += 2;
         }
@@ -284,54 +312,58 @@ private:
         g.isBinaryValue = true;
         const ValueKind k = groupCodeType(code);
         auto take = [&](void* out, size_t n) {
-            need(n, g.where);
+            if (!need(n, g.where)) return false;
             std::memcpy(out, d_.data() + pos_, n);
             pos_ += n;
+            return true;
         };
         switch (k) {
         case ValueKind::Int16: {
             int16_t v;
-            take(&v, 2);
+            if (!take(&v, 2)) return cutHere();
             g.integer = v;
             break;
         }
         case ValueKind::Int32: {
             int32_t v;
-            take(&v, 4);
+            if (!take(&v, 4)) return cutHere();
             g.integer = v;
             break;
         }
         case ValueKind::Int64: {
             int64_t v;
-            take(&v, 8);
+            if (!take(&v, 8)) return cutHere();
             g.integer = v;
             break;
         }
         case ValueKind::Bool: {
             uint8_t v;
-            take(&v, 1);
+            if (!take(&v, 1)) return cutHere();
             g.integer = v;
             break;
         }
         case ValueKind::Real:
         case ValueKind::Point: {
             double v;
-            take(&v, 8);
+            if (!take(&v, 8)) return cutHere();
             if (!std::isfinite(v)) fail("nombre réel invalide (code " + std::to_string(code) + ")", g.where);
             g.real = v;
             break;
         }
         case ValueKind::Binary: {
-            need(1, g.where);
+            if (!need(1, g.where)) return cutHere();
             const size_t n = static_cast<unsigned char>(d_[pos_]);
-            need(n + 1, g.where);
+            if (!need(n + 1, g.where)) return cutHere();
             g.text = d_.substr(pos_ + 1, n);
             pos_ += n + 1;
             break;
         }
         default: {
             const size_t z = find('\0');
-            if (z == std::string_view::npos) fail("chaîne sans fin (code " + std::to_string(code) + ")", g.where);
+            if (z == std::string_view::npos) {
+                if (tolerant_) return cutHere();
+                fail("chaîne sans fin (code " + std::to_string(code) + ")", g.where);
+            }
             g.text = d_.substr(pos_, z - pos_);
             pos_ = z + 1;
             break;
@@ -349,6 +381,8 @@ private:
     bool eof_ = false;
     bool binary_ = false;
     bool shortCodes_ = false;
+    bool tolerant_ = false, cut_ = false;
+    bool open_ = false;  // the last line read has no line end
     std::string version_;
 };
 
@@ -423,7 +457,13 @@ const ClassInfo* polylineClass(const GroupList& g)
 
 class Reader {
 public:
-    Reader(Database* db, std::string_view data) : db_(db), tok_(data) {}
+    // tolerant: the recovering read, over bytes in memory (it reads them
+    // once for each kind of section).
+    Reader(Database* db, std::string_view data, bool tolerant = false)
+        : db_(db), data_(data), tok_(data), tolerant_(tolerant)
+    {
+        tok_.setTolerant(tolerant);
+    }
     Reader(Database* db, Tokenizer::Reader read) : db_(db), tok_(std::move(read)) {}
 
     void run()
@@ -432,16 +472,94 @@ public:
         if (!tok_.next(r)) throw DxfError("ligne 1 : fichier vide");
         pushBack(r);
         if (tok_.binary()) codec_.utf8 = tok_.binaryVersion() >= "AC1021";
+        if (!tolerant_) {
+            sections(-1);
+        } else {
+            // A section out of its place reads as if it were in it: one
+            // pass for each rank, the others skipped.
+            for (int pass = 0; pass <= kOtherRank; ++pass) {
+                if (pass) {
+                    tok_ = Tokenizer(data_);
+                    tok_.setTolerant(true);
+                    hasBack_ = false;
+                }
+                sections(pass);
+            }
+            // Nothing whole in it: not a drawing that can be repaired.
+            if (objects_ == 0 && variables_ == 0) throw DxfError("rien à réparer");
+        }
+        finish();
+    }
+
+private:
+    // Sections in the order the readers need them: the header (the text
+    // encoding), the classes (the proxies' names), the tables (the blocks'
+    // records); the others in any order.
+    static constexpr int kOtherRank = 6;
+    static int sectionRank(std::string_view name)
+    {
+        static const char* const kOrder[] = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+        for (int k = 0; k < kOtherRank; ++k)
+            if (name == kOrder[k]) return k;
+        return kOtherRank;
+    }
+
+    // The sections of the file; pass >= 0 (recovering read) reads those of
+    // that rank and skips the others. What lies between sections is
+    // counted in the first pass.
+    void sections(int pass)
+    {
+        RawGroup r;
+        int order = 0;
+        std::string orderedBy;
+        const bool count = pass <= 0;
         while (true) {
             // A file that ends after a whole section without its EOF lacks nothing.
-            if (!nextRaw(r)) break;
+            if (!nextRaw(r)) return;
             if (r.code == 999) continue;
-            if (r.code != 0) tok_.fail("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", r.where);
+            if (r.code == 9) {
+                // Header variables after the header (an old writer's fault):
+                // skipped, and counted.
+                if (count) ++dropped_["variable(s) d'en-tête hors de la section HEADER"];
+                skipToRecord(true);
+                continue;
+            }
+            if (r.code != 0) {
+                fault("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", "groupe(s) hors d'une section", r.where,
+                      count);
+                skipToRecord();
+                continue;
+            }
             const std::string_view what = trim(r.text);
-            if (what == "EOF") break;
-            if (what != "SECTION") tok_.fail("SECTION attendu, \"" + std::string(what.substr(0, 40)) + "\" trouvé", r.where);
-            if (!nextRaw(r) || r.code != 2) tok_.fail("nom de section attendu", r.where);
+            if (what == "EOF") return;
+            if (what != "SECTION") {
+                fault("SECTION attendu, \"" + std::string(what.substr(0, 40)) + "\" trouvé", "enregistrement(s) hors d'une section",
+                      r.where, count);
+                skipToRecord();
+                continue;
+            }
+            const size_t at = r.where;
+            if (!nextRaw(r)) {
+                if (!tolerant_) tok_.fail("nom de section attendu", r.where);
+                // The data ends before the section's name.
+                if (count) repaired("enregistrement(s) coupé(s) par la fin du fichier", at);
+                return;
+            }
+            if (r.code != 2) tok_.fail("nom de section attendu", r.where);
             const std::string name(trim(r.text));
+            const int rank = sectionRank(name);
+            if (std::min(rank, 3) < order)
+                fault("section " + name + " après la section " + orderedBy, "section(s) hors de leur place", at, count);
+            if (std::min(rank, 3) > order) {
+                order = std::min(rank, 3);
+                orderedBy = name;
+            }
+            if (pass >= 0 && rank != pass) {
+                skipSection();
+                continue;
+            }
+            section_ = name;
+            sectionEnded_ = false;
             if (name == "HEADER") header();
             else if (name == "CLASSES") classes();
             else if (name == "TABLES") tables();
@@ -450,7 +568,57 @@ public:
             else if (name == "OBJECTS") objects();
             else otherSection(name);
         }
-        finish();
+    }
+
+    // A fault of the file: the strict read stops at it; the recovering read
+    // counts it (count) under repair, with the first place it was met.
+    void fault(const std::string& what, const std::string& repair, size_t where, bool count = true)
+    {
+        if (!tolerant_) tok_.fail(what, where);
+        if (count) repaired(repair, where);
+    }
+
+    // A fault that either read repairs; where 0: no place to give.
+    void repaired(const std::string& what, size_t where)
+    {
+        auto [it, fresh] = repaired_.try_emplace(what, 0, where);
+        ++it->second.first;
+        if (!fresh) it->second.second = std::min(it->second.second, where);
+    }
+
+    // Up to the next group 0 (or 9, variable), left for the next reading.
+    void skipToRecord(bool variable = false)
+    {
+        RawGroup r;
+        while (nextRaw(r))
+            if (r.code == 0 || (variable && r.code == 9)) {
+                pushBack(r);
+                return;
+            }
+    }
+
+    // A section another pass reads, up to where its reading would end.
+    void skipSection()
+    {
+        RawGroup r;
+        while (nextRaw(r)) {
+            if (r.code != 0) continue;
+            const std::string_view t = trim(r.text);
+            if (t == "ENDSEC") return;
+            if (t == "SECTION" || t == "EOF") {
+                pushBack(r);
+                return;
+            }
+        }
+    }
+
+    // The data ends within the section (recovering read: the section ends
+    // there).
+    void endOfData()
+    {
+        if (!tolerant_) throw DxfError("fin de fichier dans la section " + section_ + " (" + tok_.place(lastWhere_) + ")");
+        repaired("section(s) sans ENDSEC", lastWhere_);
+        sectionEnded_ = true;
     }
 
 private:
@@ -627,18 +795,55 @@ private:
     }
 
     // The next record: its type name, and its groups in buf (size count).
+    // False at the end of the section.
     bool nextRecord(std::string& type, size_t& where)
     {
+        if (again_) {
+            // The record met again (a BLOCK that closed the block before it).
+            again_ = false;
+            type = recordType_;
+            where = recordWhere_;
+            return true;
+        }
+        if (sectionEnded_) return false;
         RawGroup r;
-        if (!nextRaw(r)) throw DxfError("fin de fichier dans une section (ligne " + std::to_string(lastWhere_) + ")");
-        while (r.code == 999)
-            if (!nextRaw(r)) throw DxfError("fin de fichier dans une section");
-        if (r.code != 0) tok_.fail("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", r.where);
+        do {
+            if (!nextRaw(r)) {
+                endOfData();
+                return false;
+            }
+        } while (r.code == 999);
+        if (r.code != 0) {
+            fault("groupe 0 attendu, code " + std::to_string(r.code) + " trouvé", "groupe(s) hors d'un enregistrement", r.where);
+            skipToRecord();
+            if (!nextRaw(r)) {
+                endOfData();
+                return false;
+            }
+        }
         type.assign(trim(r.text));
         where = r.where;
-        if (type == "ENDSEC") return false;
-        if (type == "EOF") tok_.fail("EOF avant la fin de la section", r.where);
+        if (type == "ENDSEC") {
+            sectionEnded_ = true;
+            return false;
+        }
+        if (type == "EOF" || type == "SECTION") {
+            // The section's ENDSEC is missing.
+            fault(type + " avant la fin de la section " + section_, "section(s) sans ENDSEC", r.where);
+            pushBack(r);
+            sectionEnded_ = true;
+            return false;
+        }
         record(buf_, count_);
+        if (tok_.cut()) {
+            // The data ends within this record: what it held is not known.
+            repaired("enregistrement(s) coupé(s) par la fin du fichier", where);
+            repaired("section(s) sans ENDSEC", where);
+            sectionEnded_ = true;
+            return false;
+        }
+        recordType_ = type;
+        recordWhere_ = where;
         groups_.assign(std::make_move_iterator(buf_.begin()), std::make_move_iterator(buf_.begin() + static_cast<long>(count_)));
         buf_.resize(count_);
         laterNames_ = false;
@@ -692,16 +897,22 @@ private:
     {
         RawSection sec;
         sec.name = name;
-        size_t where = lastWhere_;
         while (true) {
             size_t count = 0;
             record(buf_, count);
             for (size_t k = 0; k < count; ++k) sec.groups.push_back(std::move(buf_[k]));
             RawGroup r;
-            if (!nextRaw(r)) throw DxfError("fin de fichier dans la section " + name + " (ligne " + std::to_string(where) + ")");
+            if (!nextRaw(r)) {
+                endOfData();
+                break;
+            }
             const std::string_view what = trim(r.text);
             if (what == "ENDSEC") break;
-            if (what == "EOF") tok_.fail("EOF avant la fin de la section " + name, r.where);
+            if (what == "EOF" || what == "SECTION") {
+                fault(std::string(what) + " avant la fin de la section " + name, "section(s) sans ENDSEC", r.where);
+                pushBack(r);
+                break;
+            }
             Group g;
             typed(r, g);
             sec.groups.push_back(std::move(g));
@@ -715,21 +926,30 @@ private:
         std::string name;
         GroupList values;
         auto flush = [&]() {
-            if (!name.empty()) {
+            // A variable the data ends in, without its value, goes.
+            if (!name.empty() && !(tolerant_ && values.empty() && tok_.cut())) {
                 if (name == "$ACADVER" && !values.empty()) version_ = narrow(values[0].s);
                 if (name == "$DWGCODEPAGE" && !values.empty()) codepage_ = narrow(values[0].s);
                 if (name == "$HANDSEED" && !values.empty()) handseed_ = Handle::fromText(values[0].s).value();
                 if (name == "$ACADVER" && !values.empty()) codec_.utf8 = narrow(values[0].s) >= "AC1021";
                 db_->setHeaderVariable(name, values);
+                ++variables_;
             }
             name.clear();
             values.clear();
         };
         while (true) {
-            if (!nextRaw(r)) throw DxfError("fin de fichier dans l'en-tête");
-            if (r.code == 0) {
-                if (trim(r.text) != "ENDSEC") tok_.fail("ENDSEC attendu dans l'en-tête", r.where);
+            if (!nextRaw(r)) {
+                if (!tolerant_) throw DxfError("fin de fichier dans l'en-tête");
                 flush();
+                endOfData();
+                return;
+            }
+            if (r.code == 0) {
+                flush();
+                if (trim(r.text) == "ENDSEC") return;
+                fault("ENDSEC attendu dans l'en-tête", "section(s) sans ENDSEC", r.where);
+                pushBack(r);
                 return;
             }
             if (r.code == 9) {
@@ -821,6 +1041,8 @@ private:
         return db_->newStub(0);
     }
 
+    static const ClassInfo* recordClass(int kind) { return findClassByDxfName(tableName(kind)); }
+
     const ClassInfo* classFor(const std::string& type, bool entity)
     {
         if (type == "POLYLINE") return polylineClass(groups_);
@@ -862,7 +1084,29 @@ private:
         filer_.groups().swap(groups_);
         o->readAllGroups(&filer_);
         filer_.groups().swap(groups_);
+        if (entity) adoptCommonGroups(o);
         return o;
+    }
+
+    // Groups common to all entities (layer, linetype, colour ...) that a
+    // writer put after the entity's own subclass marker, or before
+    // AcDbEntity, and that its class left unread: the entity's, wherever
+    // they stand. Read again among the entity's groups, where they are
+    // then written.
+    void adoptCommonGroups(Object* o)
+    {
+        ObjectExtras* x = o->extras();
+        if (!x || x->stash.empty() || objectCast<ProxyEntity>(o)) return;
+        bool any = false;
+        for (StashedGroup& g : x->stash)
+            if (Entity::isCommonGroup(g.group.code) && g.marker != u"AcDbEntity") {
+                g.marker = u"AcDbEntity";
+                any = true;
+            }
+        if (!any) return;
+        DxfFiler f(FilerType::File, db_);
+        o->writeAllGroups(&f);
+        o->readAllGroups(&f);
     }
 
     void fillProxy(ProxyData& d, const std::string& type, bool entity)
@@ -897,8 +1141,9 @@ private:
                 static const char* const kTableClasses[] = {"AcDbBlockTable", "AcDbLayerTable", "AcDbLinetypeTable",
                                                             "AcDbTextStyleTable", "AcDbViewTable", "AcDbUCSTable",
                                                             "AcDbViewportTable", "AcDbDimStyleTable", "AcDbRegAppTable"};
-                if (db_->symbolTableId(kind).isValid()) {
-                    table = static_cast<SymbolTable*>(peek(db_->symbolTableId(kind)));
+                if (kind == kBlockTable) blockRecordTable_ = true;
+                if (auto* t = objectCast<SymbolTable>(peek(db_->symbolTableId(kind)))) {
+                    table = t;
                     continue;
                 }
                 const ClassInfo* c = findClass(kTableClasses[kind]);
@@ -912,7 +1157,7 @@ private:
                 filer_.groups().swap(groups_);
                 o->readAllGroups(&filer_);
                 filer_.groups().swap(groups_);
-                table = static_cast<SymbolTable*>(o);
+                table = objectCast<SymbolTable>(o);
                 db_->setTables(kind, ObjectId(s));
                 ++objects_;
                 continue;
@@ -927,9 +1172,15 @@ private:
                 else ++dropped_[type + " hors d'une table"];
                 continue;
             }
+            // Only a record of the table's own class goes in (a BLOCK is no
+            // record of the BLOCK_RECORD table).
             const int kind = tableKindOf(type);
-            if (kind != table->kind()) tok_.fail("enregistrement " + type + " dans la table " + tableName(table->kind()), where);
             const ClassInfo* c = findClassByDxfName(type);
+            if (kind != table->kind() || (c && !c->isDerivedFrom(recordClass(kind)))) {
+                fault("enregistrement " + type + " dans la table " + tableName(table->kind()),
+                      "enregistrement(s) d'une autre table", where);
+                continue;
+            }
             if (!c || !c->create) {
                 ++dropped_["enregistrement(s) " + type];
                 continue;
@@ -941,6 +1192,12 @@ private:
             // linetypes); a block record may take its name from its BLOCK.
             if (name.empty() && kind != kTextStyleTable && kind != kBlockTable) {
                 ++dropped_["enregistrement(s) " + type + " sans nom"];
+                continue;
+            }
+            // A name given twice (a record or a table repeated): the first
+            // stays, which what follows refers to. Viewports share a name.
+            if (!name.empty() && kind != kViewportTable && findRecord(db_, kind, name)) {
+                ++dropped_["enregistrement(s) " + type + " en double"];
                 continue;
             }
             Object* o = make(type, c, false);
@@ -966,13 +1223,23 @@ private:
         return s;
     }
 
-    BlockTableRecord* newBlockRecord(const std::u16string& name)
+    // A block record the file lacks: made under the handle at, when the
+    // file names it by a handle that holds nothing.
+    BlockTableRecord* newBlockRecord(const std::u16string& name, ObjectStub* at = nullptr)
     {
         if (!db_->blockTableId().isValid()) db_->setTables(kBlockTable, ObjectId(place(new BlockTable(), nullptr)));
-        auto* table = static_cast<SymbolTable*>(peek(db_->blockTableId()));
+        auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
+        if (!table) throw DxfError("table des blocs invalide");
         auto* rec = new BlockTableRecord();
         rec->setNameDirect(name);
-        table->attach(place(rec, table->stub()));
+        if (at && !at->object) {
+            at->object = rec;
+            rec->setStub(at);
+            rec->setOwnerStub(table->stub());
+            table->attach(at);
+        } else {
+            table->attach(place(rec, table->stub()));
+        }
         return rec;
     }
 
@@ -1000,8 +1267,10 @@ private:
         const std::u16string f = foldName(n);
         if (f == u"$MODEL_SPACE") n = u"*Model_Space";
         if (f == u"$PAPER_SPACE") n = u"*Paper_Space";
-        if (ObjectStub* s = findRecord(db_, kBlockTable, n)) return static_cast<BlockTableRecord*>(s->object);
-        return newBlockRecord(n);
+        if (auto* b = objectCast<BlockTableRecord>(peek(findRecord(db_, kBlockTable, n)))) return b;
+        // A file with a BLOCK_RECORD table (R2000 and later) lacks this one.
+        if (blockRecordTable_) repaired("enregistrement(s) BLOCK_RECORD manquant(s), recréé(s)", recordWhere_);
+        return newBlockRecord(n, owner);
     }
 
     void blocks()
@@ -1009,7 +1278,10 @@ private:
         std::string type;
         size_t where;
         while (nextRecord(type, where)) {
-            if (type != "BLOCK") tok_.fail(type + " hors d'un bloc", where);
+            if (type != "BLOCK") {
+                fault(type + " hors d'un bloc", type + " hors d'un bloc", where);
+                continue;
+            }
             ObjectStub* owner = nullptr;
             for (const Group& g : groups_)
                 if (g.code == 330) owner = g.id;
@@ -1041,15 +1313,40 @@ private:
         BlockReference* insert = nullptr;
         BlockReference* lastInsert = nullptr;
         const bool inBlock = block != nullptr;
+        // A complex entity without its SEQEND gets one, as the file lacks it.
+        auto close = [&] {
+            if (!poly && !insert) return;
+            repaired("entité(s) complexe(s) sans SEQEND", recordWhere_);
+            Object* owner = poly ? static_cast<Object*>(poly) : insert;
+            ObjectStub* s = place(new SequenceEnd(), owner->stub());
+            if (poly) poly->setSeqend(s);
+            else insert->setSeqend(s);
+            poly = nullptr;
+            insert = nullptr;
+        };
         while (nextRecord(type, where)) {
             if (inBlock && type == "ENDBLK") {
+                close();
                 Object* e = make(type, BlockEnd::desc(), true);
                 e->setOwnerStub(block->stub());
                 return e->stub();
             }
-            if (type == "BLOCK" || type == "ENDBLK") tok_.fail(type + " inattendu", where);
+            if (type == "BLOCK" || type == "ENDBLK") {
+                if (inBlock && type == "BLOCK") {
+                    // The block before it lacks its ENDBLK: closed here.
+                    fault("BLOCK inattendu", "bloc(s) sans ENDBLK", where);
+                    close();
+                    again_ = true;
+                    return nullptr;
+                }
+                fault(type + " inattendu", type + " hors d'un bloc", where);
+                continue;
+            }
             if (type == "VERTEX") {
-                if (!poly) tok_.fail("VERTEX hors d'une POLYLINE", where);
+                if (!poly) {
+                    fault("VERTEX hors d'une POLYLINE", "VERTEX hors d'une POLYLINE", where);
+                    continue;
+                }
                 Object* v = make(type, Vertex::desc(), true);
                 v->setOwnerStub(poly->stub());
                 poly->subStubs().push_back(v->stub());
@@ -1085,11 +1382,7 @@ private:
                 ++objects_;
                 continue;
             }
-            if (poly || insert) {
-                // A complex entity without its SEQEND: closed here.
-                poly = nullptr;
-                insert = nullptr;
-            }
+            close();
             bool follows = false;
             ObjectStub* owner = nullptr;
             bool paper = false;
@@ -1103,38 +1396,27 @@ private:
             ++objects_;
             BlockTableRecord* target = block;
             if (!target) {
-                auto* ob = objectCast<BlockTableRecord>(peek(owner));
-                if (ob) target = ob;
-                else target = static_cast<BlockTableRecord*>(peek(paper ? paperSpace() : modelSpace()));
+                target = objectCast<BlockTableRecord>(peek(owner));
+                if (!target) target = space(paper ? u"*Paper_Space" : u"*Model_Space");
             }
             o->setOwnerStub(target->stub());
             target->attachEntity(o->stub());
-            if (type == "POLYLINE") poly = static_cast<PolylineBase*>(o);
-            else if (type == "INSERT" && follows) insert = static_cast<BlockReference*>(o);
-            else if (type == "INSERT") lastInsert = static_cast<BlockReference*>(o);
+            // The classes of these names are these kinds (classFor).
+            if (type == "POLYLINE") poly = objectCast<PolylineBase>(o);
+            else if (type == "INSERT" && follows) insert = objectCast<BlockReference>(o);
+            else if (type == "INSERT") lastInsert = objectCast<BlockReference>(o);
         }
-        if (inBlock) throw DxfError("ligne " + std::to_string(lastWhere_) + " : bloc sans ENDBLK");
+        close();
+        if (inBlock) fault("bloc sans ENDBLK", "bloc(s) sans ENDBLK", lastWhere_);
         return nullptr;
     }
 
-    ObjectStub* modelSpace()
+    // The record of the model or paper space, made when the file lacks it.
+    BlockTableRecord* space(const char16_t* name)
     {
-        ObjectStub* s = findRecord(db_, kBlockTable, u"*Model_Space");
-        if (!s) {
-            GroupList g{Group(2, u"*Model_Space")};
-            s = blockRecord(g, nullptr)->stub();
-        }
-        return s;
-    }
-
-    ObjectStub* paperSpace()
-    {
-        ObjectStub* s = findRecord(db_, kBlockTable, u"*Paper_Space");
-        if (!s) {
-            GroupList g{Group(2, u"*Paper_Space")};
-            s = blockRecord(g, nullptr)->stub();
-        }
-        return s;
+        if (auto* b = objectCast<BlockTableRecord>(peek(findRecord(db_, kBlockTable, name)))) return b;
+        GroupList g{Group(2, name)};
+        return blockRecord(g, nullptr);
     }
 
     void objects()
@@ -1164,6 +1446,7 @@ private:
         nameBlocks();
         for (int k = 0; k < 9; ++k)
             if (auto* t = objectCast<SymbolTable>(peek(db_->symbolTableId(k)))) t->reindex();
+        blockEnds();
         db_->buildDefaults();
         laterReferences();
         // Names of blocks and styles read before their records, and the
@@ -1209,6 +1492,33 @@ private:
         db_->setOriginalVersion(v);
     }
 
+    // A block record whose BLOCK or ENDBLK the file lacks gets its own,
+    // with handles, as a new block does.
+    void blockEnds()
+    {
+        auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
+        if (!table) return;
+        for (ObjectId id : table->recordIds()) {
+            auto* b = objectCast<BlockTableRecord>(peek(id));
+            if (!b) continue;
+            ObjectStub* begin = b->blockBeginId().stub();
+            ObjectStub* end = b->blockEndId().stub();
+            const bool hasBegin = objectCast<BlockBegin>(peek(begin)), hasEnd = objectCast<BlockEnd>(peek(end));
+            if (hasBegin && hasEnd) continue;
+            if (blockRecordTable_ && !hasBegin) repaired("enregistrement(s) BLOCK_RECORD sans BLOCK", 0);
+            ObjectId made;
+            if (!hasBegin) {
+                db_->addObject(made, new BlockBegin(), id);
+                begin = made.stub();
+            }
+            if (!hasEnd) {
+                db_->addObject(made, new BlockEnd(), id);
+                end = made.stub();
+            }
+            b->setBeginEnd(begin, end);
+        }
+    }
+
     // Blocks that the file gives without any name become anonymous ones.
     void nameBlocks()
     {
@@ -1216,8 +1526,8 @@ private:
         auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
         int n = 0;
         for (ObjectStub* s : unnamed_) {
-            auto* b = static_cast<BlockTableRecord*>(s->object);
-            if (!b->name().empty()) continue;
+            auto* b = objectCast<BlockTableRecord>(s->object);
+            if (!b || !b->name().empty()) continue;
             std::u16string name;
             do {
                 name = u"*U" + widen(std::to_string(++n));
@@ -1255,17 +1565,26 @@ private:
     }
 
 public:
-    // What the reading dropped, in one line; empty when nothing.
-    std::string droppedText() const
+    // What the reading repaired and what it dropped, in one line; empty
+    // when nothing.
+    std::string messageText() const
     {
+        std::string fixed, lost;
+        for (const auto& [what, nw] : repaired_)
+            fixed += (fixed.empty() ? "" : ", ") + std::to_string(nw.first) + " " + what +
+                     (nw.second ? " (" + tok_.place(nw.second) + ")" : std::string());
+        for (const auto& [what, n] : dropped_) lost += (lost.empty() ? "" : ", ") + std::to_string(n) + " " + what;
         std::string r;
-        for (const auto& [what, n] : dropped_) r += (r.empty() ? "" : ", ") + std::to_string(n) + " " + what;
-        return r.empty() ? r : "lu sans : " + r;
+        if (!fixed.empty()) r = "réparé : " + fixed;
+        if (!lost.empty()) r += (r.empty() ? "" : " ; ") + std::string("lu sans : ") + lost;
+        return r;
     }
 
 private:
     Database* db_;
+    std::string_view data_;  // recovering read: the whole file
     Tokenizer tok_;
+    bool tolerant_ = false;
     TextCodec codec_;
     RawGroup back_;
     std::string backText_;
@@ -1280,6 +1599,14 @@ private:
     std::vector<ObjectStub*> unnamed_;     // block records without a name
     std::vector<ObjectStub*> laterNamed_;  // records with names to look up at the end
     std::map<std::string, size_t> dropped_;
+    std::map<std::string, std::pair<size_t, size_t>> repaired_;  // what: how many, first place
+    std::string section_;                  // the section being read
+    bool sectionEnded_ = false;            // its end met without ENDSEC
+    bool again_ = false;                   // the last record is given again
+    std::string recordType_;
+    size_t recordWhere_ = 0;
+    bool blockRecordTable_ = false;        // the file has a BLOCK_RECORD table
+    size_t variables_ = 0;                 // header variables read
     std::string unknownTable_;             // the table being skipped
     bool namedRefs_ = false, laterNames_ = false;
     std::string version_, codepage_;
@@ -1291,25 +1618,41 @@ private:
 
 namespace {
 
+// A reading, then (the strict one failed) a recovering one when whole
+// gives the file's bytes; when that fails too, the strict one's fault.
 template <class MakeReader>
-ErrorStatus readWith(Database* db, std::string* message, MakeReader make)
+ErrorStatus readWith(Database* db, std::string* message, MakeReader make, const std::function<bool(std::string_view&)>& whole)
 {
     const bool off = !db->undoRecording();
     db->disableUndoRecording(true);
+    std::string fault;
     try {
         auto reader = make();
         reader.run();
-        if (message) *message = reader.droppedText();
+        if (message) *message = reader.messageText();
         db->disableUndoRecording(off);
         return eOk;
     } catch (const DxfError& e) {
-        if (message) *message = std::string("DXF : ") + e.what();
+        fault = std::string("DXF : ") + e.what();
     } catch (const std::bad_alloc&) {
-        if (message) *message = "DXF : mémoire insuffisante";
+        fault = "DXF : mémoire insuffisante";
     } catch (const std::exception& e) {
-        if (message) *message = std::string("DXF : ") + e.what();
+        fault = std::string("DXF : ") + e.what();
     }
     db->clearAll();
+    std::string_view bytes;
+    if (fault != "DXF : mémoire insuffisante" && whole && whole(bytes)) {
+        try {
+            Reader reader(db, bytes, true);
+            reader.run();
+            if (message) *message = reader.messageText();
+            db->disableUndoRecording(off);
+            return eOk;
+        } catch (const std::exception&) {
+            db->clearAll();
+        }
+    }
+    if (message) *message = fault;
     db->disableUndoRecording(off);
     return eBadDxfFile;
 }
@@ -1329,10 +1672,14 @@ bool isRealDwg(std::string_view head, std::string* message)
 ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message)
 {
     if (isRealDwg(bytes, message)) return eDwgNeedsRecovery;
-    return readWith(db, message, [&] { return Reader(db, bytes); });
+    return readWith(db, message, [&] { return Reader(db, bytes); }, [&](std::string_view& all) {
+        all = bytes;
+        return true;
+    });
 }
 
-ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message)
+ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message,
+                          const std::function<bool(std::string&)>& whole)
 {
     // The first bytes tell a real DWG; they are then given to the reader.
     std::string head(6, '\0');
@@ -1354,7 +1701,12 @@ ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> rea
         }
         return read(out, n);
     };
-    return readWith(db, message, [&] { return Reader(db, Tokenizer::Reader(chained)); });
+    std::string bytes;
+    return readWith(db, message, [&] { return Reader(db, Tokenizer::Reader(chained)); }, [&](std::string_view& all) {
+        if (!whole || !whole(bytes)) return false;
+        all = bytes;
+        return true;
+    });
 }
 
 }  // namespace cad

@@ -166,6 +166,16 @@ private:
         }
     }
 
+    // A name the file gave as it was (a record's type, a header variable,
+    // a section): a control character in it would end its line or string.
+    static std::string plain(std::string_view s)
+    {
+        std::string r(s);
+        for (char& c : r)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        return r;
+    }
+
     // Text in the file's encoding, control characters in caret notation.
     std::string encode(std::u16string_view s) const
     {
@@ -314,7 +324,7 @@ private:
         filer_.reset(FilerType::File);
         o->writeAllGroups(&filer_);
         if (objectCast<Dictionary>(o)) dropEntries(filer_.groups());
-        str(0, name);
+        str(0, plain(name));
         if (r12_ && !o->stub()) newHandle();  // a shape made for the file
         int inApp = 0;
         for (const Group& g : filer_.groups()) {
@@ -358,7 +368,8 @@ private:
 
     void entity(const ObjectStub* s)
     {
-        const Object* o = s->object;
+        const auto* o = objectCast<Entity>(s->object);
+        if (!o) return;  // a block's list holds entities only
         std::string name = dxfNameOf(o);
         if (r12_ && !r12Entity(name)) {
             if (auto* lw = objectCast<LwPolyline>(o)) {
@@ -366,15 +377,15 @@ private:
                 ++converted_["LWPOLYLINE en POLYLINE"];
                 return;
             }
-            if (replaced(static_cast<const Entity*>(o), name)) return;
+            if (replaced(o, name)) return;
             R12Shapes shapes;
-            const std::string to = r12Shapes(static_cast<const Entity*>(o), const_cast<Database*>(db_), shapes);
+            const std::string to = r12Shapes(o, const_cast<Database*>(db_), shapes);
             if (to.empty()) {
                 ++dropped_[name];
                 return;
             }
             ++converted_[name + " en " + to];
-            for (const R12Polyline& pl : shapes.polylines) polyline(static_cast<const Entity*>(o), pl);
+            for (const R12Polyline& pl : shapes.polylines) polyline(o, pl);
             for (const auto& e : shapes.entities) object(e.get());
             return;
         }
@@ -519,7 +530,7 @@ private:
                     if (!r12Code(g.code) || g.kind == ValueKind::ObjectId) ok = false;
                 if (!ok) continue;
             }
-            str(9, n);
+            str(9, plain(n));
             for (const Group& g : *v) group(g);
         }
         str(0, "ENDSEC");
@@ -596,10 +607,11 @@ private:
                 group(g);
             }
             for (ObjectId id : t->recordIds()) {
-                const Object* rec = peek(id);
+                const auto* rec = objectCast<SymbolTableRecord>(peek(id));
+                if (!rec) continue;
                 if (r12_ && k == kLinetypeTable) {
                     // R12 knows no BYBLOCK and BYLAYER linetypes.
-                    const std::u16string n = foldName(static_cast<const SymbolTableRecord*>(rec)->name());
+                    const std::u16string n = foldName(rec->name());
                     if (n == u"BYBLOCK" || n == u"BYLAYER") continue;
                 }
                 object(rec, tableName(k));
@@ -623,7 +635,10 @@ private:
         auto* table = objectCast<SymbolTable>(peek(db_->blockTableId()));
         if (table)
             for (ObjectId id : table->recordIds()) {
-                auto* b = static_cast<const BlockTableRecord*>(peek(id));
+                // The reader lets no other kind into the table; a record of
+                // another kind would be no block to write.
+                auto* b = objectCast<BlockTableRecord>(peek(id));
+                if (!b) continue;
                 const std::u16string f = foldName(b->name());
                 const bool activeSpace = f == u"*MODEL_SPACE" || f == u"*PAPER_SPACE";
                 if (live(b->blockBeginId().stub())) {
@@ -716,7 +731,7 @@ private:
                                                                    : db_->originalVersion();
             if (opt_.version < since) continue;
             str(0, "SECTION");
-            str(2, sec.name);
+            str(2, plain(sec.name));
             for (const Group& g : sec.groups) group(g);
             str(0, "ENDSEC");
         }

@@ -250,6 +250,17 @@ ErrorStatus Entity::dxfOutFields(DxfFiler* f) const
     return eOk;
 }
 
+bool Entity::isCommonGroup(int code)
+{
+    switch (code) {
+    case 6: case 8: case 48: case 60: case 62: case 284: case 347: case 348:
+    case 370: case 390: case 420: case 430: case 440:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ErrorStatus Entity::dxfInFields(DxfFiler* f)
 {
     Object::dxfInFields(f);

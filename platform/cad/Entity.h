@@ -94,6 +94,10 @@ public:
     int effectiveColor() const;
     // Whether it sits in paper space (owner is a paper-space layout block).
     bool isPaperSpace() const;
+    // A code of the groups every entity has (AcDbEntity): layer, linetype,
+    // colour, linetype scale, visibility, lineweight, true colour,
+    // transparency, material, plot style, shadows.
+    static bool isCommonGroup(int code);
 
     virtual double thickness() const { return 0; }
     virtual Vector3 normal() const { return kZAxis; }

@@ -847,8 +847,8 @@ std::vector<ObjectStub*> spaces(Database* db)
     auto* t = objectCast<SymbolTable>(peek(db->blockTableId()));
     if (t)
         for (ObjectId id : t->recordIds()) {
-            auto* b = static_cast<BlockTableRecord*>(peek(id));
-            if (b->isLayout() && id.stub() != r[0]) r.push_back(id.stub());
+            auto* b = objectCast<BlockTableRecord>(peek(id));
+            if (b && b->isLayout() && id.stub() != r[0]) r.push_back(id.stub());
         }
     return r;
 }
@@ -1013,8 +1013,7 @@ GroupList recordList(Database* db, const SymbolTableRecord* r, int kind)
 {
     GroupList out;
     out.push_back(Group(0, kind == kBlockTable ? std::u16string(u"BLOCK") : widen(tableName(kind))));
-    if (kind == kBlockTable) {
-        auto* b = static_cast<const BlockTableRecord*>(r);
+    if (auto* b = kind == kBlockTable ? objectCast<BlockTableRecord>(r) : nullptr) {
         out.push_back(Group(2, b->name()));
         out.push_back(Group(70, int64_t(b->blockFlags())));
         out.push_back(Group(10, b->origin()));
@@ -1071,14 +1070,16 @@ try {
     ObjectStub* s = findRecord(db, kind, symbol);
     if (!s) return nullptr;
     if (setNext) {
-        auto* t = static_cast<SymbolTable*>(peek(db->symbolTableId(kind)));
+        auto* t = objectCast<SymbolTable>(peek(db->symbolTableId(kind)));
+        if (!t) return nullptr;
         auto ids = t->recordIds();
         TableCursor& c = cursors();
         if (c.db != db) c = TableCursor{db};
         for (size_t k = 0; k < ids.size(); ++k)
             if (ids[k].stub() == s) c.next[kind] = k + 1;
     }
-    return groupsToRb(recordList(db, static_cast<SymbolTableRecord*>(s->object), kind));
+    auto* r = objectCast<SymbolTableRecord>(s->object);
+    return r ? groupsToRb(recordList(db, r, kind)) : nullptr;
 } catch (...) {
     return failList(kErrInternal);
 }
@@ -1099,7 +1100,8 @@ try {
     // The platform does not list the BYBLOCK and BYLAYER linetypes, nor
     // the model and paper space blocks.
     while (c.next[kind] < ids.size()) {
-        auto* r = static_cast<SymbolTableRecord*>(peek(ids[c.next[kind]++]));
+        auto* r = objectCast<SymbolTableRecord>(peek(ids[c.next[kind]++]));
+        if (!r) continue;
         const std::u16string n = foldName(r->name());
         if (kind == kLinetypeTable && (n == u"BYBLOCK" || n == u"BYLAYER")) continue;
         if (kind == kBlockTable && (n.rfind(u"*MODEL_SPACE", 0) == 0 || n.rfind(u"*PAPER_SPACE", 0) == 0)) continue;

@@ -532,10 +532,10 @@ void DxfFiler::enterSubclass(std::u16string_view marker)
     cursor_ = regionStart_;
 }
 
-void DxfFiler::takeRest(GroupList& out)
+void DxfFiler::takeRest(GroupList& out, bool (*leave)(int code))
 {
     for (size_t k = cursor_; k < groups_.size(); ++k)
-        if (!taken_[k]) {
+        if (!taken_[k] && !(leave && leave(groups_[k].code))) {
             out.push_back(groups_[k]);
             Group& g = out.back();
             if (type_ == FilerType::File && g.kind == ValueKind::Real && isAngleCode(g.code)) g.d[0] = dxfRadians(g.d[0]);

@@ -236,8 +236,8 @@ public:
     void enterSubclass(std::u16string_view marker);
     bool atEOF() const;
     // Every group not read yet from the current place to the end (subclass
-    // markers included), taken.
-    void takeRest(GroupList& out);
+    // markers included), taken; those whose code leave gives are left.
+    void takeRest(GroupList& out, bool (*leave)(int code) = nullptr);
 
     GroupList& groups() { return groups_; }
     const GroupList& groups() const { return groups_; }

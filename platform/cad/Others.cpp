@@ -1071,12 +1071,14 @@ ErrorStatus Dimension::dxfInFields(DxfFiler* f)
             if (!style_) pendingStyle_ = g.s;
             break;
         default:
-            // Without markers (R12), the subclass groups come here too.
-            sub_.push_back(g);
+            // Without markers (R12), the subclass groups come here too; an
+            // entity's own groups that a writer put here are the entity's.
+            if (isCommonGroup(g.code)) f->leaveUnread();
+            else sub_.push_back(g);
             break;
         }
     }
-    f->takeRest(sub_);
+    f->takeRest(sub_, &Entity::isCommonGroup);
     for (const Group& s : sub_)
         if (s.code == 100) {
             subMarker_ = s.s;

@@ -69,12 +69,28 @@ bool SymbolTable::has(std::u16string_view name) const
 }
 
 namespace {
+// A block name with one '|' inside, between two valid names: the zone
+// prefix that a drawing loaded as a zone gives its blocks.
+bool zonedBlockName(std::u16string_view n)
+{
+    const size_t bar = n.find(u'|');
+    if (bar == std::u16string_view::npos || bar == 0 || bar + 1 == n.size() ||
+        n.find(u'|', bar + 1) != std::u16string_view::npos)
+        return false;
+    return isValidSymbolName(n.substr(0, bar)) && isValidSymbolName(n.substr(bar + 1)) && n.size() <= 255;
+}
+
 // Names a table takes: valid symbol names, and the starred names of the
-// anonymous blocks and of the viewport the drawing is seen in ("*Active").
-bool nameAllowedIn(int kind, std::u16string_view n)
+// anonymous blocks and of the viewport the drawing is seen in ("*Active");
+// a block that is not an external reference may also take a zoned name.
+bool nameAllowedIn(int kind, std::u16string_view n, const SymbolTableRecord* record)
 {
     if (kind == kBlockTable && !n.empty() && n[0] == u'*') return true;
     if (kind == kViewportTable && foldName(n) == u"*ACTIVE") return true;
+    if (kind == kBlockTable && zonedBlockName(n)) {
+        const auto* b = objectCast<BlockTableRecord>(record);
+        return b && !b->isFromExternalReference();
+    }
     return isValidSymbolName(n);
 }
 }  // namespace
@@ -85,8 +101,10 @@ ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
     if (!record) return eNullObjectId;
     if (!database()) return eNoDatabase;
     if (record->stub()) return eAlreadyInDb;
+    // A table holds its own kind of record, which its readers cast to.
+    if (!record->isKindOf(findClassByDxfName(tableName(kind_)))) return eNotThatKindOfClass;
     const std::u16string& n = record->name();
-    if (!nameAllowedIn(kind_, n)) return eInvalidInput;
+    if (!nameAllowedIn(kind_, n, record)) return eInvalidInput;
     if (n.empty()) return eInvalidInput;
     if (has(n)) return eDuplicateKey;
     assertWriteEnabled();
@@ -95,8 +113,8 @@ ErrorStatus SymbolTable::add(ObjectId& id, SymbolTableRecord* record)
     attach(id.stub());
     if (kind_ == kBlockTable) {
         // A new block gets its BLOCK and ENDBLK entities.
-        auto* btr = static_cast<BlockTableRecord*>(record);
-        if (!btr->blockBeginId().isValid()) {
+        auto* btr = objectCast<BlockTableRecord>(record);
+        if (btr && !btr->blockBeginId().isValid()) {
             auto* b = new BlockBegin();
             auto* e = new BlockEnd();
             ObjectId b1, e1;
@@ -179,7 +197,7 @@ ErrorStatus SymbolTableRecord::setName(std::u16string_view name)
     auto* table = objectCast<SymbolTable>(peek(ownerId()));
     const int kind = isKindOf(BlockTableRecord::desc()) ? kBlockTable
                    : isKindOf(ViewportTableRecord::desc()) ? kViewportTable : -1;
-    if (!nameAllowedIn(kind, name)) return eInvalidInput;
+    if (!nameAllowedIn(kind, name, this)) return eInvalidInput;
     if (table && stub()) {
         ObjectId other;
         if (table->getAt(name, other) == eOk && other != objectId()) return eDuplicateKey;

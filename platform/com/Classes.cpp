@@ -136,6 +136,11 @@ bool suiteFolder(std::string_view path)
 
 HResult registerClass(const ClassInfo& info)
 {
+    return registerClass(info, ClassKeys{});
+}
+
+HResult registerClass(const ClassInfo& info, const ClassKeys& keys)
+{
     if (info.clsid.size() != 38 || info.clsid.front() != '{' || info.clsid.back() != '}' || info.progId.empty())
         return E_INVALIDARG;
     const std::string clsidKey = std::string(kClasses) + "CLSID\\" + info.clsid;
@@ -161,17 +166,38 @@ HResult registerClass(const ClassInfo& info)
         e = writeKey(clsidKey + "\\VersionIndependentProgID", info.versionIndependentProgId);
     if (!e) e = writeKey(clsidKey + "\\Programmable", "");
     if (!e) {
-        const std::string server = info.server.empty() ? modulePath(reinterpret_cast<const void*>(&registerClass))
+        const std::string server = info.server.empty() ? modulePath(reinterpret_cast<const void*>(&classIdOf))
                                                        : info.server;
         e = writeKey(clsidKey + "\\InprocServer32", server);
         if (!e) e = writeKey(clsidKey + "\\InprocServer32", info.threading, "ThreadingModel");
     }
+    if (!e && !keys.appId.empty()) e = writeKey(clsidKey, keys.appId, "AppID");
+    if (!e && keys.control) e = writeKey(clsidKey + "\\Control", "");
+    if (!e && !keys.toolboxBitmap.empty()) e = writeKey(clsidKey + "\\ToolboxBitmap32", keys.toolboxBitmap);
+    if (!e && !keys.miscStatus.empty()) {
+        e = writeKey(clsidKey + "\\MiscStatus", "0");
+        if (!e) e = writeKey(clsidKey + "\\MiscStatus\\1", keys.miscStatus);
+    }
+    if (!e && !keys.version.empty()) e = writeKey(clsidKey + "\\Version", keys.version);
+    if (!e && !keys.typeLib.empty()) e = writeKey(clsidKey + "\\TypeLib", keys.typeLib);
     if (e) return static_cast<HResult>(0x80070000u | static_cast<unsigned>(e));
     if (info.factory) {
         std::lock_guard<std::mutex> lock(table().m);
         table().factories[upper(info.clsid)] = info.factory;
     }
     return S_OK;
+}
+
+long writeClassesKey(std::string_view key, std::string_view value, std::string_view name)
+{
+    return writeKey(kClasses + std::string(key), value, name);
+}
+
+void removeClassesKey(std::string_view key)
+{
+    sys::RegKey k;
+    if (sys::RegKey::open(sys::RegRoot::LocalMachine, "", k) == sys::kErrorSuccess)
+        k.deleteTree(kClasses + std::string(key));
 }
 
 HResult unregisterClass(std::string_view clsidText)

@@ -49,10 +49,35 @@ struct ClassInfo {
     Factory factory;       // in this process; null for a server's class
 };
 
+// Keys of a class key beyond the usual ones, as the registration scripts
+// of controls write them (empty ones are not written):
+//   AppID (a value)       the application id
+//   Control               an empty subkey: the class is a control
+//   ToolboxBitmap32       "<server path>, <bitmap id>"
+//   MiscStatus            "0", its subkey "1" = the control's misc status
+//   Version               "1.0"
+//   TypeLib               the type library's id
+struct ClassKeys {
+    std::string appId;
+    bool control = false;
+    std::string toolboxBitmap;
+    std::string miscStatus;
+    std::string version;
+    std::string typeLib;
+};
+
 // Writes the keys and, with a factory, enters the class in this process.
 COM_API HResult registerClass(const ClassInfo& info);
+COM_API HResult registerClass(const ClassInfo& info, const ClassKeys& keys);
 // Removes the keys and the process's entry.
 COM_API HResult unregisterClass(std::string_view clsid);
+
+// A key below "SOFTWARE\Classes" with one value (the default one when name
+// is empty), as a server writes its type library, interfaces and
+// application id: 0, or the registry layer's error.
+COM_API long writeClassesKey(std::string_view key, std::string_view value, std::string_view name = {});
+// Removes a key below "SOFTWARE\Classes" with its subkeys.
+COM_API void removeClassesKey(std::string_view key);
 
 // The class id of a ProgID by the keys (CurVer followed); CO_E_CLASSSTRING
 // when unknown. A "{...}" text is taken as it is.

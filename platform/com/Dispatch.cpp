@@ -320,3 +320,12 @@ void put(Dispatch* object, std::u16string_view name, const Variant& value, std::
 }
 
 }  // namespace com
+
+#include "platform/com/Hosting.h"
+
+namespace com {
+
+ObjectWithSite::~ObjectWithSite() = default;
+ObjectSafety::~ObjectSafety() = default;
+
+}  // namespace com

@@ -100,6 +100,21 @@ DB_API void createDatabase(std::string_view path);
 // as it was. Error when from cannot be read or to cannot be written.
 DB_API void compactDatabase(std::string_view from, std::string_view to);
 
+// Whether another connection holds the database file: its lock cannot be
+// taken (a connection in write-ahead mode, as the layer's read-write ones
+// are, holds it while open; any other while it reads or writes). false for
+// a missing file or one that is no database.
+DB_API bool databaseInUse(std::string_view path);
+
+// Compacts path in place: a compacted copy is written to temporary (which
+// must not exist), then checked (the engine's integrity check, the same
+// tables with the same row counts); the old file takes the name backup
+// (replacing an older one) and only then does the copy take path, by one
+// rename. The file is held for this connection alone meanwhile. Error
+// with the description "base en cours d'utilisation" when another
+// connection holds it; any failure leaves path as it was and no temporary.
+DB_API void compactDatabaseInPlace(std::string_view path, std::string_view temporary, std::string_view backup);
+
 // A value as a connection string must hold it: as it is when it has no ';'
 // nor quote and no blank at either end; else in double quotes, in single
 // quotes when it holds a double quote, and with its double quotes doubled

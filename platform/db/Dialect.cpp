@@ -101,9 +101,22 @@ std::vector<Tok> tokenize(std::string_view sql)
             out.push_back({T::Space, " "});
             i = j;
         } else if (c == '[') {
-            const size_t j = sql.find(']', i + 1);
-            if (j == std::string_view::npos) syntax("crochet non fermé");
-            out.push_back({T::Name, std::string(sql.substr(i + 1, j - i - 1))});
+            // "]]" inside the brackets is a "]" of the name.
+            std::string nom;
+            size_t j = i + 1;
+            for (;;) {
+                const size_t k = sql.find(']', j);
+                if (k == std::string_view::npos) syntax("crochet non fermé");
+                nom.append(sql.substr(j, k - j));
+                if (k + 1 < n && sql[k + 1] == ']') {
+                    nom += ']';
+                    j = k + 2;
+                    continue;
+                }
+                j = k;
+                break;
+            }
+            out.push_back({T::Name, nom});
             i = j + 1;
         } else if (c == '\'' || c == '"') {
             std::string v;

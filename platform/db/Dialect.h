@@ -1,6 +1,6 @@
 // The desktop SQL dialect the suite writes, translated into SQLite's, in
 // this one place. Every rule:
-//   [name]                  "name" (a quoted identifier)
+//   [name]                  "name" (a quoted identifier; "]]" inside is one "]")
 //   "text"                  'text' (a literal; "" inside is one ")
 //   #m/d/y [h:m[:s]]#, #y-m-d#   the day number (Value.h)
 //   True, False             -1, 0

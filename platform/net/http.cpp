@@ -126,7 +126,7 @@ struct Pool {
 
 CURLM* poolDuFil()
 {
-    thread_local Pool p;
+    [[gnu::tls_model("initial-exec")]] thread_local Pool p;  // see sockets.cpp
     return p.multi;
 }
 

@@ -28,7 +28,9 @@ namespace net {
 
 namespace {
 
-thread_local int t_lastError = 0;
+// Initial-exec: this library is loaded and unloaded with the plug-ins, and
+// a dynamic TLS block left by an unloaded library trips the leak checker.
+[[gnu::tls_model("initial-exec")]] thread_local int t_lastError = 0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,7 +56,7 @@ struct Derniere {
     std::uint64_t changements = ~std::uint64_t{0};
     Entree e;
 };
-thread_local Derniere t_derniere;
+[[gnu::tls_model("initial-exec")]] thread_local Derniere t_derniere;
 
 int platformCode(int e)
 {

@@ -15,7 +15,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -107,13 +109,14 @@ int openTemporary(const std::string& host, int attrFrom, std::string& temp)
 // Flushes the temporary fd and renames it over host; false with errno and
 // the temporary removed, the old file as it was. mtime, when given, becomes
 // its last-write time.
-bool commitTemporary(int fd, const std::string& temp, const std::string& host, const timespec* mtime)
+bool commitTemporary(int fd, const std::string& temp, const std::string& host, const timespec* mtime,
+                     bool flush = true)
 {
     if (mtime) {
         const timespec times[2] = {{0, UTIME_OMIT}, *mtime};
         ::futimens(fd, times);
     }
-    if (detail::sc::fsync(fd) != 0) {
+    if (flush && detail::sc::fsync(fd) != 0) {
         discard(fd, temp);
         return false;
     }
@@ -121,6 +124,7 @@ bool commitTemporary(int fd, const std::string& temp, const std::string& host, c
         discard(-1, temp);
         return false;
     }
+    if (!flush) return true;
     // The rename itself is made durable by the folder's flush.
     const int dir = ::open(parentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -133,7 +137,7 @@ bool commitTemporary(int fd, const std::string& temp, const std::string& host, c
 // Writes bytes to host through a temporary beside it. attrFrom, when open,
 // gives the mode bits and user attributes; else the old file does.
 bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
-                 const timespec* mtime)
+                 const timespec* mtime, bool flush = true)
 {
     std::string temp;
     const int fd = openTemporary(host, attrFrom, temp);
@@ -142,7 +146,7 @@ bool atomicWrite(const std::string& host, std::string_view bytes, int attrFrom,
         discard(fd, temp);
         return false;
     }
-    return commitTemporary(fd, temp, host, mtime);
+    return commitTemporary(fd, temp, host, mtime, flush);
 }
 
 bool statHost(const std::string& host, struct stat& st)
@@ -171,11 +175,11 @@ int openRegular(const std::string& host, int flags, mode_t mode, bool counted)
     return fd;
 }
 
-bool deadTemporary(std::string_view entry, const std::string& utf8Name)
+bool deadTemporary(std::string_view entry, const std::string& utf8Name, std::string_view prefix)
 {
-    const size_t head = utf8Name.size() + 3;  // ".~" <name> "."
-    if (entry.size() <= head + 4 || entry.compare(0, 2, ".~") != 0 ||
-        entry.compare(2, utf8Name.size(), utf8Name) != 0 || entry[head - 1] != '.' ||
+    const size_t head = prefix.size() + utf8Name.size() + 1;  // <prefix> <name> "."
+    if (entry.size() <= head + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(prefix.size(), utf8Name.size(), utf8Name) != 0 || entry[head - 1] != '.' ||
         entry.substr(entry.size() - 4) != ".tmp")
         return false;
     // "<pid>" or "<pid>.<n>" between the two.
@@ -192,7 +196,7 @@ bool deadTemporary(std::string_view entry, const std::string& utf8Name)
     return p > 0 && p != ::getpid() && !processStart(p, start);  // its writer is gone
 }
 
-void reclaimTemporaries(int dirfd, const std::string& utf8Name)
+void reclaimTemporaries(int dirfd, const std::string& utf8Name, std::string_view prefix)
 {
     const int e = errno;
     const int copy = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -203,7 +207,7 @@ void reclaimTemporaries(int dirfd, const std::string& utf8Name)
         return;
     }
     while (dirent* entry = ::readdir(d))
-        if (deadTemporary(entry->d_name, utf8Name)) ::unlinkat(::dirfd(d), entry->d_name, 0);
+        if (deadTemporary(entry->d_name, utf8Name, prefix)) ::unlinkat(::dirfd(d), entry->d_name, 0);
     ::closedir(d);
     errno = e;
 }
@@ -749,7 +753,9 @@ bool appendFile(std::string_view path, std::string_view bytes)
     return detail::sc::close(fd) == 0 && ok;
 }
 
-bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
+namespace {
+
+bool copie(std::string_view from, std::string_view to, bool failIfExists, bool flush)
 {
     const std::string src = mapped(from);
     const std::string dst = mapped(to);
@@ -763,10 +769,33 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
     if (fd < 0) return false;
     std::string bytes;
     bool ok = detail::readAllHost(src, bytes) && detail::sc::fstat(fd, &st) == 0;
-    ok = ok && atomicWrite(dst, bytes, fd, &st.st_mtim);
+    ok = ok && atomicWrite(dst, bytes, fd, &st.st_mtim, flush);
     const int e = errno;
     ::close(fd);
     errno = e;
+    return ok;
+}
+
+}  // namespace
+
+bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
+{
+    return copie(from, to, failIfExists, true);
+}
+
+bool copyFileUnflushed(std::string_view from, std::string_view to)
+{
+    return copie(from, to, false, false);
+}
+
+bool flushVolume(std::string_view path)
+{
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
     return ok;
 }
 
@@ -955,6 +984,42 @@ bool File::open(std::string_view path, unsigned flags)
     if (flags & Exclusive) f |= O_EXCL;
     fd_ = detail::openRegular(host, f, (flags & Private) ? 0600 : 0666);
     return fd_ >= 0;
+}
+
+bool File::openDevice(std::string_view path)
+{
+    close();
+    const std::string host = mapped(path);
+    if (host.empty()) return false;
+    const int fd = detail::sc::open(host.c_str(), O_RDWR | O_NONBLOCK, 0);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fd_ = fd;
+    return true;
+}
+
+bool File::deviceGeometry(std::uint64_t& bytes, std::uint32_t& sectorSize) const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISBLK(st.st_mode)) {
+        errno = ENOTTY;
+        return false;
+    }
+    std::uint64_t taille = 0;
+    int secteur = 0;
+    if (::ioctl(fd_, BLKGETSIZE64, &taille) != 0 || ::ioctl(fd_, BLKSSZGET, &secteur) != 0 || secteur <= 0)
+        return false;
+    bytes = taille;
+    sectorSize = static_cast<std::uint32_t>(secteur);
+    return true;
 }
 
 long long File::read(void* buffer, std::size_t count)

@@ -26,6 +26,7 @@ struct FileInfo {
 };
 
 SYS_API bool fileInfo(std::string_view path, FileInfo& info);
+
 SYS_API bool fileExists(std::string_view path);  // a file or a folder
 SYS_API bool isDirectory(std::string_view path);
 
@@ -158,6 +159,12 @@ SYS_API bool appendFile(std::string_view path, std::string_view bytes);
 // Copies a file atomically with its mode bits, user extended attributes and
 // modification time; with failIfExists an existing target is an error.
 SYS_API bool copyFile(std::string_view from, std::string_view to, bool failIfExists);
+// copyFile for a run of many copies (an existing target replaced): the
+// same temporary and rename, without flushing each file and its folder to
+// disk; the run flushes once at its end (flushVolume).
+SYS_API bool copyFileUnflushed(std::string_view from, std::string_view to);
+// Flushes the file system that holds path (a file or folder) to disk.
+SYS_API bool flushVolume(std::string_view path);
 
 // Renames a file or folder, copying across file systems; without
 // replaceExisting an existing target is an error.
@@ -222,6 +229,13 @@ public:
     // The same in a share mode; the access asked is Read and Write (or
     // Append) of flags.
     bool open(std::string_view path, unsigned flags, Share share);
+    // An existing file or device opened for reading and writing, shared,
+    // without the regular-file check (a disk for a program allowed to
+    // open it; a named pipe or a folder is still refused). false with errno.
+    bool openDevice(std::string_view path);
+    // The size in bytes and the logical sector size of an open block
+    // device; false (ENOTTY) for anything else.
+    bool deviceGeometry(std::uint64_t& bytes, std::uint32_t& sectorSize) const;
     bool isOpen() const { return fd_ >= 0; }
     // Bytes read (0 at the end), or -1.
     long long read(void* buffer, std::size_t count);

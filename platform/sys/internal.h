@@ -42,11 +42,12 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
 int openRegular(const std::string& host, int flags, mode_t mode = 0, bool counted = true);
 
 // Removes the temporaries of the file name in the open folder dirfd that
-// writers which died left behind (".~<name>.<pid>[.<n>].tmp" whose process
-// is gone). Not counted by the fault table.
-void reclaimTemporaries(int dirfd, const std::string& utf8Name);
+// writers which died left behind ("<prefix><name>.<pid>[.<n>].tmp" whose
+// process is gone; the prefix of the layer's own writers is ".~"). Not
+// counted by the fault table.
+void reclaimTemporaries(int dirfd, const std::string& utf8Name, std::string_view prefix = ".~");
 // Whether the folder entry named entry is such a temporary of utf8Name.
-bool deadTemporary(std::string_view entry, const std::string& utf8Name);
+bool deadTemporary(std::string_view entry, const std::string& utf8Name, std::string_view prefix = ".~");
 
 // Writes all bytes, retrying short writes; false on the first failure.
 bool writeAll(int fd, const char* data, size_t n);

@@ -87,8 +87,16 @@ bool readAttachers(const std::string& file, std::vector<Attacher>& out)
 }
 
 // Rewrites the list (removes the file when it is empty); all or nothing.
+// The temporaries "<list>.<pid>.tmp" that writers killed meanwhile left
+// beside it go first.
 bool writeAttachers(const std::string& file, const std::vector<Attacher>& list)
 {
+    const size_t slash = file.rfind('/');
+    const int dir = ::open(file.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        detail::reclaimTemporaries(dir, file.substr(slash + 1), "");
+        ::close(dir);
+    }
     if (list.empty()) return detail::sc::unlink(file.c_str()) == 0 || errno == ENOENT;
     std::string text;
     for (const Attacher& a : list)

@@ -4,7 +4,8 @@
 // mutex, an event and a block may share a name without meeting.
 //   Processes attached to a name are counted by process id (and start time)
 //   in $TAVIK_ROOT/run/, under a file lock; dead ones are pruned at each
-//   attach and detach, so a killed process never keeps an object alive.
+//   attach and detach, so a killed process never keeps an object alive,
+//   and so are the temporaries of that list a killed writer left.
 #pragma once
 
 #include <cstddef>

@@ -190,20 +190,78 @@ bool lexists(const std::string& host)
     return ::lstat(host.c_str(), &st) == 0;
 }
 
+// false when the folder entry (UTF-8) cannot be name (its UTF-8 form)
+// without regard to case: their ASCII starts already differ. Each ASCII
+// byte stands for itself in both, and any other sequence for one
+// character, so the full comparison is needed only past a non-ASCII byte;
+// a folder of many files is then walked without decoding each name.
+bool mayMatch(const char* entry, const std::string& utf8)
+{
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (size_t i = 0;; ++i) {
+        const auto a = static_cast<unsigned char>(entry[i]);
+        const auto b = static_cast<unsigned char>(i < utf8.size() ? utf8[i] : '\0');
+        if (a >= 0x80 || b >= 0x80) return true;
+        if (a == 0 || b == 0) return a == b;
+        if (upper(a) != upper(b)) return false;
+    }
+}
+
+// The spellings of name (Windows-1252) that match it without regard to
+// case, itself first, when there are at most kMost of them; false when
+// there are more, or when name holds '?', which also stands for what a
+// folder entry holds that is no Windows-1252 character.
+bool spellings(const std::string& name, std::vector<std::string>& out)
+{
+    constexpr std::size_t kMost = 64;
+    if (name.find('?') != std::string::npos) return false;
+    out.assign(1, name);
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char u = upperCp1252(static_cast<unsigned char>(name[i]));
+        for (unsigned o = 0; o < 256; ++o) {
+            if (o == static_cast<unsigned char>(name[i]) || upperCp1252(static_cast<unsigned char>(o)) != u) continue;
+            if (out.size() * 2 > kMost) return false;
+            const size_t n = out.size();
+            for (size_t k = 0; k < n; ++k) {
+                out.push_back(out[k]);
+                out.back()[i] = static_cast<char>(o);
+            }
+        }
+    }
+    return true;
+}
+
+// A folder of more than a few blocks of names, where looking for each
+// spelling beats reading every name.
+bool largeFolder(const std::string& host)
+{
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && st.st_size > 16384;
+}
+
 // Appends one name to a resolved host folder. Returns false once the folder
 // holds no match, so that the rest is appended as written.
 bool resolveName(std::string& host, const std::string& name)
 {
     const std::string utf8 = toUtf8(name);
-    const std::string exact = host + (host == "/" ? "" : "/") + utf8;
+    const std::string folder = host + (host == "/" ? "" : "/");
+    const std::string exact = folder + utf8;
     if (lexists(exact)) {
         host = exact;
         return true;
     }
-    std::vector<std::string> matches;
-    if (DIR* d = ::opendir(host.c_str())) {
+    std::vector<std::string> matches, others;
+    // Each entry that matches decodes to one of the spellings, and only an
+    // entry that decodes to one can match.
+    if (largeFolder(host) && spellings(name, others)) {
+        for (size_t k = 1; k < others.size(); ++k) {
+            std::string entry = toUtf8(others[k]);
+            if (lexists(folder + entry)) matches.push_back(std::move(entry));
+        }
+    } else if (DIR* d = ::opendir(host.c_str())) {
         while (dirent* e = ::readdir(d)) {
-            if (equalsNoCase(fromUtf8(e->d_name), name)) matches.emplace_back(e->d_name);
+            if (mayMatch(e->d_name, utf8) && equalsNoCase(fromUtf8(e->d_name), name))
+                matches.emplace_back(e->d_name);
         }
         ::closedir(d);
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/Canvas.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -608,6 +610,38 @@ std::string Canvas::svg() const
     }
     out += "</svg>\n";
     return out;
+}
+
+std::string pngOfPixels(int width, int height, const std::vector<uint32_t>& argb)
+{
+    if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return {};
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return {};
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            // Cairo keeps its pixels premultiplied.
+            const uint32_t c = argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            const uint32_t a = c >> 24;
+            auto pre = [a](uint32_t v) { return (v * a + 127) / 255; };
+            row[x] = (a << 24) | (pre((c >> 16) & 0xFF) << 16) | (pre((c >> 8) & 0xFF) << 8) | pre(c & 0xFF);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    std::string out;
+    const auto ecrit = [](void* closure, const unsigned char* octets, unsigned int n) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(octets), n);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const bool ok = cairo_surface_write_to_png_stream(s, ecrit, &out) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok ? out : std::string();
 }
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 // Threads: one thread at a time per canvas.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -163,5 +164,9 @@ private:
 
 // "#rrggbb".
 UI_API std::string colorText(Color c);
+
+// PNG bytes of width x height pixels, top row first, each 0xAARRGGBB
+// (straight alpha); empty when they do not encode.
+UI_API std::string pngOfPixels(int width, int height, const std::vector<uint32_t>& argb);
 
 }  // namespace ui

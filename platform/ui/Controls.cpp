@@ -5,7 +5,9 @@
 
 #include "platform/sys/clipboard.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/internal.h"
 
 namespace ui {
@@ -67,26 +69,35 @@ int findItem(const std::vector<TextItem>& items, int start, std::string_view tex
     return -1;
 }
 
-// The names CB_DIR and LB_DIR add: the files (read-only ones with
-// DDL_READONLY; only those with DDL_EXCLUSIVE), and folders as "[name]"
-// with DDL_DIRECTORY.
+// The names CB_DIR and LB_DIR add, by the attribute word of each entry
+// (sys::getFileAttributes): a file whose read-only or hidden bit is not asked
+// for, or a hidden folder, is left out; with DDL_EXCLUSIVE only the entries of an attribute
+// asked for are listed. Folders come as "[name]" with DDL_DIRECTORY, the
+// drives of the root as "[-x-]" with DDL_DRIVES.
 std::vector<std::string> dirNames(unsigned attributes, std::string_view pattern)
 {
     std::string folder(pattern);
     const std::size_t cut = folder.find_last_of("\\/:");
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+    const unsigned propres = sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_HIDDEN;
     std::vector<std::string> names;
     for (const sys::DirEntry& e : sys::findFiles(pattern)) {
+        const std::uint32_t a = sys::getFileAttributes(folder + e.name);
+        if (a == sys::INVALID_FILE_ATTRIBUTES) continue;
+        // A folder is left out only when hidden.
+        if ((a & (e.isDirectory ? sys::FILE_ATTRIBUTE_HIDDEN : propres)) & ~attributes) continue;
         if (e.isDirectory) {
             if (attributes & DDL_DIRECTORY) names.push_back("[" + e.name + "]");
             continue;
         }
-        sys::FileInfo info;
-        const bool readOnly = sys::fileInfo(folder + e.name, info) && info.readOnly;
-        const bool wanted = (attributes & DDL_EXCLUSIVE) ? (readOnly && (attributes & DDL_READONLY))
-                                                         : (!readOnly || (attributes & DDL_READONLY));
-        if (wanted) names.push_back(e.name);
+        if ((attributes & DDL_EXCLUSIVE) &&
+            !(a & attributes & (propres | sys::FILE_ATTRIBUTE_ARCHIVE)))
+            continue;
+        names.push_back(e.name);
     }
+    if (attributes & DDL_DRIVES)
+        for (const sys::DirEntry& d : sys::findFiles(sys::windowsPath(sys::rootHostPath() + "/drives") + "\\*"))
+            if (d.isDirectory && d.name.size() == 1) names.push_back("[-" + d.name + "-]");
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/com/Classes.h"
+#include "platform/com/Hosting.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
@@ -105,6 +106,17 @@ bool localAddress(const std::string& url)
 bool isLocalAddress(std::string_view address)
 {
     return localAddress(std::string(address));
+}
+
+bool isWrittenPage(std::string_view address)
+{
+    const std::string url(address);
+    if (!localAddress(url)) return false;
+    std::string path = percentDecode(url.substr(7));
+    const std::string root = sys::rootHostPath();
+    for (const std::string& r : {root, realFolder(root)})
+        if (path.rfind(r + "/web/" + std::to_string(::getpid()) + "-pages/", 0) == 0) return true;
+    return false;
 }
 
 namespace {
@@ -420,6 +432,15 @@ void PageState::bridge(const std::string& from, const json& params)
                 com::Ptr<com::Dispatch> object;
                 const HResult h = com::createObject(cp(req.value("progId", std::string())), object);
                 if (com::failed(h)) throw com::Error(h, "Un composant ActiveX ne peut pas créer un objet");
+                // Asked before the page gets it; then told which page it is for.
+                if (auto* safety = dynamic_cast<com::ObjectSafety*>(object.get());
+                    safety && !safety->safeForPage(frameUrl))
+                    throw com::Error(com::E_ACCESSDENIED, "Un composant ActiveX ne peut pas créer un objet");
+                if (auto* sited = dynamic_cast<com::ObjectWithSite*>(object.get())) {
+                    com::Ptr<com::Dispatch> site =
+                        com::Ptr<com::Dispatch>::adopt(new PageObject(shared_from_this(), false));
+                    sited->setSite(site.get(), frameUrl);
+                }
                 result = com::Variant(object.get());
             } else if (op == "external") {
                 result = external ? com::Variant(external.get()) : com::Variant::null();

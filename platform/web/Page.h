@@ -36,6 +36,10 @@
 //   A page's window or document handed to an object arrives as an object
 //   that pageOf() turns into its Page, carrying the document as it was at
 //   the call.
+//   Objects made for a page (com/Hosting.h): one that answers object
+//   safety is asked first with the address of the document that asks
+//   (refused: the script gets an error, E_ACCESSDENIED); one that takes a
+//   site is then given the page's window and that address.
 #pragma once
 
 #include <cstdint>
@@ -261,6 +265,9 @@ WEB_API std::string addressOf(std::string_view pathOrUrl);
 // Whether an address is a local page of the suite: a "file:" document of a
 // drive of $TAVIK_ROOT other than Z:, or a page the suite wrote for text.
 WEB_API bool isLocalAddress(std::string_view address);
+// Whether an address is one of the pages the suite wrote for text
+// (loadText) in this process.
+WEB_API bool isWrittenPage(std::string_view address);
 
 // The registry key (current user) of the page setup printing follows:
 // "header", "footer" (codes &w title, &u address, &d date, &t time, &p page,

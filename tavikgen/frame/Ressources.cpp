@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-
-#include <zlib.h>
+#include <vector>
 
 #include "platform/sys/encoding.h"
+#include "platform/ui/Canvas.h"
 #include "tavikgen/adresses/Modeles.h"
 #include "tavikgen/office/ModelesGesUlme.h"
 #include "tavikgen/parcelles/CDudi.h"
@@ -57,53 +57,21 @@ constexpr Masque kMasques[] = {
       "                "}},
 };
 
-void mot32(std::string& s, std::uint32_t v)
-{
-    for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
-}
-
-void morceau(std::string& png, const char* type, const std::string& data)
-{
-    mot32(png, static_cast<std::uint32_t>(data.size()));
-    const std::string corps = std::string(type, 4) + data;
-    png += corps;
-    mot32(png, static_cast<std::uint32_t>(
-                   crc32(0, reinterpret_cast<const Bytef*>(corps.data()), static_cast<uInt>(corps.size()))));
-}
-
-// An RGBA PNG of a mask.
+// The PNG of a mask.
 std::string png(const Masque& m)
 {
-    std::string brut;
-    for (const char* ligne : m.lignes) {
-        brut += '\0';  // no filter
+    std::vector<uint32_t> pixels;
+    for (const char* ligne : m.lignes)
         for (int x = 0; x < 16; ++x) {
-            unsigned char r = 0, g = 0, b = 0, a = 255;
             switch (ligne[x]) {
-            case '#': r = g = b = 32; break;
-            case 'r': r = 220, g = 30, b = 30; break;
-            case 'b': r = 30, g = 70, b = 200; break;
-            case 'y': r = 250, g = 240, b = 150; break;
-            default: a = 0; break;
+            case '#': pixels.push_back(0xFF202020u); break;
+            case 'r': pixels.push_back(0xFFDC1E1Eu); break;
+            case 'b': pixels.push_back(0xFF1E46C8u); break;
+            case 'y': pixels.push_back(0xFFFAF096u); break;
+            default: pixels.push_back(0); break;
             }
-            brut += static_cast<char>(r), brut += static_cast<char>(g), brut += static_cast<char>(b),
-                brut += static_cast<char>(a);
         }
-    }
-    uLongf taille = compressBound(static_cast<uLong>(brut.size()));
-    std::string z(taille, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &taille, reinterpret_cast<const Bytef*>(brut.data()),
-              static_cast<uLong>(brut.size()), Z_BEST_COMPRESSION);
-    z.resize(taille);
-    std::string out = "\x89PNG\r\n\x1A\n";
-    std::string ihdr;
-    mot32(ihdr, 16);
-    mot32(ihdr, 16);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
-    morceau(out, "IHDR", ihdr);
-    morceau(out, "IDAT", z);
-    morceau(out, "IEND", "");
-    return out;
+    return ui::pngOfPixels(16, 16, pixels);
 }
 
 }  // namespace

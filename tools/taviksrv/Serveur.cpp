@@ -17,6 +17,7 @@
 #include "platform/sys/msgbox.h"
 #include "tavikgen/adresses/ADR.h"
 #include "tavikgen/adresses/Facture.h"
+#include "tools/taviksrv/Numeroteur.h"
 #include "widgal/db/Database.h"
 #include "widgal/db/MyRecordsetPtr.h"
 
@@ -26,9 +27,16 @@ namespace {
 
 std::atomic<int> g_threads{0};
 
-// GetFactureDevis gives its number in one text of the library, and its
-// counter's lock would make concurrent requests wait, then fail.
+// GetFactureDevis gives its number in one text of the library: a number
+// it would ask of another server is asked one at a time.
 std::mutex g_factures;
+
+// The process's counters, shared by its servers as the files are.
+Numeroteur& numeroteur()
+{
+    static Numeroteur n([](const std::string& compteur, long combien) { return ::facture::avance(compteur, combien); });
+    return n;
+}
 // The address book's connection and the connection strings are built in
 // texts of the libraries shared by every thread; and one update of the
 // book at a time never meets another's lock on its file.
@@ -149,6 +157,13 @@ Reglages Reglages::lus()
     if (!adresse.empty()) r.adresse = adresse;
     const std::string clients = reglage("CLIENTS");
     if (!clients.empty()) r.clients = lisClients(clients, r.illisibles);
+    const std::string max = reglage("MaxParAdresse");
+    if (!max.empty()) {
+        const bool chiffres = max.size() <= 9 && max.find_first_not_of("0123456789") == std::string::npos;
+        const int v = chiffres ? std::atoi(max.c_str()) : 0;
+        if (v > 0) r.maxParAdresse = std::min(v, kMaxConnexions);
+        else r.maxIllisible = max;
+    }
     const std::string sql = reglage("SQLCMD");
     r.regles.sqlcmd = !sql.empty() && std::atoi(sql.c_str()) != 0;
     const std::string bases = reglage("SQLCMD_BASES");
@@ -186,9 +201,15 @@ void CommandesSuite::trace(const std::string& texte)
 std::string CommandesSuite::facture(unsigned flags, const std::string& dossier, const std::string& serie,
                                     const std::string& note)
 {
-    std::lock_guard<std::mutex> g(g_factures);
-    const char* n = GetFactureDevis(flags, dossier.c_str(), serie.c_str(), note.c_str());
-    return n ? n : "";
+    ::facture::Demande d(flags, dossier.c_str(), serie.c_str(), note.c_str());
+    if (d.distante()) {
+        std::lock_guard<std::mutex> g(g_factures);
+        const char* n = GetFactureDevis(flags, dossier.c_str(), serie.c_str(), note.c_str());
+        return n ? n : "";
+    }
+    if (!d.locale()) return "";
+    const long n = numeroteur().numero(d.compteur());
+    return n ? d.donne(n) : "";
 }
 
 std::unique_ptr<Fiche> CommandesSuite::fiche(const char* table, const char* cle, const std::string& valeur)
@@ -260,6 +281,8 @@ void Serveur::lance()
     reglages_ = Reglages::lus();
     for (const std::string& e : reglages_.illisibles)
         ecrit("\n CLIENTS : entrée illisible ignorée '" + e + "'\n");
+    if (!reglages_.maxIllisible.empty())
+        ecrit("\n MaxParAdresse : valeur illisible ignorée '" + reglages_.maxIllisible + "'\n");
     if (!commandes) commandes = &suite_;
     arret_ = false;
     ecoute_ = true;
@@ -272,7 +295,7 @@ bool Serveur::arrete(int attenteMs)
     std::unique_lock<std::mutex> g(verrou_);
     // Wakes the listener's wait, and every connection's.
     if (ecouteur_ != net::INVALID_SOCKET) net::shutdown(ecouteur_, net::Shut::Both);
-    for (net::Socket s : ouvertes_) net::shutdown(s, net::Shut::Both);
+    for (const auto& o : ouvertes_) net::shutdown(o.first, net::Shut::Both);
     g.unlock();
     if (thread_.joinable()) thread_.join();
     g.lock();
@@ -374,19 +397,23 @@ void Serveur::ListenThreadProc()
             }
             if (c == net::INVALID_SOCKET) break;
             std::unique_lock<std::mutex> g(verrou_);
-            // A peer outside the list, or one too many: closed at once.
-            if (!reglages_.admis(pair) || static_cast<int>(ouvertes_.size()) >= kMaxConnexions || arret_) {
+            // A peer outside the list, one too many, or one too many of its
+            // address: closed at once.
+            const auto deCetteAdresse = parAdresse_.find(pair);
+            if (!reglages_.admis(pair) || static_cast<int>(ouvertes_.size()) >= kMaxConnexions ||
+                (deCetteAdresse != parAdresse_.end() && deCetteAdresse->second >= reglages_.maxParAdresse) || arret_) {
                 g.unlock();
                 net::close(c);
                 continue;
             }
-            ouvertes_.insert(c);
-            ++threads_;
-            ++g_threads;
             try {
+                ouvertes_.emplace(c, pair);
+                ++parAdresse_[pair];
+                ++threads_;
+                ++g_threads;
                 std::thread([this, c] { WinsocThreadProc(c); }).detach();
-            } catch (const std::system_error&) {
-                ouvertes_.erase(c);
+            } catch (const std::exception&) {
+                oublie(c);
                 --threads_;
                 --g_threads;
                 g.unlock();
@@ -403,13 +430,11 @@ void Serveur::ListenThreadProc()
     if (l != net::INVALID_SOCKET) net::close(l);
 }
 
-int Serveur::lit(net::Socket s, char* dans, int place, int attenteMs, std::string& lignes)
+int Serveur::lit(net::Socket s, char* dans, int place, Clock::time_point fin, std::string& lignes)
 {
     // The wait goes by slices of the burst's length (one bound on the socket
     // for every read), so that the lines of a connection that waits are
     // written; a clock of the tests is looked at every 20 ms.
-    const auto maintenant = [this] { return horloge ? horloge() : Clock::now(); };
-    const Clock::time_point fin = maintenant() + std::chrono::milliseconds(attenteMs);
     const int tranche = horloge ? 20 : kRafaleMs;
     for (;;) {
         const auto reste = std::chrono::ceil<std::chrono::milliseconds>(fin - maintenant()).count();
@@ -423,18 +448,50 @@ int Serveur::lit(net::Socket s, char* dans, int place, int attenteMs, std::strin
     }
 }
 
+int Serveur::envoie(net::Socket s, const std::string& reponse, Clock::time_point fin)
+{
+    // By slices too, so that the clock of the tests is looked at.
+    const int tranche = horloge ? 20 : 1000;
+    const int n = static_cast<int>(reponse.size());
+    int envoye = 0;
+    while (envoye < n) {
+        const auto reste = std::chrono::ceil<std::chrono::milliseconds>(fin - maintenant()).count();
+        if (reste <= 0) {
+            net::setLastError(net::WSAETIMEDOUT);
+            break;
+        }
+        const int k = net::send(s, reponse.data() + envoye, n - envoye,
+                                static_cast<int>(std::min<long long>(reste, tranche)));
+        if (k > 0) envoye += k;
+        // A slice that ran out is waited on; a failure ends the reply.
+        if (envoye < n && net::lastError() != net::WSAETIMEDOUT) break;
+    }
+    return envoye > 0 || n == 0 ? envoye : -1;
+}
+
+void Serveur::oublie(net::Socket s)
+{
+    const auto o = ouvertes_.find(s);
+    if (o == ouvertes_.end()) return;
+    const auto a = parAdresse_.find(o->second);
+    if (a != parAdresse_.end() && --a->second <= 0) parAdresse_.erase(a);
+    ouvertes_.erase(o);
+}
+
 void Serveur::WinsocThreadProc(net::Socket s)
 {
     Commandes& cmd = *commandes;
     if (cmd.traces()) cmd.trace("\n New WinsocThreadProc Socket " + hex(s) + " \n");
     std::vector<char> tampon;
     int capacite = 0;
-    int envoi = 0;
     std::string lignes;  // for the standard output
     for (;;) {
         int octets = 0, dernier = 0;
         bool fin = false;
-        int attente = kAttenteMs;
+        // The idle wait, then the request's own bound from its first bytes,
+        // within which each further read of the burst is waited for.
+        Clock::time_point limite = maintenant() + std::chrono::milliseconds(kAttenteMs);
+        Clock::time_point attente = limite;
         for (;;) {
             if (octets + kPas > capacite) {
                 try {
@@ -446,8 +503,15 @@ void Serveur::WinsocThreadProc(net::Socket s)
                 capacite += kPas;
             }
             dernier = lit(s, tampon.data() + octets, capacite - octets, attente, lignes);
-            if (dernier <= 0) break;
-            attente = kRafaleMs;
+            if (dernier <= 0) {
+                // A burst cut short by the request's bound: not whole in time.
+                if (octets > 0 && attente == limite && dernier < 0 && net::lastError() == net::WSAETIMEDOUT)
+                    fin = true;
+                break;
+            }
+            const Clock::time_point t = maintenant();
+            if (octets == 0) limite = t + std::chrono::milliseconds(kAttenteMs);
+            attente = std::min(limite, t + std::chrono::milliseconds(kRafaleMs));
             octets += dernier;
             tampon[static_cast<std::size_t>(octets)] = 0;
             // Beyond the bound: the connection ends, unanswered.
@@ -466,15 +530,16 @@ void Serveur::WinsocThreadProc(net::Socket s)
         if (fin || (octets == 0 && dernier <= 0)) break;
         std::string reponse;
         if (TraiteRequete(tampon.data(), octets, reglages_.regles, cmd, reponse)) {
-            envoi = net::send(s, reponse.data(), static_cast<int>(reponse.size()), 0);
+            const int envoi = envoie(s, reponse, maintenant() + std::chrono::milliseconds(kAttenteMs));
             ecritEnvoi(envoi, reponse, lignes);
+            // A reply not taken whole in time ends the connection too.
+            if (envoi < static_cast<int>(reponse.size())) break;
         }
-        if (envoi < 0) break;
     }
     if (!lignes.empty()) videLignes(lignes);
     {
         std::lock_guard<std::mutex> g(verrou_);
-        ouvertes_.erase(s);
+        oublie(s);
     }
     net::shutdown(s, net::Shut::Both);
     net::close(s);

@@ -8,6 +8,8 @@
 //   CLIENTS       the peers served: addresses and networks "a.b.c.d/n",
 //                 separated by ';', ',' or blanks. Default 127.0.0.0/8.
 //                 Others are closed as soon as they are taken
+//   MaxParAdresse the connections one peer address may have open at once
+//                 (1-64; default 8): one more is closed as soon as taken
 //   SQLCMD        1 lets SQLCMD run (Requete.h); default off
 //   SQLCMD_BASES  the databases SQLCMD may run on, separated by ';'
 // Port 28123, backlog 5. At most 64 connections are open at once: a 65th
@@ -16,8 +18,11 @@
 // A request is what arrives in one burst: the bytes of a first read
 // (waited for at most 10 s: an idle connection is then closed), and while
 // they fill the buffer (500 bytes, then 500 more each time), those of
-// reads waited for 100 ms each. Each request gets at most one reply, in
-// order; a peer's end or a failed send ends the connection.
+// reads waited for 100 ms each. A request must be whole within 10 s of
+// its first bytes, and a reply taken by the peer within 10 s of its
+// start, else the connection is closed, so that a slow peer holds its
+// slot no longer. Each request gets at most one reply, in order; a peer's
+// end or a failed send ends the connection.
 // Output: the standard output gets "\n Envoyé:(%d) %s\n" (bytes sent, the
 // reply) for each reply, in UTF-8: the lines of a connection are written
 // 4 KiB at a time while its requests follow one another, and as soon as it
@@ -25,10 +30,10 @@
 // while the debug flags of the general variables are not 0, the traces.
 // A listener that cannot start shows the box "<program> ERROR" /
 // "<program> ERROR=<code>" (the platform's socket error) and ends.
-// Threads: the listener's and one a connection. GETFACTURE requests are
-// handled one at a time, so that the server's own connections never wait
-// for one another on the counter's lock; the address book's updates and
-// the connection strings one at a time too.
+// Threads: the listener's and one a connection. GETFACTURE requests of one
+// counter are served in groups (Numeroteur.h), so that the server's own
+// connections never wait for one another on the counter's lock; the
+// address book's updates and the connection strings one at a time.
 #pragma once
 
 #include <atomic>
@@ -37,7 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,6 +55,7 @@ namespace taviksrv {
 
 constexpr int kPort = 28123;
 constexpr int kMaxConnexions = 64;
+constexpr int kMaxParAdresse = 8;
 constexpr int kMaxRequete = 64 * 1024;
 constexpr int kAttenteMs = 10000;
 constexpr int kRafaleMs = 100;
@@ -65,9 +71,12 @@ struct Reseau {
 struct Reglages {
     std::string adresse = "127.0.0.1";
     std::vector<Reseau> clients{{0x7F000000, 0xFF000000}};
+    int maxParAdresse = kMaxParAdresse;
     Regles regles;
-    // The entries of CLIENTS that could not be read.
+    // The entries of CLIENTS that could not be read, and MaxParAdresse
+    // when it could not (empty when it could).
     std::vector<std::string> illisibles;
+    std::string maxIllisible;
 
     static Reglages lus();
     bool admis(std::uint32_t pair) const;
@@ -124,12 +133,19 @@ public:
     void WinsocThreadProc(net::Socket s);
 
 private:
-    int lit(net::Socket s, char* dans, int place, int attenteMs, std::string& lignes);
+    Clock::time_point maintenant() const { return horloge ? horloge() : Clock::now(); }
+    // One read waited for until fin; -1 with WSAETIMEDOUT when it passed.
+    int lit(net::Socket s, char* dans, int place, Clock::time_point fin, std::string& lignes);
+    // The whole reply sent before fin: the bytes sent, -1 when none could
+    // be; fewer than the reply when fin passed or the peer failed.
+    int envoie(net::Socket s, const std::string& reponse, Clock::time_point fin);
     void ecrit(std::string_view texte);
     // The standard output's line of a reply, kept in the connection's lines
     // until they fill kLignes or the connection waits or ends.
     void ecritEnvoi(int envoye, const std::string& reponse, std::string& lignes);
     void videLignes(std::string& lignes);
+    // Takes the connection out of the open ones (under verrou_).
+    void oublie(net::Socket s);
 
     std::string programme_;
     Reglages reglages_;
@@ -141,8 +157,11 @@ private:
     std::thread thread_;
     std::mutex verrou_;
     std::condition_variable fini_;
-    std::set<net::Socket> ouvertes_;  // under verrou_
-    int threads_ = 0;                 // under verrou_
+    // Under verrou_: the connections open with their peer's address, their
+    // count by address, the threads.
+    std::map<net::Socket, std::uint32_t> ouvertes_;
+    std::map<std::uint32_t, int> parAdresse_;
+    int threads_ = 0;
 };
 
 // Connection threads still running in this process, of every server.

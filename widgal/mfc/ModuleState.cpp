@@ -14,7 +14,9 @@ bool aucuneRessource(std::string_view, std::string_view, std::string&) { return 
 
 const AFX_MODULE_STATE g_EtatWidgal{"Widgal", modeleWidgal, widgalString, aucuneRessource};
 
-thread_local const AFX_MODULE_STATE* t_Courant = nullptr;
+// Initial-exec: this library is loaded and unloaded with the plug-ins, and
+// a dynamic TLS block left by an unloaded library trips the leak checker.
+[[gnu::tls_model("initial-exec")]] thread_local const AFX_MODULE_STATE* t_Courant = nullptr;
 
 }  // namespace
 

@@ -194,7 +194,9 @@ struct Reserve {
     }
 };
 
-thread_local Reserve* gReserve = nullptr;
+// Initial-exec: this library is loaded and unloaded with the plug-ins, and
+// a dynamic TLS block left by an unloaded library trips the leak checker.
+[[gnu::tls_model("initial-exec")]] thread_local Reserve* gReserve = nullptr;
 
 }  // namespace
 

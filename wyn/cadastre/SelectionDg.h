@@ -18,3 +18,6 @@ int vc_sel_dg1(void* couche_ou_appli);
 // ZON as it was; when a zone is active, ZON becomes its name followed by
 // "$".
 std::string zon_courante();
+// The layer-name prefix of the active zone (its name and "$"), "" when no
+// zone is active (the zones manager's NomCalque).
+std::string zone_nom_calque();

@@ -231,12 +231,6 @@ int e_texte_mtexte(_UENT* r, int drapeaux)
     return 1;
 }
 
-int b2c_ent_charge(const void* cle, int64_t nom[2])
-{
-    b2c_cle_nom(cle, nom);
-    return eh_valide(nom);
-}
-
 namespace {
 
 _UENT* zoneRecord(const e_zone* z, int& etat)

@@ -56,8 +56,6 @@ void texte_surface(char* texte, size_t taille, const char* ancien, double surfac
 int texte_attachement(int horizontal, int vertical);
 _UENT* e_vers_texte(_UENT* cible, _UENT* source);
 int e_texte_mtexte(_UENT* record, int drapeaux);
-// The entity named by a key, loaded: the kind of its record, 0 when the
-// key names none.
-int b2c_ent_charge(const void* cle, int64_t nom[2]);
+// b2c_ent_charge (the record of a key): wyn/script/B2cListes.h.
 int e_vers_zone(e_zone* zone);
 int e_depuis_zone(const e_zone* zone);

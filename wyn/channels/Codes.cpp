@@ -1,5 +1,6 @@
 #include "wyn/channels/Codes.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -274,7 +275,17 @@ void* lireCalcul(_UENT* r, int code)
 
 int dxf_code_type(int code, int* taille)
 {
-    Classe c = classeTable(code);
+    // The table's answers for the codes -5 to 5999 looked up once: its chain
+    // of ranges is long for the result types 5000-5999, which the BASIC and
+    // LISP values carry.
+    constexpr int kPremier = -5, kNombre = 6005;
+    static const std::array<Classe, kNombre> kTable = [] {
+        std::array<Classe, kNombre> t{};
+        for (int i = 0; i < kNombre; ++i) t[static_cast<size_t>(i)] = classeTable(i + kPremier);
+        return t;
+    }();
+    Classe c = code >= kPremier && code < kPremier + kNombre ? kTable[static_cast<size_t>(code - kPremier)]
+                                                             : classeTable(code);
     if (c.taille < 0) {
         dpri("\nCode DXF %d de type inconnu .. ", code);
         switch (cad::groupCodeType(code)) {

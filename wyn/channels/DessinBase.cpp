@@ -11,6 +11,7 @@
 #include "platform/sys/keystate.h"
 #include "wyn/channels/DessinEcran.h"
 #include "wyn/channels/Ecran.h"
+#include "wyn/drafting/Messages.h"
 #include "wyn/channels/VariablesDessin.h"
 #include "wyn/drafting/Utilitaires.h"
 #include "wyn/host/Arguments.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "wyn/fuzz/Parcours.h"
 #include "wyn/styles/tligne_compilee.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
@@ -13,20 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     int n = 0;
     unsigned char* b = packline(texte.c_str(), &n);
     if (!b) return 0;
-    if (n < tligne::ENTETE + 6) std::abort();
-    int depart = 0;
-    for (int s = -1; s < 14; ++s) {
-        if (s >= 0) depart = tligne::lit32(b, tligne::SECTIONS + 4 * s);
-        if (s >= 0 && depart == 0) continue;
-        int p = tligne::ENTETE + depart;
-        for (;;) {
-            if (p + 4 > n) std::abort();
-            const int code = tligne::lit16(b, p), longueur = tligne::lit16(b, p + 2);
-            if (code < 0) break;
-            if (longueur < 4) std::abort();
-            p += longueur;
-        }
-    }
+    parcourtTligne(b, n);
     std::free(b);
     return 0;
 }

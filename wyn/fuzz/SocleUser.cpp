@@ -1,6 +1,7 @@
 // Stand-ins for the interpreter's fuzz target: what its commands call of
 // the drawing, the vector base's contours, the host's LISP, BASIC and
 // prompts, reduced to answers that create nothing.
+#include <cstring>
 #include <string>
 
 #include "platform/cad/Lisp.h"
@@ -12,40 +13,26 @@
 #include "wyn/channels/Pose.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Basic.h"
+#include "wyn/script/Cadre.h"
+#include "wyn/cadastre/Parc.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/vectorbase/Decalage.h"
 #include "wyn/vectorbase/Integration.h"
 
-// --- The export context and the cadastre: nothing read.
+// --- The export context; the cadastre is its own, without a database
+// (SocleCadastre.cpp).
 CParamsExport::~CParamsExport() { delete parc; }
 cad::Database* CParamsExport::cible(int, const char*) { return nullptr; }
-cadastre_crochets_t cadastre_crochets;
-int CCentroParc::Init(_UENT*, _UENT* e)
-{
-    *this = CCentroParc();
-    point.setVide();
-    entite = e;
-    return 0;
-}
-int CCentroDMPC::Init(_UENT* r, _UENT* e)
-{
-    sous.clear();
-    return CCentroParc::Init(r, e);
-}
-int CParc::Lit(_UENT*, CCentroParc*, int) { return 0; }
-std::string CParc::CommuneInsee(CParc*, int) { return {}; }
-int CDMPC::Lit(_UENT*, CCentroDMPC*, int) { return 0; }
-std::string CDMPC::AffectationReliquat(CDMPC*, CCentroDMPC*, const char*, int) { return {}; }
-int centro_type(_UENT*) { return 0; }
-int centro_type_code(const CCentroDMPC::Sous&) { return 0; }
-int centro_attache(CCentroParc*, _UENT*) { return 0; }
-std::string parc_numero_texte(_UENT*, int) { return {}; }
 double user_facteur_carto(const CParamsExport*) { return 0.1; }
 
 // --- BASIC: every call refused before it gets here; the key left blank.
-void b2c_ent_cle(void*) {}
+int b2c_rec_cle(const void*, void* cle)
+{
+    std::memcpy(cle, "    \0\0\0\0", 8);
+    return 0;
+}
 bool b2c_fonc_risque(const char*) { return true; }
 int c_wynfunc(const char*, int*, const void*, int, void*, int) { return 8; }
 

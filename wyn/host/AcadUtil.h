@@ -129,6 +129,12 @@ public:
     bool done() const { return i_ >= ids_.size(); }
     void step() { ++i_; }
     cad::ObjectId objectId() const { return ids_[i_]; }
+    // The place of the current id (size() when done) and the ids by place;
+    // place(n) moves to the n-th (beyond the last: done).
+    size_t index() const { return i_; }
+    size_t size() const { return ids_.size(); }
+    cad::ObjectId at(size_t n) const { return ids_[n]; }
+    void place(size_t n) { i_ = n < ids_.size() ? n : ids_.size(); }
 
 private:
     std::vector<cad::ObjectId> ids_;

@@ -10,6 +10,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/script/Cadre.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ print_routine imprimeConsole()
 }
 
 }  // namespace
-
-// The help of an unknown BASIC function belongs to the BASIC library; until
-// it is built, an unknown name gets no help.
-static void b2c_erreur_aide(const char*) {}
 
 int matb2c()
 {
@@ -87,6 +84,12 @@ const b2c_fonc* b2c_cherche(const char* nom, int* comparaisons)
     }
     if (comparaisons) *comparaisons = n;
     return trouve;
+}
+
+const b2c_fonc* b2c_trie(int i)
+{
+    if (g_nombre == 0) matb2c();
+    return i >= 0 && i < g_nombre ? g_index[static_cast<size_t>(i)] : nullptr;
 }
 
 bool b2c_fonc_risque(const char* nom)

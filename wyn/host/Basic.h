@@ -74,6 +74,9 @@ int b2c_appel(const char* nom);
 // The row of a name (exact case, unsigned bytes) by the bisection of the
 // dispatcher, or null; the comparisons made in *comparaisons.
 const b2c_fonc* b2c_cherche(const char* nom, int* comparaisons = nullptr);
+// The row at a place of the sorted index (0 the first), null beyond the
+// last.
+const b2c_fonc* b2c_trie(int i);
 // Serves calls from another table (null: the plug-in's own); the index is
 // rebuilt. For the tests' own handlers.
 void b2c_table_installe(const b2c_fonc* table);

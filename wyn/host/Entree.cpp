@@ -33,6 +33,8 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
+#include "wyn/script/Fichiers.h"
+#include "wyn/zones/GestionZone.h"
 
 print_routine _print = print_stdout;
 
@@ -59,9 +61,6 @@ struct AuChargement {
     AuChargement() { evenement_wyn2000.open("hWyn2000", true, false); }
 } auChargement;
 }  // namespace
-
-// Per-document objects.
-GestionZone* gestionZone = nullptr;
 
 namespace {
 
@@ -241,6 +240,7 @@ int wyn_init_app(void* appHandle)
     moduleInit();
     editeur_reacteur_ajoute();
     cad::addEditorReactor(&suivi);
+    gestion_zone_suivi(true);
     contexte_saisie_cree();
     lisp_definit();
     double init = 0;
@@ -254,7 +254,7 @@ int wyn_init_app(void* appHandle)
     return 1;
 }
 
-void wyn_charge_dessin()
+void wyn_charge_dessin(cad::Document* document)
 {
     if (trace_console())
         _print("\nAcRx::kLoadDwgMsg acDocManagerPtr()=%x : %d", 1u, static_cast<int>(cad::documents().size()));
@@ -287,16 +287,14 @@ void wyn_charge_dessin()
         g_pSQuorzTAVIK->hWndAcad2 = cad::mainWindow();
         g_pSQuorzTAVIK->hWndDoc = cad::documentWindow();
     }
-    delete gestionZone;
-    gestionZone = new GestionZone(nullptr, nullptr);
-    gestionZone->MajEtat(0);
+    gestion_zone_cree(document ? document : cad::curDocument());
     etape_chargement = 31;
     if (!db_reacteur_existe()) db_reacteur_cree();
     cad::registerOnIdle(idle);
     suiviCommence(cad::curDocument() ? cad::curDocument()->database() : nullptr);
 }
 
-void wyn_decharge_dessin()
+void wyn_decharge_dessin(cad::Document* document)
 {
     if (trace_console())
         _print("\nAcRx::kUnloadDwgMsg acDocManagerPtr()=%x : %d", 1u, static_cast<int>(cad::documents().size()));
@@ -312,8 +310,7 @@ void wyn_decharge_dessin()
     topo_decharge();
     codif_decharge();
     dialogues_document_supprime();
-    delete gestionZone;
-    gestionZone = nullptr;
+    gestion_zone_supprime(document ? document : cad::curDocument());
     try {
         d_ferme_tout(0, 1);
         b2c_fichiers_ferme();
@@ -330,8 +327,10 @@ void wyn_decharge_app()
     vfVar.QuorzPub = nullptr;
     vfVar.SynchronizeTavikQuorz();
     lisp_undefinit();
+    b2c_fichiers_ferme();
     editeur_reacteur_retire();
     suiviArrete();
+    gestion_zone_suivi(false);
     vfVar.FlagsCharge &= ~1;
     etape_chargement = 1;
     wyn_trace.trace("\nAcRx::kUnloadAppMsg");
@@ -365,8 +364,8 @@ try {
         if (!wyn_init_app(packet)) return 3;  // the host's refusal answer
         break;
     case cad::kUnloadAppMsg: wyn_decharge_app(); break;
-    case cad::kLoadDwgMsg: wyn_charge_dessin(); break;
-    case cad::kUnloadDwgMsg: wyn_decharge_dessin(); break;
+    case cad::kLoadDwgMsg: wyn_charge_dessin(static_cast<cad::Document*>(packet)); break;
+    case cad::kUnloadDwgMsg: wyn_decharge_dessin(static_cast<cad::Document*>(packet)); break;
     case cad::kInvkSubrMsg:
         if (!sd_cible_courante()) sd_ini(0, 0);
         origine_appel = 1;

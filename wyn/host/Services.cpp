@@ -15,6 +15,7 @@
 #include "platform/cad/Objects.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
+#include "wyn/cadastre/Parc.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -51,14 +52,6 @@ cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode)
 
 void* ut_gs_manager() { return nullptr; }
 
-std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>&, const char*) = nullptr;
-
-std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
-                                        double, int, int, int, int, double, int, int, int)
-{
-    return maille_fabrique ? maille_fabrique(anneaux, critere) : std::vector<maille_face>{};
-}
-
 int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 {
     if (!db || !nom) return 1;
@@ -78,8 +71,6 @@ int carto_largeur_ligne(const char* nom, double& largeur)
     largeur = w;
     return 1;
 }
-
-void b2c_fichiers_ferme() {}
 
 void carto_decharge()
 {
@@ -132,7 +123,6 @@ int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format)
     return db->saveAs(chemin, o) == cad::eOk ? cad::RTNORM : cad::RTERROR;
 }
 
-const char* ut_pluriel(int n, const char* un, const char* plusieurs) { return n >= -1 && n <= 1 ? un : plusieurs; }
 
 void topo_decharge() {}
 void codif_decharge() {}
@@ -146,25 +136,6 @@ bool zones_couches_gardees(cad::Database* db)
 void zones_liste_vide(cad::Database* db)
 {
     Dicwvar("ACADZONES", std::vector<std::string>{}, db);
-}
-
-int zone_couleur(const char*) { return 0; }
-GestionZone::GestionZone(void*, void*) {}
-void GestionZone::MajEtat(int) {}
-
-int GestionZone::ChercheZone(const char* nom) const
-{
-    if (!nom) return -1;
-    for (size_t i = 0; i < zones.size(); ++i)
-        if (sys::equalsNoCase(zones[i].first, nom)) return static_cast<int>(i);
-    return -1;
-}
-
-bool GestionZone::LitZone(int index, std::string& drapeaux) const
-{
-    if (index < 0 || static_cast<size_t>(index) >= zones.size()) return false;
-    drapeaux = zones[static_cast<size_t>(index)].second;
-    return true;
 }
 
 void RemembrExploite(const sys::Msg*) {}
@@ -292,111 +263,7 @@ cad::RasterImage* ut_image_attache(const char* fichier)
 }
 // ===== End of the office link's least bodies.
 
-// --- The file-list dialog's least form.
-std::vector<std::string> DListFich::liste_initiale;
-
-DListFich::DListFich(const char* t, const char* f, int, int)
-    : titre(t ? t : ""), filtre(f ? f : ""), fichiers(liste_initiale)
-{
-}
-
-DListFich::~DListFich() = default;
-
-int DListFich::DoModal() { return fichiers.empty() ? 2 : 1; }
-
-void DListFich::SelectionMep() { etat_selection = 0; }
-
-int DListFich::MajCompte(int)
-{
-    int n = 0;
-    for (const std::string& f : fichiers)
-        if (!f.empty() && f[0] != '~') ++n;
-    return n;
-}
-
-void DListFich::Rembobine() { position = 0; }
-
-int DListFich::FichierSuivant(char* chemin, int)
-{
-    if (position >= fichiers.size()) return 0;
-    const std::string& f = fichiers[position++];
-    if (f.empty() || f[0] == '~') return 'f';
-    std::snprintf(chemin, 260, "%s", f.c_str());
-    return 1;
-}
-
 // ===== Services of the user-command interpreter.
 CParamsExport::~CParamsExport() { delete parc; }
 
 cad::Database* CParamsExport::cible(int, const char*) { return nullptr; }
-
-cadastre_crochets_t cadastre_crochets;
-
-int CCentroParc::Init(_UENT* record, _UENT* e)
-{
-    *this = CCentroParc();
-    point.setVide();
-    entite = e;
-    (void)record;
-    return 0;
-}
-
-int CCentroDMPC::Init(_UENT* record, _UENT* e)
-{
-    CCentroParc::Init(record, e);
-    sous.clear();
-    return 0;
-}
-
-int CParc::Lit(_UENT* record, CCentroParc* c, int)
-{
-    return c && cadastre_crochets.parc_lit ? cadastre_crochets.parc_lit(record, c) : 0;
-}
-
-std::string CParc::CommuneInsee(CParc*, int commune)
-{
-    return cadastre_crochets.insee ? cadastre_crochets.insee(commune) : std::string();
-}
-
-int CDMPC::Lit(_UENT* record, CCentroDMPC* c, int)
-{
-    return c && cadastre_crochets.dmpc_lit ? cadastre_crochets.dmpc_lit(record, c) : 0;
-}
-
-std::string CDMPC::AffectationReliquat(CDMPC*, CCentroDMPC* c, const char* numero, int)
-{
-    return cadastre_crochets.reliquat ? cadastre_crochets.reliquat(c, numero ? numero : "") : std::string();
-}
-
-int centro_type(_UENT* record) { return cadastre_crochets.type ? cadastre_crochets.type(record) : 0; }
-
-int centro_type_code(const CCentroDMPC::Sous& s)
-{
-    switch (s.reliquat) {
-    case 'E': return 1;
-    case 'R':
-    case 'P': return 2;
-    case 'X': return 4;
-    default: return 0;
-    }
-}
-
-int centro_attache(CCentroParc* c, _UENT* attribut)
-{
-    return c && cadastre_crochets.attache ? cadastre_crochets.attache(c, attribut) : 0;
-}
-
-std::string parc_numero_texte(_UENT* record, int)
-{
-    return cadastre_crochets.numero_texte ? cadastre_crochets.numero_texte(record) : std::string();
-}
-
-void b2c_ent_cle(void* zone)
-{
-    if (!zone) return;
-    _UENT* record;
-    std::memcpy(&record, static_cast<char*>(zone) + 8, sizeof record);
-    ent_handle h;
-    eh_pose(h, record);
-    b2c_nom_cle(h, zone);
-}

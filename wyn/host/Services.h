@@ -80,8 +80,8 @@ int carto_largeur_ligne(const char* nom, double& largeur);
 // --- Contours of the vector base: vc_contour_cree is
 // wyn/vectorbase/Integration.h, vc_polycent wyn/channels/Contours.h.
 
-// --- LISP and BASIC functions; the BASIC session.
-void b2c_fichiers_ferme();
+// --- LISP and BASIC functions; the BASIC session (b2c_fichiers_ferme:
+// wyn/script/Fichiers.h).
 void b2c_fin();
 void b2c_interrompt();
 
@@ -136,7 +136,7 @@ void hook_clavier_libere(void* hook);
 // drawing with a document is saved as its document). RTNORM, else the
 // host's status.
 int a_dwg_sauve_version(cad::Database* db, const char* chemin, int format);
-const char* ut_pluriel(int n, const char* un, const char* plusieurs);
+// ut_pluriel: wyn/drafting/Messages.h.
 
 // --- Drafting utilities: the active viewport's table record of the
 // working database, opened in that mode (the caller closes it), or null;
@@ -150,23 +150,11 @@ cad::ViewportTableRecord* ut_vport_actif(cad::OpenMode mode);
 void* ut_gs_manager();
 
 // --- Terrain.
-// A three-point face of a triangulated mesh (drawing units).
-struct maille_face {
-    CPoint3d p[3];
-};
-// The faces of the mesh built from closed plan rings with a criterion and
-// its limits; empty when no mesh could be built. Until the terrain
-// subsystem comes, the builder is the hook below, which is null (no mesh).
-std::vector<maille_face> maille_calcule(const std::vector<std::vector<CPoint3d>>& anneaux, const char* critere,
-                                        double limite, int a1, int a2, int a3, int a4, double a5, int a6,
-                                        int a7, int a8);
-extern std::vector<maille_face> (*maille_fabrique)(const std::vector<std::vector<CPoint3d>>& anneaux,
-                                                   const char* critere);
 // The engines of the vector base's faces, contour lines and volumes, on
-// layers and applications of the base (void*: a Couche or Application).
-// Least bodies until the terrain subsystem comes: no result layer, 0, the
-// empty height _RVIDE. While terrain_enregistreur is set, each least body
-// hands it its call (a test's recording fake), which answers the value.
+// layers and applications of the base (void*: a Couche or Application),
+// all of them wyn/terrain's. While terrain_enregistreur is set, each
+// engine hands it its call instead (a test's recording fake), which
+// answers the value.
 struct AppelTerrain {
     const char* nom;
     std::vector<void*> couches;     // the layer arguments, none as null
@@ -175,33 +163,54 @@ struct AppelTerrain {
     void* resultat = nullptr;       // a record engine's answer
 };
 extern double (*terrain_enregistreur)(AppelTerrain& appel);
-// The contour-line definition crb_definit fills (the terrain subsystem
-// gives it its fields).
+// A contour-line definition (crb_definit): the count of classes (0 no
+// valid definition), the smallest absolute interval in metres (1e33 when
+// none), and for class k (0-based) its interval in metres and in base
+// units (signed: a negative class claims its levels without drawing
+// them), its line style (8 characters) and its layer (30). texte: the
+// definition in normal form, as its callers show it.
 struct crb_definition {
+    int32_t nombre = 0;
+    double plus_petit = 1e33;
+    double intervalles[10] = {};
+    int32_t unites[10] = {};
+    char styles[10][9] = {};
+    char calques[10][31] = {};
     std::string texte;
 };
+// The records of the LISP rows and of the BASIC rows.
 extern crb_definition crb_definition_courante;
-void* crb_calcule(void* couche, double equidistance, double plus_petit, const int32_t* niveaux, int nombre, int a,
-                  int b);
-int crb_cree(void* couche, double a, double b, const char noms[5][9], const char textes[5][31], int drapeau);
-int crb_definit(crb_definition* definition, const char* texte, char* message);
-void* crb_isobathe(void* premiere, void* seconde, double plus_petit, const int32_t* niveaux, int nombre);
-double maille_ajuste(void* couche, void* autre, double d);
-void* maille_bord(void* couche, const char* nom, int n);
-void* maille_rupture(void* couche, double a, double b);
+extern crb_definition crb_definition_basic;
+// Face layer, minimum spacing (m), level step (m), intervals in units,
+// count of classes, selection filter, edge mode.
+void* crb_calcule(void* couche, double espacement, double pas, const int32_t* intervalles, int nombre, int filtre,
+                  int mode_aretes);
+// Contour or isobath layer, minimum length (m), height shift (m), the ten
+// classes' styles and layers, 3D flag.
+int crb_cree(void* couche, double longueur, double decalage, const char styles[10][9], const char calques[10][31],
+             int drapeau);
+// The echo written within taille bytes of message (none when null).
+int crb_definit(crb_definition* definition, const char* texte, char* message, size_t taille);
+void* crb_isobathe(void* reference, void* fond, double pas, const int32_t* intervalles, int nombre);
+// The number of faces deleted.
+double maille_ajuste(void* couche, void* bord, double tolerance);
+void* maille_bord(void* couche, const char* ltype, int filtre);
+void* maille_rupture(void* couche, double angle_min, double angle_max);
 void* maille_calcule(void* couche, const char* critere, double a, int b, int c, int d, int e, double f, int g,
                      int32_t h, int32_t i);
 void* maille_couche_temp(void* couche, double hauteur, int);
 int maille_criteres_liste();
 void maille_demarque(void* couche);
 int maille_etire(void* couche, double a, double b, int c, int d, int e, int f);
-int maille_face43(void* couche, int n);
+int maille_face43(void* couche, int filtre);
 int maille_vc_pose(void* couche, void* faces, int n);
 int maille_faces_verticales(void* couche);
 void* maille_intersection(void* premiere, void* seconde, int a, int b);
 int maille_inter_eclate(void* premiere, void* seconde, void* troisieme, int n);
 int maille_inter_marque(void* premiere, void* seconde, double hauteur, int n);
-double maille_surface(void* couche, int n, int m);
+// Mode 0 the plan areas, another the 3D areas; the walk's selection
+// filter (0 every face).
+double maille_surface(void* couche, int mode, int filtre);
 double maille_volume(double accumulateur[10], void* couche, int filtre, int mode);
 double maille_z_point(void* couche, const double point[3], int drapeau, void*);
 int poly_pose(_UENT* poly, void* faces, int a, int b);
@@ -212,8 +221,9 @@ extern int maille_faces_verticales_vues;
 // they turn (the mode is not read); 1, or 0 for a degenerate face or
 // another vector.
 int face_plan(const Vecteur* face, double* nx, double* ny, double* nz, int mode);
-// Flag 1: the 3D area by Heron's formula; flag 0: the signed plan area
-// (half the cross product, positive counter-clockwise).
+// Mode 0: the signed plan area ((a.y - c.y)(b.x - a.x) + (b.y - a.y)(c.x
+// - a.x)) / 2, positive for a clockwise triangle; any other mode: the 3D
+// area by Heron's formula.
 double triangle_surface(const double p[3][3], int drapeau);
 void topo_decharge();
 void codif_decharge();
@@ -229,53 +239,8 @@ void RemembrExploite(const sys::Msg* message);
 bool zones_couches_gardees(cad::Database* db);
 // The drawing's zone list (the variable "ACADZONES") emptied.
 void zones_liste_vide(cad::Database* db);
-// The colour number of a zone (characters 5 to 7 of the flags of its entry
-// in the drawing's zone list); 0 for none. Until the zones come the list
-// is empty: 0.
-int zone_couleur(const char* zone);
-// The file-list dialog of the zones, least form until the zones come: the
-// list is what the caller (or a test) puts in fichiers; shown modally it
-// answers 1 (OK) when the list holds a file, and leaves the drawing
-// selection state at 0.
-class DListFich {
-public:
-    DListFich(const char* titre, const char* filtre, int, int);
-    virtual ~DListFich();
-    int DoModal();
-    void SelectionMep();
-    // The number of files chosen (the flag is not read).
-    int MajCompte(int drapeau);
-    void Rembobine();
-    // The next file into chemin (260 bytes): 0 at the end, 'f' (102) for
-    // an entry to pass over, 1 for a file.
-    int FichierSuivant(char* chemin, int drapeau);
-    int mode = 0;
-    int etat_selection = 0;
-    std::string titre, filtre;
-    std::vector<std::string> fichiers;  // an entry beginning with '~' is passed over
-    size_t position = 0;
-    // The list a new dialog starts with (tests fill it; empty: cancelled).
-    static std::vector<std::string> liste_initiale;
-};
-class GestionZone {
-public:
-    GestionZone(void* memoire, void* parent);
-    void MajEtat(int mode);
-    // The active zone's name, "" when none (until the zones come, what a
-    // caller or a test puts there).
-    std::string zone_active;
-    // Whether the drawing's zones are active, and the zone list (name and
-    // flag field of each entry); until the zones come, off and empty (what
-    // a caller or a test puts there).
-    bool actives = false;
-    std::vector<std::pair<std::string, std::string>> zones;
-    // The index of a zone by name (case ignored), -1 when absent.
-    int ChercheZone(const char* nom) const;
-    // The flag field of the zone at an index; false outside the list.
-    bool LitZone(int index, std::string& drapeaux) const;
-};
-// The drawing's zones manager (null before the plug-in starts).
-extern GestionZone* gestionZone;
+// The zones managers (GestionZone, gestionZone), zone_couleur and the file
+// lists (DListFich): wyn/zones.
 
 // --- The host's own later pieces: worker thread, reactors, palettes,
 // profile set-up, office link, colour brushes.
@@ -336,10 +301,9 @@ bool filtre_points_dernier(double point[3]);
 
 
 // ===== Services of the user-command interpreter (wyn/styles/CWauUserTraite.h):
-// the export context, the cadastre's centroids and parcels, the BASIC entity
-// key. Least bodies until the exports, the cadastre and the BASIC entity
-// functions come; the cadastre reads through cadastre_crochets, whose
-// entries are null (nothing read) until the cadastre sets them.
+// the export context and the BASIC entity key. Least bodies until the
+// exports and the BASIC entity functions come. The cadastre's centroids and
+// parcels: wyn/cadastre/.
 class dialcarto;
 struct wau_jeu;
 class CParc;
@@ -369,65 +333,5 @@ public:
     CParc* parc = nullptr;                    // parcel database, made by the interpreter (owned)
 };
 
-// A parcel centroid read from a centroid block.
-class CCentroParc {
-public:
-    virtual ~CCentroParc() = default;
-    // Cleared, then filled from that centroid block (entity may be null):
-    // non-zero when read.
-    int Init(_UENT* record, _UENT* entite);
-    int type = 0;
-    int commune = 0;
-    std::string section;
-    std::string parcelle;  // 4 characters, zeros in front, '+' for public domain
-    std::string texte;     // the parcel text
-    CPoint3d point;        // own point, empty when unset
-    _UENT* entite = nullptr;
-};
-// A parcel-modification document's centroid and its sub-centroids.
-class CCentroDMPC : public CCentroParc {
-public:
-    struct Sous {
-        _UENT* entite = nullptr;
-        char reliquat = 0;  // E, R, P or X
-    };
-    int Init(_UENT* record, _UENT* entite);
-    std::vector<Sous> sous;
-};
-// The parcel database.
-class CParc {
-public:
-    virtual ~CParc() = default;
-    // Non-zero when the centroid was read from the record.
-    int Lit(_UENT* record, CCentroParc* centroide, int);
-    static std::string CommuneInsee(CParc* parc, int commune);
-};
-// The parcel-modification document object.
-class CDMPC {
-public:
-    int Lit(_UENT* record, CCentroDMPC* centroide, int);
-    static std::string AffectationReliquat(CDMPC* document, CCentroDMPC* centroide, const char* numero, int);
-};
-// The kind of a centroid block by its name (below 4 a parcel, 4 and above
-// a document, 0 none); a sub-centroid's code (1 E, 2 R or P, 4 X, 0).
-int centro_type(_UENT* record);
-int centro_type_code(const CCentroDMPC::Sous& sous);
-// Fills a centroid from an attribute's text: non-zero when read.
-int centro_attache(CCentroParc* centroide, _UENT* attribut);
-// The parcel-number part of a record's text (empty when none).
-std::string parc_numero_texte(_UENT* record, int);
-// What the cadastre answers; every null entry reads nothing.
-struct cadastre_crochets_t {
-    int (*type)(_UENT* record) = nullptr;
-    int (*attache)(CCentroParc* c, _UENT* attribut) = nullptr;
-    int (*parc_lit)(_UENT* record, CCentroParc* c) = nullptr;
-    int (*dmpc_lit)(_UENT* record, CCentroDMPC* c) = nullptr;
-    std::string (*insee)(int commune) = nullptr;
-    std::string (*reliquat)(CCentroDMPC* c, const char* numero) = nullptr;
-    std::string (*numero_texte)(_UENT* record) = nullptr;
-};
-extern cadastre_crochets_t cadastre_crochets;
 
-// --- BASIC entity functions: the 8-byte entity key of the record held in
-// the second word of a 16-byte area, written into its first 8 bytes.
-void b2c_ent_cle(void* zone);
+// --- BASIC entity keys (b2c_rec_cle, b2c_ent_cle): wyn/script/Cadre.h.

@@ -22,6 +22,7 @@
 #include "wyn/host/Basic.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/script/Fichiers.h"
 
 b2c_etat_session b2c_session;
 const char* b2c_nom_courant = nullptr;

@@ -15,6 +15,10 @@
 #include "platform/sys/ipc.h"
 #include "wyn/host/api.h"
 
+namespace cad {
+class Document;
+}
+
 // Print routines: narrow (Windows-1252) and wide printf-like formats.
 using print_routine = int (*)(const char* format, ...);
 using wprint_routine = int (*)(const char16_t* format, ...);
@@ -79,6 +83,7 @@ int wyn_entree(int message, void* packet);
 // The application messages, in the order the host sends them.
 // 1 started; 0 refused (the polyline class name is held by another class).
 int wyn_init_app(void* appHandle);
-void wyn_charge_dessin();
-void wyn_decharge_dessin();
+// The document's set-up and its release (null: the current document).
+void wyn_charge_dessin(cad::Document* document = nullptr);
+void wyn_decharge_dessin(cad::Document* document = nullptr);
 void wyn_decharge_app();

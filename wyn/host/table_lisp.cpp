@@ -23,16 +23,19 @@
 #include "wyn/vectorbase/Stereo.h"
 #include "wyn/vectorbase/Topologie.h"
 #include "wyn/script/Limites.h"
+#include "wyn/script/Cadre.h"
+#include "wyn/script/LispCanaux.h"
+#include "wyn/zones/Fichiers.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
     {u"S_WYN", lisp_non_disponible, nullptr, "Developement wyn"},  // drafting
     {u"C:S_WYN", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_BWYN", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AWYN", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_MAIDE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AIDE", lisp_non_disponible, nullptr, ""},  // script
-    {u"C:S_AID", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_BWYN", S_BWYN, nullptr, ""},  // script
+    {u"S_AWYN", S_AWYN, nullptr, ""},  // script
+    {u"S_MAIDE", S_MAIDE, nullptr, ""},  // script
+    {u"S_AIDE", S_AIDE, nullptr, ""},  // script
+    {u"C:S_AID", S_AIDE, nullptr, ""},  // script
     {u"S_VEK", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ZEISS", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_\?\?\?\?\?\?\?\?", lisp_non_disponible, nullptr, "ne fait rien"},  // script
@@ -68,15 +71,15 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PAUSE", S_PAUSE, nullptr, "Simule une (pause Menu) pour creer des commandes avec pauses"},  // host
     {u"S_FiltreMenu", S_FiltreMenu, nullptr, "Charge un Nouveau menu Filtré"},  // host
     {u"s_BMenu", s_BMenu, nullptr, "Change de menu Bouttons"},  // host
-    {u"S_B2C", lisp_non_disponible, nullptr, "lancement et appel du Basic2 de Niakwa"},  // script
-    {u"C:B", lisp_non_disponible, nullptr, ""},  // script
-    {u"C:S_B", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_B2CLIR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_B2CECR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_BALT", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_BCMDE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_BPICK", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_FORGROUND", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_B2C", S_B2C, nullptr, "lancement et appel du Basic2 de Niakwa"},  // script
+    {u"C:B", S_B2C, nullptr, "lancement et appel du Basic2 de Niakwa"},  // script
+    {u"C:S_B", S_B2C, nullptr, "lancement et appel du Basic2 de Niakwa"},  // script
+    {u"S_B2CLIR", S_B2CLIR, nullptr, ""},  // script
+    {u"S_B2CECR", S_B2CECR, nullptr, ""},  // script
+    {u"S_BALT", S_BALT, nullptr, ""},  // script
+    {u"S_BCMDE", S_BCMDE, nullptr, ""},  // script
+    {u"S_BPICK", S_BPICK, nullptr, ""},  // script
+    {u"S_FORGROUND", S_FORGROUND, nullptr, ""},  // script
     {u"S_KEYBEVENT", lisp_non_disponible, nullptr, ""},  // script
     {u"S_CENTREE", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_KEYBECR", lisp_non_disponible, nullptr, ""},  // script
@@ -85,20 +88,20 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_WAITBAR", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_STEXTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_FILEDIALOG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ARCHIVE", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_EXISTE", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_GETATT", lisp_non_disponible, nullptr, ""},  // zones
+    {u"S_ARCHIVE", S_ARCHIVE, nullptr, "archivage d'un fichier avec copie en 1, 2, 3, 4, 5"},  // zones
+    {u"S_EXISTE", S_EXISTE, nullptr, "teste l'existence d'un chemin/fichier"},  // zones
+    {u"S_GETATT", S_GETATT, nullptr, "retourne la valeur d'un attribut d'un fichier"},  // zones
     {u"S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
     {u"C:S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_REN", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_RENAME", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_DEL", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_ERASE", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_COPY", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_DIR", lisp_non_disponible, nullptr, ""},  // zones
-    {u"S_REPCOUR", lisp_non_disponible, nullptr, ""},  // zones
+    {u"S_REN", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
+    {u"S_RENAME", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
+    {u"S_DEL", S_DEL, nullptr, "substitut du delete du MSDOS"},  // zones
+    {u"S_ERASE", S_DEL, nullptr, "substitut du delete du MSDOS"},  // zones
+    {u"S_COPY", S_COPY, nullptr, "substitut du copy du MSDOS"},  // zones
+    {u"S_DIR", S_DIR, nullptr, "substitut du dir du MSDOS"},  // zones
+    {u"S_REPCOUR", S_REPCOUR, nullptr, "retourne l'unité et le repertoire courants"},  // zones
     {u"S_GETSET", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_SH", lisp_non_disponible, nullptr, ""},  // zones
+    {u"S_SH", S_SH, nullptr, "SHELL Windows (command SHELL)"},  // zones
     {u"S_SAVEAS", lisp_non_disponible, nullptr, ""},  // script
     {u"S_STR9247", lisp_non_disponible, nullptr, ""},  // drafting
     {u"S_STRWIN", lisp_non_disponible, nullptr, ""},  // drafting
@@ -151,15 +154,15 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_JOIND", lisp_non_disponible, nullptr, ""},  // script
     {u"S_SJOIND", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PROLONGE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DROPEN", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DRCLOSE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DRTEST", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_DROPEN", S_DROPEN, nullptr, ""},  // script
+    {u"S_DRCLOSE", S_DRCLOSE, nullptr, ""},  // script
+    {u"S_DRTEST", S_DRTEST, nullptr, ""},  // script
     {u"S_DRLIBRE", S_DRLIBRE, nullptr, ""},  // vectorbase
-    {u"S_DGETES", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DESCOPY", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DWOPEN", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DWCLOSE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DWRITE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_DGETES", S_DGETES, nullptr, ""},  // script
+    {u"S_DESCOPY", S_DGETES, nullptr, ""},  // script
+    {u"S_DWOPEN", S_DWOPEN, nullptr, ""},  // script
+    {u"S_DWCLOSE", S_DWCLOSE, nullptr, ""},  // script
+    {u"S_DWRITE", S_DWRITE, nullptr, ""},  // script
     {u"S_DWLIBRE", S_DWLIBRE, nullptr, ""},  // vectorbase
     {u"S_DVCOPY", S_DVCOPY, nullptr, ""},  // vectorbase
     {u"S_DMAKE", S_DMAKE, nullptr, ""},  // script

@@ -40,6 +40,7 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/vectorbase/Ordre.h"
+#include "wyn/zones/GestionZone.h"
 
 unsigned char spoly_largeur_mode[20] = {1};
 double spoly_largeur_derniere = 0.0;
@@ -179,15 +180,15 @@ int spoly_menu_contexte(const char* contexte, int etat)
 
 int spoly_zone(const char* calque)
 {
-    if (!gestionZone || !gestionZone->actives) return 1;
+    // Zones not active: the document has no manager or no zone.
+    if (!gestionZone || gestionZone->NombreZones() == 0) return 1;
     const char* dollar = calque ? std::strchr(calque, '$') : nullptr;
     if (!dollar || dollar - calque < 2) return 0;
     const std::string zone(calque, static_cast<size_t>(dollar - calque));
-    const int i = gestionZone->ChercheZone(zone.c_str());
-    if (i < 0) return 0;
-    std::string drapeaux;
-    if (!gestionZone->LitZone(i, drapeaux)) return 0;
-    return drapeaux.size() >= 3 && drapeaux[2] == 'L' ? 1 : 0;
+    std::string entree, fichier, nom, drapeaux, titre, date;
+    if (gestionZone->ChercheZone(entree, zone, 1).empty()) return 0;
+    if (!gestionZone->LitZone(entree, fichier, nom, drapeaux, titre, date)) return 0;
+    return drapeaux[2] == 'L' ? 1 : 0;
 }
 
 void spoly_crochets_pose()

@@ -23,7 +23,14 @@
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/styles/gpr_acad_V12.h"
 #include "wyn/styles/gpr_acad_entity.h"
+#include "wyn/channels/Contours.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Decalage.h"
+#include "wyn/vectorbase/Integration.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Variables.h"
 
 int tavik_poly_garde = 0;
@@ -549,18 +556,6 @@ struct GardeVariables {
     GardeVariables& operator=(const GardeVariables&) = delete;
 };
 
-// Even-odd inclusion of a plan point in the rings.
-bool dedans(const std::vector<std::vector<CPoint3d>>& anneaux, double x, double y)
-{
-    bool in = false;
-    for (const auto& r : anneaux)
-        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-            if ((r[i].y > y) != (r[j].y > y) &&
-                x < (r[j].x - r[i].x) * (y - r[i].y) / (r[j].y - r[i].y) + r[i].x)
-                in = !in;
-    return in;
-}
-
 }  // namespace
 
 double tavik_poly::surface3D(double f)
@@ -571,30 +566,46 @@ double tavik_poly::surface3D(double f)
         eclate(pieces, 1);
         if (pieces.empty()) throw std::runtime_error("surface3D: aucune piece");
         GardeVariables garde;
-        std::vector<std::vector<CPoint3d>> anneaux;
-        size_t vecteurs = 0;
+        // The work layer in a project of its own whose origin is the first
+        // vertex.
+        ProjetTemporaire projet("$chatch");
+        if (projet.p && head()) {
+            const CPoint3d o = vertexSpatial(head());
+            const double origine[3] = {o.x, o.y, o.z};
+            prj_origine_fixe(projet.p, origine);
+        }
+        Couche* travail = projet.p ? vc_init("$chatch", "*", "", "", 1, projet.p) : nullptr;
+        int vecteurs = 0;
         for (CPolyArc3D* p : pieces) {
-            if (p->nbVertex() >= 2) {
-                p->divise_arcs(0.05);
-                std::vector<CPoint3d> r;
-                for (CPolyVertex* v = p->head(); v; v = v->next()) {
-                    v->m_Bulge = 0;
-                    r.push_back(p->vertexSpatial(v));
-                }
-                vecteurs += r.size();
-                anneaux.push_back(std::move(r));
-            }
-            delete p;
+            std::unique_ptr<CPolyArc3D> piece(p);
+            if (!travail || p->nbVertex() < 2) continue;
+            p->divise_arcs(0.05);
+            for (CPolyVertex* v = p->head(); v; v = v->next()) v->m_Bulge = 0;
+            p->setClosed(true);
+            e_contexte_poly lien{};
+            e_acad_lie(&lien, p, 3, nullptr);
+            if (lien.record) vecteurs += std::abs(vc_integre_entite(lien.record, travail));
+            e_poly_garde(&lien, 1);
+            e_poly_ferme(&lien);
         }
         double somme = 0;
         if (vecteurs > 2) {
-            for (const maille_face& t : maille_calcule(anneaux, "FORME", 1000000.0, 0, 0, 1, 10, 0.0, 0, 10000, 200)) {
-                const double cx = (t.p[0].x + t.p[1].x + t.p[2].x) / 3, cy = (t.p[0].y + t.p[1].y + t.p[2].y) / 3;
-                if (!dedans(anneaux, cx, cy)) continue;
-                const double u[3] = {(t.p[1].x - t.p[0].x) * f, (t.p[1].y - t.p[0].y) * f, t.p[1].z - t.p[0].z};
-                const double w[3] = {(t.p[2].x - t.p[0].x) * f, (t.p[2].y - t.p[0].y) * f, t.p[2].z - t.p[0].z};
-                const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-                somme += std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            auto* faces = static_cast<Couche*>(
+                maille_calcule(travail, "FORME", 1000000.0, 0, 0, 1, 10, 0.0, 0, 10000, 200));
+            for (Vecteur* v = faces ? vc_premier(faces) : nullptr; v; v = vect_suivant(faces, v)) {
+                if (vc_type_base(v->type) != VC_FACE3) continue;
+                int32_t ip[3][3];
+                std::memcpy(ip, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof ip);
+                const int32_t centre[3] = {ip[0][0] / 3 + ip[1][0] / 3 + ip[2][0] / 3,
+                                           ip[0][1] / 3 + ip[1][1] / 3 + ip[2][1] / 3, 0};
+                if (vc_pinclus(travail, centre) <= 0) continue;
+                double t[3][3];
+                for (int k = 0; k < 3; ++k) prj_base_vers_pt(t[k], ip[k], projet.p);
+                const double u[3] = {(t[1][0] - t[0][0]) * f, (t[1][1] - t[0][1]) * f, t[1][2] - t[0][2]};
+                const double w[3] = {(t[2][0] - t[0][0]) * f, (t[2][1] - t[0][1]) * f, t[2][2] - t[0][2]};
+                double n[3];
+                produit_vectoriel_double(nullptr, u, w, &n[0], &n[1], &n[2], 0);
+                somme += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             }
         }
         return somme / 2;

@@ -6,6 +6,7 @@
 #include "fundal/geometry/angles.h"
 #include "platform/cad/ResBuf.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/host/Basic.h"
 
 namespace {
@@ -97,6 +98,13 @@ void b2c_nom_cle(const int64_t nom[2], void* cle)
     std::memcpy(k, &mot1, 2);
     std::memcpy(k + 2, &mot2, 2);
     std::memcpy(k + 4, &mot3, 4);
+}
+
+int b2c_ent_charge(const void* cle, int64_t nom[2])
+{
+    if (!cle || !nom) return 0;
+    b2c_cle_nom(cle, nom);
+    return eh_valide(nom);
 }
 
 int b2c_liste_lit(void** valeur)
@@ -232,45 +240,19 @@ int b2c_liste_ecrit(int code, const void* valeur)
     if (taille > 0 && !valeur && !texte) return 0;
     unsigned char* d = elementResultat(code, taille);
     if (!d) return 0;
-    switch (type) {
-    case cad::RTSTR: {
+    if (type == cad::RTSTR) {
         const size_t n = std::strlen(texte);
-        std::memset(d, ' ', static_cast<size_t>(taille));
         std::memcpy(d, texte, n < static_cast<size_t>(taille) ? n : static_cast<size_t>(taille));
-        break;
-    }
-    case cad::RTENAME: {
+        if (n < static_cast<size_t>(taille)) d[n] = 0;
+    } else if (type == cad::RTENAME) {
         int64_t nom[2];
         std::memcpy(nom, valeur, sizeof nom);
         b2c_nom_cle(nom, d);
-        break;
+        return code;
+    } else if (taille > 0) {
+        std::memcpy(d, valeur, static_cast<size_t>(taille));
     }
-    case cad::RTSHORT: {
-        uint16_t s;
-        std::memcpy(&s, valeur, 2);
-        const uint16_t w = static_cast<uint16_t>(b2c_swap16(s));
-        std::memcpy(d, &w, 2);
-        break;
-    }
-    case cad::RTLONG: {
-        uint32_t s;
-        std::memcpy(&s, valeur, 4);
-        const uint32_t w = b2c_swap32(s);
-        std::memcpy(d, &w, 4);
-        break;
-    }
-    case cad::RTANG:
-    case cad::RTORINT: {
-        double r;
-        std::memcpy(&r, valeur, 8);
-        double g = r * radian_en_grade;
-        if (type == cad::RTORINT) g += 100;
-        std::memcpy(d, &g, 8);
-        break;
-    }
-    default:
-        if (taille > 0) std::memcpy(d, valeur, static_cast<size_t>(taille));
-    }
+    b2c_valeur_vers_basic(code, d, taille);
     return code;
 }
 
@@ -285,4 +267,128 @@ int b2c_liste_ecrit_chaine(int code, const char16_t* texte)
     for (size_t i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(texte[i] & 0xFF);
     d[n] = ' ';
     return code;
+}
+
+int b2c_valeur_vers_basic(int code, void* valeur, int lg)
+{
+    if (!valeur) return code;
+    auto* d = static_cast<unsigned char*>(valeur);
+    switch (dxf_code_type(code)) {
+    case cad::RTSTR: {
+        if (lg <= 0) break;
+        const void* fin = std::memchr(d, 0, static_cast<size_t>(lg));
+        const size_t n = fin ? static_cast<size_t>(static_cast<const unsigned char*>(fin) - d) : static_cast<size_t>(lg);
+        std::memset(d + n, ' ', static_cast<size_t>(lg) - n);
+        break;
+    }
+    case cad::RTSHORT: {
+        uint16_t s;
+        std::memcpy(&s, d, 2);
+        const uint16_t w = static_cast<uint16_t>(b2c_swap16(s));
+        std::memcpy(d, &w, 2);
+        break;
+    }
+    case cad::RTLONG: {
+        uint32_t s;
+        std::memcpy(&s, d, 4);
+        const uint32_t w = b2c_swap32(s);
+        std::memcpy(d, &w, 4);
+        break;
+    }
+    case cad::RTANG:
+    case cad::RTORINT: {
+        double r;
+        std::memcpy(&r, d, 8);
+        double g = r * radian_en_grade;
+        if (dxf_code_type(code) == cad::RTORINT) g += 100;
+        std::memcpy(d, &g, 8);
+        break;
+    }
+    case cad::RTENAME: {
+        int64_t nom[2];
+        std::memcpy(nom, d, sizeof nom);
+        b2c_nom_cle(nom, d);
+        break;
+    }
+    default: break;
+    }
+    return code;
+}
+
+int b2c_valeur_lit(int code, void* valeur, int lg)
+{
+    if (!valeur) return code;
+    auto* d = static_cast<unsigned char*>(valeur);
+    switch (dxf_code_type(code)) {
+    case cad::RTSTR: {
+        int n = lg < 0 ? 0 : lg;
+        d[n] = 0;
+        while (n > 0 && d[n - 1] == ' ') d[--n] = 0;
+        break;
+    }
+    case cad::RTSHORT:
+    case cad::RTLONG:
+        // The swap is its own inverse.
+        b2c_valeur_vers_basic(code, d, lg);
+        break;
+    case cad::RTANG:
+    case cad::RTORINT: {
+        double g;
+        std::memcpy(&g, d, 8);
+        double r;
+        if (dxf_code_type(code) == cad::RTANG) r = grades(g);
+        else r = g == _RVIDE ? 0 : grades(g - 100);
+        std::memcpy(d, &r, 8);
+        break;
+    }
+    case cad::RTENAME: {
+        int64_t nom[2];
+        b2c_cle_nom(d, nom);
+        std::memcpy(d, nom, sizeof nom);
+        break;
+    }
+    default: break;
+    }
+    return code;
+}
+
+int b2c_valeur_ecrit(int code, const void* valeur)
+{
+    if (!valeur) return 0;
+    int taille = 0;
+    const int type = dxf_code_type(code, &taille);
+    if (type == cad::RTSTR && taille == 0) {
+        taille = static_cast<int>(strnlen(static_cast<const char*>(valeur), 2001));
+    } else if (type == RTBIN_CODEE && taille == 0) {
+        int16_t lg;
+        std::memcpy(&lg, valeur, 2);
+        taille = (lg < 0 ? 0 : lg) + 2;
+    }
+    if (taille <= 0 || taille > 2000) return 0;
+    alignas(16) unsigned char tampon[2000];
+    if (type == cad::RTSTR) {
+        // A fixed-size text is padded from its end: copy no further.
+        const size_t n = strnlen(static_cast<const char*>(valeur), static_cast<size_t>(taille));
+        std::memcpy(tampon, valeur, n);
+        if (n < static_cast<size_t>(taille)) tampon[n] = 0;
+    } else {
+        std::memcpy(tampon, valeur, static_cast<size_t>(taille));
+    }
+    b2c_valeur_vers_basic(code, tampon, taille);
+    if (type == cad::RTENAME) taille = 8;
+    return b2c_ecrit_res(tampon, taille, 'b', 0);
+}
+
+int b2c_champs_separe(char* texte, char** champs, int n)
+{
+    if (!texte || !champs || n < 1) return 0;
+    int k = 1;
+    champs[0] = texte;
+    for (char* p = texte; *p && k < n; ++p)
+        if (*p == '|') {
+            *p = 0;
+            champs[k++] = p + 1;
+        }
+    for (int i = k; i < n; ++i) champs[i] = nullptr;
+    return k;
 }

@@ -29,3 +29,30 @@ int b2c_liste_ecrit_chaine(int code, const char16_t* texte);
 // Key to entity name (the same place allowed), and back.
 int64_t* b2c_cle_nom(const void* cle, int64_t nom[2]);
 void b2c_nom_cle(const int64_t nom[2], void* cle);
+// Key to entity name into nom, then the kind of the record it names
+// (eh_valide); 0 when it names no live record (a drawing object among
+// them).
+int b2c_ent_charge(const void* cle, int64_t nom[2]);
+
+// Single values, typed by a group code or a result type (dxf_code_type).
+// One value written raw from offset 0 as the whole result, in its BASIC
+// form: a text of size 0 at its length (no terminator), a chunk of size 0
+// at its length word plus 2, an entity name as its 8-byte key. The bytes
+// written; 0 for another value of size 0 or one above 2,000 bytes
+// (nothing written).
+int b2c_valeur_ecrit(int code, const void* valeur);
+// A value received from BASIC turned into the plug-in's form in place
+// (lg the bytes received): shorts and longs swapped, angles from grads,
+// orientations from grads less 100 (the empty value gives 0), a key into
+// its entity name (16 bytes of room), a text ended at lg and its trailing
+// blanks cut. The code.
+int b2c_valeur_lit(int code, void* valeur, int lg);
+// A value of the plug-in turned into its BASIC form in place: a text
+// padded with blanks from its end to lg, angles and orientations to
+// grads, shorts and longs swapped, an entity name into its key. The code.
+int b2c_valeur_vers_basic(int code, void* valeur, int lg);
+
+// The text cut in place at its '|' into at most n fields (the last one
+// keeps any later bars); the pointers left over are null. The number of
+// fields, at least 1 (0 for a null text or n below 1).
+int b2c_champs_separe(char* texte, char** champs, int n);

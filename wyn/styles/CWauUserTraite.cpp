@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "fundal/strings/NumText.h"
@@ -17,6 +18,7 @@
 #include "platform/cad/ResBuf.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/msgbox.h"
+#include "wyn/cadastre/Parc.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
@@ -164,6 +166,19 @@ int CWauUserTraite::Oublie(_UENT** pr, int drapeaux)
     return 0;
 }
 
+namespace {
+// The bit operations work on whole numbers; a value beyond their range
+// keeps its nearest bound (the plain conversion is undefined there).
+long long entier_borne(double x)
+{
+    constexpr double borne = 9.2233720368547748e18;  // 2^63
+    if (std::isnan(x)) return 0;
+    if (x >= borne) return std::numeric_limits<long long>::max();
+    if (x <= -borne) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(x);
+}
+}  // namespace
+
 int CWauUserTraite::ModifieValeur(double* v)
 {
     const char* t = LitValeur();
@@ -185,10 +200,10 @@ int CWauUserTraite::ModifieValeur(double* v)
         *v = m != 0 ? std::fmod(*v, m) : 0;
         break;
     case '&':
-        *v = static_cast<double>(static_cast<long long>(*v) & static_cast<long long>(m));
+        *v = static_cast<double>(entier_borne(*v) & entier_borne(m));
         break;
     case '|':
-        *v = static_cast<double>(static_cast<long long>(*v) | static_cast<long long>(m));
+        *v = static_cast<double>(entier_borne(*v) | entier_borne(m));
         break;
     default:
         *v = 0;

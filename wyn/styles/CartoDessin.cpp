@@ -18,6 +18,7 @@
 #include "wyn/styles/gpr_acad.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/styles/tligne_compilee.h"
+#include "wyn/zones/GestionZone.h"
 
 using namespace tligne;
 

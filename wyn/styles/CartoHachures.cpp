@@ -31,6 +31,7 @@
 #include "wyn/styles/tligne_compilee.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
+#include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Variables.h"
@@ -395,7 +396,6 @@ void Hachurage::maillage(double E)
         ProjetTemporaire projet("$chatch");
         Couche* travail = projet.p ? vc_init("$chatch", "*", "", "", 1, projet.p) : nullptr;
         if (!travail) return;
-        std::vector<std::vector<CPoint3d>> anx;
         int vecteurs = 0;
         const double corde = d.parametres ? d.parametres->tolerance : 0.02;
         for (CPolyArc3D* a : anneaux.v) {
@@ -408,11 +408,7 @@ void Hachurage::maillage(double E)
             // renderer's frame.
             copie->setMatrice(nullptr, 0);
             copie->divise_arcs(corde);
-            std::vector<CPoint3d> pts;
-            for (CPolyVertex* v = copie->head(); v; v = v->next()) {
-                v->m_Bulge = 0;
-                pts.push_back(v->m_Pt);
-            }
+            for (CPolyVertex* v = copie->head(); v; v = v->next()) v->m_Bulge = 0;
             copie->setClosed(true);
             e_contexte_poly lien{};
             e_acad_lie(&lien, copie.get(), 3, nullptr);
@@ -420,12 +416,20 @@ void Hachurage::maillage(double E)
             // The record is this fill's own: the closing frees it.
             e_poly_garde(&lien, 1);
             e_poly_ferme(&lien);
-            anx.push_back(std::move(pts));
         }
         if (vecteurs < 3) return;
-        const std::vector<maille_face> faces =
-            maille_calcule(anx, "FORME", 1000000.0, 0, 0, 1, 10, 0.0, 0, 10000, 200);
+        auto* faces =
+            static_cast<Couche*>(maille_calcule(travail, "FORME", 1000000.0, 0, 0, 1, 10, 0.0, 0, 10000, 200));
         r->applique(nullptr);
+        // The mesh layer goes with the fill (the project's other layers with
+        // the project).
+        struct Libere {
+            Couche* c;
+            ~Libere()
+            {
+                if (c) vc_libere(c, 2);
+            }
+        } libere{faces};
         // Filled triangles on screen; the fill as it was afterwards.
         struct Remplissage {
             cad::SubEntityTraits* t;
@@ -435,17 +439,20 @@ void Hachurage::maillage(double E)
                 if (t) t->setFillType(avant);
             }
         } remplissage{r->contexte ? r->traits : nullptr, r->traits ? r->traits->fillType() : cad::FillType::Never};
-        for (const maille_face& t : faces) {
+        for (Vecteur* t = faces ? vc_premier(faces) : nullptr; t; t = vect_suivant(faces, t)) {
+            if (vc_type_base(t->type) != VC_FACE3) continue;
             // The centroid in base units, each third truncated toward zero.
             int32_t ip[3][3];
-            for (int k = 0; k < 3; ++k) {
-                const double q[3] = {t.p[k].x, t.p[k].y, t.p[k].z};
-                prj_pt_vers_base(ip[k], q, projet.p);
-            }
+            std::memcpy(ip, reinterpret_cast<const char*>(t) + offsetof(Vecteur, pts), sizeof ip);
             const int32_t centre[3] = {ip[0][0] / 3 + ip[1][0] / 3 + ip[2][0] / 3,
                                        ip[0][1] / 3 + ip[1][1] / 3 + ip[2][1] / 3, 0};
             if (vc_pinclus(travail, centre) <= 0) continue;
-            CPoint3d monde[3] = {t.p[0], t.p[1], t.p[2]};
+            CPoint3d monde[3];
+            for (int k = 0; k < 3; ++k) {
+                double q[3];
+                prj_base_vers_pt(q, ip[k], projet.p);
+                monde[k] = CPoint3d(q[0], q[1], q[2]);
+            }
             mat_applique_tableau(r->repere, monde, 3);
             const cad::Point3 coins[3] = {hote(monde[0]), hote(monde[1]), hote(monde[2])};
             if (r->contexte && r->geometrie) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "fundal/strings/NumText.h"
@@ -17,6 +18,7 @@
 #include "wyn/host/Basic.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/script/Cadre.h"
 #include "wyn/styles/CWauUserTraite.h"
 #include "wyn/styles/UserInterne.h"
 #include "wyn/vectorbase/XData.h"
@@ -195,7 +197,14 @@ int CWauUserTraite::cmdChamp()
                     std::memcpy(&valeur, lu, sizeof valeur);
                     double x = valeur;
                     ModifieValeur(&x);
-                    valeur = static_cast<decltype(valeur)>(x);
+                    // A result outside the group's width keeps its nearest
+                    // bound: the plain conversion is undefined there.
+                    using T = decltype(valeur);
+                    constexpr double bas = std::numeric_limits<T>::min();
+                    constexpr double haut = std::numeric_limits<T>::max();
+                    valeur = std::isnan(x) ? T{0} : x <= bas ? std::numeric_limits<T>::min()
+                                           : x >= haut ? std::numeric_limits<T>::max()
+                                                       : static_cast<T>(x);
                     e_write(r, a, &valeur);
                 };
                 if (dxf_code_type(a) == cad::RTLONG)
@@ -277,10 +286,7 @@ int CWauUserTraite::cmdBasic()
         return 1;
     }
     unsigned char tampon[VALEUR_MAX + 1] = {};
-    unsigned char zone[16] = {};
-    std::memcpy(zone + 8, &courant, sizeof courant);
-    b2c_ent_cle(zone);
-    std::memcpy(tampon, zone, 8);
+    b2c_rec_cle(courant, tampon);
     size_t n = 8;
     while (const char* w = LitValeur()) {
         if (!*w) continue;

@@ -11,6 +11,9 @@
 
 #include "fundal/strings/NumText.h"
 #include "wyn/channels/Attributs.h"
+#include "wyn/cadastre/Centroides.h"
+#include "wyn/cadastre/DMPC.h"
+#include "wyn/cadastre/Parc.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
@@ -124,10 +127,9 @@ int CWauUserTraite::cmdContour()
             const std::string tag = nom.substr(1);
             const bool centro = tag.compare(0, 7, "CENTRO#") == 0;
             CCentroParc c;
-            c.Init(h, nullptr);
             int lu = 0;
             if (centro) {
-                if (CParc* parc = ParcContexte()) lu = parc->Lit(h, &c, 0);
+                if (CParc* parc = ParcContexte()) lu = parc->LitCentro(h, &c) != nullptr;
             } else {
                 lu = centro_attache(&c, attribut(h, tag.c_str()));
             }
@@ -137,42 +139,47 @@ int CWauUserTraite::cmdContour()
                     if (!centro) {
                         if (suite.size() >= static_cast<size_t>(c.commune)) prefixe_c = suite[c.commune - 1] + "_";
                     } else {
-                        prefixe_c = CParc::CommuneInsee(ParcContexte(), c.commune < 1 ? 1 : c.commune) + "_";
+                        prefixe_c = std::string(ParcContexte()->CommuneInsee(c.commune < 1 ? 1 : c.commune)) + "_";
                     }
                 }
-                calque = prefixe_c + c.section + "_" + c.parcelle;
+                calque = prefixe_c + c.section + "_" + c.numero;
             }
         }
     }
+    // The centroid: a plain parcel read by the parcel base, a document by
+    // the DMPC class; its own point stays unset when the head is none.
     const int genre = centro_type(h);
     CCentroDMPC cd;
-    cd.Init(h, h);
+    cd.point.setVide();
     CDMPC document;
     if (genre < 4) {
-        CParc local;
         CParc* parc = ParcContexte();
-        (parc ? parc : &local)->Lit(h, &cd, 0);
+        if (parc) {
+            parc->LitCentro(h, &cd);
+        } else {
+            CParc local;
+            local.LitCentro(h, &cd);
+        }
     } else {
-        document.Lit(h, &cd, 0);
+        document.LitCentroDMPC(h, &cd);
     }
-    const int nombre = dmpc ? static_cast<int>(cd.sous.size()) : 1;
+    const int nombre = dmpc ? cd.nb_divisions : 1;
     _UENT* danum = attribut(h, "DANUM");
     if (danum && std::strlen(chaine(danum, 1)) <= 2) danum = nullptr;
-    if (cd.type > 4 && (cd.texte.empty() || cd.texte[0] == '+')) return 0;
+    if (cd.type > 4 && (!cd.npar[0] || cd.npar[0] == '+')) return 0;
     Projet* prj = contexte && contexte->projet ? contexte->projet : appli->projet;
     for (int i = 0; i < nombre; ++i) {
         std::string couche = calque;
         CPoint3d base;
         _UENT* texte_centro = h;
         if (dmpc) {
-            const CCentroDMPC::Sous& s = cd.sous[static_cast<size_t>(i)];
-            if (!vivant(s.entite) || centro_type_code(s) == 0) continue;
-            const std::string r =
-                CDMPC::AffectationReliquat(&document, &cd, parc_numero_texte(s.entite, 1).c_str(), 0);
+            const division_dmpc* s = cd.divisions[i];
+            if (!s || !vivant(s->attr_r) || centro_type_code(s) == 0) continue;
+            const std::string r = document.AffectationReliquat(&cd, parc_numero_texte(s->attr_r, 1).c_str());
             if (!r.empty() && r[0] == 'A') remplace(couche, "_REST", "_EMPR");
             if (!r.empty() && r[0] == 'G') remplace(couche, "_REST", "_EXCE");
-            base = point_base(s.entite);
-            texte_centro = s.entite;
+            base = point_base(s->attr_r);
+            texte_centro = s->attr_r;
         } else {
             base = !pt_vide(cd.point) ? cd.point : h ? point_base(h) : CPoint3d();
             dernier_centroide[0] = base.x;
@@ -201,10 +208,10 @@ int CWauUserTraite::cmdContour()
         } else if (!mode.empty()) {
             // Labels and parcel references.
             std::string commune = format("%05d_", std::abs(cd.commune));
-            if (contexte && contexte->parc) commune = CParc::CommuneInsee(contexte->parc, cd.commune);
-            bool valide = !cd.section.empty() && cd.commune > 0;
-            if (valide && cd.type >= 5) valide = fundal::atofC(cd.texte.c_str()) > 0;
-            std::string numero = cd.parcelle;
+            if (contexte && contexte->parc) commune = contexte->parc->CommuneInsee(cd.commune);
+            bool valide = cd.section[0] && cd.commune > 0;
+            if (valide && cd.type >= 5) valide = fundal::atofC(cd.npar) > 0;
+            std::string numero = cd.numero;
             if (valide && danum) {
                 const std::string dt = chaine(danum, 1);
                 const std::string cle_n = parc_numero_texte(h, 1) + "=";
@@ -226,7 +233,7 @@ int CWauUserTraite::cmdContour()
                 if (contexte) {
                     contexte->rapport += format(
                         "\n****Le Centroide Ref:%d %s %s NPARC:%s  en xy=%.0f,%.0f a un probléme de Référence Parcelle ou de No parcellaire",
-                        cd.commune, cd.section.c_str(), cd.parcelle.c_str(), cd.texte.c_str(), base.x, base.y);
+                        cd.commune, cd.section, cd.numero, cd.npar, base.x, base.y);
                     ++contexte->erreurs;
                     if (contexte->cible_erreur && h) {
                         ecrit_court(h, 62, COULEUR_ERREUR);
@@ -241,14 +248,14 @@ int CWauUserTraite::cmdContour()
             std::string label;
             if (mode == "#BRAMS") {
                 bloc_parcel(contour, "{" +
-                                         format("%6s%4s%-5s%-5s%5sP", cd.section.c_str(), numero.c_str(),
-                                                partie.c_str(), cd.texte.c_str(), commune.c_str()) +
+                                         format("%6s%4s%-5s%-5s%5sP", cd.section, numero.c_str(),
+                                                partie.c_str(), cd.npar, commune.c_str()) +
                                          "}");
                 if (a_hauteur)
                     label = droite(commune, 5) + droite(cd.section, 5) + droite(numero, 4) + droite(partie, 4) + "_" +
-                            droite(cd.texte, 4);
+                            droite(cd.npar, 4);
             } else if (mode == "#REFCAD") {
-                const std::string ref = droite(commune + "_", 6) + droite(cd.section + "_", 6) + droite(numero, 4);
+                const std::string ref = droite(commune + "_", 6) + droite(std::string(cd.section) + "_", 6) + droite(numero, 4);
                 bloc_parcel(contour, ref);
                 if (a_hauteur && est_texte(texte_centro)) {
                     ecrit_point(texte_centro, 11, base);
@@ -257,7 +264,7 @@ int CWauUserTraite::cmdContour()
             } else if (mode == "#DMPC") {
                 // Keys of "WYN" are written key, separator, value: "DMPC$..." and
                 // "DMPC_ER$...".
-                xd_ecrit(contour, "DMPC", format("%s_%s_%s", commune.c_str(), cd.section.c_str(), numero.c_str()).c_str());
+                xd_ecrit(contour, "DMPC", format("%s_%s_%s", commune.c_str(), cd.section, numero.c_str()).c_str());
                 if (danum) xd_ecrit(contour, "DMPC_ER", chaine(danum, 1));
             }
             if (a_hauteur && !label.empty()) {

@@ -14,6 +14,9 @@
 #include "platform/cad/Lisp.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
+#include "platform/cad/Database.h"
+#include "fundal/state/fVar.h"
+#include "wyn/zones/GestionZone.h"
 #include "wyn/cadastre/SelectionDg.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
@@ -525,28 +528,37 @@ TEST(BaseLisp, SelectionsBySideMarksAndTheCurrentZone)
     }
     prj_reinit_base();
 
+    // ZON from the current zone of the drawing's zones manager.
     GestionZone* avant = gestionZone;
-    GestionZone z(nullptr, nullptr);
+    char prefixe[sizeof vfVar.ZoneCourante];
+    std::memcpy(prefixe, vfVar.ZoneCourante, sizeof prefixe);
+    cad::Database dessin;
+    GestionZone z(0, &dessin);
     gestionZone = &z;
     std::strcpy(variables_generales.ZON, "ANCIENNE");
     EXPECT_EQ(zon_courante(), "ANCIENNE");
     EXPECT_STREQ(variables_generales.ZON, "ANCIENNE");
-    z.zone_active = "Z12";
+    Dicwvar("VAR_ZONES", std::vector<std::string>{"255", "Essai,X", "Z12"}, &dessin);
     EXPECT_EQ(zon_courante(), "ANCIENNE");
     EXPECT_STREQ(variables_generales.ZON, "Z12$");
     gestionZone = avant;
     variables_generales.ZON[0] = 0;
+    std::memcpy(vfVar.ZoneCourante, prefixe, sizeof prefixe);
 }
 
 TEST(BaseLisp, FacePlaneAndTriangleArea)
 {
+    // Mode 0 is positive for a clockwise triangle (the faces of a mesh);
+    // any other mode is the 3D area.
     const double p[3][3] = {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}};
-    EXPECT_DOUBLE_EQ(triangle_surface(p, 0), 6);
+    EXPECT_DOUBLE_EQ(triangle_surface(p, 0), -6);
     EXPECT_DOUBLE_EQ(triangle_surface(p, 1), 6);
     const double q[3][3] = {{0, 0, 0}, {0, 4, 0}, {3, 0, 0}};
-    EXPECT_DOUBLE_EQ(triangle_surface(q, 0), -6);
+    EXPECT_DOUBLE_EQ(triangle_surface(q, 0), 6);
     const double r[3][3] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 0}};
     EXPECT_NEAR(triangle_surface(r, 1), std::sqrt(2.0) / 2, 1e-12);
+    EXPECT_NEAR(triangle_surface(r, 2), std::sqrt(2.0) / 2, 1e-12);
+    EXPECT_NEAR(triangle_surface(r, -1), std::sqrt(2.0) / 2, 1e-12);
 
     prj_reinit_base();
     Couche* c = vc_init("F", "*", "*", nullptr, 0);

@@ -90,11 +90,12 @@ TEST(BasicTable, UnknownAndRefusedCalls)
     char sortie[8];
     std::memset(sortie, '#', sizeof sortie);
     int statut = 7;
-    // Unknown: the line, error 8, status 0.
+    // Unknown: the line, error 8, status 0, and the name's help (no help
+    // file here: its line).
     mode_acad = 1;
     EXPECT_EQ(c_wynfunc("aide", &statut, "", 0, sortie, sizeof sortie), 8);
     EXPECT_EQ(statut, 0);
-    EXPECT_EQ(g_imprime, "Commande 'aide'inconnue \n");
+    EXPECT_EQ(g_imprime, "Commande 'aide'inconnue \n\nFichier arx_wyn.chm introuvable...\nVeuillez corriger ");
     // A function of the CAD program outside it: status 0, no call, no
     // line, error and output untouched.
     _print = imprimeTest;

@@ -1,80 +1,28 @@
-// The HTML report object against a fake "tavik.Html" registered in the
-// process (a template engine that knows two print models), the object
-// missing, the print redirection through the real text window and back,
-// and the dialogs' brushes.
-#include <map>
+// The HTML report object on the control library's "tavik.Html"
+// (tavik64.ocx, registered by the business library): two print models in
+// the template folder shown in the template's hidden page of headless
+// Chromium, an unknown one named in its box, the object missing; the print
+// redirection through the real text window and back, and the dialogs'
+// brushes.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/settings/settings.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/com/Classes.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/ui/Driver.h"
 #include "wyn/host/CTavikHtml.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Impression.h"
+#include "widgal/db/CWidgalApp.h"
 
 namespace {
 
-constexpr const char* kClsid = "{0A1B2C3D-0000-4000-8000-00000000C145}";
-
-// What the fake object was asked, one line a call.
-std::vector<std::string> g_Appels;
-
-// The control library's report object as the plug-in sees it: its
-// template engine knows "Facture" and "Relevé", and sets "$MODELE" to the
-// page the last one it knew produced.
-class HtmlFactice : public com::Object {
-public:
-    HtmlFactice() : Object(u"Html", kIidIHtml)
-    {
-        method(u"OpenModele", 1, 1, 0, [this](Call& c) {
-            const std::string nom = c.text(0);
-            g_Appels.push_back("OpenModele|" + nom);
-            if (nom != "Facture" && nom != "Relevé") return com::Variant::text("");
-            valeurs_["$MODELE"] = "C:\\MODELES\\" + nom + ".htm";
-            return com::Variant::text("OK " + nom);
-        });
-        method(u"GetStr", 2, 1, 0, [this](Call& c) { return com::Variant::text(valeurs_[c.text(0)]); });
-        method(u"SetStr", 3, 2, 0, [this](Call& c) {
-            valeurs_[c.text(0)] = c.text(1);
-            g_Appels.push_back("SetStr|" + c.text(0) + "|" + c.text(1));
-            return com::Variant();
-        });
-        method(u"LoadHtml", 4, 2, 0, [](Call& c) {
-            g_Appels.push_back("LoadHtml|" + c.text(0) + "|" + c.text(1));
-            return com::Variant(7);
-        });
-        method(u"ExeScript", 5, 2, 0, [](Call& c) {
-            if (c.text(0) == "casse()") throw com::Error(com::E_FAIL, "script en erreur");
-            g_Appels.push_back("ExeScript|" + c.text(0) + "|" + c.text(1));
-            return com::Variant();
-        });
-        method(u"IExplore", 6, 1, 0, [](Call& c) {
-            g_Appels.push_back("IExplore|" + c.text(0));
-            return com::Variant();
-        });
-        method(u"CloseW", 7, 0, 0, [](Call&) {
-            g_Appels.push_back("CloseW");
-            return com::Variant();
-        });
-        method(u"CloseModele", 8, 1, 0, [](Call& c) {
-            g_Appels.push_back("CloseModele|" + c.text(0));
-            return com::Variant(3);
-        });
-    }
-
-private:
-    std::map<std::string, std::string> valeurs_;
-};
-
-void enregistre()
-{
-    ASSERT_EQ(com::registerClass({kClsid, "tavik.Html.1", "tavik.Html", "Html Class", "Apartment", "",
-                                  [] { return com::Ptr<com::Dispatch>::adopt(new HtmlFactice); }}),
-              com::S_OK);
-}
+constexpr const char* kClsid = "{4B1AC0FB-956C-42EB-9048-A5245FA97172}";
 
 std::vector<std::string> boites(const ui::Driver& d)
 {
@@ -83,73 +31,90 @@ std::vector<std::string> boites(const ui::Driver& d)
     return v;
 }
 
+// Two print models; the first's page records what its function is given.
+void modeles()
+{
+    ASSERT_NE(sets_ini("TAVIK", "GENERAL", "L", "DIRMODELE", "C:\\MODELES\\"), 0);
+    ASSERT_TRUE(sys::createDirectories("C:\\MODELES"));
+    ASSERT_TRUE(sys::replaceFile("C:\\MODELES\\Facture.htm",
+                                 "<html><head><title>Facture</title><script>\n"
+                                 "function imprime(n) { new ActiveXObject('tavik.Html').SetStr('imprime', String(n)); }\n"
+                                 "</script></head><body>\n<!--$SUB LIGNE -->\n<tr><td>###</td></tr>\n<!--/$SUB-->\n"
+                                 "</body></html>"));
+    ASSERT_TRUE(sys::replaceFile("C:\\MODELES\\Relevé.htm", "<html><body><p>relevé</p></body></html>"));
+}
+
 }  // namespace
 
 TEST(CTavikHtml, WithoutTheControlLibrarysClassOpenModeleShowsItsBox)
 {
     com::unregisterClass(kClsid);
     ui::Driver d;
-    CTavikHtml html;
-    EXPECT_FALSE(html.m_pIHtml);
-    EXPECT_EQ(html.m_hr, com::REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(html.OpenModele("Facture"), 0);
-    EXPECT_EQ(boites(d), std::vector<std::string>{"Wyn|Probleme de crèation de TAVIKHTML (Vérifier tavik.ocx)"});
-    // Other calls raise the interface's error, which callers catch.
-    try {
-        html.SetStr("NOM", "x");
-        ADD_FAILURE() << "no error";
-    } catch (const com::Error& e) {
-        EXPECT_EQ(e.code(), com::E_POINTER);
-        EXPECT_EQ(e.interfaceId(), kIidIHtml);
+    {
+        CTavikHtml html;
+        EXPECT_FALSE(html.m_pIHtml);
+        EXPECT_EQ(html.m_hr, com::REGDB_E_CLASSNOTREG);
+        EXPECT_EQ(html.OpenModele("Facture"), 0);
+        EXPECT_EQ(boites(d), std::vector<std::string>{"Wyn|Probleme de crèation de TAVIKHTML (Vérifier tavik.ocx)"});
+        // Other calls raise the interface's error, which callers catch.
+        try {
+            html.SetStr("NOM", "x");
+            ADD_FAILURE() << "no error";
+        } catch (const com::Error& e) {
+            EXPECT_EQ(e.code(), com::E_POINTER);
+            EXPECT_EQ(e.interfaceId(), kIidIHtml);
+        }
     }
+    // Registered again, the real object is there.
+    ASSERT_EQ(regocx(sys::windowsPath(TAVIK64_OCX).c_str()), 0);
+    CTavikHtml html;
+    EXPECT_TRUE(html.m_pIHtml);
 }
 
 TEST(CTavikHtml, ShowsAKnownTemplateAndNamesAnUnknownOne)
 {
-    enregistre();
-    g_Appels.clear();
+    modeles();
     const long vivants = com::liveObjects();
     {
         ui::Driver d;
         CTavikHtml html;
         ASSERT_TRUE(html.m_pIHtml);
         EXPECT_EQ(html.m_hr, com::S_OK);
-        EXPECT_EQ(com::liveObjects(), vivants + 1);
-        EXPECT_EQ(html.OpenModele("Facture"), 7);  // LoadHtml's answer
-        EXPECT_EQ(g_Appels, (std::vector<std::string>{"OpenModele|Facture", "LoadHtml|C:\\MODELES\\Facture.htm|"}));
+        EXPECT_EQ(html.OpenModele("Facture"), 1);  // the page loaded in the hidden page
+        EXPECT_EQ(html.GetStr("$MODELE"), "C:\\MODELES\\Facture.htm");
         EXPECT_TRUE(d.boxes().empty());
-        // The engine does not know it: "$MODELE" still names the last page,
-        // but nothing is shown again.
-        g_Appels.clear();
+        EXPECT_EQ(html.OpenModele("Relevé"), 1);
+        EXPECT_EQ(html.GetStr("$MODELE"), "C:\\MODELES\\Relevé.htm");
+        // Unknown: "$MODELE" still names the last page, nothing is shown.
         html.OpenModele("Inventaire été");
-        EXPECT_EQ(g_Appels, std::vector<std::string>{"OpenModele|Inventaire été"});
         EXPECT_EQ(boites(d), std::vector<std::string>{"Wyn|Le Modele d'impression 'Inventaire été' est introuvable"});
         EXPECT_EQ(html.m_hr, com::S_OK);
+        EXPECT_EQ(html.GetStr("$MODELE"), "C:\\MODELES\\Relevé.htm");
 
-        g_Appels.clear();
+        EXPECT_EQ(html.OpenModele("Facture"), 1);
         EXPECT_EQ(html.SetStr("NOM", "Dupont & Fils"), com::S_OK);
         EXPECT_EQ(html.GetStr("NOM"), "Dupont & Fils");
         EXPECT_EQ(html.GetStr("ABSENT"), "");
-        html.ExeScript("imprime(2)");
+        html.ExeScript("imprime(2)");  // in the template's page
+        EXPECT_EQ(html.GetStr("imprime"), "2");
+        // A script error is printed, the call itself succeeds.
+        const std::string texte = tavik::test::consoleOutput([&] { html.ExeScript("casse()"); });
+        EXPECT_NE(texte.find("****Probleme TavikOcx::CModele::ExeScript"), std::string::npos) << texte;
+        EXPECT_EQ(html.m_hr, com::S_OK);
         html.IExplore("C:\\MODELES\\Facture.htm");
         html.CloseW();
-        EXPECT_EQ(html.CloseModele("fin"), 3);
-        EXPECT_EQ(g_Appels, (std::vector<std::string>{"SetStr|NOM|Dupont & Fils", "ExeScript|imprime(2)|jscript",
-                                                      "IExplore|C:\\MODELES\\Facture.htm", "CloseW",
-                                                      "CloseModele|fin"}));
+        // A failed call raises the interface's error.
         try {
-            html.ExeScript("casse()");
+            html.CloseModele("fin");
             ADD_FAILURE() << "no error";
         } catch (const com::Error& e) {
-            EXPECT_EQ(e.code(), com::E_FAIL);
+            EXPECT_EQ(e.code(), com::DISP_E_TYPEMISMATCH);
             EXPECT_EQ(e.interfaceId(), kIidIHtml);
-            EXPECT_EQ(e.text(), "script en erreur");
         }
-        EXPECT_EQ(html.m_hr, com::E_FAIL);
+        EXPECT_EQ(html.CloseModele("22"), 2);  // the hidden page and the browser window, then the template
         EXPECT_EQ(boites(d).size(), 1u);
     }
-    EXPECT_EQ(com::liveObjects(), vivants);  // released with the object
-    com::unregisterClass(kClsid);
+    EXPECT_EQ(com::liveObjects(), vivants);  // released with the object and its pages
 }
 
 TEST(PrintRedirection, GoesToTheTextWindowThenBackToTheSavedRoutine)

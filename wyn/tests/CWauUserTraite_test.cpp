@@ -1,6 +1,6 @@
 // The user-command interpreter: a table of (user string, input record,
 // expected records, result, printed lines), the geometry of shapes, blocks
-// and arcs against python3-shapely, the cadastre through a fake, and the
+// and arcs against python3-shapely, real centroid blocks and a parcel database, and the
 // bounds of a run (jumps, switches, allow-lists, file names, block caps).
 #include <array>
 #include <chrono>
@@ -33,6 +33,7 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/tests/CadastreAides.h"
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/styles/wau_jeu.h"
@@ -185,7 +186,7 @@ protected:
             if (e) e_libere(&e);
         sortie.reset();
         poly_fabrique = nullptr;
-        cadastre_crochets = cadastre_crochets_t{};
+        chtdef.m_Fichiers.clear();
         BaseDeTest::TearDown();
     }
     _UENT* garde(_UENT* r)
@@ -283,6 +284,10 @@ TEST_F(User, TableOfStrings)
              return r;
          },
          "INSERT 8=0 2=B 62=10 10=10,20 | ATTRIB 8=0 2=T 1=a 62=7 10=12,18", 0, ""},
+        // A value beyond the group's width keeps its nearest bound.
+        {"!x=62,200000", [] { return ligne_c(3); }, "LINE 8=ROUTE 62=32767 10=0,0", 0, ""},
+        {"!x=62,-1e300", [] { return ligne_c(3); }, "LINE 8=ROUTE 62=-32768 10=0,0", 0, ""},
+        {"!x=62,|1e300", [] { return ligne_c(3); }, "LINE 8=ROUTE 62=32767 10=0,0", 0, ""},
         {"!x=10,A5,R0,", [] { return insert("B", {}); }, "INSERT 8=0 2=B 10=10,20", 0, ""},
         {"!x=10,7,M3", [] { return insert("B", {}); }, "INSERT 8=0 2=B 10=7,2", 0, ""},
         {"!x=1,texte", [] { return rec("TEXT", "T"); }, "TEXT 8=T 1=texte", 0, ""},
@@ -940,35 +945,8 @@ TEST_F(User, TargetsByName)
     EXPECT_EQ(u.emis, std::vector<std::string>{"LINE 8=ROUTE 62=3 10=0,0 cible=272"});
 }
 
-// --- Parcel contours through a fake cadastre.
-int g_type = 1;
-int faux_attache(CCentroParc* c, _UENT* a)
-{
-    if (!a) return 0;
-    c->commune = 7;
-    c->section = "AB";
-    c->parcelle = "0012";
-    return 1;
-}
-_UENT* g_sous = nullptr;
-int faux_parc(_UENT*, CCentroParc* c)
-{
-    c->type = g_type;
-    c->commune = 7;
-    c->section = "AB";
-    c->parcelle = "0012";
-    c->texte = "12";
-    return 1;
-}
-int faux_dmpc(_UENT* r, CCentroDMPC* c)
-{
-    faux_parc(r, c);
-    c->type = 5;
-    c->sous.push_back({g_sous, 'E'});
-    c->sous.push_back({g_sous, 'Z'});
-    return 1;
-}
-
+// --- Parcel contours of real centroid blocks, the commune codes and relic
+// assignments from a parcel database.
 TEST_F(User, ParcelContours)
 {
     Projet* p = etat_base.courant;
@@ -977,12 +955,10 @@ TEST_F(User, ParcelContours)
     Couche* c = vc_contour_cree(carre, 1, p);
     ASSERT_TRUE(c);
     const std::string nom = c->nom;
-    cadastre_crochets.attache = faux_attache;
-    cadastre_crochets.parc_lit = faux_parc;
-    cadastre_crochets.dmpc_lit = faux_dmpc;
-    cadastre_crochets.type = [](_UENT*) { return g_type; };
-    cadastre_crochets.reliquat = [](CCentroDMPC*, const char*) { return std::string("A1"); };
-    _UENT* h = garde(insert("CENTRO", {{"NUM", "7 AB 12"}, {"LAY", "P_REST"}}));
+    // Commune 7 is INSEE 33007; no parcel is known, so relics keep their
+    // letter's assignment (E: A).
+    cadtest::baseParcelles({"INSERT INTO COMMUNES VALUES (7, '33', '007', 'X')"});
+    _UENT* h = garde(cadtest::centroide("1PARC", 50, 40, {{"PAR", "7AB&12"}, {"NUM", "7AB&12"}, {"LAY", "P_REST"}}));
     pt(h, 10, 50, 40, 12);
     Contexte ctx;
     ctx.projet = p;
@@ -998,6 +974,15 @@ TEST_F(User, ParcelContours)
         EXPECT_EQ(CWauUserTraite::dernier_centroide[0], 50);
         EXPECT_EQ(CWauUserTraite::dernier_centroide[2], 12);
     }
+    // The commune's INSEE code through the context's parcel database.
+    {
+        const std::string user = ("!C=" + nom + ",S_PARC,/#CENTRO#");
+        Essai u(h, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        ASSERT_TRUE(u.courant);
+        EXPECT_EQ(un(u.courant), "POLYLINE 8=33007_AB_0012 6=S_PARC");
+    }
     // The last centroid's height to the vertices.
     {
         _UENT* l = garde(polyligne({{{0, 0, 0, 0}}, {{1, 0, 0, 0}}}));
@@ -1005,7 +990,7 @@ TEST_F(User, ParcelContours)
         u.Traite();
         EXPECT_EQ(chaine(l), "POLYLINE 8=0 | VERTEX(0,0,12) | VERTEX(1,0,12)");
     }
-    // A reference label: the parcel reference in the PARCEL block and a text.
+    // A reference label: the parcel reference in the PARCEL block.
     {
         const std::string user = ("!C=" + nom + ",,/LAY,#REFCAD");
         Essai u(h, user.c_str(), nullptr, 1, 0);
@@ -1013,64 +998,50 @@ TEST_F(User, ParcelContours)
         u.Traite();
         ASSERT_TRUE(u.courant);
         EXPECT_EQ(un(u.courant), "POLYLINE 8=P_REST");
+        XdAppli* a = xd_appli_cherche(u.courant, "PARCEL");
+        ASSERT_TRUE(a);
     }
-    // The document mode: each sub-centroid's contour emitted, _REST made
-    // _EMPR by the relic assignment; a sub-centroid without a type code is
-    // passed over.
-    g_type = 5;
-    g_sous = garde(rec("TEXT", "T"));
-    pt(g_sous, 10, 30, 30);
+    // The document mode over a "1TER" block: each division's contour
+    // emitted, _REST made _EMPR by the relic assignment of E; a division
+    // whose letter has no relic kind (Z) is passed over.
+    _UENT* ter = garde(cadtest::centroide("1TER", 50, 40,
+                                          {{"PAR", "7AB&12"}, {"NPAR", "12"}, {"LAY", "P_REST"},
+                                           {"R1", "E", 30, 30}, {"R2", "Z", 60, 70}}));
     ctx.option_defaut = "P";
     {
         const std::string user = ("!C=*" + nom + ",,/LAY");
-        Essai u(h, user.c_str(), nullptr, 1, 0);
+        Essai u(ter, user.c_str(), nullptr, 1, 0);
         u.contexte = &ctx;
         u.Traite();
         ASSERT_EQ(u.emis.size(), 1u);
         EXPECT_EQ(u.emis[0].substr(0, 21), "POLYLINE 8=P_EMPR | V");
         EXPECT_EQ(u.emis[0].substr(u.emis[0].size() - 6), " opt=P");
     }
-    // A centroid without a section: reported, the run ends.
-    g_type = 1;
-    cadastre_crochets.parc_lit = [](_UENT*, CCentroParc* centro) {
-        centro->commune = 7;
-        return 1;
-    };
+    // #BRAMS over the document: the PARCEL block between braces and the
+    // label text from the division's R attribute.
     {
+        const std::string user = "!C=*" + nom + ",,LAB,#BRAMS,2.5";
+        Essai u(ter, user.c_str(), nullptr, 1, 0);
+        u.contexte = &ctx;
+        u.Traite();
+        ASSERT_EQ(u.emis.size(), 2u);
+        EXPECT_EQ(u.emis[0].substr(0, u.emis[0].find(" 10=")), "TEXT 8=LAB_TXT 2=R1 1=33007000AB0012000E_0012");
+        EXPECT_EQ(u.emis[1].substr(0, 17), "POLYLINE 8=LAB | ");
+    }
+    // A centroid without a section: reported, the run ends.
+    {
+        _UENT* d = garde(cadtest::centroide("1PARC", 50, 40, {{"PAR", "7&"}, {"LAY", "P_REST"}}));
         const std::string user = ("!C=" + nom + ",,/LAY,#REFCAD!p=X");
-        Essai u(h, user.c_str(), nullptr, 1, 0);
+        Essai u(d, user.c_str(), nullptr, 1, 0);
         u.contexte = &ctx;
         EXPECT_EQ(u.Traite(), 0);
         EXPECT_EQ(ctx.erreurs, 1);
         EXPECT_EQ(ctx.rapport.rfind("\n****Le Centroide Ref:7   NPARC:  en xy=50,40 a un prob", 0), 0u) << ctx.rapport;
     }
-    // #BRAMS: the PARCEL block between braces and, with a height, the label
-    // text from a centroid text; #DMPC: the "WYN" keys, DANUM's number.
-    cadastre_crochets.parc_lit = faux_parc;
-    cadastre_crochets.numero_texte = [](_UENT*) { return std::string("0012"); };
-    cadastre_crochets.insee = [](int commune) { return "3300" + std::to_string(commune); };
-    {
-        _UENT* t = garde(rec("TEXT", "T"));
-        ecrit(t, 1, "7 AB 12");
-        pt(t, 10, 50, 40);
-        const std::string user = "!C=" + nom + ",,LAB,#BRAMS,2.5";
-        Essai u(t, user.c_str(), nullptr, 1, 0);
-        u.contexte = &ctx;
-        u.Traite();
-        ASSERT_TRUE(u.courant);
-        XdAppli* a = xd_appli_cherche(u.courant, "PARCEL");
-        ASSERT_TRUE(a);
-        std::string groupes;
-        for (const cad::ResBuf* g = liste_tete(a->brut); g; g = g->rbnext)
-            if (g->restype == 1000 && g->resval.rstring) groupes += "[" + sys::fromUtf16(g->resval.rstring) + "]";
-        EXPECT_EQ(groupes, "[{    AB  120012 12   33007P}]");
-        ASSERT_EQ(u.emis.size(), 1u);
-        EXPECT_EQ(u.emis[0], "TEXT 8=LAB_TXT 1=33007000AB00120012_0012 10=50,40");
-    }
+    // #DMPC: the "WYN" keys, DANUM's number.
     variables_generales.XDT = 1;
     {
-        _UENT* d = garde(insert("CENTRO", {{"NUM", "7 AB 12"}, {"DANUM", "0012=34;5"}}));
-        pt(d, 10, 50, 40, 12);
+        _UENT* d = garde(cadtest::centroide("1PARC", 50, 40, {{"PAR", "7AB&12"}, {"DANUM", "0012=34;5"}}));
         const std::string user = "!C=" + nom + ",,LAB,#DMPC";
         Essai u(d, user.c_str(), nullptr, 1, 0);
         u.contexte = &ctx;
@@ -1091,6 +1062,7 @@ TEST_F(User, ParcelContours)
         EXPECT_FALSE(u.courant);
         EXPECT_EQ(texte(), "\nAPLICATION :'NULLE'INNEXISTANTE");
     }
+    chtdef.m_Fichiers.clear();
 }
 
 // --- Polyline pieces, widths and slopes.

@@ -259,7 +259,7 @@ protected:
     void TearDown() override
     {
         delete capture_;
-        maille_fabrique = nullptr;
+        terrain_enregistreur = nullptr;
         dialcarto_ecran = nullptr;
         delete p;
         cad::setWorkingDatabase(nullptr);
@@ -411,13 +411,6 @@ TEST_F(Hachurage, ShortContourDrawsNothingAndDesabilleKeepsOnlyBorders)
 
 TEST_F(Hachurage, SolidOrLinesByTheSpacingAndItsFlagDigit)
 {
-    int appels = 0;
-    static int* compte;
-    compte = &appels;
-    maille_fabrique = [](const std::vector<std::vector<CPoint3d>>&, const char*) {
-        ++*compte;
-        return std::vector<maille_face>{};
-    };
     const struct {
         const char* c;
         bool lignes;
@@ -426,12 +419,19 @@ TEST_F(Hachurage, SolidOrLinesByTheSpacingAndItsFlagDigit)
         ligne("HACH", ("1,1000!301,TRAIT,5,100,0," + std::string(k.c)).c_str());
         CPolyArc3D poly;
         rectangle(poly, 10, 6);
-        Rendu r;
-        appels = 0;
+        gpr_acad_entity r(&db);
+        std::vector<cad::Entity*> entites;
+        r.entites = &entites;
         EXPECT_EQ(dessine(r, poly, "HACH"), 1);
         r.trace_chemin();
-        EXPECT_EQ(appels, k.lignes ? 0 : 1) << k.c;
-        EXPECT_EQ(!r.runs.empty(), k.lignes) << k.c;
+        int solides = 0;
+        for (cad::Entity* e : entites) {
+            solides += cad::objectCast<cad::Solid>(e) != nullptr;
+            delete e;
+        }
+        // A solid fill is the mesh's two triangles; lines are no solids.
+        EXPECT_EQ(solides, k.lignes ? 0 : 2) << k.c;
+        EXPECT_EQ(entites.size() > size_t(solides), k.lignes) << k.c;
     }
 }
 
@@ -600,18 +600,11 @@ TEST_F(Hachurage, WalkerCodes9And10AndThePassLimit)
 
 // --- Solid fill by mesh ----------------------------------------------------------------------
 
-// The fake builder: each ring fanned from its first point.
-std::vector<maille_face> eventail(const std::vector<std::vector<CPoint3d>>& anneaux, const char*)
-{
-    std::vector<maille_face> f;
-    for (const auto& r : anneaux)
-        for (size_t k = 1; k + 1 < r.size(); ++k) f.push_back({{r[0], r[k], r[k + 1]}});
-    return f;
-}
-
+// The mesh of the contour in the vector base: the triangles drawn are those
+// whose centroid lies inside (shapely), and they cover the polygon, its
+// hole left out (shapely's area).
 TEST_F(Hachurage, MeshFillKeepsTheTrianglesWhoseCentroidIsInside)
 {
-    maille_fabrique = &eventail;
     ligne("HACH", "1,1000!301,TRAIT,5,100,0,4");
     // The renderer's frame of a vertical plane: its corners go out through
     // the inverse.
@@ -630,10 +623,8 @@ TEST_F(Hachurage, MeshFillKeepsTheTrianglesWhoseCentroidIsInside)
         std::vector<S> sommets;
         const Mat3D* repere;
     } cas[] = {
-        // A notched outline: its fan from (0, 0) leaves the notch twice.
         {"encoche", encoche, nullptr},
-        // A hole reached by a Fictif detour (form 6) from (0, 0): the hole's
-        // own fan lies in it.
+        // A hole reached by a Fictif detour (form 6) from (0, 0).
         {"trou",
          {{0, 0, 0, 0, 0, 6}, {12, 12}, {17, 12}, {17, 17}, {14, 18}, {12, 17}, {12, 12}, {0, 0}, {20, 0}, {20, 20}, {0, 20}},
          nullptr},
@@ -651,56 +642,47 @@ TEST_F(Hachurage, MeshFillKeepsTheTrianglesWhoseCentroidIsInside)
         std::vector<CPolyArc3D*> pieces;
         poly.eclate(pieces, 0);
         std::string requete = "MAILLE";
-        std::vector<std::vector<CPoint3d>> anneaux;
         for (size_t k = 0; k < pieces.size(); ++k) {
-            std::vector<CPoint3d> r;
+            CPoint3d premier;
+            bool vu = false;
             for (const CPolyVertex* v = pieces[k]->head(); v; v = v->next()) {
-                if (!r.empty() && std::hypot(v->m_Pt.x - r[0].x, v->m_Pt.y - r[0].y) < 1e-9) continue;
-                r.push_back(v->m_Pt);
+                if (vu && std::hypot(v->m_Pt.x - premier.x, v->m_Pt.y - premier.y) < 1e-9) continue;
+                if (!vu) premier = v->m_Pt;
+                vu = true;
                 requete += " " + n(v->m_Pt.x) + " " + n(v->m_Pt.y);
             }
             requete += k + 1 < pieces.size() ? " ;" : " /";
-            anneaux.push_back(r);
             delete pieces[k];
         }
-        ASSERT_EQ(anneaux.size(), c.sommets.size() > 7 ? 2u : 1u);
-        const auto faces = eventail(anneaux, "FORME");
-        for (const auto& f : faces)
-            for (const auto& q : f.p) requete += " " + n(q.x) + " " + n(q.y);
-        const auto dedans = wyntest::nombres(wyntest::oracle("hachures_oracle.py", requete + "\n"));
-        ASSERT_EQ(dedans.size(), faces.size());
         gpr_acad_entity r(&db);
         r.repere = c.repere;
         std::vector<cad::Entity*> entites;
         r.entites = &entites;
         EXPECT_EQ(dessine(r, poly, "HACH"), 1);
         r.trace_chemin();
-        std::vector<std::string> nous, ref;
+        double aire = 0;
+        int triangles = 0;
         for (cad::Entity* e : entites) {
             if (auto* so = cad::objectCast<cad::Solid>(e)) {
-                std::string t;
-                for (int k = 0; k < 3; ++k)
-                    t += wyntest::texte(std::round(so->pointAt(k).x * 1e9) / 1e9 + 0.0) + " " +
-                         wyntest::texte(std::round(so->pointAt(k).y * 1e9) / 1e9 + 0.0) + " " +
-                         wyntest::texte(std::round(so->pointAt(k).z * 1e9) / 1e9 + 0.0) + " ";
-                nous.push_back(t);
+                // Back into the contour's plane.
+                CPoint3d q[3];
+                for (int k = 0; k < 3; ++k) {
+                    q[k] = CPoint3d(so->pointAt(k).x, so->pointAt(k).y, so->pointAt(k).z);
+                    if (c.repere) c.repere->ApplyToPt(q[k]);
+                    requete += " " + n(q[k].x) + " " + n(q[k].y);
+                    EXPECT_NEAR(q[k].z, 0, 1e-9);
+                }
+                aire += std::fabs((q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[2].x - q[0].x) * (q[1].y - q[0].y)) / 2;
+                ++triangles;
             }
             delete e;
         }
-        for (size_t k = 0; k < faces.size(); ++k)
-            if (dedans[k] == 1) {
-                std::string t;
-                for (CPoint3d q : faces[k].p) {
-                    if (c.repere) c.repere->ApplyToPtInv(q);
-                    t += wyntest::texte(std::round(q.x * 1e9) / 1e9 + 0.0) + " " +
-                         wyntest::texte(std::round(q.y * 1e9) / 1e9 + 0.0) + " " +
-                         wyntest::texte(std::round(q.z * 1e9) / 1e9 + 0.0) + " ";
-                }
-                ref.push_back(t);
-            }
-        EXPECT_LT(ref.size(), faces.size());
-        EXPECT_FALSE(ref.empty());
-        EXPECT_EQ(nous, ref);
+        ASSERT_GT(triangles, 0);
+        const auto reponse = wyntest::nombres(wyntest::oracle("hachures_oracle.py", requete + "\n"));
+        ASSERT_EQ(reponse.size(), size_t(triangles) + 1);
+        for (int k = 0; k < triangles; ++k) EXPECT_EQ(reponse[k], 1) << "triangle " << k;
+        // Vertices are kept to 0.1 mm: the area within 1e-6 m².
+        EXPECT_NEAR(aire, reponse.back(), 1e-6);
     }
 }
 
@@ -714,7 +696,8 @@ TEST_F(Hachurage, MeshFillGivesTheGeneralVariablesBackWhenTheBuilderThrows)
     vg.TC3 = 7;
     vg.TC4 = 9;
     static VariablesGenerales vues;
-    maille_fabrique = [](const std::vector<std::vector<CPoint3d>>&, const char*) -> std::vector<maille_face> {
+    // The mesh's recording hook stands for a mesh that throws.
+    terrain_enregistreur = [](AppelTerrain&) -> double {
         vues = variables_generales;
         throw std::runtime_error("maillage");
     };
@@ -738,8 +721,8 @@ TEST_F(Hachurage, MeshFillGivesTheGeneralVariablesBackWhenTheBuilderThrows)
     ASSERT_NE(a, std::string::npos) << g_sortie;
     ASSERT_NE(b, std::string::npos) << g_sortie;
     EXPECT_LT(a, b);
-    // And on the plain way out.
-    maille_fabrique = &eventail;
+    // And on the plain way out: the rectangle's two triangles.
+    terrain_enregistreur = nullptr;
     gpr_acad_entity r2(&db);
     std::vector<cad::Entity*> entites;
     r2.entites = &entites;

@@ -460,9 +460,9 @@ TEST_F(Gesulme, MapImageFromTheAddressCache)
     const std::string requete = fundal::formatC("%s?BEG=12&BBOX=%.0f,%.0f,%.0f,%.0f&LAYER=ORTHOPHOTO&OP=50",
                                                 adresse.c_str(), b[0], b[1], b[2], b[3]);
     const std::string dxf = tavik::test::rootPath() + "/image.dxf";
-    std::strcpy(vfVar.ZoneCourante, "Z1$");
-    // The second one in the current zone, the view centred on it.
-    const std::string out = console(std::string("(tstacad \"IMAGE\" \"") + requete +
+    // The second one in the current zone (set once the drawing's own zone
+    // state is read), the view centred on it.
+    const std::string out = console(std::string("(tstzone \"Z1$\")\n(tstacad \"IMAGE\" \"") + requete +
                                         "\" 0)\n(tstacad \"IMAGE\" \"http://127.0.0.1:9/autre.png?BEG=1&BBOX=0,0,1,1\" 0)\n"
                                         "SGEOOPT\n1\n(tstacad \"IMAGE\" \"" + requete + "\" 1)\n(setq c (getvar \"VIEWCTR\"))\n(princ (strcat \"CTR \" (rtos (car c) 2 4) \" \" (rtos (cadr c) 2 4)))\n",
                                     dxf);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/cad/Database.h"
 #include "testsupport/child.h"
+#include "wyn/zones/GestionZone.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/tests/PolyAides.h"
@@ -387,11 +389,11 @@ TEST(PolyCommandes, ZoneHookReadsTheLayersZone)
     GestionZone* avant = gestionZone;
     gestionZone = nullptr;
     EXPECT_EQ(spoly_zone("Z1$BAT"), 1);  // no zone manager
-    GestionZone z(nullptr, nullptr);
+    cad::Database vide;
+    GestionZone z(0, &vide);
     gestionZone = &z;
-    EXPECT_EQ(spoly_zone("Z1$BAT"), 1);  // zones not active
-    z.actives = true;
-    z.zones = {{"Z1", "00L000"}, {"z2", "00P000"}};
+    EXPECT_EQ(spoly_zone("Z1$BAT"), 1);  // an empty zone list: zones not active
+    z.m_Zones = {zone_entree("C:\\Z1.DWG", "Z1", "00L000", ""), zone_entree("C:\\Z2.DWG", "z2", "00P000", "")};
     const struct {
         const char* calque;
         int r;

@@ -185,7 +185,6 @@ TEST(SessionBasic, TurnsCallsAndRefusals)
                                  "LISTE 0 cap=32\n"
                                  "LISTEC 0 cap=80\n"
                                  "LONG 0 cap=5 " + longue + "\n"
-                                 "INCONNU 1 cap=4\n"
                                  "RETACAD 5\n"
                                  "# second tour\n"
                                  "MARQUE 1 lg=70000\n"
@@ -223,7 +222,6 @@ TEST(SessionBasic, TurnsCallsAndRefusals)
               }() +
               "139800040046000600070001000861626320" "0032000c0000000000005940" "00010006e920" "00\n"
               "LONG statut=300 resultat=0 lg_sortie=5 sortie=0a28292a2b\n"
-              "INCONNU statut=0 resultat=8 lg_sortie=0 sortie=\n"
               "RETACAD statut=5 resultat=0 lg_sortie=0 sortie=\n");
 
     // Between turns: a message from another process, or posted, runs

@@ -14,6 +14,7 @@
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "testsupport/child.h"
+#include "wyn/zones/DListFich.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/host/Arguments.h"
@@ -175,10 +176,10 @@ TEST(SourceInteg, FileListsOfDxfFiles)
     DListFich::liste_initiale = {"C:\\LISTE\\A.DXF", "~C:\\LISTE\\PASSE.DXF", "C:\\LISTE\\MAUVAIS.DXF",
                                  "C:\\LISTE\\ABSENT.DXF", "C:\\LISTE\\B.DXF"};
     CSourceInteg s;
-    EXPECT_EQ(s.Prepare('L', nullptr, nullptr), 4);  // the entry passed over is not counted
+    EXPECT_EQ(s.Prepare('L', nullptr, nullptr), 5);  // every file entry, the unmarked one too
     ASSERT_TRUE(s.liste);
-    EXPECT_EQ(s.liste->filtre, "Fichiers DXF VEK|*.DXF|Tous|*.*||");
-    EXPECT_EQ(s.liste->titre, "Liste des fichiers \xe0 convertir");
+    EXPECT_STREQ(s.liste->m_Filtre, "Fichiers DXF VEK|*.DXF|Tous|*.*||");
+    EXPECT_EQ(s.liste->m_Titre.rfind("Liste des fichiers \xe0 convertir; Chantier:", 0), 0u) << s.liste->m_Titre;
     EXPECT_EQ(s.Compte(), 25);
     s.Rembobine();
     std::vector<std::string> fichiers;
@@ -196,7 +197,7 @@ TEST(SourceInteg, FileListsOfDxfFiles)
     // A cancelled list (nothing chosen): 0.
     DListFich::liste_initiale.clear();
     EXPECT_EQ(s.Prepare('D', nullptr, nullptr), 0);
-    EXPECT_EQ(s.liste->filtre, "");
+    EXPECT_STREQ(s.liste->m_Filtre, "AutoCad Dxf et Dwg|*.dxf;*.dwg|AutoCad Dxf|*.dxf|AutoCad Dwg|*.dwg|tous|*.*|||");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // a drawing read without the plug-in.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -70,7 +71,6 @@ protected:
     {
         delete dialcarto_ecran;
         dialcarto_ecran = nullptr;
-        maille_fabrique = nullptr;
     }
 };
 
@@ -316,36 +316,35 @@ TEST_F(TavikPoly, OffsetCurves)
     EXPECT_EQ(courbes.size(), 1u);
 }
 
-// Two triangles over the rings' bounding box.
-std::vector<maille_face> deuxTriangles(const std::vector<std::vector<CPoint3d>>& anneaux, const char*)
-{
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const auto& r : anneaux)
-        for (const auto& p : r) {
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        }
-    const CPoint3d a(x0, y0, 0), b(x1, y0, 0), c(x1, y1, 0), d(x0, y1, 0);
-    return {{{a, b, c}}, {{a, c, d}}};
-}
-
-std::vector<maille_face> echoue(const std::vector<std::vector<CPoint3d>>&, const char*)
-{
-    throw std::runtime_error("maillage");
-}
-
 TEST_F(TavikPoly, Surface3DOverTheMeshAndTheGlobalsRestored)
 {
-    tavik_poly p;
-    remplit(p, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-    p.setFlags(1);
     VariablesGenerales& vg = variables_generales;
     vg.AFF = 3, vg.AID = 4, vg.ITG = 5, vg.TC3 = 6, vg.TC4 = 7;
-    EXPECT_EQ(p.surface3D(1.0), 0.0);  // no mesh builder yet
-    maille_fabrique = &deuxTriangles;
-    EXPECT_NEAR(p.surface3D(1.0), 100.0, 1e-9);
-    EXPECT_NEAR(p.surface3D(0.1), 1.0, 1e-12);
-    maille_fabrique = &echoue;
-    EXPECT_THROW(p.surface3D(1.0), std::runtime_error);
+    // Rings meshed in the vector base: a flat square, the same square on
+    // the plane z = x / 2 (its area times sqrt(1.25)), an L of 75 m² whose
+    // notch the mesh covers and the contour test leaves out.
+    const struct {
+        std::vector<std::array<double, 2>> anneau;
+        double pente, facteur, surface;
+    } cas[] = {
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 1.0, 100.0},
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0, 0.1, 1.0},
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0.5, 1.0, 100.0 * std::sqrt(1.25)},
+        {{{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}, 0, 1.0, 75.0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.anneau.size() << " sommets, pente " << c.pente << ", facteur " << c.facteur);
+        tavik_poly p;
+        for (const auto& s : c.anneau) {
+            CPolyVertex v;
+            v.m_Pt = CPoint3d(700000 + s[0], 6600000 + s[1], 100 + c.pente * s[0]);
+            p.ajouteVertex(&v);
+        }
+        p.setFlags(1);
+        EXPECT_NEAR(p.surface3D(c.facteur), c.surface, 1e-6);
+    }
+    tavik_poly vide;
+    EXPECT_THROW(vide.surface3D(1.0), std::runtime_error);
     EXPECT_EQ(vg.AFF, 3);
     EXPECT_EQ(vg.AID, 4);
     EXPECT_EQ(vg.ITG, 5);

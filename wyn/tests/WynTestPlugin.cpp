@@ -3,6 +3,7 @@
 // reported with the load stage it leaves; the test functions (codes from
 // 1000) show what the argument cursor delivers and what the dispatcher
 // makes of their results and faults.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -29,6 +30,8 @@
 #include "fundal/strings/NumText.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/keystate.h"
+#include "widgal/tables/CTbl.h"
+#include "wyn/cadastre/DMPC.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -67,6 +70,14 @@
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Surfaces3D.h"
 #include "wyn/vectorbase/Variables.h"
+#include "wyn/script/LispCanaux.h"
+#include "wyn/drafting/Messages.h"
+#include "platform/sys/encoding.h"
+#include "wyn/channels/Listes.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/zones/CKltAtl.h"
+#include "wyn/zones/DListFich.h"
+#include "wyn/zones/GestionZone.h"
 
 namespace {
 
@@ -175,6 +186,24 @@ int tstViolation() { throw ExceptionWyn{0xC0000005, nullptr}; }
 
 // (TSTFORGE a b k): the name of word 0 of a and word 1 of b plus k, as a
 // caller could forge one.
+// (tstdmpcsel [mode]) the DMPC blocks of the drawing collected by
+// dmpc_selectionne (mode A by default), in the order of the table's name
+// index: "DMPCSEL n section&number(block) ...".
+int tstDmpcSel()
+{
+    void* v = nullptr;
+    std::string mode = "A";
+    if (arg_suivant(&v) == cad::RTSTR) mode = static_cast<char*>(v);
+    CTbl table(0, tri_no_parc, "");
+    const int n = dmpc_selectionne(&table, mode.empty() ? 'A' : mode[0]);
+    std::string ligne = "\nDMPCSEL " + std::to_string(n);
+    table.tri->Rewind();
+    while (auto* e = static_cast<CETriNoParc*>(table.tri->Next(nullptr)))
+        ligne += " " + std::string(e->section) + "&" + e->numero + "(" + e->bloc->e.bloc + ")";
+    _print("%s", ligne.c_str());
+    return 1;
+}
+
 int tstForge()
 {
     cad::AdsName a, b;
@@ -250,6 +279,107 @@ int tstB2c()
 {
     if (b2c_lance(1) == 0) return 0;
     b2c_attend_retour(1);
+    return 1;
+}
+
+// (tstmots name): the two words of an entity name, "w0 w1" in hexadecimal.
+int tstMots()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTENAME || !v) return cad::retNil();
+    int64_t n[2];
+    std::memcpy(n, v, sizeof n);
+    char t[64];
+    std::snprintf(t, sizeof t, "%llx %llx", static_cast<unsigned long long>(n[0]),
+                  static_cast<unsigned long long>(n[1]));
+    return cad::retStr(sys::toUtf16(t));
+}
+
+// (tstb2cliste [n]): the BASIC result list of the call under way gets a
+// layer name "Z" (group 8), a free text "abc" (group 1), an angle of pi/2
+// (5004), orientations of 0 and pi/2 (5008), then n texts "0123456789"
+// (group 1); the number of elements the list took.
+int tstB2cListe()
+{
+    void* v = nullptr;
+    int n = 0;
+    if (arg_suivant(&v) == cad::RTSHORT && v) n = *static_cast<int16_t*>(v);
+    const double quart = std::acos(-1.0) / 2, zero = 0;
+    int pris = 0;
+    pris += liste_ajoute(LISTE_BASIC, 8, "Z", 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, 1, "abc", 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, cad::RTANG, &quart, 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, cad::RTORINT, &zero, 0, 0) != 0;
+    pris += liste_ajoute(LISTE_BASIC, cad::RTORINT, &quart, 0, 0) != 0;
+    for (int i = 0; i < n; ++i) pris += liste_ajoute(LISTE_BASIC, 1, "0123456789", 0, 0) != 0;
+    return cad::retInt(pris);
+}
+
+// (tstcalcul x1 y1 x2 y2 b): a calculation record with the points (x1, y1)
+// and (x2, y2) as its groups 10 and 11 and b as its group 42: its handle.
+int tstCalcul()
+{
+    double v[5] = {};
+    for (double& x : v) {
+        void* p = nullptr;
+        const int t = arg_suivant(&p);
+        if (t == cad::RTREAL && p) x = *static_cast<double*>(p);
+        else if (t == cad::RTSHORT && p) x = *static_cast<int16_t*>(p);
+    }
+    _UENT* r = e_alloc(4, nullptr);
+    const double a[3] = {v[0], v[1], 0}, b[3] = {v[2], v[3], 0};
+    e_write(r, 10, a);
+    e_write(r, 11, b);
+    e_write(r, 42, &v[4]);
+    ent_handle h;
+    eh_pose(h, r);
+    return ret_name(h, cad::RTENAME);
+}
+
+// (tsteteste entity expression [flag]): the entity (a drawing entity read
+// into a record, or a records handle; anything else none) tested against
+// the expression; with a flag the filter list (nil when empty) instead.
+int tstEteste()
+{
+    void* v = nullptr;
+    _UENT* r = nullptr;
+    _UENT* lu = nullptr;
+    if (arg_suivant(&v) == cad::RTENAME && v) {
+        int64_t h[2];
+        std::memcpy(h, v, sizeof h);
+        if (cad::isEntityName(h)) r = lu = AutoCAD_lit_e_s(nullptr, h, 0);
+        else r = static_cast<_UENT*>(eh_record(h));
+    }
+    std::string expression;
+    if (arg_suivant(&v) == cad::RTSTR && v) expression = static_cast<const char*>(v);
+    const bool filtre = arg_suivant(&v) == cad::RTSHORT && v && *static_cast<int16_t*>(v);
+    liste_codee* l = filtre ? liste_new(1000) : nullptr;
+    const int code = ut_entite_teste(r, expression.c_str(), l);
+    if (lu) e_libere(&lu);
+    if (!filtre) return cad::retInt(code);
+    if (liste_compte(l) > 0) ret_liste(liste_tete(l));
+    else cad::retNil();
+    liste_free(l);
+    return 1;
+}
+
+// (tstemem): the number of records kept in memory.
+int tstEmem()
+{
+    liste_codee* l = emem_liste(0, 0);
+    const int n = liste_compte(l);
+    liste_free(l);
+    return cad::retInt(n);
+}
+
+// (tstdwrite channel entity...): S_DWRITE without its meter, then
+// "\nLUS n": the arguments it fetched.
+int tstDwrite()
+{
+    option_progression = 0;
+    a_dwrite();
+    option_progression = 1;
+    _print("\nLUS %d", arg_nb);
     return 1;
 }
 
@@ -562,6 +692,16 @@ int tstOuiNon()
     if (arg_suivant(&v) == cad::RTSHORT) defaut = *static_cast<int16_t*>(v);
     _print("\nOUINON %d", demande_oui_non("\nOn continue", defaut));
     return 1;
+}
+
+// (tstechap 1): the Escape key held down; (tstechap 0) released.
+int tstEchap()
+{
+    void* v = nullptr;
+    const bool bas = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
+    sys::keyEvent(sys::VK_ESCAPE, bas);
+    if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
+    return cad::retT();
 }
 
 // (tstespace space): a line appended; where it went.
@@ -927,22 +1067,198 @@ int tstCasse()
     return cad::retT();
 }
 
-// (tstzone prefix ["NAME FLAGS" ...]): the current zone prefix; with zone
-// entries, the drawing's zones active with them.
+// (tstzone prefix ["NAME FLAGS" ...]): the current zone prefix; the
+// drawing's zone list made of those entries (file C:\NAME.DWG, no title),
+// read again by the manager.
 int tstZone()
 {
     void* v = nullptr;
     if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
     std::snprintf(vfVar.ZoneCourante, sizeof vfVar.ZoneCourante, "%s", static_cast<const char*>(v));
-    if (!gestionZone) return cad::retT();
-    gestionZone->zones.clear();
+    std::vector<std::string> zones;
     while (arg_suivant(&v) == cad::RTSTR) {
         const std::string e = static_cast<const char*>(v);
         const size_t b = e.find(' ');
-        gestionZone->zones.emplace_back(e.substr(0, b), b == std::string::npos ? "" : e.substr(b + 1));
+        const std::string nom = e.substr(0, b);
+        zones.push_back(zone_entree("C:\\" + nom + ".DWG", nom, b == std::string::npos ? "" : e.substr(b + 1), ""));
     }
-    gestionZone->actives = !gestionZone->zones.empty();
+    Dicwvar("ACADZONES", zones);
+    if (gestionZone) gestionZone->m_Zones.clear();
     return cad::retT();
+}
+
+// (tstgz operation arguments...): the current zones manager driven from
+// LISP, for the zone tests. Strings are texts, numbers integers; entries
+// come back with their 0x01 separators shown as "|".
+namespace gz {
+
+int textes(const std::vector<std::string>& t)
+{
+    if (t.empty()) return cad::retNil();
+    liste_codee* l = liste_new(2000);
+    for (const std::string& x : t) liste_ajoute(l, cad::RTSTR, x.c_str(), cad::RTSTR, 0);
+    ret_liste(liste_tete(l));
+    liste_free(l);
+    return 1;
+}
+
+std::string lisible(std::string e)
+{
+    for (char& c : e)
+        if (c == '\x01') c = '|';
+    return e;
+}
+
+// An entity appended to the drawing throws: a fault in the merge.
+struct Faute : cad::DatabaseReactor {
+    void objectAppended(const cad::Database*, const cad::Object*) override { throw std::runtime_error("faute"); }
+} faute;
+cad::Database* fautive = nullptr;
+
+}  // namespace gz
+
+int tstGz()
+{
+    std::vector<std::string> a;
+    void* v = nullptr;
+    for (int t; (t = arg_suivant(&v)) != cad::RTNIL;) {
+        if (t == cad::RTSTR) a.emplace_back(static_cast<const char*>(v));
+        else if (t == cad::RTSHORT) a.push_back(std::to_string(*static_cast<int16_t*>(v)));
+        else if (t == cad::RTLONG) a.push_back(std::to_string(*static_cast<int32_t*>(v)));
+        else break;
+    }
+    if (a.empty()) return cad::retNil();
+    const std::string op = a[0];
+    auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::string(); };
+    auto num = [&](size_t i) { return std::atoi(arg(i).c_str()); };
+    auto str = [](const std::string& x) { return cad::retStr(large(x.c_str())); };
+    if (op == "marquage") {
+        if (a.size() > 1) drapeaux_marquage = num(1);
+        return cad::retInt(drapeaux_marquage);
+    }
+    if (op == "zon") {
+        if (a.size() > 1) varmod_traite("ZON", cad::RTSTR, arg(1).c_str());
+        return str(variables_generales.ZON);
+    }
+    if (op == "ucs") {
+        cad::setUcs({std::atof(arg(1).c_str()), std::atof(arg(2).c_str()), 0}, {0, 1, 0}, {-1, 0, 0});
+        return cad::retT();
+    }
+    if (op == "annulation") return cad::retInt(db_courante(0)->undoRecording() ? 1 : 0);
+    if (op == "insere") {
+        // The drawing file read into a side database and merged.
+        cad::Database* cote = db_nouvelle(false, true);
+        if (db_lit_dwg(cote, arg(1).c_str(), 1, 0) != 0) {
+            db_libere(&cote);
+            return cad::retNil();
+        }
+        const int n = insere_dwg(&cote, num(2), arg(1).c_str(), arg(3).c_str());
+        const bool gardee = cote != nullptr;
+        db_libere(&cote);
+        return gz::textes({std::to_string(n), gardee ? "gardee" : "liberee"});
+    }
+    if (op == "prefixe") return str(zone_prefixe_courant());
+    if (op == "var") {
+        std::vector<std::string> t;
+        DicrvarTab(arg(1).c_str(), t);
+        for (std::string& x : t) x = gz::lisible(x);
+        return gz::textes(t);
+    }
+    if (op == "ecritvar") {
+        Dicwvar(arg(1).c_str(), std::vector<std::string>(a.begin() + std::min<size_t>(2, a.size()), a.end()));
+        return cad::retT();
+    }
+    if (op == "faute") {
+        gz::fautive = db_courante(0);
+        if (num(1)) gz::fautive->addReactor(&gz::faute);
+        else gz::fautive->removeReactor(&gz::faute);
+        return cad::retT();
+    }
+    if (!gestionZone) return cad::retNil();
+    GestionZone& g = *gestionZone;
+    std::string f, z, d, t, dt;
+    if (op == "lit") return g.LitZone(arg(1), f, z, d, t, dt) ? gz::textes({f, z, d, t, dt}) : cad::retNil();
+    if (op == "cherche") return str(gz::lisible(g.ChercheZone(f, arg(1), num(2))));
+    if (op == "ajoute") return cad::retInt(g.AjouteZone(arg(1), arg(2), arg(3)));
+    if (op == "retire") return cad::retInt(g.RetireZone(arg(1)));
+    if (op == "etat") {
+        g.MajEtat(num(1));
+        return gz::textes({std::to_string(g.m_ModeDuplication), g.m_TitreDefaut, g.m_ZoneCourante, g.m_RepBase,
+                           g.m_Options, g.m_FiltreXdata});
+    }
+    if (op == "active") return str(g.ActiveZone(f, arg(1)));
+    if (op == "nomcalque") return str(g.NomCalque(f));
+    if (op == "fixe") {
+        g.FixeZoneCourante(arg(1));
+        return str(zone_prefixe_courant());
+    }
+    if (op == "info") {
+        g.InfoFichier(f, arg(1), &z);
+        return gz::textes({f, z});
+    }
+    if (op == "combo") {
+        CComboBox c;
+        c.SetWindowText("garde");
+        const int n = GestionZone::RemplitCombo(c, arg(1).c_str());
+        std::vector<std::string> lignes;
+        std::string texte;
+        c.GetWindowText(texte);
+        lignes.push_back(texte);
+        for (int i = 0; i < n; ++i) {
+            std::string l;
+            c.GetLBText(i, l);
+            lignes.push_back(l);
+        }
+        return gz::textes(lignes);
+    }
+    if (op == "zones") {
+        std::vector<std::string> e;
+        for (const std::string& x : g.m_Zones) e.push_back(gz::lisible(x));
+        return gz::textes(e);
+    }
+    if (op == "couleur") return cad::retInt(zone_couleur(arg(1).c_str()));
+    if (op == "noms") {
+        std::vector<std::string> noms;
+        for (const std::string& x : g.m_Zones)
+            if (g.LitZone(x, f, z, d, t, dt)) noms.push_back(z);
+        return gz::textes(noms);
+    }
+    if (op == "oublie") {
+        g.m_Zones.clear();
+        return cad::retT();
+    }
+    if (op == "options") {
+        g.m_Options = arg(1);
+        if (a.size() > 2) g.m_FiltreXdata = arg(2);
+        return cad::retT();
+    }
+    if (op == "charge") {
+        f = arg(1), z = arg(2);
+        const int n = g.ChargeZone(f, z, num(3), num(4));
+        return gz::textes({std::to_string(n), f});
+    }
+    if (op == "fichiers") {
+        DListFich l(nullptr, nullptr, nullptr, nullptr);
+        l.m_TypeCharge = num(1);
+        for (size_t i = 2; i < a.size(); ++i) l.AjouteFichier(a[i].c_str());
+        return cad::retInt(g.ChargeFichiers(&l));
+    }
+    if (op == "vide") return cad::retInt(g.VideZone(arg(1)));
+    if (op == "cadastre") return cad::retInt(g.ChargeCadastre(num(1)));
+    if (op == "recharge") {
+        // The dialog's list made (no dialog shown), the zones named selected.
+        if (!g.m_Liste.isWindow())
+            g.m_Liste.create(ui::kListViewClass, "", ui::WS_CHILD | ui::LVS_REPORT, ui::Rect{0, 0, 600, 300},
+                             static_cast<ui::Hwnd>(cad::mainWindow()), GestionZone::IDC_LISTE);
+        g.MajListe(0);
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i) {
+            const bool choisie = std::find(a.begin() + 1, a.end(), g.m_Liste.itemText(i, 1)) != a.end();
+            g.m_Liste.setItemState(i, choisie ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
+        }
+        g.RechargeZones();
+        return cad::retInt(g.m_Liste.itemCount());
+    }
+    return cad::retNil();
 }
 
 // (tstptbas pattern): the screen carto parameters' low-point pattern.
@@ -1126,6 +1442,7 @@ int tstPalette()
 
 const lisp_fonc tests[] = {
     {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
+    {u"TSTGZ", tstGz, nullptr, ""},
     {u"TSTPOLY", tstPoly, nullptr, ""},         {u"TSTSPOLYSEL", tstSpolySel, nullptr, ""},
     {u"TSTCASSE", tstCasse, nullptr, ""},
     {u"TSTACAD", tstAcad, nullptr, ""},
@@ -1144,6 +1461,7 @@ const lisp_fonc tests[] = {
     {u"TSTOUINON", tstOuiNon, nullptr, ""},     {u"TSTESPACE", tstEspace, nullptr, ""},
     {u"TSTRECORD", tstRecord, nullptr, ""},     {u"TSTDRAW", tstDraw, nullptr, ""},
     {u"TSTFORGE", tstForge, nullptr, ""},
+    {u"TSTDMPCSEL", tstDmpcSel, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
@@ -1151,6 +1469,10 @@ const lisp_fonc tests[] = {
     {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
     {u"TSTZFACES", tstZFaces, nullptr, ""},     {u"TSTPALETTE", tstPalette, nullptr, ""},
+    {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
+    {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
+    {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
+    {u"TSTECHAP", tstEchap, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

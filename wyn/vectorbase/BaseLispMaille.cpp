@@ -179,7 +179,7 @@ int S_DEFCRB()
     }
     print_stdout("\n%s", texte.c_str());
     char message[1024] = "";
-    const int r = crb_definit(&crb_definition_courante, texte.c_str(), message);
+    const int r = crb_definit(&crb_definition_courante, texte.c_str(), message, sizeof message);
     print_stdout("\n%s\n", message);
     return cad::retInt(r);
 }
@@ -192,7 +192,7 @@ int S_CREECRB()
     double va = 0, vb = 0;
     int drapeau = 0;
     if (!a.reel(va) || !a.reel(vb) || !a.entier(drapeau)) return a.mauvais();
-    char noms[5][9] = {}, textes[5][31] = {};
+    char noms[10][9] = {}, textes[10][31] = {};
     for (int g = 0; g < 5; ++g) {
         a.suivant();
         if (a.estFin()) break;

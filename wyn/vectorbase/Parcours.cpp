@@ -11,6 +11,7 @@
 #include "fundal/strings/STR.h"
 #include "platform/sys/keystate.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/drafting/Messages.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Services.h"
@@ -573,4 +574,9 @@ int vc_sommets(Couche* cible, void* x, double distance, int32_t masque, int, int
     }
     variables_generales.V3D = v3d;
     return r;
+}
+
+int vc_proximite(Couche* cible, void* source, double distance, int32_t masque, int filtre)
+{
+    return vc_sommets(cible, source, distance, masque, 0, filtre);
 }

@@ -67,3 +67,8 @@ double vect_distance_point(const int32_t point[3], const Vecteur* v, CArc3d* ele
 // distance below 1e300 only those whose height lies within +-(distance +
 // TOL + 5 units) of 0 (3D on during the walk). The walk's result.
 int vc_sommets(Couche* cible, void* couche_ou_appli, double distance, int32_t masque, int drapeau, int filtre);
+// The points of the source's vectors of the mask passing the filter
+// copied as point vectors (with the attributes the target declares) into
+// the target; a distance below 1e300 keeps those whose height lies within
+// the band of vc_sommets. The walk's result.
+int vc_proximite(Couche* cible, void* source, double distance, int32_t masque, int filtre);

@@ -14,6 +14,7 @@
 #include "wyn/host/Cresbuf.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/zones/DListFich.h"
 
 namespace {
 
@@ -90,10 +91,10 @@ int CSourceInteg::Prepare(char lettre, const char* invite, const cad::ResBuf* fi
         Ferme();
         ids.clear();
         liste = new DListFich("Liste des fichiers à convertir", lettre == 'L' ? "Fichiers DXF VEK|*.DXF|Tous|*.*||" : nullptr,
-                              0, 0);
-        liste->mode = 0;
-        int r = liste->DoModal();
-        while (liste->etat_selection) {
+                              nullptr, nullptr);
+        liste->m_TypeCharge = 0;
+        std::intptr_t r = liste->DoModal();
+        while (liste->m_Mode) {
             liste->SelectionMep();
             r = liste->DoModal();
         }
@@ -151,13 +152,13 @@ const char* CSourceInteg::FichierSuivant()
     }
     fermeCanal();
     for (;;) {
-        char chemin[260] = "";
-        const int r = liste->FichierSuivant(chemin, 0);
+        std::string chemin;
+        const int r = liste->FichierSuivant(chemin);
         if (r == 0) return nullptr;
         if (r == 'f') continue;
         const int c = d_libre(0, 20);
         if (c <= 0) return nullptr;
-        if (d_ropen(c, chemin, nullptr) <= 0) continue;
+        if (d_ropen(c, chemin.c_str(), nullptr) <= 0) continue;
         canal = static_cast<int16_t>(c);
         chemin_ = chemin;
         return chemin_.c_str();
@@ -194,11 +195,11 @@ int CSourceInteg::Compte()
     liste->Rembobine();
     long somme = 0;
     for (;;) {
-        char chemin[260] = "";
-        const int r = liste->FichierSuivant(chemin, 0);
+        std::string chemin;
+        const int r = liste->FichierSuivant(chemin);
         if (r == 0) break;
         if (r == 'f') continue;
-        if (d_ropen(c, chemin, nullptr) <= 0) continue;
+        if (d_ropen(c, chemin.c_str(), nullptr) <= 0) continue;
         somme += d_compte(c);
         d_rclose(c);
     }

@@ -28,6 +28,7 @@ TEST(BasicRun, ArgumentsInBasicOrder)
         {"l:-1", octets({0xFF, 0xFF, 0xFF, 0xFF})},
         {"d:1.5", octets({0x3F, 0xF8, 0, 0, 0, 0, 0, 0})},
         {"d:-2", octets({0xC0, 0x00, 0, 0, 0, 0, 0, 0})},
+        {"f:1.5", octets({0, 0, 0, 0, 0, 0, 0xF8, 0x3F})},
         {"x:00ff7A", octets({0x00, 0xFF, 0x7A})},
         {"\"AB \"", "AB "},
         {"\"\xC3\xA9\"", octets({0xE9})},  // é in a UTF-8 script: its Windows-1252 byte
@@ -83,6 +84,8 @@ TEST(BasicRun, ScriptLines)
         {"A cap=z", "ligne 1 : cap illisible"},
         {"UN_NOM_BIEN_TROP_LONG_ICI 0", "ligne 1 : nom trop long"},
         {"A 1 2", "ligne 1 : argument illisible : 2"},
+        {"A\nB r:3", "ligne 2 : reprise d'une ligne sans appel avant : r:3"},
+        {"A\nB r:1:2", "ligne 2 : reprise illisible : r:1:2"},
     };
     for (const auto& c : kFaux) {
         appels.clear();
@@ -91,6 +94,21 @@ TEST(BasicRun, ScriptLines)
     }
     std::string long_(70000, 'a');
     EXPECT_FALSE(basic::parseScript("A \"" + long_ + "\"", appels, why));
+}
+
+// The outputs of earlier calls put into an input where their references
+// stand, the last run of a line winning.
+TEST(BasicRun, ReprisesOfEarlierOutputs)
+{
+    std::vector<basic::Appel> appels;
+    std::string why;
+    ASSERT_TRUE(basic::parseScript("A\nB x:01 r:1 x:02 r:1:1:2 r:1:9:1\n", appels, why)) << why;
+    ASSERT_EQ(appels.size(), 2u);
+    EXPECT_EQ(appels[1].entree, octets({1, 2}));
+    ASSERT_EQ(appels[1].reprises.size(), 3u);
+    const std::vector<std::pair<int, std::string>> sorties = {{1, "xyz"}, {2, "a"}, {1, "abcd"}};
+    EXPECT_EQ(basic::entreeAppel(appels[1], sorties), octets({1, 'a', 'b', 'c', 'd', 2, 'b', 'c'}));
+    EXPECT_EQ(basic::entreeAppel(appels[0], sorties), "");
 }
 
 TEST(BasicRun, ResultLine)

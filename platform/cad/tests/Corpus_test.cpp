@@ -40,9 +40,23 @@ std::vector<std::string> corpus()
     while (std::getline(f, line)) {
         if (line.empty() || line[0] == '#') continue;
         const std::string name = line.substr(0, line.find(' '));
-        if (name != "block_without_name.dxf") r.push_back(name);  // ezdxf reads no nameless block
+        // ezdxf reads no nameless block, nor (for a hatch and a viewport)
+        // common groups after the subclass marker: that file has its test.
+        if (name != "block_without_name.dxf" && name != "common_groups_2004.dxf") r.push_back(name);
     }
     return r;
+}
+
+// cadconsole -i in -o out, then -i out -o out2; the first line it printed.
+std::string roundTrip(const std::string& in, const std::string& out, const std::string& out2)
+{
+    Outcome r = console({"-i", in, "-o", out});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const Outcome again = console({"-i", out, "-o", out2});
+    EXPECT_EQ(again.status, 0) << again.err;
+    const size_t at = r.out.find(" : ");
+    return at == std::string::npos ? std::string() : sys::fromUtf8(r.out.substr(at + 3, r.out.find('\n', at) - at - 3));
 }
 
 }  // namespace
@@ -50,7 +64,7 @@ std::vector<std::string> corpus()
 TEST(DxfCorpus, EveryFileKeepsItsEntitiesAuditsCleanAndRoundTripsByteForByte)
 {
     const std::vector<std::string> files = corpus();
-    ASSERT_EQ(files.size(), 11u);
+    ASSERT_EQ(files.size(), 13u);
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         const std::string out = rootPath() + "/out.dxf", out2 = rootPath() + "/out2.dxf";
@@ -112,4 +126,71 @@ TEST(DxfCorpus, AReadThatDropsSomethingSaysWhatAndHowMany)
     EXPECT_NE(r.out.find(sys::toUtf8(" : lu sans : 1 SEQEND sans entité complexe, 2 enregistrement(s) TRUC de la table inconnue INCONNUE\n")),
               std::string::npos)
         << r.out;
+}
+
+// Groups common to all entities (layer, linetype, colour ...) that a
+// writer put after the entity's own subclass marker, in every entity kind
+// the host reads: each entity keeps them, as ezdxf reads them where they
+// belong, and they go back among the entity's own groups.
+TEST(DxfCorpus, CommonGroupsAfterTheSubclassMarkerStayTheEntitys)
+{
+    const std::string out = rootPath() + "/out.dxf", out2 = rootPath() + "/out2.dxf";
+    EXPECT_EQ(roundTrip(kCorpus + "common_groups_2004.dxf", out, out2), "");
+    int status = 0;
+    const std::string check = python("common_groups_check.py", {kCorpus + "common_groups_2004_plain.dxf", out, out2}, &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("entities=49\nok\n"), std::string::npos) << check;
+}
+
+// Files damaged from valid ones of several writers: the host repairs what
+// ezdxf's recover mode recovers (and what it lets go, whole records
+// before a cut), says so in one line, and the saved file reads in ezdxf.
+TEST(DxfCorpus, DamagedFilesOpenWithWhatATolerantReaderRecovers)
+{
+    const char* const kSources[] = {"ezdxf_2018_mixed.dxf", "ezdxf_r12_mixed.dxf", "ogr2ogr_plan.dxf",
+                                    "freecad_A4_Landscape.dxf", "dxsamples_balloon.dxf"};
+    const struct {
+        const char* mode;
+        const char* says;
+    } kDamages[] = {
+        {"cut:ENTITIES:0.4", "réparé : "},        {"cut:BLOCKS:0.5", "réparé : "},
+        {"cut:OBJECTS:0.5", "réparé : "},         {"noendsec:ENTITIES", "section(s) sans ENDSEC"},
+        {"noendsec:TABLES", "section(s) sans ENDSEC"}, {"noendsec:OBJECTS", "section(s) sans ENDSEC"},
+        {"swap:TABLES:ENTITIES", "section(s) hors de leur place"},
+        {"swap:HEADER:OBJECTS", "section(s) hors de leur place"},
+        {"strayheader", "lu sans : 3 variable(s) d'en-tête hors de la section HEADER"},
+        {"nohandles", ""},
+    };
+    const std::string damaged = rootPath() + "/abime.dxf", out = rootPath() + "/out.dxf", out2 = rootPath() + "/out2.dxf";
+    int status = 0;
+    for (const char* src : kSources)
+        for (const auto& d : kDamages) {
+            SCOPED_TRACE(std::string(src) + " " + d.mode);
+            const std::string made = python("dxf_damage.py", {d.mode, kCorpus + src, damaged}, &status);
+            if (status != 0) continue;  // no such section (R12 has no OBJECTS)
+            const std::string said = roundTrip(damaged, out, out2);
+            if (*d.says) EXPECT_NE(said.find(d.says), std::string::npos) << said;
+            else EXPECT_EQ(said, "");
+            const std::string check = python("recover_check.py", {d.mode, kCorpus + src, damaged, out, out2}, &status);
+            EXPECT_EQ(status, 0) << check;
+            EXPECT_NE(check.find("\nok\n"), std::string::npos) << check;
+        }
+}
+
+// A line gone from a file: the groups after it shift and make no sense.
+// Refused at the line ezdxf's recover mode refuses too.
+TEST(DxfCorpus, AFileThatMakesNoSenseIsRefusedAtItsFirstFault)
+{
+    const std::string damaged = rootPath() + "/abime.dxf";
+    int status = 0;
+    python("dxf_damage.py", {"dropline:ENTITIES", kCorpus + "ezdxf_2018_mixed.dxf", damaged}, &status);
+    ASSERT_EQ(status, 0);
+    const Outcome r = console({"-i", damaged, "-o", rootPath() + "/x.dxf"});
+    EXPECT_EQ(r.status, 1);
+    const std::string ezdxf = cadtest::shell("/usr/bin/python3 -c 'import sys; from ezdxf import recover; recover.readfile(sys.argv[1])' '" +
+                                             damaged + "' 2>&1 | tail -1", &status);
+    const size_t at = ezdxf.find("at line ");
+    ASSERT_NE(at, std::string::npos) << ezdxf;
+    const std::string line = ezdxf.substr(at + 8, ezdxf.find('.', at) - at - 8);
+    EXPECT_EQ(r.err, "cadconsole: " + damaged + " : DXF : ligne " + line + " : code de groupe invalide \"AcDbEntity\"\n");
 }

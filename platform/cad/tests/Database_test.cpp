@@ -10,6 +10,7 @@
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Objects.h"
 #include "platform/cad/tests/Fixture.h"
+#include "platform/sys/encoding.h"
 
 using namespace cad;
 using namespace cadtest;
@@ -647,4 +648,57 @@ TEST(Database, OneObjectsUndoSwitch)
     ObjectPtr<Line> la(a, OpenMode::Read), lb(b, OpenMode::Read);
     EXPECT_EQ(la->endPoint(), Point3(7, 0, 0));
     EXPECT_EQ(lb->endPoint(), Point3(1, 0, 0));
+}
+
+// A table takes only its own kind of record: those who read it cast to it.
+TEST(Database, ATableTakesOnlyItsOwnKindOfRecord)
+{
+    Database db;
+    ObjectPtr<SymbolTable> blocks(db.blockTableId(), OpenMode::Write);
+    ASSERT_TRUE(blocks);
+    auto* layer = new LayerTableRecord();
+    layer->setName(u"MURS");
+    ObjectId id;
+    EXPECT_EQ(blocks->add(id, layer), eNotThatKindOfClass);
+    EXPECT_TRUE(id.isNull());
+    delete layer;
+    auto* block = new BlockTableRecord();
+    block->setName(u"BORNE");
+    EXPECT_EQ(blocks->add(id, block), eOk);
+}
+
+// A block that is not an external reference takes one "|" inside its name
+// (the zone prefix of a drawing loaded as a zone), by setName and add.
+TEST(Database, ZonedBlockNamesTakeOneBar)
+{
+    Database db(true);
+    ObjectPtr<SymbolTable> t(db.blockTableId(), OpenMode::Write);
+    const struct {
+        const char16_t* nom;
+        bool pris;
+    } cas[] = {{u"ZONE|BORNE", true}, {u"A|B|C", false}, {u"|B", false}, {u"B|", false}, {u"Z|B<", false}};
+    int n = 0;
+    for (const auto& c : cas) {
+        auto* b = new BlockTableRecord();
+        b->setName(u"NEUF" + std::u16string(1, static_cast<char16_t>(u'A' + n++)));
+        ObjectId id;
+        ASSERT_EQ(t->add(id, b), eOk);
+        EXPECT_EQ(b->setName(c.nom) == eOk, c.pris) << sys::fromUtf16(c.nom);
+        b->close();
+        auto* d = new BlockTableRecord();
+        d->setName(c.nom);
+        ObjectId id2;
+        const ErrorStatus es = t->add(id2, d);
+        EXPECT_EQ(es == eOk || es == eDuplicateKey, c.pris) << sys::fromUtf16(c.nom);
+        if (es == eOk) d->close();
+        else delete d;
+    }
+    // An external reference does not.
+    auto* x = new BlockTableRecord();
+    x->setName(u"XREF");
+    x->setBlockFlags(4);
+    ObjectId id;
+    ASSERT_EQ(t->add(id, x), eOk);
+    EXPECT_EQ(x->setName(u"Z|XREF"), eInvalidInput);
+    x->close();
 }

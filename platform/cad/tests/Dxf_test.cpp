@@ -11,6 +11,7 @@
 #include "platform/cad/Objects.h"
 #include "platform/cad/tests/Fixture.h"
 #include "platform/sys/files.h"
+#include "platform/sys/encoding.h"
 
 using namespace cad;
 using namespace cadtest;
@@ -122,11 +123,13 @@ TEST(Dxf, BadFilesGiveTheLineAndLeaveTheDatabaseEmpty)
         {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n", "ligne 7"},
         {"  0\nSECTION\n  2\nENTITIES\nxx\nLINE\n", "ligne 5"},
         {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 62\n99999999\n  0\nENDSEC\n  0\nEOF\n", "ligne 7"},
+        // Nothing whole that a recovering read could keep: the strict
+        // read's first fault.
         {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n", "ligne 7"},
         {"  0\nSECTION\n  2\nENTITIES\n  0\nVERTEX\n  0\nENDSEC\n  0\nEOF\n", "ligne 5"},
-        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nENDSEC\n  0\nEOF\n", "ENDBLK"},
         {"", "vide"},
-        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n", "fin de fichier"},
+        // A line gone: the groups shift, codes become values.
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nA\n  10\n 20\n1.0\n  0\nENDSEC\n  0\nEOF\n", "ligne 13 : code"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -153,6 +156,121 @@ std::vector<T*> all(Database* db, std::deque<ObjectPtr<Entity>>& keep)
 }
 
 }  // namespace
+
+// Faults of structure that a tolerant reader repairs: the file opens, one
+// line says what was repaired, and the drawing saves and reads again
+// without a fault.
+TEST(Dxf, AFileThatTheStrictReadRefusesIsRepairedAndSaysWhat)
+{
+    const std::string kLine = "  0\nLINE\n  8\nMURS\n 10\n1.5\n 20\n2.0\n 11\n3.0\n 21\n4.0\n";
+    const std::string kTables = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nMURS\n 62\n3\n"
+                                "  0\nENDTAB\n  0\nENDSEC\n";
+    const struct {
+        std::string text;
+        const char* message;
+        size_t lines;
+    } kCases[] = {
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine, "réparé : 1 section(s) sans ENDSEC (ligne 15)", 1},
+        // A SECTION where the ENDSEC should be.
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nSECTION\n  2\nOBJECTS\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 section(s) sans ENDSEC (ligne 17)", 1},
+        {kTables.substr(0, kTables.size() - 11) + "  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 section(s) sans ENDSEC (ligne 17)", 1},
+        // The tables after the entities: the layer is the table's.
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n" + kTables + "  0\nEOF\n",
+         "réparé : 1 section(s) hors de leur place (ligne 19)", 1},
+        // The data cut within a record: that record goes, the one before stays.
+        {"  0\nSECTION\n  2\nENTITIES\n" + kLine + kLine.substr(0, 30),
+         "réparé : 1 enregistrement(s) coupé(s) par la fin du fichier (ligne 17), 1 section(s) sans ENDSEC (ligne 17)", 1},
+        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 bloc(s) sans ENDBLK (ligne 11)", 0},
+        {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nX\n  0\nLINE\n  0\nBLOCK\n  2\nY\n  0\nENDBLK\n  0\nENDSEC\n"
+         "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  2\nX\n  0\nINSERT\n  2\nY\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 bloc(s) sans ENDBLK (ligne 11)", 0},
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nVERTEX\n 10\n1\n 20\n1\n" + kLine + "  0\nENDBLK\n  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 ENDBLK hors d'un bloc (ligne 23), 1 VERTEX hors d'une POLYLINE (ligne 5)", 1},
+        // What stands between sections.
+        {kTables + " 62\n1\n  0\nLINE\n  8\nX\n  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 enregistrement(s) hors d'une section (ligne 21), 1 groupe(s) hors d'une section (ligne 19)", 1},
+        {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  0\nLAYER\n  2\nMURS\n  0\nENDTAB\n  0\nENDSEC\n"
+         "  0\nSECTION\n  2\nENTITIES\n" + kLine + "  0\nENDSEC\n  0\nEOF\n",
+         "réparé : 1 enregistrement(s) d'une autre table (ligne 9)", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxfBytes(c.text, &msg), eOk) << msg;
+        EXPECT_EQ(msg, c.message);
+        std::deque<ObjectPtr<Entity>> keep;
+        const auto lines = all<Line>(&db, keep);
+        ASSERT_EQ(lines.size(), c.lines);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0]->layer(), u"MURS");
+            EXPECT_EQ(lines[0]->endPoint(), Point3(3, 4, 0));
+            if (c.text.find("LAYER") != std::string::npos && c.text.find("LTYPE") == std::string::npos) {
+                ObjectPtr<LayerTableRecord> l(lines[0]->layerId(), OpenMode::Read);
+                EXPECT_EQ(l->colorIndex(), 3);
+            }
+        }
+        keep.clear();
+        for (bool binary : {false, true}) {
+            SaveOptions o;
+            o.binary = binary;
+            std::string out;
+            ASSERT_EQ(db.writeDxfBytes(out, o), eOk);
+            Database back(false);
+            ASSERT_EQ(back.readDxfBytes(out, &msg), eOk) << msg;
+            EXPECT_EQ(msg, "");
+        }
+    }
+}
+
+// A binary file cut anywhere after its header: what precedes the cut
+// record opens, and the line says where in bytes.
+TEST(Dxf, ACutBinaryFileOpensWhatPrecedesTheCut)
+{
+    Database src;
+    fillSample(&src);
+    SaveOptions o;
+    o.binary = true;
+    std::string bytes;
+    ASSERT_EQ(src.writeDxfBytes(bytes, o), eOk);
+    const size_t entities = bytes.find("ENTITIES");
+    ASSERT_NE(entities, std::string::npos);
+    for (size_t cut = entities + 200; cut < bytes.size(); cut += 997) {
+        SCOPED_TRACE(cut);
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxfBytes(std::string_view(bytes).substr(0, cut), &msg), eOk) << msg;
+        EXPECT_NE(msg.find("réparé : "), std::string::npos) << msg;
+        EXPECT_NE(msg.find(" (octet "), std::string::npos) << msg;
+        std::string out;
+        ASSERT_EQ(db.writeDxfBytes(out, o), eOk);
+        Database back(false);
+        EXPECT_EQ(back.readDxfBytes(out, &msg), eOk) << msg;
+    }
+}
+
+// Header variables written after the header's ENDSEC (an old writer's
+// fault): skipped with one line that counts them, nothing else lost.
+TEST(Dxf, HeaderVariablesAfterTheHeaderAreSkippedAndCounted)
+{
+    const std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n"
+                             "  9\n$EXTMIN\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  9\n$EXTMAX\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"
+                             "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nMURS\n 10\n0\n 20\n0\n 11\n3\n 21\n4\n"
+                             "  0\nENDSEC\n  9\n$LIMMAX\n 10\n420.0\n 20\n297.0\n  0\nEOF\n";
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxfBytes(text, &msg), eOk) << msg;
+    EXPECT_EQ(msg, "lu sans : 3 variable(s) d'en-tête hors de la section HEADER");
+    EXPECT_EQ(db.headerInt("$INSUNITS", 0), 4);
+    EXPECT_EQ(db.originalVersion(), DxfVersion::R12);
+    std::deque<ObjectPtr<Entity>> keep;
+    const auto lines = all<Line>(&db, keep);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->layer(), u"MURS");
+}
 
 // Files of tests/data/ezdxf_make.py (line 1 gives the command).
 TEST(Dxf, DrawingsWrittenByEzdxfReadWithTheirProperties)
@@ -461,4 +579,123 @@ TEST(Dxf, MtextColumnsAndTextAlignment)
     EXPECT_EQ(r->actualHeight(), 12);
     ObjectPtr<Text> rt(ids[1], OpenMode::Read);
     EXPECT_NEAR(rt->position().x, 6.4, 1e-9);
+}
+
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+// The block records of a file (the fuzz seed fragments_2000.dxf): one
+// missing while its BLOCK names it, one of another class, an owner that is
+// an entity, a record or a table given twice. Each opens with its line and
+// saves (ASCII, binary, R12); the saved file reads again and in ezdxf, with
+// the drawing's entities.
+TEST(Dxf, BlockRecordsMissingOrOfAnotherKindOpenAndSave)
+{
+    std::string seed;
+    ASSERT_TRUE(sys::readFile(std::string("Z:") + TAVIK_SOURCE_DIR + "/platform/cad/tests/data/fuzz/fragments_2000.dxf", seed));
+    const std::string model = "  0\r\nBLOCK_RECORD\r\n  5\r\n1F\r\n330\r\n1\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\n"
+                              "AcDbBlockTableRecord\r\n  2\r\n*Model_Space\r\n340\r\n56\r\n";
+    const std::string paper = "  0\r\nBLOCK_RECORD\r\n  5\r\n1B\r\n330\r\n1\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\n"
+                              "AcDbBlockTableRecord\r\n  2\r\n*Paper_Space\r\n340\r\n57\r\n";
+    const size_t tableAt = seed.find("  0\r\nTABLE\r\n  2\r\nBLOCK_RECORD\r\n");
+    const std::string table = seed.substr(tableAt, seed.find("ENDTAB\r\n", tableAt) + 8 - tableAt);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } kCases[] = {
+        // The crash the fuzzer found: the record's class became BLOCK.
+        {"BLOCK in the table", replaced(seed, model, replaced(model, "BLOCK_RECORD", "BLOCK")),
+         "réparé : 1 enregistrement(s) BLOCK_RECORD manquant(s), recréé(s) (ligne 359), "
+         "1 enregistrement(s) d'une autre table (ligne 311)"},
+        {"model space record removed", replaced(seed, model, ""),
+         "réparé : 1 enregistrement(s) BLOCK_RECORD manquant(s), recréé(s) (ligne 345)"},
+        {"paper space record removed", replaced(seed, paper, ""),
+         "réparé : 1 enregistrement(s) BLOCK_RECORD manquant(s), recréé(s) (ligne 383)"},
+        {"owner an entity read later", replaced(seed, "  0\r\nBLOCK\r\n  5\r\n20\r\n330\r\n1F\r\n", "  0\r\nBLOCK\r\n  5\r\n20\r\n330\r\n50\r\n"), ""},
+        {"owner an entity read before", replaced(seed, "  0\r\nBLOCK\r\n  5\r\n1C\r\n330\r\n1B\r\n", "  0\r\nBLOCK\r\n  5\r\n1C\r\n330\r\n21\r\n"), ""},
+        {"owner an entity, record removed",
+         replaced(replaced(seed, model, ""), "  0\r\nBLOCK\r\n  5\r\n20\r\n330\r\n1F\r\n", "  0\r\nBLOCK\r\n  5\r\n20\r\n330\r\n50\r\n"),
+         "réparé : 1 enregistrement(s) BLOCK_RECORD manquant(s), recréé(s) (ligne 345)"},
+        {"record given twice", replaced(seed, model, model + model), "lu sans : 1 enregistrement(s) BLOCK_RECORD en double"},
+        {"marker given twice", replaced(seed, model, replaced(model, "AcDbBlockTableRecord\r\n", "AcDbBlockTableRecord\r\n100\r\nAcDbBlockTableRecord\r\n")), ""},
+        {"table given twice", replaced(seed, table, table + table), "lu sans : 3 enregistrement(s) BLOCK_RECORD en double"},
+    };
+    ASSERT_TRUE(sys::createDirectories("C:\\T"));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Database db(false);
+        std::string msg;
+        ASSERT_EQ(db.readDxfBytes(c.text, &msg), eOk) << msg;
+        EXPECT_EQ(msg, c.message);
+        // Every record of the block table is a block record, and the spaces are there.
+        ObjectPtr<SymbolTable> blocks(db.blockTableId(), OpenMode::Read);
+        ASSERT_TRUE(blocks);
+        for (ObjectId id : blocks->recordIds()) {
+            ObjectPtr<BlockTableRecord> r(id, OpenMode::Read);
+            EXPECT_EQ(r.openStatus(), eOk);
+        }
+        EXPECT_EQ(countTypes(&db).at("LINE"), 1);
+        for (int k = 0; k < 3; ++k) {
+            SaveOptions o;
+            o.binary = k == 1;
+            if (k == 2) o.version = DxfVersion::R12;
+            const std::string name = std::string("blocs_") + std::to_string(k) + ".dxf";
+            ASSERT_EQ(db.saveAs(winPath(name), o, &msg), eOk) << msg;
+            Database back(false);
+            ASSERT_EQ(back.readDxf(winPath(name), &msg), eOk) << msg;
+            EXPECT_EQ(msg, "");
+            int status = 0;
+            const std::string out = python("ezdxf_audit.py", {hostPath(name)}, &status);
+            ASSERT_EQ(status, 0) << out;
+            EXPECT_NE(out.find(" errors=0 "), std::string::npos) << out;
+            EXPECT_NE(out.find("\nLINE|MURS|"), std::string::npos) << out;
+        }
+    }
+}
+
+// MTEXT as an open-source CAD program writes it in DXF 2000: its layer,
+// linetype, colour, lineweight, scale, visibility and true colour after
+// its own subclass marker are the entity's, and are saved among its own.
+TEST(Dxf, CommonGroupsAfterTheSubclassMarkerAreTheEntitys)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  0\nLTYPE\n  2\nDASHED\n 70\n0\n  3\n__ __\n 72\n65\n 73\n0\n 40\n0.0\n"
+        "  0\nENDTAB\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nTEXTES\n 62\n5\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nMTEXT\n  5\n2A\n100\nAcDbEntity\n100\nAcDbMText\n  8\nTEXTES\n  6\nDASHED\n"
+        " 62\n3\n370\n35\n 48\n2.5\n 60\n1\n420\n16711680\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n  1\nParcelle 12\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    Database db(false);
+    std::string msg;
+    ASSERT_EQ(db.readDxfBytes(text, &msg), eOk) << msg;
+    EXPECT_EQ(msg, "");
+    std::deque<ObjectPtr<Entity>> keep;
+    const auto texts = all<MText>(&db, keep);
+    ASSERT_EQ(texts.size(), 1u);
+    const MText* m = texts[0];
+    EXPECT_EQ(m->layer(), u"TEXTES");
+    EXPECT_EQ(m->linetype(), u"DASHED");
+    EXPECT_EQ(m->colorIndex(), 3);
+    EXPECT_EQ(m->lineWeight(), 35);
+    EXPECT_EQ(m->linetypeScale(), 2.5);
+    EXPECT_EQ(m->visibility(), Visibility::Invisible);
+    EXPECT_EQ(m->text(), u"Parcelle 12");
+    keep.clear();
+    std::string out;
+    ASSERT_EQ(db.writeDxfBytes(out), eOk);
+    const size_t at = out.find("\r\nMTEXT\r\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string entity = out.substr(at, out.find("AcDbMText", at) - at);
+    for (const char* g : {"\r\n  8\r\nTEXTES\r\n", "\r\n  6\r\nDASHED\r\n", "\r\n 62\r\n     3\r\n", "\r\n370\r\n    35\r\n",
+                          "\r\n 48\r\n2.5\r\n", "\r\n 60\r\n     1\r\n", "\r\n420\r\n16711680\r\n"})
+        EXPECT_NE(entity.find(g), std::string::npos) << g << entity;
 }

@@ -46,7 +46,7 @@ TEST(Classes, KeysWrittenAndRemoved)
     EXPECT_EQ(value(std::string("CLSID\\") + kId + "\\VersionIndependentProgID"), "tavik.Vide");
     EXPECT_EQ(value(std::string("CLSID\\") + kId + "\\InprocServer32", "ThreadingModel"), "Apartment");
     EXPECT_EQ(value(std::string("CLSID\\") + kId + "\\InprocServer32"),
-              modulePath(reinterpret_cast<const void*>(&registerClass)));
+              modulePath(reinterpret_cast<const void*>(static_cast<HResult (*)(const ClassInfo&)>(&registerClass))));
     for (const char* name : {"tavik.Vide", "tavik.Vide.1", kId}) {
         Ptr<Dispatch> p;
         EXPECT_EQ(createObject(name, p), S_OK) << name;

@@ -1,9 +1,7 @@
 // Fuzz target of the workbook readers: each input is written to a file and
 // opened as a workbook (OOXML through the package reader and the scanner,
-// BIFF through the compound file reader, the record checks and libfreexl,
-// by its content). XLS_FUZZ_BIFF: an input without the compound file's
-// signature becomes the workbook stream of a compound file, so that its
-// records reach the checks and libfreexl.
+// BIFF through the compound file reader and the record walk, or the record
+// walk alone for a bare stream, by its content).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +10,6 @@
 #include <unistd.h>
 
 #include "platform/db/Error.h"
-#include "platform/db/workbook/Biff.h"
 #include "platform/db/workbook/Book.h"
 #include "platform/sys/files.h"
 
@@ -28,10 +25,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-#ifdef XLS_FUZZ_BIFF
-    static const char kMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    if (bytes.compare(0, 8, std::string(kMagic, 8)) != 0) bytes = db::xl::compoundFile(bytes);
-#endif
     const char* path = "C:\\F\\entree.xlsx";
     if (!sys::replaceFile(path, bytes)) return 0;
     for (bool header : {true, false}) {

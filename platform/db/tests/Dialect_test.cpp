@@ -92,6 +92,8 @@ const Case kCases[] = {
     {"DISTINCTROW", nullptr, -2, "SELECT DISTINCTROW VILLE FROM CLIENTS WHERE NUM = 1", "Lyon"},
     {"stored query", "CREATE VIEW LYONNAIS AS SELECT * FROM CLIENTS WHERE VILLE = \"Lyon\"", 0,
      "SELECT count(*) FROM LYONNAIS", "2"},
+    {"]] in brackets is one ]", "SELECT NUM, NOM INTO [A]]B] FROM CLIENTS WHERE NUM = 2", 1,
+     "SELECT [NOM] FROM [A]]B] WHERE [NUM] = 2", "martin"},
     {"CREATE TABLE types", "CREATE TABLE T2 (A TEXT, B MEMO, C COUNTER PRIMARY KEY, D CURRENCY)", 0,
      "SELECT count(*) FROM T2", "0"},
 };

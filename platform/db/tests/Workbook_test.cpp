@@ -3,9 +3,13 @@
 // every workbook written read back by openpyxl.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/db/Connection.h"
@@ -27,6 +31,7 @@ struct Line {
     int row = 0, col = 0;
     std::string kind, value, format;
     bool bold = false;
+    std::string sheetUtf8;  // as the reference gives it: two names may read alike in CP1252
 };
 
 // What openpyxl (or xlrd) reads of a file: cells, then names and widths.
@@ -42,6 +47,21 @@ struct Dump {
     }
 };
 
+// A value as workbooks.py writes it on its line: backslash, CR and LF escaped.
+std::string unescaped(const std::string& t)
+{
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '\\' || i + 1 == t.size()) {
+            out += t[i];
+            continue;
+        }
+        const char c = t[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
 Dump dump(const std::string& file)
 {
     Dump d;
@@ -49,7 +69,8 @@ Dump dump(const std::string& file)
         if (f[0] == "name" && f.size() >= 3) d.names[f[1]] = f[2];
         else if (f[0] == "width" && f.size() >= 4) d.widths[f[1] + "|" + f[2]] = f[3];
         else if (f.size() >= 7)
-            d.cells.push_back({sys::fromUtf8(f[0]), std::stoi(f[1]), std::stoi(f[2]), f[3], sys::fromUtf8(f[4]), f[5], f[6] == "1"});
+            d.cells.push_back({sys::fromUtf8(f[0]), std::stoi(f[1]), std::stoi(f[2]), f[3], sys::fromUtf8(unescaped(f[4])), f[5],
+                               f[6] == "1", f[0]});
     }
     return d;
 }
@@ -90,8 +111,8 @@ void expectSame(const db::Value& v, const Line& l)
 {
     SCOPED_TRACE(l.sheet + " " + std::to_string(l.row) + "," + std::to_string(l.col) + " " + l.kind + " " + l.value);
     const std::string kind = l.kind[0] == '=' ? (l.value.empty() ? "n" : l.value.find_first_not_of("-0123456789.e") == std::string::npos ? "f" : "s") : l.kind;
-    if (kind == "s" && l.value.size() > 1 && l.value[0] == '#' && l.value.back() != ' ' && l.value == "#N/A") {
-        EXPECT_TRUE(v.isNull());  // an error cell
+    if (kind == "e" || (kind == "s" && l.value == "#N/A")) {
+        EXPECT_TRUE(v.isNull());  // an error cell (openpyxl gives its text)
         return;
     }
     if (kind == "s") {
@@ -183,9 +204,7 @@ TEST(Workbook, ReadsWhatXlrdReads)
     for (const Line& l : ref.cells) {
         if (l.sheet != "Points" || l.row < 2) continue;
         rs.setAbsolutePosition(l.row - 1);
-        Line ref2 = l;
-        if (l.kind == "b") ref2.kind = "f";  // libfreexl reads booleans as the numbers 1 and 0
-        expectSame(rs.field(l.col - 1).value(), ref2);
+        expectSame(rs.field(l.col - 1).value(), l);
     }
     EXPECT_EQ(dbtest::query(c, "SELECT * FROM [Autre$]"), "1.5");
     // Shared strings spread over many records, as xlwt writes them.
@@ -212,7 +231,167 @@ std::string copyOf(const std::string& file, const std::string& to)
     return to;
 }
 
+// Every sheet the reference (xlrd, openpyxl) reads is a table, and every
+// cell it reads is that table's value (HDR=NO: the first row and column
+// holding a value are the table's first); a table the reference lists no
+// cell of is empty. lone: the table of a worksheet that is a file alone,
+// which xlrd calls "Sheet 1".
+void expectAllAsReference(const std::string& file, const std::string& lone = "")
+{
+    SCOPED_TRACE(file);
+    db::Connection c = connect(file, "Extended Properties=\"Excel 8.0;HDR=NO\";");
+    std::set<std::string> tables;
+    for (db::Recordset s = c.openSchema(db::adSchemaTables); !s.eof(); s.moveNext())
+        tables.insert(s.field("TABLE_NAME").value().text());
+    const Dump ref = dump(file);
+    std::vector<std::string> sheets;  // UTF-8, in the reference's order
+    for (const Line& l : ref.cells)
+        if (std::find(sheets.begin(), sheets.end(), l.sheetUtf8) == sheets.end()) sheets.push_back(l.sheetUtf8);
+    // Names the suite's code page writes alike ("???"): the later table is numbered.
+    std::map<std::string, int> seen;
+    int checked = 0;
+    for (const std::string& sheet : sheets) {
+        std::string name = lone.empty() ? sys::fromUtf8(sheet) : lone, upper;
+        for (char ch : name) upper += static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(ch)));
+        if (const int n = ++seen[upper]; n > 1) name += " (" + std::to_string(n) + ")";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(tables.erase(name + "$"), 1u);
+        int top = 1 << 30, left = 1 << 30;
+        for (const Line& l : ref.cells)
+            if (l.sheetUtf8 == sheet && l.kind != "e") top = std::min(top, l.row), left = std::min(left, l.col);
+        db::Recordset rs = table(c, "SELECT * FROM [" + name + "$]");
+        for (const Line& l : ref.cells) {
+            if (l.sheetUtf8 != sheet) continue;
+            rs.setAbsolutePosition(l.row - top + 1);
+            expectSame(rs.field(l.col - left).value(), l);
+            ++checked;
+        }
+    }
+    for (const std::string& t : tables) {
+        if (t.back() != '$') continue;
+        db::Recordset rs = table(c, "SELECT * FROM [" + t + "]");
+        for (; !rs.eof(); rs.moveNext())
+            for (int i = 0; i < rs.fieldCount(); ++i) EXPECT_TRUE(rs.field(i).value().isNull()) << t;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+double firstNumber(db::Connection& c, const std::string& sql)
+{
+    db::Recordset rs = table(c, sql);
+    double d = -1;
+    EXPECT_FALSE(rs.eof()) << sql;
+    if (!rs.eof()) {
+        EXPECT_TRUE(db::toDouble(rs.field(0).value(), d)) << sql;
+    }
+    return d;
+}
+
 }  // namespace
+
+TEST(Workbook, XlsOfOtherWritersReadAsXlrdReadsThem)
+{
+    // BIFF8 of xlwt with the results Excel caches for its formulas, Excel
+    // 5.0/95 in Windows-1250, an Excel 4.0 worksheet.
+    expectAllAsReference("formules.xls");
+    expectAllAsReference("excel95.xls");
+    expectAllAsReference("EXCEL4.XLS", "EXCEL4");
+    db::Connection c = connect("formules.xls");
+    db::Recordset rs = table(c, "SELECT DOUBLE, NOM, HAUT, RATIO, VIDE FROM [Hauteurs$]");
+    EXPECT_EQ(rs.field(0).type(), db::adDouble);
+    EXPECT_EQ(rs.field(1).type(), db::adVarWChar);
+    EXPECT_EQ(rs.field(2).type(), db::adBoolean);
+    EXPECT_EQ(dbtest::query(c, "SELECT DOUBLE, NOM, HAUT, RATIO FROM [Hauteurs$] WHERE POINT = 'P1'"), "202.5|P1 haut|-1|NULL");
+    // Texts keep their bytes; an empty shared string and an empty formula result are empty texts.
+    EXPECT_EQ(dbtest::query(c, "SELECT NOTE FROM [Hauteurs$] WHERE POINT IN ('P1', 'P2')"), "ligne 1\nligne 2/fin\r\nde ligne");
+    EXPECT_EQ(dbtest::query(c, "SELECT POINT FROM [Hauteurs$] WHERE NOM = ''"), "P4");
+    EXPECT_EQ(dbtest::query(c, "SELECT COUNT(*) FROM [Hauteurs$] WHERE VIDE = ''"), "3");
+    // A duration keeps its whole days, in .xls as in .xlsx.
+    const double tenDays = 10 + 15 / 24.0 + 10 / 1440.0;
+    EXPECT_DOUBLE_EQ(firstNumber(c, "SELECT TRAVAIL FROM [Durées$]"), tenDays);
+    db::Connection x = connect("lignes.xlsx");
+    EXPECT_DOUBLE_EQ(firstNumber(x, "SELECT DUREE FROM [Textes$]"), tenDays);
+    db::Connection old = connect("EXCEL4.XLS");
+    EXPECT_DOUBLE_EQ(firstNumber(old, "SELECT DUREE FROM [EXCEL4$]"), 26.25);
+    // Numbers beyond Excel's dates (31/12/9999) stay numbers, in the header row too.
+    db::Connection far = connect("HORS.XLS");
+    EXPECT_EQ(dbtest::query(far, "SELECT * FROM [HORS$]"), "-5|1e+20/2958465|2958466");
+    db::Recordset rs2 = table(far, "SELECT * FROM [HORS$]");
+    EXPECT_EQ(rs2.field(0).name(), "1e+300");
+    EXPECT_EQ(rs2.field(1).name(), "-2.5");
+}
+
+TEST(Workbook, XlsSavedByLibreOfficeReadAsXlrdReadsIt)
+{
+    if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice (libreoffice-calc) is not installed";
+    makeFixtures();
+    // Its formulas computed on load, a chart inside a sheet, a chart sheet.
+    int rc = 0;
+    const std::string root = tavik::test::rootPath();
+    // Its profile and whatever else it keeps for the user go under the test's root.
+    const std::string out = tavik::test::runProgram(
+        {"/usr/bin/env", "HOME=" + root + "/home", "/usr/bin/soffice", "--headless",
+         "-env:UserInstallation=file://" + root + "/libreoffice", "--convert-to", "xls", "--outdir", hostDir() + "/LO",
+         hostDir() + "/calc.xlsx"},
+        &rc, 180000);
+    ASSERT_EQ(rc, 0) << out;
+    expectAllAsReference("LO\\calc.xls");
+    db::Connection c = connect("LO\\calc.xls");
+    EXPECT_EQ(dbtest::query(c, "SELECT DOUBLE, NOM, HAUT, NOTE FROM [Hauteurs é$] WHERE POINT = 'P1'"),
+              "202.5|P1 haut|-1|ligne 1\nligne 2");
+    EXPECT_DOUBLE_EQ(firstNumber(c, "SELECT DUREE FROM [Hauteurs é$]"), 10 + 15 / 24.0 + 10 / 1440.0);
+}
+
+TEST(Workbook, XlsxTextsKeepTheirBytes)
+{
+    // Line feeds, Excel's _x000D_ and _x005F_ escapes, a CR LF line end in the XML.
+    expectAllAsReference("lignes.xlsx");
+    db::Connection c = connect("lignes.xlsx");
+    EXPECT_EQ(dbtest::query(c, "SELECT T FROM [Textes$]"), "ligne 1\nligne 2/CR\r\nLF/mot_x000D_brut/seul\r/fin de\nligne/Éaé");
+    c.close();
+    // Written back, a text keeps them, round after round.
+    const std::string file = copyOf("lignes.xlsx", "LIGNES2.XLSX");
+    const std::string text = "a\r\nb_x000D_c\x01" "d\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            db::Connection w = connect(file);
+            if (round == 0) w.execute("UPDATE [Textes$] SET T = ? WHERE T LIKE 'fin*'", nullptr, db::adCmdText, {db::Value(text)});
+            else w.execute("UPDATE [Textes$] SET T = 'remplacé' WHERE T = ?", nullptr, db::adCmdText, {db::Value("seul\r")});
+        }
+        db::Connection r = connect(file);
+        EXPECT_EQ(dbtest::query(r, "SELECT T FROM [Textes$] WHERE T LIKE 'a*'"), text);
+        EXPECT_EQ(dbtest::query(r, "SELECT T FROM [Textes$] WHERE T LIKE 'CR*'"), "CR\r\nLF");
+        const Dump d = dump(file);
+        ASSERT_TRUE(d.at("Textes", 6, 1));
+        EXPECT_EQ(d.at("Textes", 6, 1)->value, text);  // openpyxl reads what Excel would
+    }
+}
+
+TEST(Workbook, XlsWrittenBackKeepsItsDurationsAndResults)
+{
+    const std::string file = copyOf("formules.xls", "FORMULES2.XLS");
+    {
+        db::Connection c = connect(file);
+        c.execute("UPDATE [Hauteurs$] SET H = 100 WHERE POINT = 'P3'");
+    }
+    const Dump after = dump(file);
+    const Dump before = dump("formules.xls");
+    int checked = 0;
+    for (const Line& l : before.cells) {
+        if (l.kind == "e" || (l.sheet == "Hauteurs" && l.row == 4 && l.col == 2)) continue;
+        SCOPED_TRACE(l.sheet + " " + std::to_string(l.row) + "," + std::to_string(l.col));
+        const Line* a = after.at(l.sheet, l.row, l.col);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->kind, l.kind);  // a duration stays one, a boolean too
+        if (l.kind == "f") EXPECT_DOUBLE_EQ(number(a->value), number(l.value));
+        else EXPECT_EQ(a->value, l.value);
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+    ASSERT_TRUE(after.at("Durées", 2, 1));
+    EXPECT_EQ(after.at("Durées", 2, 1)->format, "[h]:mm:ss");
+}
 
 TEST(Workbook, WritesKeepTheTemplate)
 {
@@ -360,6 +539,15 @@ TEST(Workbook, RefusesWhatWorkbooksCannotDo)
         ASSERT_NE(sheet, std::string::npos);
         longName[sheet + 4 + 6] = '\x7F';
         tavik::test::writeHostFile(hostDir() + "/REFUS/nom.xls", longName);
+        // Excel 3.0, an Excel 4.0 workbook of several sheets, an Excel 4.0 file cut short.
+        std::string four;
+        sys::readFile("C:\\XL\\EXCEL4.XLS", four);
+        std::string three = four, bundle = four;
+        three[1] = '\x02';
+        bundle[6] = '\x00', bundle[7] = '\x01';
+        tavik::test::writeHostFile(hostDir() + "/REFUS/excel3.xls", three);
+        tavik::test::writeHostFile(hostDir() + "/REFUS/classeur4.xls", bundle);
+        tavik::test::writeHostFile(hostDir() + "/REFUS/coupe4.xls", four.substr(0, four.size() - 30));
     }
     const struct {
         const char* file;
@@ -370,6 +558,9 @@ TEST(Workbook, RefusesWhatWorkbooksCannotDo)
         {"REFUS\\crypte.xls", "protégé par mot de passe"},
         {"REFUS\\perdu.xls", "fichier composé mal formé (chaîne de répertoire, secteur 127)"},
         {"REFUS\\nom.xls", "mal formé (nom de feuille, flux Workbook, octet "},
+        {"REFUS\\excel3.xls", "seuls les classeurs Excel 4.0 à 2003"},
+        {"REFUS\\classeur4.xls", "classeur Excel 4.0 à plusieurs feuilles"},
+        {"REFUS\\coupe4.xls", "mal formé (enregistrement tronqué, octet "},
     };
     for (const auto& r : kRefused) {
         SCOPED_TRACE(r.file);

@@ -34,8 +34,9 @@ inline void makeFixtures()
 
 // What workbooks.py dump prints of C:\XL\<file>: its lines, each split at
 // '|' (UTF-8 fields).
-inline std::vector<std::vector<std::string>> dumpLines(const std::string& file)
+inline std::vector<std::vector<std::string>> dumpLines(std::string file)
 {
+    std::replace(file.begin(), file.end(), '\\', '/');
     int rc = 0;
     const std::string out = tavik::test::runProgram({"/usr/bin/python3", kScript, "dump", hostDir() + "/" + file}, &rc);
     EXPECT_EQ(rc, 0) << out;

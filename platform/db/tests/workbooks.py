@@ -1,5 +1,7 @@
 """Workbooks for the workbook back end's tests, made and read by independent
-tools: openpyxl (.xlsx) and xlwt/xlrd (.xls). Debian's /usr/bin/python3.
+tools: openpyxl (.xlsx) and xlwt/xlrd (.xls); xlwt's records completed as
+Excel writes them (formula results, a chart sheet), and Excel 5.0/95 and
+Excel 4.0 files written here record by record. Debian's /usr/bin/python3.
 
   workbooks.py make DIR     writes the fixtures into DIR
   workbooks.py streams DIR  writes the workbook stream of each BIFF file of DIR
@@ -12,6 +14,7 @@ tools: openpyxl (.xlsx) and xlwt/xlrd (.xls). Debian's /usr/bin/python3.
 import datetime
 import os
 import re
+import struct
 import sys
 import zipfile
 
@@ -39,7 +42,7 @@ def shared(path, keep=()):
     with zipfile.ZipFile(path) as z:
         items = [(i, z.read(i.filename)) for i in z.infolist()]
     table = ["<si><r><t>riche </t></r><r><rPr><b/></rPr><t>texte</t></r><rPh sb=\"0\" eb=\"1\"><t>ignore</t></rPh></si>"]
-    cell = re.compile(r'<c r="([A-Z]+[0-9]+)"((?: s="[0-9]+")?) t="inlineStr"><is><t>(.*?)</t></is></c>')
+    cell = re.compile(r'<c r="([A-Z]+[0-9]+)"((?: s="[0-9]+")?) t="inlineStr"><is><t>(.*?)</t></is></c>', re.S)
 
     def repl(m):
         if m.group(1) in keep:
@@ -58,6 +61,264 @@ def shared(path, keep=()):
             z.writestr(info, data)
         z.writestr("xl/sharedStrings.xml", '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="%d" uniqueCount="%d">%s</sst>' % (len(table), len(table), "".join(table)))
     os.replace(path + ".tmp", path)
+
+
+# ---------------------------------------------------------------- BIFF records
+
+def records(stream):
+    """The records of a workbook stream: [type, data] lists."""
+    out, i = [], 0
+    while i + 4 <= len(stream):
+        t, n = struct.unpack_from("<HH", stream, i)
+        if t == 0 and n == 0:
+            break
+        out.append([t, stream[i + 4:i + 4 + n]])
+        i += 4 + n
+    return out
+
+
+def substreams(recs):
+    """Records split at each BOF ... EOF of the top level (charts inside a
+    sheet stay in it)."""
+    parts, depth = [], 0
+    for r in recs:
+        if r[0] in (0x0809, 0x0409) and depth == 0:
+            parts.append([])
+        depth += r[0] in (0x0809, 0x0409)
+        depth -= r[0] == 0x000A
+        parts[-1].append(r)
+    return parts
+
+
+def stream_of(parts):
+    """The stream of substreams, each BOUNDSHEET of the globals pointing at
+    the BOF of its sheet."""
+    sizes = [sum(4 + len(d) for _, d in p) for p in parts]
+    pos = [sum(sizes[:k]) for k in range(len(parts))]
+    k = 0
+    for r in parts[0]:
+        if r[0] == 0x0085:
+            k += 1
+            r[1] = struct.pack("<I", pos[k]) + r[1][4:]
+    return b"".join(struct.pack("<HH", t, len(d)) + d for p in parts for t, d in p)
+
+
+def rec(t, data):
+    return [t, data]
+
+
+def text8(text, lenlen=2):
+    """A BIFF8 string: its count, a flags byte, Latin-1 bytes or UTF-16."""
+    count = struct.pack("<B" if lenlen == 1 else "<H", len(text.encode("utf-16-le")) // 2)
+    try:
+        return count + b"\x00" + text.encode("latin-1")
+    except UnicodeEncodeError:
+        return count + b"\x01" + text.encode("utf-16-le")
+
+
+def bytes5(text, encoding, lenlen=2):
+    """A BIFF4/5 string: its length, then its bytes in the code page."""
+    b = text.encode(encoding)
+    return struct.pack("<B" if lenlen == 1 else "<H", len(b)) + b
+
+
+def result(value):
+    """The 8 bytes of a formula's cached result, and the STRING record a text
+    result needs (its string made by the caller)."""
+    if isinstance(value, bool):
+        return b"\x01\x00" + bytes([int(value)]) + b"\x00\x00\x00\xff\xff", False
+    if isinstance(value, tuple):  # ("error", code)
+        return b"\x02\x00" + bytes([value[1]]) + b"\x00\x00\x00\xff\xff", False
+    if isinstance(value, str):
+        return (b"\x00" if value else b"\x03") + b"\x00" * 5 + b"\xff\xff", bool(value)
+    return struct.pack("<d", value), False
+
+
+def compound(stream, path, name="Workbook"):
+    """A compound file holding the stream under the name ("Book" for Excel
+    5.0/95), by xlwt's writer."""
+    import io
+    from xlwt import CompoundDoc
+    out = io.BytesIO()
+    CompoundDoc.XlsDoc().save(out, stream)
+    data = out.getvalue()
+    if name != "Workbook":
+        old = "Workbook\0".encode("utf-16-le").ljust(64, b"\0") + struct.pack("<H", 18)
+        new = (name + "\0").encode("utf-16-le").ljust(64, b"\0") + struct.pack("<H", 2 * len(name) + 2)
+        assert data.count(old) == 1
+        data = data.replace(old, new)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def formulas_xls(path):
+    """BIFF8 by xlwt, its formulas given the results Excel would have cached
+    (numbers, texts in STRING records, booleans, errors, an empty text); an
+    empty shared string; a chart sheet between the worksheets and a chart
+    inside one (a second DIMENSION in its records); sheets named with
+    accents and two whose names the suite's code page cannot tell apart."""
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    cached = {}
+    duration = xlwt.easyxf(num_format_str="[h]:mm:ss")
+    date = xlwt.easyxf(num_format_str="DD/MM/YYYY")
+    s = book.add_sheet("Hauteurs")
+    for c, h in enumerate(["POINT", "H", "DOUBLE", "NOM", "HAUT", "RATIO", "VIDE", "NOTE"]):
+        s.write(0, c, h)
+    rows = [("P1", 101.25, 202.5, "P1 haut", True, ("error", 0x07), "", "ligne 1\nligne 2"),
+            ("P2", 98.5, 197.0, "P2 bas", False, ("error", 0x2A), "", "fin\r\nde ligne"),
+            ("P3", -0.125, -0.25, "Élévation", True, 0.5, "", "")]
+    for r, (p, h, double, name, high, ratio, empty, note) in enumerate(rows, 1):
+        s.write(r, 0, p)
+        s.write(r, 1, h)
+        for c, (f, v) in enumerate([("B%d*2" % (r + 1), double), ('A%d&" haut"' % (r + 1), name),
+                                    ("B%d>100" % (r + 1), high), ("B%d/0" % (r + 1), ratio),
+                                    ('""', empty)], 2):
+            s.write(r, c, xlwt.Formula(f))
+            cached[(0, r, c)] = v
+        if note:
+            s.write(r, 7, note)
+    s.write(4, 0, "P4")
+    s.write(4, 4, True)  # a plain boolean
+    d = book.add_sheet("Durées")
+    for c, h in enumerate(["TRAVAIL", "QUAND", "HEURE"]):
+        d.write(0, c, h)
+    d.write(1, 0, 10 + 15 / 24 + 10 / 1440, duration)  # 10 days 15:10
+    d.write(2, 0, 36 / 24, duration)
+    d.write(3, 0, 0.75, duration)
+    d.write(1, 1, datetime.date(2021, 3, 4), date)
+    d.write(2, 1, datetime.datetime(1900, 1, 15, 6, 30), xlwt.easyxf(num_format_str="DD/MM/YYYY hh:mm"))
+    d.write(1, 2, datetime.time(6, 30), xlwt.easyxf(num_format_str="hh:mm"))
+    for name in ("Blätt1", "ÖÄÜ", "Дом", "Сад"):
+        book.add_sheet(name).write(0, 0, "feuille " + name)
+    parts = substreams(records(book.get_biff_data()))
+    # Cached results, a text's in the STRING record after its formula.
+    for k, part in enumerate(parts[1:]):
+        out = []
+        for t, data in part:
+            out.append([t, data])
+            if t == 0x0006:
+                row, col = struct.unpack_from("<HH", data)
+                value = cached[(k, row, col)]
+                res, string = result(value)
+                out[-1][1] = data[:6] + res + data[14:]
+                if string:
+                    out.append(rec(0x0207, text8(value)))
+        part[:] = out
+    # An empty string at the end of the shared strings, and a cell of it.
+    glob = parts[0]
+    sst = next(i for i, r in enumerate(glob) if r[0] == 0x00FC)
+    last = sst
+    while glob[last + 1][0] == 0x003C:
+        last += 1
+    total, unique = struct.unpack_from("<II", glob[sst][1])
+    glob[sst][1] = struct.pack("<II", total + 1, unique + 1) + glob[sst][1][8:]
+    glob[last][1] += b"\x00\x00\x00"
+    glob[:] = [r for r in glob if r[0] != 0x00FF]  # EXTSST points into the old table
+    sheet = parts[1]
+    label = next(i for i, r in enumerate(sheet) if r[0] == 0x00FD)
+    xf = struct.unpack_from("<H", sheet[label][1], 4)[0]
+    sheet.insert(label + 1, rec(0x00FD, struct.pack("<HHHI", 4, 3, xf, unique)))
+    # A chart inside the first sheet, after its own DIMENSION.
+    bof = struct.pack("<HHHHII", 0x0600, 0x0020, 0x0DBB, 0x07CC, 0, 0x06)
+    dim = struct.pack("<IIHHH", 0, 10, 0, 2, 0)
+    at = next(i for i, r in enumerate(sheet) if r[0] == 0x0200)
+    sheet[at + 1:at + 1] = [rec(0x0809, bof), rec(0x0200, dim), rec(0x000A, b"")]
+    # A chart sheet second among the sheets.
+    sheets = [i for i, r in enumerate(glob) if r[0] == 0x0085]
+    glob.insert(sheets[1], rec(0x0085, struct.pack("<IBB", 0, 0, 2) + text8("Graphique", 1)))
+    parts.insert(2, [rec(0x0809, bof), rec(0x0200, dim), rec(0x000A, b"")])
+    compound(stream_of(parts), path)
+
+
+def cells5(cells, encoding, formula, string):
+    """Cell records of BIFF4 or BIFF5: (row, col, xf, value) where a value
+    is a text, a number (as NUMBER, or as RK when it fits), a boolean, or
+    ("=", result) for a formula of that cached result."""
+    out = []
+    for row, col, xf, v in cells:
+        if isinstance(v, tuple) and v[0] == "=":
+            res, needs = result(v[1])
+            # The tokens: the result itself as a constant (ptgNum, ptgStr, ptgBool, ptgErr).
+            if isinstance(v[1], bool):
+                rpn = b"\x1d" + bytes([int(v[1])])
+            elif isinstance(v[1], tuple):
+                rpn = b"\x1c" + bytes([v[1][1]])
+            elif isinstance(v[1], str):
+                rpn = b"\x17" + bytes5(v[1], encoding, 1)
+            else:
+                rpn = b"\x1f" + struct.pack("<d", v[1])
+            tail = (b"\x00\x00\x00\x00" if formula == 0x0006 else b"") + struct.pack("<H", len(rpn)) + rpn
+            out.append(rec(formula, struct.pack("<HHH", row, col, xf) + res + struct.pack("<H", 0) + tail))
+            if needs:
+                out.append(rec(string, bytes5(v[1], encoding)))
+        elif isinstance(v, bool):
+            out.append(rec(0x0205, struct.pack("<HHHBB", row, col, xf, int(v), 0)))
+        elif isinstance(v, str):
+            out.append(rec(0x0204, struct.pack("<HHH", row, col, xf) + bytes5(v, encoding)))
+        elif isinstance(v, int) and -(1 << 29) <= v < (1 << 29):
+            out.append(rec(0x027E, struct.pack("<HHHi", row, col, xf, (v << 2) | 2)))
+        else:
+            out.append(rec(0x0203, struct.pack("<HHHd", row, col, xf, v)))
+    return out
+
+
+def dimension(cells):
+    rows = [c[0] for c in cells]
+    cols = [c[1] for c in cells]
+    return rec(0x0200, struct.pack("<HHHHH", min(rows), max(rows) + 1, min(cols), max(cols) + 1, 0))
+
+
+def excel95_xls(path):
+    """An Excel 5.0/95 workbook (BIFF5, the "Book" stream), its texts and
+    sheet names in Central European Windows-1250."""
+    enc = "cp1250"
+    glob = [rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0x0DBB, 0x07CC)),
+            rec(0x0042, struct.pack("<H", 1250)),
+            rec(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0) + bytes5("Arial", enc, 1)),
+            rec(0x041E, struct.pack("<H", 164) + bytes5("DD/MM/YYYY", enc, 1)),
+            rec(0x041E, struct.pack("<H", 165) + bytes5("[h]:mm:ss", enc, 1))]
+    # XF 0 a style, then cells: general, date, duration, built-in date 14.
+    for fmt, kind in ((0, 0xFFF5), (0, 0x0001), (164, 0x0001), (165, 0x0001), (14, 0x0001)):
+        glob.append(rec(0x00E0, struct.pack("<HHHBBII", 0, fmt, kind, 0x20, 0, 0, 0)))
+    cells = [(0, 0, 1, "POINT"), (0, 1, 1, "X"), (0, 2, 1, "QUAND"), (0, 3, 1, "DUREE"), (0, 4, 1, "OK"),
+             (0, 5, 1, "CALC"), (0, 6, 1, "NOTE"),
+             (1, 0, 1, "Borne é"), (1, 1, 1, 652469.0227), (1, 2, 2, 43890), (1, 3, 3, 10 + 15 / 24 + 10 / 1440),
+             (1, 4, 1, True), (1, 5, 1, ("=", 24.5)), (1, 6, 1, "ligne 1\nligne 2"),
+             (2, 0, 1, "Łąka"), (2, 1, 1, 12), (2, 2, 4, 36525.5), (2, 3, 3, 1.5), (2, 4, 1, False),
+             (2, 5, 1, ("=", "Żółw")), (2, 6, 1, "a\r\nb"),
+             (3, 0, 1, "P3"), (3, 1, 1, -7), (3, 4, 1, ("=", True)), (3, 5, 1, ("=", ("error", 0x07))),
+             (3, 6, 1, ("=", ""))]
+    sheets = [("Relevé", cells), ("Łąki", [(0, 0, 1, "zielone")]), ("Ölçüm", [(1, 1, 1, 2.5)])]
+    parts = [glob]
+    for name, cs in sheets:
+        glob.append(rec(0x0085, struct.pack("<IBB", 0, 0, 0) + bytes5(name, enc, 1)))
+        parts.append([rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x0DBB, 0x07CC)), dimension(cs)] +
+                     cells5(cs, enc, 0x0006, 0x0207) + [rec(0x000A, b"")])
+    glob.append(rec(0x000A, b""))
+    compound(stream_of(parts), path, "Book")
+
+
+def excel4_xls(path, cells=None):
+    """An Excel 4.0 worksheet: a bare stream of BIFF4 records, its formats
+    numbered by their order (XF 2 a date, 3 a duration, 4 a time)."""
+    enc = "cp1252"
+    recs = [rec(0x0409, struct.pack("<HHH", 0, 0x0010, 0)),
+            rec(0x0042, struct.pack("<H", 1252)),
+            rec(0x0231, struct.pack("<HHH", 200, 0, 0x7FFF) + bytes5("Arial", enc, 1))]
+    for code in ("General", "0.00", "DD/MM/YYYY", "[h]:mm:ss", "hh:mm"):
+        recs.append(rec(0x041E, b"\x00\x00" + bytes5(code, enc, 1)))
+    for fmt, kind in ((0, 0xFFF4), (0, 0x0001), (2, 0x0001), (3, 0x0001), (4, 0x0001), (1, 0x0001)):
+        recs.append(rec(0x0443, struct.pack("<BBHBBHI", 0, fmt, kind, 0x20, 0, 0, 0)))
+    cells = cells or [(0, 0, 1, "POINT"), (0, 1, 1, "Z"), (0, 2, 1, "QUAND"), (0, 3, 1, "DUREE"), (0, 4, 1, "OK"),
+             (0, 5, 1, "CALC"),
+             (1, 0, 1, "Repère é"), (1, 1, 5, 152.375), (1, 2, 2, 36586), (1, 3, 3, 26.25), (1, 4, 1, True),
+             (1, 5, 1, ("=", 304.75)),
+             (2, 0, 1, "R2\nbis"), (2, 1, 1, 7), (2, 2, 4, 0.25), (2, 3, 3, 0.5), (2, 4, 1, ("=", False)),
+             (2, 5, 1, ("=", "calculé"))]
+    recs += [dimension(cells)] + cells5(cells, enc, 0x0406, 0x0207) + [rec(0x000A, b"")]
+    with open(path, "wb") as f:
+        f.write(b"".join(struct.pack("<HH", t, len(d)) + d for t, d in recs))
 
 
 def make(d):
@@ -188,6 +449,63 @@ def make(d):
     s.write_rich_text(3003, 0, ("gras ", ("et maigre", xlwt.easyfont("bold true"))))
     book.save(os.path.join(d, "textes.xls"))
 
+    formulas_xls(os.path.join(d, "formules.xls"))
+    excel95_xls(os.path.join(d, "excel95.xls"))
+    excel4_xls(os.path.join(d, "EXCEL4.XLS"))
+    # Numbers in date and duration formats beyond Excel's dates (no reference reads them).
+    excel4_xls(os.path.join(d, "HORS.XLS"), [(0, 0, 2, 1e300), (0, 1, 3, -2.5), (1, 0, 2, -5.0), (1, 1, 3, 1e20),
+                                              (2, 0, 2, 2958465.0), (2, 1, 3, 2958466.0)])
+
+    # Line feeds and OOXML's _xHHHH_ escapes in texts, as Excel writes them:
+    # a carriage return as _x000D_, a literal _x000D_ as _x005F_x000D_; and
+    # a line end written CR LF by a Windows writer.
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Textes"
+    ws.append(["T", "DUREE"])
+    for t in ("ligne 1\nligne 2", "CR_x000D_\nLF", "mot_x005F_x000D_brut", "seul_x000D_", "fin de ligne", "Éa_x00e9_"):
+        ws.append([t])
+    ws["B2"] = 10 + 15 / 24 + 10 / 1440
+    ws["B2"].number_format = "[h]:mm:ss"
+    ws["B3"] = 0.75
+    ws["B3"].number_format = "[h]:mm:ss"
+    p = os.path.join(d, "lignes.xlsx")
+    wb.save(p)
+    patch(p, "xl/worksheets/sheet1.xml", [("fin de ligne", "fin de\r\nligne")])
+    shared(p, keep=("A2", "A4"))
+
+    # For LibreOffice to save as Excel 97-2003: formulas it computes on
+    # load, booleans, durations, texts on two lines, a chart inside a sheet
+    # and a chart sheet among the sheets, a sheet named in Cyrillic.
+    from openpyxl.chart import BarChart, Reference
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Hauteurs é"
+    ws.append(["POINT", "H", "DOUBLE", "NOM", "HAUT", "RATIO", "DUREE", "NOTE"])
+    for r, (p_, h, dur, note) in enumerate([("P1", 101.25, 10 + 15 / 24 + 10 / 1440, "ligne 1\nligne 2"),
+                                            ("P2", 98.5, 1.5, "seule"), ("P3", 0, 0.25, None)], 2):
+        ws.append([p_, h, "=B%d*2" % r, '=A%d&" haut"' % r, "=B%d>100" % r, "=1/B%d" % r, dur, note])
+        ws["G%d" % r].number_format = "[h]:mm:ss"
+    ws.append(["P4", None, None, None, True, None, None, "Élise"])
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+    ws.add_chart(chart, "J2")
+    sheet = wb.create_chartsheet("Graphique")
+    other = BarChart()
+    other.add_data(Reference(ws, min_col=3, min_row=1, max_row=4), titles_from_data=True)
+    sheet.add_chart(other)
+    wb.create_sheet("Блок")["A1"] = "кириллица"
+    wb.save(os.path.join(d, "calc.xlsx"))
+
+
+class Error:
+    """An error cell, by its text ("#DIV/0!")."""
+    def __init__(self, text):
+        self.text = text
+
+    def __str__(self):
+        return self.text
+
 
 def kind(v):
     if v is None:
@@ -196,23 +514,30 @@ def kind(v):
         return "b"
     if isinstance(v, (int, float)):
         return "f"
-    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+    if isinstance(v, (datetime.datetime, datetime.date, datetime.time, datetime.timedelta)):
         return "d"
+    if isinstance(v, Error):
+        return "e"
     return "s"
 
 
 def text(v):
+    """A value on one line: dates, times and durations as the date and time
+    of their day number (a duration's days counted from 1899-12-30); a
+    backslash, CR and LF of a text escaped."""
     if isinstance(v, bool):
         return "1" if v else "0"
     if isinstance(v, float):
         return repr(v)
+    if isinstance(v, datetime.timedelta):
+        v = datetime.datetime(1899, 12, 30) + v
     if isinstance(v, datetime.datetime):
         return v.strftime("%Y-%m-%d %H:%M:%S")
     if isinstance(v, datetime.time):
         return "1899-12-30 " + v.strftime("%H:%M:%S")
     if isinstance(v, datetime.date):
         return v.strftime("%Y-%m-%d 00:00:00")
-    return str(v).replace("\n", "\\n")
+    return str(v).replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
 
 
 def dump(path):
@@ -221,7 +546,8 @@ def dump(path):
         head = f.read(4)
     if head != b"PK\x03\x04":
         import xlrd
-        book = xlrd.open_workbook(path)
+        from openpyxl.styles.numbers import is_timedelta_format
+        book = xlrd.open_workbook(path, formatting_info=True)
         for s in book.sheets():
             for r in range(s.nrows):
                 for c in range(s.ncols):
@@ -230,9 +556,18 @@ def dump(path):
                         continue
                     v = cell.value
                     if cell.ctype == xlrd.XL_CELL_DATE:
-                        v = xlrd.xldate.xldate_as_datetime(v, book.datemode)
+                        # As openpyxl reads them: a duration, a time of day, a date.
+                        fmt = book.format_map[book.xf_list[cell.xf_index].format_key].format_str
+                        if is_timedelta_format(fmt):
+                            v = datetime.timedelta(days=v)
+                        elif v < 1:
+                            v = (datetime.datetime(1899, 12, 30) + datetime.timedelta(days=v)).time()
+                        else:
+                            v = xlrd.xldate.xldate_as_datetime(v, book.datemode)
                     elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
                         v = bool(v)
+                    elif cell.ctype == xlrd.XL_CELL_ERROR:
+                        v = Error(xlrd.error_text_from_code[v])
                     out.append("%s|%d|%d|%s|%s||" % (s.name, r + 1, c + 1, kind(v), text(v)))
         print("\n".join(out))
         return
@@ -244,6 +579,7 @@ def dump(path):
         tmp = tempfile.mkdtemp()
         shutil.copy(path, os.path.join(tmp, "copie.xlsx"))
         path = os.path.join(tmp, "copie.xlsx")
+    from openpyxl.utils.escape import unescape
     values = openpyxl.load_workbook(path, data_only=True)
     formulas = openpyxl.load_workbook(path)
     for ws in values.worksheets:
@@ -253,10 +589,16 @@ def dump(path):
                 f = wf[cell.coordinate].value
                 if cell.value is None and not (isinstance(f, str) and f.startswith("=")):
                     continue
-                k = kind(cell.value)
+                v = cell.value
+                if isinstance(v, str):
+                    # openpyxl's reader leaves _xHHHH_ undone (it only drops the x005F_
+                    # of shared strings, which is why the fixtures keep _x005F_ in
+                    # inline strings): its own decoder, once.
+                    v = unescape(v)
+                k = kind(v)
                 if isinstance(f, str) and f.startswith("="):
                     k = "=" + f
-                out.append("%s|%d|%d|%s|%s|%s|%d" % (ws.title, cell.row, cell.column, k, text(cell.value),
+                out.append("%s|%d|%d|%s|%s|%s|%d" % (ws.title, cell.row, cell.column, k, text(v),
                                                       cell.number_format, 1 if cell.font.b else 0))
         for col, dim in sorted(wf.column_dimensions.items()):
             if dim.width:
@@ -276,8 +618,9 @@ def streams(d):
             data = f.read()
         if data.startswith(b"\xD0\xCF\x11\xE0"):
             doc = compdoc.CompDoc(data)
+            stream = doc.get_named_stream("Workbook") or doc.get_named_stream("Book")
             with open(os.path.join(d, name + ".stream"), "wb") as f:
-                f.write(bytes(doc.get_named_stream("Workbook")))
+                f.write(bytes(stream))
 
 
 if __name__ == "__main__":

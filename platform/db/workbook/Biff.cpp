@@ -1,26 +1,25 @@
-// BIFF workbooks (Excel 97-2003), read through libfreexl.
+// BIFF workbooks: the compound file's workbook stream, then its records.
 #include "platform/db/workbook/Biff.h"
 
-#include <freexl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <iconv.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/db/Error.h"
-#include "platform/db/Value.h"
-#include "platform/db/workbook/Book.h"
+#include "platform/db/workbook/Edits.h"
+#include "platform/sys/encoding.h"
 
 namespace db::xl {
 
 namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
-constexpr std::uint32_t kFreeSector = 0xFFFFFFFFu;
-constexpr std::uint32_t kFatSector = 0xFFFFFFFDu;
 constexpr size_t kMaxRecord = 8224;
 constexpr std::uint64_t kMaxCells = 1ull << 25;
 constexpr size_t kMaxSheets = 1024;
@@ -31,18 +30,6 @@ std::uint16_t u16(const char* p)
 }
 
 std::uint32_t u32(const char* p) { return u16(p) | static_cast<std::uint32_t>(u16(p + 2)) << 16; }
-
-void put16(std::string& s, size_t at, std::uint16_t v)
-{
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& s, size_t at, std::uint32_t v)
-{
-    put16(s, at, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(s, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
 
 // The compound file's sectors and allocation tables, every chain checked
 // against the file's size and for loops.
@@ -156,37 +143,6 @@ bool sameName(const std::string& a, const char* b)
     throw Error(kErrFail, "'" + file + "' est un classeur protégé par mot de passe : il ne s'ouvre pas ici.");
 }
 
-struct Handle {
-    const void* h = nullptr;
-    ~Handle()
-    {
-        if (h) freexl_close(h);
-    }
-};
-
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" as a day number.
-bool dayOf(const char* text, double& day)
-{
-    if (!text) return false;
-    int y, m, d, hh = 0, mm = 0, ss = 0;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &m, &d, &hh, &mm, &ss) >= 3) {
-        day = toDayNumber(y, m, d, hh, mm, ss);
-        return true;
-    }
-    if (std::sscanf(text, "%d:%d:%d", &hh, &mm, &ss) == 3) {
-        day = (hh * 3600 + mm * 60 + ss) / 86400.0;
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -243,311 +199,540 @@ std::string workbookStream(const std::string& bytes, const std::string& file)
     return out;
 }
 
-void checkBiff(const std::string& stream, const std::string& file)
+bool isBiffStream(std::string_view bytes)
 {
-    auto bad = [&](const std::string& what, size_t at) {
-        throw Error(kErrFail, "'" + file + "' : classeur Excel 97-2003 mal formé (" + what + ", flux Workbook, octet " +
-                                  std::to_string(at) + ").");
-    };
-    // A string of characters at p (count at countAt, flags after it and
-    // the optional run and extension sizes) within the record's end.
-    auto fits = [&](const char* p, const char* end, size_t at) {
-        const unsigned count = u16(p);
-        const unsigned flags = static_cast<unsigned char>(p[2]);
-        const size_t head = 3 + ((flags & 8) ? 2 : 0) + ((flags & 4) ? 4 : 0);
-        if (count == 0) bad("texte vide", at);
-        if (static_cast<size_t>(end - p) < head + count * ((flags & 1) ? 2u : 1u)) bad("texte plus long que son enregistrement", at);
-    };
-    // Shared strings: where the next one begins, and a string cut at the
-    // end of a record (its characters left, then its run and extension bytes).
-    struct {
-        bool seen = false;
-        std::uint32_t count = 0, done = 0;
-        size_t leftChars = 0, leftSkip = 0;
-        bool split = false;
-    } sst;
-    auto strings = [&](const char* p, const char* end, size_t at) {
-        if (sst.split) {
-            if (p >= end) bad("suite de chaîne partagée absente", at);
-            const size_t width = (*p++ & 1) ? 2 : 1;
-            if (static_cast<size_t>(end - p) < sst.leftChars * width + sst.leftSkip)
-                bad("chaîne partagée sur plus de deux enregistrements", at);
-            p += sst.leftChars * width + sst.leftSkip;
-            sst.split = false;
-            ++sst.done;
-        }
-        while (sst.done < sst.count && p < end) {
-            if (end - p < 3) bad("en-tête de chaîne partagée coupé", at);
-            const unsigned count = u16(p);
-            const unsigned flags = static_cast<unsigned char>(p[2]);
-            const size_t head = 3 + ((flags & 8) ? 2 : 0) + ((flags & 4) ? 4 : 0);
-            if (static_cast<size_t>(end - p) < head) bad("en-tête de chaîne partagée coupé", at);
-            const size_t runs = (flags & 8) ? u16(p + 3) : 0;
-            const size_t ext = (flags & 4) ? u32(p + 3 + ((flags & 8) ? 2 : 0)) : 0;
-            const size_t skip = runs * 4 + ext;
-            if (count == 0) bad("chaîne partagée vide", at);
-            if (skip > kMaxRecord) bad("chaîne partagée mal formée", at);
-            p += head;
-            const size_t width = (flags & 1) ? 2 : 1;
-            const size_t avail = static_cast<size_t>(end - p);
-            if (count * width <= avail) {
-                p += count * width;
-                if (static_cast<size_t>(end - p) < skip) bad("mise en forme de chaîne partagée coupée", at);
-                p += skip;
-                ++sst.done;
-                continue;
+    if (bytes.size() < 8) return false;
+    const std::uint16_t type = u16(bytes.data()), size = u16(bytes.data() + 2);
+    return (type == 0x0809 || type == 0x0409 || type == 0x0209 || type == 0x0009) && size >= 4 && size <= 20;
+}
+
+namespace {
+
+double f64(const char* p) { return std::bit_cast<double>(u32(p) | static_cast<std::uint64_t>(u32(p + 4)) << 32); }
+
+// An RK number: the high 30 bits of a double, or a 30-bit integer; either
+// divided by 100 when its lowest bit says so.
+double rkNumber(std::uint32_t v)
+{
+    const double d = (v & 2) ? static_cast<double>(static_cast<std::int32_t>(v) >> 2)
+                             : std::bit_cast<double>(static_cast<std::uint64_t>(v & 0xFFFFFFFCu) << 32);
+    return (v & 1) ? d / 100 : d;
+}
+
+// The bytes of a BIFF4 or BIFF5 workbook's texts, in its code page, as
+// UTF-8; bytes the code page does not define become '?'.
+class CodePage {
+public:
+    CodePage() = default;
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+    ~CodePage() { close(); }
+
+    void set(unsigned cp)
+    {
+        close();
+        // Windows-1252 also under Excel 2.x's number; UTF-16 names BIFF8's texts, which carry their own.
+        if (cp == 1252 || cp == 32769 || cp == 1200) return;
+        std::string name = "CP" + std::to_string(cp);
+        if (cp == 367) name = "ASCII";
+        else if (cp == 10000 || cp == 32768) name = "MACINTOSH";
+        else if (cp == 1361) name = "JOHAB";
+        cd_ = ::iconv_open("UTF-8", name.c_str());
+        kind_ = cd_ == kNone ? Unknown : Converted;
+    }
+
+    void append(std::string& out, const char* p, size_t n)
+    {
+        if (kind_ != Converted) {
+            for (size_t i = 0; i < n; ++i) {
+                const auto b = static_cast<unsigned char>(p[i]);
+                if (b < 0x80) out += static_cast<char>(b);
+                else if (kind_ == Latin) sys::appendUtf8(out, sys::cp1252ToUnicode(b));
+                else out += '?';
             }
-            if (width == 2 && avail % 2) bad("caractère de chaîne partagée coupé", at);
-            sst.leftChars = count - avail / width;
-            sst.leftSkip = skip;
-            sst.split = true;
             return;
         }
-    };
-    struct {
-        bool sheet = false;
-        int dimensions = 0;
-        unsigned maxRow = 0, maxCol = 0;
-        bool cells = false;
-    } sub;
-    std::uint64_t declared = 0, largest = 0;
-    size_t sheets = 0, withDimension = 0;
-    auto endSubstream = [&](size_t at) {
-        if (sub.sheet && !sub.dimensions && sub.cells) {
-            const std::uint64_t n = (sub.maxRow + 1ull) * (sub.maxCol + 1ull);
-            declared += n;
-            largest = std::max(largest, n);
+        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(p);
+        size_t left = n;
+        char buf[1024];
+        while (left) {
+            char* o = buf;
+            size_t room = sizeof buf;
+            const size_t r = ::iconv(cd_, &in, &left, &o, &room);
+            out.append(buf, static_cast<size_t>(o - buf));
+            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+                out += '?';
+                ++in, --left;
+                ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            }
         }
-        if (sub.dimensions) ++withDimension;
-        // libfreexl sizes a sheet without dimension like the last sheet it read.
-        const std::uint64_t unsized = sheets > withDimension ? sheets - withDimension : 0;
-        if (declared + unsized * largest > kMaxCells) bad("plus de 33 554 432 cellules", at);
-        sub = {};
+        char* o = buf;
+        size_t room = sizeof buf;
+        ::iconv(cd_, nullptr, nullptr, &o, &room);
+        out.append(buf, static_cast<size_t>(o - buf));
+    }
+
+private:
+    const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+    void close()
+    {
+        if (kind_ == Converted) ::iconv_close(cd_);
+        cd_ = kNone;
+        kind_ = Latin;
+    }
+    enum Kind { Latin, Converted, Unknown } kind_ = Latin;
+    iconv_t cd_ = kNone;
+};
+
+// A record's bytes and those of the CONTINUE records after it, read in
+// turn. A BIFF8 string whose characters reach the end of one record goes
+// on in the next after a byte giving the width of the rest.
+struct Pieces {
+    struct Part {
+        const char* p;
+        const char* end;
+        size_t at;  // the record's offset
     };
+    std::vector<Part> parts;
+    size_t k = 0;
+    const char* p = nullptr;
+
+    size_t left() const { return static_cast<size_t>(parts[k].end - p); }
+    bool next()
+    {
+        if (k + 1 >= parts.size()) return false;
+        p = parts[++k].p;
+        return true;
+    }
+    size_t at() const { return parts[k].at; }
+};
+
+// A BIFF8 string where in stands: its character count (countBytes wide),
+// flags, run and extension sizes, characters, then its runs and extension
+// passed over. Null, or what does not fit.
+const char* unicodeString(Pieces& in, size_t countBytes, std::string& out)
+{
+    const size_t fixed = countBytes + 1;
+    if (in.left() < fixed) return "en-tête de texte coupé";
+    const unsigned count = countBytes == 1 ? static_cast<unsigned char>(in.p[0]) : u16(in.p);
+    const unsigned flags = static_cast<unsigned char>(in.p[countBytes]);
+    const size_t head = fixed + ((flags & 8) ? 2 : 0) + ((flags & 4) ? 4 : 0);
+    if (in.left() < head) return "en-tête de texte coupé";
+    const size_t runs = (flags & 8) ? u16(in.p + fixed) : 0;
+    const size_t ext = (flags & 4) ? u32(in.p + fixed + ((flags & 8) ? 2 : 0)) : 0;
+    in.p += head;
+    bool wide = flags & 1;
+    char16_t high = 0;  // a high surrogate waiting for its other half
+    auto unit = [&](char16_t c) {
+        if (high) {
+            const char16_t h = high;
+            high = 0;
+            if (c >= 0xDC00 && c < 0xE000) {
+                sys::appendUtf8(out, 0x10000 + ((static_cast<char32_t>(h) - 0xD800) << 10) + (c - 0xDC00u));
+                return;
+            }
+            out += '?';
+        }
+        if (c >= 0xD800 && c < 0xDC00) high = c;
+        else if (c >= 0xDC00 && c < 0xE000) out += '?';
+        else if (c < 0x80) out += static_cast<char>(c);
+        else sys::appendUtf8(out, c);
+    };
+    for (size_t n = count; n;) {
+        if (!in.left()) {
+            if (!in.next() || !in.left()) return "texte plus long que son enregistrement";
+            wide = *in.p++ & 1;
+        }
+        const size_t width = wide ? 2 : 1;
+        const size_t take = std::min(n, in.left() / width);
+        if (!take) return "caractère de texte coupé";
+        if (wide)
+            for (size_t i = 0; i < take; ++i) unit(u16(in.p + 2 * i));
+        else
+            for (size_t i = 0; i < take; ++i) unit(static_cast<unsigned char>(in.p[i]));
+        in.p += take * width;
+        n -= take;
+    }
+    if (high) out += '?';
+    for (size_t skip = runs * 4 + ext; skip;) {
+        if (!in.left() && !in.next()) return "mise en forme de texte coupée";
+        const size_t s = std::min(skip, in.left());
+        in.p += s;
+        skip -= s;
+    }
+    return nullptr;
+}
+
+// The records of a workbook stream, walked once: each one's length checked,
+// the cells of its worksheets taken.
+class Reader {
+public:
+    Reader(const std::string& s, const std::string& file, bool bare) : s_(s), file_(file), bare_(bare) {}
+    BiffContent read(const std::string& loneSheet);
+
+private:
+    [[noreturn]] void bad(const std::string& what, size_t at) const
+    {
+        throw Error(kErrFail, "'" + file_ + "' : classeur Excel mal formé (" + what +
+                                  (bare_ ? ", octet " : ", flux Workbook, octet ") + std::to_string(at) + ").");
+    }
+    [[noreturn]] void version() const
+    {
+        throw Error(kErrFail, "'" + file_ + "' : seuls les classeurs Excel 4.0 à 2003 (BIFF4 à BIFF8) s'ouvrent ici.");
+    }
+    // The CONTINUE records after a record (next: where they begin, moved past them).
+    Pieces continued(const char* p, const char* end, size_t at, size_t& next) const
+    {
+        Pieces in;
+        in.parts.push_back({p, end, at});
+        while (next + 4 <= s_.size() && u16(s_.data() + next) == 0x003C) {
+            const size_t size = u16(s_.data() + next + 2);
+            if (size > kMaxRecord) bad("enregistrement de plus de 8224 octets", next);
+            if (next + 4 + size > s_.size()) bad("enregistrement tronqué", next);
+            in.parts.push_back({s_.data() + next + 4, s_.data() + next + 4 + size, next});
+            next += 4 + size;
+        }
+        in.p = p;
+        return in;
+    }
+    // A text of the cells, names and formats: a BIFF8 string (countBytes,
+    // CONTINUE records included), else bytes after their length.
+    std::string text(const char* p, const char* end, size_t countBytes, size_t at, size_t& next)
+    {
+        std::string out;
+        if (biff_ == 8) {
+            Pieces in = continued(p, end, at, next);
+            if (const char* fault = unicodeString(in, countBytes, out)) bad(fault, in.at());
+            return out;
+        }
+        if (static_cast<size_t>(end - p) < countBytes) bad("texte plus long que son enregistrement", at);
+        const size_t n = countBytes == 1 ? static_cast<unsigned char>(*p) : u16(p);
+        if (static_cast<size_t>(end - p) < countBytes + n) bad("texte plus long que son enregistrement", at);
+        codePage_.append(out, p + countBytes, n);
+        return out;
+    }
+    // What a style's numbers show, worked out once for the formats known.
+    Shown shown(unsigned xf)
+    {
+        if (xf >= xfFormat_.size()) return Shown::Number;
+        if (xfShown_.size() < xfFormat_.size()) xfShown_.resize(xfFormat_.size());
+        auto& [known, how] = xfShown_[xf];
+        if (known != formatsSeen_) {
+            const auto f = formatShown_.find(xfFormat_[xf]);
+            how = f != formatShown_.end() ? f->second : biff_ >= 5 ? builtinFormat(xfFormat_[xf]) : Shown::Number;
+            known = formatsSeen_;
+        }
+        return how;
+    }
+    void put(SheetCells& sheet, unsigned row, unsigned col, Cell c, size_t at)
+    {
+        if (col > 255) bad("colonne hors des limites du format", at);
+        if (++total_ > kMaxCells) bad("plus de 33 554 432 cellules", at);
+        c.row = static_cast<int>(row) + 1;
+        c.col = static_cast<int>(col) + 1;
+        sheet.cells.push_back(c);
+    }
+    Cell number(double v, unsigned xf)
+    {
+        Cell c;
+        const Shown how = isDateSerial(v) ? shown(xf) : Shown::Number;
+        c.kind = how == Shown::Date ? Cell::Date : how == Shown::Duration ? Cell::Duration : Cell::Number;
+        c.number = v;  // a date stays a serial until the date system is known
+        return c;
+    }
+
+    const std::string& s_;
+    const std::string& file_;
+    const bool bare_;
+    int biff_ = 8;
+    bool date1904_ = false;
+    CodePage codePage_;
+    std::vector<unsigned> xfFormat_;  // the format of each cell style
+    std::map<unsigned, Shown> formatShown_;
+    unsigned formatsSeen_ = 1;  // FORMAT records so far, plus one
+    std::vector<std::pair<unsigned, Shown>> xfShown_;  // by style: formatsSeen_ when worked out, and what
+    std::uint64_t total_ = 0;
+};
+
+BiffContent Reader::read(const std::string& loneSheet)
+{
+    BiffContent out;
+    // The workbook's sheets: where each one's records begin, and its place
+    // among the worksheets (-1 for a chart, a macro sheet or a module).
+    struct Bound {
+        std::uint32_t pos;
+        int sheet;
+        bool taken;
+    };
+    std::vector<Bound> bounds;
+    int sheet = -1;        // the worksheet whose records are read, -1 outside one
+    int depth = 0;         // substreams open (a chart within a worksheet is the second)
+    bool pending = false;  // a formula's text comes in the next STRING record
+    Cell waiting;
+    bool first = true, shared = false;
     size_t at = 0;
-    std::uint16_t previous = 0;
-    bool first = true, open = false;
-    while (at + 4 <= stream.size()) {
-        const std::uint16_t type = u16(stream.data() + at);
-        const size_t size = u16(stream.data() + at + 2);
-        if (type == 0 && size == 0) break;
+    while (at + 4 <= s_.size()) {
+        const std::uint16_t type = u16(s_.data() + at);
+        const size_t size = u16(s_.data() + at + 2);
+        if (type == 0 && size == 0) break;  // zeros after the last record
         if (size > kMaxRecord) bad("enregistrement de plus de 8224 octets", at);
-        if (at + 4 + size > stream.size()) bad("enregistrement tronqué", at);
-        const char* r = stream.data() + at + 4;
+        if (at + 4 + size > s_.size()) bad("enregistrement tronqué", at);
+        const char* r = s_.data() + at + 4;
         const char* end = r + size;
+        size_t next = at + 4 + size;
         // The least size of each record read at fixed places.
         static const struct {
             std::uint16_t type;
             size_t size;
-        } kLeast[] = {{0x0809, 4},  {0x0042, 2},  {0x0022, 2},  {0x00E0, 4},  {0x0085, 8},  {0x041E, 5}, {0x0200, 14},
-                      {0x0203, 14}, {0x027E, 10}, {0x0205, 8},  {0x00FD, 10}, {0x00BD, 6},  {0x0204, 9}, {0x00FC, 8}};
+        } kLeast[] = {{0x0809, 4},  {0x0409, 4},  {0x0042, 2},  {0x0022, 2},  {0x00E0, 4},  {0x0443, 2},
+                      {0x0085, 7},  {0x041E, 3},  {0x00FC, 8},  {0x0203, 14}, {0x027E, 10}, {0x00BD, 12},
+                      {0x0205, 8},  {0x0204, 8},  {0x00D6, 8},  {0x00FD, 10}, {0x0006, 16}, {0x0406, 16},
+                      {0x0207, 2}};
         for (const auto& l : kLeast)
             if (l.type == type && size < l.size) bad("enregistrement trop court", at);
         if (first) {
-            if (type != 0x0809) bad("le flux ne commence pas par BOF", at);
-            if (u16(r) != 0x0600)
-                throw Error(kErrFail, "'" + file + "' : seuls les classeurs Excel 97 à 2003 (BIFF8) s'ouvrent ici.");
+            if (!isBiffStream(s_.substr(at, 8))) bad("le flux ne commence pas par BOF", at);
+            const unsigned v = u16(r), kind = u16(r + 2);
+            if (type == 0x0809 && v == 0x0600) biff_ = 8;
+            else if (type == 0x0809 && v == 0x0500) biff_ = 5;
+            else if (type == 0x0409) biff_ = 4;
+            else version();
+            if (biff_ == 4 && kind == 0x0100)
+                throw Error(kErrFail, "'" + file_ + "' est un classeur Excel 4.0 à plusieurs feuilles : enregistrez-le "
+                                                    "au format Excel 97-2003 ou .xlsx pour l'ouvrir ici.");
+            if (biff_ == 4 && kind != 0x0010) throw Error(kErrFail, "'" + file_ + "' n'est pas une feuille de calcul.");
+            if (kind == 0x0010) {
+                Sheet lone;
+                lone.name = loneSheet;
+                out.sheets.push_back(lone);
+                out.cells.emplace_back();
+                sheet = 0;
+            }
             first = false;
-            open = true;
-        } else {
-            switch (type) {
-            case 0x0809:  // BOF: a sheet's records follow; within a sheet, libfreexl passes over it
-                if (!open) sub.sheet = open = true;
-                break;
-            case 0x000A:  // EOF
-                if (open) endSubstream(at);
-                open = false;
-                break;
-            case 0x002F:  // FILEPASS
-                encrypted(file);
-            case 0x0085:  // BOUNDSHEET
-            {
-                if (++sheets > kMaxSheets) bad("plus de 1024 feuilles", at);
-                const size_t count = static_cast<unsigned char>(r[6]);
-                if (!count || size < 8 + count * (r[7] ? 2 : 1)) bad("nom de feuille", at);
-                break;
-            }
-            case 0x041E:  // FORMAT
-                fits(r + 2, end, at);
-                break;
-            case 0x00FC:  // SST
-                if (sst.seen) bad("deux tables de chaînes partagées", at);
-                sst.seen = true;
-                sst.count = u32(r + 4);
-                if (sst.count > stream.size() / 3) bad("nombre de chaînes partagées", at);
-                strings(r + 8, end, at);
-                break;
-            case 0x003C:  // CONTINUE
-                if (previous == 0x00FC) strings(r, end, at);
-                break;
-            case 0x0200:  // DIMENSION
-            {
-                const std::uint64_t rows = u32(r + 4), cols = u16(r + 10);
-                if (rows > 65536 || cols > 256) bad("dimensions hors des limites du format", at);
-                if (!sub.sheet) break;
-                if (++sub.dimensions > 1) bad("deux dimensions pour une feuille", at);
-                declared += rows * cols;
-                largest = std::max(largest, rows * cols);
-                break;
-            }
-            case 0x0204:  // LABEL
-                fits(r + 6, end, at);
-                [[fallthrough]];
-            case 0x0203:  // NUMBER
-            case 0x027E:  // RK
-            case 0x0205:  // BOOLERR
-            case 0x00FD:  // LABELSST
-            case 0x00BD:  // MULRK
-            {
-                const unsigned row = u16(r), col = u16(r + 2);
-                if (col > 255) bad("colonne hors des limites du format", at);
-                sub.cells = true;
-                sub.maxRow = std::max(sub.maxRow, row);
-                sub.maxCol = std::max(sub.maxCol, col);
-                break;
-            }
-            default: break;
-            }
+            depth = 1;
+            at = next;
+            continue;
         }
-        if (type != 0x003C) previous = type;
-        at += 4 + size;
+        const bool top = depth == 1;
+        const bool cells = top && sheet >= 0;
+        switch (type) {
+        case 0x0809:  // BOF
+        case 0x0409:
+        case 0x0209:
+        case 0x0009:
+            if (++depth == 1 && biff_ >= 5) {
+                Bound* b = nullptr;
+                for (Bound& x : bounds)
+                    if (!x.taken && x.pos == at) {
+                        b = &x;
+                        break;
+                    }
+                for (Bound& x : bounds)
+                    if (!b && !x.taken) b = &x;
+                if (b) b->taken = true;
+                sheet = b && b->sheet >= 0 && u16(r + 2) == 0x0010 ? b->sheet : -1;
+            }
+            pending = false;
+            break;
+        case 0x000A:  // EOF
+            if (depth > 0 && --depth == 0) sheet = -1;
+            pending = false;
+            break;
+        case 0x002F:  // FILEPASS
+            encrypted(file_);
+        case 0x0042:  // CODEPAGE
+            if (top) codePage_.set(u16(r));
+            break;
+        case 0x0022:  // DATEMODE
+            if (top) date1904_ = u16(r) == 1;
+            break;
+        case 0x0085:  // BOUNDSHEET
+        {
+            if (biff_ < 5 || !top) break;
+            if (bounds.size() >= kMaxSheets) bad("plus de 1024 feuilles", at);
+            const size_t count = static_cast<unsigned char>(r[6]);
+            if (!count || (biff_ == 8 && (size < 8 || size < 8 + count * (r[7] & 1 ? 2 : 1)))) bad("nom de feuille", at);
+            if (biff_ == 5 && size < 7 + count) bad("nom de feuille", at);
+            Bound b{u32(r), -1, false};
+            if (r[5] == 0) {
+                b.sheet = static_cast<int>(out.sheets.size());
+                Sheet s;
+                size_t same = next;  // a sheet's name takes no CONTINUE record
+                s.name = text(r + 6, biff_ == 8 ? end : r + 7 + count, 1, at, same);
+                out.sheets.push_back(s);
+                out.cells.emplace_back();
+            }
+            bounds.push_back(b);
+            break;
+        }
+        case 0x041E:  // FORMAT; BIFF4 numbers its formats by their order
+            if (!top) break;
+            formatShown_[biff_ == 4 ? formatsSeen_ - 1 : u16(r)] = formatCode(text(r + 2, end, biff_ == 8 ? 2 : 1, at, next));
+            ++formatsSeen_;
+            break;
+        case 0x00E0:  // XF
+        case 0x0443:
+            if (!top) break;
+            xfFormat_.push_back(type == 0x0443 ? static_cast<unsigned char>(r[1]) : u16(r + 2));
+            break;
+        case 0x00FC:  // SST
+        {
+            if (biff_ != 8) break;
+            if (shared) bad("deux tables de chaînes partagées", at);
+            shared = true;
+            const std::uint32_t count = u32(r + 4);
+            if (count > s_.size() / 3) bad("nombre de chaînes partagées", at);
+            Pieces in = continued(r + 8, end, at, next);
+            size_t bytes = 0;  // a string takes 3 of them at least
+            for (const Pieces::Part& p : in.parts) bytes += static_cast<size_t>(p.end - p.p);
+            out.strings.reserve(std::min<size_t>(count, bytes / 3));
+            for (std::uint32_t i = 0; i < count; ++i) {
+                while (!in.left() && in.next()) {
+                }
+                if (!in.left()) break;  // fewer than counted: a cell past them is refused
+                std::string t;
+                if (const char* fault = unicodeString(in, 2, t)) bad(std::string(fault) + " (chaîne partagée)", in.at());
+                out.strings.push_back(std::move(t));
+            }
+            break;
+        }
+        case 0x0203:  // NUMBER
+            if (cells) put(out.cells[static_cast<size_t>(sheet)], u16(r), u16(r + 2), number(f64(r + 6), u16(r + 4)), at);
+            pending = false;
+            break;
+        case 0x027E:  // RK
+            if (cells) put(out.cells[static_cast<size_t>(sheet)], u16(r), u16(r + 2), number(rkNumber(u32(r + 6)), u16(r + 4)), at);
+            pending = false;
+            break;
+        case 0x00BD:  // MULRK: a row's cells from one column to another
+        {
+            pending = false;
+            if (!cells) break;
+            const unsigned firstCol = u16(r + 2), lastCol = u16(end - 2);
+            if ((size - 6) % 6 || lastCol < firstCol || lastCol - firstCol + 1 != (size - 6) / 6) bad("cellules RK mal formées", at);
+            for (unsigned c = firstCol; c <= lastCol; ++c) {
+                const char* p = r + 4 + 6 * (c - firstCol);
+                put(out.cells[static_cast<size_t>(sheet)], u16(r), c, number(rkNumber(u32(p + 2)), u16(p)), at);
+            }
+            break;
+        }
+        case 0x0205:  // BOOLERR
+            pending = false;
+            if (cells && !r[7]) {
+                Cell c;
+                c.kind = Cell::Bool;
+                c.number = r[6] ? 1 : 0;
+                put(out.cells[static_cast<size_t>(sheet)], u16(r), u16(r + 2), c, at);
+            }
+            break;
+        case 0x0204:  // LABEL
+        case 0x00D6:  // RSTRING
+            pending = false;
+            if (cells) {
+                Cell c;
+                c.kind = Cell::Text;
+                c.text = static_cast<unsigned>(out.strings.size());
+                out.strings.push_back(text(r + 6, end, 2, at, next));
+                put(out.cells[static_cast<size_t>(sheet)], u16(r), u16(r + 2), c, at);
+            }
+            break;
+        case 0x00FD:  // LABELSST
+            pending = false;
+            if (cells && biff_ == 8) {
+                Cell c;
+                c.kind = Cell::Text;
+                c.text = u32(r + 6);
+                if (c.text >= out.strings.size()) bad("index de chaîne partagée", at);
+                put(out.cells[static_cast<size_t>(sheet)], u16(r), u16(r + 2), c, at);
+            }
+            break;
+        case 0x0006:  // FORMULA: its last result
+        case 0x0406:
+        {
+            pending = false;
+            if (!cells || (type == 0x0406) != (biff_ == 4)) break;
+            Cell c;
+            if (u16(r + 12) != 0xFFFF) {
+                c = number(f64(r + 6), u16(r + 4));
+            } else if (r[6] == 0) {  // a text, in the STRING record after
+                waiting = Cell();
+                waiting.kind = Cell::Text;
+                waiting.formula = true;
+                waiting.row = u16(r), waiting.col = u16(r + 2);
+                pending = true;
+                break;
+            } else if (r[6] == 1) {
+                c.kind = Cell::Bool;
+                c.number = r[8] ? 1 : 0;
+            } else if (r[6] == 3) {
+                c.kind = Cell::Text;
+                c.text = static_cast<unsigned>(out.strings.size());
+                out.strings.emplace_back();
+            } else {
+                break;  // an error reads Null
+            }
+            c.formula = true;
+            put(out.cells[static_cast<size_t>(sheet)], u16(r), u16(r + 2), c, at);
+            break;
+        }
+        case 0x0207:  // STRING
+            if (!pending || !cells) break;
+            pending = false;
+            waiting.text = static_cast<unsigned>(out.strings.size());
+            out.strings.push_back(text(r, end, 2, at, next));
+            put(out.cells[static_cast<size_t>(sheet)], static_cast<unsigned>(waiting.row), static_cast<unsigned>(waiting.col),
+                waiting, at);
+            break;
+        case 0x0201:  // BLANK
+        case 0x00BE:  // MULBLANK
+            pending = false;
+            break;
+        default: break;
+        }
+        at = next;
     }
     if (first) bad("flux vide", 0);
-    endSubstream(at);
-}
-
-std::string compoundFile(const std::string& stream)
-{
-    constexpr size_t kSector = 4096, kPerFat = kSector / 4;
-    // Past the mini stream's cutoff, whole sectors; zeros end the records.
-    const size_t data = std::max<size_t>((stream.size() + kSector - 1) / kSector, 2);
-    size_t fats = 1;
-    while (fats * kPerFat < data + 1 + fats) ++fats;
-    if (fats > 109) throw Error(kErrFail, "Classeur Excel 97-2003 de plus de 400 Mo : il ne s'ouvre pas ici.");
-    const size_t total = data + 1 + fats;
-    std::string out((total + 1) * kSector, '\0');
-    // Header.
-    std::memcpy(out.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    put16(out, 24, 0x003E);
-    put16(out, 26, 4);
-    put16(out, 28, 0xFFFE);
-    put16(out, 30, 12);
-    put16(out, 32, 6);
-    put32(out, 40, 1);
-    put32(out, 44, static_cast<std::uint32_t>(fats));
-    put32(out, 48, static_cast<std::uint32_t>(data));
-    put32(out, 56, 4096);
-    put32(out, 60, kEndOfChain);
-    put32(out, 68, kEndOfChain);
-    for (size_t i = 0; i < 109; ++i)
-        put32(out, 76 + 4 * i, i < fats ? static_cast<std::uint32_t>(data + 1 + i) : kFreeSector);
-    // The stream, from sector 0.
-    std::memcpy(out.data() + kSector, stream.data(), stream.size());
-    // Directory: the root, then the workbook stream.
-    const size_t dir = (data + 1) * kSector;
-    for (size_t e = 0; e < kSector; e += 128) {
-        put32(out, dir + e + 68, kFreeSector);
-        put32(out, dir + e + 72, kFreeSector);
-        put32(out, dir + e + 76, kFreeSector);
-    }
-    auto name = [&](size_t e, const char* text) {
-        size_t i = 0;
-        for (; text[i]; ++i) put16(out, dir + e + 2 * i, static_cast<unsigned char>(text[i]));
-        put16(out, dir + e + 64, static_cast<std::uint16_t>(2 * i + 2));
-    };
-    name(0, "Root Entry");
-    out[dir + 66] = 5;
-    out[dir + 67] = 1;
-    put32(out, dir + 76, 1);
-    put32(out, dir + 116, kEndOfChain);
-    name(128, "Workbook");
-    out[dir + 128 + 66] = 2;
-    out[dir + 128 + 67] = 1;
-    put32(out, dir + 128 + 116, 0);
-    put32(out, dir + 128 + 120, static_cast<std::uint32_t>(data * kSector));
-    // Allocation table.
-    for (size_t s = 0; s < fats * kPerFat; ++s) {
-        std::uint32_t v = kFreeSector;
-        if (s + 1 < data) v = static_cast<std::uint32_t>(s + 1);
-        else if (s + 1 == data || s == data) v = kEndOfChain;
-        else if (s < total) v = kFatSector;
-        put32(out, (data + 2) * kSector + 4 * s, v);
+    for (SheetCells& sc : out.cells) {
+        auto& v = sc.cells;
+        auto less = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+        if (!std::is_sorted(v.begin(), v.end(), less)) std::stable_sort(v.begin(), v.end(), less);
+        // A cell written twice keeps its last record.
+        size_t kept = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (kept && v[kept - 1].row == v[i].row && v[kept - 1].col == v[i].col) v[kept - 1] = v[i];
+            else v[kept++] = v[i];
+        }
+        v.resize(kept);
+        for (Cell& c : v)
+            if (c.kind == Cell::Date) c.number = fromSerial(c.number, date1904_);  // a duration has no calendar
     }
     return out;
 }
 
+}  // namespace
+
+BiffContent readBiff(const std::string& stream, const std::string& file, const std::string& loneSheet, bool bare)
+{
+    return Reader(stream, file, bare).read(loneSheet);
+}
+
 void Book::loadBiff(std::string bytes)
 {
-    std::string stream = workbookStream(bytes, path_);
+    const bool bare = isBiffStream(bytes);
+    std::string stream;
+    if (bare) stream.swap(bytes);
+    else stream = workbookStream(bytes, path_);
     std::string().swap(bytes);  // each copy goes as soon as the next is made
-    checkBiff(stream, path_);
-    // libfreexl reads a file: the checked stream goes to one in memory.
-    Fd memory{::memfd_create("classeur", MFD_CLOEXEC)};
-    std::string plain = compoundFile(stream);
+    // A worksheet alone (Excel 4.0) takes the file's name, as Excel shows it.
+    std::string lone = path_.substr(path_.find_last_of("\\/") + 1);
+    if (const size_t dot = lone.rfind('.'); dot != std::string::npos && dot > 0) lone.resize(dot);
+    BiffContent book = readBiff(stream, path_, sys::toUtf8(lone), bare);
     std::string().swap(stream);
-    size_t done = 0;
-    while (memory.fd >= 0 && done < plain.size()) {
-        const ssize_t n = ::write(memory.fd, plain.data() + done, plain.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (done < plain.size()) throw Error(kErrFail, "'" + path_ + "' : mémoire insuffisante pour lire le classeur");
-    std::string().swap(plain);
-    Handle x;
-    const std::string host = "/proc/self/fd/" + std::to_string(memory.fd);
-    const int rc = freexl_open(host.c_str(), &x.h);
-    if (rc != FREEXL_OK)
-        throw Error(kErrFail, "'" + path_ + "' : classeur Excel 97-2003 illisible (libfreexl, code " + std::to_string(rc) + ")");
-    unsigned count = 0;
-    freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count);
-    std::vector<SheetCells> cells;
-    for (unsigned s = 0; s < count; ++s) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(x.h, static_cast<unsigned short>(s), &name) != FREEXL_OK || !name) continue;
-        if (freexl_select_active_worksheet(x.h, static_cast<unsigned short>(s)) != FREEXL_OK) continue;
-        unsigned rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK) continue;
-        if (rows > 65536 || cols > 256)
-            throw Error(kErrFail, "'" + path_ + "' : feuille " + name + " hors des limites du format");
-        Sheet sheet;
-        sheet.name = name;
-        SheetCells sc;
-        for (unsigned r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                const int got = freexl_get_cell_value(x.h, r, c, &v);
-                if (got != FREEXL_OK)
-                    throw Error(kErrFail, "'" + path_ + "' : cellule illisible, feuille " + name + ", ligne " +
-                                              std::to_string(r + 1) + " (code " + std::to_string(got) + ")");
-                Cell cell;
-                cell.row = static_cast<int>(r) + 1;
-                cell.col = c + 1;
-                switch (v.type) {
-                case FREEXL_CELL_INT: cell.number = v.value.int_value; break;
-                case FREEXL_CELL_DOUBLE: cell.number = v.value.double_value; break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.kind = Cell::Text;
-                    cell.text = static_cast<unsigned>(strings_.size());
-                    strings_.emplace_back(v.value.text_value ? v.value.text_value : "");
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    cell.kind = Cell::Date;
-                    if (!dayOf(v.value.text_value, cell.number)) continue;
-                    break;
-                default: continue;
-                }
-                sc.cells.push_back(cell);
-            }
-        }
-        sheets_.push_back(sheet);
-        cells.push_back(std::move(sc));
-    }
-    baseCells_ = cells;
-    buildTables(cells);
+    sheets_ = std::move(book.sheets);
+    strings_ = std::move(book.strings);
+    baseCells_ = book.cells;
+    buildTables(book.cells);
 }
 
 }  // namespace db::xl

@@ -1,4 +1,5 @@
 #include "platform/db/workbook/Book.h"
+#include "platform/db/workbook/Biff.h"
 #include "platform/db/workbook/Edits.h"
 
 #include <sqlite3.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
@@ -52,6 +54,9 @@ std::string quote(const std::string& nameUtf8)
 }
 
 std::string upperUtf8(const std::string& s) { return sys::toUtf8(upperName(sys::fromUtf8(s))); }
+
+// A name as the suite's code page writes it (UTF-8).
+std::string inCodePage(const std::string& s) { return sys::toUtf8(sys::fromUtf8(s)); }
 
 bool headIs(const std::string& bytes, const char* magic, size_t n)
 {
@@ -208,7 +213,8 @@ bool Book::isWorkbook(const std::string& path)
     if (std::FILE* f = sys::openFile(path, "rb")) {
         head.resize(std::fread(head.data(), 1, 8, f));
         std::fclose(f);
-        if (headIs(head, "PK\x03\x04", 4) || headIs(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return true;
+        if (headIs(head, "PK\x03\x04", 4) || headIs(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) || isBiffStream(head))
+            return true;
         // A workbook's name on other content: refused as no workbook, unless
         // it is the engine's own file.
         const std::string e = extensionOf(path);
@@ -310,7 +316,7 @@ void Book::load()
         if (headIs(bytes, "PK\x03\x04", 4)) {
             format_ = Format::Ooxml;
             loadOoxml(bytes);
-        } else if (headIs(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        } else if (headIs(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) || isBiffStream(bytes)) {
             format_ = Format::Biff;
             loadBiff(std::move(bytes));
         } else {
@@ -325,10 +331,17 @@ void Book::load()
 void Book::buildTables(std::vector<SheetCells>& sheets)
 {
     sheets.resize(sheets_.size());
+    std::set<std::string> used;  // the tables' names in upper case
     for (size_t s = 0; s < sheets_.size(); ++s) {
         const auto& cells = sheets[s].cells;
         TableInfo t;
-        t.name = sheets_[s].name + "$";
+        // Statements name tables in the suite's code page: a sheet's table
+        // is named as that code page writes the sheet's name ("????" for a
+        // Cyrillic one), and a name it cannot tell from an earlier sheet's
+        // takes a number.
+        const std::string name = inCodePage(sheets_[s].name);
+        t.name = name + "$";
+        for (int k = 2; !used.insert(upperUtf8(t.name)).second; ++k) t.name = name + " (" + std::to_string(k) + ")$";
         t.sheet = static_cast<int>(s);
         if (cells.empty()) {
             t.top = t.left = t.bottom = t.right = 1;
@@ -344,10 +357,8 @@ void Book::buildTables(std::vector<SheetCells>& sheets)
         const DefinedName& d = names_[n];
         if (d.sheet < 0 || d.hidden || d.name.starts_with("_xlnm.") || d.name.starts_with("_xlfn.")) continue;
         TableInfo t;
-        t.name = d.localSheet >= 0 ? sheets_[static_cast<size_t>(d.localSheet)].name + "$" + d.name : d.name;
-        bool clash = false;
-        for (const TableInfo& o : tables_) clash = clash || upperUtf8(o.name) == upperUtf8(t.name);
-        if (clash) continue;
+        t.name = inCodePage(d.localSheet >= 0 ? sheets_[static_cast<size_t>(d.localSheet)].name + "$" + d.name : d.name);
+        if (!used.insert(upperUtf8(t.name)).second) continue;
         t.sheet = d.sheet;
         t.definedName = static_cast<int>(n);
         t.top = d.top, t.left = d.left, t.bottom = d.bottom, t.right = d.right;
@@ -381,7 +392,8 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
             switch (it->kind) {
             case Cell::Text: n = strings_[it->text]; break;
             case Cell::Bool: n = it->number ? "TRUE" : "FALSE"; break;
-            case Cell::Date: {
+            case Cell::Date:
+            case Cell::Duration: {
                 std::string s;
                 db::toText(Value(it->number), adDate, s);
                 n = sys::toUtf8(s);
@@ -394,7 +406,7 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
     }
     t.columns.assign(static_cast<size_t>(width), {});
     for (int i = 0; i < width; ++i) {
-        std::string n = names[static_cast<size_t>(i)];
+        std::string n = inCodePage(names[static_cast<size_t>(i)]);
         while (!n.empty() && (n.back() == ' ')) n.pop_back();
         bool dup = n.empty();
         for (int k = 0; k < i && !dup; ++k) dup = upperUtf8(t.columns[static_cast<size_t>(k)].name) == upperUtf8(n);
@@ -427,7 +439,8 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
             if (sys::fromUtf8(strings_[it->text]).size() > 255) longText[i] = true;
             break;
         case Cell::Bool: seen[i] |= 4; break;
-        case Cell::Date: seen[i] |= 8; break;
+        case Cell::Date:
+        case Cell::Duration: seen[i] |= 8; break;
         default: break;
         }
     }
@@ -478,7 +491,8 @@ void Book::makeTable(TableInfo& t, const SheetCells& sheet, bool fill)
             const int k = it->col - t.left + 2;
             switch (it->kind) {
             case Cell::Number:
-            case Cell::Date: sqlite3_bind_double(st, k, it->number); break;
+            case Cell::Date:
+            case Cell::Duration: sqlite3_bind_double(st, k, it->number); break;
             case Cell::Bool: sqlite3_bind_int(st, k, it->number ? -1 : 0); break;
             case Cell::Text: {
                 const std::string& s = strings_[it->text];

@@ -3,17 +3,20 @@
 // applying unchanged, and the changes written back into the file when the
 // last connection of the process closes.
 //   Formats: OOXML (a ZIP holding the workbook part) read and written;
-//   BIFF8 (a compound file) read through libfreexl and written back as
-//   OOXML under the same name, the original kept as name + ".bak"; a new
-//   file is OOXML.
+//   BIFF8, BIFF5 (a compound file) and BIFF4 worksheets (Biff.h) read and
+//   written back as OOXML under the same name, the original kept as
+//   name + ".bak"; a new file is OOXML.
 //   Tables: "NAME$" a sheet's used range (from its first to its last cell
 //   holding a value); "NAME" a defined name over one area ("SHEET$NAME"
 //   for a name local to a sheet); with HDR the first row names the
-//   columns, else F1, F2 ... Columns: at most 255. Each row's rowid is its
+//   columns, else F1, F2 ... Table and column names are as Windows-1252
+//   writes them ('?' for what it lacks); a sheet's table that this makes
+//   alike an earlier one is "NAME (2)$". Columns: at most 255. Each row's rowid is its
 //   place in the table (rowid 1 is the first data row), so that an update
 //   reaches its own row among identical ones.
 //   Types from the first 8 data rows: numbers adDouble (8), numbers with a
-//   date format adDate, booleans adBoolean, text or mixed adVarWChar 255
+//   date or duration format adDate (a duration is its count of days, no
+//   calendar), booleans adBoolean (True -1), text or mixed adVarWChar 255
 //   (adLongVarWChar beyond 255 characters), none adVarWChar. Values keep
 //   their own kind: a number in a text column stays a number. Formulas give
 //   their cached values, error cells Null.
@@ -51,11 +54,11 @@ struct OpenOptions {
 
 // One cell read from a file. Dates are day numbers (Value.h).
 struct Cell {
-    enum Kind : unsigned char { Number, Text, Bool, Date, Error };
+    enum Kind : unsigned char { Number, Text, Bool, Date, Error, Duration };
     int row = 0, col = 0;  // from 1
     Kind kind = Number;
     bool formula = false;
-    double number = 0;       // Number, Date, Bool (1 or 0)
+    double number = 0;       // Number, Date, Bool (1 or 0), Duration (days, no calendar)
     unsigned text = 0;       // index into the pool (Text)
 };
 
@@ -161,7 +164,8 @@ private:
     std::map<std::string, std::string> relTargets_;  // workbook rels: id -> member
     std::string stylesPart_, sharedPart_;
     std::vector<int> xfNumFmt_;      // cellXfs: numFmtId
-    std::vector<bool> xfDate_;
+    std::vector<bool> xfDate_;       // a date or a duration
+    std::vector<bool> xfDuration_;
     std::vector<std::string> strings_;  // the pool of texts
     std::vector<SheetCells> baseCells_;  // BIFF: the cells read, for writing them again
     struct Dimension {

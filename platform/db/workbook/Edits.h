@@ -16,8 +16,8 @@ namespace db::xl {
 
 // Small, as a sheet may take a million of them.
 struct Edit {
-    enum Kind : unsigned char { Null, Number, Text, Bool, Date };
-    double number = 0;  // Number, Bool (1/0), Date (a day number)
+    enum Kind : unsigned char { Null, Number, Text, Bool, Date, Duration };
+    double number = 0;  // Number, Bool (1/0), Date (a day number), Duration (days)
     std::uint32_t off = 0, len = 0;  // Text: UTF-8 bytes in the sheet's pool
     int row = 0;
     std::uint16_t col = 0;
@@ -62,6 +62,15 @@ bool parseArea(const std::string& text, std::string& sheet, int& top, int& left,
 // Excel serial of a day number, and back, in the 1900 or 1904 system.
 double toSerial(double day, bool date1904);
 double fromSerial(double serial, bool date1904);
+// What the numbers of a cell format show: plain numbers, dates (times of
+// day included), or durations (elapsed time, "[h]:mm:ss"), by the format's
+// built-in number or by its code.
+enum class Shown : unsigned char { Number, Date, Duration };
+Shown builtinFormat(unsigned id);
+Shown formatCode(const std::string& code);
+// Whether a serial lies within Excel's dates (0 to 31/12/9999); a number
+// beyond, shown as "#####", stays a number.
+inline bool isDateSerial(double serial) { return serial >= 0 && serial < 2958466; }
 // "'Sheet 1'!$A$1:$C$9"
 std::string areaText(const std::string& sheet, int top, int left, int bottom, int right);
 

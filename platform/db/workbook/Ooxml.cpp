@@ -3,7 +3,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -90,43 +92,6 @@ bool endsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// Built-in number formats that show dates or times.
-bool builtinDate(int id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
-
-// A format code shows a date when, outside quotes, brackets and escapes,
-// it holds d, m, y, h or s (and is not only a colour or an elapsed count).
-bool dateCode(const std::string& code)
-{
-    bool quoted = false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (quoted) {
-            if (c == '"') quoted = false;
-            continue;
-        }
-        if (c == '"') quoted = true;
-        else if (c == '\\' || c == '_' || c == '*') ++i;
-        else if (c == '[') {
-            const size_t end = code.find(']', i);
-            if (end == std::string::npos) return false;
-            const std::string in = code.substr(i + 1, end - i - 1);
-            if (!in.empty() && (in[0] == 'h' || in[0] == 'H' || in[0] == 'm' || in[0] == 'M' || in[0] == 's' || in[0] == 'S'))
-                return true;  // elapsed time
-            i = end;
-        } else if (c == ';') {
-            break;  // the positive section decides
-        } else {
-            const char l = static_cast<char>(c | 0x20);
-            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') return true;
-            if (l == 'e' || l == 'g') {
-                // "General" and exponents are no dates.
-                if (code.compare(i, 7, "General") == 0 || code.compare(i, 7, "general") == 0) i += 6;
-            }
-        }
-    }
-    return false;
-}
-
 bool parseRef(std::string_view r, int& row, int& col)
 {
     size_t i = 0;
@@ -159,29 +124,111 @@ double parseDouble(const XmlScan& x, const std::string& text)
     return v;
 }
 
+// The characters OOXML writes as _xHHHH_ in cell texts (a carriage return
+// _x000D_, an underscore before such a sequence _x005F_), decoded.
+std::string unescapeText(std::string t)
+{
+    if (t.find("_x") == std::string::npos) return t;
+    auto hex = [&](size_t i, char32_t& v) {
+        if (i + 6 >= t.size() || t[i] != '_' || t[i + 1] != 'x' || t[i + 6] != '_') return false;
+        v = 0;
+        for (size_t k = i + 2; k < i + 6; ++k) {
+            const char c = t[k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            v = v * 16 + static_cast<char32_t>(d);
+        }
+        return true;
+    };
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        char32_t v = 0, low = 0;
+        if (!hex(i, v)) {
+            out += t[i];
+            continue;
+        }
+        i += 6;
+        if (v >= 0xD800 && v < 0xDC00 && hex(i + 1, low) && low >= 0xDC00 && low < 0xE000) {
+            v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+            i += 7;
+        } else if (v >= 0xD800 && v < 0xE000) {
+            v = '?';
+        }
+        sys::appendUtf8(out, v);
+    }
+    return out;
+}
+
 // The text of an element (its <t> children; phonetic runs left out), the
 // scanner on its end tag afterwards.
 std::string richText(XmlScan& x, std::string_view element)
 {
-    std::string out;
+    std::string out, run;
     int phonetic = 0;
     bool inT = false;
     while (x.next() != XmlScan::Eof) {
         if (x.kind() == XmlScan::Start) {
             if (x.name() == "rPh") phonetic += !x.selfClosing();
-            else if (x.name() == "t" && !x.selfClosing()) inT = true;
+            else if (x.name() == "t" && !x.selfClosing()) inT = true, run.clear();
         } else if (x.kind() == XmlScan::End) {
             if (x.name() == "rPh") --phonetic;
-            else if (x.name() == "t") inT = false;
-            else if (x.name() == element) return out;
+            else if (x.name() == "t" && inT) {
+                inT = false;
+                if (phonetic == 0) out += unescapeText(std::move(run));
+            } else if (x.name() == element) {
+                return out;
+            }
         } else if (x.kind() == XmlScan::Text && inT && phonetic == 0) {
-            out += x.text();
+            run += x.text();
         }
     }
     x.fail("fin inattendue");
 }
 
 }  // namespace
+
+Shown builtinFormat(unsigned id)
+{
+    if (id == 46) return Shown::Duration;  // [h]:mm:ss
+    const bool date = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || id == 45 || id == 47 || (id >= 50 && id <= 58);
+    return date ? Shown::Date : Shown::Number;
+}
+
+// A format code shows a date when, outside quotes, brackets and escapes,
+// it holds d, m, y, h or s (and is not only a colour or an elapsed count);
+// a duration when an elapsed count ([h], [mm], [s]) comes first.
+Shown formatCode(const std::string& code)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '"') quoted = true;
+        else if (c == '\\' || c == '_' || c == '*') ++i;
+        else if (c == '[') {
+            const size_t end = code.find(']', i);
+            if (end == std::string::npos) return Shown::Number;
+            const std::string in = code.substr(i + 1, end - i - 1);
+            if (!in.empty() && (in[0] == 'h' || in[0] == 'H' || in[0] == 'm' || in[0] == 'M' || in[0] == 's' || in[0] == 'S'))
+                return Shown::Duration;
+            i = end;
+        } else if (c == ';') {
+            break;  // the positive section decides
+        } else {
+            const char l = static_cast<char>(c | 0x20);
+            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') return Shown::Date;
+            if (l == 'e' || l == 'g') {
+                // "General" and exponents are no dates.
+                if (code.compare(i, 7, "General") == 0 || code.compare(i, 7, "general") == 0) i += 6;
+            }
+        }
+    }
+    return Shown::Number;
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -251,7 +298,7 @@ void Book::loadOoxml(const std::string& bytes)
         throw Error(kErrFail, "'" + path_ + "' est une archive ZIP qui n'est pas un classeur.");
     // Styles: which cell formats show dates.
     if (!stylesPart_.empty() && zip.find(stylesPart_)) {
-        std::map<int, bool> custom;
+        std::map<int, Shown> custom;
         XmlScan x(zip.stream(stylesPart_), stylesPart_, path_);
         bool inXfs = false;
         while (x.next() != XmlScan::Eof) {
@@ -260,7 +307,7 @@ void Book::loadOoxml(const std::string& bytes)
                     std::string id, code;
                     x.attr("numFmtId", id);
                     x.attr("formatCode", code);
-                    custom[std::atoi(id.c_str())] = dateCode(code);
+                    custom[std::atoi(id.c_str())] = formatCode(code);
                 } else if (x.name() == "cellXfs" && !x.selfClosing()) {
                     inXfs = true;
                 } else if (x.name() == "xf" && inXfs) {
@@ -269,7 +316,9 @@ void Book::loadOoxml(const std::string& bytes)
                     const int n = std::atoi(id.c_str());
                     xfNumFmt_.push_back(n);
                     const auto it = custom.find(n);
-                    xfDate_.push_back(it != custom.end() ? it->second : builtinDate(n));
+                    const Shown shown = it != custom.end() ? it->second : n >= 0 ? builtinFormat(static_cast<unsigned>(n)) : Shown::Number;
+                    xfDate_.push_back(shown != Shown::Number);
+                    xfDuration_.push_back(shown == Shown::Duration);
                     if (xfNumFmt_.size() > 65536) x.fail("trop de styles");
                 }
             } else if (x.kind() == XmlScan::End && x.name() == "cellXfs") {
@@ -332,13 +381,14 @@ void Book::loadOoxml(const std::string& bytes)
             }
             row = c.row, col = c.col;
             x.attr("t", type);
-            bool isDate = false;
+            bool isDate = false, isDuration = false;
             if (x.attr("s", style)) {
                 const long k = std::atol(style.c_str());
                 if (k < 0 || static_cast<size_t>(k) >= std::max<size_t>(xfDate_.size(), 1) ||
                     (xfDate_.empty() && k != 0))
                     x.fail("index de style invalide : " + style.substr(0, 20));
                 isDate = !xfDate_.empty() && xfDate_[static_cast<size_t>(k)];
+                isDuration = isDate && xfDuration_[static_cast<size_t>(k)];
             }
             if (x.selfClosing()) continue;
             std::string value;
@@ -366,7 +416,7 @@ void Book::loadOoxml(const std::string& bytes)
             } else if (type == "inlineStr" || type == "str" || inline_) {
                 c.kind = Cell::Text;
                 c.text = static_cast<unsigned>(strings_.size());
-                strings_.push_back(value);
+                strings_.push_back(inline_ ? value : unescapeText(value));
             } else if (type == "b") {
                 c.kind = Cell::Bool;
                 c.number = value == "1" || value == "true";
@@ -382,8 +432,9 @@ void Book::loadOoxml(const std::string& bytes)
                 c.number = day;
             } else {
                 c.number = parseDouble(x, value);
-                c.kind = isDate ? Cell::Date : Cell::Number;
-                if (isDate) c.number = fromSerial(c.number, date1904_);
+                if (isDate && !isDateSerial(c.number)) isDate = isDuration = false;
+                c.kind = isDuration ? Cell::Duration : isDate ? Cell::Date : Cell::Number;
+                if (c.kind == Cell::Date) c.number = fromSerial(c.number, date1904_);  // a duration has no calendar
             }
             if (c.kind != Cell::Error) sc.cells.push_back(c);
         }
@@ -416,16 +467,19 @@ void Book::loadOoxml(const std::string& bytes)
 
 namespace {
 
-// Date styles added to a styles part: the new cellXfs entries.
+// Date and duration styles added to a styles part: the new cellXfs entries.
 struct Styles {
     size_t count = 0;                     // cellXfs entries in the part
-    std::vector<bool> isDate;
+    std::vector<bool> isDate, isDuration;
     std::map<std::pair<int, int>, int> made;  // (base xf, numFmtId) -> new xf
     std::vector<std::pair<int, int>> added;   // in order
-    int style(int base, bool withTime)
+    int style(int base, bool withTime) { return styleOf(base, withTime ? 22 : 14, isDate); }
+    int durationStyle(int base) { return styleOf(base, 46, isDuration); }  // [h]:mm:ss
+
+private:
+    int styleOf(int base, int fmt, const std::vector<bool>& already)
     {
-        if (base >= 0 && static_cast<size_t>(base) < isDate.size() && isDate[static_cast<size_t>(base)]) return base;
-        const int fmt = withTime ? 22 : 14;
+        if (base >= 0 && static_cast<size_t>(base) < already.size() && already[static_cast<size_t>(base)]) return base;
         const auto key = std::make_pair(base, fmt);
         const auto it = made.find(key);
         if (it != made.end()) return it->second;
@@ -460,6 +514,29 @@ bool needsPreserve(std::string_view t)
     return !t.empty() && (blank(t.front()) || blank(t.back()));
 }
 
+// A cell's text as OOXML holds it: controls that XML cannot hold as
+// _xHHHH_, and an underscore that would begin such a sequence as _x005F_.
+void escapeCellText(std::string& out, std::string_view t)
+{
+    std::string s;
+    s.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        const auto u = static_cast<unsigned char>(t[i]);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') {
+            char b[8];
+            std::snprintf(b, sizeof b, "_x%04X_", u);
+            s += b;
+            continue;
+        }
+        if (u == '_' && i + 6 < t.size() && t[i + 1] == 'x' && t[i + 6] == '_' &&
+            std::all_of(t.begin() + static_cast<long>(i) + 2, t.begin() + static_cast<long>(i) + 6,
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+            s += "_x005F";
+        s += t[i];
+    }
+    escapeXml(out, s);
+}
+
 void writeCell(std::string& out, const SheetEdits& se, const Edit& e, int style, Styles& styles, bool date1904)
 {
     out += "<c r=\"";
@@ -468,6 +545,8 @@ void writeCell(std::string& out, const SheetEdits& se, const Edit& e, int style,
     if (e.kind == Edit::Date) {
         const bool withTime = e.number != static_cast<double>(static_cast<long long>(e.number));
         style = styles.style(style < 0 ? 0 : style, withTime);
+    } else if (e.kind == Edit::Duration) {
+        style = styles.durationStyle(style < 0 ? 0 : style);
     }
     if (style > 0) {
         out += " s=\"";
@@ -478,6 +557,7 @@ void writeCell(std::string& out, const SheetEdits& se, const Edit& e, int style,
     case Edit::Null: out += "/>"; return;
     case Edit::Number:
     case Edit::Date:
+    case Edit::Duration:
         out += "><v>";
         appendNumber(out, e.kind == Edit::Date ? toSerial(e.number, date1904) : e.number);
         out += "</v></c>";
@@ -486,7 +566,7 @@ void writeCell(std::string& out, const SheetEdits& se, const Edit& e, int style,
     case Edit::Text: {
         const std::string_view t = se.text(e);
         out += needsPreserve(t) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
-        escapeXml(out, t);
+        escapeCellText(out, t);
         out += "</t></is></c>";
         return;
     }
@@ -664,6 +744,7 @@ void freshStyles(const SheetEdits& se, Styles& styles)
 {
     for (const Edit& e : se.edits)
         if (e.kind == Edit::Date) styles.style(0, e.number != static_cast<double>(static_cast<long long>(e.number)));
+        else if (e.kind == Edit::Duration) styles.durationStyle(0);
 }
 
 TiXmlDocument parseXml(const std::string& text, const std::string& part, const std::string& file)
@@ -760,6 +841,7 @@ void Book::writeOoxml(std::string& out)
     Styles styles;
     styles.count = xfDate_.size();
     styles.isDate = xfDate_;
+    styles.isDuration = xfDuration_;
     std::map<std::string, std::string> changed;  // member -> new content
     std::set<std::string> dropped;
     bool formulaOverwritten = false;
@@ -929,6 +1011,7 @@ void Book::writeNew(std::string& out)
             switch (c.kind) {
             case Cell::Number: e.kind = Edit::Number, e.number = c.number; break;
             case Cell::Date: e.kind = Edit::Date, e.number = c.number; break;
+            case Cell::Duration: e.kind = Edit::Duration, e.number = c.number; break;
             case Cell::Bool: e.kind = Edit::Bool, e.number = c.number; break;
             case Cell::Text:
                 e.kind = Edit::Text;
@@ -958,6 +1041,7 @@ void Book::writeNew(std::string& out)
     Styles styles;
     styles.count = 1;
     styles.isDate = {false};
+    styles.isDuration = {false};
     std::string types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

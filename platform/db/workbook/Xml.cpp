@@ -27,6 +27,12 @@ std::string unescapeXml(std::string_view t)
     std::string out;
     out.reserve(t.size());
     for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r') {
+            // XML reads a line end written CR LF, or CR alone, as a line feed.
+            out += '\n';
+            if (i + 1 < t.size() && t[i + 1] == '\n') ++i;
+            continue;
+        }
         if (t[i] != '&') {
             out += t[i];
             continue;
@@ -78,6 +84,7 @@ void escapeXml(std::string& out, std::string_view text)
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;  // a reader takes a bare one for a line feed
         default:
             if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') break;  // not allowed in XML 1.0
             out += c;
@@ -252,7 +259,15 @@ bool XmlScan::attr(std::string_view want, std::string& value) const
 
 std::string XmlScan::text() const
 {
-    if (cdata_) return std::string(raw().substr(9, len_ - 12));
+    if (cdata_) {
+        std::string out;
+        const std::string_view t = raw().substr(9, len_ - 12);
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != '\r') out += t[i];
+            else if (i + 1 == t.size() || t[i + 1] != '\n') out += '\n';
+        }
+        return out;
+    }
     return unescapeXml(raw());
 }
 

@@ -8,7 +8,7 @@
 //   what it does not change.
 //   Names compare by their local part: <x:c> and <c> are both "c".
 //   Entities: the five predefined ones and character references; no
-//   DOCTYPE entity is ever expanded.
+//   DOCTYPE entity is ever expanded. Line ends read as line feeds.
 //   Failure: Error kErrFail "... : XML mal formé dans <part> à l'octet N"
 //   for a tag that does not end, an unclosed quote or comment, a token
 //   over 16 MiB.
@@ -57,10 +57,11 @@ private:
     bool cdata_ = false;
 };
 
-// Appends text with &, <, > and quotes escaped, and characters XML does
-// not allow dropped.
+// Appends text with &, <, > and quotes escaped, a carriage return as a
+// character reference, and characters XML does not allow dropped.
 void escapeXml(std::string& out, std::string_view text);
-// Decodes entities and character references (UTF-8 out).
+// Decodes entities and character references (UTF-8 out); a line end
+// written CR LF or CR reads as a line feed, as XML has it.
 std::string unescapeXml(std::string_view text);
 
 }  // namespace db::xl

@@ -1,3 +1,4 @@
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 
 #include <algorithm>
@@ -792,3 +793,28 @@ TEST_F(Files, AFolderWriteIsAllOrNothingWhateverCallFails)
 }
 
 }  // namespace
+
+// The attribute word: 16 a folder, 32 a file, 1 without the owner's write
+// permission, 2 a name beginning with "."; read-only set and cleared.
+TEST_F(Files, AttributeWordOfFilesAndFolders)
+{
+    writeHostFile(dir + "/a.txt", "x");
+    writeHostFile(dir + "/.cache", "x");
+    ASSERT_TRUE(sys::createDirectories(P("sous")));
+    ASSERT_TRUE(sys::createDirectories(P(".cache2")));
+    EXPECT_EQ(sys::getFileAttributes(P("a.txt")), sys::FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(sys::getFileAttributes(P(".cache")), sys::FILE_ATTRIBUTE_ARCHIVE | sys::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(sys::getFileAttributes(P("sous")), sys::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(sys::getFileAttributes(P("sous") + "\\"), sys::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(sys::getFileAttributes(P(".cache2")), sys::FILE_ATTRIBUTE_DIRECTORY | sys::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(sys::getFileAttributes(P("absent")), sys::INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(sys::setFileAttributes(P("a.txt"), sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(sys::getFileAttributes(P("a.txt")), sys::FILE_ATTRIBUTE_ARCHIVE | sys::FILE_ATTRIBUTE_READONLY);
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
+    ASSERT_TRUE(sys::setFileAttributes(P("a.txt"), sys::FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_EQ(::stat((dir + "/a.txt").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    EXPECT_FALSE(sys::setFileAttributes(P("absent"), 0));
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -195,6 +196,42 @@ TEST(SharedMemory, EachFailedStepOfAnAttachLeavesNothing)
             break;
         }
     }
+}
+
+TEST(SharedMemory, TheNextRewriteOfAListReclaimsTheTemporariesOfKilledWriters)
+{
+    const pid_t fini = tavik::test::startProgram({"/bin/true"});
+    tavik::test::waitChild(fini, 10000);
+    const std::string mort = std::to_string(fini);
+    const std::string vif = std::to_string(::getppid());  // the test's waiting parent
+    const std::string run = tavik::test::rootPath() + "/run/";
+    const std::vector<std::string> otees = {"shm.reste.pids." + mort + ".tmp"};
+    const std::vector<std::string> gardees = {
+        "shm.reste.pids." + vif + ".tmp",   // its writer lives
+        "shm.restes.pids." + mort + ".tmp",  // another block's
+        "shm.reste.pids." + mort + ".tmp.bak",
+    };
+    const auto ecrit = [&](const std::vector<std::string>& noms) {
+        for (const auto& n : noms) tavik::test::writeHostFile(run + n, "1 2\n");
+    };
+    const auto presents = [&](const std::vector<std::string>& noms) {
+        std::vector<std::string> la;
+        for (const auto& n : noms)
+            if (::access((run + n).c_str(), F_OK) == 0) la.push_back(n);
+        return la;
+    };
+    ecrit(otees);
+    ecrit(gardees);
+    sys::SharedMemory m;
+    ASSERT_TRUE(m.open("reste", 64));
+    EXPECT_EQ(presents(otees), std::vector<std::string>{});
+    EXPECT_EQ(presents(gardees), gardees);
+    // The last to leave, which removes the list, too.
+    ecrit(otees);
+    m.close();
+    EXPECT_EQ(presents(otees), std::vector<std::string>{});
+    EXPECT_EQ(presents(gardees), gardees);
+    for (const auto& n : gardees) ::unlink((run + n).c_str());
 }
 
 TEST(SharedMemory, RefusesAnEmptyNameOrSize)

@@ -44,6 +44,8 @@ protected:
 TEST_F(Paths, MapsEveryFormOfWindowsPath)
 {
     mk("/drives/c/R\xC3\xA9pertoire");  // "Répertoire" on disk, in UTF-8
+    mk("/drives/c/pr\xC3\xA9" "fixe");
+    mk("/drives/c/Dossier long");
     const struct {
         const char* path;
         const char* host;  // "@" stands for the root; empty for refused
@@ -58,6 +60,12 @@ TEST_F(Paths, MapsEveryFormOfWindowsPath)
         {"C:\\TAVIK_32.\\DLL", "@/drives/c/TAVIK_32/DLL"},
         {"C:\\RÉPERTOIRE\\f", "@/drives/c/R\xC3\xA9pertoire/f"},
         {"C:\\Été", "@/drives/c/\xC3\x89t\xC3\xA9"},
+        // Names that share an ASCII start, or differ only past it.
+        {"C:\\PRÉFIXE", "@/drives/c/pr\xC3\xA9" "fixe"},
+        {"C:\\PRÉ", "@/drives/c/PR\xC3\x89"},
+        {"C:\\DOSSIER", "@/drives/c/DOSSIER"},
+        {"C:\\dossier LONG", "@/drives/c/Dossier long"},
+        {"C:\\dossier LONGS", "@/drives/c/dossier LONGS"},
         {"C:", "@/drives/c"},
         {"C:\\", "@/drives/c"},
         {"C:TAVIK_32", "@/drives/c/TAVIK_32"},
@@ -118,6 +126,31 @@ TEST_F(Paths, AnAmbiguousNameTakesTheSmallestAndIsTraced)
     EXPECT_EQ(sys::hostPath("C:\\aBc"), root + "/drives/c/ABC");
     const std::string trace = tavik::test::readHostFile(root + "/trace/sys.log");
     EXPECT_NE(trace.find("matches 3 names"), std::string::npos) << trace;
+}
+
+TEST_F(Paths, AFolderOfManyNamesResolvesAsASmallOne)
+{
+    // Past a few blocks of names, the spellings of a name are looked for
+    // one by one instead of every name read: the same answers.
+    mk("/drives/c/grand");
+    for (int i = 0; i < 1500; ++i) tavik::test::writeHostFile(root + "/drives/c/grand/fichier" + std::to_string(i) + ".txt", "");
+    for (const char* n : {"\xC3\x89t\xC3\xA9.TXT", "Abc", "ABC", "fichier_au_nom_long.txt", "a?b", "a\xC5\x82" "b"})
+        tavik::test::writeHostFile(root + "/drives/c/grand/" + n, "");
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/drives/c/grand").c_str(), &st), 0);
+    if (st.st_size <= 16384) GTEST_SKIP() << "this file system keeps folders small";
+    const struct {
+        const char* path;
+        const char* host;
+    } kCases[] = {
+        {"C:\\GRAND\\FICHIER42.TXT", "/fichier42.txt"},
+        {"C:\\grand\\ÉTÉ.txt", "/\xC3\x89t\xC3\xA9.TXT"},
+        {"C:\\grand\\aBc", "/ABC"},                                      // the smallest of two
+        {"C:\\grand\\FICHIER_AU_NOM_LONG.TXT", "/fichier_au_nom_long.txt"},  // too many spellings: read
+        {"C:\\grand\\A?B", "/a?b"},                                      // '?' also stands for 'ł'
+        {"C:\\grand\\absent.txt", "/absent.txt"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(sys::hostPath(c.path), root + "/drives/c/grand" + c.host) << c.path;
 }
 
 TEST_F(Paths, HostPathsComeBackInWindowsForm)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/attributes.h"
 #include "platform/sys/files.h"
 #include "platform/ui/DateTime.h"
 #include "platform/ui/Dialog.h"
@@ -134,6 +135,30 @@ TEST(Controls, ComboSortsFindsAndListsFiles)
     ASSERT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.lbText(0), "A.CHT");
     EXPECT_EQ(combo.lbText(1), "b.cht");
+    // By the attribute word: read-only and hidden files only when asked,
+    // folders in brackets, the exclusive listing of an attribute alone.
+    ASSERT_TRUE(sys::replaceFile("C:\\Dir\\.cache", "x"));
+    ASSERT_TRUE(sys::replaceFile("C:\\Dir\\lu.txt", "x"));
+    ASSERT_TRUE(sys::setFileAttributes("C:\\Dir\\lu.txt", sys::FILE_ATTRIBUTE_READONLY | sys::FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(sys::createDirectories("C:\\Dir\\Sous"));
+    const struct {
+        unsigned attributs;
+        std::vector<std::string> noms;
+    } cas[] = {
+        {ui::DDL_READWRITE, {"A.CHT", "b.cht", "c.txt"}},
+        {ui::DDL_READONLY, {"A.CHT", "b.cht", "c.txt", "lu.txt"}},
+        {ui::DDL_HIDDEN | ui::DDL_DIRECTORY, {".cache", "A.CHT", "[Sous]", "b.cht", "c.txt"}},
+        {ui::DDL_EXCLUSIVE | ui::DDL_READONLY, {"lu.txt"}},
+        {ui::DDL_EXCLUSIVE | ui::DDL_DIRECTORY, {"[Sous]"}},
+    };
+    for (const auto& c : cas) {
+        combo.resetContent();
+        combo.dir(c.attributs, "C:\\Dir\\*.*");
+        std::vector<std::string> noms;
+        for (int i = 0; i < combo.count(); ++i) noms.push_back(combo.lbText(i));
+        std::sort(noms.begin(), noms.end());
+        EXPECT_EQ(noms, c.noms) << c.attributs;
+    }
 }
 
 TEST(Controls, EditNotifiesAndFiltersDigits)

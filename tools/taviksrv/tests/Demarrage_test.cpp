@@ -1,15 +1,22 @@
 // The program itself: a new start ends the running server (asked through
 // its marker, ended 5 s later when it does not stop), /U, /SS and -ss, the
-// online mode, a listener that cannot bind; and the suite's clients
+// online mode, a listener that cannot bind; the suite's clients
 // (GetFactureDevis, CDadresses::UpdateSynchroSiege) against the program
-// serving another root, as a head office would.
+// serving another root, as a head office would; invoice numbers for 64
+// clients at once, and a server killed among them.
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,4 +294,177 @@ TEST_F(Siege, AnAddressChangedHereIsWrittenThere)
     EXPECT_GE(CDadresses::UpdateSynchroSiege('P', &rs), 5);
     ASSERT_EQ(rs.Update(0), 0);
     EXPECT_EQ(siege("SELECT NOM || ',' || PRENOM || ',' || AdrNo FROM PERSONNES WHERE PersNo = 500;"), sys::toUtf8("Neuf,Léa,12"));
+}
+
+namespace {
+
+// The program serving invoice numbers from a root of its own, to 64
+// clients of 500 requests each, from 8 peer addresses (the bound of each).
+class Numeros : public ::testing::Test {
+protected:
+    static constexpr int kClients = 64, kRequetes = 500;
+
+    void SetUp() override
+    {
+        racine_ = tavik::test::rootPath() + "/numeros";
+        for (const char* d : {"", "/drives", "/drives/c", "/drives/c/TAVIK_32", "/drives/c/TAVIK_32/DLL",
+                              "/drives/c/TAVIK_32/INI", "/drives/g", "/drives/g/FACT"})
+            ::mkdir((racine_ + d).c_str(), 0755);
+        hote_ = serveur::adresseLibre();
+        tavik::test::writeHostFile(racine_ + "/drives/c/TAVIK_32/INI/VB.ini",
+                                   "[FACTURATION]\r\nDIR_FACTURE=G:\\FACT\r\nLIEU=07\r\n[TAVIKSERVEUR]\r\nADRESSE=" +
+                                       hote_ + "\r\n");
+    }
+    void TearDown() override
+    {
+        if (serveur_ > 0) {
+            ::kill(serveur_, SIGKILL);
+            tavik::test::waitChild(serveur_, 20000);
+        }
+    }
+
+    void demarre()
+    {
+        serveur_ = tavik::test::startProgram({"/usr/bin/env", "TAVIK_ROOT=" + racine_, kProgramme, "/SS"});
+        ASSERT_GT(serveur_, 0);
+        const auto fin = Clock::now() + std::chrono::seconds(30);
+        while (std::string(CWSocket::ServeurCommand(hote_.c_str(), "TEST=x", 0, 0)).empty() && Clock::now() < fin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_LT(Clock::now(), fin);
+    }
+
+    void tue()
+    {
+        ::kill(serveur_, SIGKILL);
+        EXPECT_EQ(tavik::test::waitChild(serveur_, 20000), 128 + SIGKILL);
+        serveur_ = -1;
+    }
+
+    // The counter's value in the file, -1 when it cannot be read.
+    long compteur()
+    {
+        const std::string c = tavik::test::readHostFile(racine_ + "/drives/g/FACT/ULME/Factures_ULME_24.TXT");
+        return c.rfind("DER_NO=", 0) == 0 ? std::atol(c.c_str() + 7) : -1;
+    }
+
+    // Client c: its requests, each reply a number kept in acquis; a
+    // connection that fails is made again, once relance is set (when
+    // attente is given, it says so there first).
+    void client(int c, std::vector<long>& acquis, std::atomic<int>& total, std::atomic<bool>& relance,
+                std::atomic<int>* attente)
+    {
+        const std::string source = "127.0.0." + std::to_string(2 + c % 8);
+        const std::string requete = "GETFACTURE=0\xFEULME\xFE" "24\xFE" "client " + std::to_string(c) + "\xFE";
+        const auto limite = Clock::now() + std::chrono::seconds(240);
+        int fd = -1;
+        bool perdu = false;
+        while (static_cast<int>(acquis.size()) < kRequetes && Clock::now() < limite) {
+            if (perdu && !relance) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (fd < 0) {
+                fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{}, b{};
+                a.sin_family = b.sin_family = AF_INET;
+                ::inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+                ::inet_pton(AF_INET, hote_.c_str(), &b.sin_addr);
+                b.sin_port = htons(serveur::kPort);
+                const timeval t{10, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+                    ::close(fd);
+                    fd = -1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+            }
+            char r[64];
+            ssize_t n = ::send(fd, requete.data(), requete.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(requete.size())
+                            ? ::recv(fd, r, sizeof r, 0)
+                            : -1;
+            if (n < 5 || std::string(r, 4) != "F24-") {
+                ::close(fd);
+                fd = -1;
+                if (!attente) ++echecs_;
+                if (!perdu && attente) ++*attente;
+                perdu = attente != nullptr;
+                continue;
+            }
+            acquis.push_back(std::atol(std::string(r + 4, static_cast<std::size_t>(n - 4)).c_str()));
+            ++total;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+    std::string racine_, hote_;
+    pid_t serveur_ = -1;
+    std::atomic<int> echecs_{0};
+};
+
+}  // namespace
+
+TEST_F(Numeros, SixtyFourClientsGetDistinctNumbersAndTheCounterTheirCount)
+{
+    demarre();
+    std::vector<std::vector<long>> acquis(kClients);
+    std::atomic<int> total{0};
+    std::atomic<bool> relance{true};
+    std::vector<std::thread> t;
+    for (int c = 0; c < kClients; ++c)
+        t.emplace_back([&, c] { client(c, acquis[static_cast<std::size_t>(c)], total, relance, nullptr); });
+    for (auto& x : t) x.join();
+    EXPECT_EQ(echecs_.load(), 0) << "requests unanswered";
+    std::set<long> tous;
+    for (const auto& a : acquis) {
+        EXPECT_EQ(a.size(), static_cast<std::size_t>(kRequetes));
+        tous.insert(a.begin(), a.end());
+    }
+    EXPECT_EQ(tous.size(), static_cast<std::size_t>(kClients * kRequetes)) << "a number given twice";
+    EXPECT_EQ(compteur(), total.load()) << "the counter advanced by the numbers given";
+    EXPECT_EQ(*tous.begin(), 1);
+    EXPECT_EQ(*tous.rbegin(), total.load());
+}
+
+TEST_F(Numeros, AServerKilledMidwayNeverGivesANumberTwice)
+{
+    demarre();
+    std::vector<std::vector<long>> acquis(kClients);
+    std::atomic<int> total{0}, perdus{0};
+    std::atomic<bool> relance{false};
+    std::vector<std::thread> t;
+    for (int c = 0; c < kClients; ++c)
+        t.emplace_back([&, c] { client(c, acquis[static_cast<std::size_t>(c)], total, relance, &perdus); });
+    // Killed in the middle of the burst; every client then has its
+    // connection fail and has read all it was sent.
+    auto limite = Clock::now() + std::chrono::seconds(120);
+    while (total < kClients * kRequetes / 4 && Clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tue();
+    limite = Clock::now() + std::chrono::seconds(60);
+    while (perdus < kClients && Clock::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(perdus.load(), kClients);
+    std::set<long> avant;
+    std::size_t recus = 0;
+    for (const auto& a : acquis) {
+        avant.insert(a.begin(), a.end());
+        recus += a.size();
+    }
+    EXPECT_EQ(avant.size(), recus) << "a number given twice before the kill";
+    const long apresLeCoup = compteur();
+    EXPECT_GE(apresLeCoup, *avant.rbegin()) << "a number given before its counter was written";
+
+    // Restarted, it goes on from the counter.
+    demarre();
+    relance = true;
+    for (auto& x : t) x.join();
+    std::set<long> tous;
+    for (const auto& a : acquis) {
+        EXPECT_EQ(a.size(), static_cast<std::size_t>(kRequetes));
+        tous.insert(a.begin(), a.end());
+    }
+    EXPECT_EQ(tous.size(), static_cast<std::size_t>(kClients * kRequetes)) << "a number given twice";
+    EXPECT_GE(compteur(), *tous.rbegin());
+    EXPECT_EQ(compteur(), apresLeCoup + static_cast<long>(kClients * kRequetes - recus));
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -477,20 +480,22 @@ for n in (65536, 65537, 70 * 1024):
 TEST_F(Protocole, ASixtyFifthConnectionIsClosed)
 {
     demarre();
+    // 8 peer addresses of 8 connections each: the whole bound, none of an
+    // address's own.
     const auto r = python(R"(
 cs = []
 for i in range(64):
-    c = connecte()
+    c = connecte('127.0.0.%d' % (2 + i // 8))
     attendu = b'TavikServer a bien recu:%d' % i
     if echange(c, b'TEST=%d' % i, len(attendu)) != attendu:
         dit('non servie', i)
     cs.append(c)
-c = connecte()
+c = connecte('127.0.0.10')
 c.sendall(b'TEST=65')
 dit('65e', fin(c, 5.0))
 cs.pop().close()
 time.sleep(0.5)
-c = connecte()
+c = connecte('127.0.0.10')
 dit('apres', echange(c, b'TEST=encore', 30))
 )");
     ASSERT_EQ(r.size(), 2u);
@@ -498,11 +503,245 @@ dit('apres', echange(c, b'TEST=encore', 30))
     EXPECT_EQ(r[1], "apres " + hex("TavikServer a bien recu:encore"));
 }
 
+TEST_F(Protocole, APeerAddressHasAtMostItsBound)
+{
+    sets_ini("VB", "TAVIKSERVEUR", "L", "MaxParAdresse", "3");
+    demarre();
+    const auto r = python(R"(
+cs = []
+for i in range(3):
+    c = connecte('127.0.0.2')
+    dit(echange(c, b'TEST=%d' % i, 25))
+    cs.append(c)
+c = connecte('127.0.0.2')
+c.sendall(b'TEST=3')
+dit('4e', fin(c, 5.0))
+c = connecte('127.0.0.3')
+dit('autre', echange(c, b'TEST=a', 25))
+cs.pop().close()
+time.sleep(0.5)
+c = connecte('127.0.0.2')
+dit('apres', echange(c, b'TEST=b', 25))
+)");
+    ASSERT_EQ(r.size(), 6u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r[static_cast<std::size_t>(i)], hex("TavikServer a bien recu:" + std::to_string(i)));
+    EXPECT_EQ(r[3], "4e fin:") << "closed at once, unanswered";
+    EXPECT_EQ(r[4], "autre " + hex("TavikServer a bien recu:a"));
+    EXPECT_EQ(r[5], "apres " + hex("TavikServer a bien recu:b")) << "a slot of the address freed";
+}
+
+TEST_F(Protocole, SlowPeersLeaveTheOthersServed)
+{
+    demarre();
+    // Peers that send a byte every half second and read nothing: 64 from
+    // one address, then 60 from eight. Meanwhile a peer of another address
+    // asks 20 times on a new connection each time.
+    const struct {
+        int lents, adresses, ouvertes;
+    } cas[] = {{64, 1, 8}, {60, 8, 60}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.lents) + " slow peers from " + std::to_string(c.adresses));
+        const auto r = python("LENTS, ADRESSES = " + std::to_string(c.lents) + ", " + std::to_string(c.adresses) + R"(
+import threading
+lents = []
+verrou = threading.Lock()
+arret = False
+# Each peer dribbles from the moment it is connected.
+def goutte():
+    while not arret:
+        with verrou:
+            tous = list(lents)
+        for s in tous:
+            try:
+                s.send(b'T')
+            except OSError:
+                pass
+        time.sleep(0.5)
+t = threading.Thread(target=goutte)
+t.start()
+for i in range(LENTS):
+    s = socket.socket()
+    s.bind(('127.0.0.%d' % (2 + i % ADRESSES), 0))
+    s.settimeout(60)
+    s.connect((HOTE, PORT))
+    s.send(b'T')
+    with verrou:
+        lents.append(s)
+time.sleep(0.5)
+for k in range(20):
+    debut = time.monotonic()
+    c = connecte('127.0.0.200')
+    rep = echange(c, b'TEST=%d' % k, 24 + len(str(k)))
+    c.close()
+    dit(rep, int((time.monotonic() - debut) * 1000))
+    time.sleep(0.1)
+arret = True
+t.join()
+# Those the server closed have their end waiting, after the replies.
+ouvertes = 0
+for s in lents:
+    s.setblocking(False)
+    ferme = False
+    try:
+        while True:
+            b = s.recv(65536)
+            if not b:
+                ferme = True
+                break
+    except BlockingIOError:
+        pass
+    except OSError:
+        ferme = True
+    ouvertes += 0 if ferme else 1
+dit('ouvertes', ouvertes)
+)");
+        ASSERT_EQ(r.size(), 21u);
+        for (int k = 0; k < 20; ++k) {
+            std::istringstream l(r[static_cast<std::size_t>(k)]);
+            std::string rep;
+            int ms = -1;
+            l >> rep >> ms;
+            EXPECT_EQ(rep, hex("TavikServer a bien recu:" + std::to_string(k))) << k;
+            EXPECT_LT(ms, 1000) << k;
+        }
+        EXPECT_EQ(r[20], "ouvertes " + std::to_string(c.ouvertes));
+        const auto fin = Clock::now() + std::chrono::seconds(10);
+        while (serveur_->connexions() > 0 && Clock::now() < fin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(serveur_->connexions(), 0);
+    }
+}
+
+namespace {
+
+// A connection to the test's server from a loopback address of its own,
+// or -1; tampon, when given, the size of its buffers both ways.
+int connecteDepuis(const std::string& hote, const char* source, int tampon = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (tampon > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &a.sin_addr);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    b.sin_port = htons(serveur::kPort);
+    ::inet_pton(AF_INET, hote.c_str(), &b.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the peer sent, waited for at most ms: the bytes, "<fin>" at its end,
+// "" when nothing came.
+std::string recoit(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return "";
+    char b[70000];
+    const ssize_t n = ::recv(fd, b, sizeof b, 0);
+    if (n <= 0) return "<fin>";
+    return std::string(b, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+TEST_F(Protocole, ARequestNotWholeWithinTenSecondsOfTheClockEndsItsConnection)
+{
+    demarre(nullptr, true);
+    // Once the bytes sent are in, the server has read them after three
+    // more looks at the clock (one may come before, one after the read,
+    // one as it waits for more).
+    const auto lues = [this] {
+        const int l = lectures_;
+        const auto limite = Clock::now() + std::chrono::seconds(10);
+        while (lectures_ < l + 3 && Clock::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const std::string bloc(500, 'x');
+    // A burst that stops is a request, answered.
+    int fd = connecteDepuis(hote_, "127.0.0.2");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, ("TEST=" + bloc.substr(5)).data(), 500, 0), 500);
+    lues();
+    decalage_ += 90;
+    ASSERT_EQ(::send(fd, bloc.data(), 500, 0), 500);
+    lues();
+    EXPECT_EQ(recoit(fd, 100), "") << "its burst goes on";
+    decalage_ += 100;
+    EXPECT_EQ(recoit(fd, 5000).size(), 24u + 995u);
+    ::close(fd);
+
+    // One that goes on filling the buffer is closed when the clock is 10 s
+    // past its first bytes, unanswered.
+    fd = connecteDepuis(hote_, "127.0.0.2");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, ("TEST=" + bloc.substr(5)).data(), 500, 0), 500);
+    lues();
+    const long long debut = decalage_;
+    while (decalage_ - debut + 90 < 10000) {
+        decalage_ += 90;
+        ASSERT_EQ(::send(fd, bloc.data(), 500, 0), 500);
+        lues();
+    }
+    EXPECT_EQ(recoit(fd, 300), "") << "open and silent " << decalage_ - debut << " ms after";
+    decalage_ += 90;
+    EXPECT_EQ(recoit(fd, 5000), "<fin>") << decalage_ - debut << " ms after";
+    ::close(fd);
+}
+
+TEST_F(Protocole, AReplyNotTakenWithinTenSecondsOfTheClockEndsItsConnection)
+{
+    demarre(nullptr, true);
+    // A peer that sends requests of long replies and reads none, until
+    // the replies waiting for it have stopped growing for a second: the
+    // server is then stuck in a reply. A pause after each request keeps
+    // them apart.
+    const int fd = connecteDepuis(hote_, "127.0.0.2", 4096);
+    ASSERT_GE(fd, 0);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const std::string requete = "TEST=" + std::string(10000, 'x');
+    const auto limite = Clock::now() + std::chrono::seconds(60);
+    auto fige = Clock::now();
+    int enAttente = -1;
+    while (Clock::now() < limite && Clock::now() - fige < std::chrono::seconds(1)) {
+        for (std::size_t fait = 0; fait < requete.size() && Clock::now() - fige < std::chrono::seconds(1);) {
+            const ssize_t n = ::send(fd, requete.data() + fait, requete.size() - fait, MSG_NOSIGNAL);
+            if (n > 0) fait += static_cast<std::size_t>(n);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int n = 0;
+        ::ioctl(fd, FIONREAD, &n);
+        if (n != enAttente) {
+            enAttente = n;
+            fige = Clock::now();
+        }
+    }
+    ASSERT_LT(Clock::now(), limite);
+    ASSERT_GT(enAttente, 0) << "no reply came";
+    ASSERT_EQ(serveur_->connexions(), 1);
+    decalage_ += 9999;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(serveur_->connexions(), 1) << "open at 9.999 s";
+    decalage_ += 2;
+    const auto fin = Clock::now() + std::chrono::seconds(5);
+    while (serveur_->connexions() > 0 && Clock::now() < fin) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(serveur_->connexions(), 0) << "closed at 10.001 s";
+    ::close(fd);
+}
+
 TEST(Reglages, TheDefaultsAndTheClientsList)
 {
     const taviksrv::Reglages d;
     EXPECT_EQ(d.adresse, "127.0.0.1");
     EXPECT_FALSE(d.regles.sqlcmd);
+    EXPECT_EQ(d.maxParAdresse, 8);
     const struct {
         std::uint32_t pair;
         bool admis;
@@ -522,3 +761,4 @@ TEST(Reglages, TheDefaultsAndTheClientsList)
     r.clients = taviksrv::lisClients("0.0.0.0/0", illisibles);
     EXPECT_TRUE(r.admis(0x01020304));
 }
+

@@ -7,8 +7,8 @@
 # X = k spacing + phase of the turned frame, shortened by S at both ends,
 # kept when 0.001 or longer), then "FIN".
 #   MAILLE x y x y ... / x y x y ... : a ring (even-odd with the next
-# rings after ';'), then fan triangles: "1" or "0" per triangle, whether its
-# centroid lies inside the polygon.
+# rings after ';'), then triangles: "1" or "0" per triangle, whether its
+# centroid lies inside the polygon, then the polygon's area.
 import math
 import sys
 
@@ -89,6 +89,7 @@ def maille(mots):
         cy = (v[j + 1] + v[j + 3] + v[j + 5]) / 3
         out.append("1" if poly.contains(Point(cx, cy)) else "0")
     print(" ".join(out))
+    print("%.9f" % poly.area)
 
 
 for ligne in open(sys.argv[1]):
