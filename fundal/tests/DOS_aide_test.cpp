@@ -1,5 +1,6 @@
 // DOS: help requests, trace files, pop-up menus and the settings editor.
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ protected:
         DossierDeTest::SetUp();
         g_demandes.clear();
         g_HtmlHelp = moteurEnregistreur;
+        // Read once by the library: another test of the process may have.
+        std::free(DOS::chemins_aide);
+        DOS::chemins_aide = nullptr;
     }
     void TearDown() override { g_HtmlHelp = defaut; }
     int (*defaut)(const char*, unsigned, const char*) = g_HtmlHelp;
@@ -75,6 +79,7 @@ TEST_F(Aide, TopicsAreFoundAlongTheHelpFolders)
     g_demandes.clear();
     EXPECT_EQ(DOS::Aide(nullptr, "a.htm#b", 0), 1);
     EXPECT_EQ(g_demandes.at(0).data, "A.HTM#B");  // a topic with a dot keeps its name
+    sets_ini("TAVIK", "General", "L", "DirHlp", nullptr);
 }
 
 TEST_F(Aide, HtmlHelpCommands)

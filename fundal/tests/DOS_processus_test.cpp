@@ -331,6 +331,12 @@ protected:
         writeHostFile(avec + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TAVIK_ROOT/xdg.txt\"\n");
         ::chmod((avec + "/xdg-open").c_str(), 0755);
         ::setenv("PATH", sans.c_str(), 1);
+        // What the other tests of the process had recorded, and the help
+        // folders the library reads once.
+        ::unlink((rootPath() + "/trace/documents.log").c_str());
+        ::unlink((rootPath() + "/xdg.txt").c_str());
+        std::free(DOS::chemins_aide);
+        DOS::chemins_aide = nullptr;
     }
     void TearDown() override
     {
@@ -463,6 +469,7 @@ TEST_F(Fenetres, AMenuEntryTypesIntoTheWindowInFrontOrStartsItsCommand)
               "texte=LINE|car=4C:00260001 49:00170001 4E:00310001 45:00120001 0A:001C0001 |reglages=");
 
     g_PopMenuMontre = choisitOuvrir;
+    ::unlink((rootPath() + "/args.txt").c_str());  // another test's program may have left one
     EXPECT_EQ(DOS::popmenu("MENUS", "PRINC", nullptr), 1);
     EXPECT_NE(attendsFichier(rootPath() + "/args.txt").find("\nun deux\n"), std::string::npos);
     g_PopMenuMontre = nullptr;

@@ -17,6 +17,10 @@
 
 namespace {
 
+constexpr const char* kLocal = "C:\\TAVIK_32\\INI\\TEST.ini";
+constexpr const char* kRef = "C:\\TAVIK_32\\REF\\INI\\TEST.def";
+constexpr const char* kShared = "C:\\TAVIK_32\\REF\\INI\\DefLocal.DEF";
+
 // A local folder and a distinct reference folder, each with its INI folder.
 class Settings : public ::testing::Test {
 protected:
@@ -29,6 +33,12 @@ protected:
         std::strcpy(pvg->DirRef, "C:\\TAVIK_32\\REF\\");
         ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
         ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\REF\\INI"));
+        // The stores of "TEST" as no test has written them.
+        for (const char* f : {kLocal, kRef, kShared}) sys::deleteFile(f);
+        for (const sys::RegRoot r : {sys::RegRoot::CurrentUser, sys::RegRoot::LocalMachine}) {
+            sys::RegKey k;
+            if (sys::RegKey::open(r, "Software\\TAVIK_32\\INI", k) == sys::kErrorSuccess) k.deleteTree("TEST");
+        }
     }
     void TearDown() override
     {
@@ -48,9 +58,6 @@ protected:
     char savedRef[100];
 };
 
-constexpr const char* kLocal = "C:\\TAVIK_32\\INI\\TEST.ini";
-constexpr const char* kRef = "C:\\TAVIK_32\\REF\\INI\\TEST.def";
-constexpr const char* kShared = "C:\\TAVIK_32\\REF\\INI\\DefLocal.DEF";
 
 TEST_F(Settings, ReadsThroughTheStoresInOrder)
 {

@@ -78,6 +78,11 @@ public:
     void C_ControlePariteCGCD();
     int C_ControlePtsCar();
     void C_ControleViseesAng();
+    // Distances measured more than once between the same two points (from
+    // one station or from both ends): each pair compared on its horizontal
+    // distance and its height difference (signed from the first name of
+    // the segment), against TolDist and TolDZ (mm). The argument is not
+    // read. The number of pairs beyond a tolerance.
     int C_ControleSegments(int);
 
     // --- Block adjustment. Options: 1 XY, 2 Z. 1 when it converged.

@@ -53,6 +53,7 @@ int CFunctCalculs::C_ControleCalculs()
     if (o.bParite) C_ControlePariteCGCD();
     if (o.bPtsCar) C_ControlePtsCar();
     if (o.bAngles) C_ControleViseesAng();
+    if (o.bSegments) C_ControleSegments(0);
     progression::position(0);
     Ecrire();
     Afficher();
@@ -61,7 +62,90 @@ int CFunctCalculs::C_ControleCalculs()
     return 1;
 }
 
-int CFunctCalculs::C_ControleSegments(int) { return 0; }
+int CFunctCalculs::C_ControleSegments(int)
+{
+    if (!tables()) return 0;
+    progression::position(6000);
+    const OptionsControle o = g_pDialControle ? static_cast<const OptionsControle&>(*g_pDialControle) : OptionsControle();
+    Titre2("Comparaison des mesures de distances redondantes");
+    Paragraphe(fundal::formatC("[Tol.Dist=%.1fmm, Tol.DZ=%.1fmm]\n", o.TolDist, o.TolDZ).c_str());
+    struct Mesure {
+        int index;
+        double dh, dz;  // dz oriented from the segment's first name; _RVIDE when not measured
+    };
+    // Segments by their two names in order, in the order they are first met.
+    std::vector<std::pair<std::string, std::string>> segments;
+    std::vector<std::vector<Mesure>> mesures;
+    CDataStation st(pPoints);
+    const CLineCarnet* station = nullptr;
+    bool avecStation = true;
+    for (int i = 0; i < pCarnet->GetSize(); ++i) {
+        CLineCarnet* l = ligne(i);
+        if (!CDataStation::Retenue(l, avecStation)) continue;
+        if (l->m_Type[0] == 'S') {
+            station = l;
+            st.ReadLine(l, 3);
+            continue;
+        }
+        if (l->m_Type[0] != 'V' || !station || st.ReadLine(l, 3) <= 0 || !connu(st.Dh)) continue;
+        const std::string a = station->m_Nom, b = l->m_Nom;
+        if (a == b) continue;
+        const bool direct = a < b;
+        const std::pair<std::string, std::string> cle = direct ? std::make_pair(a, b) : std::make_pair(b, a);
+        // A target without altimetry gives no height difference.
+        const bool z = connu(st.DZ) && !(st.pPtVi && st.pPtVi->m_Type[1] == 'X');
+        const Mesure m{l->m_Index, st.Dh, z ? (direct ? st.DZ : -st.DZ) : _RVIDE};
+        const auto k = std::find(segments.begin(), segments.end(), cle);
+        if (k == segments.end()) {
+            segments.push_back(cle);
+            mesures.push_back({m});
+        } else {
+            mesures[static_cast<std::size_t>(k - segments.begin())].push_back(m);
+        }
+    }
+    int redondants = 0, problemes = 0;
+    const std::string corps = m_Corps;
+    bool table = false;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::vector<Mesure>& v = mesures[s];
+        if (v.size() < 2) continue;
+        ++redondants;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            for (std::size_t j = i + 1; j < v.size(); ++j) {
+                const double eD = v[j].dh - v[i].dh;
+                const bool z = connu(v[i].dz) && connu(v[j].dz);
+                const double eZ = z ? v[j].dz - v[i].dz : 0;
+                const double rD = std::fabs(eD) * 1000 / o.TolDist;
+                const double rZ = z ? std::fabs(eZ) * 1000 / o.TolDZ : 0;
+                if (!((rD >= 1 && o.bCompDist) || (z && rZ >= 1 && o.bCompDZ))) continue;
+                ++problemes;
+                if (!table) {
+                    const char* tetes[] = {"Index", "Index", "Segment", "E.Dist mm", "E.DZ mm", "Observation"};
+                    DebutTable(6, tetes, "");
+                    table = true;
+                }
+                const int r = static_cast<int>(std::min(std::max(rD, rZ), 1e6));
+                const std::string etoiles =
+                    r > 1 ? std::string(static_cast<std::size_t>(std::min(r - 1, 7)), '*') : "/";
+                AjouteLigne(1, "ddssss", v[i].index, v[j].index,
+                            (segments[s].first + " - " + segments[s].second).c_str(),
+                            fundal::formatC("%9.1f", eD * 1000).c_str(),
+                            z ? fundal::formatC("%9.1f", eZ * 1000).c_str() : "", etoiles.c_str());
+            }
+    }
+    if (table) FinTable();
+    const std::string tableau = m_Corps.substr(corps.size());
+    m_Corps = corps;
+    if (redondants == 0)
+        Paragraphe("Aucune distance mesurée plusieurs fois");
+    else
+        Paragraphe((fundal::formatC("%d segment(s) mesuré(s) plusieurs fois, ", redondants) +
+                    (problemes ? fundal::formatC("%d Problème(s) de cohérence", problemes)
+                               : std::string("Aucun problème avec les distances redondantes")))
+                       .c_str());
+    Ajoute(tableau.c_str());
+    return problemes;
+}
 
 void CFunctCalculs::C_ControleSelfSt()
 {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "fundal/system/DOS.h"
+#include "widgal/chantier/Cchantier.h"
 #include "geomesure/commun/reglages.h"
 #include "fundal/system/services.h"
 #include "geomesure/tables/CLinesCarnet.h"
@@ -107,10 +108,20 @@ namespace {
 
 constexpr const char* kFiltreAscii = "Fichier ASCII(*.TXT)|*.TXT|tout (*.*)|*.*||";
 
-// The file chosen in the file dialog; empty when cancelled.
+// The file chosen in the file dialog; empty when cancelled. Proposed: the
+// page's file, else the chantier's VADUD folder and name, without
+// extension.
 CString choisit(CWnd* parent, int ouvrir, const CString& page, const char* titre)
 {
-    const CString propose = page.empty() ? CString() : CString(DOS::GetPName(page.c_str(), "URN")) + ".TXT";
+    CString base = page;
+    if (base.empty()) {
+        // One call at a time: the names share one buffer.
+        const bool cht = !chtdef.m_NomCht.empty();
+        const CString dossier = cht ? DOS::GetPName(chtdef.m_NomCht.c_str(), "UR") : "";
+        const CString nom = cht ? DOS::GetPName(chtdef.m_NomCht.c_str(), "N") : "";
+        base = dossier + "VADUD\\" + nom;
+    }
+    const CString propose = DOS::GetPName(base.c_str(), "URN");
     CMyFileDialog d(ouvrir, "TXT", propose.c_str(),
                     OFN_ENABLESIZING | OFN_EXPLORER | OFN_HIDEREADONLY | (ouvrir ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT),
                     kFiltreAscii, parent);

@@ -36,6 +36,7 @@
 namespace {
 
 constexpr int IDC_NOM_FICHIER = 1148;  // the file dialog's name box
+constexpr int IDC_DOSSIER_FICHIER = 1091;  // and its folder
 
 const std::string kPoints = "VERSION=100\r\nSEPARATOR=;\r\nTY=FF;No=P1;_X=100;_Y=200;_Z=10\r\n"
                             "TY=II;No=P2\r\nTY=FF;No=S1;_X=150;_Y=250;_Z=12\r\n";
@@ -501,6 +502,37 @@ TEST_F(Fenetre, ImportExportButtonsWorkOnTheOwnersPages)
     EXPECT_NE(e.find("P1        100.00"), std::string::npos) << e;
     EXPECT_NE(w.m_DialPoints.m_pLinesPoints->Find("Q1"), nullptr);
     EXPECT_EQ(cle("TITLE"), "Titre X");  // OK wrote the chantier keys
+}
+
+// The file dialogs of the buttons propose the page's file without its
+// extension, or, for a page without a file, the chantier's VADUD folder
+// and name; nothing is added to it.
+TEST_F(Fenetre, TheButtonsProposeThePagesFileOrTheChantiersVadudName)
+{
+    ecrit(P("A.Points"), kPoints);
+    ASSERT_TRUE(sys::createDirectories(P("AFF\\VADUD")));  // as the chantier's files are opened
+    CDialGeomesure w;
+    ASSERT_TRUE(w.createModeless());
+    w.m_DialPoints.OpenPoints(P("A.Points").c_str(), 0);
+    ASSERT_NE(w.m_DialCarnet.m_pLinesCarnet, nullptr);
+    ASSERT_TRUE(w.m_DialCarnet.m_FilePath.empty());
+    std::vector<std::string> proposes;
+    // The dialog shows the folder above the name.
+    auto lit = [&] {
+        const ui::Dialog* f = ui::currentModalDialog();
+        proposes.push_back(f->itemText(IDC_DOSSIER_FICHIER) + "\\" + f->itemText(IDC_NOM_FICHIER));
+    };
+    ui::Driver d;
+    d.command(ID_IMPORT_EXPORT)
+        .click(IDC_BEXPORT_POINTS).call(lit).close(ui::IDCANCEL)
+        .click(IDC_BIMPORT_POINTS).call(lit).close(ui::IDCANCEL)
+        .click(IDC_BEXPORT_CARNET).call(lit).close(ui::IDCANCEL)
+        .close(ui::IDCANCEL);
+    d.run(w.hwnd());
+    ASSERT_EQ(proposes.size(), 3u);
+    EXPECT_EQ(proposes[0], P("A"));
+    EXPECT_EQ(proposes[1], P("A"));
+    EXPECT_EQ(proposes[2], P("AFF\\VADUD\\AFF"));
 }
 
 }  // namespace

@@ -61,7 +61,15 @@ protected:
         g_VAdudParams.LoadEmqGeom();
         CDialGeometrie::Installe();
     }
-    void TearDown() override { FenetreGeom::s_Nouvelle = nullptr; }
+    void TearDown() override
+    {
+        // A window left open would give the next test's its settings.
+        while (auto* f = dynamic_cast<CDialGeometrie*>(FenetreGeom::Courante())) {
+            if (!f->isWindow()) break;
+            f->destroy();
+        }
+        FenetreGeom::s_Nouvelle = nullptr;
+    }
 
     // Points on the plane z = 0.1 x - 0.2 y + 5, RMS 1 mm.
     static std::unique_ptr<CLinesPoints> plan()

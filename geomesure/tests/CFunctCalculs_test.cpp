@@ -30,6 +30,9 @@ protected:
         DossierDeTest::SetUp();
         g_VAdudParams.SetDefaultValues();
         g_VAdudParams.m_Projection = "_";
+        // The checks' options outlive a run, as the window keeps them.
+        if (CFunctCalculs::g_pDialControle)
+            static_cast<OptionsControle&>(*CFunctCalculs::g_pDialControle) = OptionsControle();
         BoitesDeTest::vues().clear();
         r.point("F1", 1000, 1000, 100, "FF", 0, 0);
         r.point("F2", 1300, 1050, 102, "FF", 0, 0);
@@ -446,6 +449,53 @@ TEST_F(Calculs, DataChecksReportTheirFindings)
     ASSERT_EQ(c.C_ControleCalculs(), 1);
     EXPECT_NE(lit(P("leve_Controle.HTM")).find("Visées sans hauteur de prisme"), std::string::npos);
     EXPECT_EQ(CFunctCalculs::g_pDialControle->bCompAH, 0);
+}
+
+// Distances measured twice: from F1 twice to P, once 10 cm too long (a
+// gross difference), F2 to P once, and F1 and F2 from each other: two
+// segments measured more than once, one problem, on F1 - P, its distance
+// difference the 10 cm of slope distance taken to the horizontal.
+TEST_F(Calculs, RedundantDistancesComparedSegmentBySegment)
+{
+    r.carnet.m_NomFichier = P("leve.Carnet");
+    inconnu("P", 1150, 1220, 97.3);
+    r.station("F1", 1.6, 0);
+    const ReseauDeTest::Lecture m = r.lecture("P", 1.3, false);
+    r.visee("P", 1.3);
+    r.visee("P", 1.3, 7, false, "", 0, 0, 0.1);
+    r.visee("F2", 1.5);
+    r.station("F2", 1.6, 0);
+    r.visee("F1", 1.5);
+    r.visee("P", 1.3, 7, false, "", 0, 0, 0.002);  // alone on its segment
+    CFunctCalculs c(&r.pts, &r.carnet);
+    ASSERT_EQ(c.C_ControleCalculs(), 1);
+    const std::string page = lit(P("leve_Controle.HTM"));
+    ASSERT_NE(page, "(absent)");
+    for (const char* attendu : {"Comparaison des mesures de distances redondantes", "[Tol.Dist=5.0mm, Tol.DZ=5.0mm]",
+                                "2 segment(s) mesuré(s) plusieurs fois, 1 Problème(s) de cohérence"})
+        EXPECT_NE(page.find(attendu), std::string::npos) << attendu << "\n" << page;
+    // The row: the two sights' indices, the segment, the differences (mm).
+    const size_t ligne = page.find("F1 - P");
+    ASSERT_NE(ligne, std::string::npos) << page;
+    EXPECT_EQ(page.find("F1 - F2"), std::string::npos);  // within tolerance
+    const size_t debut = page.rfind("<TR", ligne);
+    const size_t fin = page.find("</TR>", ligne);
+    ASSERT_NE(debut, std::string::npos);
+    std::vector<std::string> cellules;
+    for (size_t k = page.find("<TD", debut); k < fin; k = page.find("<TD", k + 1)) {
+        const size_t a = page.find('>', k) + 1;
+        std::string t = page.substr(a, page.find("</TD>", a) - a);
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        cellules.push_back(t);
+    }
+    ASSERT_EQ(cellules.size(), 6u) << page.substr(debut, fin - debut);
+    EXPECT_EQ(cellules[0], "1");
+    EXPECT_EQ(cellules[1], "2");
+    const double av = (100 - m.z) * ReseauDeTest::kGr;
+    EXPECT_NEAR(fundal::atofC(cellules[3].c_str()), 100 * std::cos(av), 1.0);  // mm
+    EXPECT_LT(std::fabs(fundal::atofC(cellules[4].c_str())), 5.0);
+    EXPECT_EQ(cellules[5], "*******");  // 20 times the tolerance: seven marks at most
 }
 
 }  // namespace

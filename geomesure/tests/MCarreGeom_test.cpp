@@ -28,10 +28,21 @@ protected:
     {
         DossierDeTest::SetUp();
         mprintEnabled = 0;
+        // The driver's own windows, not those a window layer of another
+        // test installed.
+        FenetreGeom::s_Nouvelle = nullptr;
         ecrit("C:\\TAVIK_32\\INI\\TOPO.ini",
               "[EMQ_GEOMETRIE]\r\n1=0.002;0.002;0.005\r\n2=0.01;0.01;0.02\r\n");
     }
-    void TearDown() override { mprintEnabled = 1; }
+    void TearDown() override
+    {
+        mprintEnabled = 1;
+        // A window left open would give the next test's its settings.
+        while (FenetreGeom* f = FenetreGeom::Courante()) {
+            FenetreGeom::Ferme(f);
+            if (FenetreGeom::Courante() == f) break;
+        }
+    }
 
     // A fit into a new window: the window (closed by the test).
     static FenetreGeom* ajuste(int kind, CLinesPoints* pts, CLinesPoints* finaux = nullptr,

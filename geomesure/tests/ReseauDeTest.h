@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,20 @@ public:
     {
         m_Avant = sys::setMessageBoxHandler(&BoitesDeTest::note);
         const std::string ini = sys::platformIni();
-        sys::writeProfileString("PROGRAMMES", "iexplore.exe", "true", ini);
-        sys::writeProfileString("PROGRAMMES", "tavikpad.exe", "true", ini);
+        for (int i = 0; i < 2; ++i) {
+            m_Programmes[i] = sys::profileValue(ini, "PROGRAMMES", kProgrammes[i]);
+            sys::writeProfileString("PROGRAMMES", kProgrammes[i], "true", ini);
+        }
     }
-    ~BoitesDeTest() { sys::setMessageBoxHandler(m_Avant); }
+    // The programs as they were: the tests after may need the text window.
+    ~BoitesDeTest()
+    {
+        sys::setMessageBoxHandler(m_Avant);
+        const std::string ini = sys::platformIni();
+        for (int i = 0; i < 2; ++i)
+            sys::writeProfileString("PROGRAMMES", kProgrammes[i], m_Programmes[i] ? m_Programmes[i]->c_str() : nullptr,
+                                    ini);
+    }
     static std::vector<std::string>& vues()
     {
         static std::vector<std::string> v;
@@ -49,6 +60,8 @@ private:
         return sys::defaultAnswer(type);
     }
     sys::MessageBoxHandler m_Avant;
+    static constexpr const char* kProgrammes[2] = {"iexplore.exe", "tavikpad.exe"};
+    std::optional<std::string> m_Programmes[2];
 };
 
 class ReseauDeTest {

@@ -41,14 +41,14 @@ struct DisplayState {
     std::vector<Vector> vectors;
     std::map<ObjectStub*, std::vector<long>> highlights;
     std::unique_ptr<Recording> glyphs;  // of the last input point
+    GsModel model;
 };
 
 const int kDisplayKey = 0;
 DisplayState g_noDocument;
 
-DisplayState& D()
+DisplayState& stateOf(Document* doc)
 {
-    Document* doc = curDocument();
     if (!doc) return g_noDocument;
     auto* s = static_cast<DisplayState*>(doc->data(&kDisplayKey));
     if (!s) {
@@ -57,6 +57,8 @@ DisplayState& D()
     }
     return *s;
 }
+
+DisplayState& D() { return stateOf(curDocument()); }
 
 bool addTransientOf(const void* key, const Entity* e, const Drawable* d, TransientMode mode, int subMode,
                     const std::vector<int>& vps)
@@ -247,6 +249,12 @@ int writeViewSvg(std::string_view path)
         return RTERROR;
     }
     return RTNORM;
+}
+
+GsModel* gsModel(const Database* db)
+{
+    Document* doc = db ? documentOf(db) : nullptr;
+    return doc ? &stateOf(doc).model : nullptr;
 }
 
 uint32_t colorOfIndex(int aci)

@@ -249,6 +249,22 @@ CAD_API bool viewSvg(std::string& svg);
 // RTERROR with a line.
 CAD_API int writeViewSvg(std::string_view path);
 
+// The graphics system's model of a drawing shown in views: a document's
+// database has one, through which its views are drawn; another database
+// has none (nothing shows it). Linetypes are shown by default; switched
+// off, every curve in the pictures of that document's views is drawn
+// continuous (plots and previews keep their linetypes).
+class CAD_API GsModel {
+public:
+    void enableLinetypes(bool on) { linetypes_ = on; }
+    bool linetypesEnabled() const { return linetypes_; }
+
+private:
+    bool linetypes_ = true;
+};
+// The model of the views of a database; null when no document holds it.
+CAD_API GsModel* gsModel(const Database* db);
+
 // Colour of a colour index as 0xRRGGBB (7 and 0 black on the white
 // background; 256 is 7).
 CAD_API uint32_t colorOfIndex(int colorIndex);

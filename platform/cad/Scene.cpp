@@ -138,7 +138,8 @@ bool SceneContext::resolve(Prim& p)
     if (db_ && (lt.isNull() || lt == db_->byLayerLinetype())) lt = layer ? layer->linetypeObjectId() : ObjectId();
     if (db_ && lt == db_->byBlockLinetype()) lt = frames_.empty() ? ObjectId() : frames_.back().linetype;
     linetype_ = nullptr;
-    if (auto* pattern = objectCast<LinetypeTableRecord>(peek(lt)); pattern && pattern->numDashes() > 0) {
+    if (auto* pattern = objectCast<LinetypeTableRecord>(peek(lt));
+        scene_.linetypes && pattern && pattern->numDashes() > 0) {
         linetype_ = pattern;
         ltFactor_ = (db_ ? db_->headerReal("$LTSCALE", 1) : 1) * t.lineTypeScale();
         const double k = ltFactor_ * proj_.scale;
@@ -483,6 +484,7 @@ void buildViewScene(Scene& scene, double width, double height)
     getVarInt(u"LWDISPLAY", lwdisplay);
     scene.lineweights = lwdisplay != 0;
     if (!db) return;
+    if (const GsModel* m = gsModel(db)) scene.linetypes = m->linetypesEnabled();
     SceneContext ctx(scene, db);
     ctx.setHighlights(&highlightsOfView());
     Projection proj;

@@ -58,6 +58,7 @@ struct Scene {
     double width = 0, height = 0;  // output extent
     double unitsPerMm = 1;         // output units of one millimetre on paper
     bool lineweights = false;      // draw lineweights (LWDISPLAY, plots)
+    bool linetypes = true;         // draw linetypes (off: every curve continuous)
     uint32_t background = 0xFFFFFF;
     std::vector<Prim> prims;
     std::vector<SceneGroup> groups;

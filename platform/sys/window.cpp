@@ -457,6 +457,16 @@ bool registerClass(std::string_view name, WindowProc proc)
     return true;
 }
 
+bool unregisterClass(std::string_view name)
+{
+    std::lock_guard<std::mutex> g(local().m);
+    if (local().classes.erase(upperName(name)) == 0) {
+        setLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return false;
+    }
+    return true;
+}
+
 // ------------------------------------------------------ create, destroy
 
 Hwnd createWindow(std::string_view className, std::string_view title, std::uint32_t style,

@@ -90,6 +90,10 @@ struct CreateStruct {
 // Registers a class of this process. false (1410) when the name is taken,
 // (87) for an empty name or a null procedure.
 SYS_API bool registerClass(std::string_view name, WindowProc proc);
+// Removes a class of this process, as a module does whose procedure goes
+// away with it: windows made before keep their procedure. false (1411)
+// when no class has that name.
+SYS_API bool unregisterClass(std::string_view name);
 
 // Creates a window of the calling thread. A WS_CHILD window has parent as
 // its parent (which must be valid) and id as its control id; any other

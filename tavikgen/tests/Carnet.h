@@ -10,6 +10,7 @@
 
 #include "fundal/settings/settings.h"
 #include "platform/sys/files.h"
+#include "platform/sys/registry.h"
 #include "platform/sys/paths.h"
 #include "tavikgen/adresses/ADR.h"
 #include "testsupport/child.h"
@@ -53,6 +54,12 @@ protected:
         ASSERT_TRUE(sys::copyFile(source("samples/gestion/ULME/adresses.mdb"), kCarnet, false));
         ASSERT_TRUE(sys::copyFile(source("samples/gestion/GENERAL/COMMUNES.mdb"), kCommunes, false));
         ASSERT_GT(sets_ini("VB", "GESTION", "L", "DISQUE", "G:\\gestion\\"), 0);
+        {
+            // The search another test had the book remember.
+            sys::RegKey k;
+            if (sys::RegKey::open(sys::RegRoot::CurrentUser, "Software\\TAVIK_32\\INI\\DATABASE\\DATAGRID", k) == 0)
+                k.deleteValue("PARAM");
+        }
         ADR::s_Ouvre = ouvre;
     }
     void TearDown() override

@@ -2,12 +2,14 @@
 // CHANTIER rows, the tables dialog's derived names, and the chantier file
 // dialog's office controls, projection and affair creation, driven by
 // ui::Driver.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "fundal/state/FundalSeg.h"
+#include "fundal/system/DOS.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/Driver.h"
 #include "tavikgen/chantier/CDchantier.h"
 #include "tavikgen/chantier/CDialTables.h"
+#include "tavikgen/office/CDialGesUlme.h"
 #include "tavikgen/office/GesUlme.h"
 #include "testsupport/child.h"
 
@@ -60,11 +63,17 @@ protected:
         ASSERT_TRUE(sys::copyFile(source("samples/TAVIK_32/INI/services.ini"), "C:\\TAVIK_32\\INI\\services.ini", false));
         pvg->EnLigne = 1;
         std::strcpy(pvg->BaseGestion, kBase);
+        // The folders of another test's settings (a WAU folder among them)
+        // and what was read of them.
+        sys::deleteFile("C:\\TAVIK_32\\INI\\TAVIK.ini");
+        std::free(DOS::chemins_WAU);
+        DOS::chemins_WAU = nullptr;
     }
     void TearDown() override
     {
         while (g_CloseGesUlme() > 0) {
         }
+        CDchantier::s_OuvreGesUlme = OuvreGesUlmeModal;
     }
 };
 
@@ -152,6 +161,26 @@ TEST_F(Arbre, TheChantierDialogHidesTheOfficeAndStoresTheProjection)
         .close(ui::IDCANCEL);
     EXPECT_EQ(CDchantier::Dial_cht(&cht, 1 | 16, "Choix", nullptr), ui::IDCANCEL);
     EXPECT_NE(lisFichier(kCht).find("$GESULME;PROJECTION;L-93 :\r\n"), std::string::npos) << lisFichier(kCht);
+}
+
+// The "GESULME" button opens the office window modally on the affair
+// typed, then the chantier dialog goes on.
+TEST_F(Arbre, TheGesulmeButtonOpensTheOfficeWindowOnTheAffair)
+{
+    Cchantier cht;
+    cht.m_NomCht = kCht;
+    std::string filtre = "(none)";
+    ui::Driver d;
+    d.type(1011, "AF-1234")
+        .click(1010)
+        .call([&] {
+            if (auto* g = dynamic_cast<CDialGesUlme*>(ui::currentModalDialog())) filtre = g->m_Filtre;
+        })
+        .close(ui::IDCANCEL)
+        .call([] { EXPECT_NE(dynamic_cast<CDchantier*>(ui::currentModalDialog()), nullptr); })
+        .close(ui::IDCANCEL);
+    tavik::test::consoleOutput([&] { EXPECT_EQ(CDchantier::Dial_cht(&cht, 1 | 16, nullptr, nullptr), ui::IDCANCEL); });
+    EXPECT_EQ(filtre, "WHERE REF_ARC='AF-1234'");
 }
 
 TEST_F(Arbre, CreatingTheAffairTwiceAddsOneRowPerTable)

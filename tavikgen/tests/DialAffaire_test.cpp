@@ -38,6 +38,9 @@ protected:
               "DELETE FROM OPCODES;"
               "INSERT INTO OPCODES VALUES ('05','Divers','Plan'),('A1','Bornage','Bornage amiable'),"
               "('A2','Bornage','Bornage judiciaire'),('B1','Division','Division en lots');");
+        // The menu is built once for the library's life: as if it were
+        // loaded again, whatever another test of the process read.
+        const_cast<CStringArray&>(EntreesOpCodes()).clear();
     }
     void TearDown() override { bureau::fermeBureau(); }
     // The affair page's script, run on the page.
@@ -109,9 +112,11 @@ TEST(ChampsFormulaire, WalksStopAtTheEndRowAndTheExtraValueIsNoControl)
     EXPECT_EQ(NombreChamps(g_ChampsAffaire), 14);
     EXPECT_EQ(NombreChamps(g_ChampsClient), 3);
     EXPECT_EQ(NombreChamps(g_ChampsParcelle), 14);
-    EXPECT_EQ(g_ChampsAffaire[0].valeur, nullptr);
-    EXPECT_EQ(CreeValeursChamps(g_ChampsAffaire), 14);
-    EXPECT_EQ(CreeValeursChamps(g_ChampsAffaire), 0);  // the first page made them all
+    // Made once for the library's life, by the first page that uses the
+    // table: a page of another test of the process may have come first.
+    const bool faites = g_ChampsAffaire[0].valeur != nullptr;
+    EXPECT_EQ(CreeValeursChamps(g_ChampsAffaire), faites ? 0 : 14);
+    EXPECT_EQ(CreeValeursChamps(g_ChampsAffaire), 0);  // the first call made them all
     EXPECT_NE(g_ChampsAffaire[13].valeur, nullptr);
     EXPECT_STREQ(g_ChampsAffaire[13].colonne, "GOPCODE");
     std::vector<int> lus;
@@ -157,12 +162,16 @@ TEST_F(Affaire, NumberingProposesTheNextNumberOfItsForm)
         EXPECT_TRUE(d->m_DialAffaire.NumeroPropose(c.tape, propose));
         EXPECT_EQ(propose, c.attendu) << c.tape << " " << c.stockes;
     }
-    // The width from the settings.
+    // The width from the settings (given back to the tests after).
+    std::string avant;
+    const bool existait = sys::readFile("C:\\TAVIK_32\\INI\\TAVIK.ini", avant);
     ASSERT_TRUE(sys::replaceFile("C:\\TAVIK_32\\INI\\TAVIK.ini", "[GENERAL]\r\nLENAFFAIRE=4\r\n"));
     shell("DELETE FROM GAFFAIRES WHERE REF_ARC LIKE '05%';INSERT INTO GAFFAIRES (REF_ARC) VALUES ('0512');");
     CString propose;
     EXPECT_TRUE(d->m_DialAffaire.NumeroPropose("05+", propose));
     EXPECT_EQ(propose, "0513");
+    if (existait) sys::replaceFile("C:\\TAVIK_32\\INI\\TAVIK.ini", avant);
+    else sys::deleteFile("C:\\TAVIK_32\\INI\\TAVIK.ini");
 }
 
 TEST_F(Affaire, NumberFieldLeftShowsTheProposalOrThatItExists)

@@ -103,6 +103,7 @@ TEST(Frame, RegistersTheControlOnlyWhenNeeded)
     const std::string module = g_szTavikgenModule;
     const std::string nous = module.substr(0, module.rfind('\\') + 1) + "tavik64.ocx";
     ASSERT_TRUE(sys::fileExists(nous)) << nous;
+    const std::string auChargement = inscrit();  // given back at the end
     struct Cas {
         const char* avant;  // the registered path, empty: no key
         int force;
@@ -136,6 +137,7 @@ TEST(Frame, RegistersTheControlOnlyWhenNeeded)
         if (c.nousApres) EXPECT_TRUE(sys::equalsNoCase(inscrit(), nous)) << inscrit();
         else EXPECT_EQ(inscrit(), avant);
     }
+    if (!auChargement.empty()) inscris(auChargement);
 }
 
 TEST(Frame, OnlyTheFirstCallbackObjectIsRegistered)

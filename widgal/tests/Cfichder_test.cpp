@@ -36,6 +36,8 @@ std::string stocke(int i)
 
 TEST_F(Fichder, ReadList)
 {
+    for (int i = 0; i < 10; ++i)  // the list another test left
+        sets_ini("fichder", "LISTE", "l", ("FILE" + std::to_string(i)).c_str(), nullptr);
     sets_ini("fichder", "LISTE", "l", "FILE0", "B.CHT");
     sets_ini("fichder", "LISTE", "l", "FILE1", "A.CHT");
     sets_ini("fichder", "LISTE", "l", "FILE3", "Z.CHT");  // beyond the maximum

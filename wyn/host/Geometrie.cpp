@@ -511,6 +511,8 @@ int repere_transforme_entite(repere_plan* repere, _UENT* entite, int drapeaux)
             v[i] = fv[i] - o[i];
         }
         e_image_vecteurs(entite, o, u, v, 1);
+        // Its points are those vectors: the walk would move them again.
+        return 1;
     }
     if (drapeaux & 1) e_repere_tran(entite, repere_rappel_valeur, 1, repere);
     else e_pour_points(entite, repere_rappel_valeur, 0, repere);

@@ -43,6 +43,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/polyline/CPolyVertex.h"
+#include "wyn/polyline/tavik_poly.h"
 
 namespace {
 
@@ -500,8 +501,7 @@ int CAcadFunctionsDef::GAcadDrawObj(const char* objects, const char* suffix, con
     CtesProj* vers = projChantier();
     return gesulme_objets(objects, suffix, [&](const ObjetGesulme& o) {
         const cad::ObjectId calque = calqueGesulme("$GESULME_OBJ");
-        // Until the plug-in's own polyline draws them: a plain polyline.
-        auto* pl = new cad::LwPolyline;
+        auto* pl = new tavik_poly;
         pl->setLayer(calque);
         cad::ObjectId lt;
         if (!o.ltype.empty() && tbl_ltype_id(o.ltype.c_str(), &lt, 1) == 0) pl->setLinetype(lt);
@@ -509,7 +509,7 @@ int CAcadFunctionsDef::GAcadDrawObj(const char* objects, const char* suffix, con
         for (const auto& [x, y] : o.points) {
             double pt[3] = {x, y, 0};
             convertit(pt, de, vers);
-            pl->addVertexAt(pl->numVerts(), pt[0], pt[1]);
+            pl->ajouteVertex()->set(CPoint3d(pt[0], pt[1], 0), 0, 0, 0, 0, 0, 0, 0);
         }
         pl->setClosed(o.ferme);
         cad::ObjectId id;

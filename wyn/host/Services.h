@@ -65,8 +65,9 @@ int db_lit_dwg(cad::Database* db, const char* nom, int partage, int);
 // The view and drawing-file services (ut_zoom_point, ut_zoom_facteur,
 // ut_vue_courante, ut_vport_actif, a_dwg_sauve_version, a_dwg_sauve,
 // ut_entdel, ut_style_texte_lit, ut_image_attache): wyn/drafting/Vues.h.
-// The width of the carto line of that name in the loaded style tables: 1
-// found, 0 the line missing or without width, -1 no style tables loaded.
+// The width of the carto line of that name (its width divisor) in the
+// screen parameters' carto line table, for their LGN users: 1 found, 0 the
+// line missing or without width, -1 no carto line table loaded.
 int carto_largeur_ligne(const char* nom, double& largeur);
 
 // --- Contours of the vector base: vc_contour_cree is
@@ -87,13 +88,16 @@ void carto_charge();
 void carto_decharge();
 // The name of a loaded set of style tables (null: no set loaded).
 const char* wau_jeu_nom(const void* jeu);
-// The layer of the line style of that name in a loaded set: the layer
-// prefix and the name of the style's layer element, its length; 0 when
-// none. Until the style tables come, no set is loaded: 0.
+// The layer of the line style of that name (case ignored) in a loaded
+// set: the current zone prefix and the name of the plane the style
+// designates, and its length; 0 (calque empty) when the set is not loaded,
+// the style or its plane missing, or the name does not fit.
 int wau_style_calque(const void* jeu, const char* ltype, char* calque, int taille);
-// The elements of a style-table file's set (loaded for the moment when it
-// is not) as "name:user text;" each; false when the set cannot be had.
-// Until the style tables come: false, an empty list.
+// The elements of a style-table file's set (the loaded set of that file,
+// else the file read for the moment) as "name:user text;" each, in table
+// order, for those with a user text for one of the screen parameters' WAU
+// users (the first it has; "CARTO" without parameters); false (an empty
+// list) when the file is not found.
 bool wau_elements_users(const char* fichier, std::string& liste);
 
 // --- The four WAU symbol tablets: wyn/styles/CDialCasesWau.h (SCW and the
@@ -104,12 +108,13 @@ bool wau_elements_users(const char* fichier, std::string& liste);
 // drafting commands come: none is ever shown.
 bool stexte_annule();
 
-// --- The current drawing's scale from its general variables (1/n); false
-// when it has none. Until the drawing's general variables come: none.
+// --- The current drawing's carto factor (scale denominator / 10000) from
+// its screen carto parameters; false when they are not loaded.
 bool dessin_echelle(double& echelle);
 
-// --- Data and project services: a field (1 the first) of a key of the
-// current project's variable "$autocad"; "" when none.
+// --- Data and project services: a field (1 the section, 2 the key, 3 the
+// first value) of a key of the default chantier's section "$autocad"; ""
+// when none.
 std::string projet_autocad_champ(const char* cle, int champ);
 
 // --- Drafting.
@@ -267,8 +272,9 @@ void dialogues_document_supprime();
 // orientation angle), and the caller's context.
 using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
 // e_repere_tran and e_pour_points: wyn/channels/Operations.h.
-// A raster image record's insertion point and its two edge vectors, read
-// (ecrire 0) or written; 0 for a record of another kind.
+// A raster image record's insertion point and its two edge vectors (those
+// of one pixel), read (ecrire 0) or written (the rotation follows u); 1,
+// or 0 for a record of another kind.
 int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3], int ecrire);
 
 // --- The input point filter (Saisie.cpp): the last point it computed

@@ -107,7 +107,7 @@ int b2c_lance(int demarre)
     tavik_32(local, reference);
     if (!s.fen_cachee) {
         s.etat = -1;
-        sys::registerClass("B2c_Class", b2c_fenetre_proc);  // kept from an earlier session
+        sys::registerClass("B2c_Class", b2c_fenetre_proc);  // removed again by b2c_fin
         const sys::Hwnd parent = static_cast<sys::Hwnd>(cad::documentWindow());
         // Without a document window (a host without windows) the window is
         // a hidden top-level one.
@@ -198,8 +198,11 @@ void b2c_fin()
     s.etat = 0;
     s.fen_cachee = 0;
     s.partage = nullptr;
+    s.pid_basic = 0;
     g_bloc.close();
     g_entreeLongue.close();
+    // Its procedure is the plug-in's: a later session registers it again.
+    sys::unregisterClass("B2c_Class");
 }
 
 int b2c_attend_retour(int drapeaux)

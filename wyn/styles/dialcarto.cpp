@@ -14,6 +14,7 @@
 #include "fundal/console/console.h"
 #include "fundal/settings/settings.h"
 #include "fundal/strings/STR.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Object.h"
 #include "platform/sys/msgbox.h"
 #include "widgal/chantier/Cchantier.h"
@@ -304,9 +305,7 @@ void carto_charge()
     if (stereo.size() > 10) {
         int lt = 1;
         if (geti_ini("QUORZ", "STEREO", "PLR", "ENABLELINETYPE", &lt) < 0) lt = 1;
-        // The stereo view's linetype display follows the setting once the
-        // host gives a graphics-system manager; none is given yet.
-        (void)lt;
+        if (cad::GsModel* m = cad::gsModel(cad::workingDatabase())) m->enableLinetypes(lt != 0);
         dialcarto_stereo = new dialcarto(nullptr);
         dialcarto_stereo->LitParametres(stereo.c_str());
         cartolgn d(dialcarto_stereo);

@@ -55,6 +55,11 @@ struct Config : ::testing::Test {
     sys::MessageBoxHandler avant = nullptr;
     void SetUp() override
     {
+        // The profiles other tests of the process made or changed (the
+        // plug-in's start sets its own up): each test starts from none.
+        sys::RegKey racine;
+        if (sys::RegKey::open(sys::RegRoot::CurrentUser, cad::registryProductRootKey(), racine) == 0)
+            racine.deleteTree("Profiles");
         cad::createHostWindows();
         cad::newDocument();
         avant = sys::setMessageBoxHandler(boite);

@@ -30,6 +30,8 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/tests/Imprime.h"
 #include "wyn/tests/StylesAides.h"
+#include "platform/sys/files.h"
+#include "widgal/chantier/Cchantier.h"
 
 namespace {
 
@@ -543,6 +545,29 @@ TEST_F(Tablette, OpeningRefusedOutOfRangeOrWhenShown)
     Dicwvar("autocad", "NomPageWau_1", "PAGE1");
     pages_wau_noms();
     EXPECT_EQ(wau_tablette(1)->page_texte, "PAGE2");
+}
+
+// A page chosen in a tablet is kept in the drawing and the chantier; a
+// drawing that has none takes the chantier's (its "$autocad" key, third
+// field) when the tablet is shown.
+TEST_F(Tablette, ThePageOfTheChantierWhenTheDrawingHasNone)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\CHT"));
+    ASSERT_TRUE(sys::replaceFile("C:\\CHT\\A.CHT", "$VARCHT;TITRE;Essai\r\n$autocad;NomPageWau_0;PAGE2\r\n"));
+    chtdef.m_NomCht.clear();
+    ASSERT_NE(chtdef.Set("C:\\CHT\\A.CHT", 0), 0);
+    Dicwvar("autocad", "NomPageWau_0", "");
+    SCW();
+    ASSERT_TRUE(wau_tablette_visible(0));
+    EXPECT_EQ(wau_tablette(0)->page_texte, "PAGE2");
+    EXPECT_EQ(noms_pages[0], "PAGE2");
+    // The drawing's own name comes first.
+    wau_tablette_detruit(0);
+    noms_pages[0].clear();
+    Dicwvar("autocad", "NomPageWau_0", "PAGE1");
+    SCW();
+    EXPECT_EQ(wau_tablette(0)->page_texte, "PAGE1");
+    chtdef.m_NomCht.clear();
 }
 
 TEST_F(Tablette, TheFoldTimerAndTheHelpLines)

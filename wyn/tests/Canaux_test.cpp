@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/tests/Aides.h"
+#include "wyn/tests/StylesAides.h"
+#include "wyn/styles/cartolgn.h"
+#include "wyn/styles/dialcarto.h"
 
 namespace {
 
@@ -227,6 +231,9 @@ bool contient(const std::string& texte, const std::string& partie)
 struct Canaux : ::testing::Test {
     void SetUp() override
     {
+        // Each case starts from an empty folder, whatever ran before it.
+        std::error_code e;
+        std::filesystem::remove_all(hote("C:\\CANAUX"), e);
         sys::createDirectories("C:\\CANAUX");
         io_std();
     }
@@ -853,6 +860,53 @@ TEST_F(Canaux, OldVersionsWidthsAndHalvedArcs)
         }
         d_rclose(6);
         e_libere(&r);
+    }
+}
+
+// An old file's 'P' polyline whose first segment codes its width: the
+// segment is read as a width only when it is no longer than the carto
+// line's width / 100 (3.0 for a line the table lacks), or, without carto
+// lines, than the fixed bound of its linetype (1.6 here).
+TEST_F(Canaux, OldWidthSegmentBoundedByTheCartoLinesWidth)
+{
+    auto fichier = [](const char* ltype) {
+        return std::string("1\r\nDXF_INFO$WYN_VER=V15.0;DXF_VER=12.0000 *\r\n"
+                           "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nL\r\n6\r\n") +
+               ltype +
+               "\r\n66\r\n1\r\n"
+               "0\r\nVERTEX\r\n8\r\nL\r\n10\r\n0\r\n20\r\n0\r\n"
+               "0\r\nVERTEX\r\n8\r\nL\r\n10\r\n0\r\n20\r\n2.5\r\n"
+               "0\r\nVERTEX\r\n8\r\nL\r\n10\r\n10\r\n20\r\n2.5\r\n"
+               "0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    };
+    stylestest::ecrit("L.LGN", stylestest::crlf({"LC,PLARGE{CARTO!3,0!1,100000!254,300,0,0}",
+                                                 "LC,PETROIT{CARTO!3,0!1,100000!254,200,0,0}"}));
+    struct Cas {
+        bool tables;
+        const char* ltype;
+        double largeur;  // 0: the segment stays a segment
+    };
+    for (const Cas c : {Cas{false, "PLARGE", 0}, Cas{true, "PLARGE", 2.5}, Cas{true, "PETROIT", 0},
+                        Cas{true, "PABSENT", 2.5}}) {
+        SCOPED_TRACE(std::string(c.ltype) + (c.tables ? " avec les lignes carto" : " sans"));
+        if (c.tables) {
+            dialcarto_ecran = new dialcarto(nullptr);
+            std::strcpy(dialcarto_ecran->lgn, "L.LGN");
+            cartolgn d(dialcarto_ecran);
+            ASSERT_GT(Wauload(&d), 0);
+        }
+        tavik::test::writeHostFile(hote("C:\\CANAUX\\LARGE.DXF"), fichier(c.ltype));
+        ASSERT_EQ(d_ropen(6, "C:\\CANAUX\\LARGE.DXF", nullptr), 1);
+        _UENT* r = nullptr;
+        ASSERT_GT(DGETES(6, &r), 0);
+        EXPECT_NEAR(std::fabs(*static_cast<double*>(e_read(r, 42))), c.largeur, 1e-12);
+        int n = 0;
+        for (_UENT* v = r->suivant; v && v->genre == 2 && v->type == T_VERTEX; v = v->suivant) ++n;
+        EXPECT_EQ(n, c.largeur != 0 ? 2 : 3);  // the width segment's first vertex dropped
+        d_rclose(6);
+        e_libere(&r);
+        delete dialcarto_ecran;
+        dialcarto_ecran = nullptr;
     }
 }
 

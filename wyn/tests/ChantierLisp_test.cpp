@@ -128,6 +128,7 @@ TEST(ChantierLisp, VariablesWrittenChangedAndCompressedAgainstGoldenFiles)
 TEST(ChantierLisp, ChantierRunNewChantierAndSettings)
 {
     fixtures();
+    sys::deleteFile("C:\\CH\\NEUF.CHT");  // made below
     ASSERT_TRUE(sys::replaceFile("C:\\CH\\RUN.CHT", "$VARCHT;TITRE;Run\r\nVCINIT;ESSAI;*;*\r\nVAINIT;APP;*;*;C;Essai\r\n"));
     const std::string longue(280, 'x');
     const std::string out = console(

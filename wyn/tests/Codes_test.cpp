@@ -389,6 +389,7 @@ TEST(Codes, CanonicalEnumerationOfEveryType)
     Sortie s;
     ASSERT_NE(sets_ini("TAVIK", "ACAD", "L", "APPLIS", "cadastre"), 0);
     e_applis_dxf_raz();
+    g_lignes.clear();
     std::string tout;
     auto section = [&](const char* titre) {
         tout += std::string("# ") + titre + "\n" + g_lignes;

@@ -15,6 +15,7 @@
 #include "platform/cad/console/Console.h"
 #include "platform/sys/encoding.h"
 #include "testsupport/child.h"
+#include "wyn/tests/PolyTavik.h"
 
 namespace wyntest {
 
@@ -27,8 +28,19 @@ inline std::string fichierScript(const std::string& script)
     return path;
 }
 
+// The plug-in registers its own polyline classes when it starts: those a
+// test of this process registered for itself are removed first, or their
+// names would be held ("Class mismatch").
+inline void polysDuProcessusRetirees()
+{
+    tavik_poly::rxUninit();
+    if (PolyQuorz::s_desc && cad::findClass("quorz_poly") == PolyQuorz::s_desc) cad::unregisterClass("quorz_poly");
+    PolyQuorz::s_desc = nullptr;
+}
+
 inline std::string console(const std::string& script, const std::vector<std::string>& options = {})
 {
+    polysDuProcessusRetirees();
     const std::string path = fichierScript(script);
     std::vector<std::string> args = {"-s", path, "-k", "-l", WYN_TESTPLUGIN};
     args.insert(args.end(), options.begin(), options.end());

@@ -18,6 +18,8 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/StylesAides.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 
@@ -306,6 +308,38 @@ TEST_F(Contours, PolylineFromCopies)
     EXPECT_EQ(w[4].x, 1000);
     EXPECT_EQ(w[4].y, 2000);
     e_libere(&p);
+}
+
+// The first source without a layer: the plane of its linetype's line
+// style in the loaded style set; outside the CAD program, without such a
+// style, no layer.
+TEST_F(Contours, PolylineLayerFromTheLinetypesStyle)
+{
+    wau_jeu* jeu = wau_charge(
+        stylestest::ecrit("C.WAU", stylestest::crlf({"N,1,5,PARCELLES", "L,1,3,LIMITE,PARCELLES"})).c_str());
+    ASSERT_TRUE(jeu);
+    Copies k;
+    Vecteur* a = ligne(k.s1, 0, 0, 0, 0, 10000, 0);
+    Vecteur* b = ligne(k.s1, 0, 10000, 0, 0, 0, 0);
+    std::vector<Vecteur*> x = {k.copie(ligne(k.contour, 0, 0, 0, 0, 10000, 0), a, 0, 1),
+                               k.copie(ligne(k.contour, 0, 10000, 0, 0, 0, 0), b, 0, 1), nullptr};
+    variables_generales.WAU = jeu;
+    const struct {
+        const char* ltype;
+        const char* calque;
+    } cas[] = {{"LIMITE", "PARCELLES"}, {"AUTRE", ""}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ltype);
+        vect_attribut_ecrit(a, 6, c.ltype);
+        _UENT* p = vecteurs_vers_poly(x.data(), nullptr, nullptr, 1);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->e.ltype, c.ltype);
+        EXPECT_STREQ(p->e.calque, c.calque);
+        e_libere(&p);
+    }
+    variables_generales.WAU = nullptr;
+    wau_detache(jeu);
+    wau_libere(jeu);
 }
 
 TEST_F(Contours, PolylineStartRotation)

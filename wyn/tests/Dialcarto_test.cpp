@@ -10,6 +10,7 @@
 
 #include "fundal/settings/settings.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
 #include "platform/sys/files.h"
 #include "platform/ui/Driver.h"
 #include "testsupport/child.h"
@@ -222,10 +223,52 @@ TEST_F(Stockage, CartoChargeDefaultLinetypeAndStereo)
     EXPECT_DOUBLE_EQ(dialcarto_stereo->facteur, 0.2);
     EXPECT_TRUE(dialcarto_stereo->table_lignes);
 
+    EXPECT_EQ(cad::gsModel(&db), nullptr);  // no document shows this drawing
+
     SCARTOS0();
     EXPECT_FALSE(dialcarto_stereo);
     EXPECT_EQ(Dicrvar("autocad", "dialcartoStereo"), "");
     std::strcpy(ltype_defaut, "BYLAYER");
+}
+
+// A drawing written by ezdxf with the stereo parameters in its variables
+// and a dashed line, opened in the host with the plug-in: the co-product's
+// ENABLELINETYPE switches the linetypes of the drawing's views, as the
+// picture of the view shows; without the stereo parameters it is not read.
+TEST(CartoHote, TheStereoLinetypeSettingSwitchesTheViewsLinetypes)
+{
+    const std::string racine = tavik::test::rootPath();
+    tavik::test::writeHostFile(racine + "/dessin.py",
+                               "import sys, ezdxf\n"
+                               "d = ezdxf.new('R2000', setup=True)\n"
+                               "d.modelspace().add_line((0, 0), (100, 0), dxfattribs={'linetype': 'DASHED'})\n"
+                               "d.set_modelspace_vport(height=10, center=(5, 0))\n"
+                               "if sys.argv[2] != '-':\n"
+                               "    x = d.rootdict.add_new_dict('TAVIK_32').add_xrecord('AUTOCAD')\n"
+                               "    x.reset([(1, 'DIALCARTOSTEREO;' + sys.argv[2])])\n"
+                               "d.saveas(sys.argv[1])\n");
+    const std::string stereo = record("", "", "1/500");
+    const struct {
+        const char* reglage;  // ENABLELINETYPE, null: absent
+        bool avecStereo;
+        bool tirets;
+    } cas[] = {{"0", true, false}, {"1", true, true}, {nullptr, true, true}, {"0", false, true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.reglage ? c.reglage : "absent") + (c.avecStereo ? " stereo" : " sans stereo"));
+        sets_ini("QUORZ", "STEREO", "L", "ENABLELINETYPE", c.reglage);
+        int rc = -1;
+        const std::string dxf = racine + "/stereo.dxf", svg = racine + "/vue.svg";
+        std::string out = tavik::test::runProgram(
+            {"/usr/bin/python3", racine + "/dessin.py", dxf, c.avecStereo ? stereo : "-"}, &rc);
+        ASSERT_EQ(rc, 0) << out;
+        out = tavik::test::runProgram({CADCONSOLE, "-l", WYN_TESTPLUGIN, "-i", dxf, "--svg", svg}, &rc);
+        ASSERT_EQ(rc, 0) << out;
+        EXPECT_EQ(out.find("Ligne Carto pour la Stereo CHARGEES") != std::string::npos, c.avecStereo) << out;
+        const std::string image = tavik::test::readHostFile(svg);
+        EXPECT_NE(image.find("data-type=\"LINE\""), std::string::npos) << image;
+        EXPECT_EQ(image.find("stroke-dasharray") != std::string::npos, c.tirets) << image;
+    }
+    sets_ini("QUORZ", "STEREO", "L", "ENABLELINETYPE", nullptr);
 }
 
 }  // namespace

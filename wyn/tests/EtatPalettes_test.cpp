@@ -102,6 +102,13 @@ struct Hote : ::testing::Test {
             boutons_wyn = nullptr;
         }
         delete filtre_points;
+        HookFin(3);
+        SelectAcAdInputEnCours = 0;
+        // Input a test posted and left (synthetic keys, passed clicks)
+        // would reach the next test's windows.
+        sys::Msg m;
+        while (sys::peekMessage(m, 0, 0, 0, sys::PM_REMOVE)) {
+        }
         cad::shutdownHost();
     }
 };
@@ -506,6 +513,8 @@ TEST_F(Hote, SelectionKeysHookAndTheChooserWidth)
     HookFin(3);
     EXPECT_FALSE(hook_selection_pose());
     SelectAcAdInputEnCours = 0;
+    sets_ini("tavik", "ACAD", "L", "SELECT_MULTI", nullptr);
+    select_multi_mode(true);
 
     CDialCombo d;
     const std::string long150(150, 'a');

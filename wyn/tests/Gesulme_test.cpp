@@ -85,8 +85,17 @@ for e in doc.modelspace():
     if e.dxftype() == "INSERT":
         t = [a.dxf.text for a in e.attribs if a.dxf.tag.upper() == "TEXTE"]
         print("INSERT", e.dxf.name, e.dxf.layer, e.dxf.color, "%.4f %.4f %.4f %.4f" % (e.dxf.insert.x, e.dxf.insert.y, e.dxf.xscale, e.dxf.yscale), lien, "|".join(t))
-    elif e.dxftype() == "LWPOLYLINE":
-        print("LWPOLYLINE", e.dxf.layer, e.dxf.color, e.dxf.linetype, int(e.closed), lien, " ".join("%.4f,%.4f" % (p[0], p[1]) for p in e.get_points("xy")))
+    elif e.dxftype() == "TAVIKPOLY":
+        # The plug-in's polyline: its common groups, then its own subclass
+        # (flags 70, vertex count 91, one 10 a vertex, 42 a bulge).
+        commun = {t.code: t.value for s in e.xtags.subclasses if s[0].value == "AcDbEntity" for t in s}
+        propre = [t for s in e.xtags.subclasses if s[0].value == "tavik_poly" for t in s]
+        pts = [t.value for t in propre if t.code == 10]
+        flags = [t.value for t in propre if t.code == 70]
+        n = [t.value for t in propre if t.code == 91]
+        bulges = [t.value for t in propre if t.code == 42 and t.value != 0]
+        print("TAVIKPOLY", commun.get(8, "0"), commun.get(62, 256), commun.get(6, "BYLAYER"), flags[0] & 1, lien,
+              " ".join("%.4f,%.4f" % (p[0], p[1]) for p in pts), "n=%d" % n[0], "arcs=%d" % len(bulges))
     elif e.dxftype() == "IMAGE":
         print("IMAGE", e.dxf.layer, "%.4f %.4f" % (e.dxf.insert.x, e.dxf.insert.y), "%.6f %.6f %.6f %.6f" % (e.dxf.u_pixel.x, e.dxf.u_pixel.y, e.dxf.v_pixel.x, e.dxf.v_pixel.y), "%d %d" % (e.dxf.image_size.x, e.dxf.image_size.y))
 )");
@@ -222,9 +231,10 @@ TEST_F(Gesulme, AffairsOfTheViewDrawnInTheChantierProjection)
     EXPECT_STREQ(lien, "AF-1234");
     EXPECT_NE(boites[0].find(sys::toUtf8("Lotissement des Prés")), std::string::npos);
 
-    const auto polys = lignes(e, "LWPOLYLINE $GESULME_OBJ");
+    const auto polys = lignes(e, "TAVIKPOLY $GESULME_OBJ");
     ASSERT_EQ(polys.size(), 1u);
-    EXPECT_NE(polys[0].find("LWPOLYLINE $GESULME_OBJ 3 Continuous 1 G1236}AF-1236 "), std::string::npos) << polys[0];
+    EXPECT_NE(polys[0].find("TAVIKPOLY $GESULME_OBJ 3 Continuous 1 G1236}AF-1236 "), std::string::npos) << polys[0];
+    EXPECT_NE(polys[0].find(" n=3 arcs=0"), std::string::npos) << polys[0];
     std::istringstream s(polys[0].substr(polys[0].find("AF-1236 ") + 8));
     for (int i = 4; i < 7; ++i) {
         double px = 0, py = 0;
@@ -386,16 +396,27 @@ TEST_F(Gesulme, OutlinesDrawnFromTheirText)
     const std::string dxf = tavik::test::rootPath() + "/objets.dxf";
     const std::string out = console(
         "(tstacad \"DRAWOBJ\" \"P,CONTINUOUS,3,K1;100,200!10,0!10,10!}L,DASHED,0;0,0!5,5!}C,,300;1,1!2,2!3,0!}x}\" "
-        "\"\" \"\")\n",
+        "\"\" \"\")\n"
+        "(tstacad \"OBJ\")\n_ALL\n\n",
         dxf);
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("DRAWOBJ 3"), std::string::npos);
+    // Described back to the office as they were given (the transient
+    // drawing entity is not selected).
+    EXPECT_NE(out.find("OBJ 3"), std::string::npos);
+    EXPECT_NE(out.find("OBJ=M,Continuous,3,K1;100,200;110,200;110,210;"), std::string::npos);
+    EXPECT_NE(out.find("OBJ=L,DASHED,256;0,0;5,5;"), std::string::npos);
     const std::string e = ezdxf(dxf);
     SCOPED_TRACE(e);
-    EXPECT_NE(e.find("LWPOLYLINE $GESULME_OBJ 3 Continuous 1 K1} 100.0000,200.0000 110.0000,200.0000 110.0000,210.0000"),
+    // The plug-in's own polylines, with their vertices, closure, linetype,
+    // colour and link; nothing else drawn.
+    EXPECT_EQ(lignes(e, "TAVIKPOLY").size(), 3u);
+    EXPECT_TRUE(lignes(e, "LWPOLYLINE").empty());
+    EXPECT_NE(e.find("TAVIKPOLY $GESULME_OBJ 3 Continuous 1 K1} 100.0000,200.0000 110.0000,200.0000 "
+                     "110.0000,210.0000 n=3 arcs=0"),
               std::string::npos);
-    EXPECT_NE(e.find("LWPOLYLINE $GESULME_OBJ 256 DASHED 0  0.0000,0.0000 5.0000,5.0000"), std::string::npos);
-    EXPECT_NE(e.find("LWPOLYLINE $GESULME_OBJ 256 BYLAYER 1  1.0000,1.0000 3.0000,3.0000 4.0000,1.0000"),
+    EXPECT_NE(e.find("TAVIKPOLY $GESULME_OBJ 256 DASHED 0  0.0000,0.0000 5.0000,5.0000 n=2 arcs=0"), std::string::npos);
+    EXPECT_NE(e.find("TAVIKPOLY $GESULME_OBJ 256 BYLAYER 1  1.0000,1.0000 3.0000,3.0000 4.0000,1.0000 n=3 arcs=0"),
               std::string::npos);
 }
 

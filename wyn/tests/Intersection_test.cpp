@@ -326,6 +326,7 @@ TEST_F(Intersection, EmptyBaseAndCancelledPrompts)
 {
     // An integration application without vectors: the message box, no
     // prompt.
+    g_boites = 0;
     Projet* p = etat_base.courant;
     Couche* r = vc_init("R", "*", "*", nullptr, 0);
     p->integration = va_init("RES", -1, "R");

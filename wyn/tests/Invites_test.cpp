@@ -99,13 +99,17 @@ TEST(Invites, FiltreDepuisTexte)
 
 TEST(Invites, TamponTemp)
 {
+    // The buffer lives as long as the process: an earlier test may have grown it.
+    const bool neuf = tampon_temp_taille() == 0;
     char* t = tampon_temp(10);
     ASSERT_TRUE(t);
-    EXPECT_EQ(tampon_temp_taille(), 250u);
+    const size_t taille = tampon_temp_taille();
+    if (neuf) EXPECT_EQ(taille, 250u);
+    EXPECT_GE(taille, 250u);
     std::strcpy(t, "gardé");
-    EXPECT_EQ(tampon_temp(249), t);  // below its size: the same
-    t = tampon_temp(250);
-    EXPECT_EQ(tampon_temp_taille(), 350u);
+    EXPECT_EQ(tampon_temp(taille - 1), t);  // below its size: the same
+    t = tampon_temp(taille);
+    EXPECT_EQ(tampon_temp_taille(), taille + 100);
     EXPECT_STREQ(t, "gardé");
 }
 

@@ -204,6 +204,7 @@ TEST(Listes, ForgedRetiredAndReusedNumbersNeverReachMemory)
 TEST(Listes, ShortcutsOfTheCurrentProject)
 {
     Sortie s;
+    Projet* const avant = etat_base.courant;
     Projet* p = prj_record_nouveau(7);
     etat_base.courant = p;
     ent_handle h = {0, 2};
@@ -230,7 +231,7 @@ TEST(Listes, ShortcutsOfTheCurrentProject)
     EXPECT_EQ(eh_valide(f), 0);
     EXPECT_EQ(g_sortie, "pas d'application de Faces dans le projet 7 ");
     vc_libere(d, 2);
-    etat_base.courant = nullptr;
+    etat_base.courant = avant;
     vb_record_libere(p);
 }
 

@@ -2,6 +2,7 @@
 // the helper layer's tables: rounding, grads, binary texts, prompts with
 // defaults, the beep limit, the counter files and the zone prefixes.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -134,6 +135,7 @@ TEST(Arguments, CodedPairAndNullName)
     ResBuf* nom = cad::newRb(cad::RTENAME);
     nom->resval.rlname[0] = static_cast<int64_t>(0xFFFFFFFF00001234ULL);
     pair->rbnext = nom;
+    arg_nb = 0;  // as the dispatcher leaves it before a call
     arg_debut(pair);
     void* v = nullptr;
     ASSERT_EQ(arg_suivant(&v), 8);
@@ -254,6 +256,7 @@ TEST(Compteurs, ExhaustedCounterGivesZeroAndStaysAsItWas)
         EXPECT_EQ(uid_suivant("ESSAI", c.pas), c.attendu) << c.avant;
         EXPECT_EQ(readHostFile(fichierUid("ESSAI")), c.apres) << c.avant;
     }
+    std::remove(fichierUid("ENTITY").c_str());
     EXPECT_EQ(uid_suivant(nullptr), 1);  // ENTITY, created
     EXPECT_EQ(readHostFile(fichierUid("ENTITY")), "1\n");
 }
@@ -444,6 +447,8 @@ TEST(Erreurs, WrongArgumentReportByHelpLevel)
         EXPECT_EQ(ads_erreur_param(nom, genre.data(), 0), 0);
         EXPECT_EQ(texteBoite, c.attendu) << c.aid;
     }
+    arg_nb = 0;
+    variables_generales.AID = 0;
     sys::setMessageBoxHandler(boite_avant);
 }
 

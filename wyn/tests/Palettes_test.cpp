@@ -28,6 +28,9 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/tests/Macros.h"
+#include "platform/cad/Application.h"
+#include "platform/sys/registry.h"
+#include "testsupport/child.h"
 #include "wyn/vectorbase/Projets.h"
 
 namespace {
@@ -417,6 +420,53 @@ TEST_F(Palettes, VekPaletteListsAndStateRestoredFromTheList)
     EXPECT_EQ(relue.getString("p1=3", page), 0);
     EXPECT_EQ(page, menus + "p1.htm");
     prj_reinit_base();
+}
+
+// In the CAD host with the plug-in loaded, the palette restored from the
+// profile's list: its scale field comes from the drawing's carto
+// parameters (a drawing at 1/2000), its "WUser" event gives the user texts
+// of a style table's elements for the drawing's WAU users (CARTO), symbols
+// before lines as the set orders its tables.
+TEST(PaletteDansLHote, ScaleAndUserTextsFromTheDrawingsCarto)
+{
+    const std::string racine = tavik::test::rootPath();
+    char local[261] = "", ref[261] = "";
+    tavik_32(local, ref);
+    // The page of the fixture with a project in its list, as a saved page
+    // would hold it.
+    std::string page = kPage;
+    const std::string projets = "<select id=Projets size=3>";
+    page.replace(page.find(projets), projets.size(), projets + "<option>12:ALPHA</option>");
+    ecrit(std::string(ref) + "MENUS\\p1.htm", page);
+    // The product's profile, current, listing the palette.
+    sys::RegKey profils, liste;
+    ASSERT_EQ(sys::RegKey::create(sys::RegRoot::CurrentUser, cad::registryProductRootKey() + "\\Profiles", profils), 0);
+    ASSERT_EQ(profils.setString("", "VEK"), 0);
+    ASSERT_EQ(sys::RegKey::create(sys::RegRoot::CurrentUser,
+                                  cad::registryProductRootKey() + "\\Profiles\\VEK\\Vek DialPalettesIni", liste),
+              0);
+    ASSERT_EQ(liste.setString("p1", std::string(ref) + "MENUS\\p1.htm"), 0);
+    // The palettes come from SLP alone (not from the first idle turn too).
+    ASSERT_GT(sets_ini("TAVIK", "ACAD", "L", "WAIT_BEFORE_INIT", "3600000"), 0);
+    ecrit("C:\\WAU\\U.WAU", "L,1,3,ROUTE{TIT!Route}{CARTO!Lt=ROUTE!c=1}\r\nL,2,3,SENTIER{TIT!Sentier}\r\n"
+                            "S,1,2,ARBRE{CARTO!s=1.5}{AUTRE!x}\r\n");
+    // A drawing that holds its carto record, made by the host, then set to
+    // 1/2000 in its text.
+    int rc = -1;
+    std::string out = tavik::test::runProgram({CADCONSOLE, "-l", WYN_TESTPLUGIN, "-o", racine + "/base.dxf"}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    std::string dxf = tavik::test::readHostFile(racine + "/base.dxf");
+    const size_t echelle = dxf.find(";CARTO;1000;ZEIWCL;");
+    ASSERT_NE(echelle, std::string::npos);
+    dxf.replace(echelle, 19, ";CARTO;2000;ZEIWCL;");
+    tavik::test::writeHostFile(racine + "/base.dxf", dxf);
+    tavik::test::writeHostFile(racine + "/palette.scr", "(S_PRJINIT 12 \"ALPHA\")\nSLP\n(tstpalette \"ECHELLE\")\n"
+                                                        "(tstpalette \"WUser\" \"C:\\\\WAU\\\\U.WAU\")\n");
+    out = tavik::test::runProgram(
+        {CADCONSOLE, "-l", WYN_TESTPLUGIN, "-i", racine + "/base.dxf", "-s", racine + "/palette.scr"}, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("\nECHELLE 2000"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nWUSER ARBRE:s=1.5;ROUTE:Lt=ROUTE!c=1;\n"), std::string::npos) << out;
 }
 
 TEST_F(Palettes, PalettesMovedToTheNextMonitor)

@@ -314,6 +314,64 @@ TEST(PolyLisp, FramesAgainstShapely)
     EXPECT_NE(out.find("Probleme avec S_REPINIT"), std::string::npos) << out;  // the stale frame
 }
 
+// A raster image written by ezdxf, carried through a frame by S_REPTRAN:
+// its insertion point and the ends of its pixel vectors go through the
+// frame as points (shapely's affine map of the same frame), the vectors
+// are not moved a second time, and the drawing saved keeps them.
+TEST(PolyLisp, AnImageThroughAFrameKeepsItsEdges)
+{
+    const std::string racine = tavik::test::rootPath();
+    std::string png = racine + "/carte.png", windows = "Z:" + png;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    tavik::test::writeHostFile(png, std::string("\x89PNG\r\n\x1a\n", 8));
+    tavik::test::writeHostFile(racine + "/image.py",
+                               "import sys, ezdxf\n"
+                               "d = ezdxf.new('R2000')\n"
+                               "i = d.add_image_def(filename=sys.argv[2], size_in_pixel=(4, 2))\n"
+                               "d.modelspace().add_image(i, insert=(10, 20), size_in_units=(8, 2), rotation=30)\n"
+                               "d.saveas(sys.argv[1])\n");
+    int rc = -1;
+    const std::string ecrit = tavik::test::runProgram(
+        {"/usr/bin/python3", racine + "/image.py", racine + "/image.dxf", windows}, &rc);
+    ASSERT_EQ(rc, 0) << ecrit;
+    tavik::test::writeHostFile(racine + "/image.scr",
+                               "(setq g (S_REPINIT 1 '(100.0 200.0) 0.7 2.0 0.0))\n"
+                               "(setq i (ssname (ssget \"X\" '((0 . \"IMAGE\"))) 0))\n"
+                               "(prin1 (list \"TRAN\" (S_REPTRAN 1 g i)))\n");
+    const std::string out = tavik::test::runProgram({CADCONSOLE, "-l", WYN_TESTPLUGIN, "-i", racine + "/image.dxf",
+                                                     "-s", racine + "/image.scr", "-o", racine + "/sortie.dxf"},
+                                                    &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("(\"TRAN\" 1)"), std::string::npos) << out;
+    tavik::test::writeHostFile(
+        racine + "/compare.py",
+        "import sys, math, ezdxf\n"
+        "from shapely.geometry import MultiPoint\nfrom shapely.affinity import affine_transform\n"
+        "a, s, (ox, oy) = 0.7, 2.0, (100.0, 200.0)\n"
+        "m = [math.sin(a)/s, math.cos(a)/s, -math.cos(a)/s, math.sin(a)/s]\n"
+        "def repere(pts):\n"
+        "    g = affine_transform(MultiPoint(pts), [m[0], m[1], m[2], m[3], -(m[0]*ox + m[1]*oy), -(m[2]*ox + m[3]*oy)])\n"
+        "    return [(p.x, p.y) for p in g.geoms]\n"
+        "avant = next(iter(ezdxf.readfile(sys.argv[1]).modelspace().query('IMAGE')))\n"
+        "apres = next(iter(ezdxf.readfile(sys.argv[2]).modelspace().query('IMAGE')))\n"
+        "o, u, v = avant.dxf.insert, avant.dxf.u_pixel, avant.dxf.v_pixel\n"
+        "(po, pu, pv) = repere([(o.x, o.y), (o.x + u.x, o.y + u.y), (o.x + v.x, o.y + v.y)])\n"
+        "att = [po[0], po[1], pu[0] - po[0], pu[1] - po[1], pv[0] - po[0], pv[1] - po[1]]\n"
+        "lu = [apres.dxf.insert.x, apres.dxf.insert.y, apres.dxf.u_pixel.x, apres.dxf.u_pixel.y,\n"
+        "      apres.dxf.v_pixel.x, apres.dxf.v_pixel.y]\n"
+        "print(max(abs(x - y) for x, y in zip(att, lu)), ' '.join('%.9f' % x for x in lu), '|',\n"
+        "      ' '.join('%.9f' % x for x in att))\n");
+    const std::string ecart =
+        tavik::test::runProgram({"/usr/bin/python3", racine + "/compare.py", racine + "/image.dxf", racine + "/sortie.dxf"}, &rc);
+    ASSERT_EQ(rc, 0) << ecart;
+    double e = 1;
+    std::istringstream l(ecart);
+    l.imbue(std::locale::classic());
+    ASSERT_TRUE(l >> e) << ecart;
+    EXPECT_LT(e, 1e-9) << ecart;  // drawing units
+}
+
 TEST(PolyLisp, SpatialModeCommand)
 {
     const std::string out = console("espace.scr", std::string(kDebut) +

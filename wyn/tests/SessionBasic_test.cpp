@@ -169,6 +169,7 @@ TEST(SessionBasic, TurnsCallsAndRefusals)
     cad::createHostWindows();
     mode_acad = 1;
     b2c_table_installe(kTable);
+    g_marques = 0;
     ASSERT_TRUE(sys::createDirectories("C:\\T"));
     std::string longue = "x:";
     for (int i = 0; i < 300; ++i) {

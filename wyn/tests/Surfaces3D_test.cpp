@@ -5,6 +5,7 @@
 // the faces whose integer centroid is inside; the page's rows, the SID as
 // text and the decimals asked; a template the report object does not find
 // stops the command after its box.
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class Surfaces3D : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The plug-in stays loaded from an earlier case: its decimals forgotten.
+        if (void* h = dlopen(WYN_TESTPLUGIN, RTLD_NOW | RTLD_NOLOAD)) {
+            if (auto* oublie = reinterpret_cast<void (*)()>(dlsym(h, "tst_surf3d_oublie"))) oublie();
+            dlclose(h);
+        }
         std::string page = tavik::test::readHostFile(TAVIK_SOURCE_DIR "/samples/TAVIK_32/ACCESS/WYNARX/SURF3D.HTM");
         const std::size_t tete = page.find("</head>");
         ASSERT_NE(tete, std::string::npos);

@@ -356,6 +356,7 @@ TEST(Symboles, BlocksReadFromTheSymbolFolders)
     EXPECT_EQ(rayons(d2), "1ARBRE [('CIRCLE', 1.0)]\n");
     delete dialcarto_ecran;
     dialcarto_ecran = nullptr;
+    chtdef.m_NomCht.clear();  // its symbol folders would serve the tests after
 }
 
 TEST(Symboles, BlocksCopiedFromTheSourceDatabase)

@@ -16,6 +16,7 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/SymbolTables.h"
 #include "testsupport/child.h"
+#include "wyn/channels/CachesTables.h"
 #include "wyn/host/Services.h"
 #include "wyn/polyline/tavik_poly.h"
 #include "wyn/styles/cartolgn.h"
@@ -62,6 +63,7 @@ protected:
     {
         enregistrePolys();
         carto_decharge();  // what an earlier drawing loaded
+        tbl_cache_raz();   // ids of the databases of earlier cases, freed since
         dialcarto_ecran = new dialcarto("dialcarto");
         dialcarto_ecran->Normalise();
     }

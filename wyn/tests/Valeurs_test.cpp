@@ -16,6 +16,9 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/StylesAides.h"
+#include "fundal/state/fVar.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Elements.h"
@@ -424,6 +427,55 @@ TEST_F(Valeurs, VectorsForDrawing)
     EXPECT_EQ(vect_entget(point(d, 1, 2, 3), r, nullptr, nullptr), 4);
     EXPECT_STREQ(static_cast<const char*>(e_read(r, 0)), "POINT");
     EXPECT_EQ(vect_entget(f, nullptr, nullptr, nullptr), 0);
+    e_libere(&r);
+}
+
+// Without a layer of its own, a vector takes the plane of its linetype's
+// line style in the loaded style set, after the current zone prefix; a
+// linetype the set does not know, or a set freed since, leaves the host's
+// layer ("0" outside the CAD program).
+TEST_F(Valeurs, TheLayerOfTheLinetypesStyleInTheLoadedSet)
+{
+    wau_jeu* jeu = wau_charge(stylestest::ecrit("V.WAU", stylestest::crlf({"N,1,5,VOIRIE", "N,2,1,BATI",
+                                                                          "L,1,3,ROUTE,VOIRIE", "L,2,3,MUR,BATI",
+                                                                          "L,3,3,SANSPLAN"}))
+                                  .c_str());
+    ASSERT_TRUE(jeu);
+    Couche* c = vc_init("W", "*", "*", "6,8", 0);
+    Vecteur* l = ligne(c, 0, 0, 0, 100, 0, 0);
+    _UENT* r = e_alloc(1, nullptr);
+    variables_generales.WAU = jeu;
+    const struct {
+        const char* ltype;
+        const char* zone;
+        const char* calque;
+    } cas[] = {
+        {"ROUTE", "", "VOIRIE"},
+        {"mur", "", "BATI"},            // the style found whatever the case
+        {"ROUTE", "Z1$", "Z1$VOIRIE"},  // the zone prefix in front
+        {"SANSPLAN", "", "0"},          // a style without plane
+        {"INCONNU", "", "0"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.ltype);
+        vect_ecrit_code(l, 6, k.ltype);
+        std::memset(vfVar.ZoneCourante, 0, sizeof vfVar.ZoneCourante);
+        std::strcpy(vfVar.ZoneCourante, k.zone);
+        vect_entget(l, r, nullptr, nullptr);
+        EXPECT_STREQ(static_cast<const char*>(e_read(r, 8)), k.calque);
+    }
+    std::memset(vfVar.ZoneCourante, 0, sizeof vfVar.ZoneCourante);
+    // The vector's own layer comes first.
+    vect_ecrit_code(l, 6, "ROUTE");
+    vect_ecrit_code(l, 8, "PROPRE");
+    vect_entget(l, r, nullptr, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(e_read(r, 8)), "PROPRE");
+    vect_ecrit_code(l, 8, "");
+    wau_detache(jeu);
+    wau_libere(jeu);
+    vect_entget(l, r, nullptr, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(e_read(r, 8)), "0");
+    variables_generales.WAU = nullptr;
     e_libere(&r);
 }
 

@@ -421,6 +421,7 @@ TEST_F(Variables, SaveSlots)
 {
     const int16_t un = 1, neuf = 9;
     Sortie s;
+    beep_reinit();  // the refusals below beep; earlier cases may have spent the count
     ASSERT_EQ(var_sauve(0), 1);
     EXPECT_EQ(g_sortie, "");
     vb_distance_fixe(0.01);

@@ -93,6 +93,9 @@ TEST(VectorBase, RoundingToBaseUnits)
 }
 
 struct Base {
+    // The base an earlier test left is set aside and given back.
+    Projet* const avant = etat_base.projets;
+    Projet* const courant_avant = etat_base.courant;
     Projet* a = prj_record_nouveau(1);
     Projet* b = prj_record_nouveau(2);
     Base()
@@ -103,7 +106,8 @@ struct Base {
     }
     ~Base()
     {
-        etat_base.projets = etat_base.courant = nullptr;
+        etat_base.projets = avant;
+        etat_base.courant = courant_avant;
         for (Projet* p : {a, b}) {
             for (auto* i = static_cast<ItemBase*>(p->premier); i;) {
                 ItemBase* s = i->suivant;

@@ -15,6 +15,7 @@
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <functional>
 
 #include "platform/cad/Application.h"
 #include "platform/cad/Display.h"
@@ -45,6 +46,9 @@
 #include "wyn/channels/Symboles.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
+#include "wyn/host/Palettes.h"
+#include "platform/ui/Window.h"
+#include "platform/web/Page.h"
 #include "wyn/host/Reacteurs.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
@@ -57,6 +61,7 @@
 #include "platform/cad/Selection.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Codes.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -66,6 +71,7 @@
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Surfaces3D.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/script/LispCanaux.h"
 #include "wyn/drafting/Messages.h"
@@ -1496,6 +1502,55 @@ int tstQrz()
     return ret_name(const_cast<int64_t*>(nom), cad::RTENAME);
 }
 
+// The restored Vek palette's page as its user sees it, once loaded:
+// (tstpalette "ECHELLE") double-clicks the first project of its list and
+// prints the scale field the lists' refresh filled; (tstpalette "WUser" file)
+// sends the page event through the page's own element and prints the
+// title the palette gave that element. Each waits at most 30 s.
+int tstPalette()
+{
+    void* v = nullptr;
+    const std::string quoi = arg_suivant(&v) == cad::RTSTR ? static_cast<const char*>(v) : "";
+    const std::string valeur = arg_suivant(&v) == cad::RTSTR ? static_cast<const char*>(v) : "";
+    auto attend = [](const std::function<bool()>& fait) {
+        for (int i = 0; i < 3000; ++i) {
+            ui::pump();
+            if (fait()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    CMenuPaletVek* p = nullptr;
+    attend([&] {
+        for (CMenuPalet* q : palettes_ouvertes())
+            if (auto* k = dynamic_cast<CMenuPaletVek*>(q); k && k->GetPage() && !k->titre.empty() &&
+                                                          k->titre.find('=') == std::string::npos)
+                p = k;
+        return p != nullptr;
+    });
+    if (!p) {
+        _print("\nPALETTE ABSENTE");
+        return cad::retNil();
+    }
+    web::Page* page = p->GetPage();
+    if (quoi == "ECHELLE") {
+        std::string e;
+        page->select("Projets", 0);
+        page->fire("Projets", "dblclick");
+        attend([&] { return page->value("ECHELLE", e) == com::S_OK && !e.empty() && e != "0"; });
+        _print("\nECHELLE %s", e.c_str());
+    } else if (quoi == "WUser") {
+        std::string avant, titre;
+        page->attribute("_CMDE_", "title", avant);
+        std::string js = "cmde('WUser=";
+        for (char c : valeur) js += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        p->ExecScript(js + "')");
+        attend([&] { return page->attribute("_CMDE_", "title", titre) == com::S_OK && titre != avant; });
+        _print("\nWUSER %s", titre.c_str());
+    }
+    return cad::retT();
+}
+
 const lisp_fonc tests[] = {
     {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
     {u"TSTGZ", tstGz, nullptr, ""},
@@ -1526,7 +1581,7 @@ const lisp_fonc tests[] = {
     {u"TSTRENDS", tstRends, nullptr, ""},
     {u"TSTANNEAUX", tstAnneaux, nullptr, ""},
     {u"TSTCARTO", tstCarto, nullptr, ""},       {u"TSTQRZ", tstQrz, nullptr, ""},
-    {u"TSTZFACES", tstZFaces, nullptr, ""},
+    {u"TSTZFACES", tstZFaces, nullptr, ""},     {u"TSTPALETTE", tstPalette, nullptr, ""},
     {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
@@ -1583,6 +1638,9 @@ TST_C int tst_fil_etat() { return fil_commandes_etat(); }
 TST_C int tst_etat_pause() { return etat_pause; }
 TST_C int tst_serie() { return serie_commande().load(); }
 TST_C void tst_serie_fixe(int v) { serie_commande().store(v); }
+// The decimals of the 3D areas are asked once in the host's life: a test
+// that counts the question starts a new life.
+TST_C void tst_surf3d_oublie() { surf3d_decimales = -1; }
 TST_C int tst_annulations() { return nb_annulations().load(); }
 TST_C int tst_envoi(const char* macro, int pause) { return SendMenuCommand(macro, pause); }
 TST_C void tst_observe(void (*f)(int, const char*))
@@ -1613,8 +1671,15 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         // chained through packed (unaligned) links that the leak checker
         // cannot follow, so what the tests built is released here.
         prj_reinit_base();
-        // The records the LISP calls kept in memory (contours ...) too.
+        // The records the LISP calls kept in memory (contours ...) too, and
+        // the contour and line walks, whose positions were in that base.
         emem_vide(0, 32767);
+        vc_conts(VC_REPRISE, 0);
+        vc_polys(VC_REPRISE, 0, 0, 0);
+        // The module stays loaded: what a session chose is given back as a
+        // new host process would start (XDT comes back only so).
+        variables_generales.XDT = 1;
+        gesulme_options() = 0;
     }
     cad::printOut("\nMSG %d ETAPE %d", message, etape_chargement);
     return 0;

@@ -239,6 +239,11 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         }
     }
     setOutputSink([&out](std::u16string_view t) { out << sys::toUtf8(sys::fromUtf16(t)) << std::flush; });
+    // The stream is the caller's: nothing may write to it after the return
+    // (a session kept by a module prints when its peer calls back later).
+    struct DropSink {
+        ~DropSink() { setOutputSink(nullptr); }
+    } dropSink;
     // The caller's message-box handler comes back on every return: a test
     // that runs the host in its own process keeps its dialogs' boxes.
     struct RestoreBoxes {

@@ -79,6 +79,21 @@ TEST(CadConsole, PluginReceivesMessagesAndServesCommandsAndFunctions)
     EXPECT_EQ(r.status, 1);
 }
 
+// The streams are the caller's: a print after the run (a module's session
+// answering late) reaches none of them.
+TEST(CadConsole, NothingReachesTheCallersStreamsAfterTheRun)
+{
+    const std::string path = rootPath() + "/dedans.scr";
+    writeHostFile(path, "(princ \"dedans\")\n");
+    std::istringstream in;
+    std::ostringstream out, err;
+    cad::runConsole({"-s", path, "-k"}, in, out, err);
+    ASSERT_NE(out.str().find("dedans"), std::string::npos) << out.str() << err.str();
+    const std::string avant = out.str() + err.str();
+    cad::printText(u"apr\u00e8s");
+    EXPECT_EQ(out.str() + err.str(), avant);
+}
+
 TEST(CadConsole, ScriptsAnswerEveryPromptKind)
 {
     const ConsoleRun r = console(

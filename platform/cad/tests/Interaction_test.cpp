@@ -649,7 +649,13 @@ TEST(CadHelp, FunctionPageOpenedAtQuestionMark)
     addTestCommands();
     ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\aide"));
     ASSERT_TRUE(sys::replaceFile("C:\\TAVIK_32\\aide\\cercle.htm", "<html>cercle</html>"));
-    sys::setEnv("PATH", "/nonexistent");  // no xdg-open: the opening is recorded
+    // No xdg-open: the opening is recorded. The search path comes back
+    // for the tests after.
+    struct Chemin {
+        std::string avant = sys::getEnv("PATH").value_or("");
+        ~Chemin() { sys::setEnv("PATH", avant.c_str()); }
+    } chemin;
+    sys::setEnv("PATH", "/nonexistent");
     EXPECT_EQ(cad::setFunHelp(u"TCERCLE", u"C:\\TAVIK_32\\aide.chm", u"cercle", 0), cad::RTNORM);
     ASSERT_EQ(cad::runCommandText(u"TCERCLE '? 10,20 5\n"), cad::RTNORM) << said;
     std::string log;

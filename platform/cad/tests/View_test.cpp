@@ -113,6 +113,43 @@ TEST(CadPicture, SvgOfTheFixtureDrawingReadsBackAndRenders)
     cad::shutdownHost();
 }
 
+// The graphics model of a document's views: linetypes drawn as dashes, or
+// every curve continuous when they are switched off; a side database,
+// which no view shows, has no model.
+TEST(CadPicture, TheViewsModelShowsLinetypesOrNot)
+{
+    showCommandLine();
+    cad::newDocument();
+    cad::Database* db = cad::workingDatabase();
+    cadtest::fillSample(db);
+    auto* l = new cad::Line({0, 0, 0}, {50, 0, 0});
+    l->setLinetype(db->recordId(cad::kLinetypeTable, u"TIRETS"));
+    cadtest::append(db, l);
+    cad::ViewState v = cad::currentView();
+    v.center = {25, 0, 0};
+    v.height = 100;
+    cad::setCurrentView(v);
+    cad::GsModel* m = cad::gsModel(db);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->linetypesEnabled());
+    auto tirets = [] {
+        std::string svg;
+        EXPECT_TRUE(cad::viewSvg(svg));
+        size_t n = 0;
+        for (size_t k = 0; (k = svg.find("stroke-dasharray", k)) != std::string::npos; ++k) ++n;
+        return n;
+    };
+    EXPECT_GE(tirets(), 1u);
+    m->enableLinetypes(false);
+    EXPECT_EQ(tirets(), 0u);
+    m->enableLinetypes(true);
+    EXPECT_GE(tirets(), 1u);
+    cad::Database autre;
+    EXPECT_EQ(cad::gsModel(&autre), nullptr);
+    EXPECT_EQ(cad::gsModel(nullptr), nullptr);
+    cad::shutdownHost();
+}
+
 // A plot configuration of the test under C:\TAVIK_32\PLOTTERS\.
 void writeConfig(const std::string& name, const std::string& body)
 {

@@ -1,7 +1,9 @@
 #include "platform/sys/paths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -27,6 +29,9 @@ protected:
         ASSERT_TRUE(::realpath(root.c_str(), real));
         root = real;
         mk("/drives/c/TAVIK_32/DLL");
+        // The drive and the serial ports another test of the process made.
+        std::error_code ignore;
+        for (const char* d : {"/drives/d", "/dev"}) std::filesystem::remove_all(root + d, ignore);
     }
     void mk(const std::string& rel)
     {
@@ -205,18 +210,28 @@ TEST_F(Paths, TwoRootsNeverShareAnObject)
     EXPECT_EQ(differs.substr(0, 7), "/tavik.");
 }
 
-// Runs the program that only resolves its root, with TAVIK_ROOT set, as
-// the given user (-1: this process's); what it wrote, and its status.
-std::string probeRoot(const std::string& rootDir, int uid, int* status)
+// The program that only resolves its root, beside this test's binary.
+std::string probeProgram()
 {
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "(no program)";
-    std::string program(self, static_cast<size_t>(n));
-    program = program.substr(0, program.rfind('/')) + "/sys_rootprobe";
-    std::string var = "TAVIK_ROOT=" + rootDir;
+    if (n <= 0) return "";
+    const std::string program(self, static_cast<size_t>(n));
+    return program.substr(0, program.rfind('/')) + "/sys_rootprobe";
+}
+
+// Runs the program that only resolves its root, with TAVIK_ROOT set, as
+// the given user (-1: this process's); what it wrote, and its status (91:
+// it could not be started). program and libraries: where another user
+// finds it and the suite's library it loads (empty: beside this test).
+std::string probeRoot(const std::string& rootDir, int uid, int* status, std::string program = "",
+                      const std::string& libraries = "")
+{
+    if (program.empty()) program = probeProgram();
+    if (program.empty()) return "(no program)";
+    std::string var = "TAVIK_ROOT=" + rootDir, lib = "LD_LIBRARY_PATH=" + libraries;
     char* argv[] = {program.data(), nullptr};
-    char* envp[] = {var.data(), nullptr};
+    char* envp[] = {var.data(), libraries.empty() ? nullptr : lib.data(), nullptr};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return "(no pipe)";
     const pid_t pid = ::fork();
@@ -287,8 +302,37 @@ TEST_F(Paths, ARootOfAnotherUserIsRefusedWithOneLine)
         EXPECT_NE(out.find("appartient \xC3\xA0 un autre utilisateur (uid 65534)"), std::string::npos) << out;
     }
     EXPECT_TRUE(tavik::test::listHostDir(root + "/autre").empty());
-    // Another user in this root.
-    out = probeRoot(root, 65534, &status);
+    // Another user in this root. The suite's tree may lie where that user
+    // cannot go (a clone below a private folder): the program and the
+    // suite's library it loads are copied into a folder of the root that
+    // user may enter, the root itself let through for the time of the run.
+    const std::string copies = root + "/programme";
+    mk("/programme");
+    ASSERT_EQ(::chmod(copies.c_str(), 0755), 0);
+    auto copie = [&](const std::string& from) {
+        const std::string to = copies + from.substr(from.rfind('/'));
+        tavik::test::writeHostFile(to, tavik::test::readHostFile(from));
+        return ::chmod(to.c_str(), 0755) == 0 && tavik::test::readHostFile(to).size() > 0;
+    };
+    ASSERT_TRUE(copie(probeProgram()));
+    std::string bibliotheque;
+    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char ligne[4096];
+        while (bibliotheque.empty() && std::fgets(ligne, sizeof ligne, maps))
+            if (const char* p = std::strstr(ligne, " /"); p && std::strstr(p, "/libtaviksys.so"))
+                bibliotheque = std::string(p + 1, std::strcspn(p + 1, "\n"));
+        std::fclose(maps);
+    }
+    ASSERT_FALSE(bibliotheque.empty());
+    ASSERT_TRUE(copie(bibliotheque));
+    struct stat avant;
+    ASSERT_EQ(::stat(root.c_str(), &avant), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0711), 0);
+    out = probeRoot(root, 65534, &status, copies + "/sys_rootprobe", copies);
+    ::chmod(root.c_str(), avant.st_mode & 07777);
+    if (status == 91)
+        GTEST_SKIP() << "uid 65534 cannot start the probe program even from " << copies
+                     << " (a folder above the test root is closed to it)";
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(lines(out), 1u) << out;
     EXPECT_NE(out.find("(uid " + std::to_string(::geteuid()) + ")"), std::string::npos) << out;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,12 +111,23 @@ TEST(Windows, ASlotWhoseGenerationIsSpentIsRetired)
     ASSERT_TRUE(lock.open("bus.windows"));
     ASSERT_TRUE(table.open("bus.windows", sizeof(sys::detail::Table)));
     auto* t = static_cast<sys::detail::Table*>(table.data());
+    // (Windows other tests of the process still hold keep their slots; those
+    // of a process another test ended are free, as the table would find.)
+    int libres = 0;
     lock.lock();
+    for (int i = 1; i < sys::detail::kWindowSlots; ++i) {
+        sys::detail::WindowSlot& w = t->windows[i];
+        if (w.state == sys::detail::kLive && w.pid > 0 && ::kill(w.pid, 0) != 0 && errno == ESRCH)
+            w.state = sys::detail::kFree;
+    }
     for (int i = 1; i < sys::detail::kWindowSlots; ++i)
-        if (t->windows[i].state == sys::detail::kFree) t->windows[i].generation = 32766;
+        if (t->windows[i].state == sys::detail::kFree) {
+            t->windows[i].generation = 32766;
+            ++libres;
+        }
     lock.unlock();
     std::set<sys::Hwnd> last;
-    for (int i = 0; i < sys::detail::kWindowSlots - 1; ++i) {
+    for (int i = 0; i < libres; ++i) {
         const sys::Hwnd h = make("w");
         ASSERT_NE(h, 0u);
         EXPECT_EQ(h >> 16, 32767u);
@@ -277,6 +290,24 @@ TEST(Windows, CreationFailures)
     EXPECT_EQ(make("orphelin", 0, sys::WS_CHILD), 0u);
     EXPECT_EQ(make("parent mort", 0x12340000u, sys::WS_CHILD), 0u);
     EXPECT_EQ(sys::getLastError(), sys::ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// A class removed: no new window of it, its windows kept; registered again.
+TEST(Windows, AClassRemovedAndRegisteredAgain)
+{
+    ASSERT_TRUE(sys::registerClass("Passagere", recordProc));
+    const sys::Hwnd avant = sys::createWindow("Passagere", "avant", 0, sys::Rect{});
+    ASSERT_NE(avant, 0u);
+    EXPECT_TRUE(sys::unregisterClass("PASSAGERE"));
+    EXPECT_FALSE(sys::unregisterClass("Passagere"));
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_CLASS_DOES_NOT_EXIST);
+    EXPECT_EQ(sys::createWindow("Passagere", "", 0, sys::Rect{}), 0u);
+    EXPECT_EQ(sys::getLastError(), sys::ERROR_CANNOT_FIND_WND_CLASS);
+    EXPECT_TRUE(sys::isWindow(avant));
+    EXPECT_EQ(sys::getWindowText(avant), "avant");
+    EXPECT_TRUE(sys::registerClass("Passagere", recordProc));
+    EXPECT_TRUE(sys::unregisterClass("Passagere"));
+    sys::destroyWindow(avant);
 }
 
 // A window in a process that the test kills.

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "fundal/settings/settings.h"
@@ -210,6 +212,9 @@ protected:
     void SetUp() override
     {
         carnet::Carnet::SetUp();
+        // The counters other tests of the process numbered here.
+        std::error_code ignore;
+        if (const std::string f = sys::hostPath("G:\\FACT"); !f.empty()) std::filesystem::remove_all(f, ignore);
         racine_ = tavik::test::rootPath() + "/siege";
         for (const char* d : {"", "/drives", "/drives/c", "/drives/c/TAVIK_32", "/drives/c/TAVIK_32/DLL",
                               "/drives/c/TAVIK_32/INI", "/drives/g", "/drives/g/gestion", "/drives/g/gestion/ULME",

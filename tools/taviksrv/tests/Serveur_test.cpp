@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ protected:
     void SetUp() override
     {
         carnet::Carnet::SetUp();
+        // The counters other tests of the process numbered.
+        std::error_code ignore;
+        if (const std::string f = sys::hostPath("G:\\FACT"); !f.empty()) std::filesystem::remove_all(f, ignore);
         hote_ = serveur::adresseLibre();
         ASSERT_GT(sets_ini("VB", "TAVIKSERVEUR", "L", "ADRESSE", hote_.c_str()), 0);
         ASSERT_TRUE(sys::createDirectories("G:\\FACT\\ULME"));
