@@ -21,6 +21,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "widgal/chantier/Cchantier.h"
+#include "wyn/channels/CachesTables.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Saisie.h"
@@ -513,6 +514,9 @@ void editeur_fin_ouverture()
 void MyAcDbReactor::goodbye(const cad::Database* db)
 {
     std::erase(g_dbSurveillees, db);
+    // The table caches name databases by address: a drawing opened later at
+    // the same address must not meet this one's ids.
+    tbl_cache_bases_oublie();
 }
 
 // Exists for the working database: a document loaded later gets it too.

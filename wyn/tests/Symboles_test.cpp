@@ -19,6 +19,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/channels/SymbolesDemande.h"
+#include "wyn/host/Reacteurs.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/styles/CWauLigne.h"
 #include "wyn/styles/dialcarto.h"
@@ -216,6 +217,20 @@ TEST(Symboles, CachesAnswerPerDatabase)
     ASSERT_EQ(tbl_ltype_id(t1.c_str(), &l1, 1), 0);
     ASSERT_EQ(tbl_ltype_id(t2.c_str(), &l2, 1), 0);
     EXPECT_NE(l1, l2);
+}
+
+TEST(Symboles, CachesForgetADrawingThatIsGone)
+{
+    Dessin d;
+    MyAcDbReactor reacteur;
+    auto* autre = new cad::Database(true);
+    autre->addReactor(&reacteur);
+    cad::ObjectId a;
+    ASSERT_EQ(tbl_layer_id("ROUTE", &a, 1, autre), 0);
+    EXPECT_EQ(tbl_cache_calque.base, autre);
+    // A drawing opened later may take the freed one's address.
+    delete autre;
+    EXPECT_EQ(tbl_cache_calque.base, nullptr);
 }
 
 TEST(Symboles, ZonePrefixes)
