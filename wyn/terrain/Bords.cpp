@@ -34,18 +34,6 @@ namespace {
 
 Projet* projetDe(void* x) { return rec_type(x, 8182) ? static_cast<ItemBase*>(x)->projet : nullptr; }
 
-Ipt pointDe(const Vecteur* v, int i)
-{
-    int32_t p[3];
-    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
-    return {p[0], p[1], p[2]};
-}
-
-void ecritPoint(Vecteur* v, int i, const Ipt& q)
-{
-    const int32_t p[3] = {q.x, q.y, q.z};
-    std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts) + 12 * i, p, 12);
-}
 
 bool proche(const Ipt& a, const Ipt& b, int64_t t)
 {
@@ -86,7 +74,7 @@ public:
     {
         const uint32_t n = static_cast<uint32_t>(lignes_.size());
         lignes_.push_back(l);
-        const Ipt a = pointDe(l, 0);
+        const Ipt a = point_vecteur(l, 0);
         cases_[cellule(a.x, a.y)].push_back(n);
         return n;
     }
@@ -100,7 +88,8 @@ public:
                 const auto it = cases_.find((uint64_t(uint32_t(int32_t(x))) << 32) | uint32_t(int32_t(y)));
                 if (it == cases_.end()) continue;
                 for (uint32_t i : it->second)
-                    if (i < r && lignes_[i] && proche(pointDe(lignes_[i], 0), p, t) && proche(pointDe(lignes_[i], 1), q, t))
+                    if (i < r && lignes_[i] && proche(point_vecteur(lignes_[i], 0), p, t) &&
+                        proche(point_vecteur(lignes_[i], 1), q, t))
                         r = i;
             }
         return r;
@@ -136,8 +125,8 @@ int bordFace(Vecteur* f, void* parametre)
     if (variables_generales.AFF) ed_vecteur(f);
     for (int k = 0; k < 3; ++k) {
         const Ipt a = sommet(f, k), c = sommet(f, suiv(k));
-        ecritPoint(b.ligne, 0, a);
-        ecritPoint(b.ligne, 1, c);
+        ecrit_point_vecteur(b.ligne, 0, a);
+        ecrit_point_vecteur(b.ligne, 1, c);
         // The same edge made before by another face, either way: the
         // first such line of "_REJETS" goes and the edge is not added.
         const uint32_t x = std::min(b.index.cherche(a, c, 1), b.index.cherche(c, a, 1));
@@ -215,7 +204,7 @@ int chercheVoisin(Vecteur* v, void* parametre)
 {
     auto& c = *static_cast<Voisin*>(parametre);
     if (v == c.soi || v->type != VC_POINT) return 1;
-    const Ipt q = pointDe(v, 0);
+    const Ipt q = point_vecteur(v, 0);
     if (!proche(q, c.p, c.tolerance)) return 1;
     if (c.autre_position && egal3(q, c.p)) return 1;
     c.trouve = v;
@@ -259,7 +248,7 @@ int lieFace(Vecteur* f, void* parametre)
 
 void ecritSommet(Sommet& s)
 {
-    ecritPoint(s.v, 0, s.p);
+    ecrit_point_vecteur(s.v, 0, s.p);
     if (void* a = vect_attribut(s.v, 210)) std::memcpy(a, s.reel, sizeof s.reel);
     const int16_t n = static_cast<int16_t>(std::min(s.n, 32767.0));
     if (void* a = vect_attribut(s.v, 62)) std::memcpy(a, &n, sizeof n);
@@ -285,7 +274,7 @@ int maille_ajuste(void* faces, Couche* bord, double tolerance)
         variables_generales.V3D = 1;
         std::vector<Sommet> s;
         for (Vecteur* v = vc_premier(sommets); v; v = vect_suivant(sommets, v))
-            if (v->type == VC_POINT) s.push_back({v, pointDe(v, 0), {}});
+            if (v->type == VC_POINT) s.push_back({v, point_vecteur(v, 0), {}});
         // Vertices with no other within the tolerance go.
         for (Sommet& x : s) {
             if (!voisin(sommets, x.v, x.p, t, false)) {
@@ -471,8 +460,8 @@ Couche* maille_rupture(void* faces, double angle_min, double angle_max)
                 manque = true;
                 break;
             }
-            ecritPoint(l, 0, a);
-            ecritPoint(l, 1, b);
+            ecrit_point_vecteur(l, 0, a);
+            ecrit_point_vecteur(l, 1, b);
             vect_boite_propage(l);
             if (variables_generales.AFF) {
                 ed_vecteur(f);
@@ -545,7 +534,7 @@ int maille_face43(void* couche, int filtre)
     int n = 0;
     for (Vecteur* q : quads) {
         Couche* c = vect_couche(q);
-        const Ipt p[4] = {pointDe(q, 0), pointDe(q, 1), pointDe(q, 2), pointDe(q, 3)};
+        const Ipt p[4] = {point_vecteur(q, 0), point_vecteur(q, 1), point_vecteur(q, 2), point_vecteur(q, 3)};
         const bool court13 = longueur3d(p[1], p[3]) < longueur3d(p[0], p[2]);
         Vecteur* f1 = court13 ? moitie(q, c, p[0], p[1], p[3]) : moitie(q, c, p[0], p[1], p[2]);
         Vecteur* f2 = f1 ? (court13 ? moitie(q, c, p[1], p[2], p[3]) : moitie(q, c, p[0], p[2], p[3])) : nullptr;

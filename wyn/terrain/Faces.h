@@ -21,7 +21,9 @@
 //   Threads: the host's main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "wyn/vectorbase/Base.h"
@@ -42,6 +44,20 @@ inline int prec(int k) { return k == 0 ? 2 : k - 1; }
 struct Ipt {
     int32_t x, y, z;
 };
+
+// Point i of a vector of any kind (a line's ends, a face's vertices),
+// read and written by bytes.
+inline Ipt point_vecteur(const Vecteur* v, int i)
+{
+    int32_t p[3];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
+    return {p[0], p[1], p[2]};
+}
+inline void ecrit_point_vecteur(Vecteur* v, int i, const Ipt& q)
+{
+    const int32_t p[3] = {q.x, q.y, q.z};
+    std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts) + 12 * i, p, 12);
+}
 
 inline Ipt sommet(const Vecteur* f, int i)
 {

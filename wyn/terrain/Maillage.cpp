@@ -79,18 +79,6 @@ bool coucheNiv(const Vecteur* v)
     return c && strncasecmp(c->nom, "NIV", 3) == 0;
 }
 
-Ipt point(const Vecteur* v, int i)
-{
-    int32_t p[3];
-    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
-    return {p[0], p[1], p[2]};
-}
-
-void ecritPoint(Vecteur* v, int i, const Ipt& q)
-{
-    const int32_t p[3] = {q.x, q.y, q.z};
-    std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts) + 12 * i, p, 12);
-}
 
 Vecteur* alloue(Couche* c, int type)
 {
@@ -134,19 +122,19 @@ void ligne(Collecte& c, Vecteur* source, const Ipt& a, const Ipt& b, bool niv)
     VecteurLigne cle{};
     auto* tete = reinterpret_cast<Vecteur*>(&cle);
     tete->type = VC_LIGNE;
-    ecritPoint(tete, 0, a);
-    ecritPoint(tete, 1, b);
+    ecrit_point_vecteur(tete, 0, a);
+    ecrit_point_vecteur(tete, 1, b);
     // Lines are equal when their midpoints are (within one unit); of two such
     // lines the second is a repeat only when its ends are the first's too,
     // so that two lines crossing at their middles both stay.
     for (void* r = c.lignes.Find(&cle, 0); r && c.lignes.fct(r, &cle, c.lignes.param) == 0; r = c.lignes.Next(r)) {
-        const Ipt p = point(static_cast<Vecteur*>(r), 0), q = point(static_cast<Vecteur*>(r), 1);
+        const Ipt p = point_vecteur(static_cast<Vecteur*>(r), 0), q = point_vecteur(static_cast<Vecteur*>(r), 1);
         if ((proche1(p, a) && proche1(q, b)) || (proche1(p, b) && proche1(q, a))) return;
     }
     Vecteur* l = source ? vect_copie_vc(source, c.rejets, 1) : vect_alloue(c.rejets, VC_LIGNE);
     if (!l) throw ManqueMemoire();
-    ecritPoint(l, 0, a);
-    ecritPoint(l, 1, b);
+    ecrit_point_vecteur(l, 0, a);
+    ecrit_point_vecteur(l, 1, b);
     l->dg[0] = l->dg[1] = 0;
     l->dg_sauve[0] = static_cast<uint8_t>(niv ? 8 : 0);
     l->dg_sauve[1] = 0;
@@ -161,7 +149,7 @@ void prend(Collecte& c, Vecteur* v)
     if (c.selection != 0 && vc_selectionne(v) != (c.selection > 0)) return;
     const int n = vc_nombre_points(t);
     Ipt p[3];
-    for (int i = 0; i < n; ++i) p[i] = point(v, i);
+    for (int i = 0; i < n; ++i) p[i] = point_vecteur(v, i);
     if (!c.zeros) {
         bool zero = false;
         for (int i = 0; i < n; ++i) zero = zero || p[i].z == 0;
@@ -280,10 +268,10 @@ int abaisseUn(Vecteur* v, void* p)
     const Ipt bas = static_cast<Abaisse*>(p)->bas;
     bool change = false;
     for (int e = 0; e < 2; ++e) {
-        Ipt q = point(v, e);
+        Ipt q = point_vecteur(v, e);
         if (std::llabs(int64_t(q.x) - bas.x) > 1 || std::llabs(int64_t(q.y) - bas.y) > 1) continue;
         q.z = bas.z;
-        ecritPoint(v, e, q);
+        ecrit_point_vecteur(v, e, q);
         uint8_t& d = v->dg_sauve[0];
         const uint8_t autre = e == 0 ? 4 : 2;
         if (d & (autre | 1)) d = static_cast<uint8_t>((d & ~7) | 1);
@@ -291,7 +279,7 @@ int abaisseUn(Vecteur* v, void* p)
         change = true;
     }
     if (!change) return 1;
-    const Ipt a = point(v, 0), b = point(v, 1);
+    const Ipt a = point_vecteur(v, 0), b = point_vecteur(v, 1);
     if (std::llabs(int64_t(a.x) - b.x) <= 5 && std::llabs(int64_t(a.y) - b.y) <= 5 &&
         std::llabs(int64_t(a.z) - b.z) <= 5)
         vect_supprime(v);
@@ -707,7 +695,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         std::vector<Sonde>().swap(c.sondes);
         maille_contexte.points = static_cast<int>(pos.size());
         if (pos.size() < 3) return nullptr;
-        for (const Sonde& h : hauts) ecritPoint(alloue(couches.hauts, VC_POINT), 0, {h.x, h.y, h.z});
+        for (const Sonde& h : hauts) ecrit_point_vecteur(alloue(couches.hauts, VC_POINT), 0, {h.x, h.y, h.z});
         if (!hauts.empty()) {
             vc_tri_applique(&c.lignes, projet);
             c.lignes.Clear();
@@ -729,7 +717,7 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         int32_t ymin = pos[0].p.y, ymax = ymin;
         for (const Position& p : pos) {
             Vecteur* v = alloue(couches.dechets, VC_POINT);
-            ecritPoint(v, 0, p.p);
+            ecrit_point_vecteur(v, 0, p.p);
             v->dg_sauve[0] = p.niv;
             ymin = std::min(ymin, p.p.y);
             ymax = std::max(ymax, p.p.y);
@@ -751,10 +739,10 @@ Couche* maille_calcule(void* source, const char* critere, int tri, int verticale
         }
         const bool arrondi = pas > 0;
         for (Vecteur* v = vc_premier(couches.dechets); v; v = suivant_vivant(v)) {
-            Ipt p = point(v, 0);
+            Ipt p = point_vecteur(v, 0);
             if (arrondi && (v->dg_sauve[0] & 8)) {
                 p.z = iarrondi_pas(p.z, pas, tolerance);
-                ecritPoint(v, 0, p);
+                ecrit_point_vecteur(v, 0, p);
             }
             s.insere(p);
         }

@@ -33,13 +33,6 @@ uint8_t bitArete(int k) { return k == 0 ? 32 : k == 1 ? 128 : 64; }
 bool sommetLeve(const Vecteur* f, int i) { return f->dg[0] & bitSommet(i); }
 bool areteLevee(const Vecteur* f, int k) { return f->dg[1] & bitArete(k); }
 
-Ipt pointDe(const Vecteur* v, int i)
-{
-    int32_t p[3];
-    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts) + 12 * i, 12);
-    return {p[0], p[1], p[2]};
-}
-
 bool enEspace(const Ipt& a, const Ipt& b) { return proche1(a, b) && std::llabs(int64_t(a.z) - b.z) <= 1; }
 
 // The vertex of f at p in plan (within 1 unit), -1 when none.
@@ -96,13 +89,13 @@ int ligneAuPoint(Vecteur* v, void* p)
 {
     if (v->type != VC_LIGNE) return 1;
     auto& s = *static_cast<Sommets*>(p);
-    if (enEspace(pointDe(v, 0), s.u) || enEspace(pointDe(v, 1), s.u)) s.lignes.push_back(v);
+    if (enEspace(point_vecteur(v, 0), s.u) || enEspace(point_vecteur(v, 1), s.u)) s.lignes.push_back(v);
     return 1;
 }
 
 void leveMur(Couche* faces, const Ipt& u, Vecteur* ligne)
 {
-    const Ipt a = pointDe(ligne, 0), b = pointDe(ligne, 1);
+    const Ipt a = point_vecteur(ligne, 0), b = point_vecteur(ligne, 1);
     const Ipt autre = enEspace(a, u) ? b : a;
     Vecteur* trouvees[2] = {};
     int n = 0;
@@ -267,7 +260,7 @@ void maille_traite_verticales(Couche* faces)
         if (p->type != VC_POINT) continue;
         VariablesGardees variables(0);
         variables_generales.V3D = 1;
-        Sommets s{pointDe(p, 0), {}};
+        Sommets s{point_vecteur(p, 0), {}};
         Boite b{};
         const int32_t ip[3] = {s.u.x, s.u.y, s.u.z};
         boite_ipoint(&b, ip, 2);
