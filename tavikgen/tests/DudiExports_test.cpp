@@ -298,7 +298,7 @@ TEST_F(Exports, AccessSharesAccountsBetweenTheSameOwners)
                    "INSERT INTO Personnes (PIndex, PTitre, PNom) VALUES (6, 'Mr', 'AUTRE')",
                    "INSERT INTO FOLIOS VALUES ('000003', 6, 1, 'N', 'U')",
                    "INSERT INTO FOLIOS VALUES ('000007', 5, 1, 'P', 'P')",
-                   "INSERT INTO COMPTES VALUES ('000007', 'Mme DUPONT')"});
+                   "INSERT INTO COMPTES (CFOLIO, NomCourt) VALUES ('000007', 'Mme DUPONT')"});
     ouverts();
     CStringArray cles{std::string(kBK112) + "1", std::string(kBK113) + "1", std::string(kBK114) + "0",
                       std::string(kCL204) + "0"};
