@@ -29,20 +29,6 @@
 
 namespace {
 
-// The general tolerance set for the time of a walk, put back on every path.
-struct GardeTolerance {
-    double tol = variables_generales.TOL;
-    int32_t base = variables_generales.TOL_base;
-    explicit GardeTolerance(double t) { vb_distance_fixe(t); }
-    ~GardeTolerance()
-    {
-        variables_generales.TOL = tol;
-        variables_generales.TOL_base = base;
-    }
-    GardeTolerance(const GardeTolerance&) = delete;
-    GardeTolerance& operator=(const GardeTolerance&) = delete;
-};
-
 Vecteur* vecteur(const Designation& d)
 {
     return static_cast<Vecteur*>(d.record);

@@ -38,20 +38,6 @@ _UENT* entite(const Designation& d)
     return static_cast<_UENT*>(d.record);
 }
 
-// The general tolerance set for the time of a call, put back on every path.
-struct GardeTolerance {
-    double tol = variables_generales.TOL;
-    int32_t base = variables_generales.TOL_base;
-    explicit GardeTolerance(double t) { vb_distance_fixe(t); }
-    ~GardeTolerance()
-    {
-        variables_generales.TOL = tol;
-        variables_generales.TOL_base = base;
-    }
-    GardeTolerance(const GardeTolerance&) = delete;
-    GardeTolerance& operator=(const GardeTolerance&) = delete;
-};
-
 // ---- Calculation record results.
 
 // Offsets in the block handed out (the record from its 21st byte).

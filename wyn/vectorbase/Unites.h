@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/Variables.h"
 
 constexpr double ECH = 10000.0, ECH_INV = 0.0001;
 constexpr double VB_LIMITE = 214748.3647;
@@ -36,6 +37,19 @@ int prj_pt_relatif(double out[3], const double pt[3], Projet* projet);
 int prj_pt_absolu(double out[3], const double rel[3], const Projet* projet);
 int prj_origine_point_auto(Projet* projet, const double pt[3]);
 int32_t vb_distance_fixe(double distance);
+// The general tolerance set for the time of a scope, put back on every path.
+struct GardeTolerance {
+    double tol = variables_generales.TOL;
+    int32_t base = variables_generales.TOL_base;
+    explicit GardeTolerance(double t) { vb_distance_fixe(t); }
+    ~GardeTolerance()
+    {
+        variables_generales.TOL = tol;
+        variables_generales.TOL_base = base;
+    }
+    GardeTolerance(const GardeTolerance&) = delete;
+    GardeTolerance& operator=(const GardeTolerance&) = delete;
+};
 
 int boite_vide(Boite* b);
 int boite_point(Boite* b, const double pt[3], Projet* projet, double marge);
