@@ -2,6 +2,8 @@
 #include "wyn/cadastre/RemembThema.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -70,8 +72,24 @@ int thema_lit_xy(const char* texte, double point[3])
 {
     point[0] = point[1] = point[2] = 0.0;
     if (!texte) return 0;
-    const int n = std::sscanf(texte, "%lf,%lf", &point[0], &point[1]);
-    return n < 0 ? 0 : n;
+    // "%lf,%lf" with the C rules, whatever the user's locale: the
+    // database and the drawing write their centroids so.
+    const char* p = texte;
+    const char* fin = texte + std::strlen(texte);
+    int n = 0;
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1) {
+            if (p == fin || *p != ',') break;
+            ++p;
+        }
+        while (p != fin && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (p != fin && *p == '+') ++p;
+        const auto r = std::from_chars(p, fin, point[k]);
+        if (r.ec != std::errc()) break;
+        p = r.ptr;
+        ++n;
+    }
+    return n;
 }
 
 void thema_legende_valeur(const char* valeur, std::string& style, std::string& texte)
@@ -241,8 +259,9 @@ int CDialRemembThema::DessineLegende(const char* style, const char* texte)
     }
     if (_UENT* fin = e_ajoute(2, b.r)) fin->type = T_SEQEND;
     b->e.c66 = 1;
+    // Closed by its flag on four vertices (completing would repeat the
+    // first one and clear the flag).
     b->e.c70[0] = static_cast<int16_t>(b->e.c70[0] | 1);
-    e_complete(b.r);
     const int ecrit = Sortie(b.r, 1);
     m_PosLegende[1] -= s;
     if (!vide(texte)) {

@@ -1,0 +1,302 @@
+// The thematic plans' engine: parcel contours of a small network written
+// to a binary DXF in their theme's line style, the legend entries a run
+// records and the legend drawn from them, both files read with
+// python3-ezdxf; the zone output's ZON guard; the splitters.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/files.h"
+#include "platform/sys/msgbox.h"
+#include "testsupport/child.h"
+#include "widgal/tables/CEDynamique.h"
+#include "widgal/tables/CTbl.h"
+#include "wyn/cadastre/RemembThema.h"
+#include "wyn/channels/Canaux.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/tests/Aides.h"
+#include "wyn/tests/Base_aides.h"
+#include "wyn/styles/dialcarto.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Variables.h"
+
+using namespace wyntest;
+
+namespace {
+
+std::vector<std::string> boites;
+int reponse_question = sys::IDYES;
+
+int repond(sys::Hwnd, std::string_view texte, std::string_view, unsigned type)
+{
+    boites.emplace_back(texte);
+    return (type & 0xF) == sys::MB_YESNOCANCEL ? reponse_question : sys::IDOK;
+}
+
+class Thema : public BaseDeTest {
+protected:
+    sys::MessageBoxHandler avant = nullptr;
+    void SetUp() override
+    {
+        BaseDeTest::SetUp();
+        boites.clear();
+        reponse_question = sys::IDYES;
+        avant = sys::setMessageBoxHandler(repond);
+        io_std();
+    }
+    void TearDown() override
+    {
+        d_ferme_tout(0, 1);
+        io_std();
+        sys::setMessageBoxHandler(avant);
+        BaseDeTest::TearDown();
+    }
+};
+
+std::string hote(const std::string& windows)
+{
+    std::string h = tavik::test::rootPath() + "/drives/c";
+    for (size_t i = 2; i < windows.size(); ++i) h += windows[i] == '\\' ? '/' : windows[i];
+    return h;
+}
+
+// A 2 x 2 grid of 10 m parcels from (0, 0), origin 0.
+Couche* grille()
+{
+    Couche* c = vc_init("PARC", "*", "*", nullptr, 0);
+    const double zero[3] = {0, 0, 0};
+    prj_origine_fixe(c->projet, zero);
+    for (int32_t i = 0; i <= 2; ++i)
+        for (int32_t j = 0; j < 2; ++j) {
+            ligne(c, i * 100000, j * 100000, 0, i * 100000, (j + 1) * 100000, 0);
+            ligne(c, j * 100000, i * 100000, 0, (j + 1) * 100000, i * 100000, 0);
+        }
+    return c;
+}
+
+// The model space of a DXF: one line per entity.
+std::string lit(const std::string& windows)
+{
+    static const char* script = R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    t = e.dxftype()
+    if t == "POLYLINE":
+        pts = [(round(v.dxf.location.x, 6), round(v.dxf.location.y, 6)) for v in e.vertices]
+        print(t, e.dxf.linetype, int(e.is_closed), pts)
+    elif t == "TEXT":
+        print(t, e.dxf.style, round(e.dxf.height, 6), (round(e.dxf.insert.x, 6), round(e.dxf.insert.y, 6)),
+              e.dxf.text)
+    else:
+        print(t)
+)";
+    int rc = -1;
+    const std::string s = tavik::test::runProgram({"/usr/bin/python3", "-c", script, hote(windows)}, &rc);
+    EXPECT_EQ(rc, 0) << s;
+    return s;
+}
+
+std::vector<std::string> lignes(const std::string& s)
+{
+    std::vector<std::string> r;
+    size_t d = 0;
+    for (size_t f; (f = s.find('\n', d)) != std::string::npos; d = f + 1) r.push_back(s.substr(d, f - d));
+    return r;
+}
+
+}  // namespace
+
+TEST(ThemaSplit, StylesPointsAndLegendValues)
+{
+    const struct { const char* style; const char* nom; const char* legende; } kStyles[] = {
+        {"3;LPARC", "LPARC", "LPARC"}, {"LPARC", "LPARC", "LPARC"}, {";LPARC", "LPARC", ";LPARC"},
+        {"1;A;B", "A;B", "A;B"},       {"", "", ""},
+    };
+    for (const auto& c : kStyles) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(thema_style_nom(c.style), c.nom);
+        EXPECT_EQ(thema_style_legende(c.style), c.legende);
+    }
+    EXPECT_EQ(thema_style_nom(nullptr), "");
+
+    const struct { const char* xy; int n; double x, y; } kXy[] = {
+        {"12.5,-3.25", 2, 12.5, -3.25}, {"7", 1, 7, 0}, {"", 0, 0, 0}, {"x,3", 0, 0, 0}, {"4,y", 1, 4, 0},
+    };
+    for (const auto& c : kXy) {
+        SCOPED_TRACE(c.xy);
+        double p[3] = {9, 9, 9};
+        EXPECT_EQ(thema_lit_xy(c.xy, p), c.n);
+        EXPECT_EQ(p[0], c.x);
+        EXPECT_EQ(p[1], c.y);
+        EXPECT_EQ(p[2], 0.0);
+    }
+
+    const struct { const char* valeur; const char* style; const char* texte; } kValeurs[] = {
+        {"LBOIS!Bois de pins", "LBOIS", "Bois de pins"}, {"LBOIS", "LBOIS", "LBOIS"},
+        {"!seul", "", "seul"},                           {"A!B!C", "A", "B!C"},
+        {nullptr, "SCO001", "SCO001"},
+    };
+    for (const auto& c : kValeurs) {
+        SCOPED_TRACE(c.valeur ? c.valeur : "(null)");
+        std::string s, t;
+        thema_legende_valeur(c.valeur, s, t);
+        EXPECT_EQ(s, c.style);
+        EXPECT_EQ(t, c.texte);
+    }
+    // A value longer than the buffer is cut, never overrun.
+    std::string s, t;
+    thema_legende_valeur(std::string(1500, 'L').c_str(), s, t);
+    EXPECT_EQ(s.size(), 999u);
+}
+
+TEST_F(Thema, ContoursInTheirStylesAndTheLegendOfKindEight)
+{
+    sys::createDirectories("C:\\THEMA");
+    Couche* parc = grille();
+    CDialRemembThema d;
+    d.m_pAppAnciennes = reinterpret_cast<Application*>(parc);  // the contour search takes either
+    d.m_NbVecteurs = 1;
+    d.m_FichierResultat = "C:\\THEMA\\PLAN";
+    d.m_FichierLegende = "C:\\THEMA\\LEG.DXF";
+    d.m_bLegende = 1;
+    d.m_PosLegende[0] = 1000;
+    d.m_PosLegende[1] = 500;
+    ASSERT_EQ(d.Prepare(1 | 8 | 16), 1) << (boites.empty() ? "" : boites[0]);
+    ASSERT_NE(d.m_pTableCreees, nullptr);
+
+    const std::string folio = std::string(1, '\x02') + "F001";
+    EXPECT_EQ(d.ContourXY(1, "5,5", "3;LPARC", folio.c_str(), "Dupont", nullptr), 1);
+    // The same key again: drawn in its own style, the first entry kept.
+    EXPECT_EQ(d.ContourXY(1, "15,5", "AUTRE", folio.c_str(), "Martin", nullptr), 1);
+    EXPECT_EQ(d.ContourXY(1, "5,15", "LBOIS", nullptr, "Bois", nullptr), 1);
+    EXPECT_EQ(d.ContourXY(1, "15,15", "LVIGNE", "", nullptr, nullptr), 1);
+    EXPECT_EQ(d.ContourXY(1, "15,15", "LVIGNE", nullptr, "autre", nullptr), 1);
+    // Outside every parcel, and a side without application.
+    EXPECT_EQ(d.ContourXY(1, "50,50", "LPARC", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(d.ContourXY(2, "5,5", "LPARC", nullptr, nullptr, nullptr), 0);
+
+    EXPECT_EQ(d.m_pTableCreees->iCount(), 3);
+    EXPECT_EQ(d.m_LegendesUtilisees, 2 | 8);
+    CEDynamique* k = CEDynamique::Create(folio.c_str(), nullptr, 0);
+    auto* e = static_cast<CEDynamique*>(d.m_pTableCreees->Find(k, 0));
+    delete k;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->Valeur(), "LPARC!Dupont");
+
+    // No database: the account's entries cannot be drawn, the themes are.
+    EXPECT_EQ(d.Legendes(), 2);
+    EXPECT_EQ(d.m_pTableCreees, nullptr);
+    EXPECT_EQ(CTbl::Localise("$RembrCreer"), nullptr);
+    ASSERT_EQ(boites.size(), 1u);
+    EXPECT_EQ(boites[0], "Uniquement la légende des Themes Utilisés (Sinon legende complete)");
+
+    const std::vector<std::string> plan = lignes(lit("C:\\THEMA\\PLAN.DXF"));
+    ASSERT_EQ(plan.size(), 5u);
+    const char* types[] = {"LPARC", "AUTRE", "LBOIS", "LVIGNE", "LVIGNE"};
+    for (size_t i = 0; i < plan.size(); ++i) {
+        SCOPED_TRACE(plan[i]);
+        EXPECT_EQ(plan[i].rfind(std::string("POLYLINE ") + types[i] + " ", 0), 0u);
+    }
+    for (const char* coin : {"(0.0, 0.0)", "(0.0, 10.0)", "(10.0, 10.0)", "(10.0, 0.0)"})
+        EXPECT_NE(plan[0].find(coin), std::string::npos) << plan[0];
+
+    // s = 10 at the default 1/1000; a theme without text is its own text.
+    const std::vector<std::string> leg = lignes(lit("C:\\THEMA\\LEG.DXF"));
+    ASSERT_EQ(leg.size(), 4u) << lit("C:\\THEMA\\LEG.DXF");
+    EXPECT_EQ(leg[0], "POLYLINE LBOIS 1 [(1000.0, 500.0), (1020.0, 500.0), (1020.0, 490.0), (1000.0, 490.0)]");
+    EXPECT_EQ(leg[1], "TEXT E3 3.333333 (1022.0, 490.0) Bois");
+    EXPECT_EQ(leg[2], "POLYLINE LVIGNE 1 [(1000.0, 485.0), (1020.0, 485.0), (1020.0, 475.0), (1000.0, 475.0)]");
+    EXPECT_EQ(leg[3], "TEXT E3 3.333333 (1022.0, 475.0) LVIGNE");
+    EXPECT_DOUBLE_EQ(d.m_PosLegende[1], 470.0);
+}
+
+TEST_F(Thema, AnEntryWithoutTextMovesByOneUnit)
+{
+    sys::createDirectories("C:\\THEMA3");
+    CDialRemembThema d;
+    d.m_SortieCourante = "C:\\THEMA3\\LEG";
+    ASSERT_EQ(d_wopen(1, d.m_SortieCourante.c_str(), "B", nullptr, 0), 1);
+    EXPECT_EQ(d.DessineLegende("A", nullptr), 1);
+    EXPECT_DOUBLE_EQ(d.m_PosLegende[1], -10.0);
+    EXPECT_EQ(d.DessineLegende("B", ""), 1);
+    EXPECT_DOUBLE_EQ(d.m_PosLegende[1], -20.0);
+    EXPECT_EQ(d.DessineLegende("C", "c"), 1);
+    EXPECT_DOUBLE_EQ(d.m_PosLegende[1], -35.0);
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    const std::vector<std::string> leg = lignes(lit("C:\\THEMA3\\LEG.DXF"));
+    ASSERT_EQ(leg.size(), 4u);
+    EXPECT_EQ(leg[1], "POLYLINE B 1 [(0.0, -10.0), (20.0, -10.0), (20.0, -20.0), (0.0, -20.0)]");
+    EXPECT_EQ(leg[3], "TEXT E3 3.333333 (22.0, -30.0) c");
+}
+
+TEST_F(Thema, LegendAtOneToFiveHundred)
+{
+    sys::createDirectories("C:\\THEMA4");
+    dialcarto* avant = dialcarto_ecran;
+    dialcarto carto;
+    carto.facteur = 0.05;
+    dialcarto_ecran = &carto;
+    CDialRemembThema d;
+    d.m_SortieCourante = "C:\\THEMA4\\LEG";
+    d.m_PosLegende[0] = 100;
+    ASSERT_EQ(d_wopen(1, d.m_SortieCourante.c_str(), "B", nullptr, 0), 1);
+    EXPECT_EQ(d.DessineLegende("A", "a"), 1);
+    ASSERT_EQ(d_wclose(1, 0), 1);
+    dialcarto_ecran = avant;
+    const std::vector<std::string> leg = lignes(lit("C:\\THEMA4\\LEG.DXF"));
+    ASSERT_EQ(leg.size(), 2u);
+    EXPECT_EQ(leg[0], "POLYLINE A 1 [(100.0, 0.0), (110.0, 0.0), (110.0, -5.0), (100.0, -5.0)]");
+    EXPECT_EQ(leg[1], "TEXT E3 1.666667 (111.0, -5.0) a");
+    EXPECT_DOUBLE_EQ(d.m_PosLegende[1], -7.5);
+}
+
+TEST_F(Thema, CancelAndRefusals)
+{
+    sys::createDirectories("C:\\THEMA2");
+    Couche* parc = grille();
+    CDialRemembThema d;
+    d.m_pAppAnciennes = reinterpret_cast<Application*>(parc);
+    d.m_FichierResultat = "C:\\THEMA2\\PLAN.DXF";
+    d.m_FichierLegende = "C:\\THEMA2\\LEG.DXF";
+    d.m_bLegende = 1;
+    // Before any integration.
+    EXPECT_EQ(d.Prepare(-1 & ~2), 0);
+    ASSERT_FALSE(boites.empty());
+    EXPECT_EQ(boites.back(), "Veuillez INTEGRER votre Projet Thematique AUTOCAD");
+    d_wclose(1, 1);
+
+    d.m_NbVecteurs = 1;
+    d.m_FichierResultat = "C:\\PAS\\DE\\DOSSIER\\PLAN";
+    EXPECT_EQ(d.Prepare(1), 0);
+    EXPECT_EQ(boites.back(), "impossible d'ouvrir le fichier de sortie:C:\\PAS\\DE\\DOSSIER\\PLAN");
+
+    d.m_FichierResultat = "C:\\THEMA2\\PLAN.DXF";
+    ASSERT_EQ(d.Prepare(1 | 8 | 16), 1);
+    EXPECT_EQ(d.ContourXY(1, "5,5", "LPARC", nullptr, nullptr, nullptr), 1);
+    reponse_question = sys::IDCANCEL;
+    EXPECT_EQ(d.Legendes(), 0);
+    EXPECT_EQ(d.m_pTableCreees, nullptr);
+    EXPECT_FALSE(sys::fileExists("C:\\THEMA2\\LEG.DXF"));
+    // The result channel was closed: the plan is complete.
+    EXPECT_EQ(lignes(lit("C:\\THEMA2\\PLAN.DXF")).size(), 1u);
+}
+
+TEST_F(Thema, ZoneOutputRestoresZon)
+{
+    CDialRemembThema d;
+    varmod_traite("ZON", cad::RTSTR, "AVANT$");
+    d.m_SortieCourante = "$PARCELLES$ Parcelles du plan";
+    _UENT* r = e_alloc(1, nullptr);
+    type(r, "LINE");
+    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+    e_write(r, 10, a);
+    e_write(r, 11, b);
+    // Without a drawing nothing is made: 0, nothing kept, ZON as it was.
+    EXPECT_EQ(d.Sortie(r, 1), static_cast<int>(d.m_IdsCrees.size()));
+    EXPECT_STREQ(variables_generales.ZON, "AVANT$");
+    EXPECT_EQ(d.Sortie(nullptr, 1), 0);
+    e_libere(&r);
+}
