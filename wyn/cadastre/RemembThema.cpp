@@ -45,6 +45,14 @@ std::string texte_de(const db::Field& f)
     return t;
 }
 
+// A column of the row by name; "" when the table has no such column (the
+// nature, value and category of a class are optional).
+std::string colonne(const _RecordsetPtr& q, const char* nom)
+{
+    const int i = q->fieldIndex(nom);
+    return i < 0 ? std::string() : texte_de(q->field(i));
+}
+
 // ZON as it was, put back whatever ends the zone output.
 struct GardeZon {
     std::string ancien = variables_generales.ZON;
@@ -217,6 +225,56 @@ int CDialRemembThema::ContourXY(int cote, const char* xy, const char* style, con
     return Contour(cote, p, style, cle, texte, calque);
 }
 
+int CDialRemembThema::parcelles(int cote, const char* colonne, const db::Value& valeur, const std::string& cle,
+                                const char* style, const char* texte)
+{
+    // Column and table names are ours; the value is bound.
+    const char p = cote == 2 ? 'N' : 'A';
+    const std::string sql = std::string("SELECT ") + p + "XyCentro FROM " + (cote == 2 ? "PNouvelles" : "PApport") +
+                            " WHERE " + p + colonne + " = ?";
+    _RecordsetPtr q = m_Rememb.Execute(sql.c_str(), nullptr, db::adCmdText, {valeur});
+    if (!q) return 0;
+    std::vector<std::string> centres;
+    try {
+        for (; !q->eof(); q->moveNext()) {
+            const std::string xy = texte_de(q->field(0));
+            if (!xy.empty()) centres.push_back(xy);
+        }
+    } catch (const db::Error& e) {
+        Database::Erreur(e, "");
+    }
+    int n = 0;
+    for (const std::string& xy : centres)
+        if (ContourXY(cote, xy.c_str(), style, cle.c_str(), texte, nullptr) > 0) ++n;
+    return n;
+}
+
+int CDialRemembThema::ThemeFolio(int cote, const char* folio, const char* style, const char* texte,
+                                 const char* theme)
+{
+    if (vide(folio)) return 0;
+    std::string cle = std::string(1, '\x02') + folio;
+    if (!vide(theme)) {
+        cle = std::string(1, '\x08') + theme;
+        if (vide(texte)) texte = theme;
+    }
+    return parcelles(cote, "Folio", db::Value(std::string(folio)), cle, style, texte);
+}
+
+int CDialRemembThema::ThemeExploitant(int cote, int32_t numero, const char* style, const char* texte,
+                                      const char* theme)
+{
+    if (numero < 1) return 0;
+    char no[16];
+    snprintf_c(no, sizeof no, "%05d", static_cast<int>(numero));
+    std::string cle = std::string(1, '\x04') + no;
+    if (!vide(theme)) {
+        cle = std::string(1, '\x08') + theme;
+        if (vide(texte)) texte = theme;
+    }
+    return parcelles(cote, "Exploitant", db::Value(numero), cle, style, texte);
+}
+
 int CDialRemembThema::Sortie(_UENT* record, int canal)
 {
     if (!record) return 0;
@@ -339,20 +397,20 @@ int CDialRemembThema::Legendes()
                 }
             }
             if (m_LegendesUtilisees & 1) {
-                if (_RecordsetPtr q = m_Rememb.Execute("SELECT SCle, STypeLigne, SNatPv, SValeur, SCathegorie FROM CLASSES")) {
+                if (_RecordsetPtr q = m_Rememb.Execute("SELECT * FROM CLASSES")) {
                     try {
                         for (; !q->eof(); q->moveNext()) {
-                            const std::string k = texte_de(q->field(0)), st = texte_de(q->field(1));
+                            const std::string k = colonne(q, "SCle"), st = colonne(q, "STypeLigne");
                             if (k.empty() || st.empty()) continue;
-                            std::string t = k + " " + texte_de(q->field(2));
-                            const std::string val = texte_de(q->field(3));
+                            std::string t = k + " " + colonne(q, "SNatPv");
+                            const std::string val = colonne(q, "SValeur");
                             double v = 0;
                             if (db::parseNumber(val, v)) {
                                 char b[64];
                                 snprintf_c(b, sizeof b, " Val=%.2f", v);
                                 t += b;
                             }
-                            const std::string cat = texte_de(q->field(4));
+                            const std::string cat = colonne(q, "SCathegorie");
                             if (!cat.empty()) t += " Cat:=" + cat;
                             dessinees += ecrit_legende(std::string(1, '\x01') + k, st, t, reponse);
                         }
@@ -362,11 +420,11 @@ int CDialRemembThema::Legendes()
                 }
             }
             if (m_LegendesUtilisees & 2) {
-                if (_RecordsetPtr q = m_Rememb.Execute("SELECT CFolio, CTypeLigne, NomCourt FROM COMPTES")) {
+                if (_RecordsetPtr q = m_Rememb.Execute("SELECT * FROM COMPTES")) {
                     try {
                         for (; !q->eof(); q->moveNext()) {
-                            const std::string k = texte_de(q->field(0)), st = texte_de(q->field(1)),
-                                              n = texte_de(q->field(2));
+                            const std::string k = colonne(q, "CFolio"), st = colonne(q, "CTypeLigne"),
+                                              n = colonne(q, "NomCourt");
                             if (k.empty() || st.empty() || n.empty()) continue;
                             dessinees += ecrit_legende(std::string(1, '\x02') + k, st, k + " " + n, reponse);
                         }
@@ -376,16 +434,17 @@ int CDialRemembThema::Legendes()
                 }
             }
             if (m_LegendesUtilisees & 4) {
-                if (_RecordsetPtr q = m_Rememb.Execute("SELECT EIndex, ETypeLigne, Enom, Eprenom FROM EXPLOITANTS")) {
+                if (_RecordsetPtr q = m_Rememb.Execute("SELECT * FROM EXPLOITANTS")) {
                     try {
                         for (; !q->eof(); q->moveNext()) {
                             long no = 0;
-                            const std::string st = texte_de(q->field(1)), n = texte_de(q->field(2));
-                            if (!db::toInt32(q->field(0).value(), no) || st.empty() || n.empty()) continue;
+                            const std::string st = colonne(q, "ETypeLigne"), n = colonne(q, "Enom");
+                            const int ie = q->fieldIndex("EIndex");
+                            if (ie < 0 || !db::toInt32(q->field(ie).value(), no) || st.empty() || n.empty()) continue;
                             char k[16];
                             snprintf_c(k, sizeof k, "%05d", static_cast<int>(no));
                             std::string t = std::string(k) + " " + n;
-                            const std::string p = texte_de(q->field(3));
+                            const std::string p = colonne(q, "Eprenom");
                             if (!p.empty()) t += " " + p;
                             dessinees += ecrit_legende(std::string(1, '\x04') + k, st, t, reponse);
                         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/cad/Object.h"
+#include "platform/db/Value.h"
 #include "wyn/cadastre/Remembrement.h"
 
 struct _UENT;
@@ -58,6 +59,13 @@ public:
                 const char* calque);
     int ContourXY(int cote, const char* xy, const char* style, const char* cle, const char* texte,
                   const char* calque);
+    // The parcels of an account folio (side 2: PNouvelles.NFolio, else
+    // PApport.AFolio) or of a farmer number (NExploitant, AExploitant)
+    // drawn around their centroid texts. Key: byte 2 + folio, byte 4 +
+    // "%05d", or with a theme byte 8 + theme (an empty text then the
+    // theme). The contours drawn; 0 for an empty folio or a number below 1.
+    int ThemeFolio(int cote, const char* folio, const char* style, const char* texte, const char* theme);
+    int ThemeExploitant(int cote, int32_t numero, const char* style, const char* texte, const char* theme);
     // The record written to the current output: 1 written or created, 0
     // neither.
     int Sortie(_UENT* record, int canal);
@@ -99,5 +107,7 @@ public:
 
 private:
     bool wau_a_nous_ = false;  // m_pWau loaded here (never a set of the carto parameters)
+    int parcelles(int cote, const char* colonne, const db::Value& valeur, const std::string& cle,
+                  const char* style, const char* texte);
     int ecrit_legende(const std::string& cle, const std::string& style, const std::string& texte, int reponse);
 };

@@ -17,6 +17,7 @@
 #include "wyn/channels/Entites.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
+#include "wyn/tests/CadastreAides.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Projets.h"
@@ -32,7 +33,8 @@ int reponse_question = sys::IDYES;
 int repond(sys::Hwnd, std::string_view texte, std::string_view, unsigned type)
 {
     boites.emplace_back(texte);
-    return (type & 0xF) == sys::MB_YESNOCANCEL ? reponse_question : sys::IDOK;
+    if ((type & 0xF) == sys::MB_YESNOCANCEL) return reponse_question;
+    return (type & 0xF) == sys::MB_YESNO ? sys::IDYES : sys::IDOK;
 }
 
 class Thema : public BaseDeTest {
@@ -299,4 +301,75 @@ TEST_F(Thema, ZoneOutputRestoresZon)
     EXPECT_STREQ(variables_generales.ZON, "AVANT$");
     EXPECT_EQ(d.Sortie(nullptr, 1), 0);
     e_libere(&r);
+}
+
+// The database kinds: rows of the consolidation database drawn by folio
+// and by farmer, the legend limited to the used rows (in the tables'
+// order) or complete.
+TEST_F(Thema, DatabaseRowsAndTheirLegends)
+{
+    for (int reponse : {sys::IDYES, sys::IDNO}) {
+        SCOPED_TRACE(reponse);
+        prj_reinit_base();
+        cadtest::baseParcelles({
+            "INSERT INTO CLASSES (SCle, STypeLigne) VALUES ('A', 'LA'), ('B', 'LB'), ('', 'LX'), ('C', 'LC')",
+            "INSERT INTO COMPTES (CFOLIO, NomCourt, CTypeLigne) VALUES ('O''B', 'OBrien', 'LOB'), ('F2', 'Autre', 'LF2')",
+            "INSERT INTO EXPLOITANTS (EIndex, ETypeLigne, Enom, Eprenom) VALUES (7, 'LE7', 'FERMIER', 'Paul'), "
+            "(8, 'LE8', 'BERGER', '')",
+            "INSERT INTO PApport (ACommune, ASect, ANParc, AFolio, AXyCentro, AExploitant) VALUES "
+            "(1, 'A', '1', 'O''B', '5,5', 7), (1, 'A', '2', 'O''B', '15,5', 0), (1, 'A', '3', 'F2', '', 7), "
+            "(1, 'A', '4', 'F3', '5,15', 0)",
+        });
+        const std::string dossier = "C:\\THEMA5" + std::to_string(reponse);
+        sys::createDirectories(dossier);
+        Couche* parc = grille();
+        CDialRemembThema d;
+        d.m_pAppAnciennes = d.m_pAppClasses = reinterpret_cast<Application*>(parc);
+        d.m_NbVecteurs = 1;
+        d.m_FichierResultat = dossier + "\\PLAN";
+        d.m_FichierLegende = dossier + "\\LEG";
+        d.m_bLegende = 1;
+        reponse_question = reponse;
+        ASSERT_EQ(d.Prepare(-1), 1) << (boites.empty() ? "" : boites.back());
+        EXPECT_EQ(d.ThemeFolio(1, "O'B", "LOB", "O'B OBrien", nullptr), 2);
+        EXPECT_EQ(d.ThemeFolio(1, "", "LOB", nullptr, nullptr), 0);
+        // The farmer's second parcel has no centroid text.
+        EXPECT_EQ(d.ThemeExploitant(1, 7, "LE7", "FERMIER", nullptr), 1);
+        EXPECT_EQ(d.ThemeExploitant(1, 0, "LE7", nullptr, nullptr), 0);
+        EXPECT_EQ(d.ContourXY(0, "15,15", "LC", "\x01" "C", "C", nullptr), 1);
+        EXPECT_EQ(d.ContourXY(0, "5,15", "LA", "\x01" "A", "A", nullptr), 1);
+        EXPECT_EQ(d.m_LegendesUtilisees, 1 | 2 | 4);
+        std::vector<std::string> attendu;
+        auto boite = [&](const char* lt, const char* t) {
+            attendu.push_back(std::string("POLYLINE ") + lt);
+            attendu.push_back(std::string("TEXT ") + t);
+        };
+        if (reponse == sys::IDYES) {
+            boite("LA", "A ");
+            boite("LC", "C ");
+            boite("LOB", "O'B OBrien");
+            boite("LE7", "00007 FERMIER Paul");
+        } else {
+            boite("LA", "A ");
+            boite("LB", "B ");
+            boite("LC", "C ");
+            boite("LOB", "O'B OBrien");
+            boite("LF2", "F2 Autre");
+            boite("LE7", "00007 FERMIER Paul");
+            boite("LE8", "00008 BERGER");
+        }
+        EXPECT_EQ(d.Legendes(), static_cast<int>(attendu.size() / 2));
+        const std::vector<std::string> leg = lignes(lit(dossier + "\\LEG.DXF"));
+        ASSERT_EQ(leg.size(), attendu.size());
+        for (size_t i = 0; i < leg.size(); ++i) {
+            const std::string& a = attendu[i];
+            if (a.rfind("TEXT ", 0) == 0) {
+                const std::string t = a.substr(5);
+                EXPECT_EQ(leg[i].substr(leg[i].size() - t.size()), t) << leg[i];
+            } else {
+                EXPECT_EQ(leg[i].rfind(a + " 1 ", 0), 0u) << leg[i];
+            }
+        }
+        EXPECT_EQ(lignes(lit(dossier + "\\PLAN.DXF")).size(), 5u);
+    }
 }
