@@ -161,14 +161,20 @@ int CDialRemembThema::Prepare(int masque)
     if (masque & 4) {
         if (!m_pWau || strcasecmp(m_NomWau.c_str(), m_NomWauCharge.c_str()) != 0) {
             LibereWau();
-            if (!m_NomWau.empty()) m_pWau = wau_charge(m_NomWau.c_str());
-            if (m_pWau) {
-                // Our own set, out of the shared list.
-                wau_detache(m_pWau);
-                wau_a_nous_ = true;
-            } else if (dialcarto_ecran) {
-                m_pWau = dialcarto_ecran->jeu;
+            // A set already loaded for that file (the carto parameters' own,
+            // or one of the shared list) is used, never taken: others hold it.
+            const char* chemin = m_NomWau.empty() ? nullptr : wau_chemin(m_NomWau.c_str());
+            const std::string fichier = chemin ? chemin : "";
+            if (!fichier.empty()) {
+                if (dialcarto_ecran && dialcarto_ecran->jeu && wau_fichier_lu(dialcarto_ecran->jeu, fichier.c_str()))
+                    m_pWau = dialcarto_ecran->jeu;
+                else
+                    m_pWau = wau_jeu_cherche(fichier.c_str());
+                // Loaded here: kept in the list while in use (detaching empties
+                // a set), detached and freed when released.
+                if (!m_pWau && (m_pWau = wau_charge(m_NomWau.c_str())) != nullptr) wau_a_nous_ = true;
             }
+            if (!m_pWau && dialcarto_ecran) m_pWau = dialcarto_ecran->jeu;
             m_NomWauCharge = m_NomWau;
         }
     }

@@ -18,7 +18,9 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
+#include "wyn/tests/StylesAides.h"
 #include "wyn/styles/dialcarto.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
@@ -79,14 +81,16 @@ Couche* grille()
 }
 
 // The model space of a DXF: one line per entity.
-std::string lit(const std::string& windows)
+std::string lit(const std::string& windows, bool calques = false)
 {
     static const char* script = R"(
 import sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 for e in doc.modelspace():
     t = e.dxftype()
-    if t == "POLYLINE":
+    if t == "POLYLINE" and len(sys.argv) > 2:
+        print(t, e.dxf.linetype, e.dxf.layer, e.dxf.color)
+    elif t == "POLYLINE":
         pts = [(round(v.dxf.location.x, 6), round(v.dxf.location.y, 6)) for v in e.vertices]
         print(t, e.dxf.linetype, int(e.is_closed), pts)
     elif t == "TEXT":
@@ -96,7 +100,9 @@ for e in doc.modelspace():
         print(t)
 )";
     int rc = -1;
-    const std::string s = tavik::test::runProgram({"/usr/bin/python3", "-c", script, hote(windows)}, &rc);
+    const std::string s = tavik::test::runProgram(calques ? std::vector<std::string>{"/usr/bin/python3", "-c", script, hote(windows), "1"}
+                                                    : std::vector<std::string>{"/usr/bin/python3", "-c", script, hote(windows)},
+                                            &rc);
     EXPECT_EQ(rc, 0) << s;
     return s;
 }
@@ -372,4 +378,43 @@ TEST_F(Thema, DatabaseRowsAndTheirLegends)
         }
         EXPECT_EQ(lignes(lit(dossier + "\\PLAN.DXF")).size(), 5u);
     }
+}
+
+// The style table of the runs: loaded once for its name, its elements
+// applied to the contours (layer and colour), released when the name
+// changes; the carto parameters' own set is never released.
+TEST_F(Thema, StyleTableAppliedAndKept)
+{
+    const std::string wau = stylestest::ecrit("THEMA.WAU", stylestest::crlf({"N,1,5,PARCELLES", "L,1,3,LIMITE,PARCELLES"}));
+    sys::createDirectories("C:\\THEMA6");
+    Couche* parc = grille();
+    CDialRemembThema d;
+    d.m_pAppAnciennes = reinterpret_cast<Application*>(parc);
+    d.m_NbVecteurs = 1;
+    d.m_FichierResultat = "C:\\THEMA6\\PLAN";
+    d.m_NomWau = wau;
+    ASSERT_EQ(d.Prepare(1 | 4 | 8 | 16), 1);
+    wau_jeu* jeu = d.m_pWau;
+    ASSERT_NE(jeu, nullptr);
+    EXPECT_EQ(d.ContourXY(1, "5,5", "2;LIMITE", nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(d.ContourXY(1, "15,5", "LIMITE", nullptr, nullptr, "A_MOI"), 1);
+    reponse_question = sys::IDCANCEL;
+    d.Legendes();
+    EXPECT_EQ(lit("C:\\THEMA6\\PLAN.DXF", true), "POLYLINE LIMITE PARCELLES 3\nPOLYLINE LIMITE A_MOI 256\n");
+    ASSERT_EQ(d.Prepare(4), 1);
+    EXPECT_EQ(d.m_pWau, jeu);
+    // Another name that loads nothing: the carto parameters' set, kept.
+    dialcarto* avant = dialcarto_ecran;
+    dialcarto carto;
+    wau_jeu propre;
+    wau_jeu_init(&propre);
+    carto.jeu = &propre;
+    dialcarto_ecran = &carto;
+    d.m_NomWau = "ABSENT.WAU";
+    ASSERT_EQ(d.Prepare(4), 1);
+    EXPECT_EQ(d.m_pWau, &propre);
+    d.LibereWau();
+    EXPECT_EQ(wau_jeu_cherche(wau_chemin("THEMA.WAU")), nullptr);
+    carto.jeu = nullptr;
+    dialcarto_ecran = avant;
 }
