@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "fundal/state/fVar.h"
 #include "fundal/strings/STR.h"
 #include "platform/db/Error.h"
 #include "platform/sys/msgbox.h"
@@ -53,13 +54,19 @@ std::string colonne(const _RecordsetPtr& q, const char* nom)
     return i < 0 ? std::string() : texte_de(q->field(i));
 }
 
-// ZON as it was, put back whatever ends the zone output.
+// ZON and the current-zone prefix as they were, put back whatever ends
+// the zone output.
 struct GardeZon {
     std::string ancien = variables_generales.ZON;
-    GardeZon() = default;
+    char prefixe[sizeof vfVar.ZoneCourante];
+    GardeZon() { std::memcpy(prefixe, vfVar.ZoneCourante, sizeof prefixe); }
     GardeZon(const GardeZon&) = delete;
     GardeZon& operator=(const GardeZon&) = delete;
-    ~GardeZon() { varmod_traite("ZON", cad::RTSTR, ancien.c_str()); }
+    ~GardeZon()
+    {
+        std::memcpy(vfVar.ZoneCourante, prefixe, sizeof prefixe);
+        varmod_traite("ZON", cad::RTSTR, ancien.c_str());
+    }
 };
 
 int boite(const std::string& texte, unsigned type)
@@ -242,6 +249,10 @@ int CDialRemembThema::Sortie(_UENT* record, int canal)
         const size_t d = zone.find('$');
         if (d != std::string::npos) zone.erase(d + 1);
         varmod_traite("ZON", cad::RTSTR, zone.c_str());
+        // The records' routines put the current-zone prefix in front of the
+        // layers they make: the output zone's, for this entity.
+        std::memset(vfVar.ZoneCourante, 0, sizeof vfVar.ZoneCourante);
+        std::memcpy(vfVar.ZoneCourante, zone.data(), std::min(zone.size(), sizeof vfVar.ZoneCourante - 1));
         e_dernier_id = cad::ObjectId();
         if (e_make(record) == 0 || e_dernier_id.isNull()) return 0;
         m_IdsCrees.push_back(e_dernier_id);

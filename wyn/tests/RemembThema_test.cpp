@@ -15,9 +15,14 @@
 #include "wyn/cadastre/RemembThema.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Objets.h"
+#include "fundal/state/fVar.h"
+#include "platform/cad/Database.h"
+#include "wyn/host/AcadUtil.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
+#include "wyn/tests/PolyTavik.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
@@ -292,21 +297,46 @@ TEST_F(Thema, CancelAndRefusals)
     EXPECT_EQ(lignes(lit("C:\\THEMA2\\PLAN.DXF")).size(), 1u);
 }
 
-TEST_F(Thema, ZoneOutputRestoresZon)
+// Into a zone: the contour made in the drawing on that zone's layer, its
+// id kept, ZON as it was afterwards; a record the drawing refuses gives 0
+// and ZON as it was too.
+TEST_F(Thema, ZoneOutputKeepsIdsAndZon)
 {
+    cad::Database db{true};
+    db_courante_fixe(&db, 0);
+    enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new PolyQuorz()); };
+    Couche* parc = grille();
     CDialRemembThema d;
+    d.m_pAppAnciennes = reinterpret_cast<Application*>(parc);
+    d.m_NbVecteurs = 1;
+    d.m_FichierResultat = "$PARCELLES$ Parcelles du plan";
     varmod_traite("ZON", cad::RTSTR, "AVANT$");
-    d.m_SortieCourante = "$PARCELLES$ Parcelles du plan";
+    ASSERT_EQ(d.Prepare(1 | 8 | 16), 1);
+    std::memcpy(vfVar.ZoneCourante, "AUTRE$", 7);
+    EXPECT_EQ(d.ContourXY(1, "5,5", "LPARC", nullptr, nullptr, "LIMITES"), 1);
+    EXPECT_STREQ(variables_generales.ZON, "AVANT$");
+    EXPECT_STREQ(vfVar.ZoneCourante, "AUTRE$");
+    vfVar.ZoneCourante[0] = 0;
+    ASSERT_EQ(d.m_IdsCrees.size(), 1u);
+    {
+        cad::ObjectPtr<cad::Object> o(d.m_IdsCrees[0], cad::OpenMode::Read);
+        _UENT* lu = nullptr;
+        ASSERT_EQ(c_entget(o.get(), &lu, 1), cad::RTNORM);
+        EXPECT_STREQ(lu->e.calque, "PARCELLES$LIMITES");
+        EXPECT_STREQ(lu->e.ltype, "LPARC");
+        e_libere(&lu);
+    }
     _UENT* r = e_alloc(1, nullptr);
-    type(r, "LINE");
-    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
-    e_write(r, 10, a);
-    e_write(r, 11, b);
-    // Without a drawing nothing is made: 0, nothing kept, ZON as it was.
-    EXPECT_EQ(d.Sortie(r, 1), static_cast<int>(d.m_IdsCrees.size()));
+    r->type = T_AUTRE;
+    EXPECT_EQ(d.Sortie(r, 1), 0);
+    EXPECT_EQ(d.m_IdsCrees.size(), 1u);
     EXPECT_STREQ(variables_generales.ZON, "AVANT$");
     EXPECT_EQ(d.Sortie(nullptr, 1), 0);
     e_libere(&r);
+    d.Legendes();
+    poly_fabrique = nullptr;
+    db_courante_fixe(nullptr, 0);
 }
 
 // The database kinds: rows of the consolidation database drawn by folio
