@@ -6,10 +6,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <strings.h>
 
 #include "fundal/state/fVar.h"
 #include "fundal/strings/STR.h"
+#include "platform/cad/Application.h"
 #include "platform/db/Error.h"
 #include "platform/sys/msgbox.h"
 #include "widgal/db/Database.h"
@@ -75,6 +78,32 @@ int boite(const std::string& texte, unsigned type)
 }
 
 }  // namespace
+
+namespace {
+
+std::map<cad::Document*, std::unique_ptr<CDialRemembThema>>& dialogues()
+{
+    static std::map<cad::Document*, std::unique_ptr<CDialRemembThema>> d;
+    return d;
+}
+
+}  // namespace
+
+CDialRemembThema* rememb_thema_de(cad::Document* doc, bool creer)
+{
+    if (!doc) doc = cad::curDocument();
+    auto& d = dialogues();
+    const auto it = d.find(doc);
+    if (it != d.end()) return it->second.get();
+    if (!creer) return nullptr;
+    return (d[doc] = std::make_unique<CDialRemembThema>()).get();
+}
+
+void rememb_thema_supprime(cad::Document* doc)
+{
+    if (!doc) doc = cad::curDocument();
+    dialogues().erase(doc);
+}
 
 CDialRemembThema::CDialRemembThema() = default;
 

@@ -40,6 +40,17 @@ void thema_legende_valeur(const char* valeur, std::string& style, std::string& t
 // ';' when that ';' is not the first character, else the whole style.
 std::string thema_style_legende(const std::string& style);
 
+namespace cad {
+class Document;
+}
+
+class CDialRemembThema;
+// The thematic maps dialog of a drawing (null: the current one): made on
+// first use, kept until the drawing goes.
+CDialRemembThema* rememb_thema_de(cad::Document* doc, bool creer);
+// Deletes the drawing's dialog (null: the current drawing's), if any.
+void rememb_thema_supprime(cad::Document* doc);
+
 class CDialRemembThema {
 public:
     CDialRemembThema();

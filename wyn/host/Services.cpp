@@ -23,6 +23,7 @@
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
 #include "widgal/chantier/Cchantier.h"
+#include "wyn/cadastre/RemembThema.h"
 #include "wyn/host/Invites.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/script/B2cListes.h"
@@ -178,7 +179,7 @@ void SZOOMC() {}
 
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
-void dialogues_document_supprime() {}
+void dialogues_document_supprime(cad::Document* doc) { rememb_thema_supprime(doc); }
 
 // ===== Services of the prompts, geometry helpers and menus.
 

@@ -27,6 +27,7 @@
 
 namespace cad {
 class BlockReference;
+class Document;
 class RasterImage;
 class Database;
 class Entity;
@@ -258,7 +259,9 @@ int palettes_ecran(const char* lettre);
 void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
-void dialogues_document_supprime();
+// The dialogs a drawing owns (the thematic maps dialog) deleted when it
+// goes (null: the current drawing).
+void dialogues_document_supprime(cad::Document* doc = nullptr);
 
 // ===== Services of the prompts, geometry helpers and menus (Invites.cpp,
 // Geometrie.cpp, EnvoiMenus.cpp).

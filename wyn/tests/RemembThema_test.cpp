@@ -19,6 +19,7 @@
 #include "fundal/state/fVar.h"
 #include "platform/cad/Database.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/host/Services.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
@@ -447,4 +448,17 @@ TEST_F(Thema, StyleTableAppliedAndKept)
     EXPECT_EQ(wau_jeu_cherche(wau_chemin("THEMA.WAU")), nullptr);
     carto.jeu = nullptr;
     dialcarto_ecran = avant;
+}
+
+// One dialog per drawing, kept until the drawing goes.
+TEST(ThemaDialogue, OnePerDrawingDeletedWithIt)
+{
+    CDialRemembThema* d = rememb_thema_de(nullptr, true);
+    ASSERT_NE(d, nullptr);
+    d->m_NbVecteurs = 12;
+    EXPECT_EQ(rememb_thema_de(nullptr, true), d);
+    dialogues_document_supprime(nullptr);
+    EXPECT_EQ(rememb_thema_de(nullptr, false), nullptr);
+    EXPECT_EQ(rememb_thema_de(nullptr, true)->m_NbVecteurs, 0);
+    rememb_thema_supprime(nullptr);
 }
