@@ -216,8 +216,10 @@ try:
                 "goal 0.5 ms a point", "—")
 
     if want("fits"):
-        # Fits against the same least squares with Eigen; each alone.
-        for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen"),
+        # Fits against Eigen: the plane against its closed form (what a user
+        # of Eigen writes) and against the same least squares; each alone.
+        for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigenFerme", "plane fit, 1 M points, vs Eigen closed form"),
+                                  ("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen iterative"),
                                   ("BM_CylindreTavik", "BM_CylindreEigen", "cylinder fit, 1 M points, vs Eigen")):
             a, b = alone("bench_ajustements", ours), alone("bench_ajustements", peer)
             if a and b:
