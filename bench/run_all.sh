@@ -162,8 +162,12 @@ def row(work, ours, peer, r, memory="—"):
     rows.append((work, ours, peer, r, memory))
 
 
+failed = []  # the rows whose program gave nothing
+
+
 def missing(work, why):
     row(work, "n/a", "n/a", "n/a", why)
+    failed.append(work)
 
 
 load = ["%.1f" % os.getloadavg()[0]]
@@ -361,7 +365,7 @@ try:
         if not seen:
             missing("carto hatch lines against shapely", "needs python3-shapely")
         r = subprocess.run([os.path.join(bench, "bench_hachures"), work, "islands"], capture_output=True, text=True)
-        m = re.search(r"^ISLANDS .* hatches (\d+) islands (\d+) seconds ([0-9.]+) per_contour_ms ([0-9.]+) peak_kB (\d+)",
+        m = re.search(r"ISLANDS .* hatches (\d+) islands (\d+) seconds ([0-9.]+) per_contour_ms ([0-9.]+) peak_kB (\d+)",
                       r.stdout, re.M)
         if m:
             row("carto HATCH islands, 1,000 contours over 100,000 texts (%s islands)" % "{:,}".format(int(m.group(2))),
@@ -411,11 +415,11 @@ try:
         seen = {}
         kind = None
         for line in r.stdout.splitlines():
-            m = re.match(r"^(\d+) entities, (ASCII|binary)", line)
+            m = re.search(r"(\d+) entities, (ASCII|binary)", line)
             if m:
                 kind = "%s entities, %s" % (format(int(m.group(1)), ","), m.group(2))
                 continue
-            m = re.match(r"^\s+(channel write|channel read|host read|host saveAs|ezdxf readfile)\s+([0-9.]+) s.*peak\s+(-?\d+) kB",
+            m = re.search(r"(channel write|channel read|host read|host saveAs|ezdxf readfile)\s+([0-9.]+) s.*peak\s+(-?\d+) kB",
                          line)
             if m and kind:
                 seen[(kind, m.group(1))] = (float(m.group(2)) * 1000, int(m.group(3)) / 1024)
@@ -478,7 +482,7 @@ try:
 
     def own_root(name):
         root = os.path.join(work, name)
-        os.makedirs(root, exist_ok=True)
+        os.makedirs(os.path.join(root, "drives", "c", "TAVIK_32", "DLL"), exist_ok=True)
         return dict(os.environ, TAVIK_ROOT=root)
 
     if want("communes"):
@@ -500,7 +504,7 @@ try:
     if want("dudi"):
         # The cadastral service's owners-page scan against Python's html.parser.
         r = subprocess.run([os.path.join(bench, "bench_dudi")], capture_output=True, text=True, env=own_root("dudi"))
-        a = re.search(r"^owners page (\d+) bytes, (\d+) rows$", r.stdout, re.M)
+        a = re.search(r"owners page (\d+) bytes, (\d+) rows$", r.stdout, re.M)
         b = re.search(r"^  row and cell scan : +([0-9.]+) ms$", r.stdout, re.M)
         c = re.search(r"^  html.parser +: +([0-9.]+) ms", r.stdout, re.M)
         same = re.search(r"^  same lines +: yes$", r.stdout, re.M)
@@ -563,4 +567,7 @@ print("| " + " | ".join(head) + " |")
 print("|" + "---|" * len(head))
 for r in rows:
     print("| " + " | ".join(r) + " |")
+if failed:
+    sys.stderr.write("run_all.sh: no figures from: %s\n" % "; ".join(failed))
+    sys.exit(1)
 EOF
