@@ -18,7 +18,7 @@
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
-#       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
+#       report, approches, fits, tri, zip, dxf, curseur, recordset, poly, vectorbase,
 #       epure, hatch, hachures, hachure, decale, canaux, gesulme, adresses,
 #       communes, dudi, portail, web, basic
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
@@ -41,7 +41,7 @@ runs=${RUNS:-3}
 shares=${SHARES:-11}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
-ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
+ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur bench_recordset cad_dxf_bench \
   bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_hachure bench_decale bench_canaux \
   bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web bench_basic wyn_bench_basic_plugin >/dev/null
 
@@ -281,6 +281,19 @@ try:
             row("client-cursor recordset, 100 k records × 10 fields", mc(a), mc(b) + " raw SQLite",
                 ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]),
                 "%.1f / %.1f MB SQLite: %s" % (a["held_MB"], b["held_MB"], ratio(a["held_MB"], b["held_MB"])))
+    if want("recordset"):
+        # The forward-only walk against the raw sqlite3 C API opened as the
+        # database layer opens its own.
+        t = gbench("bench_recordset", "BM_")
+        b = t.get("BM_RawSqlite")
+        for name, label in (("BM_DbRecordset", "forward-only walk, db::Recordset, 100 k rows × 5 fields"),
+                            ("BM_MyRecordsetPtr/2", "forward-only walk, MyRecordsetPtr server cursor"),
+                            ("BM_MyRecordsetPtr/3", "forward-only walk, MyRecordsetPtr client cursor")):
+            a = t.get(name)
+            if a and b:
+                row(label, mc(a), mc(b) + " raw SQLite NOMUTEX", ratio(a["ms"], b["ms"]))
+        if not b:
+            missing("forward-only walk", "bench_recordset gave nothing")
     # The rows of other benchmarks, each against the peer its program or
     # script runs beside it.
     if want("poly"):
@@ -559,8 +572,8 @@ load.append("%.1f" % os.getloadavg()[0])
 print("Medians of %d interleaved repetitions, or of %d runs each alone in its process (survey computations),"
       " or the programs' own figures (see the script's header); ratio = ours / peer (below 1: faster than the peer)."
       % (reps, runs))
-print("Load average (1 min) %s at the start, %s at the end; %.0f min in all; CPU times in brackets where the"
-      " program keeps them." % (load[0], load[1], (time.time() - start) / 60))
+print("Load average (1 min) %s at the start, %s at the end, %d cores; %.0f min in all; CPU times in brackets where"
+      " the program keeps them." % (load[0], load[1], os.cpu_count() or 0, (time.time() - start) / 60))
 print()
 head = ("work", "ours", "peer", "ratio", "memory")
 print("| " + " | ".join(head) + " |")
