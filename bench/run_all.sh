@@ -239,12 +239,18 @@ try:
                 ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
 
     if want("zip"):
-        # Extraction against minizip's own loop.
+        # Extraction and archiving against minizip's own loops.
         t = gbench("bench_zip", "BM_")
         a, b = t.get("BM_CUnzipper"), t.get("BM_Minizip")
         if a and b:
             row("unzip 200 MB / 1,000 files", mc(a), mc(b) + " minizip",
                 ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
+        a, b = t.get("BM_CZipper"), t.get("BM_MinizipZip")
+        if a and b:
+            row("zip 200 MB / 1,000 files", mc(a), mc(b) + " minizip",
+                ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
+        else:
+            missing("zip 200 MB / 1,000 files", "bench_zip gave nothing")
 
     if want("dxf"):
         # DXF read against GDAL/OGR: medians of reps runs, in turn.
