@@ -3,10 +3,8 @@
 #include "wyn/cadastre/RemembParcelles.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "fundal/strings/STR.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Selection.h"
 #include "platform/db/Error.h"

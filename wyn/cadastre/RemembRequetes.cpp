@@ -1,11 +1,7 @@
 // The requests of the database side, sPtsZoom and the parcel files.
 #include "wyn/cadastre/RemembRequetes.h"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <cstring>
 #include <thread>
 
 #include "fundal/console/console.h"

@@ -9,7 +9,6 @@
 
 #include "fundal/console/console.h"
 #include "fundal/state/FundalSeg.h"
-#include "fundal/strings/STR.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Selection.h"

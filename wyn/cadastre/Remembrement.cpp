@@ -2,12 +2,9 @@
 // SREM and its link templates.
 #include "wyn/cadastre/Remembrement.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "fundal/console/console.h"
-#include "fundal/strings/STR.h"
 #include "platform/cad/Automation.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Lisp.h"
