@@ -105,8 +105,6 @@ void rememb_thema_supprime(cad::Document* doc)
     dialogues().erase(doc);
 }
 
-CDialRemembThema::CDialRemembThema() = default;
-
 CDialRemembThema::~CDialRemembThema()
 {
     LibereWau();
@@ -183,6 +181,10 @@ try {
     if (!ou || !point) return 0;
     RecordGarde r(vc_contour_pt(static_cast<Couche*>(ou), point, 1));
     if (!r) return 0;
+    if (m_pCoucheTempo && m_Passe) {
+        const int g = Groupe(r.r, point);
+        if (g < 0) return g;
+    }
     const std::string nom_style = thema_style_nom(style);
     if (!vide(calque)) pose_nom(r.r, 8, calque);
     if (!vide(style)) {
@@ -201,7 +203,8 @@ try {
         }
         m_LegendesUtilisees |= static_cast<uint8_t>(k[0]);
     }
-    return ecrit ? 1 : 0;
+    if (!ecrit) return 0;
+    return m_pCoucheTempo && m_Passe ? -1 : 1;
 } catch (...) {
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "wyn/cadastre/RemembParcelles.h"
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
+#include "wyn/cadastre/RemembThema.h"
 #include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
@@ -123,7 +124,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SCREPANC", SCREPANC, M, "Crée les parcelles dans Access si elles n'existent pas encore"},  // cadastre
     {u"WYN", cmde_non_disponible, T, "Test Provisoir"},  // drafting
     {u"TBM", cmde_non_disponible, M, "Test Provisoir"},  // drafting
-    {u"SRTHEMA", cmde_non_disponible, M, ""},  // cadastre
+    {u"SRTHEMA", SRTHEMA, M, "Plans Thématiques de remembrement"},  // cadastre
     {u"SCRODRA", cmde_non_disponible, M, ""},  // drafting
     {u"STIFFCAD", cmde_non_disponible, M, "Création automatique des croquis cadastre"},  // drafting
     {u"SCRODRANOM", cmde_non_disponible, T, ""},  // drafting
