@@ -177,6 +177,8 @@ public:
     int m_TypeListe = 0;
     // The contours drawn by the current run (Contour answers 1 or -1).
     int m_NbContours = 0;
+    // The last run's result, shown again when the dialog reopens.
+    CString m_Bilan;
     // The names the list kinds 3 and 4 offered (only those are opened).
     std::vector<std::string> m_SourcesListees;
 

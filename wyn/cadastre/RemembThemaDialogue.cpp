@@ -199,6 +199,7 @@ void CDialRemembThema::doDataExchange(ui::DataExchange& dx)
         if (m_NbVecteurs == 0) std::snprintf(etat, sizeof etat, "Base Vide");
         else std::snprintf(etat, sizeof etat, "Base Contenant %d Vecteurs intégrés", m_NbVecteurs);
         setItemText(IDC_THEMA_ETAT_BASE, etat);
+        setItemText(IDC_THEMA_BILAN, m_Bilan);
         ui::Window(item(IDC_THEMA_TYPE_LISTE)).send(ui::CB_SETDROPPEDWIDTH, 400, 0);
     }
     ui::ddxCBString(dx, IDC_THEMA_MODE_INTEG, m_ModeIntegration);

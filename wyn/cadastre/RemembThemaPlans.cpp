@@ -1,6 +1,7 @@
 // Thematic plans: the plan from the drawing's centroid blocks with the
 // grouping of contiguous parcels into islands, and the plans from the
 // database list.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +133,7 @@ int reduit(Vecteur* v, void* p)
         return 2;
     }
     std::memset(valeur.data(), 0, 8);
-    vect_attribut_ecrit(v, kCode, valeur.data());
+    std::memcpy(a, valeur.data(), valeur.size());
     return 2;
 }
 
@@ -237,6 +238,12 @@ int CDialRemembThema::Groupe(_UENT* contour, const double point[3])
         o.assign(a, a + n);
         return true;
     };
+    // The side values are raw bytes of the slot (not a counted chunk).
+    const auto ecrit = [](Vecteur* v, const std::vector<unsigned char>& o) {
+        int n = 0;
+        if (auto* a = static_cast<unsigned char*>(vect_attribut(v, kCode, &n)))
+            std::memcpy(a, o.data(), std::min(o.size(), static_cast<size_t>(n)));
+    };
     std::vector<unsigned char> valeur;
     if (m_Passe == 1) {
         for (const Pas& p : pas) {
@@ -250,7 +257,7 @@ int CDialRemembThema::Groupe(_UENT* contour, const double point[3])
                 const int32_t e = m_pCentro->exploitant;
                 std::memcpy(&valeur[p.cote * 4], &e, 4);
             }
-            vect_attribut_ecrit(p.v, kCode, valeur.data());
+            ecrit(p.v, valeur);
         }
         return -3;
     }
@@ -294,7 +301,7 @@ int CDialRemembThema::Groupe(_UENT* contour, const double point[3])
     for (const Pas& p : pas) {
         if (!lit(p.v, valeur)) continue;
         std::memcpy(&valeur[p.cote * 4], &groupe, 4);
-        vect_attribut_ecrit(p.v, kCode, valeur.data());
+        ecrit(p.v, valeur);
     }
     return 0;
 }
@@ -454,6 +461,7 @@ void CDialRemembThema::OnCreerThematique()
     m_Rememb.Ferme();
     char bilan[200];
     std::snprintf(bilan, sizeof bilan, "%d Contours Créés ; %d Légende ", contours, legendes);
+    m_Bilan = bilan;
     setItemText(IDC_THEMA_BILAN, bilan);
     m_NbContours = contours;
     source.Ferme();
@@ -668,6 +676,7 @@ int CDialRemembThema::ThemeListe(int cote)
     const int legendes = Legendes();
     char bilan[200];
     std::snprintf(bilan, sizeof bilan, "%d Contours Créés ; %d Légende ", contours, legendes);
+    m_Bilan = bilan;
     setItemText(IDC_THEMA_BILAN, bilan);
     m_NbContours = contours;
     return contours;

@@ -2,6 +2,7 @@
 // to a binary DXF in their theme's line style, the legend entries a run
 // records and the legend drawn from them, both files read with
 // python3-ezdxf; the zone output's ZON guard; the splitters.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
+#include "platform/sys/paths.h"
+#include "platform/ui/Driver.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/tests/Python.h"
 #include "testsupport/child.h"
 #include "widgal/tables/CEDynamique.h"
 #include "widgal/tables/CTbl.h"
@@ -461,4 +466,156 @@ TEST(ThemaDialogue, OnePerDrawingDeletedWithIt)
     EXPECT_EQ(rememb_thema_de(nullptr, false), nullptr);
     EXPECT_EQ(rememb_thema_de(nullptr, true)->m_NbVecteurs, 0);
     rememb_thema_supprime(nullptr);
+}
+
+namespace {
+
+// The dialog's run through its controls: a drawing of parcels written by
+// ezdxf, a project whose integration application takes every layer and
+// whose parcel application takes PARC, the database rows of the tiling.
+class ThemaPlan : public Thema {
+protected:
+    std::string base, dxf, genre = "grille";
+    int graine = 3;
+    void SetUp() override
+    {
+        Thema::SetUp();
+        static int serie = 0;
+        dxf = tavik::test::rootPath() + "/pavage" + std::to_string(++serie) + ".dxf";
+        const std::string sql = lanceOracle("thema_pavage.py", {"ecrit", dxf, std::to_string(graine), genre});
+        base = cadtest::baseParcelles(lignes(sql));
+        ASSERT_NE(cad::openDocument("Z:" + dxf), nullptr);
+        mode_acad = 1;
+        prj_reinit_base();
+        Projet* p = prj_cree(0, "THEMA");
+        ASSERT_NE(p, nullptr);
+        Application* integ = va_init("INTEGRATION", -1, "*", nullptr, p);
+        ASSERT_NE(integ, nullptr);
+        p->integration = integ;
+        ASSERT_NE(vc_init("PARC", "PARC", "*", nullptr, 0, p), nullptr);
+        ASSERT_NE(va_init("1PARC", -1, "PARC", nullptr, p), nullptr);
+        sys::createDirectories("C:\\THEMA7");
+        chtdef.m_NomCht = "C:\\THEMA7\\ESSAI.CHT";
+    }
+    void TearDown() override
+    {
+        rememb_thema_supprime(nullptr);
+        cad::closeDocument(cad::curDocument());
+        chtdef.m_NomCht.clear();
+        chtdef.m_Fichiers.clear();
+        Thema::TearDown();
+    }
+};
+
+}  // namespace
+
+// Defaults and the theme kinds' output names: a zone is kept, kinds 5 and
+// 6 without a data file refuse and untick the legend; the list of kind
+// "RIEN" is disabled with its buttons.
+TEST_F(ThemaPlan, DefaultNamesAndZones)
+{
+    chtdef.m_Fichiers.clear();
+    CDialRemembThema d;
+    EXPECT_EQ(d.m_FichierResultat, "C:\\THEMA7\\ESSAICCL");
+    EXPECT_EQ(d.m_Projet, "THEMA");
+    EXPECT_EQ(d.m_ModeIntegration, "T");
+    d.m_bLegende = 1;
+    bool desactivee = false;
+    {
+        ui::Driver pilote;
+        pilote.call([&] {
+            desactivee = !ui::Window(d.item(IDC_THEMA_LISTE)).isEnabled() &&
+                         !ui::Window(d.item(IDC_THEMA_ANCIENNES)).isEnabled() &&
+                         !ui::Window(d.item(IDC_THEMA_NOUVELLES)).isEnabled();
+        });
+        pilote.select(IDC_THEMA_THEME, 5);
+        pilote.call([&] {
+            EXPECT_EQ(boites.size(), 1u);
+            EXPECT_EQ(d.m_FichierResultat, "C:\\THEMA7\\ESSAICCL");
+            EXPECT_EQ(d.m_bLegende, 0);
+            EXPECT_EQ(d.isButtonChecked(IDC_THEMA_LEGENDE), 0);
+        });
+        pilote.select(IDC_THEMA_THEME, 3);
+        pilote.call([&] {
+            EXPECT_EQ(d.m_FichierResultat, "C:\\THEMA7\\ESSAIPRA");
+            EXPECT_EQ(d.m_FichierLegende, "C:\\THEMA7\\ESSAIPRL");
+        });
+        pilote.type(IDC_THEMA_RESULTAT, "$PLAN$ zone");
+        pilote.select(IDC_THEMA_THEME, 1);
+        pilote.close(ui::IDOK);
+        EXPECT_EQ(d.doModal(), ui::IDOK);
+    }
+    EXPECT_TRUE(desactivee);
+    ASSERT_FALSE(boites.empty());
+    EXPECT_EQ(boites[0], "Vous devez avoir un fichier ACCESS en LIGNE");
+    EXPECT_EQ(d.m_FichierResultat, "$PLAN$ zone");
+    EXPECT_EQ(d.m_FichierLegende, "C:\\THEMA7\\ESSAIEXL");
+    EXPECT_EQ(d.m_TypeTheme, 1);
+    // With a data file, kind 5 names the contour file after it.
+    chtdef.m_Fichiers = "C:\\CAD\\REMEMB.mdb";
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 5).close(ui::IDOK);
+        d.doModal();
+    }
+    EXPECT_EQ(d.m_FichierResultat, "C:\\CAD\\REMEMB$N3");
+}
+
+// <INTEGRE> then CREER THEMATIQUE by farmers of the old parcels, grouping
+// accepted: each island's outline is shapely's union of its parcels, every
+// parcel's row numbered by its island, one label block an island.
+TEST_F(ThemaPlan, IslandsOfFarmersMatchShapely)
+{
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        EXPECT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    EXPECT_GT(d.m_NbVecteurs, 0);
+    ASSERT_NE(d.m_pAppAnciennes, nullptr);
+    EXPECT_EQ(d.m_pAppNouvelles, nullptr);
+    ASSERT_GE(boites.size(), 1u);
+    EXPECT_EQ(boites.back(), "Votre Projet n'a pas d'aplication Parcelle Nouvelles(1S213 ou 1PARCNO)");
+    boites.clear();
+    reponse_question = sys::IDCANCEL;
+    std::string bilan, etat;
+    {
+        ui::Driver pilote;
+        pilote.call([&] { etat = d.itemText(IDC_THEMA_ETAT_BASE); });
+        pilote.select(IDC_THEMA_THEME, 1).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+        EXPECT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.call([&] { bilan = d.itemText(IDC_THEMA_BILAN); }).close(ui::IDOK);
+        d.doModal();
+    }
+    EXPECT_EQ(etat, "Base Contenant " + std::to_string(d.m_NbVecteurs) + " Vecteurs intégrés");
+    ASSERT_GE(boites.size(), 2u);
+    EXPECT_EQ(boites[1], "Grouper les EXPLOITATIONS Contigues et mettre à jour les Nos 'ParcExp' dans ACCESS");
+    EXPECT_EQ(d.m_FichierResultat, "C:\\THEMA7\\ESSAIEXA");
+    const std::string verdict =
+        lanceOracle("thema_pavage.py", {"verifie", hote("C:\\THEMA7\\ESSAIEXA.DXF"), sys::hostPath(base),
+                                        std::to_string(graine), genre});
+    ASSERT_EQ(verdict.rfind("OK ", 0), 0u) << verdict;
+    const int iles = std::stoi(verdict.substr(3));
+    EXPECT_EQ(d.m_NbGroupes, iles);
+    EXPECT_EQ(bilan, std::to_string(iles) + " Contours Créés ; 0 Légende ");
+    // One label block an island in the drawing, numbered 1 to n.
+    cadtest::Records dessin{cadtest::entitesDuDessin()};
+    std::vector<int> numeros;
+    for (_UENT* r : dessin.v)
+        if (r->type == T_INSERT && std::string(r->e.bloc) == "1EXPLOA") {
+            _UENT* a = cadtest::attribut(r, "ILOTAEXP");
+            ASSERT_NE(a, nullptr);
+            numeros.push_back(std::atoi(a->e.texte));
+            EXPECT_STREQ(r->e.calque, "PARCAEXP");
+            _UENT* e = cadtest::attribut(r, "EXPL");
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(std::string(e->e.texte).find(":M. NOM"), 1u) << e->e.texte;
+        }
+    std::sort(numeros.begin(), numeros.end());
+    ASSERT_EQ(static_cast<int>(numeros.size()), iles);
+    for (int i = 0; i < iles; ++i) EXPECT_EQ(numeros[static_cast<size_t>(i)], i + 1);
 }
