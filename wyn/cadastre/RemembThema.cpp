@@ -30,6 +30,8 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
+#include "wyn/vectorbase/Copies.h"
+#include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Gardes.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/zones/GestionZone.h"
@@ -179,7 +181,9 @@ try {
                            : static_cast<void*>(m_pAppAnciennes);
     if (m_pCoucheTempo) ou = m_pCoucheTempo;
     if (!ou || !point) return 0;
-    RecordGarde r(vc_contour_pt(static_cast<Couche*>(ou), point, 1));
+    Couche* couche = CoucheContours(ou);
+    if (!couche) return 0;
+    RecordGarde r(vc_contour_pt(couche, point, 1));
     if (!r) return 0;
     if (m_pCoucheTempo && m_Passe) {
         const int g = Groupe(r.r, point);
@@ -207,6 +211,34 @@ try {
     return m_pCoucheTempo && m_Passe ? -1 : 1;
 } catch (...) {
     return 0;
+}
+
+Couche* CDialRemembThema::CoucheContours(void* ou)
+{
+    auto* item = static_cast<ItemBase*>(ou);
+    if (item->type == 'Q') return static_cast<Couche*>(ou);
+    if (item->type != 'R') return nullptr;
+    // The search follows one layer: an application of several gets one
+    // copy of them for the run.
+    Couche* couches[VA_COUCHES_MAX];
+    const int n = vc_couches_de(ou, couches);
+    if (n <= 0) return nullptr;
+    if (n == 1) return couches[0];
+    Couche*& copie = copies_[ou];
+    if (!copie) {
+        char nom[40];
+        std::snprintf(nom, sizeof nom, "$ThemaCont%zu", copies_.size());
+        copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
+        if (copie) vc_copie(copie, ou, 0, 0);
+    }
+    return copie;
+}
+
+void CDialRemembThema::LibereCopies()
+{
+    for (auto& [ou, c] : copies_)
+        if (c) vc_libere(c, 2);
+    copies_.clear();
 }
 
 int CDialRemembThema::ContourXY(int cote, const char* xy, const char* style, const char* cle, const char* texte,
@@ -454,5 +486,6 @@ int CDialRemembThema::Legendes()
     }
     if (m_pTableCreees) CTbl::DeleteCTbl(m_pTableCreees);
     m_pTableCreees = nullptr;
+    LibereCopies();
     return dessinees;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,11 @@ private:
     // layer: -3, -2 or 0 (go on and draw the island's outline).
     int Groupe(_UENT* contour, const double point[3]);
     int Centroide(_UENT* record, int& contours);
+    // The layer the contour search follows for a side's layer or
+    // application; null when none.
+    Couche* CoucheContours(void* ou);
+    void LibereCopies();
+    std::map<void*, Couche*> copies_;  // applications of several layers, copied for the run
     CComboBox combo_wau_, combo_projet_, combo_resultat_, combo_legende_;
     bool wau_a_nous_ = false;  // m_pWau loaded here (never a set of the carto parameters)
     int parcelles(int cote, const char* colonne, const db::Value& valeur, const std::string& cle,

@@ -474,7 +474,7 @@ namespace {
 // ezdxf, a project whose integration application takes every layer and
 // whose parcel application takes PARC, the database rows of the tiling.
 class ThemaPlan : public Thema {
-protected:
+public:
     std::string base, dxf, genre = "grille";
     int graine = 3;
     void SetUp() override
@@ -561,11 +561,17 @@ TEST_F(ThemaPlan, DefaultNamesAndZones)
     EXPECT_EQ(d.m_FichierResultat, "C:\\CAD\\REMEMB$N3");
 }
 
+class ThemaVoronoi : public ThemaPlan {
+protected:
+    ThemaVoronoi() { genre = "voronoi"; graine = 11; }
+};
+
 // <INTEGRE> then CREER THEMATIQUE by farmers of the old parcels, grouping
 // accepted: each island's outline is shapely's union of its parcels, every
 // parcel's row numbered by its island, one label block an island.
-TEST_F(ThemaPlan, IslandsOfFarmersMatchShapely)
+void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine)
 {
+    const std::string& base = t.base;
     CDialRemembThema d;
     {
         ui::Driver pilote;
@@ -618,4 +624,91 @@ TEST_F(ThemaPlan, IslandsOfFarmersMatchShapely)
     std::sort(numeros.begin(), numeros.end());
     ASSERT_EQ(static_cast<int>(numeros.size()), iles);
     for (int i = 0; i < iles; ++i) EXPECT_EQ(numeros[static_cast<size_t>(i)], i + 1);
+}
+
+TEST_F(ThemaPlan, IslandsOfFarmersMatchShapely) { ilesDesExploitants(*this, genre, graine); }
+TEST_F(ThemaVoronoi, IslandsOfFarmersMatchShapely) { ilesDesExploitants(*this, genre, graine); }
+
+// Theme 5 into the "$N3" contour file: every old parcel's row holds the
+// offset of its contour, followed by its centroid block; then plans from
+// the database list: a farmer's parcels, the tables of the schema, a table
+// named "A]B", a forged name refused.
+TEST_F(ThemaPlan, ContourFileThenDatabaseLists)
+{
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 5).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    const std::string n3 = base.substr(0, base.size() - 4) + "$N3";
+    EXPECT_EQ(d.m_FichierResultat, n3);
+    EXPECT_EQ(d.m_Bilan, "25 Contours Créés ; 0 Légende ");
+    const std::string refs = lanceOracle("thema_pavage.py", {"references", hote(n3 + ".DXF"), sys::hostPath(base)});
+    EXPECT_EQ(refs, "OK 25\n");
+
+    {
+        db::Connection c;
+        c.open("Data Source=" + db::quoteConnectionValue(base));
+        c.execute("CREATE TABLE [A]]B] (TypeLigne TEXT(30), Texte TEXT(40), AXyCentro TEXT(40))");
+        c.execute("INSERT INTO [A]]B] SELECT 'LX', 'x', AXyCentro FROM PApport WHERE ANParc = '0001'");
+        c.close();
+    }
+    const std::string deux = cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE AExploitant = 2");
+    d.m_FichierResultat = "C:\\THEMA7\\LISTE";
+    std::vector<std::string> exploitants, filtres, tables, vues;
+    const auto lignes_liste = [&d](std::vector<std::string>& v) {
+        v.clear();
+        for (int i = 0; i < d.m_Liste.itemCount(); ++i)
+            v.push_back(d.m_Liste.itemText(i, 0) + "|" + d.m_Liste.itemText(i, 1) + "|" + d.m_Liste.itemText(i, 2));
+    };
+    std::string bilan_exploitant, bilan_forge, bilan_ab;
+    bool forge_refuse = false;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_TYPE_LISTE, 1).call([&] { lignes_liste(exploitants); });
+        pilote.type(IDC_THEMA_FILTRE, "om2").click(IDC_THEMA_TRI_NOMS).call([&] { lignes_liste(filtres); });
+        pilote.clickCell(IDC_THEMA_LISTE, 0, 0).click(IDC_THEMA_ANCIENNES).call([&] { bilan_exploitant = d.m_Bilan; });
+        pilote.select(IDC_THEMA_TYPE_LISTE, 3).call([&] { lignes_liste(vues); });
+        pilote.select(IDC_THEMA_TYPE_LISTE, 4).call([&] { lignes_liste(tables); });
+        pilote.call([&] {
+            // A name the schema did not list is never opened.
+            int forge = 0;
+            while (forge < d.m_Liste.itemCount() && d.m_Liste.itemText(forge, 0) != "COMPTES") ++forge;
+            d.m_Liste.setItemText(forge, 0, "PApport] ; DROP TABLE COMPTES; [X");
+            d.m_Liste.setItemState(forge, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            forge_refuse = d.ThemeListe(1) == 0;
+            bilan_forge = d.m_Bilan;
+            d.m_Liste.setItemState(forge, 0, ui::LVIS_SELECTED);
+            for (int i = 0; i < d.m_Liste.itemCount(); ++i)
+                if (d.m_Liste.itemText(i, 0) == "A]B") d.m_Liste.setItemState(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            d.ThemeListe(1);
+            bilan_ab = d.m_Bilan;
+        });
+        pilote.close(ui::IDOK);
+        d.doModal();
+    }
+    EXPECT_EQ(exploitants, (std::vector<std::string>{"00001|NOM1 P|LE1", "00002|NOM2 P|LE2", "00003|NOM3 P|LE3"}));
+    EXPECT_EQ(filtres, (std::vector<std::string>{"00002|NOM2 P|LE2"}));
+    EXPECT_EQ(bilan_exploitant, deux.substr(0, deux.size() - 1) + " Contours Créés ; 0 Légende ");
+    const std::string schema = cadtest::sqlite(base, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    // The catalogue leaves out the engine's and the platform's own tables.
+    std::vector<std::string> attendues;
+    for (const std::string& t : lignes(schema))
+        if (t.rfind("sqlite_", 0) != 0 && t.rfind("tavik_", 0) != 0) attendues.push_back(t);
+    std::vector<std::string> listees;
+    for (const std::string& t : tables) listees.push_back(t.substr(0, t.find('|')));
+    std::sort(listees.begin(), listees.end());
+    std::sort(attendues.begin(), attendues.end());
+    EXPECT_EQ(listees, attendues);
+    EXPECT_EQ(vues, (std::vector<std::string>{"ReqComptesAnciens||"}));
+    EXPECT_TRUE(forge_refuse);
+    EXPECT_EQ(bilan_forge, "0 Contours Créés ; 0 Légende ");
+    EXPECT_EQ(bilan_ab, "1 Contours Créés ; 0 Légende ");
+    EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM COMPTES"), "0\n");
 }

@@ -12,7 +12,13 @@
 #     below 1e-6 m2, one outline a part), and every parcel's ANParcExp
 #     against its part (one number a part); prints "OK <parts>" or what
 #     differs.
+#   references <contour file> <database>: for every PApport row, the
+#     offset ARefContour read by a reader of the binary format written from
+#     its description: a POLYLINE there, then the centroid INSERT whose
+#     point AXyCentro gives ("%.2f,%.2f"); prints "OK <rows>" or what
+#     differs.
 import random
+import struct
 import sqlite3
 import sys
 
@@ -121,7 +127,58 @@ def verifie(resultat, base, graine, genre):
     print("OK %d" % len(attendues) if not fautes else "\n".join(fautes))
 
 
+def groupes(b, i):
+    while i < len(b):
+        debut = i
+        code = b[i]
+        i += 1
+        if code == 255:
+            code = struct.unpack_from("<H", b, i)[0]
+            i += 2
+        if 10 <= code <= 59 or 110 <= code <= 149 or 210 <= code <= 239 or 1010 <= code <= 1059:
+            valeur = struct.unpack_from("<d", b, i)[0]
+            i += 8
+        elif 60 <= code <= 79 or 170 <= code <= 179 or 270 <= code <= 289 or 370 <= code <= 389 or 1060 <= code <= 1070:
+            valeur = struct.unpack_from("<h", b, i)[0]
+            i += 2
+        elif 90 <= code <= 99 or code == 1071:
+            valeur = struct.unpack_from("<i", b, i)[0]
+            i += 4
+        else:
+            fin = b.index(b"\x00", i)
+            valeur = b[i:fin].decode("cp1252")
+            i = fin + 1
+        yield debut, code, valeur
+
+
+def references(fichier, base):
+    b = open(fichier, "rb").read()
+    assert b.startswith(b"AutoCAD Binary DXF\r\n\x1a\x00")
+    fautes, n = [], 0
+    for parc, ref, xy in sqlite3.connect(base).execute("SELECT ANParc, ARefContour, AXyCentro FROM PApport"):
+        n += 1
+        entites, point = [], {}
+        for debut, code, valeur in groupes(b, ref or 0):
+            if code == 0:
+                if len(entites) == 2 and entites[1] == "INSERT":
+                    break
+                if valeur in ("POLYLINE", "INSERT"):
+                    entites.append(valeur)
+                if len(entites) > 2:
+                    break
+            elif code in (10, 20) and entites == ["POLYLINE", "INSERT"]:
+                point[code] = valeur
+        if not ref or entites != ["POLYLINE", "INSERT"]:
+            fautes.append("%s at %s: %s" % (parc, ref, entites))
+        elif xy != "%.2f,%.2f" % (point.get(10, 0), point.get(20, 0)):
+            fautes.append("%s: %s, the block at %s" % (parc, xy, point))
+    print("OK %d" % n if not fautes else "\n".join(fautes))
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "references":
+        references(sys.argv[2], sys.argv[3])
+        sys.exit(0)
     if sys.argv[1] == "ecrit":
         ecrit(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     else:
