@@ -569,8 +569,10 @@ protected:
 // <INTEGRE> then CREER THEMATIQUE by farmers of the old parcels, grouping
 // accepted: each island's outline is shapely's union of its parcels, every
 // parcel's row numbered by its island, one label block an island.
-void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine)
+// Theme 1 (farmers) or 3 (accounts) of the old parcels.
+void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine, int theme = 1)
 {
+    const bool comptes = theme == 3;
     const std::string& base = t.base;
     CDialRemembThema d;
     {
@@ -589,7 +591,7 @@ void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine)
     {
         ui::Driver pilote;
         pilote.call([&] { etat = d.itemText(IDC_THEMA_ETAT_BASE); });
-        pilote.select(IDC_THEMA_THEME, 1).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+        pilote.select(IDC_THEMA_THEME, theme).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
         EXPECT_EQ(d.doModal(), THEMA_REOUVRE);
     }
     {
@@ -599,11 +601,13 @@ void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine)
     }
     EXPECT_EQ(etat, "Base Contenant " + std::to_string(d.m_NbVecteurs) + " Vecteurs intégrés");
     ASSERT_GE(boites.size(), 2u);
-    EXPECT_EQ(boites[1], "Grouper les EXPLOITATIONS Contigues et mettre à jour les Nos 'ParcExp' dans ACCESS");
-    EXPECT_EQ(d.m_FichierResultat, "C:\\THEMA7\\ESSAIEXA");
+    EXPECT_EQ(boites[1], comptes ? "Grouper les PROPRIETES Contigues et mettre à jour les Nos 'ParcPro' dans ACCESS"
+                                 : "Grouper les EXPLOITATIONS Contigues et mettre à jour les Nos 'ParcExp' dans ACCESS");
+    const std::string resultat = comptes ? "C:\\THEMA7\\ESSAIPRA" : "C:\\THEMA7\\ESSAIEXA";
+    EXPECT_EQ(d.m_FichierResultat, resultat);
     const std::string verdict =
-        lanceOracle("thema_pavage.py", {"verifie", hote("C:\\THEMA7\\ESSAIEXA.DXF"), sys::hostPath(base),
-                                        std::to_string(graine), genre});
+        lanceOracle("thema_pavage.py", {"verifie", hote(resultat + ".DXF"), sys::hostPath(base),
+                                        std::to_string(graine), genre, comptes ? "ANParcPro" : "ANParcExp"});
     ASSERT_EQ(verdict.rfind("OK ", 0), 0u) << verdict;
     const int iles = std::stoi(verdict.substr(3));
     EXPECT_EQ(d.m_NbGroupes, iles);
@@ -612,14 +616,18 @@ void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine)
     cadtest::Records dessin{cadtest::entitesDuDessin()};
     std::vector<int> numeros;
     for (_UENT* r : dessin.v)
-        if (r->type == T_INSERT && std::string(r->e.bloc) == "1EXPLOA") {
-            _UENT* a = cadtest::attribut(r, "ILOTAEXP");
+        if (r->type == T_INSERT && std::string(r->e.bloc) == (comptes ? "1PROLOA" : "1EXPLOA")) {
+            _UENT* a = cadtest::attribut(r, comptes ? "ILOTAPRO" : "ILOTAEXP");
             ASSERT_NE(a, nullptr);
             numeros.push_back(std::atoi(a->e.texte));
-            EXPECT_STREQ(r->e.calque, "PARCAEXP");
-            _UENT* e = cadtest::attribut(r, "EXPL");
+            EXPECT_STREQ(r->e.calque, comptes ? "PARCAPRO" : "PARCAEXP");
+            _UENT* e = cadtest::attribut(r, comptes ? "FOLIO" : "EXPL");
             ASSERT_NE(e, nullptr);
-            EXPECT_EQ(std::string(e->e.texte).find(":M. NOM"), 1u) << e->e.texte;
+            EXPECT_EQ(std::string(e->e.texte).find(comptes ? ":COMPTE" : ":M. NOM"), comptes ? 2u : 1u) << e->e.texte;
+            // The label's area is its island's (the outline's polyline area).
+            _UENT* sur = cadtest::attribut(r, "SUR");
+            ASSERT_NE(sur, nullptr);
+            EXPECT_STRNE(sur->e.texte, "S = 00 00 00");
         }
     std::sort(numeros.begin(), numeros.end());
     ASSERT_EQ(static_cast<int>(numeros.size()), iles);
@@ -628,6 +636,7 @@ void ilesDesExploitants(ThemaPlan& t, const std::string& genre, int graine)
 
 TEST_F(ThemaPlan, IslandsOfFarmersMatchShapely) { ilesDesExploitants(*this, genre, graine); }
 TEST_F(ThemaVoronoi, IslandsOfFarmersMatchShapely) { ilesDesExploitants(*this, genre, graine); }
+TEST_F(ThemaVoronoi, IslandsOfAccountsMatchShapely) { ilesDesExploitants(*this, genre, graine, 3); }
 
 // Theme 5 into the "$N3" contour file: every old parcel's row holds the
 // offset of its contour, followed by its centroid block; then plans from
@@ -710,5 +719,5 @@ TEST_F(ThemaPlan, ContourFileThenDatabaseLists)
     EXPECT_TRUE(forge_refuse);
     EXPECT_EQ(bilan_forge, "0 Contours Créés ; 0 Légende ");
     EXPECT_EQ(bilan_ab, "1 Contours Créés ; 0 Légende ");
-    EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM COMPTES"), "0\n");
+    EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM COMPTES"), "3\n");
 }

@@ -4,12 +4,13 @@
 #   ecrit <dxf> <seed> <kind>: the drawing written by ezdxf (parcel edges,
 #     each once, as LINEs on layer PARC; a 1PARC centroid block with its
 #     PAR attribute "1A&<k>" inside each parcel on layer CENTRO); prints the
-#     database rows (SQL), one a line. kind "grille" (random column widths
+#     database rows (SQL), one a line: owner n is farmer n and account
+#     folio "F<n>". kind "grille" (random column widths
 #     and row heights) or "voronoi" (shapely's voronoi_diagram cells of
 #     random points, clipped to a square).
-#   verifie <result dxf> <database> <seed> <kind>: the closed polylines of
+#   verifie <result dxf> <database> <seed> <kind> <column>: the closed polylines of
 #     the result against the exteriors of the unions (symmetric difference
-#     below 1e-6 m2, one outline a part), and every parcel's ANParcExp
+#     below 1e-6 m2, one outline a part), and every parcel's island column
 #     against its part (one number a part); prints "OK <parts>" or what
 #     differs.
 #   references <contour file> <database>: for every PApport row, the
@@ -76,8 +77,10 @@ def ecrit(chemin, graine, genre):
     for n in range(1, PROPRIETAIRES + 1):
         print("INSERT INTO EXPLOITANTS (EIndex, ETypeLigne, ETitre, Enom, Eprenom) VALUES (%d, 'LE%d', 'M.', 'NOM%d', 'P')"
               % (n, n, n))
+        print("INSERT INTO COMPTES (CFOLIO, NomCourt, CTypeLigne) VALUES ('F%d', 'COMPTE%d', 'LC%d')" % (n, n, n))
     for k, e in enumerate(proprietaires, 1):
-        print("INSERT INTO PApport (ACommune, ASect, ANParc, AExploitant) VALUES (1, 'A', '%04d', %d)" % (k, e))
+        print("INSERT INTO PApport (ACommune, ASect, ANParc, AExploitant, AFolio) VALUES (1, 'A', '%04d', %d, 'F%d')"
+              % (k, e, e))
 
 
 def parties(cellules, proprietaires):
@@ -90,7 +93,7 @@ def parties(cellules, proprietaires):
     return r
 
 
-def verifie(resultat, base, graine, genre):
+def verifie(resultat, base, graine, genre, colonne):
     cellules, proprietaires = pavage(graine, genre)
     attendues = parties(cellules, proprietaires)
     contours = []
@@ -108,7 +111,7 @@ def verifie(resultat, base, graine, genre):
         else:
             libres.remove(trouve[0])
     cn = sqlite3.connect(base)
-    numeros = dict(cn.execute("SELECT CAST(ANParc AS INTEGER), ANParcExp FROM PApport"))
+    numeros = dict(cn.execute("SELECT CAST(ANParc AS INTEGER), %s FROM PApport" % colonne))
     vus = {}
     for k, c in enumerate(cellules, 1):
         q = Polygon(c).representative_point()
@@ -182,4 +185,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "ecrit":
         ecrit(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     else:
-        verifie(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
+        verifie(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5], sys.argv[6])
