@@ -33,6 +33,7 @@
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -720,4 +721,36 @@ TEST_F(ThemaPlan, ContourFileThenDatabaseLists)
     EXPECT_EQ(bilan_forge, "0 Contours Créés ; 0 Légende ");
     EXPECT_EQ(bilan_ab, "1 Contours Créés ; 0 Légende ");
     EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM COMPTES"), "3\n");
+}
+
+// SRTHEMA shows the drawing's dialog again while it ends with -100: an
+// <INTEGRE> without a source mode stops at "Problème de données" with the
+// base left empty, the next one integrates; TERMINE ends the command.
+TEST_F(ThemaPlan, SrthemaShowsTheDialogAgain)
+{
+    std::vector<std::string> etats;
+    const auto etat = [&] { etats.push_back(rememb_thema_de(nullptr, false)->itemText(IDC_THEMA_ETAT_BASE)); };
+    {
+        ui::Driver pilote;
+        pilote.call(etat).click(IDC_THEMA_INTEGRE);
+        pilote.call(etat).select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        pilote.call(etat).close(ui::IDOK);
+        SRTHEMA();
+        EXPECT_TRUE(pilote.done());
+    }
+    ASSERT_EQ(etats.size(), 3u);
+    EXPECT_EQ(etats[0], "Base Vide");
+    EXPECT_EQ(etats[1], "Base Vide");
+    CDialRemembThema* d = rememb_thema_de(nullptr, false);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(etats[2], "Base Contenant " + std::to_string(d->m_NbVecteurs) + " Vecteurs intégrés");
+    ASSERT_FALSE(boites.empty());
+    EXPECT_EQ(boites[0], "Problème de données");
+    // The legend starts 100 units right of the integrated data's corner.
+    int32_t mini[3], maxi[3];
+    vc_etendue(static_cast<Projet*>(prj_cherche(0))->integration, mini, maxi, 0, 0);
+    double coin[3];
+    prj_base_vers_pt(coin, maxi, prj_cherche(0));
+    EXPECT_DOUBLE_EQ(d->m_PosLegende[0], coin[0] + 100.0);
+    EXPECT_DOUBLE_EQ(d->m_PosLegende[1], coin[1]);
 }
