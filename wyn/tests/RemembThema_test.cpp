@@ -43,12 +43,15 @@ namespace {
 
 std::vector<std::string> boites;
 int reponse_question = sys::IDYES;
+int reponse_oui_non = sys::IDYES;
 
 int repond(sys::Hwnd, std::string_view texte, std::string_view, unsigned type)
 {
     boites.emplace_back(texte);
     if ((type & 0xF) == sys::MB_YESNOCANCEL) return reponse_question;
-    return (type & 0xF) == sys::MB_YESNO ? sys::IDYES : sys::IDOK;
+    // reponse_oui_non answers the grouping offer; other questions Yes.
+    if ((type & 0xF) == sys::MB_YESNO) return texte.rfind("Grouper", 0) == 0 ? reponse_oui_non : sys::IDYES;
+    return sys::IDOK;
 }
 
 class Thema : public BaseDeTest {
@@ -59,6 +62,7 @@ protected:
         BaseDeTest::SetUp();
         boites.clear();
         reponse_question = sys::IDYES;
+        reponse_oui_non = sys::IDYES;
         avant = sys::setMessageBoxHandler(repond);
         io_std();
     }
@@ -753,4 +757,47 @@ TEST_F(ThemaPlan, SrthemaShowsTheDialogAgain)
     prj_base_vers_pt(coin, maxi, prj_cherche(0));
     EXPECT_DOUBLE_EQ(d->m_PosLegende[0], coin[0] + 100.0);
     EXPECT_DOUBLE_EQ(d->m_PosLegende[1], coin[1]);
+}
+
+// Grouping declined, "Groupe:" 2: only the parcels whose farmer's style
+// begins with group 2 are drawn, one contour each, in the style's line
+// type (the part after ';').
+TEST_F(ThemaPlan, GroupFilterWithoutGrouping)
+{
+    {
+        db::Connection c;
+        c.open("Data Source=" + db::quoteConnectionValue(base));
+        c.execute("UPDATE EXPLOITANTS SET ETypeLigne = '2;LE2' WHERE EIndex = 2");
+        c.execute("UPDATE EXPLOITANTS SET ETypeLigne = '1;LE3' WHERE EIndex = 3");
+        c.close();
+    }
+    const std::string deux = cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE AExploitant = 2");
+    reponse_oui_non = sys::IDNO;
+    reponse_question = sys::IDCANCEL;
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 1).select(IDC_THEMA_MODE_DONNEES, 0).select(IDC_THEMA_GROUPE, 2);
+        pilote.click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    EXPECT_EQ(d.m_Groupe, "2");
+    EXPECT_EQ(d.m_Bilan, deux.substr(0, deux.size() - 1) + " Contours Créés ; 0 Légende ");
+    const std::vector<std::string> plan = lignes(lit("C:\\THEMA7\\ESSAIEXA.DXF", true));
+    int polylignes = 0, blocs = 0;
+    for (const std::string& l : plan) {
+        if (l.rfind("POLYLINE ", 0) == 0) {
+            ++polylignes;
+            EXPECT_EQ(l.rfind("POLYLINE LE2 ", 0), 0u) << l;
+        } else if (l == "INSERT") {
+            ++blocs;
+        }
+    }
+    EXPECT_EQ(std::to_string(polylignes) + "\n", deux);
+    EXPECT_EQ(blocs, polylignes);
 }
