@@ -499,6 +499,7 @@ public:
         p->integration = integ;
         ASSERT_NE(vc_init("PARC", "PARC", "*", nullptr, 0, p), nullptr);
         ASSERT_NE(va_init("1PARC", -1, "PARC", nullptr, p), nullptr);
+        ASSERT_NE(va_init("1CLASSE", -1, "PARC", nullptr, p), nullptr);
         sys::createDirectories("C:\\THEMA7");
         chtdef.m_NomCht = "C:\\THEMA7\\ESSAI.CHT";
     }
@@ -800,4 +801,34 @@ TEST_F(ThemaPlan, GroupFilterWithoutGrouping)
     }
     EXPECT_EQ(std::to_string(polylignes) + "\n", deux);
     EXPECT_EQ(blocs, polylignes);
+}
+
+// Theme 0: every parcel outlined in its class's line type; the legend of
+// the used classes in CLASSES order.
+TEST_F(ThemaPlan, ClassesAndTheirLegend)
+{
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 0).select(IDC_THEMA_MODE_DONNEES, 0).check(IDC_THEMA_LEGENDE, true);
+        pilote.click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    EXPECT_EQ(d.m_FichierLegende, "C:\\THEMA7\\ESSAICLL");
+    const std::string classes =
+        cadtest::sqlite(base, "SELECT 'POLYLINE LS' || AExploitant FROM PApport ORDER BY rowid");
+    std::string plan;
+    for (const std::string& l : lignes(lit("C:\\THEMA7\\ESSAICCL.DXF", true)))
+        if (l.rfind("POLYLINE ", 0) == 0) plan += l.substr(0, l.find(' ', 9)) + "\n";
+    EXPECT_EQ(plan, classes);
+    EXPECT_EQ(d.m_Bilan, "25 Contours Créés ; 3 Légende ");
+    std::string legende;
+    for (const std::string& l : lignes(lit("C:\\THEMA7\\ESSAICLL.DXF")))
+        legende += l.substr(0, l.rfind(l[0] == 'P' ? " 1 [" : " (")) + (l[0] == 'T' ? l.substr(l.rfind(')') + 1) : "") + "|";
+    EXPECT_EQ(legende, "POLYLINE LS1|TEXT E3 3.333333 C1 |POLYLINE LS2|TEXT E3 3.333333 C2 |POLYLINE LS3|TEXT E3 3.333333 C3 |");
 }

@@ -4,8 +4,8 @@
 #   ecrit <dxf> <seed> <kind>: the drawing written by ezdxf (parcel edges,
 #     each once, as LINEs on layer PARC; a 1PARC centroid block with its
 #     PAR attribute "1A&<k>" inside each parcel on layer CENTRO); prints the
-#     database rows (SQL), one a line: owner n is farmer n and account
-#     folio "F<n>". kind "grille" (random column widths
+#     database rows (SQL), one a line: owner n is farmer n, account folio
+#     "F<n>" and soil class "C<n>" (the block's CLAS attribute). kind "grille" (random column widths
 #     and row heights) or "voronoi" (shapely's voronoi_diagram cells of
 #     random points, clipped to a square).
 #   verifie <result dxf> <database> <seed> <kind> <column>: the closed polylines of
@@ -60,6 +60,7 @@ def ecrit(chemin, graine, genre):
     b = doc.blocks.new("1PARC")
     b.add_circle((0, 0), 0.5)
     b.add_attdef("PAR", (0, -1.5), dxfattribs={"height": 1.0})
+    b.add_attdef("CLAS", (0, -3), dxfattribs={"height": 1.0})
     msp = doc.modelspace()
     vus = set()
     for c in cellules:
@@ -73,10 +74,12 @@ def ecrit(chemin, graine, genre):
         p = Polygon(c).representative_point()
         r = msp.add_blockref("1PARC", (p.x, p.y), dxfattribs={"layer": "CENTRO"})
         r.add_attrib("PAR", "1A&%d" % k, (p.x, p.y - 1.5), dxfattribs={"height": 1.0, "layer": "CENTRO"})
+        r.add_attrib("CLAS", "C%d" % proprietaires[k - 1], (p.x, p.y - 3), dxfattribs={"height": 1.0, "layer": "CENTRO"})
     doc.saveas(chemin)
     for n in range(1, PROPRIETAIRES + 1):
         print("INSERT INTO EXPLOITANTS (EIndex, ETypeLigne, ETitre, Enom, Eprenom) VALUES (%d, 'LE%d', 'M.', 'NOM%d', 'P')"
               % (n, n, n))
+        print("INSERT INTO CLASSES (SCle, STypeLigne) VALUES ('C%d', 'LS%d')" % (n, n))
         print("INSERT INTO COMPTES (CFOLIO, NomCourt, CTypeLigne) VALUES ('F%d', 'COMPTE%d', 'LC%d')" % (n, n, n))
     for k, e in enumerate(proprietaires, 1):
         print("INSERT INTO PApport (ACommune, ASect, ANParc, AExploitant, AFolio) VALUES (1, 'A', '%04d', %d, 'F%d')"
