@@ -3,6 +3,7 @@
 // records and the legend drawn from them, both files read with
 // python3-ezdxf; the zone output's ZON guard; the splitters.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ namespace {
 std::vector<std::string> boites;
 int reponse_question = sys::IDYES;
 int reponse_oui_non = sys::IDYES;
+std::function<void(const std::string&)> sur_boite;
 
 int repond(sys::Hwnd, std::string_view texte, std::string_view, unsigned type)
 {
     boites.emplace_back(texte);
+    if (sur_boite) sur_boite(boites.back());
     if ((type & 0xF) == sys::MB_YESNOCANCEL) return reponse_question;
     // reponse_oui_non answers the grouping offer; other questions Yes.
     if ((type & 0xF) == sys::MB_YESNO) return texte.rfind("Grouper", 0) == 0 ? reponse_oui_non : sys::IDYES;
@@ -63,6 +66,7 @@ protected:
         boites.clear();
         reponse_question = sys::IDYES;
         reponse_oui_non = sys::IDYES;
+        sur_boite = nullptr;
         avant = sys::setMessageBoxHandler(repond);
         io_std();
     }
@@ -831,4 +835,41 @@ TEST_F(ThemaPlan, ClassesAndTheirLegend)
     for (const std::string& l : lignes(lit("C:\\THEMA7\\ESSAICLL.DXF")))
         legende += l.substr(0, l.rfind(l[0] == 'P' ? " 1 [" : " (")) + (l[0] == 'T' ? l.substr(l.rfind(')') + 1) : "") + "|";
     EXPECT_EQ(legende, "POLYLINE LS1|TEXT E3 3.333333 C1 |POLYLINE LS2|TEXT E3 3.333333 C2 |POLYLINE LS3|TEXT E3 3.333333 C3 |");
+}
+
+// A database held by another connection's write transaction: the lock
+// message once, the plan still drawn (the numbers' column could not be
+// made), the other connection's work kept (it commits while the message
+// is shown).
+TEST_F(ThemaPlan, LockedDatabaseReportedOnce)
+{
+    db::Connection autre;
+    autre.open("Data Source=" + db::quoteConnectionValue(base));
+    autre.beginTrans();
+    autre.execute("UPDATE PApport SET ADrapeau = 1");
+    sur_boite = [&autre](const std::string& t) {
+        if (t.rfind("ERREUR***", 0) == 0) autre.commitTrans();
+    };
+    reponse_question = sys::IDCANCEL;
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 1).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    sur_boite = nullptr;
+    autre.close();
+    int verrous = 0;
+    for (const std::string& b : boites)
+        if (b == "ERREUR***:Votre base ACCESS est peut être Vérouillée par une autre personne \n Elle ne sera pas mise à JOUR??")
+            ++verrous;
+    EXPECT_EQ(verrous, 1);
+    EXPECT_GT(d.m_NbGroupes, 0);
+    EXPECT_EQ(d.m_Bilan, std::to_string(d.m_NbGroupes) + " Contours Créés ; 0 Légende ");
+    EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE ADrapeau = 1"), "25\n");
 }
