@@ -3,6 +3,7 @@
 // records and the legend drawn from them, both files read with
 // python3-ezdxf; the zone output's ZON guard; the splitters.
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "wyn/channels/Objets.h"
 #include "fundal/state/fVar.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/SysVars.h"
+#include "platform/sys/encoding.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Aides.h"
@@ -263,7 +267,7 @@ TEST_F(Thema, AnEntryWithoutTextMovesByOneUnit)
 TEST_F(Thema, LegendAtOneToFiveHundred)
 {
     sys::createDirectories("C:\\THEMA4");
-    dialcarto* avant = dialcarto_ecran;
+    dialcarto* carto_avant = dialcarto_ecran;
     dialcarto carto;
     carto.facteur = 0.05;
     dialcarto_ecran = &carto;
@@ -273,7 +277,7 @@ TEST_F(Thema, LegendAtOneToFiveHundred)
     ASSERT_EQ(d_wopen(1, d.m_SortieCourante.c_str(), "B", nullptr, 0), 1);
     EXPECT_EQ(d.DessineLegende("A", "a"), 1);
     ASSERT_EQ(d_wclose(1, 0), 1);
-    dialcarto_ecran = avant;
+    dialcarto_ecran = carto_avant;
     const std::vector<std::string> leg = lignes(lit("C:\\THEMA4\\LEG.DXF"));
     ASSERT_EQ(leg.size(), 2u);
     EXPECT_EQ(leg[0], "POLYLINE A 1 [(100.0, 0.0), (110.0, 0.0), (110.0, -5.0), (100.0, -5.0)]");
@@ -449,7 +453,7 @@ TEST_F(Thema, StyleTableAppliedAndKept)
     ASSERT_EQ(d.Prepare(4), 1);
     EXPECT_EQ(d.m_pWau, jeu);
     // Another name that loads nothing: the carto parameters' set, kept.
-    dialcarto* avant = dialcarto_ecran;
+    dialcarto* carto_avant = dialcarto_ecran;
     dialcarto carto;
     wau_jeu propre;
     wau_jeu_init(&propre);
@@ -461,7 +465,7 @@ TEST_F(Thema, StyleTableAppliedAndKept)
     d.LibereWau();
     EXPECT_EQ(wau_jeu_cherche(wau_chemin("THEMA.WAU")), nullptr);
     carto.jeu = nullptr;
-    dialcarto_ecran = avant;
+    dialcarto_ecran = carto_avant;
 }
 
 // One dialog per drawing, kept until the drawing goes.
@@ -872,4 +876,36 @@ TEST_F(ThemaPlan, LockedDatabaseReportedOnce)
     EXPECT_GT(d.m_NbGroupes, 0);
     EXPECT_EQ(d.m_Bilan, std::to_string(d.m_NbGroupes) + " Contours Créés ; 0 Légende ");
     EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE ADrapeau = 1"), "25\n");
+}
+
+// "....": an empty field or a zone starts from the chantier's name; with
+// FILEDIA 0 the name is asked on the command line and written back.
+TEST_F(ThemaPlan, FileButtonsStartFromTheChantier)
+{
+    ASSERT_TRUE(cad::setVarInt(u"FILEDIA", 0));
+    std::deque<std::u16string> reponses = {u"", u"D:\\PLANS\\R.DXF"};
+    cad::setLineReader([&](std::u16string& l, std::u16string_view) {
+        if (reponses.empty()) return false;
+        l = reponses.front();
+        reponses.pop_front();
+        return true;
+    });
+    std::string dit;
+    cad::setOutputSink([&](std::u16string_view t) { dit += sys::fromUtf16(t); });
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_THEMA_CHOIX_LEGENDE);
+        pilote.type(IDC_THEMA_RESULTAT, "$Z$ zone").click(IDC_THEMA_CHOIX_RESULTAT);
+        pilote.close(ui::IDOK);
+        d.doModal();
+    }
+    cad::setVarInt(u"FILEDIA", 1);
+    cad::setLineReader(nullptr);
+    cad::setOutputSink(nullptr);
+    EXPECT_EQ(d.m_FichierLegende, "C:\\THEMA7\\ESSAI");
+    EXPECT_EQ(d.m_FichierResultat, "D:\\PLANS\\R.DXF");
+    size_t n = 0;
+    for (size_t p = 0; (p = dit.find("<C:\\THEMA7\\ESSAI> : ", p)) != std::string::npos; ++p) ++n;
+    EXPECT_EQ(n, 2u) << dit;
 }
