@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/RemembParcelles.h"
@@ -121,8 +122,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SMAJACCESS", SMAJACCESS, M, "MAJ champ ACCESS par croisement Centroides/Contours"},  // cadastre
     {u"SPA", SPA, M, "Mise en conformité (synchronisation)access sur une parcelle"},  // cadastre
     {u"SCREPANC", SCREPANC, M, "Crée les parcelles dans Access si elles n'existent pas encore"},  // cadastre
-    {u"WYN", cmde_non_disponible, T, "Test Provisoir"},  // drafting
-    {u"TBM", cmde_non_disponible, M, "Test Provisoir"},  // drafting
+    {u"WYN", WYN, T, "Test Provisoir"},  // drafting
+    {u"TBM", TBM, M, "Test Provisoir"},  // drafting
     {u"SRTHEMA", cmde_non_disponible, M, ""},  // cadastre
     {u"SCRODRA", cmde_non_disponible, M, ""},  // drafting
     {u"STIFFCAD", cmde_non_disponible, M, "Création automatique des croquis cadastre"},  // drafting
