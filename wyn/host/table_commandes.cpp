@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
@@ -61,13 +62,13 @@ const arx_cmde arx_cmdes[] = {
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
     {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
     {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
-    {u"SVISI", cmde_non_disponible, M, ""},  // drafting
+    {u"SVISI", SVISI, M, ""},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
     {u"SZ", cmde_non_disponible, M, ""},  // zones
     {u"SZENT", cmde_non_disponible, M, ""},  // zones
     {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
     {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting
-    {u"SROUNDPT", cmde_non_disponible, M, ""},  // drafting
+    {u"SROUNDPT", SROUNDPT, M, ""},  // drafting
     {u"SDIMSCALE", cmde_non_disponible, M, ""},  // drafting
     {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
     {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
@@ -87,7 +88,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
     {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
     {u"SMENU", SMENU, M, ""},  // host
-    {u"SDTRACE", cmde_non_disponible, M, ""},  // drafting
+    {u"SDTRACE", SDTRACE, M, ""},  // drafting
     {u"sPtsZoom", sPtsZoom, T, "Interne (Pour sortir d'access)"},  // cadastre
     {u"SCW", SCW, M, ""},  // host
     {u"SCDP", SCDP, M, "Charge un menu Palette"},  // host
