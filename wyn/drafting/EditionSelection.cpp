@@ -12,12 +12,17 @@
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Object.h"
 #include "platform/cad/ResBuf.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Geometry.h"
 #include "platform/cad/Selection.h"
+#include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/msgbox.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/polyline/PolyCommandes.h"
 
 namespace {
 
@@ -183,4 +188,51 @@ void SROUNDPT()
         if (changes) ++modifiees;
     }
     _print("\n Il Y a eu %d Entités modifiées ", modifiees);
+}
+
+void SMOVEZ()
+{
+    int useri5 = 0;
+    cad::getVarInt(u"USERI5", useri5);
+    cad::setVarString(u"USERS1", u"");
+    std::u16string commandes;
+    cad::getVarString(u"CMDNAMES", commandes);
+    if (useri5 >= 1) {
+        cad::queueCommandString(u"_z\n");
+        return;
+    }
+    if (commandes.rfind(u"GRIP_S", 0) == 0) {
+        // The grip point keeps its X and Y; the host then asks for its Z.
+        cad::Point3 dernier;
+        cad::getVarPoint(u"LASTPOINT", dernier);
+        _print("\nZ actuel=%.4f ", dernier.z);
+        cad::queueCommandString(u".xy @0,0\n");
+        return;
+    }
+    for (;;) {
+        cad::ObjectId id;
+        CPoint3d pick;
+        char nom[32] = "";
+        if (spoly_selection(&id, nullptr, 0, nullptr, &pick, nullptr, nom, nullptr, nullptr, nullptr, nullptr) !=
+            cad::RTNORM)
+            return;
+        {
+            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+            if (!e) continue;
+            _print("\n Z désiré pour l'entité %s <%.4f> :", nom, pick.z);
+        }
+        double z = 0;
+        const int st = cad::getReal(u" ", z);
+        if (st == cad::RTNONE) continue;
+        if (st != cad::RTNORM) return;
+        {
+            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+            if (!e) continue;
+            if (e->transformBy(cad::Matrix3d::translation({0, 0, z - pick.z})) == cad::eOk) _print(" Déplacée ");
+        }
+        if (std::string(nom) == "INSERT") {
+            cad::AdsName n;
+            if (cad::getAdsName(n, id) == cad::eOk) e_majalti(n, -1, 0);
+        }
+    }
 }

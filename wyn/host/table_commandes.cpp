@@ -62,14 +62,14 @@ const arx_cmde arx_cmdes[] = {
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
     {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
     {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
-    {u"SVISI", SVISI, M, ""},  // drafting
-    {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
+    {u"SVISI", SVISI, M, "Rend invisible ou visible un jeu de selection"},  // drafting
+    {u"SDEZONE", cmde_non_disponible, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
     {u"SZ", cmde_non_disponible, M, ""},  // zones
     {u"SZENT", cmde_non_disponible, M, ""},  // zones
     {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
     {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting
-    {u"SROUNDPT", SROUNDPT, M, ""},  // drafting
-    {u"SDIMSCALE", cmde_non_disponible, M, ""},  // drafting
+    {u"SROUNDPT", SROUNDPT, M, "Arrondir les coordonnées des objets au 1/10 eme"},  // drafting
+    {u"SDIMSCALE", cmde_non_disponible, M, "Changer l'echelle d'un jeux de selection d'entités dimension"},  // drafting
     {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
     {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
     {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting
@@ -88,13 +88,13 @@ const arx_cmde arx_cmdes[] = {
     {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
     {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
     {u"SMENU", SMENU, M, ""},  // host
-    {u"SDTRACE", SDTRACE, M, ""},  // drafting
+    {u"SDTRACE", SDTRACE, M, "Effacement de la tracabilité des éléments"},  // drafting
     {u"sPtsZoom", sPtsZoom, T, "Interne (Pour sortir d'access)"},  // cadastre
     {u"SCW", SCW, M, ""},  // host
     {u"SCDP", SCDP, M, "Charge un menu Palette"},  // host
     {u"SLP", SLP, M, "Initialise et recharge le dernier état des palettes"},  // host
     {u"SPSCREEN", SPSCREEN, M, "Met les Palettes sur le Bon Ecran ('A' pour Acad;'S') pour Swap"},  // host
-    {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting
+    {u"SMOVEZ", SMOVEZ, T, "Retourne la commande pour un move Z"},  // drafting
     {u"STRON", STRON, M, "active la trace des fonctions ADS"},  // host
     {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
     {u"SORDRE", SORDRE, M, ""},  // vectorbase

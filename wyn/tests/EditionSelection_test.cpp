@@ -129,4 +129,30 @@ TEST(EditionSelection, TraceabilityDataRemovedFromEveryEntity)
     EXPECT_EQ(lu, "False True 4\n") << out;
 }
 
+// Outside a command: the picked line moved to the Z typed (by the typed Z
+// less the picked point's, which the prompt shows); Enter picks again and
+// the end of the input ends the command. With USERI5 set only "_z" is sent.
+TEST(EditionSelection, PickedEntitiesTakeTheZTyped)
+{
+    const std::string f = fixture(), sortie = tavik::test::rootPath() + "/z.dxf";
+    const std::string out = console("SMOVEZ\n1.123456789,2.987654321\n10\n101,101\n\n", {"-i", f, "-o", sortie});
+    const size_t p = out.find("Z désiré pour l'entité LINE <");
+    ASSERT_NE(p, std::string::npos) << out;
+    const std::string debut = "Z désiré pour l'entité LINE <";
+    const std::string pz = out.substr(p + debut.size(), out.find('>', p) - p - debut.size());
+    EXPECT_NE(out.find(" Déplacée "), std::string::npos) << out;
+    // Computed by Python from the Z the prompt showed.
+    const std::string attendu = python("import sys\nz = 10 - float(sys.argv[2].replace(',', '.'))\n"
+                                       "print('%.4f %.4f' % (3.5 + z, 6.6 + z))\n",
+                                       sortie, {pz});
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "a = ezdxf.readfile(sys.argv[1]).modelspace().query('LINE[layer==\"A\"]')[0]\n"
+                     "print('%.4f %.4f' % (a.dxf.start.z, a.dxf.end.z))\n",
+                     sortie),
+              attendu)
+        << out;
+    const std::string z = console("(setvar \"USERI5\" 1)\nSMOVEZ\n", {"-i", f});
+    EXPECT_EQ(z.find("Z désiré"), std::string::npos) << z;
+}
+
 }  // namespace
