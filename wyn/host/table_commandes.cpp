@@ -5,6 +5,7 @@
 #include "wyn/host/Commandes.h"
 #include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/LispUtilitaires.h"
+#include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/RemembParcelles.h"
@@ -66,8 +67,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SDEZONE", cmde_non_disponible, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
     {u"SZ", cmde_non_disponible, M, ""},  // zones
     {u"SZENT", cmde_non_disponible, M, ""},  // zones
-    {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
-    {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting
+    {u"STRANSFORM", STRANSFORM, M, "Déplacement/Echelle d'entités sans changer le Z"},  // drafting
+    {u"SSYSPROJ", SSYSPROJ, M, "Changement de Système de Projection d'un jeu de sélection"},  // drafting
     {u"SROUNDPT", SROUNDPT, M, "Arrondir les coordonnées des objets au 1/10 eme"},  // drafting
     {u"SDIMSCALE", cmde_non_disponible, M, "Changer l'echelle d'un jeux de selection d'entités dimension"},  // drafting
     {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
