@@ -1,6 +1,7 @@
 #include "wyn/drafting/EditionSelection.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
@@ -23,8 +24,13 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/polyline/PolyCommandes.h"
+#include "wyn/styles/dialcarto.h"
+#include "wyn/host/Invites.h"
 
 namespace {
+
+// SDIMSCALE's last value.
+double echelle_cotations = 1000;
 
 // The running mark, cleared on every way out.
 struct MarqueEnCours {
@@ -235,4 +241,36 @@ void SMOVEZ()
             if (cad::getAdsName(n, id) == cad::eOk) e_majalti(n, -1, 0);
         }
     }
+}
+
+void SDIMSCALE()
+{
+    double v = echelle_cotations;
+    if (dialcarto_ecran) {
+        const double e = std::atof(dialcarto_ecran->echelle);
+        if (e > 0) v = e;
+    }
+    const int st = get_real_mot(v, u"\nEchelle des Entités DIMENSION=Cotations ", nullptr);
+    if (st != cad::RTNORM && st != cad::RTNONE) return;
+    echelle_cotations = v;
+    cad::setVarReal(u"DIMSCALE", v);
+    cad::prompt(u"\n Entités Dimensions à Traiter (ESC si Aucunes) :");
+    cad::ResBuf filtre{};
+    filtre.restype = 0;
+    std::u16string type = u"DIMENSION";
+    filtre.resval.rstring = type.data();
+    cad::AdsName ss = {0, 0};
+    if (cad::ssGet(u"", nullptr, nullptr, nullptr, &filtre, ss) != cad::RTNORM) return;
+    std::vector<cad::ObjectId> ids;
+    cad::ssIds(ss, ids);
+    int modifiees = 0;
+    for (const cad::ObjectId& id : ids) {
+        cad::ObjectPtr<cad::Dimension> d(id, cad::OpenMode::Write);
+        if (!d || d->dimscale() == v / 1000) continue;
+        d->setDimscale(v / 1000);
+        d->makeBlock(d->database(), true);
+        ++modifiees;
+    }
+    _print("\n Il Y a eu %d Entités Dimension modifiées ", modifiees);
+    cad::ssFree(ss);
 }

@@ -70,7 +70,7 @@ const arx_cmde arx_cmdes[] = {
     {u"STRANSFORM", STRANSFORM, M, "Déplacement/Echelle d'entités sans changer le Z"},  // drafting
     {u"SSYSPROJ", SSYSPROJ, M, "Changement de Système de Projection d'un jeu de sélection"},  // drafting
     {u"SROUNDPT", SROUNDPT, M, "Arrondir les coordonnées des objets au 1/10 eme"},  // drafting
-    {u"SDIMSCALE", cmde_non_disponible, M, "Changer l'echelle d'un jeux de selection d'entités dimension"},  // drafting
+    {u"SDIMSCALE", SDIMSCALE, M, "Changer l'echelle d'un jeux de selection d'entités dimension"},  // drafting
     {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
     {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
     {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting

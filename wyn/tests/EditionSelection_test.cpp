@@ -155,4 +155,30 @@ TEST(EditionSelection, PickedEntitiesTakeTheZTyped)
     EXPECT_EQ(z.find("Z désiré"), std::string::npos) << z;
 }
 
+// 500 entered: DIMSCALE 500 in the drawing, each selected dimension's own
+// scale 0.5 (its override, as ezdxf reads it) and its block drawn again;
+// the dimension outside the window keeps its scale.
+TEST(EditionSelection, DimensionScaleSetOnTheDrawingAndTheSelection)
+{
+    const std::string f = tavik::test::rootPath() + "/cotes.dxf", sortie = tavik::test::rootPath() + "/cotes2.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "m = d.modelspace()\n"
+           "for x, calque in ((0, 'DEDANS'), (200, 'DEHORS')):\n"
+           "    m.add_linear_dim(base=(x, 5), p1=(x, 0), p2=(x + 10, 0), dimstyle='EZDXF',\n"
+           "                     dxfattribs={'layer': calque}).render()\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const std::string out = console("SDIMSCALE\n500\nW\n-20,-20\n50,50\n\n", {"-i", f, "-o", sortie});
+    EXPECT_NE(out.find("Il Y a eu 1 Entités Dimension modifiées"), std::string::npos) << out;
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "print(d.header.get('$DIMSCALE'))\n"
+                     "for e in sorted(d.modelspace().query('DIMENSION'), key=lambda e: e.dxf.layer):\n"
+                     "    print(e.dxf.layer, e.override().get('dimscale'), e.dxf.geometry in d.blocks)\n",
+                     sortie),
+              "500.0\nDEDANS 0.5 True\nDEHORS 1.0 True\n")
+        << out;
+}
+
 }  // namespace
