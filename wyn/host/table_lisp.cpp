@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/channels/DessinBase.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Hachures.h"
@@ -29,15 +30,15 @@
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
-    {u"S_WYN", lisp_non_disponible, nullptr, "Developement wyn"},  // drafting
-    {u"C:S_WYN", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_WYN", S_WYN, nullptr, "Developement wyn"},  // drafting
+    {u"C:S_WYN", S_WYN, nullptr, ""},  // drafting
     {u"S_BWYN", S_BWYN, nullptr, ""},  // script
     {u"S_AWYN", S_AWYN, nullptr, ""},  // script
     {u"S_MAIDE", S_MAIDE, nullptr, ""},  // script
     {u"S_AIDE", S_AIDE, nullptr, ""},  // script
     {u"C:S_AID", S_AIDE, nullptr, ""},  // script
     {u"S_VEK", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ZEISS", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_ZEISS", S_ZEISS, nullptr, ""},  // drafting
     {u"S_\?\?\?\?\?\?\?\?", lisp_non_disponible, nullptr, "ne fait rien"},  // script
     {u"S_RIEN", lisp_non_disponible, nullptr, "routine qui ne fait rien (test de temps)"},  // script
     {u"S_LISPLEVEL", S_LISPLEVEL, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
@@ -46,12 +47,12 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_IOREDIR", S_IOREDIR, nullptr, ""},  // vectorbase
     {u"S_IOLISTE", S_IOLISTE, nullptr, ""},  // vectorbase
     {u"S_ARRONDI", S_ARRONDI, nullptr, ""},  // vectorbase
-    {u"S_CHRONO", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_CLOCK", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CHRONO", S_CHRONO, nullptr, ""},  // drafting
+    {u"S_CLOCK", S_CLOCK, nullptr, ""},  // drafting
     {u"S_NULNAME", S_NULNAME, nullptr, ""},  // vectorbase
-    {u"S_ALARM", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_CPAUSE", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_ENDCMDE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_ALARM", S_ALARM, nullptr, ""},  // drafting
+    {u"S_CPAUSE", S_CPAUSE, nullptr, ""},  // drafting
+    {u"S_ENDCMDE", S_ENDCMDE, nullptr, ""},  // drafting
     {u"S_SNAP", S_SNAP, nullptr, "substitut du nentselp Autolisp"},  // polyline
     {u"S_REGEN", S_REGEN, nullptr, "Regen en reordonnant les entites"},  // polyline
     {u"S_REDRAW", S_REDRAW, nullptr, "Redessine toutes les entites en effacant les provisoires"},  // channels
@@ -60,8 +61,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GRVECS", S_GRVECS, nullptr, "Remplace la fonction grvecs d'autolisp"},  // channels
     {u"S_GRCIRCLE", S_GRCIRCLE, nullptr, "Dessin en mode draw d'un cercle a l'écran"},  // channels
     {u"S_GRTEXT", S_GRTEXT, nullptr, "Dessin en mode draw d'un texte a l'écran"},  // channels
-    {u"S_GETVARG", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_SETVARG", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_GETVARG", S_GETVARG, nullptr, ""},  // drafting
+    {u"S_SETVARG", S_SETVARG, nullptr, ""},  // drafting
     {u"S_GETPNAME", lisp_non_disponible, nullptr, ""},  // script
     {u"S_REMOVDRAW", lisp_non_disponible, nullptr, ""},  // script
     {u"S_WAIT", lisp_non_disponible, nullptr, ""},  // script
@@ -81,18 +82,18 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_BPICK", S_BPICK, nullptr, ""},  // script
     {u"S_FORGROUND", S_FORGROUND, nullptr, ""},  // script
     {u"S_KEYBEVENT", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_CENTREE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CENTREE", S_CENTREE, nullptr, ""},  // drafting
     {u"S_KEYBECR", lisp_non_disponible, nullptr, ""},  // script
     {u"S_SENDSTRINGTOEXECUTE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_CRPRINTF", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_WAITBAR", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CRPRINTF", S_CRPRINTF, nullptr, ""},  // drafting
+    {u"S_WAITBAR", S_WAITBAR, nullptr, ""},  // drafting
     {u"S_STEXTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_FILEDIALOG", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ARCHIVE", S_ARCHIVE, nullptr, "archivage d'un fichier avec copie en 1, 2, 3, 4, 5"},  // zones
     {u"S_EXISTE", S_EXISTE, nullptr, "teste l'existence d'un chemin/fichier"},  // zones
     {u"S_GETATT", S_GETATT, nullptr, "retourne la valeur d'un attribut d'un fichier"},  // zones
-    {u"S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"C:S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CLS", S_CLS, nullptr, ""},  // drafting
+    {u"C:S_CLS", S_CLS, nullptr, ""},  // drafting
     {u"S_REN", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
     {u"S_RENAME", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
     {u"S_DEL", S_DEL, nullptr, "substitut du delete du MSDOS"},  // zones
@@ -103,10 +104,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GETSET", lisp_non_disponible, nullptr, ""},  // script
     {u"S_SH", S_SH, nullptr, "SHELL Windows (command SHELL)"},  // zones
     {u"S_SAVEAS", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_STR9247", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_STRWIN", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_STRDOS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_BINNUM", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_STR9247", S_STR9247, nullptr, ""},  // drafting
+    {u"S_STRWIN", S_STRWIN, nullptr, ""},  // drafting
+    {u"S_STRDOS", S_STRDOS, nullptr, ""},  // drafting
+    {u"S_BINNUM", S_BINNUM, nullptr, ""},  // drafting
     {u"S_CHTLOAD", S_CHTLOAD, nullptr, "chargement et exploitation d'un fichier chantier"},  // vectorbase
     {u"S_CHTNEW", S_CHTNEW, nullptr, "duplication du chantier courant dans un autre"},  // vectorbase
     {u"S_CHTDEF", S_CHTDEF, nullptr, "choix du chantier courant (defaut)"},  // vectorbase
@@ -192,7 +193,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCOMPTE", S_VCOMPTE, nullptr, ""},  // vectorbase
     {u"S_VCTEST", S_VCTEST, nullptr, ""},  // vectorbase
     {u"S_DIAGBASE", S_DIAGBASE, nullptr, "compte les couches et applications de la base vectorielle"},  // vectorbase
-    {u"S_VCANALYS", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_VCANALYS", S_VCANALYS, nullptr, ""},  // drafting
     {u"S_VCPOINT", S_VCPOINT, nullptr, ""},  // vectorbase
     {u"S_CONTOUR", S_CONTOUR, nullptr, ""},  // vectorbase
     {u"S_MAJB", S_MAJB, nullptr, ""},  // vectorbase
@@ -231,8 +232,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCCOPY", S_VCCOPY, nullptr, ""},  // vectorbase
     {u"S_VCCOMPRS", S_VCCOMPRS, nullptr, ""},  // vectorbase
     {u"S_VCCADRE", S_VCCADRE, nullptr, ""},  // vectorbase
-    {u"S_VCIMP", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_AFFICHE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_VCIMP", S_VCIMP, nullptr, ""},  // drafting
+    {u"S_AFFICHE", S_AFFICHE, nullptr, ""},  // drafting
     {u"S_VALOC", S_VALOC, nullptr, ""},  // vectorbase
     {u"S_VLOC", S_VLOC, nullptr, ""},  // vectorbase
     {u"S_ALOC", S_ALOC, nullptr, ""},  // vectorbase
@@ -285,7 +286,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_LINETYPE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_NOMBLOCK", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PTMODE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_WauLayerColor", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_WauLayerColor", S_WauLayerColor, nullptr, ""},  // drafting
     {u"S_DVARMOD", S_DVARMOD, nullptr, ""},  // channels
     {u"C:S_DV", S_DVARMOD, nullptr, ""},  // channels
     {u"S_VARMOD", lisp_non_disponible, nullptr, ""},  // script
@@ -333,7 +334,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EREAD", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EPOS", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ETESTE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_ETESTE", S_ETESTE, nullptr, ""},  // drafting
     {u"S_EMEMVIDE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMEMINUM", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMEMENUM", lisp_non_disponible, nullptr, ""},  // script
