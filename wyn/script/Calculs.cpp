@@ -1,0 +1,364 @@
+#include "wyn/script/Calculs.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fundal/geodesy/CtesProj.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/channels/Codes.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/channels/Listes.h"
+#include "wyn/channels/Operations.h"
+#include "wyn/drafting/Messages.h"
+#include "wyn/host/Basic.h"
+#include "wyn/host/Geometrie.h"
+#include "wyn/host/Poignees.h"
+#include "wyn/polyline/PolyRecords.h"
+#include "wyn/script/B2cListes.h"
+#include "wyn/script/Cadre.h"
+#include "wyn/script/Designation.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+_UENT* entite(const Designation& d)
+{
+    return static_cast<_UENT*>(d.record);
+}
+
+// The main record of that type keyed at the offset, else null.
+_UENT* principal(int decalage, int type)
+{
+    const Designation d = b2c_designe(decalage);
+    if (!d.lue() || d.genre != 1) return nullptr;
+    _UENT* r = entite(d);
+    return (type == 0 || r->type == type) ? r : nullptr;
+}
+
+_UENT* polyligne(int decalage)
+{
+    return principal(decalage, T_POLYLINE);
+}
+
+// The frame keyed at the offset: a live plane frame only (a main record of
+// kind 1 shares its head).
+repere_plan* repere(int decalage)
+{
+    const Designation d = b2c_designe(decalage);
+    if (!d.lue() || d.genre != 1) return nullptr;
+    auto* r = static_cast<repere_plan*>(d.record);
+    double essai[3] = {0, 0, 0};
+    return repere_applique(r, essai, 0) ? r : nullptr;
+}
+
+// A frame's key: kind 1, no entity type (a frame has none).
+void repere_cle(repere_plan* r, unsigned char cle[8])
+{
+    const int64_t h[2] = {1 << 8, static_cast<int64_t>(poignee_donne(r, GENRE_POIGNEE_RECORD))};
+    b2c_nom_cle(h, cle);
+}
+
+double renflement_arc(_UENT* arc)
+{
+    const auto* a = static_cast<const double*>(e_read(arc, 50));
+    const auto* b = static_cast<const double*>(e_read(arc, 51));
+    if (!a || !b) return 0;
+    double d = std::fmod(*b - *a, 2 * PI);
+    if (d < 0) d += 2 * PI;
+    return std::tan(d / 4);
+}
+
+bool lit_points(_UENT* r, double a[3], double b[3])
+{
+    const auto* p = static_cast<const double*>(e_read(r, 10));
+    const auto* q = static_cast<const double*>(e_read(r, 11));
+    if (!p || !q) return false;
+    std::memcpy(a, p, 3 * sizeof(double));
+    std::memcpy(b, q, 3 * sizeof(double));
+    return true;
+}
+
+_UENT* vertex_suivant(_UENT* v)
+{
+    _UENT* s = v ? v->suivant : nullptr;
+    return (s && s->type == T_VERTEX) ? s : nullptr;
+}
+
+}  // namespace
+
+int ESUP(int statut)
+{
+    if (b2c_lg_entree() < 8) return b2c_erreur_aide("esup");
+    _UENT* p = polyligne(0);
+    if (!p) return b2c_erreur_aide("esup");
+    double res[2] = {0, 0};
+    res[0] = ent_poly_surface(p, &res[1], 0, 0);
+    if ((statut & 3) == 3) res[1] = ent_poly_longueur(p, 3, 0, nullptr);
+    b2c_ecrit_res(res, sizeof res, 'b', 0);
+    return static_cast<int>(res[0]);
+}
+
+int EEPURE(int)
+{
+    if (b2c_lg_entree() < 8) return b2c_erreur_aide("eepure");
+    const Designation d = b2c_designe(0);
+    if (!d.entite(110)) return b2c_erreur_aide("esup");
+    return ent_poly_epure(entite(d));
+}
+
+int EINVSENS(int statut)
+{
+    _UENT* r = principal(0, 0);
+    if (!r) return 0;
+    if (statut == 2 && r->type == T_POLYLINE) {
+        double perimetre = 0;
+        if (ent_poly_surface(r, &perimetre, 0, 0) > 0) return 2;
+    }
+    return e_invsens(r);
+}
+
+int EPOLYZ(int statut)
+{
+    if (b2c_lg_entree() < 8) return -12;
+    _UENT* p = polyligne(0);
+    if (!p) return -13;
+    const double z1 = b2c_lit_reel(8), z2 = b2c_lit_reel(16);
+    if (statut == 2 || statut == 3) {
+        const double z = statut == 2 ? z1 : 0;
+        for (_UENT* v = vertex_suivant(p); v; v = vertex_suivant(v)) v->v.pt[2] = z;
+        return statut;
+    }
+    return ent_poly_interpole_z(p, z1, z2);
+}
+
+int EEPAIS(int)
+{
+    if (b2c_lg_entree() < 16) return -1;
+    _UENT* p = polyligne(0);
+    if (!p) return -2;
+    return std::abs(ent_poly_epaisseur(p, b2c_lit_reel(8)));
+}
+
+int EPOL2D3D(int statut)
+{
+    const Designation d = b2c_designe(0);
+    if (!d.lue() || d.genre != 1) return -2;
+    if (entite(d)->type != T_POLYLINE) return -3;
+    if (statut == 2) ent_poly_3d2d(entite(d));
+    else ent_poly_2d3d(entite(d));
+    return statut;
+}
+
+int EPOLPERM(int statut)
+{
+    const Designation d = b2c_designe(0);
+    if (!d.lue() || d.genre != 1) return -2;
+    if (entite(d)->type != T_POLYLINE) return -3;
+    const int debut = b2c_lg_entree() >= 12 ? b2c_lit_long(8) : 1;
+    return ent_poly_permute(entite(d), debut - 1, statut);
+}
+
+int ECONV(int statut)
+{
+    _UENT* r = principal(0, 0);
+    if (!r) return -3;
+    if (statut == 1) {
+        if (r->type != T_LINE && r->type != T_ARC && r->type != T_CIRCLE && r->type != T_POLYLINE) return -3;
+        return ent_en_polyligne(r);
+    }
+    if (r->type != T_POLYLINE) return -3;
+    return ent_poly_en_ligne(r);
+}
+
+int ESINFO(int statut)
+{
+    if (b2c_lg_entree() < 8) return -1;
+    const Designation d = b2c_designe(0);
+    if (!d.lue() || (d.genre != 1 && d.genre != 2)) return -2;
+    _UENT* r = entite(d);
+    if (r->type != T_POLYLINE && r->type != T_VERTEX) return -2;
+    _UENT* premier = r->type == T_POLYLINE ? ent_poly_premier_vertex(r) : r;
+    const int n = ent_poly_compte_vertex(r, 1);
+    if (n <= 0 || !premier) return 0;
+    if (statut > 100 && statut < 116) {
+        for (_UENT* v = premier; v; v = vertex_suivant(v))
+            if (v->v.forme == statut - 100) {
+                b2c_cle_ecrit(v, 0);
+                return n;
+            }
+        return 0;
+    }
+    if (statut == 2) {
+        std::string info;
+        unsigned char comptes[9] = {};
+        for (_UENT* v = premier; v; v = vertex_suivant(v)) {
+            info += static_cast<char>((v->v.forme << 4) | (v->v.qualificatif & 0x0F));
+            if (v->v.forme >= 1 && v->v.forme <= 9) ++comptes[v->v.forme - 1];
+        }
+        info.append(reinterpret_cast<const char*>(comptes), sizeof comptes);
+        b2c_ecrit_res(info.data(), static_cast<int>(info.size()), 'b', 0);
+    }
+    return n;
+}
+
+int ETESTE(int)
+{
+    const Designation d = b2c_designe(0);
+    if (!d.lue() || (d.genre != 1 && d.genre != 2)) return -6;
+    if (b2c_lg_entree() < 11) return -6;
+    const std::string expression = b2c_lit_texte(8, 5000);
+    return ut_entite_teste(entite(d), expression.c_str(), nullptr);
+}
+
+int EVGIS(int statut)
+{
+    const int taille = std::abs(statut) % 1000;
+    const bool arcs = std::abs(statut) >= 1000;
+    const int lg = b2c_lg_entree();
+    if (taille != 8 && lg != taille) return 0;
+    double a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, renflement = 0;
+    if (taille == 8) {
+        _UENT* r = principal(0, 0);
+        if (!r) {
+            const Designation d = b2c_designe(0);
+            if (!d.lue() || d.genre != 2 || entite(d)->type != T_VERTEX) return 0;
+            r = entite(d);
+            _UENT* s = vertex_suivant(r);
+            if (!s) return 0;
+            std::memcpy(a, r->v.pt, sizeof a);
+            std::memcpy(b, s->v.pt, sizeof b);
+            renflement = r->v.renflement;
+        } else {
+            if (r->type != T_LINE && r->type != T_ARC) return 0;
+            if (!lit_points(r, a, b)) return 0;
+            if (r->type == T_ARC) renflement = renflement_arc(r);
+        }
+    } else if (taille == 16) {
+        const Designation d1 = b2c_designe(0), d2 = b2c_designe(8);
+        if (!d1.lue() || !d2.lue() || d1.genre != 2 || d2.genre != 2) return 0;
+        if (entite(d1)->type != T_VERTEX || entite(d2)->type != T_VERTEX) return 0;
+        std::memcpy(a, entite(d1)->v.pt, sizeof a);
+        std::memcpy(b, entite(d2)->v.pt, sizeof b);
+        renflement = entite(d1)->v.renflement;
+    } else if (taille == 48) {
+        b2c_lit_point(0, a);
+        b2c_lit_point(24, b);
+    } else {
+        return 0;
+    }
+    double plan = 0;
+    const double angle = angle_2pts(a, b, &plan);
+    double gis = std::fmod(angle * (-200 / PI) + 100, 400);
+    if (gis < 0) gis += 400;
+    if (gis >= 400) gis -= 400;
+    double distance = plan;
+    if (arcs && renflement != 0) {
+        const double theta = 4 * std::atan(renflement);
+        distance = plan * (theta / 2) / std::sin(theta / 2);
+        distance = std::fabs(distance);
+    } else if (statut < 0) {
+        const double dz = b[2] - a[2];
+        distance = std::sqrt(plan * plan + dz * dz);
+    }
+    const double res[2] = {gis, distance};
+    b2c_ecrit_res(res, sizeof res, 'b', 0);
+    return static_cast<int>(gis * 10000);
+}
+
+int REPINIT(int statut)
+{
+    const int lg = b2c_lg_entree();
+    if (lg < 8) return -1;
+    const int mode = std::abs(statut) % 1000;
+    repere_plan* ancien = nullptr;
+    const Designation d = b2c_designe(0);
+    if (d.lue()) {
+        ancien = repere(0);
+        if (!ancien) return -2;
+    } else if (d.etat == CLE_REFUSEE) {
+        // Eight zero bytes ask for a new frame; any other unknown key is bad.
+        unsigned char cle[8];
+        b2c_lit_arg(cle, 8, 'b', 0);
+        static const unsigned char zero[8] = {};
+        if (std::memcmp(cle, zero, 8) != 0) return -2;
+    }
+    double valeurs[12] = {};
+    const int n = std::min((lg - 8) / 8, 12);
+    for (int i = 0; i < n; ++i) valeurs[i] = b2c_lit_reel(8 + 8 * i);
+    double angle = 0, sx = 0, sy = 0;
+    if (mode == 1) {
+        if (lg < 32) return -1;
+        // Grads turned counter-clockwise here, unlike the frame command's
+        // clockwise bearings: programs written for this function rely on it.
+        if (lg >= 40) angle = valeurs[3] * PI / 200;
+        if (lg >= 48) sx = valeurs[4];
+        sy = lg >= 56 ? valeurs[5] : sx;
+    } else if (mode == 2) {
+        if (lg < 64) return -3;
+    } else if (mode == 3) {
+        if (lg < 104) return -3;
+    }
+    repere_plan* r = repere_cree(ancien, std::abs(statut), valeurs, angle, sx, sy);
+    if (!r) return -1;
+    unsigned char res[128] = {};
+    repere_cle(r, res);
+    std::memcpy(res + 24, r->origine, 24);
+    std::memcpy(res + 48, r->mat, 32);
+    std::memcpy(res + 80, r->inverse, 32);
+    std::memcpy(res + 112, &r->echelle_x, 8);
+    std::memcpy(res + 120, &r->echelle_y, 8);
+    b2c_ecrit_res(res, sizeof res, 'b', 0);
+    return 1;
+}
+
+int REPDEL(int statut)
+{
+    if (statut == -10) return repere_libere(nullptr);
+    if (b2c_lg_entree() < 8) return -1;
+    repere_plan* r = repere(0);
+    if (!r) return -2;
+    return repere_libere(r);
+}
+
+int REPTRAN(int statut)
+{
+    repere_plan* r = repere(0);
+    if (!r) return -1;
+    const int s = std::abs(statut);
+    if (s == 1) {
+        double p[3];
+        if (!b2c_lit_point(8, p)) return -2;
+        const int res = repere_applique(r, p, statut < 0 ? 256 : 0);
+        b2c_ecrit_res(p, sizeof p, 'b', 0);
+        return res;
+    }
+    const Designation d = b2c_designe(8);
+    if (!d.entite(110)) return -2;
+    r->drapeaux = s / 2 + (statut < 0 ? 0x100 : 0);
+    if (s % 2 == 0) return e_pour_points(entite(d), repere_rappel_valeur, 1, r);
+    return e_repere_tran(entite(d), repere_rappel_valeur, 1, r);
+}
+
+int LAMBERT(int statut)
+{
+    if (b2c_lg_entree() < 28) return -1;
+    double p[4] = {0, 0, 0, 0};
+    b2c_lit_point(0, p);
+    const std::string texte = b2c_lit_texte(24, 256);
+    const auto virgule = texte.find(',');
+    if (virgule == std::string::npos) return -1;
+    const std::string source = texte.substr(0, virgule), cible = texte.substr(virgule + 1);
+    CtesProj* de = CtesProj::GetProjection(source.c_str());
+    CtesProj* vers = CtesProj::GetProjection(cible.c_str());
+    // An unknown name or a failed conversion would hand back the point
+    // unchanged under a success status.
+    if (!de || !vers) return -2;
+    Cchantier chantier;
+    if (!chantier.Lambert(p, de, vers, &p[3])) return -2;
+    b2c_ecrit_res(p, sizeof p, 'b', 0);
+    return statut;
+}
