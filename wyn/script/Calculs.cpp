@@ -5,14 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fundal/geodesy/CtesProj.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/channels/Operations.h"
 #include "wyn/drafting/Messages.h"
+#include "fundal/geometry/angles.h"
+#include "wyn/host/AcadUtil.h"
 #include "wyn/host/Basic.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Poignees.h"
@@ -20,6 +24,9 @@
 #include "wyn/script/B2cListes.h"
 #include "wyn/script/Cadre.h"
 #include "wyn/script/Designation.h"
+#include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Unites.h"
 
 namespace {
 
@@ -80,6 +87,11 @@ bool lit_points(_UENT* r, double a[3], double b[3])
     std::memcpy(a, p, 3 * sizeof(double));
     std::memcpy(b, q, 3 * sizeof(double));
     return true;
+}
+
+double d3(const double a[3], const double b[3])
+{
+    return std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
 }
 
 _UENT* vertex_suivant(_UENT* v)
@@ -361,4 +373,201 @@ int LAMBERT(int statut)
     if (!chantier.Lambert(p, de, vers, &p[3])) return -2;
     b2c_ecrit_res(p, sizeof p, 'b', 0);
     return statut;
+}
+
+namespace {
+
+// The keys of the pieces (5006 names) of a list written from the offset;
+// their number.
+int ecrit_pieces(liste_codee* pieces, int decalage)
+{
+    int n = 0;
+    for (cad::ResBuf* e = liste_tete(pieces); e; e = e->rbnext) {
+        if (e->restype != 5006) continue;
+        b2c_cle_ecrit(eh_record(e->resval.rlname), decalage + 8 * n);
+        ++n;
+    }
+    return n;
+}
+
+bool ligne_ou_poly(const Designation& d)
+{
+    if (!d.lue() || d.genre != 1) return false;
+    const int t = entite(d)->type;
+    return t == T_LINE || t == T_ARC || t == T_CIRCLE || t == T_POLYLINE;
+}
+
+// The boundary list (a kind-253 record) keyed at the offset, or null.
+liste_codee* liste_seuils(const Designation& d)
+{
+    return (d.lue() && d.genre == 253) ? static_cast<liste_codee*>(d.record) : nullptr;
+}
+
+int ebati(_UENT* p, int mode)
+{
+    if (!p) return 0;
+    liste_codee* pieces = nullptr;
+    const int n = ent_ebati(p, mode, &pieces);
+    const int ecrits = pieces ? ecrit_pieces(pieces, 0) : 0;
+    static const unsigned char zero[8] = {};
+    b2c_ecrit_res(zero, 8, 'b', 8 * ecrits);
+    if (pieces) liste_free(pieces);
+    return n;
+}
+
+constexpr int MAX_AUTOINT = 50;
+
+// The polyline split after vertex v (a copy of v starts the new one, which
+// takes every later vertex); the new polyline, null when out of memory.
+_UENT* coupe_apres(_UENT* p, _UENT* v)
+{
+    _UENT* q = e_copie(nullptr, p, 0);
+    if (!q) return nullptr;
+    _UENT* dernier = q;
+    for (_UENT* x = v; x; x = vertex_suivant(x)) {
+        _UENT* c = e_insere(2, dernier, nullptr);
+        if (!c) {
+            e_libere(&q);
+            return nullptr;
+        }
+        e_copie(c, x, 0);
+        dernier = c;
+    }
+    e_complete(q);
+    for (_UENT* x = vertex_suivant(v); x;) {
+        _UENT* s = vertex_suivant(x);
+        e_libere(&x);
+        x = s;
+    }
+    return q;
+}
+
+// The first pair of vertices of the polyline within 0.0002 (3D), the later
+// one followed by another vertex: that later vertex, or null.
+_UENT* point_double(_UENT* p)
+{
+    for (_UENT* a = ent_poly_premier_vertex(p); a; a = vertex_suivant(a))
+        for (_UENT* b = vertex_suivant(a); b && vertex_suivant(b); b = vertex_suivant(b))
+            if (d3(a->v.pt, b->v.pt) <= 0.0002) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+int EMINMAX(int statut)
+{
+    const Designation d = b2c_designe(0);
+    if (!d.lue() || d.genre != 1) return -2;
+    const Designation c = b2c_designe(8);
+    if (c.etat == CLE_REFUSEE || (c.lue() && !c.couche_ou_appli())) return -3;
+    double pts[6] = {0, 0, 0, 0, 0, 0};
+    const int rep = e_minmax(entite(d), nullptr, pts, pts + 3, nullptr, 0, 0);
+    if (rep == 'C') std::memcpy(pts + 3, pts, 3 * sizeof(double));
+    b2c_ecrit_res(pts, sizeof pts, 'b', 0);
+    if (rep != 'C' && rep != 'F') return -4;
+    if (!c.lue()) return statut;
+    Boite b{}, couche{};
+    boite_2points(&b, pts, pts + 3, nullptr, statut / 100.0);
+    if (vc_etendue(c.record, couche.min, couche.max, 1, 0) <= 0) return 0;
+    return boite_intersecte(&b, &couche) ? 1 : 0;
+}
+
+int ETALUS(int statut)
+{
+    _UENT* p = polyligne(0);
+    if (!p) return 0;
+    const uint8_t formes[2] = {static_cast<uint8_t>(std::abs(statut)), 16};
+    _UENT* v = ent_poly_vertex_forme(p, formes, 1);
+    if (!v) return 0;
+    // Twice the general point tolerance.
+    _UENT* second = ent_coupe(p, 2 * _ecpt, v->v.pt, 0);
+    if (!second) return 0;
+    if (statut < 0 && ent_poly_compte_vertex(second, 1) > 2) {
+        _UENT* premier = ent_poly_premier_vertex(second);
+        e_libere(&premier);
+    }
+    b2c_cle_ecrit(second, 0);
+    return ent_poly_compte_vertex(p, -1);
+}
+
+int EBATI(int statut)
+{
+    return ebati(polyligne(0), statut);
+}
+
+int EBATIDIV(int)
+{
+    return ebati(polyligne(0), 4);
+}
+
+int EAUTOINT(int)
+{
+    _UENT* p = polyligne(0);
+    if (!p) return 0;
+    std::vector<_UENT*> polys = {p};
+    for (bool encore = true; encore;) {
+        encore = false;
+        for (size_t i = 0; i < polys.size(); ++i) {
+            _UENT* v = point_double(polys[i]);
+            if (!v) continue;
+            if (polys.size() == MAX_AUTOINT) {
+                dpri("\nEAUTOINT : %d polylignes au plus", MAX_AUTOINT);
+                break;
+            }
+            _UENT* q = coupe_apres(polys[i], v);
+            if (!q) break;
+            polys.push_back(q);
+            encore = true;
+            break;
+        }
+    }
+    unsigned char cles[8 * MAX_AUTOINT] = {};
+    for (size_t i = 0; i < polys.size(); ++i) b2c_cle_de(polys[i], cles + 8 * i, true);
+    b2c_ecrit_res(cles, sizeof cles, 'b', 0);
+    return static_cast<int>(polys.size());
+}
+
+int EAJUSTE(int statut)
+{
+    const int lg = b2c_lg_entree();
+    if (lg < 8) return -2;
+    const Designation d = b2c_designe(0);
+    if (liste_codee* l = liste_seuils(d)) {
+        if (statut != 0) return -1;
+        ent_seuils_libere(l);
+        return 1;
+    }
+    if (!ligne_ou_poly(d)) return -2;
+    const Designation d2 = b2c_designe(8);
+    liste_codee* seuils = liste_seuils(d2);
+    liste_codee* noms = nullptr;
+    if (!seuils) {
+        // One key alone names no boundary at all.
+        if (!ligne_ou_poly(d2)) return d2.etat == CLE_COURTE ? -1 : -4;
+        noms = liste_new(lg / 8 + 10);
+        for (int o = 8; o + 8 <= lg; o += 8) {
+            const Designation b = b2c_designe(o);
+            if (!ligne_ou_poly(b)) break;
+            ent_handle h;
+            eh_pose(h, b.record);
+            liste_ajoute(noms, 5006, h, 5006, 16);
+        }
+    }
+    liste_codee* pieces = ent_ajuste(noms, &seuils, entite(d));
+    if (noms) liste_free(noms);
+    int n = 0;
+    if (pieces) {
+        n = ecrit_pieces(pieces, 8);
+        liste_free(pieces);
+    }
+    int res = 0;
+    if (n > 0) {
+        b2c_cle_ecrit(seuils, 0);
+        res = n + 1;
+    } else if (statut != 0 && seuils) {
+        b2c_cle_ecrit(seuils, 0);
+        res = 1;
+    }
+    if (statut == 0 && seuils) ent_seuils_libere(seuils);
+    return res;
 }

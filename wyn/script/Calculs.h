@@ -48,3 +48,22 @@ int REPTRAN(int statut);
 // The point at 0 from one projection to another ("FROM,TO" from byte 24):
 // the point and the scale factor, the status; -1 short or no comma.
 int LAMBERT(int statut);
+// The extents of the record keyed (48 bytes); with a layer or application
+// key at 8: 1 when the extents widened by status / 100 m meet its box,
+// else 0; without: the status; -2 bad key, -3 not a layer, -4 no extents.
+int EMINMAX(int statut);
+// Cut at the first vertex of form |status| (negative: the second part's
+// first vertex dropped): the second part's key, the first part's vertex
+// count; 0 when no vertex has that form.
+int ETALUS(int statut);
+// Building outline and courtyards (ent_ebati by mode; EBATIDIV mode 4):
+// the keys of the polylines made then 8 zero bytes; ent_ebati's count.
+int EBATI(int statut);
+int EBATIDIV(int statut);
+// Self-touching polylines split where a vertex meets a later one: at most
+// 50 keys in 400 bytes, the polyline given first; their number.
+int EAUTOINT(int statut);
+// Trim or extend the entity keyed on boundaries (keys after it, or a
+// boundary list kept by an earlier call): the list's key then the pieces',
+// pieces + 1; 1 / -1 for a list given first; -2, -4 bad keys.
+int EAJUSTE(int statut);

@@ -120,6 +120,60 @@ TEST(Calculs, SquareAreaDirectionHeightsAndVertices)
     EXPECT_EQ(t.lignes.find("RETACAD"), std::string::npos);  // the misuse ended the program
 }
 
+// Self-touching polylines split: a figure-eight in two (the loop closed
+// on the repeated vertex), a polyline through one point 60 times stopped
+// at 50 keys with its line; extents; trimming with one key alone.
+TEST(Calculs, SplitsExtentsAndTrims)
+{
+    Script s;
+    const int huit = s("EINIT 1008");
+    const char* pts[] = {"f:0 f:0 f:0", "f:5 f:5 f:0", "f:10 f:10 f:0", "f:10 f:0 f:0",
+                         "f:5 f:5 f:0", "f:0 f:10 f:0", "f:0 f:0 f:0"};
+    for (const char* pt : pts) {
+        const int v = s("EADD 2009 " + Script::cle(huit));
+        s("EWRITE 10 " + Script::cle(v) + " " + pt);
+    }
+    s("EMAJ 0 " + Script::cle(huit));
+    const int coupe = s("EAUTOINT 0 cap=400 " + Script::cle(huit));
+    s("ESINFO 0 " + Script::cle(huit));
+    s("ESINFO 0 r:" + std::to_string(coupe) + ":8:8");
+    const int etoile = s("EINIT 1008");
+    for (int k = 0; k < 60; ++k) {
+        const int v = s("EADD 2009 " + Script::cle(etoile));
+        s("EWRITE 10 " + Script::cle(v) + " f:0 f:0 f:0");
+        const int w = s("EADD 2009 " + Script::cle(etoile));
+        s("EWRITE 10 " + Script::cle(w) + " f:1 f:" + std::to_string(k) + " f:0");
+    }
+    const int v = s("EADD 2009 " + Script::cle(etoile));
+    s("EWRITE 10 " + Script::cle(v) + " f:0 f:0 f:0");
+    s("EMAJ 0 " + Script::cle(etoile));
+    s("EAUTOINT 0 cap=400 " + Script::cle(etoile));
+    s("EMINMAX 0 " + Script::cle(huit));
+    s("EMINMAX 0 x:0100000000000000");
+    s("EAJUSTE 0 " + Script::cle(huit));
+    s("ETALUS 3 " + Script::cle(huit));
+    s("RETACAD 0");
+    const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    EXPECT_EQ(t.appel("EAUTOINT", 0).statut, 2);
+    EXPECT_EQ(t.appel("EAUTOINT", 0).sortie.size(), 800u);
+    EXPECT_EQ(t.appel("EAUTOINT", 0).sortie.substr(0, 16), t.appel("EINIT", 0).sortie);
+    EXPECT_EQ(t.appel("EAUTOINT", 0).sortie.substr(32), std::string(768, '0'));
+    EXPECT_EQ(t.appel("ESINFO", 0).statut, 5);  // (0,0) to the repeated (5,5)
+    EXPECT_EQ(t.appel("ESINFO", 1).statut, 3);  // (5,5), (0,10), (0,0)
+    EXPECT_EQ(t.appel("EAUTOINT", 1).statut, 50);
+    EXPECT_EQ(t.appel("EAUTOINT", 1).sortie.find("0000000000000000"), std::string::npos);
+    EXPECT_NE(t.console.find("EAUTOINT : 50 polylignes au plus"), std::string::npos) << t.console;
+    const b2ctest::Appel e = t.appel("EMINMAX", 0);
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_DOUBLE_EQ(reel(e, 0), 0.0);
+    EXPECT_DOUBLE_EQ(reel(e, 24), 10.0);
+    EXPECT_DOUBLE_EQ(reel(e, 32), 10.0);
+    EXPECT_EQ(t.appel("EMINMAX", 1).statut, -2);
+    EXPECT_EQ(t.appel("EAJUSTE").statut, -1);
+    EXPECT_EQ(t.appel("ETALUS").statut, 0);
+}
+
 // Bearings in grads from north and distances, plan and 3D.
 TEST(Calculs, BearingsAndDistances)
 {
