@@ -136,7 +136,7 @@ const b2c_fonc b2c_foncs[] = {
     {"IOREDIR", 0, b2c_non_disponible, "", true},
     {"ETOB", 0, b2c_non_disponible, ""},
     {"BTOE", 0, b2c_non_disponible, ""},
-    {"EAFIND", 0, b2c_non_disponible, ""},
+    {"EAFIND", 0, EAFIND, ""},
     {"ESINFO", 0, ESINFO, ""},
     {"ETALUS", 0, ETALUS, ""},
     {"EBATI", 0, EBATI, ""},

@@ -9,6 +9,7 @@
 
 #include "fundal/geodesy/CtesProj.h"
 #include "widgal/chantier/Cchantier.h"
+#include "wyn/channels/Attributs.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
@@ -570,4 +571,34 @@ int EAJUSTE(int statut)
     }
     if (statut == 0 && seuils) ent_seuils_libere(seuils);
     return res;
+}
+
+int EAFIND(int statut)
+{
+    _UENT* m = principal(0, T_INSERT);
+    if (!m) return -2;
+    if (b2c_lg_entree() < 10) return 0;
+    std::string etiquette = b2c_lit_texte(8, 256);
+    for (char& c : etiquette)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (_UENT* a = e_attrib_cherche(m, etiquette.c_str())) {
+        b2c_cle_ecrit(a, 0);
+        return 1;
+    }
+    if (statut != 2) return 0;
+    if (!e_seqend(m, 0)) {
+        _UENT* fin = e_seqend(m, -1);
+        if (!fin) return 0;
+        for (const int code : {6, 8})
+            if (const auto* v = static_cast<const char*>(e_read(m, code))) {
+                std::string copie = v;  // the writers trim in place
+                e_write(fin, code, copie.data());
+            }
+    }
+    double p[3] = {0, 0, 0};
+    if (const void* v = e_read(m, 10)) std::memcpy(p, v, sizeof p);
+    _UENT* a = e_ajoute_attrib(m, etiquette.c_str(), "", p, 1.0, 0, 0, "STANDARD");
+    if (!a) return 0;
+    b2c_cle_ecrit(a, 0);
+    return 2;
 }

@@ -67,3 +67,7 @@ int EAUTOINT(int statut);
 // boundary list kept by an earlier call): the list's key then the pieces',
 // pieces + 1; 1 / -1 for a list given first; -2, -4 bad keys.
 int EAJUSTE(int statut);
+// The ATTRIB of the INSERT keyed whose tag is the text from byte 8: its
+// key, 1; status 2 makes it when missing (2); 0 not found; -2 not an
+// insert.
+int EAFIND(int statut);

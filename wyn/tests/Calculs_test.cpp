@@ -174,6 +174,39 @@ TEST(Calculs, SplitsExtentsAndTrims)
     EXPECT_EQ(t.appel("ETALUS").statut, 0);
 }
 
+// An attribute found by tag, made when asked (the SEQEND first, group 66
+// set), then found again.
+TEST(Calculs, InsertAttributes)
+{
+    Script s;
+    const int ins = s("EINIT 1006");
+    s("EWRITE 8 " + Script::cle(ins) + " \"BORNES\"");
+    s("EWRITE 10 " + Script::cle(ins) + " f:3 f:4 f:0");
+    s("EAFIND 0 " + Script::cle(ins) + " \"NUMERO    \"");
+    const int cree = s("EAFIND 2 " + Script::cle(ins) + " \"numero    \"");
+    s("EREAD 66 " + Script::cle(ins));
+    s("EREAD 10 r:" + std::to_string(cree) + ":0:8");
+    s("EREAD 2 r:" + std::to_string(cree) + ":0:8");
+    s("EPOS 2 " + Script::cle(ins));
+    s("EREAD 8 r:" + std::to_string(s.lignes) + ":0:8");
+    s("EAFIND 0 " + Script::cle(ins) + " \"Numero    \"");
+    s("EAFIND 2 x:0100000000000000 \"NUMERO    \"");
+    s("RETACAD 0");
+    const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    EXPECT_EQ(t.appel("EAFIND", 0).statut, 0);
+    EXPECT_EQ(t.appel("EAFIND", 1).statut, 2);
+    EXPECT_EQ(t.appel("EREAD", 0).statut, 2);
+    EXPECT_EQ(t.appel("EREAD", 0).sortie, "0001");
+    EXPECT_DOUBLE_EQ(reel(t.appel("EREAD", 1), 0), 3.0);
+    EXPECT_DOUBLE_EQ(reel(t.appel("EREAD", 1), 8), 4.0);
+    EXPECT_EQ(t.appel("EREAD", 2).sortie.substr(0, 14), "4e554d45524f20");  // "NUMERO"
+    EXPECT_EQ(t.appel("EREAD", 3).sortie.substr(0, 12), "424f524e4553");  // the SEQEND on "BORNES"
+    EXPECT_EQ(t.appel("EAFIND", 2).statut, 1);
+    EXPECT_EQ(t.appel("EAFIND", 2).sortie, t.appel("EAFIND", 1).sortie);
+    EXPECT_EQ(t.appel("EAFIND", 3).statut, -2);
+}
+
 // Bearings in grads from north and distances, plan and 3D.
 TEST(Calculs, BearingsAndDistances)
 {
