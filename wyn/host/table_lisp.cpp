@@ -25,6 +25,7 @@
 #include "wyn/script/Limites.h"
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
+#include "wyn/script/LispEntites.h"
 #include "wyn/zones/Fichiers.h"
 
 const lisp_fonc lisp_foncs[] = {
@@ -38,10 +39,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"C:S_AID", S_AIDE, nullptr, ""},  // script
     {u"S_VEK", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ZEISS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_\?\?\?\?\?\?\?\?", lisp_non_disponible, nullptr, "ne fait rien"},  // script
-    {u"S_RIEN", lisp_non_disponible, nullptr, "routine qui ne fait rien (test de temps)"},  // script
+    {u"S_\?\?\?\?\?\?\?\?", S_RIEN, nullptr, "ne fait rien"},  // script
+    {u"S_RIEN", S_RIEN, nullptr, "routine qui ne fait rien (test de temps)"},  // script
     {u"S_LISPLEVEL", S_LISPLEVEL, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
-    {u"S_QUOI", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_QUOI", S_QUOI, nullptr, ""},  // script
     {u"S_IOSTD", S_IOSTD, nullptr, ""},  // vectorbase
     {u"S_IOREDIR", S_IOREDIR, nullptr, ""},  // vectorbase
     {u"S_IOLISTE", S_IOLISTE, nullptr, ""},  // vectorbase
@@ -278,8 +279,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_WAULOC", S_WAULOC, nullptr, "localise une table WAU par son nom"},  // styles
     {u"S_WAUMOD", S_WAUMOD, nullptr, "modifie un élément dans un fichier WAU"},  // styles
     {u"S_TBLLOC", S_TBLLOC, nullptr, "localise un tableau par sa WAU et/ou son nom"},  // styles
-    {u"S_EDEL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESUP", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDEL", S_EDEL, nullptr, ""},  // script
+    {u"S_ESUP", S_ESUP, nullptr, ""},  // script
     {u"S_NOMLAYER", lisp_non_disponible, nullptr, ""},  // script
     {u"S_NOMSTYLE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_LINETYPE", lisp_non_disponible, nullptr, ""},  // script
@@ -312,17 +313,17 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PINCLUS", S_PINCLUS, nullptr, ""},  // vectorbase
     {u"S_EINCLUS", S_EINCLUS, nullptr, ""},  // vectorbase
     {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_LDEL", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_LDEL", S_LDEL, nullptr, ""},  // script
     {u"S_EMAKE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMOD", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ESMOD", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMAJSLV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AGETES", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AESCOPY", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_AGETES", S_AGETES, nullptr, ""},  // script
+    {u"S_AESCOPY", S_AGETES, nullptr, ""},  // script
     {u"S_EEPURE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_DECALE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESIMP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EIMP", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_ESIMP", S_ESIMP, nullptr, ""},  // script
+    {u"S_EIMP", S_EIMP, nullptr, ""},  // script
     {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
     {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
@@ -331,13 +332,13 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EDEPLACE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ETUBE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EREAD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EPOS", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EREAD", S_EREAD, nullptr, ""},  // script
+    {u"S_EPOS", S_EPOS, nullptr, ""},  // script
     {u"S_ETESTE", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_EMEMVIDE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMINUM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMENUM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMLST", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EMEMVIDE", S_EMEMVIDE, nullptr, ""},  // script
+    {u"S_EMEMINUM", S_EMEMINUM, nullptr, ""},  // script
+    {u"S_EMEMENUM", S_EMEMENUM, nullptr, ""},  // script
+    {u"S_EMEMLST", S_EMEMLST, nullptr, ""},  // script
     {u"S_ENTGET", S_ENTGET, nullptr, "substitut du entget   Autolisp"},  // polyline
     {u"S_VGET", S_VGET, nullptr, "substitut du entget   Autolisp sur un vertex"},  // polyline
     {u"S_ENTMOD", S_ENTMOD, nullptr, "substitut du entmod   Autolisp"},  // polyline
