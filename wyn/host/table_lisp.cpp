@@ -314,9 +314,9 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EINCLUS", S_EINCLUS, nullptr, ""},  // vectorbase
     {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
     {u"S_LDEL", S_LDEL, nullptr, ""},  // script
-    {u"S_EMAKE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMOD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESMOD", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EMAKE", S_EMAKE, nullptr, ""},  // script
+    {u"S_EMOD", S_EMOD, nullptr, ""},  // script
+    {u"S_ESMOD", S_ESMOD, nullptr, ""},  // script
     {u"S_EMAJSLV", lisp_non_disponible, nullptr, ""},  // script
     {u"S_AGETES", S_AGETES, nullptr, ""},  // script
     {u"S_AESCOPY", S_AGETES, nullptr, ""},  // script
@@ -329,7 +329,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMODIF", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EWRITE", S_EMODIF, nullptr, ""},  // vectorbase
-    {u"S_EDEPLACE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDEPLACE", S_EDEPLACE, nullptr, ""},  // script
     {u"S_ETUBE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EREAD", S_EREAD, nullptr, ""},  // script

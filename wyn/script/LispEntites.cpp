@@ -4,11 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/SysVars.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/host/Geometrie.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Poignees.h"
@@ -241,4 +244,69 @@ int S_AGETES()
     cad::AdsName nom = {0, 0};
     if (arg_suivant_entite(nom) != cad::RTENAME) return cad::retNil();
     return lisp_ret_record(AutoCAD_lit_e_s(nullptr, nom, 1));
+}
+
+namespace {
+
+// The handle of the next argument and its kind; 0 when it is no handle.
+int handle_arg(int64_t h[2])
+{
+    const arg_valeur a = arg_lu();
+    if (a.type != cad::RTENAME || !a.v) return 0;
+    std::memcpy(h, a.v, 2 * sizeof(int64_t));
+    return eh_valide(h);
+}
+
+int modifie(bool sous)
+{
+    int64_t h[2];
+    const int genre = handle_arg(h);
+    if (genre < 1 || genre > 10) return cad::retNil();
+    auto* r = static_cast<_UENT*>(eh_record(h));
+    if (!r || !(sous ? e_smod(r) : e_mod(r))) return cad::retNil();
+    return ret_name(h, cad::RTENAME);
+}
+
+}  // namespace
+
+int S_EMAKE()
+{
+    int64_t h[2];
+    const int genre = handle_arg(h);
+    if (genre == 0) return cad::retNil();
+    if (genre != 1) {
+        dpri("\nCE N'EST PAS UNE ENTITE VALIDE\n");
+        beep_erreur();
+        return cad::retNil();
+    }
+    auto* r = static_cast<_UENT*>(eh_record(h));
+    if (!r || e_make(r) != cad::RTNORM) return cad::retNil();
+    cad::AdsName dernier = {0, 0};
+    if (cad::entLast(dernier) != cad::RTNORM) return cad::retNil();
+    return ret_name(dernier, cad::RTENAME);
+}
+
+int S_EMOD()
+{
+    return modifie(false);
+}
+
+int S_ESMOD()
+{
+    return modifie(true);
+}
+
+int S_EDEPLACE()
+{
+    _UENT* r = record_arg([](int g) { return g >= 1 && g <= 10; });
+    if (!r) return 0;
+    double d[3];
+    for (double& x : d) {
+        const arg_valeur a = arg_lu();
+        if (!a.nombre()) return lisp_erreur_arg();
+        x = a.n();
+    }
+    const int n = e_deplace(r, d[0], d[1], d[2]);
+    if (n == -1) return cad::retNil();
+    return cad::retInt(n);
 }

@@ -33,3 +33,11 @@ int S_RIEN();
 // (S_AGETES entities), (S_AESCOPY ...): the next entity read with its
 // sub-entities into a new main record; nil.
 int S_AGETES();
+// (S_EMAKE handle): the drawing entity made from the record, or nil.
+int S_EMAKE();
+// (S_EMOD handle), (S_ESMOD handle): the drawing entity updated from the
+// record (with its sub-records); the handle, or nil.
+int S_EMOD();
+int S_ESMOD();
+// (S_EDEPLACE handle dx dy dz): e_deplace's result; nil when it fails.
+int S_EDEPLACE();

@@ -36,6 +36,9 @@ TEST(LispEntites, RowsAndTheirLines)
         "(tag \"Q0\" (S_QUOI 0.0))\n"
         "(tag \"QX\" (S_QUOI 123456789.0))\n"
         "(tag \"RIEN\" (S_RIEN))\n"
+        "(setq m (S_EMAKE r))\n"
+        "(tag \"MK\" (cdr (assoc 8 (entget m))))\n"
+        "(tag \"MK0\" (S_EMAKE 3))\n"
         "(tag \"D\" (S_EDEL r))\n"
         "(tag \"QD\" (S_QUOI r))\n"
         "(tag \"VIVANT\" 1)\n";
@@ -46,7 +49,7 @@ TEST(LispEntites, RowsAndTheirLines)
                        {"N1", "T"},                {"N7", "7"},                 {"N9", "9"},
                        {"LD", "nil"},              {"Q", "\"entite normale \\\"LINE\\\"\""},
                        {"QK", "1"},                {"Q0", "nil"},               {"QX", "nil"},
-                       {"D", "1"},                 {"QD", "nil"},               {"VIVANT", "1"}};
+                       {"D", "1"},                 {"MK", "\"ROUTE\""},       {"MK0", "nil"},                 {"QD", "nil"},               {"VIVANT", "1"}};
     for (const Cas& c : cas) EXPECT_EQ(tag(out, c.nom), c.attendu) << c.nom;
     EXPECT_NE(out.find("CE N'EST PAS UNE LISTE"), std::string::npos);
     EXPECT_EQ(wyntest::occurrences(out, "ERREUR : adresse inconnue"), 3);
