@@ -125,10 +125,10 @@ TEST(Wyn, CommandsGoneAfterUnload)
 {
     std::string script = "(arxunload \"Z:" WYN_MODULE "\")\n";
     for (int i = 0; i < nb_arx_cmdes; ++i) script += sys::fromUtf16(arx_cmdes[i].nom) + "\n";
-    const Sortie avant = console("SCOUPE\nSAIDE\naide\nindex\nSTRON\n(s_rien)\nSTROFF\n", {"-l", WYN_MODULE});
+    const Sortie avant = console("SCOUPE\nSAIDE\naide\nindex\nSTRON\n(s_zeiss)\nSTROFF\n", {"-l", WYN_MODULE});
     EXPECT_NE(avant.out.find("Commande SCOUPE non disponible dans cette version"), std::string::npos) << avant.out;
-    EXPECT_NE(avant.out.find(">> S_RIEN <<"), std::string::npos) << avant.out;
-    EXPECT_NE(avant.out.find("Fonction S_RIEN non disponible dans cette version"), std::string::npos) << avant.out;
+    EXPECT_NE(avant.out.find(">> S_ZEISS <<"), std::string::npos) << avant.out;
+    EXPECT_NE(avant.out.find("Fonction S_ZEISS non disponible dans cette version"), std::string::npos) << avant.out;
     const Sortie apres = console(script, {"-k", "-l", WYN_MODULE});
     EXPECT_EQ(compte(apres.out, "non disponible"), 0u) << apres.out;
     EXPECT_EQ(apres.status, 1);
