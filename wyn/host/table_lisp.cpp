@@ -26,6 +26,7 @@
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
 #include "wyn/script/LispEntites.h"
+#include "wyn/script/LispPolylignes.h"
 #include "wyn/zones/Fichiers.h"
 
 const lisp_fonc lisp_foncs[] = {
@@ -125,32 +126,32 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PRJMOD", S_PRJMOD, nullptr, ""},  // vectorbase
     {u"S_PRJVCCOP", S_PRJVCCOP, nullptr, ""},  // vectorbase
     {u"S_POLYFAB", S_POLYFAB, nullptr, ""},  // vectorbase
-    {u"S_POLY2D3D", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLY3D2D", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLY2D3D", S_POLY2D3D, nullptr, ""},  // script
+    {u"S_POLY3D2D", S_POLY3D2D, nullptr, ""},  // script
     {u"S_POLYLISS", S_POLYLISS, nullptr, "lissage d'une polyligne"},  // polyline
-    {u"S_POLYDUR", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLYDUR", S_POLYDUR, nullptr, ""},  // script
     {u"S_POLYPOSE", S_POLYPOSE, nullptr, ""},  // vectorbase
-    {u"S_POLYTSEG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYINTZ", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLGM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLONG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTEND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPTL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYCLOS", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTARC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYEP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYDBL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYCOUP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYEPUR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLAC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYRETR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYINV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AJUSTER", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AJUSTERC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTALU", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPERM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ERLARG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EWLARG", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLYTSEG", S_POLYTSEG, nullptr, ""},  // script
+    {u"S_POLYINTZ", S_POLYINTZ, nullptr, ""},  // script
+    {u"S_POLYLGM", S_POLYLGM, nullptr, ""},  // script
+    {u"S_POLYLONG", S_POLYLONG, nullptr, ""},  // script
+    {u"S_POLYTEND", S_POLYTEND, nullptr, ""},  // script
+    {u"S_POLYPTL", S_POLYPTL, nullptr, ""},  // script
+    {u"S_POLYCLOS", S_POLYCLOS, nullptr, ""},  // script
+    {u"S_POLYTARC", S_POLYTARC, nullptr, ""},  // script
+    {u"S_POLYEP", S_POLYEP, nullptr, ""},  // script
+    {u"S_POLYDBL", S_POLYDBL, nullptr, ""},  // script
+    {u"S_POLYCOUP", S_POLYCOUP, nullptr, ""},  // script
+    {u"S_POLYEPUR", S_POLYEPUR, nullptr, ""},  // script
+    {u"S_POLYLAC", S_POLYLAC, nullptr, ""},  // script
+    {u"S_POLYRETR", S_POLYRETR, nullptr, ""},  // script
+    {u"S_POLYINV", S_POLYINV, nullptr, ""},  // script
+    {u"S_AJUSTER", S_AJUSTER, nullptr, ""},  // script
+    {u"S_AJUSTERC", S_AJUSTERC, nullptr, ""},  // script
+    {u"S_POLYTALU", S_POLYTALU, nullptr, ""},  // script
+    {u"S_POLYPERM", S_POLYPERM, nullptr, ""},  // script
+    {u"S_ERLARG", S_ERLARG, nullptr, ""},  // script
+    {u"S_EWLARG", S_EWLARG, nullptr, ""},  // script
     {u"S_RETOURNE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_JOIND", lisp_non_disponible, nullptr, ""},  // script
     {u"S_SJOIND", lisp_non_disponible, nullptr, ""},  // script
@@ -320,17 +321,17 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EMAJSLV", lisp_non_disponible, nullptr, ""},  // script
     {u"S_AGETES", S_AGETES, nullptr, ""},  // script
     {u"S_AESCOPY", S_AGETES, nullptr, ""},  // script
-    {u"S_EEPURE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DECALE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EEPURE", S_POLYEPUR, nullptr, ""},  // script
+    {u"S_DECALE", S_DECALE, nullptr, ""},  // script
     {u"S_ESIMP", S_ESIMP, nullptr, ""},  // script
     {u"S_EIMP", S_EIMP, nullptr, ""},  // script
     {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
-    {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDIVARC", S_EDIVARC, nullptr, ""},  // script
     {u"S_EMODIF", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EWRITE", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EDEPLACE", S_EDEPLACE, nullptr, ""},  // script
-    {u"S_ETUBE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_ETUBE", S_ETUBE, nullptr, ""},  // script
     {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
     {u"S_EREAD", S_EREAD, nullptr, ""},  // script
     {u"S_EPOS", S_EPOS, nullptr, ""},  // script
