@@ -26,6 +26,7 @@
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
 #include "wyn/script/LispEntites.h"
+#include "wyn/script/LispJointures.h"
 #include "wyn/script/LispPolylignes.h"
 #include "wyn/zones/Fichiers.h"
 
@@ -152,10 +153,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_POLYPERM", S_POLYPERM, nullptr, ""},  // script
     {u"S_ERLARG", S_ERLARG, nullptr, ""},  // script
     {u"S_EWLARG", S_EWLARG, nullptr, ""},  // script
-    {u"S_RETOURNE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_JOIND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_SJOIND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PROLONGE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_RETOURNE", S_RETOURNE, nullptr, ""},  // script
+    {u"S_JOIND", S_JOIND, nullptr, ""},  // script
+    {u"S_SJOIND", a_sjoind, nullptr, ""},  // script
+    {u"S_PROLONGE", S_PROLONGE, nullptr, ""},  // script
     {u"S_DROPEN", S_DROPEN, nullptr, ""},  // script
     {u"S_DRCLOSE", S_DRCLOSE, nullptr, ""},  // script
     {u"S_DRTEST", S_DRTEST, nullptr, ""},  // script
@@ -313,7 +314,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EROUND", S_EROUND, nullptr, "Arrondit les coordonnees d'un POINT ou ENTITE"},  // polyline
     {u"S_PINCLUS", S_PINCLUS, nullptr, ""},  // vectorbase
     {u"S_EINCLUS", S_EINCLUS, nullptr, ""},  // vectorbase
-    {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_ASELECT", S_ASELECT, nullptr, ""},  // script
     {u"S_LDEL", S_LDEL, nullptr, ""},  // script
     {u"S_EMAKE", S_EMAKE, nullptr, ""},  // script
     {u"S_EMOD", S_EMOD, nullptr, ""},  // script
@@ -325,7 +326,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_DECALE", S_DECALE, nullptr, ""},  // script
     {u"S_ESIMP", S_ESIMP, nullptr, ""},  // script
     {u"S_EIMP", S_EIMP, nullptr, ""},  // script
-    {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_PAJUSTE", S_PAJUSTE, nullptr, ""},  // script
     {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
     {u"S_EDIVARC", S_EDIVARC, nullptr, ""},  // script
     {u"S_EMODIF", S_EMODIF, nullptr, ""},  // vectorbase
