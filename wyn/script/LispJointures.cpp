@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -31,7 +33,10 @@
 #include "wyn/vectorbase/AjusteSurface.h"
 #include "wyn/vectorbase/Elements.h"
 #include "wyn/vectorbase/Gardes.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Epuration.h"
 #include "wyn/vectorbase/Integration.h"
+#include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Variables.h"
@@ -580,7 +585,224 @@ int S_PAJUSTE()
     return lisp_ret_record(ajuste);
 }
 
+// ---- Merging adjacent surfaces.
+
+namespace {
+
+constexpr int kSurfacesMax = 100;
+
+// Every general variable the merge forces comes back on every path.
+struct VariablesForcees {
+    VariablesGenerales avant = variables_generales;
+    VariablesForcees()
+    {
+        VariablesGenerales& v = variables_generales;
+        v.ITG = 0;
+        v.TOL = 0.0005;
+        v.TC3 = v.TC4 = 0xFFFF;
+        v.CEX = v.CPL = 1;
+        v.CTR = 1;
+        v.NBC = 2000;
+        v.AFF = v.AFI = 0;
+    }
+    ~VariablesForcees() { variables_generales = avant; }
+    VariablesForcees(const VariablesForcees&) = delete;
+    VariablesForcees& operator=(const VariablesForcees&) = delete;
+};
+
+struct Surface {
+    _UENT* r = nullptr;
+    int64_t nom[2] = {0, 0};
+};
+
+// Box of a polyline record's vertices: x, y min then max.
+void boite_de(_UENT* p, double b[4])
+{
+    b[0] = b[1] = 1e300;
+    b[2] = b[3] = -1e300;
+    for (_UENT* v = ent_poly_premier_vertex(p); v && v->genre == 2 && v->type == T_VERTEX; v = v->suivant) {
+        b[0] = std::min(b[0], v->v.pt[0]);
+        b[1] = std::min(b[1], v->v.pt[1]);
+        b[2] = std::max(b[2], v->v.pt[0]);
+        b[3] = std::max(b[3], v->v.pt[1]);
+    }
+}
+
+bool boites_croisent(const double a[4], const double b[4])
+{
+    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+double seuil(const double b[4])
+{
+    return 0.001 * ((b[2] - b[0]) + (b[3] - b[1]));
+}
+
+int segments(_UENT* p)
+{
+    return std::max(0, ent_poly_compte_vertex(p, 1) - 1);
+}
+
+void sur_calque(_UENT* p, const char* calque)
+{
+    std::snprintf(p->e.calque, sizeof p->e.calque, "%s", calque);
+}
+
+bool ferme(_UENT* p)
+{
+    return touche(debut(p), fin(p), _ecpt);
+}
+
+// The union of the base and the candidate when the contour search finds
+// it: the new base record (owned), null otherwise. *erreur on a failure of
+// the vector base.
+_UENT* fusion(Application* appli, Couche* base, Couche* vect, _UENT* b, _UENT* c, bool& erreur)
+{
+    va_libere(appli, 0);
+    if (vc_integre_entite(b, appli) < 0) {
+        erreur = true;
+        return nullptr;
+    }
+    if (vc_compte(base, 0, 0) <= 0) return nullptr;
+    if (vc_integre_entite(c, appli) <= 0 || vc_compte(vect, 0, 0) <= 0) return nullptr;
+    double bb[4], bc[4];
+    boite_de(b, bb);
+    boite_de(c, bc);
+    if (!boites_croisent(bb, bc)) return nullptr;
+    // The common border goes with both its copies.
+    if (vc_epure(appli, 0, 1, variables_generales.TOL_base, 0) < 0) {
+        erreur = true;
+        return nullptr;
+    }
+    const int restants = vc_compte(appli, 0, 0);
+    const double aire_b = std::fabs(ent_poly_surface(b, nullptr, 0, 0));
+    const double aire_c = std::fabs(ent_poly_surface(c, nullptr, 0, 0));
+    const double tb = seuil(bb), tc = seuil(bc);
+    const double bu[4] = {std::min(bb[0], bc[0]), std::min(bb[1], bc[1]), std::max(bb[2], bc[2]),
+                          std::max(bb[3], bc[3])};
+    const double tu = seuil(bu);
+    vc_raz(appli);
+    vc_conts(VC_REPRISE, 0);
+    int contours = 0;
+    _UENT* trouve = nullptr;
+    for (_UENT* k = vc_conts(appli, 0); k && k != VC_FIN_CONTOURS; k = vc_conts(appli, 0)) {
+        ++contours;
+        if (!trouve) {
+            const int n = segments(k);
+            bool pris = false;
+            if (n == restants) {
+                pris = true;
+            } else if (n > 1 && ferme(k)) {
+                const double a = std::fabs(ent_poly_surface(k, nullptr, 0, 0));
+                pris = aire_b >= 10 * tb && aire_c >= 10 * tc && a >= 10 * tu && std::fabs(a - (aire_b + aire_c)) < tu;
+            }
+            if (pris) {
+                trouve = k;
+                continue;
+            }
+        }
+        e_libere(&k);
+    }
+    vc_raz(appli);
+    vc_conts(VC_REPRISE, 0);
+    if (contours == 0 && !trouve) erreur = true;
+    return trouve;
+}
+
+}  // namespace
+
 int a_sjoind()
 {
-    return cad::retInt(0);
+    cad::AdsName nom0 = {0, 0};
+    if (arg_suivant_entite(nom0) != cad::RTENAME) return lisp_erreur_arg();
+    _UENT* premier = AutoCAD_lit_e_s(nullptr, nom0, 1);
+    if (!est_poly(premier)) {
+        if (premier) e_libere(&premier);
+        return lisp_erreur_arg();
+    }
+    std::vector<Surface> table;
+    RecordGarde champs(e_copie(nullptr, premier, 3));
+    e_complete(premier);
+    ent_poly_epure(premier);
+    sur_calque(premier, "$B");
+    table.push_back({premier, {nom0[0], nom0[1]}});
+    cad::AdsName nom = {0, 0};
+    while (static_cast<int>(table.size()) < kSurfacesMax && arg_suivant_entite(nom) == cad::RTENAME) {
+        bool deja = false;
+        for (const Surface& t : table) deja = deja || meme_nom(t.nom, nom);
+        if (deja) continue;
+        _UENT* r = AutoCAD_lit_e_s(nullptr, nom, 1);
+        if (!est_poly(r)) {
+            if (r) e_libere(&r);
+            continue;
+        }
+        e_complete(r);
+        ent_poly_epure(r);
+        sur_calque(r, "$V");
+        table.push_back({r, {nom[0], nom[1]}});
+    }
+    auto libere = [&table] {
+        for (Surface& t : table)
+            if (t.r) e_libere(&t.r);
+    };
+    if (table.size() < 2) {
+        libere();
+        return cad::retInt(0);
+    }
+    int fusionnes = 0;
+    bool erreur = false;
+    std::vector<int64_t> a_effacer = {nom0[0], nom0[1]};
+    try {
+        VariablesForcees forcees;
+        ProjetTemporaire projet("SJOIND");
+        Couche* base = projet.p ? vc_init("$BASE", "$B", "52,53", "804,40", 0, projet.p) : nullptr;
+        Couche* vect = projet.p ? vc_init("$VECT", "$V", "52,53", "804,40", 0, projet.p) : nullptr;
+        Application* appli =
+            base && vect ? va_init("$TOUT", vt_masque(52, 53, -1), "$BASE,$VECT", nullptr, projet.p) : nullptr;
+        if (!appli) erreur = true;
+        for (size_t i = 1; !erreur && i < table.size();) {
+            _UENT* u = fusion(appli, base, vect, table[0].r, table[i].r, erreur);
+            if (!u) {
+                ++i;
+                continue;
+            }
+            ent_poly_epure(u);
+            sur_calque(u, "$B");
+            e_libere(&table[0].r);
+            table[0].r = u;
+            a_effacer.push_back(table[i].nom[0]);
+            a_effacer.push_back(table[i].nom[1]);
+            e_libere(&table[i].r);
+            table.erase(table.begin() + static_cast<std::ptrdiff_t>(i));
+            ++fusionnes;
+            i = 1;
+        }
+        va_libere(appli, 3);
+    } catch (...) {
+        dpri("\n******* Probleme avec a_sjoind() *********");
+        libere();
+        if (erreur) return cad::retNil();
+        return cad::retInt(fusionnes);
+    }
+    bool fait = true;
+    if (fusionnes > 0 && !erreur) {
+        // The first entity's own fields on the merged outline.
+        _UENT* resultat = champs.r;
+        resultat->e.c66 = 1;
+        for (_UENT* v = ent_poly_premier_vertex(table[0].r); v && v->genre == 2 && v->type == T_VERTEX;
+             v = v->suivant) {
+            _UENT* c = e_ajoute(2, resultat);
+            if (!c) break;
+            e_copie(c, v, 3);
+            c->type = T_VERTEX;
+        }
+        if (_UENT* s = e_ajoute(2, resultat)) s->type = T_SEQEND;
+        e_complete(resultat);
+        fait = e_make(resultat) == cad::RTNORM;
+        if (fait)
+            for (size_t k = 0; k + 1 < a_effacer.size(); k += 2) ut_entdel(&a_effacer[k]);
+    }
+    libere();
+    if (erreur || !fait) return cad::retNil();
+    return cad::retInt(fusionnes);
 }

@@ -188,4 +188,40 @@ TEST(LispJointures, ReversalAndAreaAdjustment)
     EXPECT_NE(out.find("Il faut une surface en 4eme "), std::string::npos);
 }
 
+// Two squares sharing a side merge into the rectangle shapely's union
+// gives; apart, or alone, nothing is merged; TOL and the contour limit
+// come back after the merge, merged or not.
+TEST(LispJointures, SurfaceMerge)
+{
+    const std::string script = kAides +
+                               "(defun xy (r / l) (foreach p (sv r) (setq l (append l (list (car p) (cadr p))))) l)\n"
+                               "(tstvarmod \"TOL\" 0.002 \"NBC\" 77)\n"
+                               "(setq a (carre 0.0 0.0 10.0))\n"
+                               "(setq b (carre 10.0 0.0 10.0))\n"
+                               "(setq n0 (length (poignees)))\n"
+                               "(tag \"S\" (S_SJOIND a b))\n"
+                               "(tag \"SH\" (- (length (poignees)) n0))\n"
+                               "(tag \"SV\" (xy (S_AGETES (entlast))))\n"
+                               "(tstvarmod \"TOL?\" \"NBC?\")\n"
+                               "(setq c (carre 100.0 0.0 10.0))\n"
+                               "(setq d (carre 200.0 0.0 10.0))\n"
+                               "(setq avant (poignees))\n"
+                               "(tag \"S0\" (S_SJOIND c d))\n"
+                               "(tag \"S0H\" (equal avant (poignees)))\n"
+                               "(tstvarmod \"TOL?\" \"NBC?\")\n"
+                               "(tag \"S1\" (S_SJOIND c))\n"
+                               "(tag \"SX\" (S_SJOIND (ligne '(0.0 0.0 0.0) '(1.0 1.0 0.0)) c))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    verifie(out, {{"S", "1"}, {"SH", "-1"}, {"S0", "0"}, {"S0H", "T"}, {"S1", "0"}, {"SX", "nil"}});
+    std::string xy = tag(out, "SV");
+    ASSERT_GE(xy.size(), 2u);
+    xy = xy.substr(1, xy.size() - 2);
+    const std::string ref =
+        lanceOracle("union_oracle.py", {xy, "0 0 0 10 10 10 10 0 0 0", "10 0 10 10 20 10 20 0 10 0"});
+    EXPECT_EQ(ref, "200.000000 1\n");
+    EXPECT_EQ(wyntest::occurrences(out, "0.002000 m"), 2);
+    EXPECT_EQ(wyntest::occurrences(out, "par contour........ 77"), 2);
+}
+
 }  // namespace
