@@ -364,6 +364,15 @@ int S_ASELECT()
     vc_libere(contour, 2);
     for (const auto& e : hors) cad::ssDel(e.data(), jeu.ss);
     cad::ssLength(jeu.ss, longueur);
+    // The plug-in's current set, when there is one, takes what was kept.
+    int64_t* courant = variables_generales.JSL;
+    if (courant[0] || courant[1]) {
+        for (int32_t i = 0; i < longueur; ++i) {
+            cad::AdsName e;
+            if (cad::ssName(jeu.ss, i, e) == cad::RTNORM) cad::ssAdd(e, courant, courant);
+        }
+        return cad::retNil();
+    }
     if (longueur == 0) return cad::retNil();
     selection_precedente[0] = jeu.ss[0];
     selection_precedente[1] = jeu.ss[1];

@@ -149,11 +149,16 @@ TEST(LispJointures, SelectionInsideAgainstShapely)
               "(entmakex '((0 . \"TEXT\") (8 . \"TXT\") (10 1.0 1.0 0.0) (40 . 1.0) (1 . \"A\")))\n"
               "(tag \"TXT\" (sslength (S_ASELECT parc \"\" \"TXT\" \"\" \"\" \"\")))\n"
               "(tag \"TYP\" (S_ASELECT parc \"T\" \"PAS_ICI\" \"\" \"\" \"\"))\n"
-              "(tag \"ARG\" (S_ASELECT parc \"\" \"\" \"\" \"\"))\n";
+              "(tag \"ARG\" (S_ASELECT parc \"\" \"\" \"\" \"\"))\n"
+              // With a current set of the plug-in, that set takes them.
+              "(setq js (ssadd parc))\n"
+              "(tstvarmod \"JSL\" js)\n"
+              "(tag \"JR\" (S_ASELECT parc \"\" \"TXT\" \"\" \"\" \"\"))\n"
+              "(tag \"JN\" (sslength js))\n";
     const std::string out = wyntest::console(wyntest::kTag + script);
     SCOPED_TRACE(out);
     EXPECT_EQ(tag(out, "SEL"), "\"" + attendu + "\"");
-    verifie(out, {{"PARC", "nil"}, {"TXT", "1"}, {"TYP", "nil"}, {"ARG", "nil"}});
+    verifie(out, {{"PARC", "nil"}, {"TXT", "1"}, {"TYP", "nil"}, {"ARG", "nil"}, {"JR", "nil"}, {"JN", "2"}});
 }
 
 // Reversal of a polyline without break marks, whole and without a
