@@ -319,7 +319,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EMAKE", S_EMAKE, nullptr, ""},  // script
     {u"S_EMOD", S_EMOD, nullptr, ""},  // script
     {u"S_ESMOD", S_ESMOD, nullptr, ""},  // script
-    {u"S_EMAJSLV", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EMAJSLV", S_EMAJSLV, nullptr, ""},  // script
     {u"S_AGETES", S_AGETES, nullptr, ""},  // script
     {u"S_AESCOPY", S_AGETES, nullptr, ""},  // script
     {u"S_EEPURE", S_POLYEPUR, nullptr, ""},  // script
@@ -333,7 +333,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EWRITE", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EDEPLACE", S_EDEPLACE, nullptr, ""},  // script
     {u"S_ETUBE", S_ETUBE, nullptr, ""},  // script
-    {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EMAJALTI", S_EMAJALTI, nullptr, ""},  // script
     {u"S_EREAD", S_EREAD, nullptr, ""},  // script
     {u"S_EPOS", S_EPOS, nullptr, ""},  // script
     {u"S_ETESTE", lisp_non_disponible, nullptr, ""},  // drafting

@@ -15,6 +15,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Poignees.h"
+#include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/script/LispCanaux.h"
 #include "wyn/vectorbase/Base.h"
@@ -308,5 +309,64 @@ int S_EDEPLACE()
     }
     const int n = e_deplace(r, d[0], d[1], d[2]);
     if (n == -1) return cad::retNil();
+    return cad::retInt(n);
+}
+
+int S_EMAJSLV()
+{
+    const arg_valeur a = arg_lu();
+    if (a.type != cad::RTENAME || !a.v) {
+        dpri("emajslv ->1er = SSNAME )");
+        return cad::retNil();
+    }
+    int64_t entite[2];
+    std::memcpy(entite, a.v, sizeof entite);
+    double s = 0, l = 0, v = 0;
+    _UENT* poly = nullptr;
+    const arg_valeur b = arg_lu();
+    if (b.type == cad::RTENAME && b.v) {
+        int64_t h[2];
+        std::memcpy(h, b.v, sizeof h);
+        const int genre = eh_valide(h);
+        if (genre < 1 || genre > 10) return cad::retNil();
+        poly = static_cast<_UENT*>(eh_record(h));
+        if (!poly) return cad::retNil();
+        s = ent_poly_surface(poly, &l, 0, 0);
+    } else {
+        if (!b.nombre()) return cad::retNil();
+        s = b.n();
+        const arg_valeur c = arg_lu();
+        const arg_valeur d = arg_lu();
+        if (!c.nombre() || !d.nombre()) return cad::retNil();
+        l = c.n();
+        v = d.n();
+    }
+    const int drapeaux = e_majslv(entite, s, l, v, 0);
+    if (poly && (drapeaux & 256)) {
+        e_contexte_poly ctx{};
+        if (e_poly_ouvre(&ctx, poly, 1, nullptr, nullptr) && ctx.objet) {
+            const double valeur = ctx.objet->surface3D((drapeaux & 512) ? 0.01 : 1.0);
+            e_majslv(entite, 0, 0, 0, valeur);
+            e_poly_ferme(&ctx);
+        }
+    }
+    // The low byte of the argument's kind word: the record's kind, or that
+    // of the real type code 5001.
+    return cad::retInt(poly ? poly->genre : (5001 & 0xFF));
+}
+
+int S_EMAJALTI()
+{
+    int decimales = 0, separateur = 0;
+    if (!lisp_arg_entier(decimales) || !lisp_arg_entier(separateur)) return lisp_erreur_arg();
+    arg_progression(u"Mise a jour des Attributs ALTI");
+    cad::AdsName nom = {0, 0};
+    int n = 0, vus = 0;
+    while (arg_suivant_entite(nom) == cad::RTENAME) {
+        ++vus;
+        if (e_majalti(nom, decimales, static_cast<char>(separateur)) > 0) ++n;
+    }
+    arg_progression(nullptr);
+    if (vus == 0) return lisp_erreur_arg();
     return cad::retInt(n);
 }

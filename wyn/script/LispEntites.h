@@ -41,3 +41,10 @@ int S_EMOD();
 int S_ESMOD();
 // (S_EDEPLACE handle dx dy dz): e_deplace's result; nil when it fails.
 int S_EDEPLACE();
+// (S_EMAJSLV entity polyline-record) or (S_EMAJSLV entity surface length
+// value): the surface, length and value attributes updated; the kind of
+// the record, or 137 for the three reals; nil for wrong arguments.
+int S_EMAJSLV();
+// (S_EMAJALTI decimals separator entities...): the entities whose ALTI
+// attribute was rewritten from their height.
+int S_EMAJALTI();

@@ -72,4 +72,74 @@ TEST(LispEntites, SquareArea)
     EXPECT_EQ(tag(out, "U"), "40.0");
 }
 
+// Moving a record and writing it back to its drawing entity, alone or
+// with its vertices.
+TEST(LispEntites, MoveAndWriteBack)
+{
+    const std::string script =
+        "(setq l (entmakex '((0 . \"LINE\") (10 1.0 2.0 3.0) (11 4.0 5.0 6.0))))\n"
+        "(setq r (S_AGETES l))\n"
+        "(tag \"DEP\" (S_EDEPLACE r 10.0 20.0 0.5))\n"
+        "(tag \"R10\" (S_EREAD 10 r))\n"
+        "(tag \"AVANT\" (cdr (assoc 10 (entget l))))\n"
+        "(tag \"MOD\" (eq (S_EMOD r) r))\n"
+        "(tag \"APRES\" (list (cdr (assoc 10 (entget l))) (cdr (assoc 11 (entget l)))))\n"
+        "(tag \"MODX\" (S_EMOD 3))\n"
+        "(setq p (S_EMAKE (S_POLYPTL '(0.0 0.0) '(10.0 0.0) '(10.0 10.0))))\n"
+        "(setq q (S_AGETES p))\n"
+        "(S_EDEPLACE q 1.0 1.0 0.0)\n"
+        "(tag \"SMOD\" (eq (S_ESMOD q) q))\n"
+        "(setq q2 (S_AGETES p))\n"
+        "(tag \"SV\" (list (S_EREAD 10 (S_EPOS q2 1)) (S_EREAD 10 (S_EPOS q2 3))))\n"
+        "(tag \"DEPX\" (S_EDEPLACE q 1.0 1.0))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    const Cas cas[] = {{"R10", "(10 11.0 22.0 3.5)"},
+                       {"AVANT", "(1.0 2.0 3.0)"},
+                       {"MOD", "T"},
+                       {"APRES", "((11.0 22.0 3.5) (14.0 25.0 6.5))"},
+                       {"MODX", "nil"},
+                       {"SMOD", "T"},
+                       {"SV", "((10 1.0 1.0 0.0) (10 11.0 11.0 0.0))"},
+                       {"DEPX", "nil"}};
+    for (const Cas& c : cas) EXPECT_EQ(tag(out, c.nom), c.attendu) << c.nom;
+    EXPECT_NE(tag(out, "DEP"), "nil");
+}
+
+// The surface, length and value attributes from three reals or from a
+// polyline record; the ALTI attribute from the insert's height.
+TEST(LispEntites, AreaAndHeightAttributes)
+{
+    const std::string script =
+        "(entmake '((0 . \"BLOCK\") (2 . \"B\") (70 . 2) (10 0.0 0.0 0.0)))\n"
+        "(entmake '((0 . \"ATTDEF\") (10 0.0 0.0 0.0) (40 . 1.0) (1 . \"S=0\") (3 . \"p\") (2 . \"SUR\") (70 . 0)))\n"
+        "(entmake '((0 . \"ATTDEF\") (10 0.0 2.0 0.0) (40 . 1.0) (1 . \"Z=0.00\") (3 . \"p\") (2 . \"ALTI\") (70 . 0)))\n"
+        "(entmake '((0 . \"ENDBLK\")))\n"
+        "(entmake '((0 . \"INSERT\") (2 . \"B\") (66 . 1) (10 5.0 5.0 12.5)))\n"
+        "(entmake '((0 . \"ATTRIB\") (10 5.0 5.0 12.5) (40 . 1.0) (1 . \"S=0\") (2 . \"SUR\") (70 . 0)))\n"
+        "(entmake '((0 . \"ATTRIB\") (10 5.0 7.0 12.5) (40 . 1.0) (1 . \"Z=0.00\") (2 . \"ALTI\") (70 . 0)))\n"
+        "(entmake '((0 . \"SEQEND\")))\n"
+        "(setq ins (entlast))\n"
+        "(defun att (e tg / v r) (setq v (entnext e))"
+        " (while v (if (equal (cdr (assoc 2 (entget v))) tg) (setq r (cdr (assoc 1 (entget v)))))"
+        " (setq v (if (equal (cdr (assoc 0 (entget v))) \"ATTRIB\") (entnext v)))) r)\n"
+        "(tag \"SLV\" (S_EMAJSLV ins 100.0 40.0 0.0))\n"
+        "(tag \"SUR\" (att ins \"SUR\"))\n"
+        "(setq c (S_POLYPTL '(0.0 0.0) '(0.0 20.0) '(10.0 20.0) '(10.0 0.0) '(0.0 0.0)))\n"
+        "(tag \"SLVP\" (S_EMAJSLV ins c))\n"
+        "(tag \"SURP\" (att ins \"SUR\"))\n"
+        "(tag \"SLVX\" (S_EMAJSLV 3 c))\n"
+        "(tag \"SLVY\" (S_EMAJSLV ins 1.0 2.0))\n"
+        "(tag \"ALT\" (S_EMAJALTI 2 46 ins))\n"
+        "(tag \"ALTV\" (att ins \"ALTI\"))\n"
+        "(tag \"ALTX\" (S_EMAJALTI 2))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    const Cas cas[] = {{"SLV", "137"},    {"SUR", "\"S=100\""}, {"SLVP", "1"},          {"SURP", "\"S=200\""},
+                       {"SLVX", "nil"},   {"SLVY", "nil"},      {"ALT", "1"},           {"ALTV", "\"Z=12.50\""},
+                       {"ALTX", "nil"}};
+    for (const Cas& c : cas) EXPECT_EQ(tag(out, c.nom), c.attendu) << c.nom;
+    EXPECT_EQ(wyntest::occurrences(out, "emajslv ->1er = SSNAME )"), 1);
+}
+
 }  // namespace
