@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "wyn/drafting/StexteDico.h"
 
 class CStexte : public ui::Dialog {
 public:
@@ -102,18 +103,6 @@ public:
     // Shown by c_stexte (what the symbol tablet may cancel).
     bool montre_ = false;
 };
-
-// The next proposal from the newest text: its trailing number plus the
-// increment, written with as many decimals as it had and left-padded with
-// "0" to its length; the text as it is without a trailing number or with
-// an increment of 0 (or not a number).
-std::string stexte_propose(const std::string& dernier, const std::string& increment);
-// Whether the word matches the upper-cased typed text in the mode (1 line
-// start, 2 word start, 3 anywhere); the word folded through the
-// Windows-1252 upper-case table.
-bool stexte_correspond(const std::string& mot, const std::string& tape, int mode);
-// The dictionary read as the dialog reads it: its non-empty lines.
-bool stexte_lit_dico(const std::string& chemin, std::vector<std::string>& lignes);
 
 // The text entry of STEXTE and S_STEXTE: 1 after OK (texte then holds the
 // text; the LISP symbols v_stexte, v_TypeStexte and v_istexte set), 0
