@@ -35,6 +35,7 @@
 #include "wyn/styles/CWauLigne.h"
 #include "wyn/styles/tligne_compilee.h"
 #include "wyn/channels/Symboles.h"
+#include "wyn/drafting/Stexte.h"
 #include "widgal/tables/CTbl.h"
 #include "fundal/strings/STR.h"
 
@@ -166,7 +167,7 @@ bool dessin_echelle(double& echelle)
     return true;
 }
 
-bool stexte_annule() { return false; }
+bool stexte_annule() { return stexte_annule_dialogue(); }
 std::string projet_autocad_champ(const char* cle, int champ)
 {
     if (!cle || !*cle || champ < 1 || chtdef.m_NomCht.empty()) return {};

@@ -104,9 +104,9 @@ bool wau_elements_users(const char* fichier, std::string& liste);
 // --- The four WAU symbol tablets: wyn/styles/CDialCasesWau.h (SCW and the
 // palettes' state open, save and close them there).
 
-// --- Drafting: the text-entry dialog of STEXTE, cancelled as its Cancel
-// button would when it is shown; true when one was. Least body until the
-// drafting commands come: none is ever shown.
+// --- Drafting: the text-entry dialog of STEXTE (wyn/drafting/Stexte.h),
+// cancelled as its Cancel button would when it is shown; true when one
+// was.
 bool stexte_annule();
 
 // --- The current drawing's carto factor (scale denominator / 10000) from

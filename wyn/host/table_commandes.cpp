@@ -16,6 +16,7 @@
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/Pose.h"
+#include "wyn/drafting/Stexte.h"
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -63,7 +64,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SVCINTERS", SVCINTERS, M, ""},  // channels
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
     {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
-    {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
+    {u"STEXTE", STEXTE, T, ""},  // drafting
     {u"SVISI", SVISI, M, "Rend invisible ou visible un jeu de selection"},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
     {u"SZ", cmde_non_disponible, M, ""},  // zones

@@ -26,6 +26,9 @@
 #include "wyn/script/Limites.h"
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
+#include "wyn/script/LispEntites.h"
+#include "wyn/script/LispJointures.h"
+#include "wyn/script/LispPolylignes.h"
 #include "wyn/zones/Fichiers.h"
 
 const lisp_fonc lisp_foncs[] = {
@@ -39,10 +42,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"C:S_AID", S_AIDE, nullptr, ""},  // script
     {u"S_VEK", lisp_non_disponible, nullptr, ""},  // script
     {u"S_ZEISS", S_ZEISS, nullptr, ""},  // drafting
-    {u"S_\?\?\?\?\?\?\?\?", lisp_non_disponible, nullptr, "ne fait rien"},  // script
-    {u"S_RIEN", lisp_non_disponible, nullptr, "routine qui ne fait rien (test de temps)"},  // script
+    {u"S_\?\?\?\?\?\?\?\?", S_RIEN, nullptr, "ne fait rien"},  // script
+    {u"S_RIEN", S_RIEN, nullptr, "routine qui ne fait rien (test de temps)"},  // script
     {u"S_LISPLEVEL", S_LISPLEVEL, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
-    {u"S_QUOI", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_QUOI", S_QUOI, nullptr, ""},  // script
     {u"S_IOSTD", S_IOSTD, nullptr, ""},  // vectorbase
     {u"S_IOREDIR", S_IOREDIR, nullptr, ""},  // vectorbase
     {u"S_IOLISTE", S_IOLISTE, nullptr, ""},  // vectorbase
@@ -125,36 +128,36 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PRJMOD", S_PRJMOD, nullptr, ""},  // vectorbase
     {u"S_PRJVCCOP", S_PRJVCCOP, nullptr, ""},  // vectorbase
     {u"S_POLYFAB", S_POLYFAB, nullptr, ""},  // vectorbase
-    {u"S_POLY2D3D", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLY3D2D", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLY2D3D", S_POLY2D3D, nullptr, ""},  // script
+    {u"S_POLY3D2D", S_POLY3D2D, nullptr, ""},  // script
     {u"S_POLYLISS", S_POLYLISS, nullptr, "lissage d'une polyligne"},  // polyline
-    {u"S_POLYDUR", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLYDUR", S_POLYDUR, nullptr, ""},  // script
     {u"S_POLYPOSE", S_POLYPOSE, nullptr, ""},  // vectorbase
-    {u"S_POLYTSEG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYINTZ", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLGM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLONG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTEND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPTL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYCLOS", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTARC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYEP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYDBL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYCOUP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYEPUR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLAC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYRETR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYINV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AJUSTER", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AJUSTERC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTALU", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPERM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ERLARG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EWLARG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_RETOURNE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_JOIND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_SJOIND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PROLONGE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLYTSEG", S_POLYTSEG, nullptr, ""},  // script
+    {u"S_POLYINTZ", S_POLYINTZ, nullptr, ""},  // script
+    {u"S_POLYLGM", S_POLYLGM, nullptr, ""},  // script
+    {u"S_POLYLONG", S_POLYLONG, nullptr, ""},  // script
+    {u"S_POLYTEND", S_POLYTEND, nullptr, ""},  // script
+    {u"S_POLYPTL", S_POLYPTL, nullptr, ""},  // script
+    {u"S_POLYCLOS", S_POLYCLOS, nullptr, ""},  // script
+    {u"S_POLYTARC", S_POLYTARC, nullptr, ""},  // script
+    {u"S_POLYEP", S_POLYEP, nullptr, ""},  // script
+    {u"S_POLYDBL", S_POLYDBL, nullptr, ""},  // script
+    {u"S_POLYCOUP", S_POLYCOUP, nullptr, ""},  // script
+    {u"S_POLYEPUR", S_POLYEPUR, nullptr, ""},  // script
+    {u"S_POLYLAC", S_POLYLAC, nullptr, ""},  // script
+    {u"S_POLYRETR", S_POLYRETR, nullptr, ""},  // script
+    {u"S_POLYINV", S_POLYINV, nullptr, ""},  // script
+    {u"S_AJUSTER", S_AJUSTER, nullptr, ""},  // script
+    {u"S_AJUSTERC", S_AJUSTERC, nullptr, ""},  // script
+    {u"S_POLYTALU", S_POLYTALU, nullptr, ""},  // script
+    {u"S_POLYPERM", S_POLYPERM, nullptr, ""},  // script
+    {u"S_ERLARG", S_ERLARG, nullptr, ""},  // script
+    {u"S_EWLARG", S_EWLARG, nullptr, ""},  // script
+    {u"S_RETOURNE", S_RETOURNE, nullptr, ""},  // script
+    {u"S_JOIND", S_JOIND, nullptr, ""},  // script
+    {u"S_SJOIND", a_sjoind, nullptr, ""},  // script
+    {u"S_PROLONGE", S_PROLONGE, nullptr, ""},  // script
     {u"S_DROPEN", S_DROPEN, nullptr, ""},  // script
     {u"S_DRCLOSE", S_DRCLOSE, nullptr, ""},  // script
     {u"S_DRTEST", S_DRTEST, nullptr, ""},  // script
@@ -279,8 +282,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_WAULOC", S_WAULOC, nullptr, "localise une table WAU par son nom"},  // styles
     {u"S_WAUMOD", S_WAUMOD, nullptr, "modifie un élément dans un fichier WAU"},  // styles
     {u"S_TBLLOC", S_TBLLOC, nullptr, "localise un tableau par sa WAU et/ou son nom"},  // styles
-    {u"S_EDEL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESUP", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDEL", S_EDEL, nullptr, ""},  // script
+    {u"S_ESUP", S_ESUP, nullptr, ""},  // script
     {u"S_NOMLAYER", lisp_non_disponible, nullptr, ""},  // script
     {u"S_NOMSTYLE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_LINETYPE", lisp_non_disponible, nullptr, ""},  // script
@@ -312,33 +315,33 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EROUND", S_EROUND, nullptr, "Arrondit les coordonnees d'un POINT ou ENTITE"},  // polyline
     {u"S_PINCLUS", S_PINCLUS, nullptr, ""},  // vectorbase
     {u"S_EINCLUS", S_EINCLUS, nullptr, ""},  // vectorbase
-    {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_LDEL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMAKE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMOD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESMOD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMAJSLV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AGETES", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AESCOPY", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EEPURE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DECALE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESIMP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EIMP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_ASELECT", S_ASELECT, nullptr, ""},  // script
+    {u"S_LDEL", S_LDEL, nullptr, ""},  // script
+    {u"S_EMAKE", S_EMAKE, nullptr, ""},  // script
+    {u"S_EMOD", S_EMOD, nullptr, ""},  // script
+    {u"S_ESMOD", S_ESMOD, nullptr, ""},  // script
+    {u"S_EMAJSLV", S_EMAJSLV, nullptr, ""},  // script
+    {u"S_AGETES", S_AGETES, nullptr, ""},  // script
+    {u"S_AESCOPY", S_AGETES, nullptr, ""},  // script
+    {u"S_EEPURE", S_POLYEPUR, nullptr, ""},  // script
+    {u"S_DECALE", S_DECALE, nullptr, ""},  // script
+    {u"S_ESIMP", S_ESIMP, nullptr, ""},  // script
+    {u"S_EIMP", S_EIMP, nullptr, ""},  // script
+    {u"S_PAJUSTE", S_PAJUSTE, nullptr, ""},  // script
     {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
-    {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDIVARC", S_EDIVARC, nullptr, ""},  // script
     {u"S_EMODIF", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EWRITE", S_EMODIF, nullptr, ""},  // vectorbase
-    {u"S_EDEPLACE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ETUBE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EREAD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EPOS", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDEPLACE", S_EDEPLACE, nullptr, ""},  // script
+    {u"S_ETUBE", S_ETUBE, nullptr, ""},  // script
+    {u"S_EMAJALTI", S_EMAJALTI, nullptr, ""},  // script
+    {u"S_EREAD", S_EREAD, nullptr, ""},  // script
+    {u"S_EPOS", S_EPOS, nullptr, ""},  // script
     {u"S_ETESTE", S_ETESTE, nullptr, ""},  // drafting
-    {u"S_EMEMVIDE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMINUM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMENUM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMLST", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EMEMVIDE", S_EMEMVIDE, nullptr, ""},  // script
+    {u"S_EMEMINUM", S_EMEMINUM, nullptr, ""},  // script
+    {u"S_EMEMENUM", S_EMEMENUM, nullptr, ""},  // script
+    {u"S_EMEMLST", S_EMEMLST, nullptr, ""},  // script
     {u"S_ENTGET", S_ENTGET, nullptr, "substitut du entget   Autolisp"},  // polyline
     {u"S_VGET", S_VGET, nullptr, "substitut du entget   Autolisp sur un vertex"},  // polyline
     {u"S_ENTMOD", S_ENTMOD, nullptr, "substitut du entmod   Autolisp"},  // polyline
