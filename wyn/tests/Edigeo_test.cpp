@@ -1,0 +1,199 @@
+// EDIGEO reader: the field helpers, the indexed search against a linear
+// one, and the records of a vector file written in the exchange format's
+// own syntax (CR LF, header and trailer lines, signed coordinates).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testsupport/child.h"
+#include "wyn/tests/Aides.h"
+#include "wyn/zones/Edigeo.h"
+
+namespace {
+
+std::string crlf(const std::vector<std::string>& lignes)
+{
+    std::string t;
+    for (auto& l : lignes) t += l + "\r\n";
+    return t;
+}
+
+std::string jointe(const std::vector<std::string>& champs)
+{
+    std::string e;
+    for (auto& c : champs) e += c + '\r';
+    return e;
+}
+
+TEST(Edigeo, ChampsSepares)
+{
+    struct Cas {
+        const char* texte;
+        int n;
+        int longueur;
+        const char* champ;
+    } cas[] = {
+        {"EXSP;SeSD;OBJ;PARCELLE_id", 3, 11, "PARCELLE_id"},
+        {"EXSP;SeSD;OBJ;PARCELLE_id", 3 | 0x100, 8, "PARCELLE"},
+        {"EXSP;SeSD;OBJ;PARCELLE_id;", 3, 11, "PARCELLE_id"},
+        {"+598722.13;+2427900.35;", 1, 11, "+2427900.35"},
+        {"+598722.13;+2427900.35;", 2, 0, ""},
+        {"+598722.13;+2427900.35;", 3, -1, ""},
+        {"a", 0, 1, "a"},
+        {"", 0, 0, ""},
+        {"_id", 0 | 0x100, 0, ""},
+        {"id", 0 | 0x100, 2, "id"},
+    };
+    for (const auto& c : cas) {
+        std::string t = "x";
+        EXPECT_EQ(edi_champ(c.texte, c.n, t), c.longueur) << c.texte << " " << c.n;
+        EXPECT_EQ(t, c.champ) << c.texte << " " << c.n;
+    }
+    const std::string e = jointe({"Arc_1", "Objet_2", "REL"});
+    EXPECT_EQ(edi_premier_champ(e.c_str()), "Arc_1");
+    std::string t;
+    EXPECT_EQ(edi_copie_champ(edi_saute_champs(e.c_str(), 2), t), 3);
+    EXPECT_EQ(t, "REL");
+    EXPECT_STREQ(edi_saute_champs(e.c_str(), 5), "");
+}
+
+// The answers of the search the index replaces.
+int lineaire(const CEdiStringArray& l, const std::string& cle, int n)
+{
+    std::string f;
+    edi_copie_champ(edi_saute_champs(cle.c_str(), n), f);
+    f += '\r';
+    for (int i = 0; i < l.GetSize(); ++i)
+        if (l[i].compare(0, f.size(), f) == 0) return i;
+    return -1;
+}
+
+TEST(Edigeo, RechercheIndexeeCommeLineaire)
+{
+    std::mt19937 g(81);
+    CEdiStringArray l;
+    auto id = [&] { return "Id_" + std::to_string(g() % 40); };
+    for (int tour = 0; tour < 2000; ++tour) {
+        switch (g() % 6) {
+        case 0:
+        case 1: l.Add(jointe({id(), id()})); break;
+        case 2:
+            if (l.GetSize()) l.Vide((int)(g() % l.GetSize()));
+            break;
+        case 3:
+            if (l.GetSize()) l.SetAt((int)(g() % l.GetSize()), jointe({id(), "x"}));
+            break;
+        case 4:
+            if (g() % 10 == 0) l.RetireVides();
+            break;
+        default: l.Add(id());  // no separator: found by no search
+        }
+        const std::string cle = jointe({"k", id(), id()});
+        for (int n : {1, 2}) ASSERT_EQ(l.Cherche(cle.c_str(), n), lineaire(l, cle, n)) << tour;
+    }
+    // "Id_1" must not find "Id_10": the separator follows the field.
+    CEdiStringArray m;
+    m.Add(jointe({"Id_10", "a"}));
+    m.Add(jointe({"Id_1", "b"}));
+    EXPECT_EQ(m.Cherche(jointe({"Id_1"}).c_str(), 0), 1);
+}
+
+struct Fichier {
+    std::string prefixe;
+    explicit Fichier(const std::string& nom, const std::string& suffixe, const std::string& texte)
+    {
+        prefixe = tavik::test::rootPath() + "/edigeo_" + nom + "/LONS";
+        tavik::test::writeHostFile(prefixe + suffixe + ".VEC", texte);
+    }
+};
+
+TEST(Edigeo, RechercheArreteeAuQacsSansMangerLaSuite)
+{
+    Fichier f("qacs", "T1",
+              crlf({"BOMT", "RTYSA03:PAR", "RIDSA04:Ar_1", "QACSN01:0", "RTYSA03:PAR", "RIDSA04:Ar_2",
+                    "CORCR23:+598722.13;+2427900.35;", "QACSN01:0", "EOMT"}));
+    CEdigeo e;
+    ASSERT_TRUE(e.Ouvre(f.prefixe + "T1.VEC"));
+    EXPECT_EQ(e.LitChamp(edi_code("CORC")), -1);
+    EXPECT_EQ(e.LitChamp(0), edi_code("RTYS"));
+    EXPECT_EQ(e.champ, "PAR");
+    EXPECT_EQ(e.LitChamp(edi_code("CORC")), edi_code("CORC"));
+    EXPECT_EQ(e.champ, "+598722.13;+2427900.35;");
+    const CPoint3d p = e.LitPoint(e.champ);
+    EXPECT_DOUBLE_EQ(p.x, 598722.13);
+    EXPECT_DOUBLE_EQ(p.y, 2427900.35);
+    EXPECT_EQ(p.z, 0);
+    EXPECT_EQ(e.LitChamp(edi_code("CORC")), -1);
+    EXPECT_EQ(e.LitChamp(0), 0);
+}
+
+TEST(Edigeo, EnregistrementsDuFichierVecteur)
+{
+    wyntest::Sortie sortie;
+    Fichier f("vec", "S1",
+              crlf({
+                  "BOMT", "RTYSA03:PAR", "RIDSA04:Ar_1", "SCPCP14:EXSP;SeSD;OBJ;", "CORCR23:+600000.00;+2400000.00;",
+                  "CORCR23:+600010.00;+2400000.00;", "QACSN01:0",
+                  // An arc whose face belongs to no object.
+                  "RTYSA03:PAR", "RIDSA04:Ar_2", "CORCR23:+600010.00;+2400000.00;", "QACSN01:0",
+                  "RTYSA03:PFE", "RIDSA04:Fa_1", "QACSN01:0",
+                  "RTYSA03:PNO", "RIDSA04:No_1", "SCPCP26:EXSP;SeSD;OBJ;ID_S_PRI_NOD",
+                  "CORCR23:+600005.00;+2400005.00;", "QACSN01:0",
+                  "RTYSA03:PNO", "RIDSA04:No_2", "SCPCP22:EXSP;SeSD;OBJ;AUTRE_id", "CORCR23:+1.00;+2.00;", "QACSN01:0",
+                  "RTYSA03:FEA", "RIDSA04:Ob_1", "SCPCP25:EXSP;SeSD;OBJ;PARCELLE_id", "ATPCP24:EXSP;SeSD;ATT;IDU_id",
+                  "TEXTT06:01:de", "ATVSA05:AB012", "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_HEI_id", "ATVSR04:2.50",
+                  "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_ATR_id", "ATVCP25:EXSP;SeSD;ATT;IDU_id", "QACSN01:0",
+                  "RTYSA03:FEA", "RIDSA04:Ob_2", "SCPCP24:EXSP;SeSD;OBJ;SECTION_id", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_1", "SCPCP30:EXSP;SeSD;REL;ID_S_RCO_FAC_DRTE",
+                  "FTPCP21:EXSP;SeSD;PAR;Ar_1", "FTPCP21:EXSP;SeSD;PFE;Fa_1", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_2", "SCPCP30:EXSP;SeSD;REL;ID_S_RCO_FAC_GCHE",
+                  "FTPCP21:EXSP;SeSD;PAR;Ar_2", "FTPCP21:EXSP;SeSD;PFE;Fa_9", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_3", "SCPCP30:EXSP;SeSD;REL;ID_S_RCO_FAC_PARC",
+                  "FTPCP21:EXSP;SeSD;FEA;Ob_1", "FTPCP21:EXSP;SeSD;PFE;Fa_1", "FTPCP21:EXSP;SeSD;PFE;Fa_2",
+                  "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_4", "SCPCP23:EXSP;SeSD;REL;Z_1_2_2", "FTPCP21:EXSP;SeSD;FEA;Ob_3",
+                  "FTPCP21:EXSP;SeSD;PNO;No_1", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_5", "SCPCP28:EXSP;SeSD;REL;IS_S_REL_IWW", "FTPCP21:EXSP;SeSD;FEA;Ob_3",
+                  "FTPCP21:EXSP;SeSD;FEA;Ob_1", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_6", "SCPCP29:EXSP;SeSD;REL;ID_S_RCO_NOD_INI",
+                  "FTPCP21:EXSP;SeSD;PAR;Ar_1", "FTPCP21:EXSP;SeSD;PNO;No_1", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_7", "SCPCP24:EXSP;SeSD;REL;ID_S_RCO_X",
+                  "FTPCP21:EXSP;SeSD;FEA;Ob_1", "FTPCP21:EXSP;SeSD;PAR;Ar_1", "FTPCP21:EXSP;SeSD;PAR;Ar_2",
+                  "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_8", "SCPCP24:EXSP;SeSD;REL;ID_S_RCO_Y",
+                  "FTPCP21:EXSP;SeSD;FEA;Ob_4", "FTPCP21:EXSP;SeSD;PNO;No_1", "QACSN01:0",
+                  "RTYSA03:LNK", "RIDSA04:Li_9", "SCPCP24:EXSP;SeSD;REL;ID_S_RCO_W",
+                  "FTPCP21:EXSP;SeSD;PNO;No_1", "FTPCP21:EXSP;SeSD;PAR;Ar_1", "QACSN01:0",
+                  "RTYSA03:XYZ", "RIDSA04:Zz_1", "QACSN01:0", "EOMT",
+              }));
+    CEdigeo e;
+    e.prefixe = f.prefixe;
+    e.nom_commune = "LONS-LE-SAUNIER";
+    ASSERT_TRUE(e.LitEnregistrements("S1"));
+    ASSERT_EQ(e.arcs.GetSize(), 2);
+    EXPECT_EQ(e.arcs[0], jointe({"Ar_1", "+600000.00;+2400000.00;", "+600010.00;+2400000.00;"}));
+    ASSERT_EQ(e.objets.GetSize(), 2);
+    EXPECT_EQ(e.objets[0], jointe({"Ob_1", "PARCELLE_id", "IDU_id=AB012", "HEI=2.50", "ATR=IDU_id"}));
+    EXPECT_EQ(e.objets[1], jointe({"Ob_2", "SECTION_id", "NomC=LONS-LE-SAUNIER"}));
+    ASSERT_EQ(e.noeuds.GetSize(), 1);
+    EXPECT_EQ(e.noeuds[0], jointe({"No_1", "ID_S_PRI_NOD", "+600005.00;+2400005.00;"}));
+    // Ar_2's face has no object: its link goes.
+    ASSERT_EQ(e.liens_arc_face.GetSize(), 1);
+    EXPECT_EQ(e.liens_arc_face[0], jointe({"Ar_1", "Ob_1", "FAC_PARC"}));
+    EXPECT_EQ(e.liens_objet_face.GetSize(), 0);
+    ASSERT_EQ(e.liens_z122.GetSize(), 1);
+    EXPECT_EQ(e.liens_z122[0], jointe({"Ob_3", "No_1", "Z_1_2_2"}));
+    ASSERT_EQ(e.liens_iww.GetSize(), 1);
+    EXPECT_EQ(e.liens_iww[0], jointe({"Ob_1", "Ob_3", "IS_S_REL_IWW"}));
+    ASSERT_EQ(e.liens_objet_arc.GetSize(), 2);
+    EXPECT_EQ(e.liens_objet_arc[0], jointe({"Ar_1", "Ob_1", "X"}));
+    EXPECT_EQ(e.liens_objet_arc[1], jointe({"Ar_2", "Ob_1", "X"}));
+    ASSERT_EQ(e.liens_objet_noeud.GetSize(), 1);
+    EXPECT_EQ(e.liens_objet_noeud[0], jointe({"No_1", "Ob_4", "Y"}));
+    EXPECT_EQ(wyntest::texte(), "\n PNO :'AUTRE' non Traité\n REL LNK :'W' non Traité\n Objet :'Zz_1' non Traité");
+    EXPECT_FALSE(e.LitEnregistrements("T1"));
+}
+
+}  // namespace
