@@ -3,11 +3,16 @@
 // own syntax (CR LF, header and trailer lines, signed coordinates).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/cad/Database.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/polyline/CPolyArc3D.h"
 #include "testsupport/child.h"
+#include "wyn/tests/Python.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/zones/Edigeo.h"
 
@@ -197,3 +202,93 @@ TEST(Edigeo, EnregistrementsDuFichierVecteur)
 }
 
 }  // namespace
+
+namespace {
+
+// Entities of the saved drawing, one line each: kind, linetype or block
+// name, vertex count or insertion point, WYN data.
+const char* kLecture = R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    t = e.dxftype()
+    xd = ''
+    if e.has_xdata('WYN'):
+        xd = '|'.join(str(v) for c, v in e.get_xdata('WYN'))
+    if t != 'INSERT' and hasattr(e, 'xtags'):
+        lt = [g.value for g in e.xtags.subclasses[1] if g.code == 6]
+        n = sum(1 for s in e.xtags.subclasses[2:] for g in s if g.code == 10)
+        print('POLYLINE', lt[0] if lt else '', n, xd)
+    elif t == 'INSERT':
+        print('INSERT %s %.2f %.2f %.6f %s' % (e.dxf.name, e.dxf.insert[0], e.dxf.insert[1], e.dxf.rotation, xd))
+    else:
+        print(t)
+)";
+
+}  // namespace
+
+TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
+{
+    wyntest::Sortie sortie;
+    std::vector<std::string> l = {"BOMT"};
+    auto par = [&](const std::string& id, std::vector<std::string> pts) {
+        l.insert(l.end(), {"RTYSA03:PAR", "RIDSA04:" + id});
+        for (auto& p : pts) l.push_back("CORCR23:" + p);
+        l.push_back("QACSN01:0");
+    };
+    auto lnk = [&](const std::string& nom, const std::string& a, const std::string& b) {
+        l.insert(l.end(), {"RTYSA03:LNK", "RIDSA04:L" + a + b, "SCPCP10:EXSP;SeSD;REL;" + nom,
+                           "FTPCP21:EXSP;SeSD;" + a, "FTPCP21:EXSP;SeSD;" + b, "QACSN01:0"});
+    };
+    par("Ar_1", {"+10.00;+10.00;", "+20.00;+10.00;", "+20.00;+20.00;", "+10.00;+10.00;"});
+    par("Ar_2", {"+30.00;+30.00;", "+40.00;+30.00;"});
+    par("Ar_3", {"+40.00;+30.00;", "+40.00;+40.00;", "+30.00;+30.00;"});
+    par("Ar_4", {"+1.00;+1.00;", "+2.00;+2.00;"});
+    l.insert(l.end(), {"RTYSA03:PNO", "RIDSA04:No_1", "SCPCP26:EXSP;SeSD;OBJ;ID_S_PRI_NOD",
+                       "CORCR23:+50.00;+60.00;", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_1", "SCPCP25:EXSP;SeSD;OBJ;PARCELLE_id", "ATPCP24:EXSP;SeSD;ATT;IDU_id",
+                       "ATVSA05:AB012", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_2", "SCPCP25:EXSP;SeSD;OBJ;BATIMENT_id", "ATPCP24:EXSP;SeSD;ATT;DUR_id",
+                       "ATVSA05:01", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_3", "SCPCP25:EXSP;SeSD;OBJ;BORNE_id", "ATPCP24:EXSP;SeSD;ATT;ORI_id",
+                       "ATVSA05:90", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_4", "SCPCP25:EXSP;SeSD;OBJ;NUMVOIE_id", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_5", "SCPCP25:EXSP;SeSD;OBJ;", "QACSN01:0"});
+    lnk("ID_S_RCO_FAC", "FEA;Ob_1", "PFE;Fa_1");
+    lnk("ID_S_RCO_FAC_DRTE", "PAR;Ar_1", "PFE;Fa_1");
+    lnk("ID_S_RCO_BAT", "FEA;Ob_2", "PAR;Ar_2");
+    l.insert(l.end() - 1, "FTPCP21:EXSP;SeSD;PAR;Ar_3");
+    lnk("ID_S_RCO_BORNE", "FEA;Ob_3", "PNO;No_1");
+    lnk("ID_S_RCO_VOIE", "FEA;Ob_4", "PNO;No_1");
+    lnk("ID_S_RCO_BORNE", "FEA;Ob_9", "PNO;No_1");
+    l.push_back("EOMT");
+    const std::string texte = crlf(l);
+    poly_fabrique = [] { return new CPolyArc3D(); };
+    // Both drawings live to the end: the table caches name a drawing by its address.
+    std::vector<std::unique_ptr<cad::Database>> bases;
+    for (const char* suffixe : {"S1", "T1"}) {
+        Fichier f(std::string("dessin") + suffixe, suffixe, texte);
+        bases.push_back(std::make_unique<cad::Database>(true));
+        cad::Database& db = *bases.back();
+        CEdigeo e;
+        e.prefixe = f.prefixe;
+        e.departement = "39";
+        e.db_sortie = &db;
+        wyntest::texte().clear();
+        EXPECT_EQ(e.LitVec(suffixe), suffixe[0] == 'S' ? 3 : 4);
+        const std::string chemin = f.prefixe + suffixe + ".dxf";
+        ASSERT_EQ(db.saveAs(chemin, {}), cad::eOk);
+        const std::string lu = python(kLecture, chemin);
+        const std::string bati = suffixe[0] == 'S' ? "POLYLINE DUR_01 4 EDIGEO$DUR_id=01;\n"
+                                                   : "POLYLINE DUR_01 2 EDIGEO$DUR_id=01;\n"
+                                                     "POLYLINE DUR_01 3 EDIGEO$DUR_id=01;\n";
+        // Closed rings keep their closing point as the closed flag.
+        EXPECT_EQ(lu, "POLYLINE PARCELLE_ID 3 \n" + bati + "INSERT BORNE_ID 50.00 60.00 180.000000 EDIGEO$ORI_id=90;\n")
+            << suffixe;
+        EXPECT_EQ(wyntest::texte(),
+                  "\n Arc :Ar_4\r+1.00;+1.00;\r+2.00;+2.00;\r Sans Objet"
+                  "\n LNK_PNO_FEA:'No_1\rOb_4\rVOIE\r' Non Dessinée"
+                  "\n LNK_PNO_FEA:'No_1\rOb_9\rBORNE\r' Non Dessinée");
+    }
+    poly_fabrique = nullptr;
+}

@@ -100,6 +100,13 @@ public:
     // resolves the arcs' faces: false when the file cannot be opened.
     bool LitEnregistrements(const char* suffixe);
 
+    // Reads prefixe + suffixe + ".VEC" and draws its objects: nb_entites
+    // after the file, 0 when it cannot be opened.
+    int LitVec(const char* suffixe);
+    // Hands the entity being built to the mapping table and makes it: 1
+    // when an entity was made.
+    int EcritObjet();
+
     // Value and code of the last field read.
     std::string champ;
     int32_t code_champ = 0;
@@ -110,6 +117,15 @@ public:
     int options = 0;  // bit 4: extent tracking
     CPoint3d min{1e300, 1e300, 0}, max{-1e300, -1e300, 0};
 
+    _UENT* entite = nullptr;
+    std::string objet_courant;
+    int arcs_fusionnes = 0;
+    std::vector<CPoint3d> points_sym31;
+    int nb_entites = 0;
+    wau_jeu* table_wau = nullptr;
+    cad::Database* db_sortie = nullptr;
+    std::string types_inconnus, symboles_inconnus, departement;
+
     CEdiStringArray arcs, objets, liens_arc_face, liens_objet_face, liens_objet_arc, liens_z122, liens_iww,
         liens_objet_noeud, noeuds;
 
@@ -119,6 +135,9 @@ private:
     void litPar(const std::string& id);
     void litFea(const std::string& id);
     void resoutFaces();
+    void construitLignes(const char* suffixe);
+    void construitSymbolesNoeuds();
+    int lance(int type, const std::string& nom, std::string& connus, const char* debut);
     FILE* fichier_ = nullptr;
     std::string ligne_;
 };

@@ -1,11 +1,20 @@
 // EDIGEO field reader, joined entries and the records of a vector file.
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "fundal/strings/NumText.h"
 #include "platform/sys/paths.h"
+#include "wyn/channels/Codes.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/host/AcadUtil.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyRecords.h"
+#include "wyn/styles/CWauElement.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/zones/Edigeo.h"
 
 namespace {
@@ -364,4 +373,207 @@ bool CEdigeo::LitEnregistrements(const char* suffixe)
     Ferme();
     resoutFaces();
     return true;
+}
+
+// --- Drawing
+
+namespace {
+
+bool sans_casse_commence(std::string_view t, std::string_view p)
+{
+    if (t.size() < p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (std::toupper((unsigned char)t[i]) != std::toupper((unsigned char)p[i])) return false;
+    return true;
+}
+
+std::string majuscules(std::string t)
+{
+    for (char& c : t) c = (char)std::toupper((unsigned char)c);
+    return t;
+}
+
+// The fields of a joined entry.
+std::vector<std::string> champs(const std::string& e)
+{
+    std::vector<std::string> v;
+    size_t debut = 0;
+    for (size_t s; (s = e.find(EDI_SEP, debut)) != std::string::npos; debut = s + 1) v.push_back(e.substr(debut, s - debut));
+    return v;
+}
+
+}  // namespace
+
+void CEdigeo::construitLignes(const char* suffixe)
+{
+    std::string objet_precedent, objet;
+    for (int i = 0; i < arcs.GetSize(); ++i) {
+        const std::string& arc = arcs[i];
+        int j = liens_arc_face.Cherche(arc.c_str(), 0);
+        const CEdiStringArray* liens = &liens_arc_face;
+        if (j < 0) {
+            j = liens_objet_arc.Cherche(arc.c_str(), 0);
+            liens = &liens_objet_arc;
+        }
+        int k = -1;
+        if (j >= 0) {
+            edi_copie_champ(edi_saute_champs((*liens)[j].c_str(), 1), objet);
+            k = objets.ChercheChamp(objet);
+        }
+        if (k < 0) {
+            _print("\n Arc :%s Sans Objet", arc.substr(0, 50).c_str());
+            continue;
+        }
+        const std::string ltype = entite ? std::string(entite->e.ltype) : std::string();
+        _UENT* dernier = entite ? entite->proprio : nullptr;
+        if (entite && objet == objet_precedent && (commence(ltype, "BATI") || commence(ltype, "DUR")) &&
+            suffixe[0] == 'S' && dernier && dernier != entite && dernier->genre == 2 && dernier->type == T_VERTEX) {
+            dernier->v.forme = 2;
+            dernier->v.qualificatif = 0;
+            ++arcs_fusionnes;
+        } else {
+            if (entite && arcs_fusionnes > 0) {
+                e_complete(entite);
+                ent_ebati(entite, 3, nullptr);
+            }
+            EcritObjet();
+            entite = e_alloc(1, nullptr);
+            if (!entite) return;
+            entite->type = T_POLYLINE;
+            objet_courant = objets[k];
+            std::string genre;
+            edi_copie_champ(edi_saute_champs(objet_courant.c_str(), 1), genre);
+            e_write(entite, 6, genre.c_str());
+        }
+        objet_precedent = objet;
+        const bool sym31 = objet_courant.find("\rSYM_id=31\r") != std::string::npos;
+        const size_t reserve = points_sym31.size();
+        if (sym31) points_sym31.resize(reserve + 3);
+        const auto points = champs(arc);
+        for (size_t n = 1; n < points.size(); ++n) {
+            const CPoint3d p = LitPoint(points[n]);
+            _UENT* s = e_ajoute(2, entite);
+            if (!s) break;
+            s->type = T_VERTEX;
+            s->v.pt[0] = p.x, s->v.pt[1] = p.y, s->v.pt[2] = 0;
+            if (sym31 && n <= 3) points_sym31[reserve + n - 1] = p;
+        }
+        if (sym31 && points.size() != 4) points_sym31.resize(reserve);
+    }
+    EcritObjet();
+    arcs.RemoveAll();
+}
+
+void CEdigeo::construitSymbolesNoeuds()
+{
+    for (int i = 0; i < liens_objet_noeud.GetSize(); ++i) {
+        const std::string lien = liens_objet_noeud[i];
+        if (lien.empty()) continue;
+        int k = objets.Cherche(lien.c_str(), 1);
+        int n = noeuds.Cherche(lien.c_str(), 0);
+        if (k < 0 || n < 0) {
+            _print("\n LNK_PNO_FEA:'%s' Non Dessinée", lien.c_str());
+            continue;
+        }
+        std::string genre, paire;
+        edi_copie_champ(edi_saute_champs(objets[k].c_str(), 1), genre);
+        if (sans_casse_commence(genre, "NUMVOIE_ID")) continue;
+        edi_copie_champ(edi_saute_champs(noeuds[n].c_str(), 2), paire);
+        noeuds.Vide(n);
+        EcritObjet();
+        entite = e_alloc(1, nullptr);
+        if (!entite) return;
+        entite->type = T_INSERT;
+        objet_courant = objets[k];
+        e_write(entite, 2, genre.c_str());
+        const CPoint3d p = LitPoint(paire);
+        entite->e.pts[0][0] = p.x, entite->e.pts[0][1] = p.y, entite->e.pts[0][2] = 0;
+        EcritObjet();
+    }
+}
+
+int CEdigeo::LitVec(const char* suffixe)
+{
+    if (!LitEnregistrements(suffixe)) return 0;
+    construitLignes(suffixe);
+    liens_iww.RemoveAll();
+    liens_z122.RemoveAll();
+    construitSymbolesNoeuds();
+    liens_objet_noeud.RemoveAll();
+    noeuds.RemoveAll();
+    objets.RetireVides();
+    return nb_entites;
+}
+
+int CEdigeo::lance(int type, const std::string& nom, std::string& connus, const char* debut)
+{
+    CWauElement* el = table_wau ? wau_cherche(table_wau, type, nom.c_str(), 0) : nullptr;
+    if (el) {
+        char* texte = wau_zone_valeur(el->zones, "EDIGEO");
+        if (texte) {
+            Init(texte);
+            tete = courant = entite;
+            cible = db_sortie;
+            Traite();
+            std::free(texte);
+            return 1;
+        }
+    }
+    if ((";" + connus).find(";" + nom + ";") == std::string::npos) {
+        connus += nom + ";";
+        dpri("%s%s Non traitée", debut, nom.c_str());
+    }
+    return 0;
+}
+
+int CEdigeo::EcritObjet()
+{
+    if (!entite) return 0;
+    int fait = 0;
+    std::string nom = entite->type == T_POLYLINE ? entite->e.ltype : entite->e.bloc;
+    const auto f = champs(objet_courant);
+    if (f.size() > 2 && !commence(entite->e.ltype, "PARCELLE_")) {
+        std::string xd = "EDIGEO$";
+        for (size_t i = 2; i < f.size(); ++i) {
+            std::string a = f[i];
+            std::replace(a.begin(), a.end(), ';', ',');
+            xd += a + ";";
+        }
+        if (xd.find("IDU_id=") != std::string::npos) xd += "Dep=" + departement + ";";
+        e_write(entite, 1001, "WYN");
+        e_write(entite, 1000, xd.c_str());
+        for (size_t i = 2; i < f.size(); ++i) {
+            if (commence(f[i], "SYM_id=")) nom = "SYM_" + f[i].substr(7);
+            else if (commence(f[i], "DUR_id=")) nom = "DUR_" + f[i].substr(7);
+            else if (commence(f[i], "ORI_id=")) {
+                const double r = fundal::atofC(f[i].c_str() + 7) * M_PI / 180 + M_PI / 2;
+                e_write(entite, 50, &r);
+            }
+        }
+    }
+    bool faire = false;
+    if (entite->type == T_POLYLINE) {
+        if (entite->proprio && entite->proprio != entite) {
+            nom = majuscules(nom);
+            if (nom.empty()) nom = "LEDIGEO_INC";
+            e_write(entite, 6, nom.c_str());
+            fait = lance(6, nom, types_inconnus, "\nTypeligne ");
+            faire = !fait;
+        }
+    } else if (entite->type == T_INSERT) {
+        nom = majuscules(nom);
+        e_write(entite, 2, nom.c_str());
+        _UENT* premier = entite->suivant;
+        if (premier && premier != entite && premier->genre == 2 && premier->type == T_ATTRIB &&
+            entite->e.angles[0] == 0)
+            entite->e.angles[0] = premier->e.angles[0];
+        fait = lance(2, nom, symboles_inconnus, "\nSymoble ");
+        faire = !fait;
+    }
+    if (faire) fait = e_make(entite, db_sortie) ? 1 : 0;
+    e_libere(&entite);
+    entite = nullptr;
+    arcs_fusionnes = 0;
+    nb_entites += fait;
+    return fait;
 }
