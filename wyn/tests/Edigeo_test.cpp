@@ -292,3 +292,45 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
     }
     poly_fabrique = nullptr;
 }
+
+TEST(Edigeo, EtiquettesDeParcelle)
+{
+    wyntest::Sortie sortie;
+    std::vector<std::string> l = {"BOMT"};
+    auto lnk = [&](const std::string& nom, const std::string& a, const std::string& b) {
+        l.insert(l.end(), {"RTYSA03:LNK", "RIDSA04:L" + a + b, "SCPCP10:EXSP;SeSD;REL;" + nom,
+                           "FTPCP21:EXSP;SeSD;" + a, "FTPCP21:EXSP;SeSD;" + b, "QACSN01:0"});
+    };
+    l.insert(l.end(), {"RTYSA03:PNO", "RIDSA04:No_1", "SCPCP26:EXSP;SeSD;OBJ;ID_S_PRI_NOD",
+                       "CORCR23:+100.00;+200.00;", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_1", "SCPCP25:EXSP;SeSD;OBJ;PARCELLE_id", "ATPCP24:EXSP;SeSD;ATT;TEX_id",
+                       "ATVSA05:AB12", "QACSN01:0"});
+    l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Tx_1", "SCPCP25:EXSP;SeSD;OBJ;ID_S_OBJ_Z_1_2_2",
+                       "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_HEI_id", "ATVSR04:2.0", "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_DI3_id",
+                       "ATVSR04:0.0", "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_DI4_id", "ATVSR04:1.0",
+                       "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_ATR_id", "ATVCP25:EXSP;SeSD;ATT;TEX_id", "QACSN01:0"});
+    lnk("Z_1_2_2", "FEA;Tx_1", "PNO;No_1");
+    lnk("IS_S_REL_IWW", "FEA;Tx_1", "FEA;Ob_1");
+    l.push_back("EOMT");
+    Fichier f("etiquette", "T1", crlf(l));
+    cad::Database db{true};
+    CEdigeo e;
+    e.prefixe = f.prefixe;
+    e.db_sortie = &db;
+    EXPECT_EQ(e.LitVec("T1"), 1);
+    const std::string chemin = f.prefixe + ".dxf";
+    ASSERT_EQ(db.saveAs(chemin, {}), cad::eOk);
+    // Height 2, direction (0, 1): the alignment point is the node moved by
+    // 1 across the text, then by 4 x 1 along it.
+    const std::string lu = python(R"(
+import sys, ezdxf
+for e in ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT'):
+    print('INSERT %s %.3f %.3f %.3f' % (e.dxf.name, e.dxf.insert[0], e.dxf.insert[1], e.dxf.rotation))
+    for a in e.attribs:
+        print('ATTRIB %s %s %.3f %.3f %.3f %.3f %d %d' % (a.dxf.tag, a.dxf.text, a.dxf.align_point[0], a.dxf.align_point[1],
+              a.dxf.rotation, a.dxf.height, a.dxf.halign, a.dxf.valign))
+)",
+                                  chemin);
+    EXPECT_EQ(lu, "INSERT PARCELLE_ID 99.000 204.000 90.000\nATTRIB TEX_id AB12 99.000 204.000 90.000 2.000 1 2\n");
+    EXPECT_EQ(e.noeuds.GetSize(), 0);
+}

@@ -70,6 +70,8 @@ public:
     int Cherche(const char* cle, int n) const;
     // The same by the field's text.
     int ChercheChamp(std::string_view champ) const;
+    // Every live entry whose first field is champ, in list order.
+    std::vector<int> Toutes(std::string_view champ) const;
 
 private:
     void indexe(int i);
@@ -137,6 +139,7 @@ private:
     void resoutFaces();
     void construitLignes(const char* suffixe);
     void construitSymbolesNoeuds();
+    void construitSymbolesTextes();
     int lance(int type, const std::string& nom, std::string& connus, const char* debut);
     FILE* fichier_ = nullptr;
     std::string ligne_;

@@ -147,6 +147,12 @@ int CEdiStringArray::ChercheChamp(std::string_view champ) const
     return it == index_.end() || it->second.empty() ? -1 : it->second.front();
 }
 
+std::vector<int> CEdiStringArray::Toutes(std::string_view champ) const
+{
+    auto it = index_.find(std::string(champ));
+    return it == index_.end() ? std::vector<int>() : it->second;
+}
+
 int CEdiStringArray::Cherche(const char* cle, int n) const
 {
     std::string champ;
@@ -492,10 +498,115 @@ void CEdigeo::construitSymbolesNoeuds()
     }
 }
 
+void CEdigeo::construitSymbolesTextes()
+{
+    std::string champ1, paire;
+    for (int i = 0; i < liens_iww.GetSize(); ++i) {
+        if (liens_iww[i].empty()) continue;
+        const std::string proprio_id = edi_premier_champ(liens_iww[i].c_str());
+        const int k = objets.ChercheChamp(proprio_id);
+        if (k < 0) continue;
+        const std::string proprio = objets[k];
+        const auto attributs_proprio = champs(proprio);
+        _UENT* premier_attribut = nullptr;
+        for (int g : liens_iww.Toutes(proprio_id)) {
+            if (g < i) continue;
+            edi_copie_champ(edi_saute_champs(liens_iww[g].c_str(), 1), champ1);
+            const int t = objets.ChercheChamp(champ1);
+            const int z = t >= 0 ? liens_z122.ChercheChamp(champ1) : -1;
+            int n = -1;
+            if (z >= 0) {
+                edi_copie_champ(edi_saute_champs(liens_z122[z].c_str(), 1), champ1);
+                n = noeuds.ChercheChamp(champ1);
+            }
+            if (n >= 0) {
+                edi_copie_champ(edi_saute_champs(noeuds[n].c_str(), 2), paire);
+                const CPoint3d p = LitPoint(paire);
+                noeuds.Vide(n);
+                if (!entite) {
+                    entite = e_alloc(1, nullptr);
+                    if (!entite) return;
+                    entite->type = T_INSERT;
+                    objet_courant = proprio;
+                    e_write(entite, 2, attributs_proprio.size() > 1 ? attributs_proprio[1].c_str() : "");
+                    entite->e.pts[0][0] = p.x, entite->e.pts[0][1] = p.y, entite->e.pts[0][2] = 0;
+                }
+                _UENT* a = e_ajoute(1, entite);
+                if (!a) return;
+                a->type = T_ATTRIB;
+                a->e.pts[0][0] = p.x, a->e.pts[0][1] = p.y, a->e.pts[0][2] = 0;
+                double h = 0, di3 = 1.0, di4 = 0;
+                bool avec_di4 = false;
+                std::string texte;
+                const auto attributs_texte = champs(objets[t]);
+                for (size_t m = 2; m < attributs_texte.size(); ++m) {
+                    const std::string& at = attributs_texte[m];
+                    if (commence(at, "HEI=")) {
+                        h = fundal::atofC(at.c_str() + 4);
+                        e_write(a, 40, &h);
+                    } else if (commence(at, "DI3="))
+                        di3 = fundal::atofC(at.c_str() + 4);
+                    else if (commence(at, "DI4=")) {
+                        di4 = fundal::atofC(at.c_str() + 4);
+                        avec_di4 = true;
+                    } else if (commence(at, "ATR=")) {
+                        const std::string tag = at.substr(4);
+                        e_write(a, 2, tag.c_str());
+                        for (size_t q = 2; q < attributs_proprio.size(); ++q)
+                            if (commence(attributs_proprio[q], tag)) {
+                                const size_t egal = attributs_proprio[q].find('=');
+                                texte = egal == std::string::npos ? "" : attributs_proprio[q].substr(egal + 1);
+                                break;
+                            }
+                        e_write(a, 1, texte.c_str());
+                    }
+                }
+                if (avec_di4 && !texte.empty()) {
+                    const double r = std::atan2(di4, di3);
+                    e_write(a, 50, &r);
+                    if (!premier_attribut) e_write(entite, 50, &r);
+                    const double nb = texte.empty() ? 2 : (double)texte.size();
+                    double al[3] = {p.x + h / 2 * std::cos(r + M_PI / 2), p.y + h / 2 * std::sin(r + M_PI / 2), 0};
+                    al[0] += nb * h / 2 * std::cos(r);
+                    al[1] += nb * h / 2 * std::sin(r);
+                    e_write(a, 11, al);
+                    const int16_t j72 = 1, j74 = 2;
+                    e_write(a, 72, &j72);
+                    e_write(a, 74, &j74);
+                    if (!entite->e.c70[5]) {
+                        entite->e.c70[5] = 1;
+                        entite->e.pts[0][0] = al[0], entite->e.pts[0][1] = al[1];
+                    }
+                }
+                if (!premier_attribut) premier_attribut = a;
+                objets.Vide(t);
+            }
+            liens_iww.Vide(g);
+        }
+        if (entite && premier_attribut && std::string(entite->e.bloc) == "PARCELLE_id") {
+            const double h = premier_attribut->e.reels[2];  // group 40
+            const double r = premier_attribut->e.angles[0];
+            const double px = entite->e.pts[0][0] + 0.8 * h * std::cos(r - M_PI / 2);
+            const double py = entite->e.pts[0][1] + 0.8 * h * std::sin(r - M_PI / 2);
+            for (size_t m = 0; m + 2 < points_sym31.size(); m += 3) {
+                const CPoint3d& a = points_sym31[m];
+                const CPoint3d& b = points_sym31[m + 1];
+                const double mx = (a.x + b.x) / 2 - px, my = (a.y + b.y) / 2 - py;
+                if (std::hypot(mx, my) < h / 1.5 && std::fabs(std::sin(r - std::atan2(b.y - a.y, b.x - a.x))) < 0.01) {
+                    entite->e.pts[0][0] = points_sym31[m + 2].x, entite->e.pts[0][1] = points_sym31[m + 2].y;
+                    break;
+                }
+            }
+        }
+        EcritObjet();
+    }
+}
+
 int CEdigeo::LitVec(const char* suffixe)
 {
     if (!LitEnregistrements(suffixe)) return 0;
     construitLignes(suffixe);
+    construitSymbolesTextes();
     liens_iww.RemoveAll();
     liens_z122.RemoveAll();
     construitSymbolesNoeuds();
@@ -564,7 +675,7 @@ int CEdigeo::EcritObjet()
         nom = majuscules(nom);
         e_write(entite, 2, nom.c_str());
         _UENT* premier = entite->suivant;
-        if (premier && premier != entite && premier->genre == 2 && premier->type == T_ATTRIB &&
+        if (premier && premier != entite && premier->type == T_ATTRIB &&
             entite->e.angles[0] == 0)
             entite->e.angles[0] = premier->e.angles[0];
         fait = lance(2, nom, symboles_inconnus, "\nSymoble ");
