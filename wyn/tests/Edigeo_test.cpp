@@ -249,7 +249,7 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
     l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_1", "SCPCP25:EXSP;SeSD;OBJ;PARCELLE_id", "ATPCP24:EXSP;SeSD;ATT;IDU_id",
                        "ATVSA05:AB012", "QACSN01:0"});
     l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_2", "SCPCP25:EXSP;SeSD;OBJ;BATIMENT_id", "ATPCP24:EXSP;SeSD;ATT;DUR_id",
-                       "ATVSA05:01", "QACSN01:0"});
+                       "ATVSA05:01", "ATPCP24:EXSP;SeSD;ATT;IDU_id", "ATVSA05:A;B", "QACSN01:0"});
     l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_3", "SCPCP25:EXSP;SeSD;OBJ;BORNE_id", "ATPCP24:EXSP;SeSD;ATT;ORI_id",
                        "ATVSA05:90", "QACSN01:0"});
     l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_4", "SCPCP25:EXSP;SeSD;OBJ;NUMVOIE_id", "QACSN01:0"});
@@ -279,9 +279,9 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
         const std::string chemin = f.prefixe + suffixe + ".dxf";
         ASSERT_EQ(db.saveAs(chemin, {}), cad::eOk);
         const std::string lu = python(kLecture, chemin);
-        const std::string bati = suffixe[0] == 'S' ? "POLYLINE DUR_01 4 EDIGEO$DUR_id=01;\n"
-                                                   : "POLYLINE DUR_01 2 EDIGEO$DUR_id=01;\n"
-                                                     "POLYLINE DUR_01 3 EDIGEO$DUR_id=01;\n";
+        const std::string bati = suffixe[0] == 'S' ? "POLYLINE DUR_01 4 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n"
+                                                   : "POLYLINE DUR_01 2 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n"
+                                                     "POLYLINE DUR_01 3 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n";
         // Closed rings keep their closing point as the closed flag.
         EXPECT_EQ(lu, "POLYLINE PARCELLE_ID 3 \n" + bati + "INSERT BORNE_ID 50.00 60.00 180.000000 EDIGEO$ORI_id=90;\n")
             << suffixe;
