@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/cad/Database.h"
+#include "platform/cad/Editor.h"
+#include "platform/sys/encoding.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/polyline/CPolyArc3D.h"
 #include "testsupport/child.h"
@@ -244,6 +246,7 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
     par("Ar_2", {"+30.00;+30.00;", "+40.00;+30.00;"});
     par("Ar_3", {"+40.00;+30.00;", "+40.00;+40.00;", "+30.00;+30.00;"});
     par("Ar_4", {"+1.00;+1.00;", "+2.00;+2.00;"});
+    par("Ar_5", {"+5.00;+5.00;", "+6.00;+6.00;"});
     l.insert(l.end(), {"RTYSA03:PNO", "RIDSA04:No_1", "SCPCP26:EXSP;SeSD;OBJ;ID_S_PRI_NOD",
                        "CORCR23:+50.00;+60.00;", "QACSN01:0"});
     l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_1", "SCPCP25:EXSP;SeSD;OBJ;PARCELLE_id", "ATPCP24:EXSP;SeSD;ATT;IDU_id",
@@ -259,6 +262,7 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
     lnk("ID_S_RCO_BAT", "FEA;Ob_2", "PAR;Ar_2");
     l.insert(l.end() - 1, "FTPCP21:EXSP;SeSD;PAR;Ar_3");
     lnk("ID_S_RCO_BORNE", "FEA;Ob_3", "PNO;No_1");
+    lnk("ID_S_RCO_INC", "FEA;Ob_5", "PAR;Ar_5");
     lnk("ID_S_RCO_VOIE", "FEA;Ob_4", "PNO;No_1");
     lnk("ID_S_RCO_BORNE", "FEA;Ob_9", "PNO;No_1");
     l.push_back("EOMT");
@@ -275,15 +279,22 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
         e.departement = "39";
         e.db_sortie = &db;
         wyntest::texte().clear();
-        EXPECT_EQ(e.LitVec(suffixe), suffixe[0] == 'S' ? 3 : 4);
+        std::u16string ligne_commande;
+        cad::setOutputSink([&](std::u16string_view t) { ligne_commande += t; });
+        EXPECT_EQ(e.LitVec(suffixe), suffixe[0] == 'S' ? 4 : 5);
+        cad::setOutputSink(nullptr);
+        // Names missing from the table: once each per set, however many entities use them.
+        EXPECT_EQ(sys::fromUtf16(ligne_commande),
+                  "\nTypeligne PARCELLE_ID Non traitée\nTypeligne DUR_01 Non traitée"
+                  "\nTypeligne LEDIGEO_INC Non traitée\nSymoble BORNE_ID Non traitée");
         const std::string chemin = f.prefixe + suffixe + ".dxf";
         ASSERT_EQ(db.saveAs(chemin, {}), cad::eOk);
         const std::string lu = python(kLecture, chemin);
-        const std::string bati = suffixe[0] == 'S' ? "POLYLINE DUR_01 4 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n"
+        const std::string bati = suffixe[0] == 'S' ? "POLYLINE DUR_01 5 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n"
                                                    : "POLYLINE DUR_01 2 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n"
                                                      "POLYLINE DUR_01 3 EDIGEO$DUR_id=01;IDU_id=A,B;Dep=39;\n";
         // Closed rings keep their closing point as the closed flag.
-        EXPECT_EQ(lu, "POLYLINE PARCELLE_ID 3 \n" + bati + "INSERT BORNE_ID 50.00 60.00 180.000000 EDIGEO$ORI_id=90;\n")
+        EXPECT_EQ(lu, "POLYLINE PARCELLE_ID 3 \n" + bati + "POLYLINE LEDIGEO_INC 2 \nINSERT BORNE_ID 50.00 60.00 180.000000 EDIGEO$ORI_id=90;\n")
             << suffixe;
         EXPECT_EQ(wyntest::texte(),
                   "\n Arc :Ar_4\r+1.00;+1.00;\r+2.00;+2.00;\r Sans Objet"
@@ -333,4 +344,28 @@ for e in ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT'):
                                   chemin);
     EXPECT_EQ(lu, "INSERT PARCELLE_ID 99.000 204.000 90.000\nATTRIB TEX_id AB12 99.000 204.000 90.000 2.000 1 2\n");
     EXPECT_EQ(e.noeuds.GetSize(), 0);
+}
+
+// The last building of a file is completed as one followed by another object.
+TEST(Edigeo, DernierBatimentComplete)
+{
+    wyntest::Sortie sortie;
+    const std::string texte = crlf({"BOMT", "RTYSA03:PAR", "RIDSA04:Ar_2", "CORCR23:+30.00;+30.00;",
+                                    "CORCR23:+40.00;+30.00;", "QACSN01:0", "RTYSA03:PAR", "RIDSA04:Ar_3",
+                                    "CORCR23:+40.00;+30.00;", "CORCR23:+40.00;+40.00;", "CORCR23:+30.00;+30.00;",
+                                    "QACSN01:0", "RTYSA03:FEA", "RIDSA04:Ob_2", "SCPCP25:EXSP;SeSD;OBJ;BATIMENT_id",
+                                    "QACSN01:0", "RTYSA03:LNK", "RIDSA04:Li_1", "SCPCP10:EXSP;SeSD;REL;ID_S_RCO_BAT",
+                                    "FTPCP21:EXSP;SeSD;FEA;Ob_2", "FTPCP21:EXSP;SeSD;PAR;Ar_2",
+                                    "FTPCP21:EXSP;SeSD;PAR;Ar_3", "QACSN01:0", "EOMT"});
+    Fichier f("dernier", "S1", texte);
+    poly_fabrique = [] { return new CPolyArc3D(); };
+    cad::Database db{true};
+    CEdigeo e;
+    e.prefixe = f.prefixe;
+    e.db_sortie = &db;
+    EXPECT_EQ(e.LitVec("S1"), 1);
+    poly_fabrique = nullptr;
+    const std::string chemin = f.prefixe + ".dxf";
+    ASSERT_EQ(db.saveAs(chemin, {}), cad::eOk);
+    EXPECT_EQ(python(kLecture, chemin), "POLYLINE BATIMENT_ID 5 \n");
 }

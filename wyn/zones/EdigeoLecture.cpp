@@ -466,6 +466,11 @@ void CEdigeo::construitLignes(const char* suffixe)
         }
         if (sym31 && points.size() != 4) points_sym31.resize(reserve);
     }
+    // The file's last building outline is completed as the others are.
+    if (entite && arcs_fusionnes > 0) {
+        e_complete(entite);
+        ent_ebati(entite, 3, nullptr);
+    }
     EcritObjet();
     arcs.RemoveAll();
 }
