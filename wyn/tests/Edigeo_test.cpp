@@ -176,7 +176,7 @@ TEST(Edigeo, EnregistrementsDuFichierVecteur)
                   "RTYSA03:XYZ", "RIDSA04:Zz_1", "QACSN01:0", "EOMT",
               }));
     CEdigeo e;
-    e.prefixe = f.prefixe;
+    e.prefixe_jeu = f.prefixe;
     e.nom_commune = "LONS-LE-SAUNIER";
     ASSERT_TRUE(e.LitEnregistrements("S1"));
     ASSERT_EQ(e.arcs.GetSize(), 2);
@@ -275,7 +275,7 @@ TEST(Edigeo, ArcsEnPolylignesEtNoeudsEnSymboles)
         bases.push_back(std::make_unique<cad::Database>(true));
         cad::Database& db = *bases.back();
         CEdigeo e;
-        e.prefixe = f.prefixe;
+        e.prefixe_jeu = f.prefixe;
         e.departement = "39";
         e.db_sortie = &db;
         wyntest::texte().clear();
@@ -326,7 +326,7 @@ TEST(Edigeo, EtiquettesDeParcelle)
     Fichier f("etiquette", "T1", crlf(l));
     cad::Database db{true};
     CEdigeo e;
-    e.prefixe = f.prefixe;
+    e.prefixe_jeu = f.prefixe;
     e.db_sortie = &db;
     EXPECT_EQ(e.LitVec("T1"), 1);
     const std::string chemin = f.prefixe + ".dxf";
@@ -361,7 +361,7 @@ TEST(Edigeo, DernierBatimentComplete)
     poly_fabrique = [] { return new CPolyArc3D(); };
     cad::Database db{true};
     CEdigeo e;
-    e.prefixe = f.prefixe;
+    e.prefixe_jeu = f.prefixe;
     e.db_sortie = &db;
     EXPECT_EQ(e.LitVec("S1"), 1);
     poly_fabrique = nullptr;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fundal/geometry/CPoint3d.h"
+#include "widgal/db/adotypes.h"
 #include "widgal/mfc/afxtypes.h"
 #include "wyn/styles/CWauUserTraite.h"
 
@@ -48,6 +49,8 @@ std::string edi_premier_champ(const char* entree);
 // live entries holding it, in list order: Cherche answers as a linear
 // search from the start would, without one. Entries change only through
 // the methods, which keep the index in step.
+class CtesProj;
+
 class CEdiStringArray {
 public:
     CEdiStringArray() = default;
@@ -92,7 +95,7 @@ public:
     // Opens a file to read fields from (closing the previous one); false
     // when it cannot be opened.
     bool Ouvre(const std::string& chemin);
-    void Ferme();
+    void FermeFichier();
     // The next field, or the next one of code voulu (0: any): its code;
     // 0 at the end of the file; -1 when the record ended ("QACS") first.
     int LitChamp(int32_t voulu);
@@ -109,15 +112,39 @@ public:
     // when an entity was made.
     int EcritObjet();
 
+    // Imports the set of a header file (mode: 1 the set's own projection,
+    // 2 the department searched, 4 the set's files moved beside the
+    // output): the entities made for it; 0 no set named; -1 a projection
+    // problem, -2 no department (both told in rapport).
+    int LitJeu(const char* entete, int mode);
+    // Loads the mapping table (null: "EdigeoToUlme.WAU"): 1 when loaded.
+    int ChargeWau(const char* nom);
+    // 1 when a table was freed.
+    int LibereWau();
+    void VideListes();
+    // Closes the file being read and the cadastre connection: 1.
+    int Ferme();
+    // "AC" and "EA"; the other keys go to the base interpreter.
+    int Commande() override;
+
     // Value and code of the last field read.
     std::string champ;
     int32_t code_champ = 0;
     int32_t type_record = 0;
-    // Path prefix of the exchange set's files; the commune's name.
-    std::string prefixe;
-    std::string nom_commune;
-    int options = 0;  // bit 4: extent tracking
-    CPoint3d min{1e300, 1e300, 0}, max{-1e300, -1e300, 0};
+    // Path prefix of the exchange set's files (folder and set name).
+    std::string prefixe_jeu;
+    std::string commune = "000", nom_commune = "Inconnue", section;
+    // "<dep><commune>=<number>;" answered to EA, and the highest number.
+    std::string communes_access;
+    int dernier_no_commune = 0;
+    // Output path pattern; the cadastre base folder (ends with '\').
+    std::string modele_sortie, base_cadastre;
+    // Projection asked for, then the set's own name of it.
+    std::string projection;
+    std::string rapport;
+    int options = 0;  // 1 centroids, 2 sheet extents, 4 extent tracking (T files)
+    CPoint3d min{1e8, 1e8, 0}, max{-1e8, -1e8, 0};
+    _ConnectionPtr connexion;
 
     _UENT* entite = nullptr;
     std::string objet_courant;
@@ -141,6 +168,15 @@ private:
     void construitSymbolesNoeuds();
     void construitSymbolesTextes();
     int lance(int type, const std::string& nom, std::string& connus, const char* debut);
+    int commandeAC();
+    int commandeEA();
+    // Steps of LitJeu.
+    bool litEntete(const char* entete);
+    void litCommune(CPoint3d& exemple);
+    std::string sortiePour(const char* entete) const;
+    bool sauve(const std::string& sortie);
+    void majMinMax(const std::string& sortie, CtesProj* proj);
+    void deplace(const char* entete, const std::string& sortie);
     FILE* fichier_ = nullptr;
     std::string ligne_;
 };

@@ -162,16 +162,15 @@ int CEdiStringArray::Cherche(const char* cle, int n) const
 
 // --- Field reader
 
-CEdigeo::~CEdigeo() { Ferme(); }
 
 bool CEdigeo::Ouvre(const std::string& chemin)
 {
-    Ferme();
+    FermeFichier();
     fichier_ = std::fopen(sys::hostPath(chemin).c_str(), "rb");
     return fichier_ != nullptr;
 }
 
-void CEdigeo::Ferme()
+void CEdigeo::FermeFichier()
 {
     if (fichier_) std::fclose(fichier_);
     fichier_ = nullptr;
@@ -211,7 +210,7 @@ CPoint3d CEdigeo::LitPoint(std::string_view texte)
     std::string x(texte.substr(0, s)), y(texte.substr(s + 1));
     p.x = fundal::atofC(x.c_str());
     p.y = fundal::atofC(y.c_str());
-    if (options & 16) {
+    if (options & 4) {
         min.x = std::min(min.x, p.x);
         min.y = std::min(min.y, p.y);
         max.x = std::max(max.x, p.x);
@@ -351,7 +350,7 @@ void CEdigeo::resoutFaces()
 
 bool CEdigeo::LitEnregistrements(const char* suffixe)
 {
-    if (!Ouvre(prefixe + suffixe + ".VEC")) return false;
+    if (!Ouvre(prefixe_jeu + suffixe + ".VEC")) return false;
     int c = LitChamp(0);
     while (c > 0) {
         if (c != RTYS) {
@@ -376,7 +375,7 @@ bool CEdigeo::LitEnregistrements(const char* suffixe)
             _print("\n Objet :'%s' non Traité", id.c_str());
         c = LitChamp(0);
     }
-    Ferme();
+    FermeFichier();
     resoutFaces();
     return true;
 }
