@@ -24,6 +24,7 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Python.h"
 #include "wyn/tests/StylesAides.h"
+#include "wyn/zones/CDialEdigeo.h"
 #include "wyn/zones/Edigeo.h"
 
 namespace {
@@ -313,6 +314,119 @@ for e in ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT'):
 )";
     EXPECT_EQ(python(lecture, "C:\\EDI\\ea1\\E000AB01.DWG"), "NUM 7AB&1 Standard\nNUM 7AB&2 Standard\n");
     EXPECT_EQ(python(lecture, "C:\\EDI\\ea2\\E000AC01.DWG"), "NUM 7AC&1 Standard\nNUM 7AC&2 Standard\n");
+}
+
+// --- The dialog.
+
+ui::Dialog& dlg()
+{
+    ui::Dialog* d = ui::currentModalDialog();
+    EXPECT_NE(d, nullptr);
+    return *d;
+}
+
+TEST_F(EdigeoJeu, DialogueDeposeEtAides)
+{
+    stylestest::ecrit("EToCadastre.EDIGEO", kTable);
+    stylestest::ecrit("AUTRE.EDIGEO", kTable);
+    stylestest::ecrit("AUTRE.WAU", "");
+    ui::Driver d;
+    d.call([] {
+         EXPECT_EQ(dlg().itemText(IDC_EDI_DEP), dial_edigeo.departement);
+         EXPECT_EQ(dlg().isButtonChecked(IDC_EDI_MAJ), dial_edigeo.maj_cadastre);
+         // The projections known, "_AUTO" first and chosen.
+         EXPECT_EQ(dlg().itemText(IDC_EDI_PROJ), "_AUTO (Lambert)");
+         EXPECT_GT(ui::ComboBox(dlg().item(IDC_EDI_PROJ)).count(), 10);
+         EXPECT_EQ(ui::ComboBox(dlg().item(IDC_EDI_SORTIE)).count(), 3);
+     })
+        .dropFiles(IDC_EDI_LISTE, {"C:\\EDI\\a\\E1.THF", "C:\\EDI\\a\\notes.txt", "C:\\EDI\\a\\e2.thf"})
+        .dropFiles(IDC_EDI_LISTE, {"C:\\EDI\\a\\E1.THF"})
+        .call([] { EXPECT_EQ(dlg().itemText(IDC_EDI_LISTE), "C:\\EDI\\a\\E1.THF\r\nC:\\EDI\\a\\e2.thf\r\n"); })
+        .hover(IDC_EDI_DEP)
+        .call([] { EXPECT_EQ(dlg().text(), "No de département (2 chiffres ou '*' si recherche Automatique)"); })
+        .hover(IDC_EDI_MAJ)
+        .call([] { EXPECT_EQ(dlg().text(), "Pour mettre à Jour la base ACCESS Cadastre (Centros+Limites de feuilles)"); })
+        .hover(IDC_EDI_SORTIE)
+        .call([] { EXPECT_EQ(dlg().text(), "Déplacer les Fichiers EDIGEO en Base Cadastre ULME"); })
+        .hover(IDC_EDI_PROJ)
+        .call([] {
+            EXPECT_EQ(dlg().text(), "_AUTO pour une recherche Automatique dans EDIGEO");
+            static_cast<CDialEdigeo&>(dlg()).OnDropdownTable();
+            ui::ComboBox t(dlg().item(IDC_EDI_TABLE));
+            ASSERT_EQ(t.count(), 2);
+            EXPECT_EQ(t.lbText(0), "AUTRE.EDIGEO");
+            EXPECT_EQ(t.lbText(1), "EToCadastre.EDIGEO");
+        })
+        .close(ui::IDCANCEL);
+    SEDIGEO();
+    EXPECT_TRUE(d.done());
+}
+
+TEST_F(EdigeoJeu, DialogueTraiteLaListe)
+{
+    const std::string ab = deballe("AB", "dlg1"), ac = deballe("AC", "dlg2");
+    wyntest::texte().clear();
+    ui::Driver d;
+    d.type(IDC_EDI_LISTE, "'un commentaire\r\n  " + ab + "\r\nC:\\EDI\\dlg1\\notes.txt\r\n" + ac)
+        .type(IDC_EDI_DEP, "39")
+        .select(IDC_EDI_SORTIE, 0)
+        .click(ui::IDOK);
+    EXPECT_EQ(dial_edigeo.doModal(), ui::IDOK);
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(dial_edigeo.departement, "39");
+    EXPECT_TRUE(sys::fileExists("C:\\EDI\\dlg1\\E000AB01.DWG"));
+    EXPECT_TRUE(sys::fileExists("C:\\EDI\\dlg2\\E000AC01.DWG"));
+    // Each set's count, then their sum.
+    const std::string t = wyntest::texte();
+    auto compte = [&](const std::string& thf) {
+        const size_t p = t.find(" Entités en :" + thf);
+        const size_t debut = t.rfind("\n ", p);
+        return p == std::string::npos || debut == std::string::npos ? -1 : std::atoi(t.c_str() + debut + 2);
+    };
+    const int n1 = compte(ab), n2 = compte(ac);
+    EXPECT_GT(n1, 0) << t;
+    EXPECT_GT(n2, 0) << t;
+    EXPECT_EQ(t.find("\n Traite le fichier THF:" + ab), 0u) << t;
+    EXPECT_NE(t.find("\n Traite le fichier THF:" + ac), std::string::npos) << t;
+    EXPECT_EQ(t.find("notes.txt"), std::string::npos) << t;
+    const std::string fin = "\n " + std::to_string(n1 + n2) + " Entités Créées ";
+    EXPECT_EQ(t.substr(t.size() - std::min(t.size(), fin.size())), fin);
+}
+
+TEST_F(EdigeoJeu, DialogueGardeLeRapport)
+{
+    const std::string ab = deballe("AB", "dlg3");
+    ui::Driver d;
+    d.type(IDC_EDI_LISTE, ab)
+        .type(IDC_EDI_DEP, "39")
+        .type(IDC_EDI_PROJ, "LZ93-CC46:")
+        .click(ui::IDOK)
+        .call([&] {
+            EXPECT_EQ(dlg().itemText(IDC_EDI_LISTE),
+                      "\r\nCommune : 'LONS LE SAUNIER' Non Traitée:\r\n" + ab +
+                          "\r\nProjection 'LZ93-CC46: Lambert CC46 (RGF93)' <> d'édigeo:'L-93 : Lambert 93 (RGF93)'\r\n");
+        })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(dial_edigeo.doModal(), ui::IDCANCEL);
+    EXPECT_TRUE(d.done());
+    // The cadastre to update without a projection: the box, nothing read.
+    sets_ini("TAVIK", "GESULME", "L", "DataCadastre", "C:\\CAD\\CADASTRE.MDB");
+    dial_edigeo.projection.clear();
+    ui::Driver e;
+    e.call([] { ui::ComboBox(dlg().item(IDC_EDI_PROJ)).setText(""); })
+        .type(IDC_EDI_LISTE, ab)
+        .check(IDC_EDI_MAJ, true)
+        .click(ui::IDOK)
+        .call([&] { EXPECT_EQ(dlg().itemText(IDC_EDI_LISTE), ab); })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(dial_edigeo.doModal(), ui::IDCANCEL);
+    sets_ini("TAVIK", "GESULME", "L", "DataCadastre", nullptr);
+    int boites = 0;
+    for (const auto& b : e.boxes())
+        if (b.text == "Vous devez renseigner la projection des fichiers EDIGEO") ++boites;
+    EXPECT_EQ(boites, 1);
+    EXPECT_FALSE(sys::fileExists("C:\\EDI\\dlg3\\E000AB01.DWG"));
+    dial_edigeo.projection = "_AUTO";
 }
 
 }  // namespace
