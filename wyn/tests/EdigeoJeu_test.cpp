@@ -12,16 +12,24 @@
 #include "fundal/geodesy/CtesProj.h"
 #include "fundal/settings/settings.h"
 #include "fundal/strings/NumText.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/Entity.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
+#include "tavikgen/tests/BaseBureau.h"
 #include "testsupport/child.h"
 #include "widgal/db/Database.h"
 #include "widgal/widgets/Ressources.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/polyline/CPolyArc3D.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/host/AcadUtil.h"
 #include "wyn/tests/Aides.h"
+#include "wyn/zones/GestionZone.h"
 #include "wyn/tests/Python.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/zones/CDialEdigeo.h"
@@ -314,6 +322,80 @@ for e in ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT'):
 )";
     EXPECT_EQ(python(lecture, "C:\\EDI\\ea1\\E000AB01.DWG"), "NUM 7AB&1 Standard\nNUM 7AB&2 Standard\n");
     EXPECT_EQ(python(lecture, "C:\\EDI\\ea2\\E000AC01.DWG"), "NUM 7AC&1 Standard\nNUM 7AC&2 Standard\n");
+}
+
+TEST_F(EdigeoJeu, DepartementDesCommunesDuBureau)
+{
+    bureau::prepareBase();
+    // Found by equality; then, the name differing, by its long words, the
+    // office's spelling taken from the set. A code that is no wildcard.
+    bureau::shell("INSERT INTO GCommunes (TCOM_INSEE, VAL_ALP) VALUES ('39300', 'LONS LE SAUNIER'), "
+                  "('01300', 'BELLEY');");
+    const std::string thf = deballe("AB", "dep1");
+    std::u16string console;
+    cad::setOutputSink([&](std::u16string_view t) { console += t; });
+    {
+        CEdigeo e;
+        e.departement = "*";
+        EXPECT_GT(e.LitJeu(thf.c_str(), 3), 0);
+        EXPECT_EQ(e.departement, "39");
+    }
+    bureau::shell("UPDATE GCommunes SET VAL_ALP = 'LONS-LE-SAUNIER (JURA)' WHERE rowid = "
+                  "(SELECT max(rowid) - 1 FROM GCommunes);");
+    {
+        CEdigeo e;
+        e.departement = "45";
+        EXPECT_GT(e.LitJeu(thf.c_str(), 3), 0);
+        EXPECT_EQ(e.departement, "39");
+    }
+    cad::setOutputSink(nullptr);
+    EXPECT_NE(sys::fromUtf16(console).find("\n GCommunes 39300 : VAL_ALP 'LONS-LE-SAUNIER (JURA)' >> 'LONS LE SAUNIER'"),
+              std::string::npos)
+        << sys::fromUtf16(console);
+    const std::string lignes = bureau::shell("SELECT TCOM_INSEE || '|' || VAL_ALP FROM GCommunes;");
+    EXPECT_NE(lignes.find("39300|LONS LE SAUNIER"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("01300|BELLEY"), std::string::npos) << lignes;
+    // Two communes answering the words: none chosen, the set not imported.
+    bureau::shell("UPDATE GCommunes SET VAL_ALP = 'LONS SAUNIER' WHERE rowid = (SELECT max(rowid) FROM GCommunes);"
+                  "UPDATE GCommunes SET TCOM_INSEE = '45300' WHERE rowid = (SELECT max(rowid) FROM GCommunes);"
+                  "UPDATE GCommunes SET VAL_ALP = 'LONS-SAUNIER' WHERE rowid = (SELECT max(rowid) - 1 FROM GCommunes);");
+    CEdigeo e;
+    e.departement = "*";
+    EXPECT_EQ(e.LitJeu(thf.c_str(), 3), -2);
+    EXPECT_EQ(e.rapport, "'Err No Département sur LONS LE SAUNIER:\r\n" + thf + "\r\n");
+    bureau::fermeBureau();
+}
+
+TEST_F(EdigeoJeu, ModeZone)
+{
+    const std::string thf = deballe("AB", "zone");
+    // The drawing the zone goes into (the helpers' current drawing).
+    static cad::Database dessin(true);
+    db_courante_fixe(&dessin);
+    CEdigeo e;
+    e.departement = "39";
+    e.modele_sortie = "%C%%S%$";
+    const int n = e.LitJeu(thf.c_str(), 1);
+    EXPECT_GT(n, 0);
+    EXPECT_FALSE(sys::fileExists("C:\\EDI\\zone\\E000AB01.DWG"));
+    ASSERT_TRUE(gestionZone);
+    std::string entree;
+    gestionZone->ChercheZone(entree, "300AB", 1);
+    EXPECT_NE(entree.find("C:\\EDI\\zone\\300AB.DWG"), std::string::npos) << entree;
+    EXPECT_NE(entree.find("EDIGEO 39300:LONS LE SAUNIER Sect:AB"), std::string::npos) << entree;
+    // Every layer the set drew begins with the zone's name.
+    int calques = 0, autres = 0;
+    std::vector<cad::ObjectId> ids;
+    espace_ids(ids, 1, &dessin);
+    db_courante_fixe(nullptr);
+    for (cad::ObjectId id : ids) {
+        cad::ObjectPtr<cad::Entity> ent(id, cad::OpenMode::Read);
+        if (!ent) continue;
+        (sys::fromUtf16(ent->layer()).rfind("300AB$", 0) == 0 ? calques : autres)++;
+    }
+    EXPECT_EQ(calques, n);
+    EXPECT_EQ(autres, 0);
+    EXPECT_STREQ(zone_prefixe_courant(), "");
 }
 
 // --- The dialog.

@@ -495,12 +495,12 @@ int CEdigeo::LitJeu(const char* entete, int mode)
         db_sortie = nullptr;
         const std::string nom = sortie.substr(0, sortie.size() - 1);
         const std::string fichier_zone = dossier(entete) + nom + ".DWG";
-        std::memset(vfVar.ZoneCourante, 0, sizeof vfVar.ZoneCourante);
-        std::memcpy(vfVar.ZoneCourante, sortie.data(), std::min<size_t>(sortie.size(), 30));
         GestionZone* g = gestionZone ? gestionZone : gestion_zone_cree(cad::curDocument());
         if (g)
             g->AjouteZone(nom, fichier_zone,
                           "EDIGEO " + departement + commune + ":" + nom_commune + " Sect:" + section);
+        std::memset(vfVar.ZoneCourante, 0, sizeof vfVar.ZoneCourante);
+        std::memcpy(vfVar.ZoneCourante, sortie.data(), std::min<size_t>(sortie.size(), 30));
     } else {
         DOS::CreateDir(dossier(sortie).c_str(), 4);
         db_sortie = db_nouvelle(true, true);
