@@ -117,6 +117,11 @@ public:
     // output): the entities made for it; 0 no set named; -1 a projection
     // problem, -2 no department (both told in rapport).
     int LitJeu(const char* entete, int mode);
+    // LitJeu's first steps: the header read (set prefix, section found and
+    // normalised; false without a set name), then the commune's code and
+    // name and a sample point from the S1 file.
+    bool LitEntete(const char* entete);
+    void LitCommune(CPoint3d& exemple);
     // Loads the mapping table (null: "EdigeoToUlme.WAU"): 1 when loaded.
     int ChargeWau(const char* nom);
     // 1 when a table was freed.
@@ -171,8 +176,6 @@ private:
     int commandeAC();
     int commandeEA();
     // Steps of LitJeu.
-    bool litEntete(const char* entete);
-    void litCommune(CPoint3d& exemple);
     std::string sortiePour(const char* entete) const;
     bool sauve(const std::string& sortie);
     void majMinMax(const std::string& sortie, CtesProj* proj);

@@ -33,56 +33,14 @@
 #include "wyn/styles/UserInterne.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/zones/Edigeo.h"
+#include "wyn/zones/EdigeoOutils.h"
 #include "wyn/zones/GestionZone.h"
+
+using namespace edigeo;
 
 namespace {
 
-constexpr int32_t TRLS = edi_code("TRLS"), LONS = edi_code("LONS"), RELS = edi_code("RELS"),
-                  CORC = edi_code("CORC"), RTYS = edi_code("RTYS"), SCPC = edi_code("SCPC"),
-                  ATPC = edi_code("ATPC"), TEXT = edi_code("TEXT"), QACS = edi_code("QACS");
-
-std::string majuscules(std::string t)
-{
-    for (char& c : t) c = (char)std::toupper((unsigned char)c);
-    return t;
-}
-
-std::string rogne(const std::string& t)
-{
-    size_t d = 0, f = t.size();
-    while (d < f && (unsigned char)t[d] <= ' ') ++d;
-    while (f > d && (unsigned char)t[f - 1] <= ' ') --f;
-    return t.substr(d, f - d);
-}
-
-bool chiffre(char c) { return c >= '0' && c <= '9'; }
-
-size_t chiffres_en_tete(const std::string& t)
-{
-    size_t n = 0;
-    while (n < t.size() && chiffre(t[n])) ++n;
-    return n;
-}
-
-// Folder of a path with its final separator ("" without one).
-std::string dossier(const std::string& chemin)
-{
-    const size_t s = chemin.find_last_of("/\\");
-    return s == std::string::npos ? std::string() : chemin.substr(0, s + 1);
-}
-
-std::string nom_fichier(const std::string& chemin)
-{
-    const size_t s = chemin.find_last_of("/\\");
-    return s == std::string::npos ? chemin : chemin.substr(s + 1);
-}
-
-std::string sans_extension(const std::string& chemin)
-{
-    const size_t s = chemin.find_last_of("/\\");
-    const size_t p = chemin.rfind('.');
-    return p == std::string::npos || (s != std::string::npos && p < s) ? chemin : chemin.substr(0, p);
-}
+constexpr int32_t RELS = edi_code("RELS");
 
 // A value from the files used as one path component: no way out of the
 // folder the pattern names.
@@ -184,83 +142,6 @@ void CEdigeo::VideListes()
 }
 
 // --- The set's header, commune and projection.
-
-bool CEdigeo::litEntete(const char* entete)
-{
-    if (!Ouvre(entete)) return false;
-    prefixe_jeu.clear();
-    min = {1e8, 1e8, 0};
-    max = {-1e8, -1e8, 0};
-    section.clear();
-    std::string nom;
-    for (int c; (c = LitChamp(0)) != 0;) {
-        if (c == TRLS) {
-            const std::string t = majuscules(champ);
-            const size_t p = t.find("SECTION");
-            if (p == std::string::npos) continue;
-            std::string s = rogne(t.substr(p + 7)).substr(0, 2);
-            s.erase(std::remove(s.begin(), s.end(), ','), s.end());
-            section = rogne(s);
-        } else if (c == LONS) {
-            nom = rogne(champ);
-            break;
-        }
-    }
-    FermeFichier();
-    // A set name is a file name prefix beside the header, nothing else.
-    if (nom.empty() || nom.find_first_of("/\\:") != std::string::npos || nom.find("..") != std::string::npos)
-        return false;
-    prefixe_jeu = dossier(entete) + nom;
-    if (section.empty()) {
-        const std::string f = sans_extension(nom_fichier(entete));
-        if (f.size() == 8 && chiffres_en_tete(f.substr(1)) >= 3)
-            section = f.substr(1);
-        else
-            section = prefixe_jeu.substr(prefixe_jeu.size() >= 2 ? prefixe_jeu.size() - 2 : 0);
-    }
-    const size_t n = chiffres_en_tete(section);
-    if (n >= 4 && section[3] == '0')
-        section.erase(3, 1);
-    else if (n == 1 && section[0] == '0')
-        section.erase(0, 1);
-    if (section.size() >= 2 && (section.compare(section.size() - 2, 2, "01") == 0 ||
-                                section.compare(section.size() - 2, 2, "00") == 0))
-        section.resize(section.size() - 2);
-    if (section.compare(0, 3, "000") == 0) section.erase(0, 3);
-    return true;
-}
-
-void CEdigeo::litCommune(CPoint3d& exemple)
-{
-    nom_commune = "Inconnue";
-    commune = "000";
-    if (!Ouvre(prefixe_jeu + "S1.VEC")) return;
-    bool point = false, lue = false;
-    for (int c; !(point && lue) && (c = LitChamp(0)) != 0;) {
-        if (c == CORC && !point) {
-            const int o = options;
-            options &= ~4;
-            exemple = LitPoint(champ);
-            options = o;
-            point = true;
-        } else if (c == RTYS && champ == "FEA" && !lue) {
-            if (LitChamp(SCPC) <= 0 || champ.find(";COMMUNE_id") == std::string::npos) continue;
-            lue = true;
-            while (LitChamp(ATPC) > 0) {
-                const std::string ref = champ;
-                int v = LitChamp(0);
-                if (v == TEXT) v = LitChamp(0);
-                if (v <= 0 || v == QACS) break;
-                if (ref.find(";IDU") != std::string::npos)
-                    commune = champ;
-                else if (ref.find(";TEX2") != std::string::npos)
-                    nom_commune = champ;
-            }
-        }
-    }
-    FermeFichier();
-    std::replace(nom_commune.begin(), nom_commune.end(), '-', ' ');
-}
 
 std::string CEdigeo::sortiePour(const char* entete) const
 {
@@ -393,9 +274,9 @@ void CEdigeo::deplace(const char* entete, const std::string& sortie)
 
 int CEdigeo::LitJeu(const char* entete, int mode)
 {
-    if (!entete || !litEntete(entete)) return 0;
+    if (!entete || !LitEntete(entete)) return 0;
     CPoint3d exemple{0, 0, 0};
-    litCommune(exemple);
+    LitCommune(exemple);
     // The set's own projection.
     CtesProj* du_jeu = nullptr;
     if (Ouvre(prefixe_jeu + "SE.GEO")) {

@@ -16,12 +16,13 @@
 #include "wyn/styles/CWauElement.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/zones/Edigeo.h"
+#include "wyn/zones/EdigeoOutils.h"
 
 namespace {
 
 constexpr int32_t RTYS = edi_code("RTYS"), RIDS = edi_code("RIDS"), SCPC = edi_code("SCPC"), CORC = edi_code("CORC"),
                   FTPC = edi_code("FTPC"), ATPC = edi_code("ATPC"), ATVC = edi_code("ATVC"), TEXT = edi_code("TEXT"),
-                  QACS = edi_code("QACS");
+                  QACS = edi_code("QACS"), TRLS = edi_code("TRLS"), LONS = edi_code("LONS");
 
 constexpr int32_t type3(const char (&c)[4])
 {
@@ -44,6 +45,8 @@ void joint(std::string& e, std::string_view champ)
 }
 
 }  // namespace
+
+using namespace edigeo;
 
 int edi_champ(std::string_view texte, int n, std::string& cible)
 {
@@ -219,6 +222,85 @@ CPoint3d CEdigeo::LitPoint(std::string_view texte)
     return p;
 }
 
+// --- The set's header and commune.
+
+bool CEdigeo::LitEntete(const char* entete)
+{
+    if (!Ouvre(entete)) return false;
+    prefixe_jeu.clear();
+    min = {1e8, 1e8, 0};
+    max = {-1e8, -1e8, 0};
+    section.clear();
+    std::string nom;
+    for (int c; (c = LitChamp(0)) != 0;) {
+        if (c == TRLS) {
+            const std::string t = majuscules(champ);
+            const size_t p = t.find("SECTION");
+            if (p == std::string::npos) continue;
+            std::string s = rogne(t.substr(p + 7)).substr(0, 2);
+            s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+            section = rogne(s);
+        } else if (c == LONS) {
+            nom = rogne(champ);
+            break;
+        }
+    }
+    FermeFichier();
+    // A set name is a file name prefix beside the header, nothing else.
+    if (nom.empty() || nom.find_first_of("/\\:") != std::string::npos || nom.find("..") != std::string::npos)
+        return false;
+    prefixe_jeu = dossier(entete) + nom;
+    if (section.empty()) {
+        const std::string f = sans_extension(nom_fichier(entete));
+        if (f.size() == 8 && chiffres_en_tete(f.substr(1)) >= 3)
+            section = f.substr(1);
+        else
+            section = prefixe_jeu.substr(prefixe_jeu.size() >= 2 ? prefixe_jeu.size() - 2 : 0);
+    }
+    const size_t n = chiffres_en_tete(section);
+    if (n >= 4 && section[3] == '0')
+        section.erase(3, 1);
+    else if (n == 1 && section[0] == '0')
+        section.erase(0, 1);
+    if (section.size() >= 2 && (section.compare(section.size() - 2, 2, "01") == 0 ||
+                                section.compare(section.size() - 2, 2, "00") == 0))
+        section.resize(section.size() - 2);
+    if (section.compare(0, 3, "000") == 0) section.erase(0, 3);
+    return true;
+}
+
+void CEdigeo::LitCommune(CPoint3d& exemple)
+{
+    nom_commune = "Inconnue";
+    commune = "000";
+    if (!Ouvre(prefixe_jeu + "S1.VEC")) return;
+    bool point = false, lue = false;
+    for (int c; !(point && lue) && (c = LitChamp(0)) != 0;) {
+        if (c == CORC && !point) {
+            const int o = options;
+            options &= ~4;
+            exemple = LitPoint(champ);
+            options = o;
+            point = true;
+        } else if (c == RTYS && champ == "FEA" && !lue) {
+            if (LitChamp(SCPC) <= 0 || champ.find(";COMMUNE_id") == std::string::npos) continue;
+            lue = true;
+            while (LitChamp(ATPC) > 0) {
+                const std::string ref = champ;
+                int v = LitChamp(0);
+                if (v == TEXT) v = LitChamp(0);
+                if (v <= 0 || v == QACS) break;
+                if (ref.find(";IDU") != std::string::npos)
+                    commune = champ;
+                else if (ref.find(";TEX2") != std::string::npos)
+                    nom_commune = champ;
+            }
+        }
+    }
+    FermeFichier();
+    std::replace(nom_commune.begin(), nom_commune.end(), '-', ' ');
+}
+
 // --- Records of a vector file
 
 void CEdigeo::litPno(const std::string& id)
@@ -390,12 +472,6 @@ bool sans_casse_commence(std::string_view t, std::string_view p)
     for (size_t i = 0; i < p.size(); ++i)
         if (std::toupper((unsigned char)t[i]) != std::toupper((unsigned char)p[i])) return false;
     return true;
-}
-
-std::string majuscules(std::string t)
-{
-    for (char& c : t) c = (char)std::toupper((unsigned char)c);
-    return t;
 }
 
 // The fields of a joined entry.
