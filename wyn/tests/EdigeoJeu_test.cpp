@@ -31,6 +31,7 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/zones/GestionZone.h"
 #include "wyn/tests/Python.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/zones/CDialEdigeo.h"
 #include "wyn/zones/Edigeo.h"
@@ -396,6 +397,32 @@ TEST_F(EdigeoJeu, ModeZone)
     EXPECT_EQ(calques, n);
     EXPECT_EQ(autres, 0);
     EXPECT_STREQ(zone_prefixe_courant(), "");
+}
+
+// The worker frees the table it loaded, never one the process held before.
+TEST_F(EdigeoJeu, TableDuProcessusGardee)
+{
+    stylestest::ecrit("TENUE.EDIGEO", kTable);
+    stylestest::ecrit("PROPRE.EDIGEO", kTable);
+    wau_jeu* tenue = wau_charge("TENUE.EDIGEO");
+    ASSERT_TRUE(tenue);
+    {
+        CEdigeo e;
+        ASSERT_EQ(e.ChargeWau("TENUE.EDIGEO"), 1);
+        EXPECT_EQ(e.table_wau, tenue);
+    }
+    const std::string chemin = wau_chemin("TENUE.EDIGEO");
+    EXPECT_EQ(wau_jeu_cherche(chemin.c_str()), tenue);
+    {
+        CEdigeo e;
+        ASSERT_EQ(e.ChargeWau("PROPRE.EDIGEO"), 1);
+        EXPECT_EQ(e.LibereWau(), 1);
+        EXPECT_EQ(e.LibereWau(), 0);
+    }
+    const std::string propre = wau_chemin("PROPRE.EDIGEO");
+    EXPECT_EQ(wau_jeu_cherche(propre.c_str()), nullptr);
+    wau_detache(tenue);
+    wau_libere(tenue);
 }
 
 // --- The dialog.

@@ -182,4 +182,5 @@ private:
     void deplace(const char* entete, const std::string& sortie);
     FILE* fichier_ = nullptr;
     std::string ligne_;
+    bool table_partagee_ = false;
 };

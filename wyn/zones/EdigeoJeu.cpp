@@ -120,15 +120,22 @@ int CEdigeo::Ferme()
 int CEdigeo::ChargeWau(const char* nom)
 {
     LibereWau();
-    table_wau = wau_charge(nom ? nom : "EdigeoToUlme.WAU");
+    if (!nom) nom = "EdigeoToUlme.WAU";
+    // A set the process had loaded already is reloaded in place and stays
+    // its other users'.
+    const char* chemin = wau_chemin(nom);
+    table_partagee_ = chemin && wau_jeu_cherche(chemin);
+    table_wau = wau_charge(nom);
     return table_wau ? 1 : 0;
 }
 
 int CEdigeo::LibereWau()
 {
     if (!table_wau) return 0;
-    wau_detache(table_wau);
-    wau_libere(table_wau);
+    if (!table_partagee_) {
+        wau_detache(table_wau);
+        wau_libere(table_wau);
+    }
     table_wau = nullptr;
     return 1;
 }
