@@ -5,7 +5,9 @@
 // EA commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -461,10 +463,16 @@ TEST_F(EdigeoJeu, DialogueDeposeEtAides)
         .call([] {
             EXPECT_EQ(dlg().text(), "_AUTO pour une recherche Automatique dans EDIGEO");
             static_cast<CDialEdigeo&>(dlg()).OnDropdownTable();
+            // Every "*.EDIGEO" of the style tables' folder, nothing else.
+            std::vector<std::string> attendus, listes;
+            for (const std::string& f : tavik::test::listHostDir(tavik::test::rootPath() + "/drives/c/WAU"))
+                if (f.size() > 7 && strcasecmp(f.c_str() + f.size() - 7, ".EDIGEO") == 0) attendus.push_back(f);
             ui::ComboBox t(dlg().item(IDC_EDI_TABLE));
-            ASSERT_EQ(t.count(), 2);
-            EXPECT_EQ(t.lbText(0), "AUTRE.EDIGEO");
-            EXPECT_EQ(t.lbText(1), "EToCadastre.EDIGEO");
+            for (int i = 0; i < t.count(); ++i) listes.push_back(t.lbText(i));
+            std::sort(attendus.begin(), attendus.end());
+            std::sort(listes.begin(), listes.end());
+            EXPECT_EQ(listes, attendus);
+            EXPECT_NE(std::find(listes.begin(), listes.end(), "AUTRE.EDIGEO"), listes.end());
         })
         .close(ui::IDCANCEL);
     SEDIGEO();
