@@ -3,11 +3,14 @@
 // own syntax (CR LF, header and trailer lines, signed coordinates).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "fundal/strings/NumText.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
 #include "platform/sys/encoding.h"
@@ -368,4 +371,66 @@ TEST(Edigeo, DernierBatimentComplete)
     const std::string chemin = f.prefixe + ".dxf";
     ASSERT_EQ(db.saveAs(chemin, {}), cad::eOk);
     EXPECT_EQ(python(kLecture, chemin), "POLYLINE BATIMENT_ID 5 \n");
+}
+
+// A parcel's label insert goes to an arrow's third point when the arrow's
+// middle is within h / 1.5 of the point 0.8 h beside the label and the
+// arrow runs along the label (sine below 0.01).
+TEST(Edigeo, FlecheDeParcelle)
+{
+    wyntest::Sortie sortie;
+    // Height 2, direction (0, 1): the label's insert is (99, 204), the point
+    // looked from (100.6, 204).
+    struct Cas {
+        double dx;     // the arrow's middle from (100.6, 204), across
+        double angle;  // the arrow's direction less the label's, radians
+        bool accroche;
+    } cas[] = {
+        {0, 0, true}, {1.32, 0, true}, {1.34, 0, false}, {0, 0.009, true}, {0, 0.011, false}, {0, M_PI, true},
+    };
+    poly_fabrique = [] { return new CPolyArc3D(); };
+    std::vector<std::unique_ptr<cad::Database>> bases;
+    int i = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(i);
+        const double mx = 100.6 + c.dx, my = 204, a = M_PI / 2 + c.angle;
+        auto pt = [](double x, double y) { return fundal::formatC("CORCC23:%+.6f;%+.6f;", x, y); };
+        std::vector<std::string> l = {"BOMT"};
+        l.insert(l.end(), {"RTYSA03:PAR", "RIDSA04:Ar_f", pt(mx - std::cos(a), my - std::sin(a)),
+                           pt(mx + std::cos(a), my + std::sin(a)), pt(300, 400), "QACSN01:0"});
+        l.insert(l.end(), {"RTYSA03:PNO", "RIDSA04:No_1", "SCPCP26:EXSP;SeSD;OBJ;ID_S_PRI_NOD",
+                           "CORCC23:+100.00;+200.00;", "QACSN01:0"});
+        l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_f", "SCPCP25:EXSP;SeSD;OBJ;SYMBLIM_id",
+                           "ATPCP24:EXSP;SeSD;ATT;SYM_id", "ATVSA02:31", "QACSN01:0"});
+        l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Ob_1", "SCPCP25:EXSP;SeSD;OBJ;PARCELLE_id",
+                           "ATPCP24:EXSP;SeSD;ATT;TEX_id", "ATVSA05:AB12", "QACSN01:0"});
+        l.insert(l.end(), {"RTYSA03:FEA", "RIDSA04:Tx_1", "SCPCP25:EXSP;SeSD;OBJ;ID_S_OBJ_Z_1_2_2",
+                           "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_HEI_id", "ATVSR04:2.0",
+                           "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_DI3_id", "ATVSR04:0.0",
+                           "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_DI4_id", "ATVSR04:1.0",
+                           "ATPCP25:EXSP;SeSD;ATT;ID_S_ATT_ATR_id", "ATVCP25:EXSP;SeSD;ATT;TEX_id", "QACSN01:0"});
+        for (const auto& [nom, a1, b1] : std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"ID_S_RCO_SYMBLIM", "FEA;Ob_f", "PAR;Ar_f"},
+                 {"Z_1_2_2", "FEA;Tx_1", "PNO;No_1"},
+                 {"IS_S_REL_IWW", "FEA;Tx_1", "FEA;Ob_1"}})
+            l.insert(l.end(), {"RTYSA03:LNK", "RIDSA04:L" + a1, "SCPCP10:EXSP;SeSD;ASS;" + nom,
+                               "FTPCP21:EXSP;SeSD;" + a1, "FTPCP21:EXSP;SeSD;" + b1, "QACSN01:0"});
+        l.push_back("EOMT");
+        Fichier f("fleche" + std::to_string(i++), "S1", crlf(l));
+        bases.push_back(std::make_unique<cad::Database>(true));
+        CEdigeo e;
+        e.prefixe_jeu = f.prefixe;
+        e.db_sortie = bases.back().get();
+        EXPECT_EQ(e.LitVec("S1"), 2);
+        const std::string chemin = f.prefixe + ".dxf";
+        ASSERT_EQ(bases.back()->saveAs(chemin, {}), cad::eOk);
+        EXPECT_EQ(python(R"(
+import sys, ezdxf
+for e in ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT'):
+    print('%.3f %.3f' % (e.dxf.insert[0], e.dxf.insert[1]))
+)",
+                         chemin),
+                  c.accroche ? "300.000 400.000\n" : "99.000 204.000\n");
+    }
+    poly_fabrique = nullptr;
 }
