@@ -33,6 +33,7 @@
 #include "wyn/vectorbase/Liens.h"
 #include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/zones/CDialEdigeo.h"
 #include "wyn/vectorbase/Surfaces3D.h"
 
 namespace {
@@ -137,7 +138,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SEDIGEO", cmde_non_disponible, M, ""},  // zones
+    {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
     {u"SG", SG, M, ""},  // host
