@@ -1356,6 +1356,25 @@ int tstGz()
     }
     if (op == "vide") return cad::retInt(g.VideZone(arg(1)));
     if (op == "cadastre") return cad::retInt(g.ChargeCadastre(num(1)));
+    if (op == "action") {
+        // (tstgz "action" code target): the target zone set, the action run.
+        if (a.size() > 2) g.m_ZoneCible = arg(2);
+        return cad::retInt(g.ActionZone(num(1)));
+    }
+    if (op == "reaffecte") {
+        // (tstgz "reaffecte" target zone...): the dialog's list made, the
+        // zones named selected, their entities moved into the target.
+        if (!g.m_Liste.isWindow())
+            g.m_Liste.create(ui::kListViewClass, "", ui::WS_CHILD | ui::LVS_REPORT, ui::Rect{0, 0, 600, 300},
+                             static_cast<ui::Hwnd>(cad::mainWindow()), GestionZone::IDC_LISTE);
+        g.MajListe(0);
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i) {
+            const bool choisie = std::find(a.begin() + 2, a.end(), g.m_Liste.itemText(i, 1)) != a.end();
+            g.m_Liste.setItemState(i, choisie ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
+        }
+        const int n = g.ReaffecteLignes(arg(1));
+        return gz::textes({std::to_string(n), std::to_string(g.m_Liste.itemCount())});
+    }
     if (op == "recharge") {
         // The dialog's list made (no dialog shown), the zones named selected.
         if (!g.m_Liste.isWindow())

@@ -51,6 +51,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "widgal/mfc/CComboBox.h"
 #include "widgal/mfc/afxtypes.h"
@@ -59,6 +60,7 @@
 
 namespace cad {
 class Database;
+class ObjectId;
 class Document;
 }  // namespace cad
 class CKltAtl;
@@ -141,6 +143,22 @@ public:
     // DISQUE", on the selected rows of m_Liste.
     void VideZones();
     void RechargeZones();
+
+    // --- Actions in the drawing (ActionsZones.cpp).
+    // An action code of the dialog: 100 the zone of a picked entity made
+    // current, 101 zone files loaded, 102/103 selected entities moved or
+    // copied into m_ZoneCible. Nonzero: show the dialog again; 0 stop
+    // (other codes, or the pick of 100 cancelled).
+    int ActionZone(int code);
+    // Gives the entities the layers of a zone (cible without "$"; empty:
+    // the base drawing, into which nothing moves), or adds moved copies
+    // (copie). Entities on "$" layers or already in the zone stay. The
+    // number moved or copied.
+    int ReaffecteEntites(const std::string& cible, int copie, const std::vector<cad::ObjectId>& ids);
+    // Every entity of the zones of the selected rows of m_Liste moved into
+    // a zone (empty: the base drawing); the list unchanged. The number
+    // moved.
+    int ReaffecteLignes(const std::string& cible);
 
     // --- The dialog (a least body until it is built): 0 rows from the
     // table, 1 the table from the rows, written; the number of rows.

@@ -1,0 +1,152 @@
+// The zone actions that work in the drawing: the zone of a picked entity
+// made current, entities moved or copied into a zone, whole zones moved
+// into another.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/cad/Database.h"
+#include "platform/cad/Editor.h"
+#include "platform/cad/Entity.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/encoding.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/Invites.h"
+#include "wyn/host/Services.h"
+#include "wyn/host/Wyn.h"
+#include "wyn/polyline/PolyCommandes.h"
+#include "wyn/zones/GestionZone.h"
+
+namespace {
+
+bool commencePar(const std::string& texte, const std::string& debut)
+{
+    return texte.size() >= debut.size() && sys::equalsNoCase(texte.substr(0, debut.size()), debut);
+}
+
+std::string calqueDe(const cad::Entity& e)
+{
+    cad::ObjectPtr<cad::LayerTableRecord> l(e.layerId(), cad::OpenMode::Read);
+    return l ? sys::fromUtf16(l->name()) : std::string();
+}
+
+// The layer an entity gets in a zone: the zone's prefix and the entity's
+// layer without its own zone prefix.
+std::string calqueCible(const std::string& prefixe, const std::string& calque)
+{
+    const size_t d = calque.find('$');
+    return prefixe + (d == std::string::npos ? calque : calque.substr(d + 1));
+}
+
+}  // namespace
+
+int GestionZone::ReaffecteEntites(const std::string& cible, int copie, const std::vector<cad::ObjectId>& ids)
+{
+    const std::string prefixe = cible.empty() ? std::string() : cible + "$";
+    int n = 0;
+    for (cad::ObjectId id : ids) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+        if (!e) continue;
+        const std::string calque = calqueDe(*e.get());
+        // An empty prefix begins every layer: nothing moves into the base
+        // drawing this way.
+        if (calque.rfind('$', 0) == 0 || commencePar(calque, prefixe)) continue;
+        cad::ObjectId lid;
+        if (tbl_layer_id(calqueCible(prefixe, calque).c_str(), &lid, 1, Dessin()) != 0 || lid.isNull()) continue;
+        if (!copie) {
+            if (e->setLayer(lid) != cad::eOk) continue;
+        } else {
+            std::unique_ptr<cad::Entity> c(static_cast<cad::Entity*>(e->clone()));
+            if (!c || c->setLayer(lid) != cad::eOk) continue;
+            cad::ObjectId nouveau;
+            if (!espace_ajoute(nouveau, c.get(), -1, Dessin())) continue;
+            c.release()->close();
+        }
+        ++n;
+    }
+    return n;
+}
+
+int GestionZone::ReaffecteLignes(const std::string& cible)
+{
+    if (!m_Liste.isWindow()) return 0;
+    const std::string prefixeCible = cible.empty() ? std::string() : cible + "$";
+    std::vector<std::string> sources;
+    for (int i = m_Liste.nextItem(-1, ui::LVNI_SELECTED); i >= 0; i = m_Liste.nextItem(i, ui::LVNI_SELECTED))
+        sources.push_back(m_Liste.itemText(i, 1).empty() ? std::string() : m_Liste.itemText(i, 1) + "$");
+    if (sources.empty()) return 0;
+    std::vector<cad::ObjectId> ids;
+    espace_ids(ids, 1, Dessin());
+    int n = 0;
+    for (cad::ObjectId id : ids) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+        if (!e) continue;
+        const std::string calque = calqueDe(*e.get());
+        for (const std::string& source : sources) {
+            std::string nouveau;
+            if (source.size() > 1) {
+                if (!commencePar(calque, source)) continue;
+                nouveau = prefixeCible + calque.substr(calque.find('$') + 1);
+            } else {
+                if (calque.find('$') != std::string::npos) continue;
+                nouveau = prefixeCible + calque;
+            }
+            cad::ObjectId lid;
+            if (tbl_layer_id(nouveau.c_str(), &lid, 1, Dessin()) == 0 && !lid.isNull() &&
+                e->setLayer(lid) == cad::eOk)
+                ++n;
+            break;
+        }
+    }
+    return n;
+}
+
+int GestionZone::ActionZone(int code)
+{
+    switch (code) {
+    case 100: {
+        MajEtat(0);
+        LitTable();
+        for (;;) {
+            cad::ObjectId id;
+            if (spoly_selection(&id, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr) != cad::RTNORM)
+                return 0;
+            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+            if (!e) return 0;
+            const std::string calque = calqueDe(*e.get());
+            const size_t d = calque.find('$');
+            if (d == std::string::npos || d == 0) continue;
+            std::string entree, f, z, dr, t, dt;
+            ChercheZone(entree, calque.substr(0, d), 1);
+            if (entree.empty() || !LitZone(entree, f, z, dr, t, dt) || dr.size() < 3 || dr[2] == 'L') return 1;
+            FixeZoneCourante(z);
+            MajEtat(1);
+            return 1;
+        }
+    }
+    case 101:
+        ChargeFichiers(nullptr);
+        return 1;
+    case 102:
+    case 103: {
+        _print(code == 102 ? "\nEntités à mettre dans la zone '%s'" : "\nEntités à Copier dans la zone '%s'",
+               m_ZoneCible.c_str());
+        cad::AdsName ss = {0, 0};
+        int n = 0;
+        if (cad::ssGet(u"", nullptr, nullptr, nullptr, nullptr, ss) == cad::RTNORM) {
+            std::vector<cad::ObjectId> ids;
+            cad::ssIds(ss, ids);
+            cad::ssFree(ss);
+            n = ReaffecteEntites(m_ZoneCible, code == 103, ids);
+        }
+        _print("%d Entités traitées", n);
+        cad::prompt(u"\n");
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
