@@ -99,3 +99,19 @@ TEST(ActionsZones, WholeZonesMovedTheListKept)
     EXPECT_EQ(tag(out2, "R"), "(\"1\" \"1\")") << out2;
     EXPECT_EQ(calques(base), "MUR MUR") << out2;
 }
+
+TEST(ActionsZones, ThePickedEntitysZoneBecomesCurrent)
+{
+    const std::string dxf = sortie("courante.dxf");
+    // The base drawing's line is picked first: no zone, the pick asked again.
+    const std::string out =
+        console("(entmake '((0 . \"LINE\") (8 . \"MUR\") (10 10.0 0.0 0.0) (11 11.0 1.0 0.0)))\n" + lignes({"A$MUR"}) +
+                    "(tstgz \"ajoute\" \"A\" \"C:\\\\P\\\\1234A.DWG\" \"t\")\n(tstgz \"fixe\" \"\")\n"
+                    "(tag \"R\" (tstgz \"action\" 100))\n10.5,0.5\n0.5,0.5\n(tag \"P\" (tstgz \"nomcalque\"))\n"
+                    "(tag \"C\" (tstgz \"action\" 100))\n\n",
+                dxf);
+    EXPECT_EQ(tag(out, "R"), "1") << out;
+    EXPECT_EQ(tag(out, "P"), "\"A$\"") << out;
+    // A cancelled pick stops.
+    EXPECT_EQ(tag(out, "C"), "0") << out;
+}
