@@ -29,6 +29,7 @@
 #include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Surfaces3D.h"
+#include "wyn/zones/GestionZone.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -63,7 +64,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SVISI", cmde_non_disponible, M, ""},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
     {u"SZ", cmde_non_disponible, M, ""},  // zones
-    {u"SZENT", cmde_non_disponible, M, ""},  // zones
+    {u"SZENT", SZENT, M, "Réaffecter des entités dans une zone"},  // zones
     {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
     {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting
     {u"SROUNDPT", cmde_non_disponible, M, ""},  // drafting

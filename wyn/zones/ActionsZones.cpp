@@ -1,6 +1,7 @@
 // The zone actions that work in the drawing: the zone of a picked entity
 // made current, entities moved or copied into a zone, whole zones moved
 // into another.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyCommandes.h"
+#include "wyn/zones/Dtitre.h"
 #include "wyn/zones/GestionZone.h"
 
 namespace {
@@ -149,4 +151,46 @@ int GestionZone::ActionZone(int code)
     default:
         return 0;
     }
+}
+
+int GestionZone::ChoixZone(std::string& zone, const std::string& titre)
+{
+    Dtitre d;
+    d.m_Mode = 3;
+    LitTable();
+    for (const std::string& entree : m_Zones) {
+        std::string f, z, dr, t, dt;
+        if (!LitZone(entree, f, z, dr, t, dt)) continue;
+        char ligne[600];
+        std::snprintf(ligne, sizeof ligne, "%-10s : %s", (z + "\xA0").c_str(), f.c_str());
+        d.m_Items.push_back(ligne);
+        if (sys::equalsNoCase(z, zone)) d.m_Defaut = ligne;
+    }
+    if (d.m_Items.empty()) return -1;
+    d.m_Titre = titre;
+    const int r = d.DoModal();
+    if (r == 1) {
+        const size_t p = d.m_TexteCombo.find('\xA0');
+        if (p != std::string::npos) zone = d.m_TexteCombo.substr(0, p);
+    }
+    return r;
+}
+
+void GestionZone::ReaffecteZones()
+{
+    MajListe(1);
+    std::string cible;
+    if (ChoixZone(cible, "Zone de réaffectation de ce(s) Zone(s)") != 1) return;
+    ReaffecteLignes(cible);
+}
+
+void SZENT()
+{
+    // Kept while the plug-in is loaded, offered first next time.
+    static std::string derniere;
+    GestionZone* g = gestionZone;
+    if (!g) return;
+    if (g->ChoixZone(derniere, "Zone de réaffectation de ce(s) Zone(s)") != 1) return;
+    g->m_ZoneCible = derniere;
+    g->ActionZone(102);
 }

@@ -159,6 +159,14 @@ public:
     // a zone (empty: the base drawing); the list unchanged. The number
     // moved.
     int ReaffecteLignes(const std::string& cible);
+    // The dialog's "Réaffecter Zone(s) sélectionnée(s) dans autre Zone":
+    // the list validated, the target chosen (ChoixZone), ReaffecteLignes.
+    void ReaffecteZones();
+    // A zone chosen in the list of the table's entries ("%-10s : %s", the
+    // name ended by 0xA0, then the file), the given one (without regard to
+    // case) offered: the dialog's result (1 OK, the name returned), -1
+    // when no zone is listed.
+    int ChoixZone(std::string& zone, const std::string& titre);
 
     // --- The dialog (a least body until it is built): 0 rows from the
     // table, 1 the table from the rows, written; the number of rows.
@@ -204,6 +212,9 @@ std::string zone_entree(const std::string& fichier, const std::string& zone, con
 // The colour of a zone of the current manager: flag characters 4 to 7,
 // 0 for none, for 256 and more, or when no manager or entry.
 int zone_couleur(const char* zone);
+
+// Command SZENT: entities picked moved into a zone chosen in a list.
+void SZENT();
 
 // The manager of the active drawing (null when none is loaded).
 extern GestionZone* gestionZone;
