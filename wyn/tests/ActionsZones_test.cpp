@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/sys/paths.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Driver.h"
 #include "testsupport/child.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -114,4 +117,40 @@ TEST(ActionsZones, ThePickedEntitysZoneBecomesCurrent)
     EXPECT_EQ(tag(out, "P"), "\"A$\"") << out;
     // A cancelled pick stops.
     EXPECT_EQ(tag(out, "C"), "0") << out;
+}
+
+TEST(ActionsZones, SzentMovesIntoTheZoneChosenInTheListAndOffersItNextTime)
+{
+    const std::string dxf = sortie("szent.dxf");
+    std::vector<std::string> lignesListe;
+    std::string titre, offerte;
+    ui::Driver pilote;
+    pilote
+        .call([&] {
+            ui::Dialog* d = ui::currentModalDialog();
+            ASSERT_NE(d, nullptr);
+            titre = d->text();
+            ui::ComboBox c(d->item(1018));
+            for (int i = 0; i < c.count(); ++i) lignesListe.push_back(c.lbText(i));
+        })
+        .select(1018, 0)
+        .close(ui::IDOK)
+        .call([&] {
+            ui::Dialog* d = ui::currentModalDialog();
+            ASSERT_NE(d, nullptr);
+            offerte = d->itemText(1018);
+        })
+        .close(ui::IDCANCEL);
+    const std::string out = console(lignes({"A$MUR", "MUR"}) +
+                                        "(tstgz \"ajoute\" \"C\" \"C:\\\\P\\\\1234C.DWG\" \"t\")\n"
+                                        "(tstgz \"ajoute\" \"B\" \"C:\\\\P\\\\1234B.DWG\" \"t\")\n"
+                                        "SZENT\n_Crossing\n-1,-1\n2,2\n\nSZENT\n",
+                                    dxf);
+    EXPECT_EQ(titre, "Zone de r\xE9" "affectation de ce(s) Zone(s)");
+    EXPECT_EQ(lignesListe, (std::vector<std::string>{"B\xA0         : C:\\P\\1234B.DWG",
+                                                     "C\xA0         : C:\\P\\1234C.DWG"}));
+    EXPECT_EQ(offerte, "B\xA0         : C:\\P\\1234B.DWG");
+    EXPECT_NE(out.find("\nEntit\xE9s \xE0 mettre dans la zone 'B'"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 Entit\xE9s trait\xE9" "es"), std::string::npos) << out;
+    EXPECT_EQ(calques(dxf), "B$MUR B$MUR") << out;
 }
