@@ -63,7 +63,7 @@ const arx_cmde arx_cmdes[] = {
     {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
     {u"SVISI", cmde_non_disponible, M, ""},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
-    {u"SZ", cmde_non_disponible, M, ""},  // zones
+    {u"SZ", SZ, M, "Gestion des zone de travail;zones et fichiers"},  // zones
     {u"SZENT", SZENT, M, "Réaffecter des entités dans une zone"},  // zones
     {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
     {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting

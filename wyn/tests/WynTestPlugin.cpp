@@ -1291,6 +1291,13 @@ int tstGz()
     if (op == "lit") return g.LitZone(arg(1), f, z, d, t, dt) ? gz::textes({f, z, d, t, dt}) : cad::retNil();
     if (op == "cherche") return str(gz::lisible(g.ChercheZone(f, arg(1), num(2))));
     if (op == "ajoute") return cad::retInt(g.AjouteZone(arg(1), arg(2), arg(3)));
+    if (op == "entree") {
+        // (tstgz "entree" file zone flags title): an entry appended as given.
+        g.LitTable();
+        g.m_Zones.push_back(zone_entree(arg(1), arg(2), arg(3), arg(4)));
+        g.EcritTable();
+        return cad::retT();
+    }
     if (op == "retire") return cad::retInt(g.RetireZone(arg(1)));
     if (op == "etat") {
         g.MajEtat(num(1));

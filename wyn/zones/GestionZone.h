@@ -38,9 +38,9 @@
 // its list control m_Liste (control 1022) holds one row per entry with the
 // columns 0 file, 1 zone, 2 "Actif", 3 "Geler/Lib", 4 "Vérouiller",
 // 5 type, 6 colour, 7 date, 8 size, 9 title, 10 viewport state; each row's
-// item data is its entry's index. MajListe is a least body until the
-// dialog is built: it moves the texts of the entries to and from the rows
-// and applies no layer state.
+// item data is its entry's index. A state cell followed by 0x02 was
+// changed by the user and is applied at the next validation; one followed
+// by 0x03 does not match a layer of the zone.
 //
 // One manager per open drawing: the host's document-load handler makes it
 // (gestion_zone_cree), gestionZone names the one of the active drawing and
@@ -168,9 +168,41 @@ public:
     // when no zone is listed.
     int ChoixZone(std::string& zone, const std::string& titre);
 
-    // --- The dialog (a least body until it is built): 0 rows from the
-    // table, 1 the table from the rows, written; the number of rows.
+    // --- The dialog (DialogueZones.cpp).
+    // Shows the dialog: 1 OK, 2 cancelled, 100 to 105 an action code for
+    // ActionZone (the list validated first).
+    int DoModal();
+    // 0 fills the rows from the table and marks (0x03) the states the
+    // layers no longer match; 1 rebuilds the table from the rows, applies
+    // the cells marked 0x02 to the layers, writes the table. The number of
+    // rows.
     virtual int MajListe(int sauve);
+    // A click on a cell: its new state set in every selected row; 0 for
+    // the type cell of a zone of type 'C', else 1.
+    int ClicCellule(int ligne, int colonne);
+    void PlaceZoneCourante();
+    void MenuZone(int ligne);
+    void SelectionneTout();
+    void InverseSelection();
+    void Explorateur();
+    void ValideEtat();
+    void SauveListe();
+    void InverseActif();
+    void DxfVersDwg();
+    void DwgVersDxf();
+    void CouleursAlternees();
+    void MenuCadastre();
+    // The list validated, the dialog closed with an action code; the target
+    // zone of the codes 102 to 105 the zone of the row given (-1: the
+    // selection mark's).
+    void FinAction(int code, int ligne = -1);
+    // The row of the selection mark (the focused row, else the first
+    // selected), -1 when none.
+    int LigneMarquee() const;
+
+    bool onInitDialog() override;
+    void doDataExchange(ui::DataExchange& dx) override;
+    ui::LResult windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam) override;
 
     // --- Table access for the other subsystems.
     // The number of entries (the table read when empty).
@@ -215,6 +247,8 @@ int zone_couleur(const char* zone);
 
 // Command SZENT: entities picked moved into a zone chosen in a list.
 void SZENT();
+// Command SZ: the zones dialog, again after each action it closes with.
+void SZ();
 
 // The manager of the active drawing (null when none is loaded).
 extern GestionZone* gestionZone;
