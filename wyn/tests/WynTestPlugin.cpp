@@ -1247,6 +1247,18 @@ int tstGz()
         if (a.size() > 1) drapeaux_marquage = num(1);
         return cad::retInt(drapeaux_marquage);
     }
+    if (op == "marques") {
+        // (tstgz "marques" [mark]): every model-space entity marked when a
+        // mark is given; their marks, in order.
+        std::vector<cad::ObjectId> ids;
+        espace_ids(ids, 1, db_courante(0));
+        std::vector<std::string> m;
+        for (cad::ObjectId id : ids) {
+            if (a.size() > 1) marque_ecrit(id, num(1));
+            m.push_back(std::to_string(marque_lit(id)));
+        }
+        return gz::textes(m);
+    }
     if (op == "zon") {
         if (a.size() > 1) varmod_traite("ZON", cad::RTSTR, arg(1).c_str());
         return str(variables_generales.ZON);
@@ -1381,6 +1393,26 @@ int tstGz()
         }
         const int n = g.ReaffecteLignes(arg(1));
         return gz::textes({std::to_string(n), std::to_string(g.m_Liste.itemCount())});
+    }
+    if (op == "sauve") {
+        // (tstgz "sauve" zone...): the zones named selected and saved; the
+        // rows after as "file|zone|type|selected|date set".
+        if (!g.m_Liste.isWindow())
+            g.m_Liste.create(ui::kListViewClass, "", ui::WS_CHILD | ui::LVS_REPORT, ui::Rect{0, 0, 600, 300},
+                             static_cast<ui::Hwnd>(cad::mainWindow()), GestionZone::IDC_LISTE);
+        g.MajListe(0);
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i) {
+            const bool choisie = std::find(a.begin() + 1, a.end(), g.m_Liste.itemText(i, 1)) != a.end();
+            g.m_Liste.setItemState(i, choisie ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
+        }
+        g.SauveZones();
+        std::vector<std::string> lignes;
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i)
+            lignes.push_back(g.m_Liste.itemText(i, 0) + "|" + g.m_Liste.itemText(i, 1) + "|" +
+                             g.m_Liste.itemText(i, 5) + "|" +
+                             (g.m_Liste.itemState(i, ui::LVIS_SELECTED) ? "1" : "0") + "|" +
+                             (g.m_Liste.itemText(i, 7).size() == 19 ? "d" : "-"));
+        return gz::textes(lignes);
     }
     if (op == "recharge") {
         // The dialog's list made (no dialog shown), the zones named selected.

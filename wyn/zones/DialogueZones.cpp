@@ -20,6 +20,7 @@
 #include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/keystate.h"
+#include "platform/sys/process.h"
 #include "platform/sys/screen.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DropFiles.h"
@@ -186,10 +187,7 @@ bool explorateur(std::string dossier)
 {
     while (dossier.size() > 3 && (dossier.back() == '\\' || dossier.back() == '/')) dossier.pop_back();
     if (dossier.find('"') != std::string::npos) return false;
-    size_t fin = dossier.size();
-    while (fin > 0 && dossier[fin - 1] == '\\') --fin;
-    DOS::Shell(("explorer \"" + dossier + std::string(dossier.size() - fin, '\\') + "\"").c_str(), 0);
-    return true;
+    return sys::startProcess({"explorer", dossier}, {}, sys::START_DETACHED) != 0;
 }
 
 // The placement saved in the registry store, as the window rectangle.
@@ -625,7 +623,14 @@ void GestionZone::MenuZone(int ligne)
     case ID_PLACE:
         PlaceZoneCourante();
         break;
+    case IDC_SAUVER:
+        SauveZones();
+        break;
     case IDC_VIDER:
+        VideZones();
+        break;
+    case ID_SAUVE_VIDE:
+        SauveZones();
         VideZones();
         break;
     case ID_RECHARGE:
@@ -690,6 +695,7 @@ bool GestionZone::onInitDialog()
 
     handleCommand(IDC_CHARGER, ui::BN_CLICKED, [this] { FinAction(101); });
     handleCommand(IDC_COURANTE, ui::BN_CLICKED, [this] { FinAction(100); });
+    handleCommand(IDC_SAUVER, ui::BN_CLICKED, [this] { SauveZones(); });
     handleCommand(IDC_VIDER, ui::BN_CLICKED, [this] { VideZones(); });
     handleCommand(IDC_INVERSER, ui::BN_CLICKED, [this] { InverseSelection(); });
     handleCommand(IDC_TOUT, ui::BN_CLICKED, [this] { SelectionneTout(); });

@@ -168,6 +168,11 @@ public:
     // when no zone is listed.
     int ChoixZone(std::string& zone, const std::string& titre);
 
+    // --- Saving (SauveZones.cpp): the selected rows' zones written to
+    // their files. A zone's marks and entry change only once its file is
+    // written and checked; a failed zone keeps them and is unselected.
+    void SauveZones();
+
     // --- The dialog (DialogueZones.cpp).
     // Shows the dialog: 1 OK, 2 cancelled, 100 to 105 an action code for
     // ActionZone (the list validated first).
