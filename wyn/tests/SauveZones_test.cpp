@@ -2,11 +2,14 @@
 // plug-in; the files written read back by python3-ezdxf.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "fundal/system/DOS.h"
 #include "testsupport/child.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -121,4 +124,54 @@ TEST(SauveZones, RefusedAndEmptyZonesAreCountedAndUnselected)
     EXPECT_NE(out.find("Zone Vide ou fichier C:\\P\\1234C.DXF Non sauvegard\xE9(e) corectement"), std::string::npos)
         << out;
     EXPECT_NE(out.find("2 Zones en Lecture seulle non Sauvegard\xE9" "es"), std::string::npos) << out;
+}
+
+TEST(SauveZones, AFileWrittenElsewhereIsAskedForBackedUpAndItsWriterTold)
+{
+    projet(".DXF");
+    const std::string net = tavik::test::rootPath() + "/net.txt";
+    tavik::test::PlatformIni ini("[PROGRAMMES]\nnet.exe=/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'w')"
+                                 ".write(repr(sys.argv[2:4]))\" " +
+                                 net + "\n");
+    struct Cas {
+        const char* auteur;
+        const char* reponse;
+        const char* ecrivain;  // as the question names it
+        bool sauve, copie, message;
+    } cas[] = {
+        // Another station: kept aside, told.
+        {"POSTE-B", "Oui", "POSTE-B", true, true, true},
+        // No: nothing written.
+        {"POSTE-B", "Non", "POSTE-B", false, false, false},
+        // A name that could be more than one argument: no message, the
+        // save goes on.
+        {"POSTE B\"", "Oui", "POSTE B\"", true, true, false},
+        // Written here: no copy, no message.
+        {"", "Oui", "votre poste", true, false, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.auteur);
+        sys::deleteFile(net);
+        for (const sys::DirEntry& f : sys::findFiles("C:\\TAVIK_32\\Zones_Ecrasee\\*"))
+            sys::deleteFile("C:\\TAVIK_32\\Zones_Ecrasee\\" + f.name);
+        ASSERT_TRUE(sys::replaceFile("C:\\P\\1234A.DXF", "0\nEOF\n"));
+        const std::string auteur = *c.auteur ? c.auteur : std::string(DOS::ComputerName());
+        ASSERT_TRUE(sys::setFileProperties("C:\\P\\1234A.DXF", {{"author", auteur}}));
+        const std::string out =
+            console(ligne("A$MUR") +
+                    "(tstgz \"entree\" \"C:\\\\P\\\\1234A.DXF\" \"A\" \"11I0000011\" \"tA\" \"01/01/2020 10:00:00  1\")\n"
+                    "(tag \"R\" (tstgz \"sauve\" \"A\"))\n" + c.reponse + "\n");
+        EXPECT_NE(out.find("Fichier C:\\P\\1234A.DXF Lu \xE0 01/01/2020 10:00:00  1 \r\nModifi\xE9/Sauvegard\xE9 par :'" +
+                           std::string(c.ecrivain) + "' \xE0 '"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find(";1 Entit\xE9s SAUVEGARDE") != std::string::npos, c.sauve) << out;
+        EXPECT_EQ(tavik::test::readHostFile(sys::hostPath("C:\\P\\1234A.DXF")) == "0\nEOF\n", !c.sauve);
+        EXPECT_EQ(sys::findFiles("C:\\TAVIK_32\\Zones_Ecrasee\\1234A__*__.DXF").size(), c.copie ? 1u : 0u) << out;
+        // The message is not waited for: its file, within ten seconds.
+        std::string recu;
+        for (int i = 0; c.message && i < 100 && (recu = tavik::test::readHostFile(net)).empty(); ++i) usleep(100000);
+        if (c.message) EXPECT_EQ(recu, "['send', 'POSTE-B']");
+        else EXPECT_FALSE(sys::fileExists(sys::windowsPath(net)));
+    }
 }

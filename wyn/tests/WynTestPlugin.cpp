@@ -1304,9 +1304,10 @@ int tstGz()
     if (op == "cherche") return str(gz::lisible(g.ChercheZone(f, arg(1), num(2))));
     if (op == "ajoute") return cad::retInt(g.AjouteZone(arg(1), arg(2), arg(3)));
     if (op == "entree") {
-        // (tstgz "entree" file zone flags title): an entry appended as given.
+        // (tstgz "entree" file zone flags title [date]): an entry appended as
+        // given.
         g.LitTable();
-        g.m_Zones.push_back(zone_entree(arg(1), arg(2), arg(3), arg(4)));
+        g.m_Zones.push_back(zone_entree(arg(1), arg(2), arg(3), arg(4), a.size() > 5 ? arg(5) : "", a.size() > 5));
         g.EcritTable();
         return cad::retT();
     }
