@@ -154,3 +154,82 @@ TEST(ActionsZones, SzentMovesIntoTheZoneChosenInTheListAndOffersItNextTime)
     EXPECT_NE(out.find("2 Entit\xE9s trait\xE9" "es"), std::string::npos) << out;
     EXPECT_EQ(calques(dxf), "B$MUR B$MUR") << out;
 }
+
+namespace {
+
+const std::string kCarre =
+    "(entmake '((0 . \"LWPOLYLINE\") (100 . \"AcDbEntity\") (8 . \"CLIP\") (100 . \"AcDbPolyline\") (90 . 4) (70 . "
+    "FERME) (10 0.0 0.0) (10 10.0 0.0) (10 10.0 10.0) (10 0.0 10.0 )))\n";
+
+// The square, closed (70 1), open, or almost closed (its last vertex
+// 0.001 off its first, not flagged closed).
+std::string carre(const char* forme)
+{
+    std::string s = kCarre;
+    const std::string f = forme;
+    s.replace(s.find("FERME"), 5, f == "ferme" ? "1" : "0");
+    if (f == "presque") s.replace(s.find("(90 . 4)"), 8, "(90 . 5)"), s.replace(s.find(")))"), 3, ") (10 0.0 0.001)))");
+    return s;
+}
+
+}  // namespace
+
+TEST(ActionsZones, ClippingCutsCurvesAtThePolygonAndMovesTheInnerPieces)
+{
+    struct Cas {
+        int code;
+        const char* forme;
+    } cas[] = {{104, "ferme"}, {105, "ferme"}, {104, "presque"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::to_string(c.code) + c.forme);
+        const std::string dxf = sortie(("clip" + std::to_string(c.code) + c.forme + ".dxf").c_str());
+        const std::string out = console(
+            carre(c.forme) +
+                "(entmake '((0 . \"LINE\") (8 . \"MUR\") (10 -5.0 5.0 0.0) (11 15.0 3.0 0.0)))\n"
+                "(entmake '((0 . \"ARC\") (8 . \"A$TOIT\") (10 5.0 12.0 0.0) (40 . 4.0) (50 . 3.141592653589793) (51 . 0.0)))\n"
+                "(entmake '((0 . \"CIRCLE\") (8 . \"MUR\") (10 5.0 5.0 0.0) (40 . 1.0)))\n"
+                "(command \"_ZOOM\" \"_E\")\n(tag \"R\" (tstgz \"action\" " +
+                std::to_string(c.code) + " \"B\"))\n10,8\n",
+            dxf);
+        EXPECT_EQ(tag(out, "R"), "1") << out;
+        // The line's pieces against shapely: split at the square's boundary,
+        // each piece in B when its middle lies within.
+        const std::string r = python(
+            "import sys, ezdxf\n"
+            "from shapely.geometry import LineString, Polygon\n"
+            "from shapely.ops import split\n"
+            "d = ezdxf.readfile(sys.argv[1])\n"
+            "code = int(sys.argv[2])\n"
+            "carre = Polygon([(0, 0), (10, 0), (10, 10), (0, 10)])\n"
+            "ligne = LineString([(-5, 5), (15, 3)])\n"
+            "r = lambda x: round(x, 6) + 0.0\n"
+            "attendu = []\n"
+            "for p in split(ligne, carre.boundary).geoms:\n"
+            "    dedans = p.interpolate(0.5, normalized=True).within(carre)\n"
+            "    if dedans or code == 104:\n"
+            "        (a, b) = p.coords\n"
+            "        attendu.append((r(a[0]), r(a[1]), r(b[0]), r(b[1]), 'B$MUR' if dedans else 'MUR'))\n"
+            "if code == 105: attendu.append((-5.0, 5.0, 15.0, 3.0, 'MUR'))\n"
+            "lu = [(r(e.dxf.start.x), r(e.dxf.start.y), r(e.dxf.end.x), r(e.dxf.end.y), e.dxf.layer)\n"
+            "      for e in d.modelspace().query('LINE')]\n"
+            "print('ok' if sorted(lu) == sorted(attendu) else 'lu %s attendu %s' % (sorted(lu), sorted(attendu)))\n"
+            "print(' '.join(sorted('%s:%g-%g' % (e.dxf.layer, round(e.dxf.start_angle, 3) % 360, round(e.dxf.end_angle, 3) % 360)\n"
+            "                     for e in d.modelspace().query('ARC'))))\n"
+            "print(' '.join(sorted(e.dxf.layer for e in d.modelspace().query('CIRCLE'))))\n",
+            sys::windowsPath(dxf), {std::to_string(c.code)});
+        // The arc of A crossing the top edge twice: three pieces, the middle
+        // one in B; the circle inside, not crossing: moved whole.
+        EXPECT_EQ(r, c.code == 104 ? "ok\nA$TOIT:180-210 A$TOIT:330-0 B$TOIT:210-330\nB$MUR\n"
+                                   : "ok\nA$TOIT:180-0 B$TOIT:210-330\nB$MUR MUR\n")
+            << out;
+        EXPECT_NE(out.find("3 Entit\xE9s trait\xE9" "es"), std::string::npos) << out;
+    }
+}
+
+TEST(ActionsZones, AnOpenClippingPolylineIsRefused)
+{
+    const std::string dxf = sortie("clipouvert.dxf");
+    const std::string out = console(carre("ouvert") + "(command \"_ZOOM\" \"_E\")\n(tag \"R\" (tstgz \"action\" 104 \"B\"))\n10,8\n", dxf);
+    EXPECT_EQ(tag(out, "R"), "1") << out;
+    EXPECT_NE(out.find("Entit\xE9 non Ferm\xE9" "e"), std::string::npos) << out;
+}

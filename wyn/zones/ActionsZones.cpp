@@ -18,6 +18,13 @@
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/PolyCommandes.h"
+#include "wyn/channels/Contours.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/vectorbase/Base.h"
+#include "wyn/vectorbase/Integration.h"
+#include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Unites.h"
 #include "wyn/zones/Dtitre.h"
 #include "wyn/zones/GestionZone.h"
 
@@ -42,7 +49,127 @@ std::string calqueCible(const std::string& prefixe, const std::string& calque)
     return prefixe + (d == std::string::npos ? calque : calque.substr(d + 1));
 }
 
+void boite(const char* texte) { sys::messageBox(0, texte, "Wyn", sys::MB_OK | sys::MB_ICONWARNING); }
+
 }  // namespace
+
+int GestionZone::ClippeEntites(int copie)
+{
+    _print("\nLes Entit\xE9s ne se trouvant pas dans l'ecran ne seront pas trait\xE9" "es.\nPolygone de Clippage ? ");
+    cad::AdsName ss = {0, 0};
+    std::vector<cad::ObjectId> choix;
+    if (ss_get_filtre("_:S;0=TAVIKPOLY,QUORZPOLY,POLYLINE,LWPOLYLINE", ss, 0) < 1 ||
+        ss_ids_visibles(ss, choix, 0) < 1) {
+        boite("Entit\xE9 non Autoris\xE9" "e ");
+        return 1;
+    }
+    const cad::ObjectId clipId = choix[0];
+    cad::ObjectPtr<cad::Curve> clip(clipId, cad::OpenMode::Read);
+    if (!clip) {
+        boite("Type d'Entit\xE9 non Trait\xE9" "e");
+        return 1;
+    }
+    // The vertices: the curve at its whole parameters.
+    std::vector<cad::Point3> sommets;
+    double debut = 0, fin = 0;
+    clip->getStartParam(debut);
+    clip->getEndParam(fin);
+    for (double t = debut; t <= fin + 1e-9; t += 1) {
+        cad::Point3 p;
+        if (clip->getPointAtParam(std::min(t, fin), p) == cad::eOk) sommets.push_back(p);
+    }
+    if (sommets.size() < 2) {
+        boite("Type d'Entit\xE9 non Trait\xE9" "e");
+        return 1;
+    }
+    if (sommets.front().distanceTo(sommets.back()) > 0.001) {
+        if (!clip->isClosed()) {
+            boite("Entit\xE9 non Ferm\xE9" "e");
+            return 1;
+        }
+        sommets.push_back(sommets.front());
+    } else {
+        sommets.back() = sommets.front();
+    }
+    std::vector<cad::Point3> scu;
+    for (const cad::Point3& p : sommets) {
+        double w[3] = {p.x, p.y, p.z}, u[3];
+        pt_wcs_vers_ucs_copie(w, u);
+        scu.push_back({u[0], u[1], u[2]});
+    }
+    std::vector<cad::ObjectId> ids;
+    cad::AdsName sel = {0, 0};
+    if (cad::ssGet(u"_CP", nullptr, nullptr, &scu, nullptr, sel) == cad::RTNORM) ss_ids_visibles(sel, ids, 4);
+    const std::string prefixe = m_ZoneCible.empty() ? std::string() : m_ZoneCible + "$";
+    int n = 0;
+    if (!ids.empty()) {
+        _print("\n%d Entit\xE9s \xE0 Copier dans la zone '%s'", static_cast<int>(ids.size()), m_ZoneCible.c_str());
+        _UENT* record = nullptr;
+        ProjetTemporaire projet("$clip$");
+        Couche* contour = nullptr;
+        if (c_entget(clip.get(), &record, 1) == cad::RTNORM && record && projet.p)
+            contour = vc_contour_cree(record, 0, projet.p);
+        for (cad::ObjectId id : ids) {
+            if (id == clipId) continue;
+            cad::ObjectPtr<cad::Entity> e(id, copie ? cad::OpenMode::Read : cad::OpenMode::Write);
+            if (!e) continue;
+            const std::string calque = calqueDe(*e.get());
+            if (calque.rfind('$', 0) == 0 || commencePar(calque, prefixe)) continue;
+            cad::ObjectId lid;
+            if (tbl_layer_id(calqueCible(prefixe, calque).c_str(), &lid, 1, Dessin()) != 0 || lid.isNull()) continue;
+            ++n;
+            std::unique_ptr<cad::Entity> clone;
+            cad::Entity* cible = e.get();
+            if (copie) {
+                clone.reset(static_cast<cad::Entity*>(e->clone()));
+                if (!clone) continue;
+                cible = clone.get();
+            }
+            std::vector<cad::Entity*> morceaux;
+            if (auto* courbe = dynamic_cast<cad::Curve*>(cible)) {
+                std::vector<cad::Point3> points;
+                if (courbe->intersectWith(clip.get(), cad::Intersect::OnBothOperands, points) == cad::eOk &&
+                    !points.empty())
+                    courbe->getSplitCurves(points, morceaux);
+            }
+            if (!morceaux.empty()) {
+                if (copie) clone.reset();
+                else e->erase();
+                for (cad::Entity* m : morceaux) {
+                    std::unique_ptr<cad::Entity> morceau(m);
+                    bool dehors = false;
+                    if (auto* mc = dynamic_cast<cad::Curve*>(m); mc && contour) {
+                        double a = 0, b = 0;
+                        mc->getStartParam(a);
+                        mc->getEndParam(b);
+                        cad::Point3 milieu;
+                        if (mc->getPointAtParam((a + b) / 2, milieu) == cad::eOk) {
+                            const double pt[3] = {milieu.x, milieu.y, milieu.z};
+                            int32_t ipt[3];
+                            prj_pt_vers_base(ipt, pt, projet.p);
+                            dehors = vc_pinclus(contour, ipt) != 1;
+                        }
+                    }
+                    if (dehors && copie) continue;
+                    if (!dehors) m->setLayer(lid);
+                    cad::ObjectId nouveau;
+                    if (espace_ajoute(nouveau, m, -1, Dessin())) morceau.release()->close();
+                }
+                continue;
+            }
+            cible->setLayer(lid);
+            if (copie) {
+                cad::ObjectId nouveau;
+                if (espace_ajoute(nouveau, cible, -1, Dessin())) clone.release()->close();
+            }
+        }
+        if (contour) vc_libere(contour, 2);
+        if (record) e_libere(&record);
+    }
+    _print("%d Entit\xE9s trait\xE9" "es", n);
+    cad::prompt(u"\n");
+    return 1;
+}
 
 int GestionZone::ReaffecteEntites(const std::string& cible, int copie, const std::vector<cad::ObjectId>& ids)
 {
@@ -148,6 +275,9 @@ int GestionZone::ActionZone(int code)
         cad::prompt(u"\n");
         return 1;
     }
+    case 104:
+    case 105:
+        return ClippeEntites(code == 105);
     default:
         return 0;
     }

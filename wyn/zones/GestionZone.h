@@ -147,14 +147,19 @@ public:
     // --- Actions in the drawing (ActionsZones.cpp).
     // An action code of the dialog: 100 the zone of a picked entity made
     // current, 101 zone files loaded, 102/103 selected entities moved or
-    // copied into m_ZoneCible. Nonzero: show the dialog again; 0 stop
-    // (other codes, or the pick of 100 cancelled).
+    // copied into m_ZoneCible, 104/105 the same by a clipping polyline.
+    // Nonzero: show the dialog again; 0 stop (other codes, or the pick of
+    // 100 cancelled).
     int ActionZone(int code);
     // Gives the entities the layers of a zone (cible without "$"; empty:
     // the base drawing, into which nothing moves), or adds moved copies
     // (copie). Entities on "$" layers or already in the zone stay. The
     // number moved or copied.
     int ReaffecteEntites(const std::string& cible, int copie, const std::vector<cad::ObjectId>& ids);
+    // Codes 104 (copie 0) and 105: the entities crossing a closed clipping
+    // polyline the user picks cut at it, the inner pieces moved (or
+    // copied) into m_ZoneCible. 1.
+    int ClippeEntites(int copie);
     // Every entity of the zones of the selected rows of m_Liste moved into
     // a zone (empty: the base drawing); the list unchanged. The number
     // moved.
