@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Controls.h"
@@ -26,7 +27,7 @@ const std::string kProjet = "(S_CHTDEF \"C:\\\\P\\\\1234.CHT\")\n";
 void projet()
 {
     ASSERT_TRUE(sys::createDirectories("C:\\P"));
-    ASSERT_TRUE(sys::replaceFile("C:\\P\\1234.CHT", "$VARCHT;TITRE;1234\r\n"));
+    ASSERT_TRUE(sys::replaceFile("C:\\P\\1234.CHT", "$VARCHT;TITRE;1234\r\n$VARCHT;DWG_DXF;.DWG\r\n"));
 }
 
 std::string sortie(const char* nom) { return tavik::test::rootPath() + "/" + nom; }
@@ -204,4 +205,71 @@ TEST(DialogueZones, RowMenuNamesTheZoneAndClosesWithTheActionCode)
     int vus = 0;
     for (const std::string& l : pilote.log()) vus += l.rfind("dialogue \"GESTIONNAIRE  de  ZONES\" ->", 0) == 0;
     EXPECT_EQ(vus, 2) << out;
+}
+
+TEST(DialogueZones, NewZonesTakeTheirFilesFromTheTypedNames)
+{
+    projet();
+    std::vector<std::string> apres;
+    ui::Driver pilote;
+    pilote.click(1023)
+        // A blank is refused, the names asked again.
+        .type(1017, "A B")
+        .close(ui::IDOK)
+        .type(1017, "AB,\\PLAN,EXT.DXF,X")
+        .close(ui::IDOK)
+        // AB's title without a comma, then with the default's DOROVEVOR:
+        // asked again each time.
+        .type(1017, "sans virgule")
+        .close(ui::IDOK)
+        .type(1017, "1234,DOROVEVOR")
+        .close(ui::IDOK)
+        .type(1017, "Plan,A")
+        .close(ui::IDOK)
+        .type(1017, "Plan,B")
+        .close(ui::IDOK)
+        .type(1017, "Plan,C")
+        .close(ui::IDOK)
+        .call([&] { apres = lignes(); })
+        .close(ui::IDOK);
+    // AB made beside the listed A; X refused beside the listed XY.
+    const std::string out = wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") +
+                                             entree("XY", "11I0000011") + "SZ\n");
+    const std::string date = python("import time\nprint(time.strftime('%d/%m/20%y'), end='')\n", "C:\\");
+    const std::string poste = DOS::ComputerName();
+    const std::string fin = ",E:1234,D:" + date + ",N:" + poste;
+    ASSERT_EQ(apres.size(), 5u) << out;
+    EXPECT_EQ(apres[2], "C:\\P\\1234AB.DWG|AB|A|L|1|C|0000|||Plan,A" + fin + "|") << out;
+    EXPECT_EQ(apres[3], "C:\\P\\PLAN.DWG|PLAN|A|L|1|C|0000|||Plan,B" + fin + "|") << out;
+    EXPECT_EQ(apres[4], "C:\\P\\1234EXT.DXF|DXF|A|L|1|C|0000|||Plan,C" + fin + "|") << out;
+    EXPECT_NE(out.find("Les caract\xE8res ' ' ne sont pas autoris\xE9s"), std::string::npos) << out;
+    EXPECT_NE(out.find("Zone  :'X' D\xE9ja utilis\xE9" "e "), std::string::npos) << out;
+}
+
+TEST(DialogueZones, ARowEditedKeepsItsTitleTailAndRenamesItsLayers)
+{
+    projet();
+    const std::string dxf = sortie("edition.dxf");
+    std::vector<std::string> apres;
+    ui::Driver pilote;
+    pilote
+        .doubleClickCell(kListe, 0, 0)
+        // B is taken: refused, A kept.
+        .type(1035, "b")
+        .close(ui::IDOK)
+        .doubleClickCell(kListe, 0, 0)
+        .type(1035, "c")
+        .type(1034, "Nouveau,titre")
+        .close(ui::IDOK)
+        .call([&] { apres = lignes(); })
+        .close(ui::IDOK);
+    const std::string out = wyntest::console(
+        wyntest::kTag + kProjet + "_-LAYER _N A$MUR,B$MUR\n\n" + "(entmake '((0 . \"LINE\") (8 . \"A$MUR\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))\n" +
+            "(tstgz \"entree\" \"C:\\\\P\\\\1234A.DWG\" \"A\" \"11C0000011\" \"Vieux,titre,E:1234,D:01/01/2020,N:P\")\n" +
+            entree("B", "11I0000011") + "SZ\n",
+        {"-o", dxf});
+    EXPECT_NE(out.find("Le Nom de zone :'b' est d\xE9ja utilis\xE9 ; Changement Impossible "), std::string::npos) << out;
+    ASSERT_EQ(apres.size(), 2u) << out;
+    EXPECT_EQ(apres[0], "C:\\P\\1234A.DWG|C|1|1|1|C|0000|||Nouveau,titre,E:1234,D:01/01/2020,N:P|") << out;
+    EXPECT_EQ(calques(dxf), "B$MUR 0 0 0 7;C$MUR 0 0 0 7") << out;
 }

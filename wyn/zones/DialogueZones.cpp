@@ -652,6 +652,9 @@ void GestionZone::MenuZone(int ligne)
     case ID_COPIE_CLIPPE:
         FinAction(105, ligne);
         break;
+    case ID_EDITE:
+        EditeLigne();
+        break;
     case ID_INVERSE_ACTIF:
         InverseActif();
         break;
@@ -693,6 +696,8 @@ bool GestionZone::onInitDialog()
     ui::Rect r;
     if (placementLu(r)) move(r);
 
+    handleCommand(IDC_NOUVELLES, ui::BN_CLICKED, [this] { NouvellesZones(); });
+    handleCommand(IDC_DUPLIC, ui::BN_CLICKED, [this] { ModeDuplication(); });
     handleCommand(IDC_CHARGER, ui::BN_CLICKED, [this] { FinAction(101); });
     handleCommand(IDC_COURANTE, ui::BN_CLICKED, [this] { FinAction(100); });
     handleCommand(IDC_SAUVER, ui::BN_CLICKED, [this] { SauveZones(); });
@@ -748,6 +753,7 @@ bool GestionZone::onInitDialog()
         const auto& a = reinterpret_cast<const ui::NmItemActivate&>(h);
         if (!sansTouches(a.uKeyFlags) || a.iItem < 0) return 0;
         if (a.iSubItem == 1) PlaceZoneCourante();
+        else if (a.iSubItem == 0 || a.iSubItem == 4 || a.iSubItem == 8) EditeLigne();
         return 0;
     });
     handleNotify(IDC_LISTE, ui::NM_RCLICK, [this, sansTouches](const ui::NmHdr& h) -> ui::LResult {

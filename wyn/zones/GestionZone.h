@@ -191,6 +191,13 @@ public:
     // the type cell of a zone of type 'C', else 1.
     int ClicCellule(int ligne, int colonne);
     void PlaceZoneCourante();
+    // "Nouvelle(s) Zones": names typed, their files and titles asked,
+    // entries of type 'C' appended (EditionZones.cpp).
+    void NouvellesZones();
+    // The focused row edited (CEditZone), the list validated around it.
+    void EditeLigne();
+    // "Mode Duplic. Objets" (CModZon); the state written, OK or not.
+    void ModeDuplication();
     void MenuZone(int ligne);
     void SelectionneTout();
     void InverseSelection();
