@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fundal/settings/settings.h"
 #include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -272,4 +273,71 @@ TEST(DialogueZones, ARowEditedKeepsItsTitleTailAndRenamesItsLayers)
     ASSERT_EQ(apres.size(), 2u) << out;
     EXPECT_EQ(apres[0], "C:\\P\\1234A.DWG|C|1|1|1|C|0000|||Nouveau,titre,E:1234,D:01/01/2020,N:P|") << out;
     EXPECT_EQ(calques(dxf), "B$MUR 0 0 0 7;C$MUR 0 0 0 7") << out;
+}
+
+TEST(DialogueZones, PlacementKeptAndAnOffScreenOneIgnored)
+{
+    projet();
+    ui::Rect revu{}, horsEcran{};
+    const ui::Rect voulu{40, 30, 1040, 680};
+    {
+        ui::Driver pilote;
+        pilote.call([&] { ui::currentModalDialog()->move(voulu); }).close(ui::IDCANCEL);
+        pilote.call([&] { revu = ui::currentModalDialog()->screenRect(); }).close(ui::IDCANCEL);
+        wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") + "SZ\nSZ\n");
+    }
+    char t[200] = "";
+    ASSERT_GT(gets_ini("WYNARX", "GestionZone", "B", "POSITION", t, sizeof t), 10);
+    EXPECT_EQ(std::string(t), "0,1,-1,-1,-1,-1,40,30,1040,680");
+    EXPECT_EQ(revu.left, voulu.left);
+    EXPECT_EQ(revu.top, voulu.top);
+    EXPECT_EQ(revu.right, voulu.right);
+    EXPECT_EQ(revu.bottom, voulu.bottom);
+    // Off the virtual screen: the default place.
+    ASSERT_EQ(sets_ini("WYNARX", "GestionZone", "B", "POSITION", "0,1,-1,-1,-1,-1,-30000,30,-29000,680"), 0);
+    {
+        ui::Driver pilote;
+        pilote.call([&] { horsEcran = ui::currentModalDialog()->screenRect(); }).close(ui::IDCANCEL);
+        wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") + "SZ\n");
+    }
+    EXPECT_GT(horsEcran.left, -1000);
+}
+
+TEST(DialogueZones, AlternateColoursFormatChangesAndDroppedFiles)
+{
+    projet();
+    ASSERT_NE(sets_ini("TAVIK", "GENERAL", "L", "COULEUR_ZONE", "12,34,56"), 0);
+    ASSERT_TRUE(sys::replaceFile("C:\\P\\DEPOSE.DXF", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nMUR\n10\n0\n20\n0\n11\n1\n21\n"
+                                                     "1\n0\nENDSEC\n0\nEOF\n"));
+    std::vector<std::string> couleurs, formats;
+    ui::Driver pilote;
+    pilote.clickCell(kListe, 0, 0)
+        .key('A', ui::kCtrl)
+        .click(1204)
+        .call([&] {
+            for (const std::string& l : lignes()) couleurs.push_back(l.substr(l.find("|I|") + 3, 5));
+        })
+        .click(1148)
+        .call([&] {
+            for (const std::string& l : lignes()) formats.push_back(l.substr(0, l.find('|')));
+        })
+        .dropFiles(kListe, {"C:\\P\\DEPOSE.DXF"})
+        .call([&] {
+            for (const std::string& l : lignes()) formats.push_back(l.substr(0, l.find('|')));
+        })
+        .close(ui::IDCANCEL);
+    std::string script = wyntest::kTag + kProjet;
+    for (const char* z : {"A", "B", "C", "D"})
+        script += "(tstgz \"entree\" \"C:\\\\P\\\\1234" + std::string(z) + (z[0] == 'B' ? ".DWG" : ".DXF") + "\" \"" +
+                  z + "\" \"11I0000011\" \"t\")\n";
+    const std::string out = wyntest::console(script + "SZ\n");
+    sets_ini("TAVIK", "GENERAL", "L", "COULEUR_ZONE", nullptr);
+    // The setting's colours in turn, again from the first after the last.
+    EXPECT_EQ(couleurs, (std::vector<std::string>{"0012\x02", "0034\x02", "0056\x02", "0012\x02"})) << out;
+    ASSERT_GE(formats.size(), 4u) << out;
+    EXPECT_EQ(std::vector<std::string>(formats.begin(), formats.begin() + 4),
+              (std::vector<std::string>{"C:\\P\\1234A.DWG", "C:\\P\\1234B.DWG", "C:\\P\\1234C.DWG", "C:\\P\\1234D.DWG"}))
+        << out;
+    // The dropped file loaded as a zone: a row more.
+    EXPECT_EQ(formats.size(), 9u) << out;
 }

@@ -723,7 +723,9 @@ bool GestionZone::onInitDialog()
     });
     handleMessage(ui::WM_DROPFILES, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         DListFich l(nullptr, nullptr, nullptr, nullptr);
-        if (l.AjouteDeposes(w) > 0) {
+        const int n = l.AjouteDeposes(w);
+        ui::dragFinish(w);
+        if (n > 0) {
             MajListe(1);
             ChargeFichiers(&l);
             MajListe(0);
