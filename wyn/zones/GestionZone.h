@@ -276,5 +276,6 @@ GestionZone* gestion_zone_cree(cad::Document* doc);
 GestionZone* gestion_zone_de(cad::Document* doc);
 // Deletes the document's manager (gestionZone cleared when it was it).
 void gestion_zone_supprime(cad::Document* doc);
-// Follows document activation (on at start-up, off at unload).
+// Follows document activation (on at start-up, off at unload, which also
+// deletes the managers of the drawings still open).
 void gestion_zone_suivi(bool actif);

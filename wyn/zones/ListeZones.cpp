@@ -368,4 +368,10 @@ void gestion_zone_suivi(bool actif)
     if (actif && !pose) cad::addDocManagerReactor(&suivi);
     if (!actif && pose) cad::removeDocManagerReactor(&suivi);
     pose = actif;
+    // The plug-in unloads with drawings still open: their managers go too.
+    if (!actif) {
+        for (auto& [doc, g] : gestions()) delete g;
+        gestions().clear();
+        gestionZone = nullptr;
+    }
 }
