@@ -97,11 +97,17 @@ TEST(DialogueZones, StatesMarkedOnLoadAndAppliedOnValidation)
         })
         // B's "Geler/Lib" clicked: B alone selected, its layers frozen at OK.
         .clickCell(kListe, 1, 3)
+        .close(ui::IDOK)
+        // Again without a change: nothing to regenerate.
         .close(ui::IDOK);
     const std::string out = wyntest::console(
         wyntest::kTag + kProjet + "_-LAYER _N A$MUR,A$TOIT,B$MUR,B$TOIT,MUR _OFF A$TOIT\n\n" +
-            entree("A", "11I0000011") + entree("B", "11I0000011") + "SZ\n(tag \"Z\" (tstgz \"zones\"))\n",
+            entree("A", "11I0000011") + entree("B", "11I0000011") +
+            "(tstgz \"commandes\" 1)\nSZ\n(tag \"Z\" (tstgz \"zones\"))\n(tag \"C\" (tstgz \"commandes\"))\n"
+            "(tstgz \"commandes\" 1)\nSZ\n(tag \"C2\" (tstgz \"commandes\"))\n",
         {"-o", dxf});
+    EXPECT_EQ(tag(out, "C"), "(\"-\" \"SZ\" \"REGEN\")") << out;
+    EXPECT_EQ(tag(out, "C2"), "(\"-\" \"SZ\")") << out;
     EXPECT_EQ(titre, "GESTIONNAIRE  de  ZONES");
     // Model space: the viewport column is there, empty and 0 wide.
     EXPECT_EQ(colonnes, 11);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <functional>
 
+#include "platform/cad/Reactors.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Objects.h"
@@ -1203,6 +1204,13 @@ int tstZone()
 // come back with their 0x01 separators shown as "|".
 namespace gz {
 
+// The commands started since the recording began, for (tstgz "commandes").
+struct Commandes : cad::EditorReactor {
+    std::vector<std::string> noms;
+    bool pose = false;
+    void commandWillStart(const char16_t* nom) override { noms.push_back(sys::fromUtf16(nom)); }
+} commandes;
+
 int textes(const std::vector<std::string>& t)
 {
     if (t.empty()) return cad::retNil();
@@ -1246,6 +1254,21 @@ int tstGz()
     if (op == "marquage") {
         if (a.size() > 1) drapeaux_marquage = num(1);
         return cad::retInt(drapeaux_marquage);
+    }
+    if (op == "commandes") {
+        // (tstgz "commandes" 1): the recording started afresh; (tstgz
+        // "commandes"): the commands started since, the recording stopped.
+        if (a.size() > 1) {
+            gz::commandes.noms.clear();
+            if (!gz::commandes.pose) cad::addEditorReactor(&gz::commandes);
+            gz::commandes.pose = true;
+            return cad::retT();
+        }
+        if (gz::commandes.pose) cad::removeEditorReactor(&gz::commandes);
+        gz::commandes.pose = false;
+        std::vector<std::string> n = gz::commandes.noms;
+        n.insert(n.begin(), "-");
+        return gz::textes(n);
     }
     if (op == "marques") {
         // (tstgz "marques" [mark]): every model-space entity marked when a

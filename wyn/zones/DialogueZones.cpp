@@ -733,18 +733,6 @@ bool GestionZone::onInitDialog()
         }
         return 0;
     });
-    handleMessage(ui::WM_DESTROY, [this](ui::WParam, ui::LParam) -> ui::LResult {
-        placementSauve(screenRect());
-        // The user's widths kept for the next showing.
-        for (int k = 0; k < m_Liste.columnCount() && k < 11; ++k)
-            if (k < 10 || m_EspacePapier) m_Largeurs[k] = m_Liste.columnWidth(k);
-        if (s_HookSouris) sys::unhookWindowsHookEx(s_HookSouris);
-        if (s_HookClavier) sys::unhookWindowsHookEx(s_HookClavier);
-        s_HookSouris = s_HookClavier = 0;
-        s_Ouvert = nullptr;
-        m_Liste.unsubclass();
-        return 0;
-    });
     auto sansTouches = [](unsigned drapeaux) { return !(drapeaux & (2 | 4)); };
     handleNotify(IDC_LISTE, ui::NM_CLICK, [this, sansTouches](const ui::NmHdr& h) -> ui::LResult {
         const auto& a = reinterpret_cast<const ui::NmItemActivate&>(h);
@@ -770,6 +758,17 @@ bool GestionZone::onInitDialog()
 
 ui::LResult GestionZone::windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam)
 {
+    if (message == ui::WM_DESTROY) {
+        placementSauve(screenRect());
+        // The user's widths kept for the next showing.
+        for (int k = 0; k < m_Liste.columnCount() && k < 11; ++k)
+            if (k < 10 || m_EspacePapier) m_Largeurs[k] = m_Liste.columnWidth(k);
+        if (s_HookSouris) sys::unhookWindowsHookEx(s_HookSouris);
+        if (s_HookClavier) sys::unhookWindowsHookEx(s_HookClavier);
+        s_HookSouris = s_HookClavier = 0;
+        s_Ouvert = nullptr;
+        m_Liste.unsubclass();
+    }
     if (message == ui::WM_COMMAND && (wParam & 0xFFFF) == kCommandeCellule) {
         if (s_Ouvert) s_Ouvert->ClicCellule(static_cast<int>(lParam / 100), static_cast<int>(lParam % 100));
         return 0;
