@@ -289,7 +289,9 @@ CCalPlani::CFeuille* CCalPlani::LitCal(const char* source, int flags)
         }
         if (etat == 1) {
             if (l.compare(0, 10, "Chantier =") == 0) demiPixel = true;
-            if (l.compare(2, 5, " No -") == 0) {
+            // The head: " No -" at 2; the layout that starts "1* X" has it
+            // further on.
+            if (l.compare(2, 5, " No -") == 0 || (l.compare(0, 4, "1* X") == 0 && l.find(" No -", 2) != std::string::npos)) {
                 f->m_Mesures.clear();
                 const size_t px = l.find(" x("), pX = l.find(" X(");
                 xyDabord = l.compare(0, 4, "1* X") == 0 || (px != std::string::npos && pX != std::string::npos && pX > px);
