@@ -9,6 +9,7 @@
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/cadastre/calage/Images.h"
+#include "wyn/cadastre/calage/Scalcad.h"
 #include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
@@ -104,7 +105,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SFICHEXE", cmde_non_disponible, M, ""},  // drafting
     {u"SCAL", cmde_non_disponible, M, ""},  // cadastre
     {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SCALCAD", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCALCAD", SCALCAD, M, "Calage de feuille Cadastre à partir d'éléments standard Fichiers --.LOC"},  // cadastre
     {u"SOPENDWG", SOPENDWG, M, "Ouvre ou Restore un Fichier DWG"},  // host
     {u"SCARTO", SCARTO, M, "Saisie Paramêtres de cartographie"},  // styles
     {u"SCARTOS", SCARTOS, M, "Saisie Paramêtres de cartographie pour la stéréo"},  // styles

@@ -18,6 +18,7 @@
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/calage/Images.h"
+#include "wyn/cadastre/calage/Scalcad.h"
 #include "wyn/tests/Aides.h"
 
 namespace {
@@ -197,6 +198,83 @@ else:
                                   {0, 3000, 650000, 6859500}};
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(g[static_cast<size_t>(4 * k + i)], attendu[k][i], 0.0015) << k << ' ' << i;
+}
+
+// A plain w x h TIFF made by GDAL.
+void tiff(const std::string& chemin, int w, int h)
+{
+    py("import sys\nfrom osgeo import gdal\n"
+       "gdal.GetDriverByName('GTiff').Create(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), 1, gdal.GDT_Byte)\n",
+       {sys::hostPath(chemin), std::to_string(w), std::to_string(h)});
+}
+
+// The corner lines of a georeferencing file ('(' as 15th character, the
+// size with corner 1).
+std::string coin(int n, double x, double y, int w = 0, int h = 0)
+{
+    std::string debut = n == 1 ? fundal::formatC("X%d,%d", w, h) : std::string("X");
+    debut.resize(7, ' ');
+    return debut + fundal::formatC("Point %d(%.2f,%.2f)\r\n", n, x, y);
+}
+
+TEST(CalageImages, ScalcadPairsPlacesAndSaves)
+{
+    wyntest::Sortie sortie;
+    sys::createDirectories("C:\\GEO");
+    tiff("C:\\GEO\\XXXXXXX234XXX56X2.TIF", 40, 30);
+    tiff("C:\\GEO\\XXXXXXX234XXX56X1ABCD.TIF", 40, 30);
+    EXPECT_EQ(geo_image("C:\\GEO\\GEO12345601.TXT"), "C:\\GEO\\XXXXXXX234XXX56X1ABCD.TIF");
+    EXPECT_EQ(geo_image("C:\\GEO\\GEO1.TXT"), "") << "a short name pairs with nothing";
+
+    // Corners and the four values: the values win.
+    const std::string geo = "Feuille\r\n" + coin(1, 1019.75, 2000.25, 40, 30) + coin(2, 1019.75, 2014.75) +
+                            coin(3, 1000.25, 2014.75) + coin(4, 1000.25, 2000.25) +
+                            "X0 (m)=\r\n1000\r\nY0 (m)=\r\n2000\r\nT\xE9ta (Gr)\r\n50\r\nK =\r\n0.5\r\n";
+    ASSERT_TRUE(sys::replaceFile("C:\\GEO\\GEO12345601.TXT", geo));
+    GeoCalage g;
+    ASSERT_TRUE(geo_lit("C:\\GEO\\GEO12345601.TXT", g));
+    EXPECT_EQ(g.nCoins, 4);
+    EXPECT_EQ(g.largeur, 40);
+    EXPECT_EQ(g.hauteur, 30);
+    EXPECT_EQ(g.coins[3][0], 1000.25);
+    EXPECT_EQ(g.Teta, 50);
+    const std::string dessin = scalcad_fichier("C:\\GEO\\GEO12345601.TXT");
+    EXPECT_EQ(dessin, "C:\\GEO\\RasterR56X1.DWG");
+    EXPECT_NE(wyntest::texte().find(" C:\\GEO\\RasterR56X1.DWG Cr\xE9\xE9"), std::string::npos) << wyntest::texte();
+    const std::string lu = py(R"(
+import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for e in d.modelspace().query('IMAGE'):
+    p = lambda v: (v[0], v[1])
+    print(e.dxf.layer, e.dxf.flags & 8, *p(e.dxf.insert), *p(e.dxf.u_pixel), *p(e.dxf.v_pixel), *p(e.dxf.image_size))
+)",
+                              {sys::hostPath(dessin)});
+    std::istringstream r(lu);
+    std::string calque;
+    double f, v[8];
+    r >> calque >> f;
+    for (double& x : v) r >> x;
+    EXPECT_EQ(calque, "IMAGE") << lu;
+    EXPECT_EQ(f, 8) << "transparent";
+    // Teta 50 grads, clockwise: theta = -pi/4.
+    const double t = -M_PI / 4;
+    const double attendu[8] = {1000, 2000, 0.5 * std::cos(t), 0.5 * std::sin(t), -0.5 * std::sin(t), 0.5 * std::cos(t), 40, 30};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(v[i], attendu[i], 1e-9) << i;
+
+    // Corners only, the size stated one pixel off: the message, no drawing.
+    tiff("C:\\GEO\\YYYYYYY111YYY22Y3EFGH.TIF", 40, 30);
+    const std::string sansValeurs = "TIF=YYYYYYY111YYY22Y3EFGH.TIF\r\n" + coin(1, 1019.75, 2000.25, 41, 30) +
+                                    coin(2, 1019.75, 2014.75) + coin(3, 1000.25, 2014.75) + coin(4, 1000.25, 2000.25);
+    ASSERT_TRUE(sys::replaceFile("C:\\GEO\\GEOB.TXT", sansValeurs));
+    wyntest::texte().clear();
+    EXPECT_EQ(scalcad_fichier("C:\\GEO\\GEOB.TXT"), "");
+    EXPECT_NE(wyntest::texte().find(" L'immage \xE0 une Taille Diff\xE9rente du calage"), std::string::npos);
+    EXPECT_FALSE(sys::fileExists("C:\\GEO\\RasterR22Y3.DWG"));
+    // The right size: corners as pixel centres.
+    std::string juste = sansValeurs;
+    juste.replace(juste.find("X41,30"), 6, "X40,30");
+    ASSERT_TRUE(sys::replaceFile("C:\\GEO\\GEOB.TXT", juste));
+    ASSERT_EQ(scalcad_fichier("C:\\GEO\\GEOB.TXT"), "C:\\GEO\\RasterR22Y3.DWG");
 }
 
 TEST(CalageImages, ShortWorldFile)
