@@ -32,6 +32,14 @@ public:
     void resous(std::vector<double>& b) const;
     // The diagonal of a^-1 (after factorise).
     std::vector<double> diagonaleInverse() const;
+    // The values of another matrix of the same structure (to factor the
+    // same system again).
+    void valeursDe(const CalCreux& a)
+    {
+        l_ = a.l_;
+        d_ = a.d_;
+        diagA_ = a.diagA_;
+    }
     // Non-zeros of the factor below the diagonal.
     std::size_t nonNuls() const { return lignes_.size(); }
 
