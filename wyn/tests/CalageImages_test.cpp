@@ -17,7 +17,10 @@
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
+#include "platform/cad/Database.h"
+#include "wyn/cadastre/calage/CalPlani.h"
 #include "wyn/cadastre/calage/Images.h"
+#include "wyn/drafting/Vues.h"
 #include "wyn/cadastre/calage/Scalcad.h"
 #include "wyn/tests/Aides.h"
 
@@ -275,6 +278,62 @@ for e in d.modelspace().query('IMAGE'):
     juste.replace(juste.find("X41,30"), 6, "X40,30");
     ASSERT_TRUE(sys::replaceFile("C:\\GEO\\GEOB.TXT", juste));
     ASSERT_EQ(scalcad_fichier("C:\\GEO\\GEOB.TXT"), "C:\\GEO\\RasterR22Y3.DWG");
+}
+
+TEST(CalageImages, SheetBoundToItsImage)
+{
+    wyntest::Sortie sortie;
+    // 2000 x 1000 pixels at 100 dots per inch (0.254 mm per pixel).
+    sys::createDirectories("C:\\IMG");
+    py("import sys\nfrom osgeo import gdal\n"
+       "d = gdal.GetDriverByName('GTiff').Create(sys.argv[1], 2000, 1000, 1, gdal.GDT_Byte, ['COMPRESS=DEFLATE'])\n"
+       "d.SetMetadata({'TIFFTAG_XRESOLUTION': '100', 'TIFFTAG_YRESOLUTION': '100', 'TIFFTAG_RESOLUTIONUNIT': '2'})\n"
+       "d = None\n",
+       {sys::hostPath("C:\\IMG\\F12.TIF")});
+    cad::Database db(true, true);
+    cad::RasterImage* image = ut_image_attache("C:\\IMG\\F12.TIF", &db);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->setImageOrientation({100, 200, 0}, {1000, 0, 0}, {0, 500, 0}));
+    image->setLayer(u"IMG", true);
+    const cad::ObjectId id = image->objectId();
+    image->close();
+
+    CCalPlani::CFeuille f;
+    f.m_Chemin = "C:\\CAL\\F12.CAL";
+    EXPECT_EQ(f.AssocieImage(), 0) << "no image";
+    f.m_Image = id;
+    f.m_CalqueImage = "img";
+    ASSERT_EQ(f.AssocieImage(), 1) << wyntest::texte();
+    const double attendu[6] = {0.5, 0, 100.25, 0, 0.5, 199.75};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(f.m_CoefAcad[i], attendu[i], 1e-12) << i;
+    EXPECT_NEAR(f.m_FacteurEchelle, 1000 / 0.254, 1e-6);
+    EXPECT_EQ(f.m_NomImage, "C:\\IMG\\F12.TIF");
+    EXPECT_EQ(cal_derniere_taille[0], 2000);
+    EXPECT_EQ(cal_derniere_taille[1], 1000);
+    // A drawing point to pixels and back through CoefAcad.
+    double p[2] = {600, 450};
+    f.VersLocal(p, f.m_CoefAcad);
+    f.VersTerrain(p, f.m_CoefAcad);
+    EXPECT_NEAR(p[0], 600, 1e-9);
+    EXPECT_NEAR(p[1], 450, 1e-9);
+
+    // Re-oriented by a rotated calibration, then bound again: CoefAcad is
+    // that calibration.
+    const double cal[6] = {0.19, -0.03, 650100.5, 0.03, 0.19, 6860200.25};
+    std::copy(cal, cal + 6, f.m_Coef);
+    ASSERT_EQ(f.AppliqueAImage(), 1);
+    ASSERT_EQ(f.AssocieImage(), 1);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(f.m_CoefAcad[i], cal[i], 1e-9) << i;
+
+    // A long image name that is not the image's file: the message, identity.
+    f.m_NomImage = "C:\\IMG\\UNE_AUTRE_IMAGE.TIF";
+    EXPECT_EQ(f.AssocieImage(), 0);
+    EXPECT_EQ(f.m_CoefAcad[0], 1);
+    EXPECT_EQ(f.m_CoefAcad[2], 0);
+    EXPECT_NE(wyntest::texte().find("Problème sur l'association des images."), std::string::npos);
+    // Nothing to apply without a computed calibration.
+    f.m_Coef[2] = 0;
+    EXPECT_EQ(f.AppliqueAImage(), 0);
 }
 
 TEST(CalageImages, ShortWorldFile)

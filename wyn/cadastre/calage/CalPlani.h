@@ -107,6 +107,13 @@ public:
         void TrieMesures(int colonne);
         // The .CAL file's name without folder and extension.
         std::string NomFichier() const;
+        // Binds the sheet to its image: CoefAcad and the scale factor from
+        // the image's orientation and definition; 0 (CoefAcad the
+        // identity) when there is no image or it cannot be bound.
+        int AssocieImage();
+        // Re-orients the image by the calibration (it then lies in terrain
+        // coordinates); 1 when done.
+        int AppliqueAImage();
     };
 
     class CElementPoint : public CElement {
@@ -189,6 +196,10 @@ public:
     // through their shared points).
     std::unique_ptr<CalCreux> m_Creux;
 };
+
+// The last image bound and its size in pixels.
+extern cad::ObjectId cal_derniere_image;
+extern double cal_derniere_taille[2];
 
 // The measure of number in f (0: the next free one), made when missing;
 // kind 0 counts as Fixe; drawing and terrain points optional.
