@@ -136,6 +136,7 @@ Prepare& donnees()
 
 void BM_CompensationBloc(benchmark::State& state)
 {
+    _print = muet;
     for (auto _ : state) {
         state.PauseTiming();
         CCalPlani cal;
@@ -159,10 +160,15 @@ void BM_IterationCreux(benchmark::State& state)
         f.resous(x);
         benchmark::DoNotOptimize(x.data());
     }
+    // The solutions compared on N x = N 1 (the last iteration's own
+    // right-hand side is near zero once converged).
     Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(p.e);
-    const Eigen::VectorXd ref = ldlt.solve(p.eb);
+    const Eigen::VectorXd b = p.e * Eigen::VectorXd::Ones(p.e.rows());
+    const Eigen::VectorXd ref = ldlt.solve(b);
+    std::vector<double> y(b.data(), b.data() + b.size());
+    f.resous(y);
     double ecart = 0;
-    for (size_t i = 0; i < x.size(); ++i) ecart = std::max(ecart, std::fabs(x[i] - ref(static_cast<long>(i))));
+    for (size_t i = 0; i < y.size(); ++i) ecart = std::max(ecart, std::fabs(y[i] - ref(static_cast<long>(i))));
     state.counters["nnzL"] = static_cast<double>(f.nonNuls());
     state.counters["ecart_max"] = ecart;
     state.counters["n"] = p.n.taille();

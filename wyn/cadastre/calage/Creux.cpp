@@ -24,13 +24,28 @@ void CalCreux::structure(int n, const std::vector<std::pair<int, int>>& paires)
     std::vector<std::vector<int>> colonnes(static_cast<size_t>(n));
     std::vector<char> parti(static_cast<size_t>(n), 0);
     for (int k = 0; k < n; ++k) {
-        int meilleur = -1;
-        size_t degre = 0;
+        // Among the unknowns of least degree, the one whose elimination
+        // adds the fewest new pairs (then the lowest).
+        size_t degre = static_cast<size_t>(-1);
         for (int i = 0; i < n; ++i)
-            if (!parti[static_cast<size_t>(i)] && (meilleur < 0 || voisins[static_cast<size_t>(i)].size() < degre)) {
-                meilleur = i;
-                degre = voisins[static_cast<size_t>(i)].size();
+            if (!parti[static_cast<size_t>(i)]) degre = std::min(degre, voisins[static_cast<size_t>(i)].size());
+        int meilleur = -1;
+        long moindre = -1;
+        for (int i = 0; i < n; ++i) {
+            const auto& v = voisins[static_cast<size_t>(i)];
+            if (parti[static_cast<size_t>(i)] || v.size() != degre) continue;
+            long ajout = 0;
+            for (size_t a = 0; a < v.size(); ++a) {
+                const auto& va = voisins[static_cast<size_t>(v[a])];
+                for (size_t b = a + 1; b < v.size(); ++b)
+                    if (!std::binary_search(va.begin(), va.end(), v[b])) ++ajout;
             }
+            if (meilleur < 0 || ajout < moindre) {
+                meilleur = i;
+                moindre = ajout;
+                if (ajout == 0) break;
+            }
+        }
         parti[static_cast<size_t>(meilleur)] = 1;
         perm_[static_cast<size_t>(k)] = meilleur;
         inv_[static_cast<size_t>(meilleur)] = k;
