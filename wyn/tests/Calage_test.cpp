@@ -5,6 +5,7 @@
 // the sparse factor against Eigen, and the .CAL files (write, read back,
 // read variants, a Python reader of the line table).
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -366,6 +367,9 @@ struct Bloc : ::testing::Test {
     static inline int reponse = sys::IDNO;
     void SetUp() override
     {
+        // The listing's editor is the settings' NOTEPAD, that is $VISUAL:
+        // none here, so that nothing is started.
+        ::unsetenv("VISUAL");
         boites.clear();
         avant = sys::setMessageBoxHandler([](sys::Hwnd, std::string_view t, std::string_view, unsigned) {
             boites.emplace_back(t);
