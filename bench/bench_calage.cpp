@@ -185,7 +185,7 @@ void BM_IterationEigen(benchmark::State& state)
         x = ldlt.solve(p.eb);
         benchmark::DoNotOptimize(x.data());
     }
-    state.counters["nnzL"] = static_cast<double>(ldlt.matrixL().nestedExpression().nonZeros() - p.e.rows());
+    state.counters["nnzL"] = static_cast<double>(ldlt.matrixL().nestedExpression().nonZeros());  // strictly lower
 }
 
 void BM_SigmaCreux(benchmark::State& state)
