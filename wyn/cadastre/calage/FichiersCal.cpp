@@ -125,20 +125,20 @@ std::string cleMesure(const CCalPlani::CMesure& m, int colonne)
 {
     LectureC enC;
     char b[64];
-    const int n = std::abs(m.m_Numero);
+    const long long n = std::llabs(static_cast<long long>(m.m_Numero));
     switch (colonne) {
-    case 0: std::snprintf(b, sizeof b, "%d%02d%05d", m.active() ? 1 : 0, m.m_Feuille, n); break;
-    case 1: std::snprintf(b, sizeof b, "%02d%05d", m.m_Feuille, n); break;
-    case 2: std::snprintf(b, sizeof b, "%05d", n); break;
+    case 0: std::snprintf(b, sizeof b, "%d%02d%05lld", m.active() ? 1 : 0, m.m_Feuille, n); break;
+    case 1: std::snprintf(b, sizeof b, "%02d%05lld", m.m_Feuille, n); break;
+    case 2: std::snprintf(b, sizeof b, "%05lld", n); break;
     case 3: std::snprintf(b, sizeof b, "%08.3f%08.3f", m.x, m.y); break;
     case 4: std::snprintf(b, sizeof b, "%08.3f%08.3f", m.y, m.x); break;
     case 5: std::snprintf(b, sizeof b, "%08.3f%08.3f", m.X, m.Y); break;
     case 6: std::snprintf(b, sizeof b, "%08.3f%08.3f", m.Y, m.X); break;
-    case 7: std::snprintf(b, sizeof b, "%d%05d", m.m_Genre, n); break;
-    case 8: std::snprintf(b, sizeof b, "%08.4f%05d", m.m_Poids, n); break;
+    case 7: std::snprintf(b, sizeof b, "%d%05lld", m.m_Genre, n); break;
+    case 8: std::snprintf(b, sizeof b, "%08.4f%05lld", m.m_Poids, n); break;
     case 9: std::snprintf(b, sizeof b, "%08.3f%08.3f", std::fabs(m.eX), std::fabs(m.eY)); break;
     case 10: std::snprintf(b, sizeof b, "%08.3f%08.3f", std::fabs(m.eY), std::fabs(m.eX)); break;
-    case 11: std::snprintf(b, sizeof b, "%08.4f%05d", m.eD, n); break;
+    case 11: std::snprintf(b, sizeof b, "%08.4f%05lld", m.eD, n); break;
     default: b[0] = 0; break;
     }
     return b;

@@ -155,8 +155,9 @@ CCalPlani::~CCalPlani() = default;
 
 CCalPlani::CElementPoint* CCalPlani::Point(int numero, bool creer)
 {
-    const int n = numero < 0 ? -numero : numero;
-    if (n <= 0 || n > 0x7FFFFFFD) return nullptr;
+    const long long a = std::llabs(static_cast<long long>(numero));
+    if (a <= 0 || a > 0x7FFFFFFD) return nullptr;
+    const int n = static_cast<int>(a);
     if (auto* e = m_Points->At(n)) return static_cast<CElementPoint*>(e);
     if (!creer) return nullptr;
     auto* p = new CElementPoint;
