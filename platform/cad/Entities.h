@@ -934,6 +934,21 @@ public:
     Vector3 vVector() const { return v_; }
     Point3 imageSize() const { return size_; }  // pixels (x, y)
     void setOrientation(const Point3& origin, const Vector3& u, const Vector3& v);
+    // The whole image, as the platform's API gives it: the lower-left
+    // corner, u along the bottom edge and v along the left edge, each the
+    // full width or height (the per-pixel vectors above times the size).
+    // setImageOrientation needs the image size set first; false when the
+    // size is zero or u and v are parallel.
+    void getOrientation(Point3& origin, Vector3& u, Vector3& v) const;
+    bool setImageOrientation(const Point3& origin, const Vector3& u, const Vector3& v);
+    // Pixel (i, j), the centre of column i and row j counted from the top,
+    // to model coordinates: model = m · (i, j, 0, 1).
+    Matrix3d getPixelToModelTransform() const;
+    // Display flags (group 70): 1 shown, 8 transparency on.
+    void setShow(bool on) { assertWriteEnabled(); display_ = static_cast<int16_t>(on ? display_ | 1 : display_ & ~1); }
+    void setTransparent(bool on) { assertWriteEnabled(); display_ = static_cast<int16_t>(on ? display_ | 8 : display_ & ~8); }
+    bool isShown() const { return display_ & 1; }
+    bool isTransparent() const { return display_ & 8; }
     void setImageSize(double w, double h) { assertWriteEnabled(); size_ = {w, h, 0}; }
     ObjectId imageDefId() const { return ObjectId(def_); }
     void setImageDefId(ObjectId id) { assertWriteEnabled(); def_ = id.stub(); }

@@ -827,6 +827,35 @@ void RasterImage::setOrientation(const Point3& o, const Vector3& u, const Vector
     v_ = v;
 }
 
+void RasterImage::getOrientation(Point3& o, Vector3& u, Vector3& v) const
+{
+    o = origin_;
+    u = u_ * size_.x;
+    v = v_ * size_.y;
+}
+
+bool RasterImage::setImageOrientation(const Point3& o, const Vector3& u, const Vector3& v)
+{
+    assertWriteEnabled();
+    if (size_.x <= 0 || size_.y <= 0) return false;
+    if (u.cross(v).length() == 0) return false;
+    origin_ = o;
+    u_ = u / size_.x;
+    v_ = v / size_.y;
+    return true;
+}
+
+Matrix3d RasterImage::getPixelToModelTransform() const
+{
+    // Columns grow along u; rows grow downwards from the top edge.
+    Matrix3d m;
+    const Point3 centre = origin_ + u_ * 0.5 + v_ * (size_.y - 0.5);
+    const double c[3][4] = {{u_.x, -v_.x, 0, centre.x}, {u_.y, -v_.y, 0, centre.y}, {u_.z, -v_.z, 1, centre.z}};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k) m.m[r][k] = c[r][k];
+    return m;
+}
+
 void RasterImage::setClipBoundary(int type, std::vector<Point3> pts)
 {
     assertWriteEnabled();

@@ -12,6 +12,8 @@
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/cadastre/RemembThema.h"
+#include "wyn/cadastre/calage/Images.h"
+#include "wyn/cadastre/calage/Scalcad.h"
 #include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
@@ -110,7 +112,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SFICHEXE", cmde_non_disponible, M, ""},  // drafting
     {u"SCAL", cmde_non_disponible, M, ""},  // cadastre
     {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SCALCAD", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCALCAD", SCALCAD, M, "Calage de feuille Cadastre à partir d'éléments standard Fichiers --.LOC"},  // cadastre
     {u"SOPENDWG", SOPENDWG, M, "Ouvre ou Restore un Fichier DWG"},  // host
     {u"SCARTO", SCARTO, M, "Saisie Paramêtres de cartographie"},  // styles
     {u"SCARTOS", SCARTOS, M, "Saisie Paramêtres de cartographie pour la stéréo"},  // styles
@@ -120,9 +122,9 @@ const arx_cmde arx_cmdes[] = {
     {u"TAVIK", VEK, M, ""},  // host
     {u"SEXPORT", cmde_non_disponible, M, ""},  // zones
     {u"SEXPELYX", cmde_non_disponible, M, ""},  // zones
-    {u"SIMAGE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SCONVCIMG", cmde_non_disponible, M, ""},  // cadastre
-    {u"SSAUVETFW", cmde_non_disponible, M, ""},  // cadastre
+    {u"SIMAGE", SIMAGE, M, "Chargement d'immage calées (Tiff World...)"},  // cadastre
+    {u"SCONVCIMG", SCONVCIMG, M, "Conversion des calages TFW en différents autres Calages"},  // cadastre
+    {u"SSAUVETFW", SSAUVETFW, M, "Sauver le TFW d'une Immage"},  // cadastre
     {u"SIMAGEDIR", cmde_non_disponible, M, ""},  // drafting
     {u"SREM", SREM, M, "Lance la connection CAO pour le remembrement"},  // cadastre
     {u"SMAJACCESS", SMAJACCESS, M, "MAJ champ ACCESS par croisement Centroides/Contours"},  // cadastre

@@ -1,0 +1,207 @@
+// CCalPlani: the calibration ("calage") of cadastral sheets and raster
+// images: sheets (CFeuille) with their measures (CMesure), the table of
+// numbered terrain points (CElementPoint), the plane least squares of one
+// sheet and of a block of sheets, and the .CAL, .XYZ and .TXT files.
+//   Transform of a sheet, local (x, y) to terrain (X, Y), metres:
+//     X = A·x + B·y + Tx ; Y = C·x + D·y + Ty
+//   coefficients held in the order A, B, Tx, C, D, Ty. Local coordinates
+//   are drawing units for a digitised sheet, pixels for an image sheet
+//   (CoefAcad then maps pixels to drawing units).
+//   Types: 1 HELMERT (C = -B, D = A), 2 RECTANGLE (A = K·D, C = -K·B),
+//   3 AFFINE, 4 ROTA+TRANS (scale imposed), 5 TRANSLATION; 0 is the empty
+//   entry of the type list and is never estimated.
+//   Messages go to the command line (_print); boxes through sys::messageBox.
+//   Files: Windows-1252 text with CR LF line ends; the .CAL file is
+//   replaced atomically.
+//   Threads: the host's main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fundal/numerics/Matrice.h"
+#include "platform/cad/Object.h"
+#include "widgal/tables/CElement.h"
+
+class CTbl;
+class CalCreux;
+
+// Names of the transform types and point kinds (index 0 empty), and the
+// unknowns of each transform type.
+extern const char* const cal_types_calage[6];
+extern const char* const cal_types_point[5];
+extern const int cal_inconnues[6];
+
+enum : int { CAL_HELMERT = 1, CAL_RECTANGLE = 2, CAL_AFFINE = 3, CAL_ROTATRANS = 4, CAL_TRANSLATION = 5 };
+enum : int { PT_FIXE = 1, PT_NUMEROTE = 2, PT_TRANSFERT = 3, PT_CALCUL = 4 };
+
+class CCalPlani {
+public:
+    class CMesure {
+    public:
+        cad::ObjectId m_Lien;   // the link line or blocking polyline
+        cad::ObjectId m_Texte;  // the number text of the link
+        // Negative: inactive, kept but out of every computation.
+        std::int32_t m_Numero = 0;
+        std::int32_t m_Feuille = 0;
+        double x = 0, y = 0;  // local
+        double X = 0, Y = 0;  // terrain; X = 0: none given
+        std::int8_t m_Genre = 0;
+        double m_Poids = 0;
+        double eX = 0, eY = 0, eD = 0;  // computed minus given
+        std::int32_t m_Selection = 0;
+
+        // Number >= 0, a terrain point, a kind below Calcul.
+        bool active() const { return m_Numero >= 0 && X != 0 && m_Genre < PT_CALCUL; }
+    };
+
+    class CFeuille {
+    public:
+        CFeuille();
+
+        std::string m_Chemin;  // DRIVE\FOLDER\NAME.CAL, upper case
+        std::vector<std::unique_ptr<CMesure>> m_Mesures;
+        std::string m_Service, m_Operateur, m_Commune, m_NomFeuille;
+        std::string m_NomImage = "Digit";
+        std::string m_CalqueImage;
+        double m_FacteurEchelle = 1.0;
+        cad::ObjectId m_Image;
+        double m_Coef[6] = {};                   // A, B, Tx, C, D, Ty
+        double m_CoefAcad[6] = {1, 0, 0, 0, 1, 0};  // pixels to drawing
+        std::int32_t m_Echelle = 0;
+        double m_Tolerance = 0;
+        double m_Emq = 0;
+        std::int32_t m_Index = 0;
+        std::int32_t m_Type = CAL_HELMERT;
+        std::int32_t m_Selection = 0;
+        // Working values of the estimation: scale norm, ratio K, first
+        // unknown column, centre, effective type, usable measures.
+        double m_s = 0, m_K = 0;
+        std::int32_t m_Colonne = 0;
+        double m_x0 = 0, m_y0 = 0;
+        std::int32_t m_TypeEffectif = 0;
+        std::int32_t m_NbMesures = 0;
+
+        double& A() { return m_Coef[0]; }
+        double& B() { return m_Coef[1]; }
+        double& Tx() { return m_Coef[2]; }
+        double& C() { return m_Coef[3]; }
+        double& D() { return m_Coef[4]; }
+        double& Ty() { return m_Coef[5]; }
+
+        // point (x, y, in place) through coef (null: the calibration).
+        void VersTerrain(double* point, const double* coef = nullptr) const;
+        // The inverse, in place; a set of determinant 0 leaves the point as
+        // it is (one line printed).
+        void VersLocal(double* point, const double* coef = nullptr) const;
+        // Smallest number from 1 up that no measure holds (absolute).
+        int NumeroLibre() const;
+        // The first measure of absolute number |n|, or null.
+        CMesure* ChercheMesure(int n) const;
+        // Flags 8, 4, 2, 1 (see the implementation); the number of measures.
+        int CalculeEcarts(int flags);
+        // Bubble sort on the remembered column of the measures list (0:
+        // order kept).
+        void TrieMesures(int colonne);
+        // The .CAL file's name without folder and extension.
+        std::string NomFichier() const;
+        // Binds the sheet to its image: CoefAcad and the scale factor from
+        // the image's orientation and definition; 0 (CoefAcad the
+        // identity) when there is no image or it cannot be bound.
+        int AssocieImage();
+        // Re-orients the image by the calibration (it then lies in terrain
+        // coordinates); 1 when done.
+        int AppliqueAImage();
+    };
+
+    class CElementPoint : public CElement {
+    public:
+        std::int32_t m_Numero = 0;
+        double X = 0, Y = 0, Z = 0;  // Z 9999.9: no height
+        std::int32_t m_Genre = 0;
+        std::int32_t m_NbMesures = 0;
+        double m_SommePoids = 0;
+        std::int32_t m_Inconnue = 0;  // block compensation column of X, 0 none
+    };
+
+    CCalPlani();
+    ~CCalPlani();
+    CCalPlani(const CCalPlani&) = delete;
+    CCalPlani& operator=(const CCalPlani&) = delete;
+
+    // --- One sheet (least squares).
+    // Number of unknowns, 0 when the sheet is not estimated (type 0, too few
+    // active measures, or a singular system: coefficients then unchanged).
+    int CalculeFeuille(CFeuille* f, int colonne);
+    void EquationsFeuille(CFeuille* f);
+    double CorrigeFeuille(CFeuille* f);
+    // Adds the row m_Ligne (misclosure m_l, weight m_p) over count columns
+    // from first; j > 0 ties it to a point unknown.
+    void AjouteObservation(int premiere, int nombre, int j);
+    int ControleProximite(CFeuille* f);
+    int MoyennePoints(bool selectionSeule);
+    void ReporteCoordonnees();
+    CElementPoint* Point(int numero, bool creer);
+
+    // --- Block compensation of the selected sheets. 1 when it converged,
+    // 0 stopped (too few measures, singular, no convergence).
+    int CalculBloc();
+    // The block listing (written by CalculBloc when asked).
+    bool ListingBloc(const std::string& chemin);
+
+    // --- Files.
+    // 1 when written; into out (no backup, no message) when given.
+    int EcritCal(CFeuille* f, std::string* out = nullptr);
+    // Flag 1: drop the sheet when the file is missing.
+    CFeuille* LitCal(const char* chemin, int flags);
+    int RetireFeuille(const std::string& chemin);
+    // .XYZ and .TXT readers and writer on a named file (the dialog's
+    // commands choose the file): counts read or written, -1 not opened.
+    int LitPointsXYZ(const std::string& chemin);
+    int EcritPointsXYZ(const std::string& chemin);
+    int LitLiensTXT(CFeuille* f, const std::string& chemin);
+    // The listings of the selected sheets (written, then given to the
+    // editor when edit is set): true when written.
+    bool ListingEcran(const std::string& chemin, bool editer = true);
+    bool ListingCal(const std::string& chemin, bool editer = true);
+
+    // Sheets, in the order of the sheets list's array.
+    std::vector<std::unique_ptr<CFeuille>> m_Feuilles;
+    std::unique_ptr<CTbl> m_Points;
+
+    // Dialog fields the computations and readers use.
+    int m_nType = CAL_HELMERT;
+    int m_nEchelle = 1000;
+    std::string m_sCommune, m_sService;
+    bool m_bCalculAuto = true;
+    double m_TolProxi = 2.0;
+    int m_ColonneTri = 0;  // last sort column of the measures list
+
+    // Normal equations and their statistics (also of the block).
+    Matrice m_N, m_Rhs, m_Sol;
+    bool m_bBloc = false;
+    double m_Ligne[6] = {};
+    double m_l = 0, m_p = 0;
+    int m_nObs = 0;
+    double m_SommeP = 0, m_SommePll = 0;
+    double m_Emq0 = 0;
+    int m_nInconnues = 0;
+    int gnInc = 0;
+    // Block: the diagonal of N^-1 after the last iteration (for sigma).
+    std::vector<double> m_DiagInverse;
+
+    // The block's normal matrix and factor (sparse: sheets meet only
+    // through their shared points).
+    std::unique_ptr<CalCreux> m_Creux;
+};
+
+// The last image bound and its size in pixels.
+extern cad::ObjectId cal_derniere_image;
+extern double cal_derniere_taille[2];
+
+// The measure of number in f (0: the next free one), made when missing;
+// kind 0 counts as Fixe; drawing and terrain points optional.
+CCalPlani::CMesure* setDataFromPoints(CCalPlani::CFeuille* f, int numero, int genre,
+                                      const double* dessin, const double* terrain);
