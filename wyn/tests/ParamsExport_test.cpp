@@ -152,3 +152,30 @@ TEST(ParamsExport, ChargeWau)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParamsExport, IntegreUnknownProjectAndFailedSource)
+{
+    auto* avant = sys::setMessageBoxHandler(boite);
+    CParamsExport p;
+    cad::Database* db = p.CreeBase(nullptr, "");
+    g_boite.clear();
+    EXPECT_EQ(p.Integre(db), 0);  // no project named: nothing, silently
+    EXPECT_EQ(g_boite, "");
+    p.nom_projet = "  INCONNU ";
+    EXPECT_EQ(p.Integre(db), 0);
+    EXPECT_EQ(g_boite, "projet d'intégration invalide |");
+    db_libere(&db);
+
+    // A source that cannot be prepared: the message, no output, the report
+    // still printed.
+    g_boite.clear();
+    p.nom_projet.clear();
+    p.mode_source = 'X';
+    EXPECT_EQ(p.Exporte("", "C:\\OUT\\*.DWG", ""), 1);
+    EXPECT_EQ(g_boite, "Problème de données|");
+    sys::setMessageBoxHandler(avant);
+}
+
+}  // namespace
