@@ -29,6 +29,7 @@
 #include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Surfaces3D.h"
+#include "wyn/zones/ExportAcad.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -111,7 +112,7 @@ const arx_cmde arx_cmdes[] = {
     {u"VEK", VEK, M, ""},  // host
     {u"VEKLITE", VEKLITE, M, ""},  // host
     {u"TAVIK", VEK, M, ""},  // host
-    {u"SEXPORT", cmde_non_disponible, M, ""},  // zones
+    {u"SEXPORT", SEXPORT, M, "Export du fichier actuel vers un client"},  // zones
     {u"SEXPELYX", cmde_non_disponible, M, ""},  // zones
     {u"SIMAGE", cmde_non_disponible, M, ""},  // cadastre
     {u"SCONVCIMG", cmde_non_disponible, M, ""},  // cadastre
