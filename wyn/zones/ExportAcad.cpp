@@ -1,6 +1,7 @@
 #include "wyn/zones/ExportAcad.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +215,8 @@ const char* const CDialAcadExport::kVersions[9] = {
 std::vector<std::string> noms_index_sortie(const char* texte)
 {
     std::vector<std::string> noms(100);
-    const std::string t = texte ? texte : "";
+    // The user's text may start with its first item.
+    const std::string t = "!" + std::string(texte ? texte : "");
     for (size_t p = t.find("!f="); p != std::string::npos; p = t.find("!f=", p + 3)) {
         const char* debut = t.c_str() + p + 3;
         char* fin = nullptr;
@@ -296,10 +298,15 @@ int CDialAcadExport::IndexVersion(int v)
 
 std::string CDialAcadExport::EcritNombres() const
 {
+    // The stored record has a decimal point whatever the locale.
+    char f[64];
+    const double arrondie = std::round(fleche * 10000) / 10000;
+    auto r = std::to_chars(f, f + sizeof f, arrondie, std::chars_format::fixed, 4);
+    *r.ptr = 0;
     char t[400];
-    std::snprintf(t, sizeof t, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.4f,%d,%d,%d,%d,%d", index_conversion, reserve,
+    std::snprintf(t, sizeof t, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%d,%d", index_conversion, reserve,
                   version, static_cast<int>(static_cast<unsigned char>(mode_source)), purge_ltypes, purge_styles,
-                  purge_plans, purge_blocs, option_vue, dezoner, fleche, option_altitude, 0, retourne_textes,
+                  purge_plans, purge_blocs, option_vue, dezoner, f, option_altitude, 0, retourne_textes,
                   traitement_wau, decimales);
     return t;
 }
@@ -310,10 +317,30 @@ int CDialAcadExport::LitNombres(const char* texte)
                  purge_styles, purge_plans, purge_blocs, option_vue, dezoner, 0, option_altitude, 0,
                  retourne_textes, traitement_wau, decimales};
     double f = fleche;
-    const int n = texte ? std::sscanf(texte, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%lf,%d,%d,%d,%d,%d", &v[0], &v[1],
-                                      &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &f, &v[11], &v[12],
-                                      &v[13], &v[14], &v[15])
-                        : 0;
+    // Fields as the C run-time reads them, in order, up to the first one
+    // that does not convert.
+    int n = 0;
+    const char* p = texte ? texte : "";
+    for (; n < 16; ++n) {
+        while (*p == ' ' || *p == '\t') ++p;
+        const char* fin = p + std::strcspn(p, ",");
+        bool ok;
+        if (n == 10) {
+            if (*p == '+') ++p;
+            ok = std::from_chars(p, fin, f).ec == std::errc();
+        } else {
+            char* e = nullptr;
+            const long l = std::strtol(p, &e, 10);
+            ok = e != p;
+            if (ok) v[n] = static_cast<int>(l);
+        }
+        if (!ok) break;
+        if (*fin != ',') {
+            ++n;
+            break;
+        }
+        p = fin + 1;
+    }
     if (n <= 0) return 0;
     index_conversion = v[0];
     reserve = v[1];
@@ -1045,8 +1072,9 @@ int CDialAcadExport::FermeSortie(cad::Database* db, const char* nom, int drapeau
                 const double w = std::fabs(std::sin(t)) * ey + std::fabs(std::cos(t)) * ex;
                 const double largeur = w <= 1.7 * h ? 1.7 * h : w;
                 const double hauteur = h <= w / 1.7 ? w / 1.7 : h;
-                v->setWidth(largeur);
+                // The width is kept as a ratio to the height: height first.
                 v->setHeight(hauteur);
+                v->setWidth(largeur);
             }
         }
     }
