@@ -334,3 +334,79 @@ TEST_F(ExportAcad, AltitudesAndTextsTurned)
 }
 
 }  // namespace
+
+#include "platform/ui/Driver.h"
+#include "wyn/tests/ConsoleAides.h"
+
+namespace {
+
+// SEXPORT in the console host: the dialog filled by the driver, the
+// drawing treated by the WAU user (lines of linetype ROUTE have their own
+// text "Ex=", the others the default command), written as DXF 2000.
+TEST_F(ExportAcad, CommandWritesTheDrawingForTheClient)
+{
+    const std::string table = stylestest::ecrit("CLIENT2.WAU", stylestest::crlf({
+        "L,1,1,ROUTE{EXP!Ex=}",
+    }));
+    sys::createDirectories("C:\\CLI");
+    const std::string source = "C:\\CLI\\PLAN.DXF";
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('ROUTE', [0.0])\n"
+           "m = doc.modelspace()\n"
+           "m.add_line((0, 0), (100, 10), dxfattribs={'linetype': 'ROUTE'})\n"
+           "m.add_line((0, 0), (10, 100))\n"
+           "m.add_text('T', dxfattribs={'insert': (10, 5)})\n"
+           "doc.saveas(sys.argv[1])\n",
+           source);
+    const struct {
+        const char* commande;
+        const char* attendu;     // the output's entities
+        const char* erreurs;     // the error drawing's
+    } cas[] = {
+        {"Ex=", "LINE LINE TEXT", ""},
+        {"", "LINE", "LINE TEXT"},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.commande);
+        sexport_parametres.clear();
+        const std::string sortie = "C:\\CLI\\OUT" + std::to_string(n) + "\\*.DXF";
+        const std::string erreur = "C:\\CLI\\ERR" + std::to_string(n++) + ".DWG";
+        ui::Driver d;
+        // The set the plug-in remembers from the run before is shown: the
+        // default command typed over the whole field.
+        d.select(1064, "A")
+            .type(1062, sortie)
+            .select(1065, "DXF Version -2000")
+            .check(1069, true)
+            .type(1032, table)
+            .type(1033, "EXP")
+            .type(1272, c.commande);
+        if (!*c.commande) d.key(ui::VK_DELETE);
+        d.type(1067, erreur)
+            .answer(sys::IDNO)
+            .close(ui::IDOK);
+        const std::string out = wyntest::console("SEXPORT\n", {"-i", sys::hostPath(source)});
+        const std::string fichier = std::string(DOS::GetPName(sortie.c_str(), "UR")) + "PLAN.DXF";
+        ASSERT_TRUE(sys::fileExists(fichier)) << out;
+        const std::string types = python("import sys, ezdxf\n"
+                                         "d = ezdxf.readfile(sys.argv[1])\n"
+                                         "assert not d.audit().errors\n"
+                                         "print(' '.join(sorted(e.dxftype() for e in d.modelspace() "
+                                         "if e.dxftype() != 'TAVIKDRAW')))\n",
+                                         fichier);
+        EXPECT_EQ(types, std::string(c.attendu) + "\n") << out;
+        if (*c.erreurs) {
+            ASSERT_TRUE(sys::fileExists(erreur)) << out;
+            EXPECT_EQ(python("import sys, ezdxf\n"
+                             "d = ezdxf.readfile(sys.argv[1])\n"
+                             "print(' '.join(sorted(e.dxftype() for e in d.modelspace())))\n",
+                             erreur),
+                      std::string(c.erreurs) + "\n");
+            EXPECT_TRUE(contient(out, "Attention il y a 2 Erreurs")) << out;
+        }
+    }
+}
+
+}  // namespace

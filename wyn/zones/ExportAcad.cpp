@@ -170,6 +170,15 @@ void publieEntite(const cad::ObjectId& id)
     cad::relRb(rb);
 }
 
+// The text of an element for the WAU user, as the zone engine gives it.
+std::string texteUser(const CWauElement* el, const std::string& user)
+{
+    char* t = el ? wau_zone_valeur(el->zones, user.c_str()) : nullptr;
+    std::string texte = t ? t : "";
+    std::free(t);
+    return texte;
+}
+
 // Types the treatment leaves as they are (copied or retouched only).
 bool typeNonTraite(int type)
 {
@@ -729,7 +738,7 @@ int CDialAcadExport::TraiteEntite(_UENT* record, cad::Database* db, int option)
     std::string texte;
     if (!traitements) {
         if (CWauElement* el = jeu && !style.empty() ? wau_cherche(jeu, genre, style.c_str(), 0) : nullptr)
-            if (const char* u = wau_element_user(wau_cherche_item(el->zones, zone_defaut.c_str()))) texte = u;
+            texte = texteUser(el, zone_defaut);
         if (texte.empty()) texte = commande_defaut;
     } else {
         const std::string calque = calqueSansZone(record);
@@ -757,9 +766,8 @@ int CDialAcadExport::TraiteEntite(_UENT* record, cad::Database* db, int option)
                 if ((t->type & 0xFFF) == 7 && t->valeur > 0 && std::fabs(t->valeur - largeur) > 0.001) continue;
                 CWauElement* el = wau_element(jeu, t->type & 0xFFF, t->element);
                 if (!el) continue;
-                const char* u = wau_element_user(wau_cherche_item(el->zones, zone_defaut.c_str()));
-                if (!u || !*u) continue;
-                texte = u;
+                texte = texteUser(el, zone_defaut);
+                if (texte.empty()) continue;
                 if (t->marques[1] == '*') {
                     const int code = genre == 2 ? 2 : genre == 6 ? 6 : 7;
                     e_write(record, code, el->nom);

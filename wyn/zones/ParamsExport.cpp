@@ -188,6 +188,12 @@ int CParamsExport::ChargeWau()
             traitements->Add(++numero, CEDynamique::Create(&entree, ENTREE_TRAITEMENT_NOM, ENTREE_TRAITEMENT_VALEUR));
         }
     }
+    // Without an entry there is no processing table: the styles' own texts
+    // and the default command apply.
+    if (numero == 0) {
+        delete traitements;
+        traitements = nullptr;
+    }
     return 1;
 }
 
