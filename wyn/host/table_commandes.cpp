@@ -30,6 +30,7 @@
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/Surfaces3D.h"
 #include "wyn/zones/ExportAcad.h"
+#include "wyn/zones/ExportZuzu.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -113,7 +114,7 @@ const arx_cmde arx_cmdes[] = {
     {u"VEKLITE", VEKLITE, M, ""},  // host
     {u"TAVIK", VEK, M, ""},  // host
     {u"SEXPORT", SEXPORT, M, "Export du fichier actuel vers un client"},  // zones
-    {u"SEXPELYX", cmde_non_disponible, M, ""},  // zones
+    {u"SEXPELYX", SEXPELYX, M, "Export vers Star Zuzu"},  // zones
     {u"SIMAGE", cmde_non_disponible, M, ""},  // cadastre
     {u"SCONVCIMG", cmde_non_disponible, M, ""},  // cadastre
     {u"SSAUVETFW", cmde_non_disponible, M, ""},  // cadastre

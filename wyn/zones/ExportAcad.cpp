@@ -939,7 +939,7 @@ int CAcadExportWUser::cmdEx()
         if (const char* l = LitValeur(); l && *l) lettre = l[0];
         if (const char* o = LitValeur()) options = trou_options(o);
     }
-    if (options & 0x10 /* E */) ent_poly_nettoie_fermeture(r, (options & 3) == 3 ? 3 : 0, 0);
+    if (options & trou_options("E")) ent_poly_nettoie_fermeture(r, (options & trou_options("3")) ? 3 : 0, 0);
     auto poste = [&](cad::Database* db) {
         if (!lettre || lettre == '0' || !dialogue) return;
         cad::Entity* e = nullptr;
