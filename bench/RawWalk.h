@@ -1,12 +1,14 @@
 // The recordset benchmarks' table, made afresh, and their reference walk:
 // every field of every row of a query read by its type on the raw sqlite3
-// C API (whole numbers, doubles, texts copied out).
+// C API (whole numbers, doubles, texts copied out), on a connection opened
+// read-only without the engine's lock, as the database layer opens its own.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <string>
 
+#include "bench/SqliteBrut.h"
 #include "platform/db/Connection.h"
 #include "platform/sys/files.h"
 

@@ -19,6 +19,17 @@ inline int binaire(void*, int n1, const void* a, int n2, const void* b)
     return r ? r : n1 - n2;
 }
 
+// A connection opened as the suite's database layer opens its own: one
+// thread at a time, so no lock around each engine call. SQLITE_OK or the
+// engine's code.
+inline int ouvre(const std::string& chemin, sqlite3** h, bool lecture = false)
+{
+    return sqlite3_open_v2(chemin.c_str(), h,
+                           (lecture ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                               SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+}
+
 // sql run on h; on failure its first montre characters and the error go to
 // stderr and the bench exits with 1.
 inline void exec(sqlite3* h, const std::string& sql, std::size_t montre = std::string::npos)

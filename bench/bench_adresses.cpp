@@ -34,7 +34,7 @@ using bench::exec;
 void fabrique(const std::string& hote)
 {
     sqlite3* h = nullptr;
-    if (sqlite3_open(hote.c_str(), &h) != SQLITE_OK) std::exit(1);
+    if (bench::ouvre(hote, &h) != SQLITE_OK) std::exit(1);
     sqlite3_create_collation(h, "TAVIK", SQLITE_UTF8, nullptr, binaire);
     exec(h, "CREATE TABLE ADRESSES (AdrNo LONG, CODE TEXT(17) COLLATE TAVIK, NOM TEXT(70) COLLATE TAVIK, ADR1 "
             "TEXT(80) COLLATE TAVIK, ADR2 TEXT(80) COLLATE TAVIK, CP TEXT(5) COLLATE TAVIK, VILLE TEXT(50) COLLATE "

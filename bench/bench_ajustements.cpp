@@ -1,7 +1,12 @@
 // A plane and a cylinder fitted to 1,000,000 points: the survey library's
 // fits (points table, numeric derivatives, normal equations of Matrice)
-// against the same least squares written with Eigen on a 3 x n array
-// (same start, same weights, same steps and stops). Memory: the bytes a
+// against Eigen on a 3 x n array. The plane's peer is the one a user of
+// Eigen writes: the smallest eigenvector of the centred covariance (total
+// least squares, the same optimum as the survey fit when every point has
+// the same isotropic sigma, as here); the survey plane must match it to
+// 1e-6 m over the cloud or the bench fails. The cylinder has no closed
+// form: its peer is the same least squares written with Eigen (same start,
+// same weights, same steps and stops), kept for the plane too. Memory: the bytes a
 // point takes in each (allocator statistics), and the peak resident size
 // of the process (run one benchmark per process to read it).
 #include <malloc.h>
@@ -155,6 +160,34 @@ Eigen::Vector4d planEigen(const Points& p0, double sigma)
     return x;
 }
 
+// The plane as Eigen's users fit it: through the centroid, normal along
+// the covariance's smallest eigenvector; a, b, c, d with |n| = 1, c >= 0.
+Eigen::Vector4d planFerme(const Points& p)
+{
+    const Eigen::Vector3d g = p.rowwise().mean();
+    Eigen::Matrix3d cov = Eigen::Matrix3d::Zero();
+    for (long i = 0; i < p.cols(); ++i) {
+        const Eigen::Vector3d q = p.col(i) - g;
+        cov.selfadjointView<Eigen::Upper>().rankUpdate(q);
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> e(cov.selfadjointView<Eigen::Upper>());
+    Eigen::Vector3d n = e.eigenvectors().col(0);
+    if (n.z() < 0) n = -n;
+    Eigen::Vector4d x;
+    x << n, -n.dot(g);
+    return x;
+}
+
+// The largest gap between two planes' heights over the cloud (the
+// distances from the points of a box of 100 m about c, along the normal).
+double ecart(Eigen::Vector4d a, Eigen::Vector4d b, const Eigen::Vector3d& c)
+{
+    if (a[2] < 0) a = -a;
+    if (b[2] < 0) b = -b;
+    const double dc = std::abs((a.head<3>().dot(c) + a[3]) - (b.head<3>().dot(c) + b[3]));
+    return dc + 100 * (a.head<3>() - b.head<3>()).norm();
+}
+
 // The cylinder: point, direction, radius on centred points from a start
 // direction, weight |v| / |sigma (.) v|, constraints |A| = 1 and C.A = 0
 // weighted 1000 x the largest weight, stop at a correction of 1e-4.
@@ -219,6 +252,11 @@ void BM_PlanTavik(benchmark::State& state)
     sObjetsGeom set;
     for (auto _ : state) benchmark::DoNotOptimize(C_MCarrePlan(&set, t.get()));
     if (!set.m_Plan.m_Emq[0]) state.SkipWithError("the plane fit failed");
+    const double* q = set.m_Plan.m_Param + 9;
+    const Points p = nuage(false);
+    const double d = ecart(Eigen::Vector4d(q[0], q[1], q[2], q[3]), planFerme(p), p.rowwise().mean());
+    state.counters["ecart (m)"] = d;
+    if (!(d <= 1e-6)) state.SkipWithError("the plane differs from the closed form");
     memoire(state, static_cast<double>(octets) / kPoints);
 }
 
@@ -228,6 +266,15 @@ void BM_PlanEigen(benchmark::State& state)
     const Points p = nuage(false);
     const double octets = static_cast<double>(alloue() - avant) / kPoints;
     for (auto _ : state) benchmark::DoNotOptimize(planEigen(p, kSigma + 0.0001));
+    memoire(state, octets);
+}
+
+void BM_PlanEigenFerme(benchmark::State& state)
+{
+    const std::size_t avant = alloue();
+    const Points p = nuage(false);
+    const double octets = static_cast<double>(alloue() - avant) / kPoints;
+    for (auto _ : state) benchmark::DoNotOptimize(planFerme(p));
     memoire(state, octets);
 }
 
@@ -256,6 +303,7 @@ void BM_CylindreEigen(benchmark::State& state)
 
 BENCHMARK(BM_PlanTavik)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlanEigen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlanEigenFerme)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CylindreTavik)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CylindreEigen)->Unit(benchmark::kMillisecond)->Iterations(2);
 

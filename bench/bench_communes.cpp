@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include "bench/Mesure.h"
+#include "bench/SqliteBrut.h"
 #include "fundal/state/FundalSeg.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
     stockees += "COMMIT;";
     for (const char* b : {ours, peer}) {
         sqlite3* h = nullptr;
-        sqlite3_open(sys::hostPath(b).c_str(), &h);
+        bench::ouvre(sys::hostPath(b), &h);
         sqlite3_exec(h, stockees.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(h);
     }
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
     int k = 0;
     for (const char* b : {ours, peer}) {
         sqlite3* h = nullptr;
-        sqlite3_open(sys::hostPath(b).c_str(), &h);
+        bench::ouvre(sys::hostPath(b), &h);
         sqlite3_exec(
             h, q.c_str(),
             [](void* r, int c, char** v, char**) {

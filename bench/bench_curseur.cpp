@@ -1,7 +1,8 @@
 // A client cursor over 100,000 records of 10 fields (a survey points
 // table: whole numbers, texts, doubles, a date, a remark mostly Null),
 // opened and walked through MyRecordsetPtr reading every field by its type,
-// against the same walk on the raw sqlite3 C API. Memory: the bytes each
+// against the same walk on the raw sqlite3 C API (opened read-only without
+// the engine's lock, as the database layer opens its own). Memory: the bytes each
 // holds once every record has been read (allocator statistics, a fresh
 // connection each, the cursor's the process's first): the client cursor's
 // records, against SQLite holding the table in its own cache.
@@ -65,7 +66,7 @@ void BM_RawSqlite(benchmark::State& state)
         // SQLite keeping the whole table in its cache.
         sqlite3* h = nullptr;
         const std::size_t avant = alloue();
-        sqlite3_open_v2(chemin.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        bench::ouvre(chemin, &h, true);
         sqlite3_exec(h, "PRAGMA cache_size = -1000000", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(h, kQuery, -1, &s, nullptr);
@@ -76,7 +77,7 @@ void BM_RawSqlite(benchmark::State& state)
         sqlite3_close(h);
     }
     sqlite3* h = nullptr;
-    sqlite3_open_v2(chemin.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    bench::ouvre(chemin, &h, true);
     for (auto _ : state) benchmark::DoNotOptimize(bench::rawWalk(h, kQuery));
     sqlite3_close(h);
     state.SetItemsProcessed(state.iterations() * kRows);

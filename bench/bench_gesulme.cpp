@@ -37,7 +37,7 @@ using bench::ms;
 sqlite3* ouvre(const std::string& hote)
 {
     sqlite3* h = nullptr;
-    if (sqlite3_open(hote.c_str(), &h) != SQLITE_OK) {
+    if (bench::ouvre(hote, &h) != SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", hote.c_str(), sqlite3_errmsg(h));
         std::exit(1);
     }

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     }
     {
         sqlite3* h = nullptr;
-        if (sqlite3_open(sys::hostPath(base).c_str(), &h) != SQLITE_OK) return 1;
+        if (bench::ouvre(sys::hostPath(base), &h) != SQLITE_OK) return 1;
         sqlite3_create_collation(h, "TAVIK", SQLITE_UTF8, nullptr, binaire);
         exec(h, "BEGIN");
         sqlite3_stmt* ins = nullptr;
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     long convertis = 0;
     {
         sqlite3* h = nullptr;
-        sqlite3_open(sys::hostPath(base).c_str(), &h);
+        bench::ouvre(sys::hostPath(base), &h);
         sqlite3_stmt* q = nullptr;
         sqlite3_prepare_v2(h, "SELECT count(*) FROM GPARCELLES WHERE REF_ARC = 'B' COLLATE BINARY AND PROJECTION = 6 AND CENT_Y > 6000000", -1, &q, nullptr);
         if (sqlite3_step(q) == SQLITE_ROW) convertis = sqlite3_column_int64(q, 0);

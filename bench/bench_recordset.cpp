@@ -1,6 +1,8 @@
 // Walking a 100,000-row table and reading every field: MyRecordsetPtr and
 // the database layer's recordset against the same walk on the raw sqlite3
-// C API (the reference, never a dependency of the suite's interface).
+// C API (the reference, never a dependency of the suite's interface),
+// opened read-only and without the engine's lock as the database layer
+// opens its own, one prepared statement a walk.
 //   bench_recordset        runs under a temporary $TAVIK_ROOT of its own
 // Each walk opens the query, reads every field of every row by its type
 // (whole numbers, doubles, texts) and closes.
@@ -41,7 +43,7 @@ void makeTable()
 void BM_RawSqlite(benchmark::State& state)
 {
     sqlite3* h = nullptr;
-    sqlite3_open_v2(sys::hostPath(kBase).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    bench::ouvre(sys::hostPath(kBase), &h, true);
     for (auto _ : state) benchmark::DoNotOptimize(bench::rawWalk(h, kQuery));
     sqlite3_close(h);
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -97,7 +97,7 @@ void construit(const char* sample)
         std::exit(1);
     }
     sqlite3* h = nullptr;
-    sqlite3_open(sys::hostPath(kBase).c_str(), &h);
+    bench::ouvre(sys::hostPath(kBase), &h);
     sqlite3_create_collation(h, "TAVIK", SQLITE_UTF8, nullptr, binaire);
     exec(h, "BEGIN");
     exec(h, "DELETE FROM GPARCELLES; DELETE FROM GCHTMinMax;");
@@ -263,7 +263,7 @@ int region(const char* sample, const char* projections)
     }, tShell, mShell);
     if (partie("rtree")) bench::enfant("rtree", [&] {
         sqlite3* h = nullptr;
-        sqlite3_open(":memory:", &h);
+        bench::ouvre(":memory:", &h);
         exec(h, "ATTACH '" + hote + "' AS b");
         exec(h, "CREATE VIRTUAL TABLE r USING rtree(id, x0, x1, y0, y1)");
         exec(h, "INSERT INTO r SELECT \"INDEX\", CENT_X-RAYON, CENT_X+RAYON, CENT_Y-RAYON, CENT_Y+RAYON FROM b.GPARCELLES");

@@ -2,11 +2,15 @@
 // CUnzipper::UnzipTo (names checked, no link followed, each file written
 // beside its name and renamed once its CRC matched) against minizip's own
 // extraction loop as its miniunz example writes it (fopen, 8 KB reads,
-// fwrite). Each run extracts into a new empty folder.
+// fwrite). Each run extracts into a new empty folder. Writing: the same
+// 1,000 files archived by CZipper::AddFolderToZip against minizip's own
+// writing loop as its minizip example writes it (fopen, 16 KB reads,
+// deflated at the default level), each into a new archive.
 //   bench_zip   runs under a temporary $TAVIK_ROOT of its own
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 
 #include "bench/BenchMain.h"
 #include "fundal/zip/CUnzipper.h"
+#include "fundal/zip/CZipper.h"
 #include "platform/sys/paths.h"
 
 namespace {
@@ -124,12 +129,78 @@ void BM_Minizip(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFichiers) * kTaille);
 }
 
+std::string source() { return racine() + "/source"; }
+
+void BM_CZipper(benchmark::State& state)
+{
+    bool ok = true;
+    const std::string zip = sys::windowsPath(racine() + "/tavik.zip");
+    const std::string dossier = sys::windowsPath(source() + "/CHANTIER");
+    const std::string base = sys::windowsPath(source());
+    int fichiers = 0;
+    for (auto _ : state) {
+        CZipper z;
+        ok = z.OpenZip(zip.c_str(), base.c_str()) && z.AddFolderToZip(dossier.c_str()) && ok;
+        Z_FileInfo fi;
+        z.GetFileInfo(fi);
+        fichiers = fi.nFileCount;
+        ok = z.CloseZip() && ok;
+    }
+    if (!ok || fichiers != kFichiers) state.SkipWithError("archiving failed");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFichiers) * kTaille);
+}
+
+// minizip's example writing loop over the files nftw finds.
+zipFile gZip = nullptr;
+bool gZipOk = true;
+int gZipFichiers = 0;
+
+int ajoute(const char* p, const struct stat*, int type, struct FTW*)
+{
+    if (type != FTW_F) return 0;
+    const std::string nom = std::string(p).substr(source().size() + 1);
+    FILE* f = std::fopen(p, "rb");
+    if (!f) return gZipOk = false, 0;
+    zip_fileinfo fi{};
+    fi.dosDate = 0x5A6B0000;
+    gZipOk = zipOpenNewFileInZip64(gZip, nom.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, 0) == ZIP_OK && gZipOk;
+    std::vector<char> tampon(16384);
+    size_t n;
+    while (gZipOk && (n = std::fread(tampon.data(), 1, tampon.size(), f)) > 0)
+        gZipOk = zipWriteInFileInZip(gZip, tampon.data(), static_cast<unsigned>(n)) == ZIP_OK;
+    std::fclose(f);
+    gZipOk = zipCloseFileInZip(gZip) == ZIP_OK && gZipOk;
+    ++gZipFichiers;
+    return 0;
+}
+
+void BM_MinizipZip(benchmark::State& state)
+{
+    const std::string zip = racine() + "/minizip.zip";
+    for (auto _ : state) {
+        gZip = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
+        gZipOk = gZip != nullptr;
+        gZipFichiers = 0;
+        if (gZip) ::nftw(source().c_str(), ajoute, 16, FTW_PHYS);
+        gZipOk = gZip && zipClose(gZip, nullptr) == ZIP_OK && gZipOk;
+    }
+    if (!gZipOk || gZipFichiers != kFichiers) state.SkipWithError("archiving failed");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFichiers) * kTaille);
+}
+
 }  // namespace
 
+BENCHMARK(BM_CZipper)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinizipZip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CUnzipper)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Minizip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return bench::mainUnderTemporaryRoot(argc, argv, faitArchive);
+    return bench::mainUnderTemporaryRoot(argc, argv, [] {
+        faitArchive();
+        ::mkdir(source().c_str(), 0777);
+        if (!miniunz(archive(), source())) std::exit(1);
+    });
 }

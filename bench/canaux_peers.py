@@ -16,6 +16,8 @@ sizes = [int(n) for n in sys.argv[2:]] or [100000, 1000000]
 canaux = os.path.join(build, "bench", "bench_canaux")
 hote = os.path.join(build, "bench", "cad_dxf_bench")
 work = tempfile.mkdtemp()
+# An installed tree, so that the programs start without their warning.
+os.makedirs(os.path.join(work, "drives", "c", "TAVIK_32", "DLL"))
 env = dict(os.environ, TAVIK_ROOT=work)
 
 
@@ -27,8 +29,10 @@ def run(cmd):
 def figure(lines, word):
     # The seconds a program printed after word, else None.
     for l in lines:
-        if l.startswith(word + " "):
-            return float(l.split()[1])
+        # Whatever a library printed before it on the line.
+        w = l.split()
+        if word in w[:-1]:
+            return float(w[w.index(word) + 1])
     return None
 
 

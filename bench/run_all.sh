@@ -18,7 +18,7 @@
 #   bench/run_all.sh [BUILD_DIR]        default build/bench
 #   REPS=3 RUNS=1 bench/run_all.sh      fewer repetitions
 #   ONLY=report,poly bench/run_all.sh   only those sections: net, solve,
-#       report, approches, fits, tri, zip, dxf, curseur, poly, vectorbase,
+#       report, approches, fits, tri, zip, dxf, curseur, recordset, poly, vectorbase,
 #       epure, hatch, hachures, hachure, decale, canaux, gesulme, adresses,
 #       communes, dudi, portail, web, basic
 # The vector base runs QUERIES (1,000 unless set) windows and nearest-vector
@@ -41,7 +41,7 @@ runs=${RUNS:-3}
 shares=${SHARES:-11}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_TESTS=OFF -DTAVIK_BENCH=ON >/dev/null
-ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur cad_dxf_bench \
+ninja -C "$build" -j3 bench_net bench_calculs bench_ajustements bench_tri bench_zip bench_curseur bench_recordset cad_dxf_bench \
   bench_poly bench_vectorbase bench_epure_tri cad_hatch_bench bench_hachures bench_hachure bench_decale bench_canaux \
   bench_gesulme bench_adresses bench_communes bench_dudi bench_portail bench_web bench_basic wyn_bench_basic_plugin >/dev/null
 
@@ -162,8 +162,12 @@ def row(work, ours, peer, r, memory="—"):
     rows.append((work, ours, peer, r, memory))
 
 
+failed = []  # the rows whose program gave nothing
+
+
 def missing(work, why):
     row(work, "n/a", "n/a", "n/a", why)
+    failed.append(work)
 
 
 load = ["%.1f" % os.getloadavg()[0]]
@@ -216,8 +220,10 @@ try:
                 "goal 0.5 ms a point", "—")
 
     if want("fits"):
-        # Fits against the same least squares with Eigen; each alone.
-        for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen"),
+        # Fits against Eigen: the plane against its closed form (what a user
+        # of Eigen writes) and against the same least squares; each alone.
+        for ours, peer, label in (("BM_PlanTavik", "BM_PlanEigenFerme", "plane fit, 1 M points, vs Eigen closed form"),
+                                  ("BM_PlanTavik", "BM_PlanEigen", "plane fit, 1 M points, vs Eigen iterative"),
                                   ("BM_CylindreTavik", "BM_CylindreEigen", "cylinder fit, 1 M points, vs Eigen")):
             a, b = alone("bench_ajustements", ours), alone("bench_ajustements", peer)
             if a and b:
@@ -233,12 +239,18 @@ try:
                 ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
 
     if want("zip"):
-        # Extraction against minizip's own loop.
+        # Extraction and archiving against minizip's own loops.
         t = gbench("bench_zip", "BM_")
         a, b = t.get("BM_CUnzipper"), t.get("BM_Minizip")
         if a and b:
             row("unzip 200 MB / 1,000 files", mc(a), mc(b) + " minizip",
                 ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
+        a, b = t.get("BM_CZipper"), t.get("BM_MinizipZip")
+        if a and b:
+            row("zip 200 MB / 1,000 files", mc(a), mc(b) + " minizip",
+                ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]))
+        else:
+            missing("zip 200 MB / 1,000 files", "bench_zip gave nothing")
 
     if want("dxf"):
         # DXF read against GDAL/OGR: medians of reps runs, in turn.
@@ -275,6 +287,19 @@ try:
             row("client-cursor recordset, 100 k records × 10 fields", mc(a), mc(b) + " raw SQLite",
                 ratio(a["ms"], b["ms"]) + " (CPU %s)" % ratio(a["cpu_ms"], b["cpu_ms"]),
                 "%.1f / %.1f MB SQLite: %s" % (a["held_MB"], b["held_MB"], ratio(a["held_MB"], b["held_MB"])))
+    if want("recordset"):
+        # The forward-only walk against the raw sqlite3 C API opened as the
+        # database layer opens its own.
+        t = gbench("bench_recordset", "BM_")
+        b = t.get("BM_RawSqlite")
+        for name, label in (("BM_DbRecordset", "forward-only walk, db::Recordset, 100 k rows × 5 fields"),
+                            ("BM_MyRecordsetPtr/2", "forward-only walk, MyRecordsetPtr server cursor"),
+                            ("BM_MyRecordsetPtr/3", "forward-only walk, MyRecordsetPtr client cursor")):
+            a = t.get(name)
+            if a and b:
+                row(label, mc(a), mc(b) + " raw SQLite NOMUTEX", ratio(a["ms"], b["ms"]))
+        if not b:
+            missing("forward-only walk", "bench_recordset gave nothing")
     # The rows of other benchmarks, each against the peer its program or
     # script runs beside it.
     if want("poly"):
@@ -359,7 +384,7 @@ try:
         if not seen:
             missing("carto hatch lines against shapely", "needs python3-shapely")
         r = subprocess.run([os.path.join(bench, "bench_hachures"), work, "islands"], capture_output=True, text=True)
-        m = re.search(r"^ISLANDS .* hatches (\d+) islands (\d+) seconds ([0-9.]+) per_contour_ms ([0-9.]+) peak_kB (\d+)",
+        m = re.search(r"ISLANDS .* hatches (\d+) islands (\d+) seconds ([0-9.]+) per_contour_ms ([0-9.]+) peak_kB (\d+)",
                       r.stdout, re.M)
         if m:
             row("carto HATCH islands, 1,000 contours over 100,000 texts (%s islands)" % "{:,}".format(int(m.group(2))),
@@ -409,11 +434,11 @@ try:
         seen = {}
         kind = None
         for line in r.stdout.splitlines():
-            m = re.match(r"^(\d+) entities, (ASCII|binary)", line)
+            m = re.search(r"(\d+) entities, (ASCII|binary)", line)
             if m:
                 kind = "%s entities, %s" % (format(int(m.group(1)), ","), m.group(2))
                 continue
-            m = re.match(r"^\s+(channel write|channel read|host read|host saveAs|ezdxf readfile)\s+([0-9.]+) s.*peak\s+(-?\d+) kB",
+            m = re.search(r"(channel write|channel read|host read|host saveAs|ezdxf readfile)\s+([0-9.]+) s.*peak\s+(-?\d+) kB",
                          line)
             if m and kind:
                 seen[(kind, m.group(1))] = (float(m.group(2)) * 1000, int(m.group(3)) / 1024)
@@ -476,7 +501,7 @@ try:
 
     def own_root(name):
         root = os.path.join(work, name)
-        os.makedirs(root, exist_ok=True)
+        os.makedirs(os.path.join(root, "drives", "c", "TAVIK_32", "DLL"), exist_ok=True)
         return dict(os.environ, TAVIK_ROOT=root)
 
     if want("communes"):
@@ -498,7 +523,7 @@ try:
     if want("dudi"):
         # The cadastral service's owners-page scan against Python's html.parser.
         r = subprocess.run([os.path.join(bench, "bench_dudi")], capture_output=True, text=True, env=own_root("dudi"))
-        a = re.search(r"^owners page (\d+) bytes, (\d+) rows$", r.stdout, re.M)
+        a = re.search(r"owners page (\d+) bytes, (\d+) rows$", r.stdout, re.M)
         b = re.search(r"^  row and cell scan : +([0-9.]+) ms$", r.stdout, re.M)
         c = re.search(r"^  html.parser +: +([0-9.]+) ms", r.stdout, re.M)
         same = re.search(r"^  same lines +: yes$", r.stdout, re.M)
@@ -553,12 +578,15 @@ load.append("%.1f" % os.getloadavg()[0])
 print("Medians of %d interleaved repetitions, or of %d runs each alone in its process (survey computations),"
       " or the programs' own figures (see the script's header); ratio = ours / peer (below 1: faster than the peer)."
       % (reps, runs))
-print("Load average (1 min) %s at the start, %s at the end; %.0f min in all; CPU times in brackets where the"
-      " program keeps them." % (load[0], load[1], (time.time() - start) / 60))
+print("Load average (1 min) %s at the start, %s at the end, %d cores; %.0f min in all; CPU times in brackets where"
+      " the program keeps them." % (load[0], load[1], os.cpu_count() or 0, (time.time() - start) / 60))
 print()
 head = ("work", "ours", "peer", "ratio", "memory")
 print("| " + " | ".join(head) + " |")
 print("|" + "---|" * len(head))
 for r in rows:
     print("| " + " | ".join(r) + " |")
+if failed:
+    sys.stderr.write("run_all.sh: no figures from: %s\n" % "; ".join(failed))
+    sys.exit(1)
 EOF

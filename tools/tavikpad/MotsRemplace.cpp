@@ -57,7 +57,12 @@ bool lit_ligne_mots(std::string_view ligne, char separateur, MotRemplace& out)
     return true;
 }
 
-std::size_t remplace_tout(std::string& texte, std::string_view mot, std::string_view par, bool casse)
+namespace {
+
+// remplace_tout, giving up (npos, texte unchanged) when the result would
+// be longer than tailleMax.
+std::size_t remplaceBorne(std::string& texte, std::string_view mot, std::string_view par, bool casse,
+                          std::size_t tailleMax)
 {
     if (mot.empty()) return 0;
     auto cherche = [&](std::string_view t, std::size_t from) {
@@ -69,6 +74,8 @@ std::size_t remplace_tout(std::string& texte, std::string_view mot, std::string_
     sortie.reserve(texte.size());
     std::size_t depuis = 0, n = 0;
     while (at != std::string::npos) {
+        if (sortie.size() + (at - depuis) + par.size() + (texte.size() - at - mot.size()) > tailleMax)
+            return std::string::npos;
         sortie.append(texte, depuis, at - depuis);
         sortie.append(par);
         depuis = at + mot.size();
@@ -80,8 +87,17 @@ std::size_t remplace_tout(std::string& texte, std::string_view mot, std::string_
     return n;
 }
 
-int remplace_serie(std::string& texte, std::string_view fichier, char separateur, bool casse, bool videPermis)
+}  // namespace
+
+std::size_t remplace_tout(std::string& texte, std::string_view mot, std::string_view par, bool casse)
 {
+    return remplaceBorne(texte, mot, par, casse, std::string::npos);
+}
+
+int remplace_serie(std::string& texte, std::string_view fichier, char separateur, bool casse, bool videPermis,
+                   std::size_t tailleMax)
+{
+    std::string avant = texte;
     int appliques = 0;
     std::size_t debut = 0;
     while (debut < fichier.size()) {
@@ -91,9 +107,14 @@ int remplace_serie(std::string& texte, std::string_view fichier, char separateur
         fin = std::min(fin, debut + kLigneMax);
         MotRemplace m;
         if (lit_ligne_mots(fichier.substr(debut, fin - debut), separateur, m) &&
-            (!m.remplacement.empty() || videPermis) && texte.find(m.mot) != std::string::npos &&
-            remplace_tout(texte, m.mot, m.remplacement, casse) > 0)
-            ++appliques;
+            (!m.remplacement.empty() || videPermis) && texte.find(m.mot) != std::string::npos) {
+            const std::size_t n = remplaceBorne(texte, m.mot, m.remplacement, casse, tailleMax);
+            if (n == std::string::npos) {
+                texte.swap(avant);
+                return -1;
+            }
+            if (n > 0) ++appliques;
+        }
         debut = fin;
     }
     return appliques;

@@ -25,7 +25,14 @@ struct MotRemplace {
 bool lit_ligne_mots(std::string_view ligne, char separateur, MotRemplace& out);
 // Every occurrence of mot in texte replaced; their number.
 std::size_t remplace_tout(std::string& texte, std::string_view mot, std::string_view par, bool casse);
+// Each replacement may hold its word several times, so a short file can
+// grow a text without end: past this size the series is given up.
+constexpr std::size_t kTexteMax = std::size_t{64} << 20;
+
 // The file's words applied to texte; the number of words that changed it.
-int remplace_serie(std::string& texte, std::string_view fichier, char separateur, bool casse, bool videPermis);
+// -1, with texte as it was, when a word would make texte longer than
+// tailleMax.
+int remplace_serie(std::string& texte, std::string_view fichier, char separateur, bool casse, bool videPermis,
+                   std::size_t tailleMax = kTexteMax);
 
 }  // namespace tavikpad

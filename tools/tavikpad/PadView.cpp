@@ -661,6 +661,13 @@ int CPadView::RemplaceMots(const std::string& fichier, char separateur, bool cas
     SetSel(0, 0);
     std::string texte = Texte();
     const int n = remplace_serie(texte, fichier, separateur, casse, videPermis);
+    if (n < 0) {
+        char m[160];
+        std::snprintf(m, sizeof m, "Le texte dépasserait %d Mo : aucun mot n'est remplacé.",
+                      static_cast<int>(kTexteMax >> 20));
+        sys::messageBox(theApp().m_Main.hwnd(), m, "TavikPad", sys::MB_OK | sys::MB_ICONERROR);
+        return n;
+    }
     if (n > 0) {
         const bool ro = ReadOnly();
         SetTexte(std::move(texte));

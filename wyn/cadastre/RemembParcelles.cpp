@@ -3,10 +3,8 @@
 #include "wyn/cadastre/RemembParcelles.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "fundal/strings/STR.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Selection.h"
 #include "platform/db/Error.h"
@@ -82,12 +80,6 @@ struct Communes {
     }
 };
 
-std::string insee_de(const std::string& reste)
-{
-    const std::string t = "00000" + reste;
-    return t.substr(t.size() - 5);
-}
-
 // The selection of the parcels: asked, else every one of the drawing.
 // false when cancelled or when there is none.
 bool selectionne(cad::AdsName ss)
@@ -107,28 +99,6 @@ bool selectionne(cad::AdsName ss)
 }
 
 }  // namespace
-
-bool rememb_edigeo_idu(const char* valeur, std::string& insee, std::string& section, std::string& numero)
-{
-    insee.clear();
-    section.clear();
-    numero.clear();
-    if (!valeur) return false;
-    std::string v = valeur;
-    STR::Majuscules(v.data());
-    const size_t p = v.find("IDU_ID=");
-    if (p == std::string::npos) return false;
-    const std::string id = v.substr(p + 7, 12);
-    if (id.find(';', 1) != std::string::npos) return false;
-    std::string dep;
-    const size_t d = v.find("DEP=", 1);
-    if (d != std::string::npos) dep = v.substr(d + 4, 2);
-    insee = insee_de(dep + id.substr(0, 3));
-    section = id.size() > 3 ? id.substr(3, 5) : std::string();
-    section.erase(0, section.find_first_not_of('0') == std::string::npos ? section.size() : section.find_first_not_of('0'));
-    numero = id.size() > 8 ? id.substr(8, 4) : std::string();
-    return true;
-}
 
 int rememb_cree_parcelles()
 {
@@ -184,7 +154,7 @@ int rememb_cree_parcelles()
                 section = zone.size() > 2 ? zone.substr(zone.size() - 2) : zone;
                 const std::string reste = zone.substr(0, zone.size() - section.size());
                 if (reste.size() >= 3) {
-                    insee = insee_de(reste);
+                    insee = rememb_insee(reste);
                     a_chercher = true;
                 } else {
                     commune = std::atoi(reste.c_str());

@@ -36,6 +36,7 @@
 //   comes after the value's first character) + the identifier's first 3;
 //   the section its characters 4 to 8 without leading "0"; the number its
 //   characters 9 to 12. false when the text gives no identifier.
+//   rememb_insee (code): the last 5 characters of "00000" + the code.
 // Threads: the host's main thread.
 #pragma once
 
@@ -44,3 +45,4 @@
 void SCREPANC();
 int rememb_cree_parcelles();
 bool rememb_edigeo_idu(const char* valeur, std::string& insee, std::string& section, std::string& numero);
+std::string rememb_insee(const std::string& code);

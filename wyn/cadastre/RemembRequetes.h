@@ -63,6 +63,11 @@
 //     number, a sign); the coordinates read, 0 to 2, only those changed.
 //   rememb_lit_lettre_xy: a first character then "x,y".
 //   rememb_lit_parcelle: "kind,offset" as two integers; false unless both.
+//   rememb_entites_fichier (read channel, positions out): where each entity
+//     of the open file begins, read from its start, in order; their number.
+//   rememb_lit_parcelle_fichier (channel, those positions, offset, the two
+//     records out): the two entities from the offset when it is one of the
+//     positions; the records read (0 to 2), the caller frees them.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +75,8 @@
 #include <vector>
 
 #include "fundal/geometry/CPoint3d.h"
+
+struct _UENT;
 
 void sPtsZoom();
 int rememb_parcelles_dxf(const char* texte, int fermer);
@@ -79,6 +86,8 @@ bool rememb_texte_requete(const char* champ, size_t taille, std::string& texte);
 int rememb_lit_xy(const char* texte, double& x, double& y);
 int rememb_lit_lettre_xy(const char* texte, double& x, double& y);
 bool rememb_lit_parcelle(const char* texte, int& genre, long& position);
+int rememb_entites_fichier(int canal, std::vector<long>& positions);
+int rememb_lit_parcelle_fichier(int canal, const std::vector<long>& positions, long position, _UENT* (&parcelle)[2]);
 
 // The state the requests leave (tests).
 const std::vector<CPoint3d>& rememb_points_zoom();

@@ -104,3 +104,35 @@ TEST(RemembImprime, WithoutADatabaseNothingIsAsked)
     EXPECT_EQ(wyntest::tag(out, "SUITE"), "1");
     EXPECT_EQ(sortie(), "(aucune)");
 }
+
+TEST(RemembImprime, ASecondRunIsRefusedWhileAJobPrints)
+{
+    modeles();
+    // A model whose first function waits (bounded) until the model GO87
+    // appears in the folder: the script makes it once the second SRIMP has
+    // been refused, so the first job is still running then.
+    ASSERT_TRUE(sys::replaceFile(
+        "C:\\MODELES87\\EATTENTE.htm",
+        "<html><head><script>\n"
+        "var h = new ActiveXObject('tavik.Html');\n"
+        "function INITGEN() { var i = 0; while (i < 600 && String(h.GetModeles('GO87', '')).indexOf('GO87') < 0) {"
+        " h.WaitMsg(1); ++i; }\n"
+        " h.OpenW('C:\\\\SORTIE\\\\formes.txt', ''); h.Write('INITGEN ' + (i < 600 ? 'GO' : 'BORNE') + '\\n'); }\n"
+        "function IMPEXPLOITANT(n) { h.Write('EXPLOITANT ' + n + '\\n'); }\n"
+        "function IMPFOLIO(f) { h.Write('FOLIO [' + f + ']\\n'); }\n"
+        "function CLOSGEN() { h.Write('CLOSGEN\\n'); }\n"
+        "</script></head><body></body></html>"));
+    std::remove(sys::hostPath("C:\\MODELES87\\GO87.htm").c_str());
+    const Base b;
+    const std::string dxf = dessin({bloc("1PARCA", 10, 10, {{"PAR", "1ZA&1"}, {"EXP", "12 DURAND"}})});
+    std::remove(sys::hostPath(kSortie).c_str());
+    const std::string out = console(b,
+                                    "SRIMP\nEATTENTE\n_ALL\n\nSRIMP\n(tag \"APRES\" 1)\n"
+                                    "(close (open \"C:\\\\MODELES87\\\\GO87.htm\" \"w\"))\n",
+                                    dxf);
+    EXPECT_EQ(wyntest::occurrences(out, "Impression en cours : attendez la fin"), 1) << out;
+    // The refused run asked nothing: the next line is the script's.
+    EXPECT_EQ(wyntest::tag(out, "APRES"), "1") << out;
+    EXPECT_EQ(sortie(), "INITGEN GO\nEXPLOITANT 12\nCLOSGEN\n") << out;
+    std::remove(sys::hostPath("C:\\MODELES87\\GO87.htm").c_str());
+}

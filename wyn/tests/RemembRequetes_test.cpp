@@ -2,6 +2,8 @@
 // (remembrement_pair over control/acces) to the console host while its
 // script waits: the zoom list and sPtsZoom, the farmers' links, the
 // refusals.
+#include <unistd.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -211,4 +213,91 @@ TEST(RemembRequetes, RefusedRequestsChangeNothing)
     EXPECT_NE(out.find("En cours Point 1/3 ; ESC=Fin ; Suivant Désiré <2>"), std::string::npos) << out;
     EXPECT_NE(out.find("En cours Point 3/3 ; ESC=Fin ; Suivant Désiré <1>"), std::string::npos) << out;
     EXPECT_EQ(wyntest::tag(out, "C"), "\"3.00,8.00\"") << out;
+}
+
+namespace {
+
+// A parcel file beside the database (its name followed by "$N3.DXF" or
+// "$N8.DXF"), written in binary DXF by ezdxf; where its parcels begin, as
+// the Python reader of the format finds them.
+std::vector<long> fichier_parcelles(const std::string& base, const char* suffixe, const std::string& parcelles)
+{
+    static int serie = 0;
+    const std::string json = tavik::test::rootPath() + "/parcelles" + std::to_string(++serie) + ".json";
+    tavik::test::writeHostFile(json, parcelles);
+    const std::string fichier = base.substr(0, base.rfind('.')) + suffixe;
+    const std::string sortie = lanceOracle("remembrement_parcelles.py", {json, sys::hostPath(fichier)});
+    std::vector<long> places;
+    size_t i = 0;
+    while (i < sortie.size()) {
+        const size_t fin = sortie.find('\n', i);
+        const std::string l = sortie.substr(i, fin == std::string::npos ? std::string::npos : fin - i);
+        if (!l.empty()) places.push_back(std::stol(l));
+        if (fin == std::string::npos) break;
+        i = fin + 1;
+    }
+    return places;
+}
+
+const char* const kTextes = "(setq s (ssget \"X\" '((0 . \"TEXT\"))) l nil n 0)\n"
+                            "(if s (repeat (sslength s) (setq l (cons (cdr (assoc 1 (entget (ssname s n)))) l) n (1+ n))))\n"
+                            "(tag \"TEXTES\" (reverse l))\n"
+                            "(setq s (ssget \"X\") l nil n 0)\n"
+                            "(repeat (sslength s) (setq l (cons (cdr (assoc 0 (entget (ssname s n)))) l) n (1+ n)))\n"
+                            "(tag \"TYPES\" (reverse l))\n";
+
+}  // namespace
+
+TEST(RemembRequetes, ParcelsDrawnFromTheBinaryFilesAtTheirOffsets)
+{
+    const Base b({}, "C:\\REMF" + std::to_string(getpid()) + "\\REM.MDB");
+    const std::vector<long> n3 = fichier_parcelles(
+        b.chemin, "$N3.DXF",
+        "[{\"contour\": [[0,0],[10,0],[10,10],[0,10]], \"numero\": \"A0025\"},"
+        " {\"contour\": [[20,0],[30,0],[30,10]], \"numero\": \"A0026\", \"calque\": \"45000ZA$PARC\"}]");
+    const std::vector<long> n8 =
+        fichier_parcelles(b.chemin, "$N8.DXF", "[{\"contour\": [[5,5],[6,5],[6,6]], \"numero\": \"N0001\"}]");
+    ASSERT_EQ(n3.size(), 2u);
+    ASSERT_EQ(n8.size(), 1u);
+    const std::string dxf = dessin({poly({{0, 0}, {10, 0}, {10, 10}}, "0")});
+    const std::string cible = nom(dxf);
+    const auto texte = [](int genre, long place) { return std::to_string(genre) + "," + std::to_string(place); };
+    Pair p({{"3", cible, texte(2, n3[1]), "20000"},
+            {"3", cible, texte(1, n8[0]), "20000"},
+            {"3", cible, texte(2, n3[0] + 1), "20000"},   // inside a group: skipped
+            {"3", cible, texte(2, 1000000), "20000"}});  // past the end: skipped
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] { out = console(b, p.attente() + kTextes, dxf); });
+    EXPECT_EQ(p.termine(), "1\n1\n1\n1\n");
+    EXPECT_EQ(wyntest::tag(out, "TEXTES"), "(\"A0026\" \"N0001\")") << out << fenetre;
+    // Each parcel's contour made the plug-in's polyline, then its text.
+    const std::string types = wyntest::tag(out, "TYPES");
+    EXPECT_EQ(wyntest::occurrences(types, "\"TAVIKPOLY\""), 2) << types;
+    EXPECT_TRUE(types.ends_with("\"TAVIKPOLY\" \"TEXT\" \"TAVIKPOLY\" \"TEXT\")")) << types;
+}
+
+TEST(RemembRequetes, ParcelsKeptByRequest4AreDrawnBySptszoom)
+{
+    const Base b({}, "C:\\REMG" + std::to_string(getpid()) + "\\REM.MDB");
+    const std::vector<long> n3 = fichier_parcelles(
+        b.chemin, "$N3.DXF", "[{\"contour\": [[0,0],[10,0],[10,10]], \"numero\": \"A0025\"}]");
+    const std::vector<long> n8 =
+        fichier_parcelles(b.chemin, "$N8.DXF", "[{\"contour\": [[5,5],[6,5],[6,6]], \"numero\": \"N0001\"}]");
+    ASSERT_EQ(n3.size(), 1u);
+    ASSERT_EQ(n8.size(), 1u);
+    const std::string dxf = dessin({poly({{0, 0}, {10, 0}, {10, 10}}, "0")});
+    const std::string cible = nom(dxf);
+    Pair p({{"4", cible, "D", "20000"},
+            {"4", cible, "2," + std::to_string(n3[0]), "20000"},
+            {"4", cible, "1," + std::to_string(n8[0]), "20000"}});
+    std::string out;
+    const std::string fenetre =
+        tavik::test::consoleOutput([&] { out = console(b, p.attente() + "sPtsZoom\n" + kTextes, dxf); });
+    EXPECT_EQ(p.termine(), "1\n1\n1\n");
+    EXPECT_NE((out + fenetre).find(" 2 Parcelles crées"), std::string::npos) << out << fenetre;
+    EXPECT_EQ(wyntest::tag(out, "TEXTES"), "(\"A0025\" \"N0001\")") << out;
+    // Each parcel's contour made the plug-in's polyline, then its text.
+    const std::string types = wyntest::tag(out, "TYPES");
+    EXPECT_EQ(wyntest::occurrences(types, "\"TAVIKPOLY\""), 2) << types;
+    EXPECT_TRUE(types.ends_with("\"TAVIKPOLY\" \"TEXT\" \"TAVIKPOLY\" \"TEXT\")")) << types;
 }

@@ -20,7 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavikpad::MotRemplace m;
     tavikpad::lit_ligne_mots(entree, '!', m);
     std::string texte = "abc ABC x!y zz\r\n" + std::string(entree.substr(0, 64));
-    tavikpad::remplace_serie(texte, entree, '!', (data[0] & 1) != 0, (data[0] & 2) != 0);
-    tavikpad::remplace_serie(texte, entree, '\0', false, true);
+    // A small bound: a replacement holding its word grows the text
+    // geometrically, line after line.
+    constexpr std::size_t kBorne = 1 << 20;
+    const std::string avant = texte;
+    if (tavikpad::remplace_serie(texte, entree, '!', (data[0] & 1) != 0, (data[0] & 2) != 0, kBorne) < 0 &&
+        texte != avant)
+        __builtin_trap();
+    if (texte.size() > kBorne) __builtin_trap();
+    tavikpad::remplace_serie(texte, entree, '\0', false, true, kBorne);
     return 0;
 }

@@ -122,6 +122,19 @@ TEST(MotsRemplace, TheListAgainstPythonOnRandomTexts)
     }
 }
 
+TEST(MotsRemplace, AListThatGrowsTheTextWithoutEndIsGivenUp)
+{
+    // Each line doubles the text: 40 of them would make a terabyte.
+    std::string mots;
+    for (int i = 0; i < 40; ++i) mots += "x!xx\n";
+    std::string t = "a x b";
+    EXPECT_EQ(tavikpad::remplace_serie(t, mots, '!', true, false, 1 << 20), -1);
+    EXPECT_EQ(t, "a x b");
+    // Under the bound the same lines apply.
+    EXPECT_EQ(tavikpad::remplace_serie(t, mots.substr(0, 5 * 3), '!', true, false), 3);
+    EXPECT_EQ(t, "a xxxxxxxx b");
+}
+
 TEST(Impression, TimeFormatsAgainstPythonsStrftime)
 {
     const std::time_t t = 1'800'000'000;  // 2027-01-15
