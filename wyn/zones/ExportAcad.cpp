@@ -52,6 +52,7 @@
 #include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/zones/CKltAtl.h"
+#include "wyn/zones/ExportNombres.h"
 
 std::vector<std::string> sexport_parametres;
 
@@ -217,26 +218,7 @@ void copieEntete(cad::Database* cible, const cad::Database* source)
 
 }  // namespace
 
-const char* const CDialAcadExport::kVersions[9] = {
-    "DWG Version 2013", "DWG Version 2010", "DWG Version 2007", "DWG Version 2004", "DWG Version 2000",
-    "DWG Version 14", "DXF Version -2004", "DXF Version -2000", "DXF Version -12"};
-
-std::vector<std::string> noms_index_sortie(const char* texte)
-{
-    std::vector<std::string> noms(100);
-    // The user's text may start with its first item.
-    const std::string t = "!" + std::string(texte ? texte : "");
-    for (size_t p = t.find("!f="); p != std::string::npos; p = t.find("!f=", p + 3)) {
-        const char* debut = t.c_str() + p + 3;
-        char* fin = nullptr;
-        const long n = std::strtol(debut, &fin, 10);
-        if (fin == debut || *fin != ',' || n < 0 || n > 99) continue;
-        const size_t a = static_cast<size_t>(fin + 1 - t.c_str());
-        const size_t b = t.find('!', a);
-        noms[static_cast<size_t>(n)] = t.substr(a, b == std::string::npos ? std::string::npos : b - a);
-    }
-    return noms;
-}
+const char* const* const CDialAcadExport::kVersions = kVersionsExport;
 
 // --- Construction and the numbers record.
 
@@ -283,40 +265,17 @@ char CDialAcadExport::LettreConversion(int index)
     return lettres[index];
 }
 
-int CDialAcadExport::VersionAncienne(int v)
-{
-    static const int anciennes[] = {2004, 2000, -2004, -2000, -12};
-    if (v < 0 || v > 9) return v;
-    return v < 5 ? anciennes[v] : 2000;
-}
-
-int CDialAcadExport::VersionDeTexte(const char* texte)
-{
-    const int v = texte && std::strlen(texte) > 12 ? std::atoi(texte + 12) : 0;
-    return v == 0 ? 2000 : v;
-}
-
-int CDialAcadExport::IndexVersion(int v)
-{
-    int meilleur = 0;
-    for (int i = 1; i < 9; ++i)
-        if (std::abs(VersionDeTexte(kVersions[i]) - v) < std::abs(VersionDeTexte(kVersions[meilleur]) - v))
-            meilleur = i;
-    return meilleur;
-}
+int CDialAcadExport::VersionAncienne(int v) { return version_ancienne(v); }
+int CDialAcadExport::VersionDeTexte(const char* texte) { return version_de_texte(texte); }
+int CDialAcadExport::IndexVersion(int v) { return index_version(v); }
 
 std::string CDialAcadExport::EcritNombres() const
 {
-    // The stored record has a decimal point whatever the locale.
-    char f[64];
-    const double arrondie = std::round(fleche * 10000) / 10000;
-    auto r = std::to_chars(f, f + sizeof f, arrondie, std::chars_format::fixed, 4);
-    *r.ptr = 0;
     char t[400];
     std::snprintf(t, sizeof t, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%d,%d", index_conversion, reserve,
                   version, static_cast<int>(static_cast<unsigned char>(mode_source)), purge_ltypes, purge_styles,
-                  purge_plans, purge_blocs, option_vue, dezoner, f, option_altitude, 0, retourne_textes,
-                  traitement_wau, decimales);
+                  purge_plans, purge_blocs, option_vue, dezoner, nombre_reel(fleche, 4).c_str(), option_altitude, 0,
+                  retourne_textes, traitement_wau, decimales);
     return t;
 }
 
@@ -325,31 +284,11 @@ int CDialAcadExport::LitNombres(const char* texte)
     int v[16] = {index_conversion, reserve, version, static_cast<unsigned char>(mode_source), purge_ltypes,
                  purge_styles, purge_plans, purge_blocs, option_vue, dezoner, 0, option_altitude, 0,
                  retourne_textes, traitement_wau, decimales};
-    double f = fleche;
-    // Fields as the C run-time reads them, in order, up to the first one
-    // that does not convert.
-    int n = 0;
-    const char* p = texte ? texte : "";
-    for (; n < 16; ++n) {
-        while (*p == ' ' || *p == '\t') ++p;
-        const char* fin = p + std::strcspn(p, ",");
-        bool ok;
-        if (n == 10) {
-            if (*p == '+') ++p;
-            ok = std::from_chars(p, fin, f).ec == std::errc();
-        } else {
-            char* e = nullptr;
-            const long l = std::strtol(p, &e, 10);
-            ok = e != p;
-            if (ok) v[n] = static_cast<int>(l);
-        }
-        if (!ok) break;
-        if (*fin != ',') {
-            ++n;
-            break;
-        }
-        p = fin + 1;
-    }
+    double f[16] = {};
+    f[10] = fleche;
+    bool reels[16] = {};
+    reels[10] = true;
+    const int n = nombres_lit(texte, 16, reels, v, f);
     if (n <= 0) return 0;
     index_conversion = v[0];
     reserve = v[1];
@@ -361,7 +300,7 @@ int CDialAcadExport::LitNombres(const char* texte)
     purge_blocs = v[7];
     option_vue = v[8];
     dezoner = v[9];
-    fleche = f;
+    fleche = f[10];
     option_altitude = v[11];
     retourne_textes = v[13];
     traitement_wau = v[14];
@@ -458,7 +397,7 @@ void CDialAcadExport::doDataExchange(ui::DataExchange& dx)
         ui::ComboBox v(item(IDC_VERSION));
         if (v.count() < 2) {
             v.resetContent();
-            for (const char* t : kVersions) v.addString(t);
+            for (int i = 0; i < 9; ++i) v.addString(kVersions[i]);
         }
         if (params[3].size() > 2) {
             char t[400];
@@ -864,7 +803,7 @@ int CDialAcadExport::RetoucheEntite(cad::Entity* e, cad::Database* db, int optio
     }
     if (lettre_ && lettre_ != '0' && poly) {
         if (CPolyArc3D* p = cast(e))
-            if (p->convertit(lettre_, db, -1, dessinateur, fleche) > 0) e->erase();
+            if (p->convertit(lettre_, db, option, dessinateur, fleche) > 0) e->erase();
     }
     if (retourne_textes && !e->isErased()) {
         auto retourne = [this](cad::Entity* t, double rotation) {

@@ -21,6 +21,7 @@
 #include "platform/ui/Dialog.h"
 #include "widgal/mfc/CComboBox.h"
 #include "wyn/styles/CWauUserTraite.h"
+#include "wyn/zones/ExportNombres.h"
 #include "wyn/zones/ParamsExport.h"
 
 class cartolgn;
@@ -69,7 +70,7 @@ public:
     static int VersionAncienne(int v);
     // The entry of the version list nearest to a version (first on a tie).
     static int IndexVersion(int version);
-    static const char* const kVersions[9];
+    static const char* const* const kVersions;
     // The conversion letter of an index (" LA32ED "), 0 for index 0.
     static char LettreConversion(int index);
     char lettre() const { return option_defaut.empty() ? 0 : option_defaut[0]; }
@@ -115,10 +116,6 @@ public:
 private:
     int cmdEx();
 };
-
-// The output index names of a WAU user's own text: items "!f=N,NAME" for
-// N from 0 to 99, a later one replacing an earlier one.
-std::vector<std::string> noms_index_sortie(const char* texte);
 
 // The command.
 void SEXPORT();

@@ -36,6 +36,7 @@
 #include "wyn/styles/CWauElement.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/XData.h"
+#include "wyn/zones/ExportNombres.h"
 
 std::vector<std::string> sexpelyx_parametres;
 
@@ -198,38 +199,20 @@ CDialZuzuExport::~CDialZuzuExport() = default;
 std::string CDialZuzuExport::EcritNombres() const
 {
     return std::to_string(reserve) + "," + std::to_string(static_cast<unsigned char>(mode_source)) + "," +
-           reel(fleche, 4) + "," + reel(facteur, 5);
+           nombre_reel(fleche, 4) + "," + nombre_reel(facteur, 5);
 }
 
 int CDialZuzuExport::LitNombres(const char* texte)
 {
     if (!texte) return 0;
-    const char* p = texte;
-    int n = 0;
-    long entiers[2] = {reserve, static_cast<unsigned char>(mode_source)};
-    double reels[2] = {fleche, facteur};
-    for (; n < 4; ++n) {
-        const char* fin = p + std::strcspn(p, ",");
-        bool ok;
-        if (n < 2) {
-            char* e = nullptr;
-            entiers[n] = std::strtol(p, &e, 10);
-            ok = e != p;
-        } else {
-            while (*p == ' ') ++p;
-            ok = std::from_chars(p, fin, reels[n - 2]).ec == std::errc();
-        }
-        if (!ok) break;
-        if (*fin != ',') {
-            ++n;
-            break;
-        }
-        p = fin + 1;
-    }
-    reserve = static_cast<int>(entiers[0]);
+    int entiers[4] = {reserve, static_cast<unsigned char>(mode_source), 0, 0};
+    double reels[4] = {0, 0, fleche, facteur};
+    const bool genres[4] = {false, false, true, true};
+    const int n = nombres_lit(texte, 4, genres, entiers, reels);
+    reserve = entiers[0];
     if (entiers[1] > 0 && entiers[1] < 256) mode_source = static_cast<char>(entiers[1]);
-    fleche = reels[0];
-    facteur = reels[1] == 0 ? 200 : reels[1];
+    fleche = reels[2];
+    facteur = reels[3] == 0 ? 200 : reels[3];
     return n;
 }
 

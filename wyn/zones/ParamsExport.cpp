@@ -31,20 +31,11 @@
 #include "wyn/vectorbase/SourceInteg.h"
 #include "wyn/channels/CachesTables.h"
 #include "wyn/drafting/Vues.h"
+#include "wyn/zones/ExportNombres.h"
 #include "wyn/zones/GestionZone.h"
 #include "fundal/console/console.h"
 #include "platform/cad/Entity.h"
 #include "platform/cad/Objects.h"
-
-namespace {
-
-void copieCourte(char* dest, const std::string& texte, size_t taille)
-{
-    std::memset(dest, 0, taille);
-    std::memcpy(dest, texte.data(), std::min(texte.size(), taille - 1));
-}
-
-}  // namespace
 
 CParamsExport::~CParamsExport()
 {
@@ -152,39 +143,8 @@ int CParamsExport::ChargeWau()
             auto* e = static_cast<CWauElement*>(r);
             if (!e->zones) continue;
             const char* user = wau_element_user(wau_cherche_item(e->zones, zone_defaut.c_str()));
-            if (!user) continue;
-            std::string t;
-            for (const char* c = user; *c; ++c)
-                if (*c != ' ') t += *c == '}' ? '!' : *c;
-            const size_t i = t.find("I=");
-            if (i == std::string::npos || (i > 0 && t[i - 1] != '!')) continue;
-            const size_t fin = t.find('!', i + 2);
-            std::string item = fin == std::string::npos ? std::string() : t.substr(i + 2, fin - i - 2);
-            item += ",,,,,";
-            std::string champs[4];
-            char marques[4] = {};
-            size_t p = 0;
-            for (int k = 0; k < 4; ++k) {
-                const size_t q = item.find(',', p);
-                champs[k] = item.substr(p, q - p);
-                p = q + 1;
-                if (!champs[k].empty() && champs[k][0] == '*') {
-                    marques[k] = '*';
-                    champs[k].erase(0, 1);
-                }
-            }
-            if (champs[0].empty() && champs[1].empty() && champs[2].empty() && champs[3].empty()) continue;
-            EntreeTraitement entree{};
-            entree.type = short(type + (champs[0].empty() ? 0 : 0x1000));
-            copieCourte(entree.cle, champs[0].empty() ? champs[1] : champs[0], sizeof entree.cle);
-            entree.element = e->index;
-            std::memcpy(entree.marques, marques, 4);
-            copieCourte(entree.style, champs[1], sizeof entree.style);
-            entree.couleur = champs[2].empty() ? -100 : std::atoi(champs[2].c_str());
-            // The decimal point whatever the locale.
-            double valeur = 0;
-            if (!champs[3].empty()) std::from_chars(champs[3].data(), champs[3].data() + champs[3].size(), valeur);
-            entree.valeur = valeur;
+            EntreeTraitement entree;
+            if (!entree_traitement_lit(user, type, e->index, entree)) continue;
             traitements->Add(++numero, CEDynamique::Create(&entree, ENTREE_TRAITEMENT_NOM, ENTREE_TRAITEMENT_VALEUR));
         }
     }
