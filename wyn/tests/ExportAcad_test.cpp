@@ -262,7 +262,9 @@ TEST_F(ExportAcad, PerFileOutputsNamedByTheUser)
         d.version = -2000;
         d.table_wau = table;
         d.zone_defaut = "EXP";
-        if (avecJeu) ASSERT_EQ(d.ChargeWau(), 1);
+        if (avecJeu) {
+            ASSERT_EQ(d.ChargeWau(), 1);
+        }
         d.cibles.emplace_back("\x01" "3", lit(source));
         d.cibles.emplace_back("NOMME", lit(source));
         cad::Database* db = lit(source);

@@ -52,6 +52,7 @@
 #include "wyn/vectorbase/Dictionnaire.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/zones/CKltAtl.h"
+#include "wyn/zones/ExportDialogue.h"
 #include "wyn/zones/ExportNombres.h"
 
 std::vector<std::string> sexport_parametres;
@@ -139,11 +140,6 @@ ui::DialogTemplate modeleAcad()
     return dialogTemplate(IDD_ACAD_EXPORT, kTitre, 380, 242, kModalDialogStyle, std::move(c));
 }
 
-// The folder of the default project file.
-std::string dossierProjet()
-{
-    return chtdef.m_NomCht.empty() ? std::string("C:\\") : std::string(DOS::GetPName(chtdef.m_NomCht.c_str(), "UR"));
-}
 
 std::string trim(std::string t)
 {
@@ -222,7 +218,7 @@ const char* const* const CDialAcadExport::kVersions = kVersionsExport;
 
 // --- Construction and the numbers record.
 
-CDialAcadExport::CDialAcadExport(sys::Hwnd parent)
+CDialAcadExport::CDialAcadExport(sys::Hwnd parent) : commun_(*this, *this, 13)
 {
     setParentWindow(parent);
     mode_source = 'V';
@@ -231,7 +227,7 @@ CDialAcadExport::CDialAcadExport(sys::Hwnd parent)
         Complete(6);
         params[0] = "$SEXPORT";
         params[2] = "Paramètres Par défaut";
-        params[5] = dossierProjet() + "CLIENT\\*.*";
+        params[5] = export_dossier_projet() + "CLIENT\\*.*";
     }
     if (params.size() < 7) {
         Complete(8);
@@ -329,10 +325,7 @@ bool CDialAcadExport::onInitDialog()
     remplit(IDC_CMDE, kCommandes, std::size(kCommandes));
     remplit(IDC_DECIMALES, kDecimales, std::size(kDecimales));
     remplit(IDC_SOURCE, kSources, std::size(kSources));
-    handleCommand(IDC_JEU, ui::BN_CLICKED, [this] { JeuParametres(); });
-    handleCommand(IDC_FICHIER, ui::BN_CLICKED, [this] { FichierSortie(); });
-    handleCommand(IDC_DOSSIER, ui::BN_CLICKED, [this] { DossierSortie(); });
-    handleCommand(IDC_FICHIER_ERREUR, ui::BN_CLICKED, [this] { FichierErreur(); });
+    commun_.Installe();
     handleCommand(IDC_FICHIER_ENTETE, ui::BN_CLICKED, [this] { FichierEntete(); });
     handleCommand(IDC_CARTO, ui::BN_CLICKED, [this] { CartoDialogue(); });
     handleCommand(IDC_CARTO_ECRAN, ui::BN_CLICKED, [this] { CartoEcran(); });
@@ -344,25 +337,6 @@ bool CDialAcadExport::onInitDialog()
         aide_affiche("DialExport", nullptr, 0);
         return 1;
     });
-    handleCommand(IDC_WAU, ui::CBN_DROPDOWN, [this] {
-        if (!combo_wau_.hwnd()) combo_wau_.subclass(item(IDC_WAU));
-        ComboFich(&combo_wau_, "*.WAU", DOS::chemins_WAU ? DOS::chemins_WAU : "", 1);
-    });
-    handleCommand(IDC_WAU, ui::CBN_KILLFOCUS, [this] { quitteTable(); });
-    handleCommand(IDC_USER, ui::CBN_DROPDOWN, [this] { remplitUsers(); });
-    handleCommand(IDC_USER, ui::CBN_SELCHANGE, [this] {
-        ui::ComboBox c(item(IDC_USER));
-        std::string t;
-        const int i = c.curSel();
-        if (i < 0) return;
-        t = c.lbText(i);
-        const size_t p = t.find('!');
-        if (p != std::string::npos) t.erase(p + 1);
-        c.insertString(0, t);
-        c.setCurSel(0);
-    });
-    handleCommand(IDC_PROJET, ui::CBN_DROPDOWN, [this] { remplitProjets(); });
-    handleCommand(IDC_PROJET, ui::CBN_SELCHANGE, [this] { updateData(true); });
     handleMessage(ui::WM_SETCURSOR, [this](ui::WParam w, ui::LParam) -> ui::LResult {
         const sys::Hwnd h = static_cast<sys::Hwnd>(w);
         int id = sys::getDlgCtrlID(h);
@@ -475,62 +449,6 @@ void CDialAcadExport::onOK()
     endDialog(ui::IDOK);
 }
 
-void CDialAcadExport::JeuParametres()
-{
-    if (!updateData(true)) return;
-    Complete(13);
-    DialModifVar(&chtdef, params, "Choix/Sauvegarde des Paramètres de traitement DWG/DXF");
-    Complete(13);
-    updateData(false);
-}
-
-std::string CDialAcadExport::chemin_absolu(const std::string& texte, const std::string& dossier) const
-{
-    if (texte.size() >= 2 && (texte[1] == ':' || texte[0] == '\\')) return texte;
-    return dossier + texte;
-}
-
-namespace {
-
-// The plug-in's open dialog over a name; the chosen path or empty.
-std::string choisitFichier(const std::string& nom, const char* extension, const char* filtre, std::uint32_t drapeaux)
-{
-    CACADFileDialog d(1, extension, nom.c_str(), drapeaux, filtre, nullptr, 1000);
-    if (d.DoModal() != 1) return {};
-    return std::string(d.GetPathName());
-}
-
-}  // namespace
-
-void CDialAcadExport::FichierSortie()
-{
-    std::string t = itemText(IDC_MOTIF);
-    const std::string dossier = dossierProjet();
-    t = t.size() < 2 ? dossier + "CLIENT\\*.*" : chemin_absolu(t, dossier);
-    const std::string choisi = choisitFichier(t, nullptr, kFiltre, 0xA80400);
-    if (!choisi.empty()) setItemText(IDC_MOTIF, choisi);
-}
-
-void CDialAcadExport::DossierSortie()
-{
-    const std::string avant = itemText(IDC_MOTIF);
-    char dossier[1000] = {};
-    if (DOS::GetFolder(hwnd(), DOS::GetPName(avant.c_str(), "UR"), dossier, "Directory des Fichiers Résultats") <= 0 ||
-        !*dossier)
-        return;
-    std::string d = dossier;
-    if (d.back() != '\\') d += '\\';
-    setItemText(IDC_MOTIF, d + DOS::GetPName(avant.c_str(), "NE"));
-}
-
-void CDialAcadExport::FichierErreur()
-{
-    std::string t = itemText(IDC_ERREUR);
-    t = t.size() < 2 ? std::string("C:\\TEMP\\CTraiteErr.DWG") : chemin_absolu(t, "C:\\TEMP\\");
-    const std::string choisi = choisitFichier(t, nullptr, kFiltre, 0xA80400);
-    if (!choisi.empty()) setItemText(IDC_ERREUR, choisi);
-}
-
 void CDialAcadExport::FichierEntete()
 {
     std::string t = itemText(IDC_ENTETE);
@@ -543,7 +461,7 @@ void CDialAcadExport::FichierEntete()
             t = dir + "*.*";
         }
     }
-    const std::string choisi = choisitFichier(t, "DWG", "Fichiers DWG|*.DWG|Tous|*.*||", 0xA81400);
+    const std::string choisi = export_choisit_fichier(t, "DWG", "Fichiers DWG|*.DWG|Tous|*.*||", 0xA81400);
     if (!choisi.empty()) setItemText(IDC_ENTETE, choisi);
 }
 
@@ -569,37 +487,6 @@ void CDialAcadExport::CartoEcran()
         return;
     }
     if (carto) carto->Copie(*dialcarto_ecran);
-}
-
-void CDialAcadExport::quitteTable()
-{
-    std::string t = ui::ComboBox(item(IDC_WAU)).text();
-    if (t.empty()) return;
-    if (t.find('.') == std::string::npos) t += ".WAU";
-    ui::ComboBox(item(IDC_WAU)).setText(t);
-    char trouve[300] = {};
-    if (!DOS::Localise_fichier(trouve, t.c_str(), DOS::chemins_WAU ? DOS::chemins_WAU : "", 0) || !*trouve)
-        sys::messageBox(hwnd(), " *** Table :" + t + "  NON TROUVEE ***", "Wyn", sys::MB_OK | sys::MB_ICONWARNING);
-}
-
-void CDialAcadExport::remplitUsers()
-{
-    if (!updateData(true)) return;
-    if (!ChargeWau()) return;
-    ui::ComboBox c(item(IDC_USER));
-    c.resetContent();
-    c.setDroppedWidth(400);
-    for (const wau_item* u = jeu ? jeu->items : nullptr; u; u = u->suivant)
-        c.addString(std::string(u->nom()) + "!  > " + u->valeur());
-}
-
-void CDialAcadExport::remplitProjets()
-{
-    if (!combo_projets_.hwnd()) combo_projets_.subclass(item(IDC_PROJET));
-    prj_combo_remplit(&combo_projets_);
-    combo_projets_.DeleteString(0);
-    combo_projets_.InsertString(0, "(*Integration Courante*)");
-    combo_projets_.InsertString(0, "");
 }
 
 // --- The treatment.

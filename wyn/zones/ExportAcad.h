@@ -21,6 +21,7 @@
 #include "platform/ui/Dialog.h"
 #include "widgal/mfc/CComboBox.h"
 #include "wyn/styles/CWauUserTraite.h"
+#include "wyn/zones/ExportDialogue.h"
 #include "wyn/zones/ExportNombres.h"
 #include "wyn/zones/ParamsExport.h"
 
@@ -52,10 +53,6 @@ public:
     void doDataExchange(ui::DataExchange& dx) override;
     std::string_view typeName() const override { return "CDialAcadExport"; }
     // Buttons (public for the tests' sake of naming).
-    void JeuParametres();
-    void FichierSortie();
-    void DossierSortie();
-    void FichierErreur();
     void FichierEntete();
     void CartoDialogue();
     void CartoEcran();
@@ -93,12 +90,8 @@ public:
 
 private:
     void activeWau();
-    void remplitUsers();
-    void remplitProjets();
-    void quitteTable();
     void titreSurvol(int id);
-    std::string chemin_absolu(const std::string& texte, const std::string& dossier) const;
-    CComboBox combo_users_, combo_projets_, combo_wau_;
+    CExportCommun commun_;
     int survol_ = 0;
 };
 

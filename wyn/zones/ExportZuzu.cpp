@@ -36,6 +36,7 @@
 #include "wyn/styles/CWauElement.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/XData.h"
+#include "wyn/zones/ExportDialogue.h"
 #include "wyn/zones/ExportNombres.h"
 
 std::vector<std::string> sexpelyx_parametres;
@@ -62,7 +63,9 @@ ui::DialogTemplate modeleZuzu()
         groupBox(kSansId, "Données de départ", 5, 32, 120, 30),
         comboBox(IDC_SOURCE, 10, 44, 110, 100, liste),
         label(kSansId, "Fichier(s) Résultat:", 130, 34, 80, 9),
-        editBox(IDC_MOTIF, 130, 44, 245, 12, champ),
+        editBox(IDC_MOTIF, 130, 44, 180, 12, champ),
+        pushButton(IDC_EXPORT_FICHIER, "....", 315, 44, 25, 12),
+        pushButton(IDC_EXPORT_DOSSIER, "\\..\\.", 345, 44, 30, 12),
         editBox(IDC_ENTETE, 5, 66, 10, 12, champ & ~WS_VISIBLE),
         label(kSansId, "Nom Wau:", 5, 86, 35, 9),
         comboBox(IDC_WAU, 45, 84, 120, 100, saisie),
@@ -71,7 +74,8 @@ ui::DialogTemplate modeleZuzu()
         label(kSansId, "PROJET Intégration:", 5, 104, 75, 9),
         comboBox(IDC_PROJET, 80, 102, 140, 100, saisie),
         label(kSansId, "Erreurs:", 5, 122, 35, 9),
-        editBox(IDC_ERREUR, 40, 120, 335, 12, champ),
+        editBox(IDC_ERREUR, 40, 120, 300, 12, champ),
+        pushButton(IDC_EXPORT_FICHIER_ERREUR, "....", 345, 120, 30, 12),
         label(kSansId, "Flèche Maxi (3DPOLY)", 5, 140, 80, 9),
         editBox(IDC_FLECHE, 85, 138, 40, 12, champ),
         label(kSansId, "Coef XYZ :", 130, 140, 40, 9),
@@ -181,15 +185,14 @@ int poly_compte_sommets(_UENT* record, int* trois, double tolerance)
 
 // --- The dialog.
 
-CDialZuzuExport::CDialZuzuExport(sys::Hwnd parent)
+CDialZuzuExport::CDialZuzuExport(sys::Hwnd parent) : commun_(*this, *this, 12)
 {
     setParentWindow(parent);
     mode_source = 'V';
     Complete(12);
     params[0] = "$SEXPELYX";
     params[2] = "Paramètres Par défaut";
-    params[5] = (chtdef.m_NomCht.empty() ? std::string("C:\\") : std::string(DOS::GetPName(chtdef.m_NomCht.c_str(), "UR"))) +
-                "CLIENT\\*.*";
+    params[5] = export_dossier_projet() + "CLIENT\\*.*";
     params[6] = "C:\\TEMP\\CErrTraitement.DWG";
     params[10] = maintenant("%d-%m-%Y");
 }
@@ -227,12 +230,7 @@ bool CDialZuzuExport::onInitDialog()
     ui::ComboBox c(item(IDC_SOURCE));
     c.resetContent();
     for (const char* s : kSources) c.addString(s);
-    handleCommand(IDC_JEU, ui::BN_CLICKED, [this] {
-        if (!updateData(true)) return;
-        DialModifVar(&chtdef, params, "Choix/Sauvegarde des Paramètres de traitement DWG/DXF");
-        Complete(12);
-        updateData(false);
-    });
+    commun_.Installe();
     handleCommand(IDC_AIDE, ui::BN_CLICKED, [] { aide_vek("dialexpZuzu", nullptr); });
     handleMessage(ui::WM_HELP, [](ui::WParam, ui::LParam) -> ui::LResult {
         aide_vek("dialexpZuzu", nullptr);
@@ -620,8 +618,8 @@ int CZuzuExportWUser::cmdEx()
             const std::string placement = " " + d.Position(p, false) + format(", %d", angle(rot == _RVIDE ? 0 : rot));
             d.EcritObjet(format(";3 %d,%s,TX_%d, %s ; %s, 12:00:00, %s, 14:00:00 ; ; %s\n", n, nom.c_str(), n,
                                 placement.c_str(), d.params[10].c_str(), d.params[10].c_str(), ""));
-            const char* texte_ = static_cast<const char*>(e_read(r, 1));
-            const std::string t = texte_ ? texte_ : "";
+            const char* texte_lu = static_cast<const char*>(e_read(r, 1));
+            const std::string t = texte_lu ? texte_lu : "";
             d.attente.push_back(format("2%s, TL%d, %s, RC%d, TC8, %s;\n", nom.c_str(), static_cast<int>(t.size()),
                                        placement.c_str(), static_cast<int>(d.facteur * reelDe(r, 41, 1)), t.c_str()));
             ecrit = true;
@@ -726,30 +724,30 @@ int CZuzuExportWUser::cmdEatt()
     if (!t || !*t) return 0;
     _UENT* r = EntitePrincipale(courant ? courant : tete);
     _UENT* a = r ? e_attrib_cherche(r, t) : nullptr;
-    const char* texte_ = a ? static_cast<const char*>(e_read(a, 1)) : nullptr;
-    if (!texte_) return 0;
+    const char* texte_lu = a ? static_cast<const char*>(e_read(a, 1)) : nullptr;
+    if (!texte_lu) return 0;
     const double* p = point(a, 10);
     if (!p) return 0;
-    d.attente.push_back(format("2%s,TL%d,%s,%d,RC%d,TC8,%s;\n", nom.c_str(), static_cast<int>(std::strlen(texte_)),
+    d.attente.push_back(format("2%s,TL%d,%s,%d,RC%d,TC8,%s;\n", nom.c_str(), static_cast<int>(std::strlen(texte_lu)),
                                d.Position(p, false).c_str(), angle(reelDe(a, 50)),
-                               static_cast<int>(d.facteur * reelDe(a, 41, 1)), texte_));
+                               static_cast<int>(d.facteur * reelDe(a, 41, 1)), texte_lu));
     return 1;
 }
 
 int CZuzuExportWUser::cmdEr(char type)
 {
     CDialZuzuExport& d = *dialogue;
-    const std::string cle = arg(*this), cible_ = arg(*this);
-    std::string texte_ = arg(*this);
+    const std::string nom_cle = arg(*this), cible_ = arg(*this);
+    std::string texte_lu = arg(*this);
     _UENT* r = EntitePrincipale(courant ? courant : tete);
     if (!r || cible_.empty() || d.nom_courant.empty()) return 1;
-    const XdCle* k = xd_lit(r, cle.c_str());
+    const XdCle* k = xd_lit(r, nom_cle.c_str());
     if (!k) return 1;
-    texte_.erase(0, texte_.find_first_not_of(" \t"));
-    texte_.erase(texte_.find_last_not_of(" \t") + 1);
-    if (texte_.empty()) texte_ = std::string(type == 'r' ? "RT_" : "GEO_") + d.nom_courant + "__" + cible_;
-    d.relations.push_back(format("%s$%s|;%d;%s;%s;%c%s", cle.c_str(), k->valeur ? k->valeur : "", d.numero_courant,
-                                 d.nom_courant.c_str(), cible_.c_str(), type, texte_.c_str()));
+    texte_lu.erase(0, texte_lu.find_first_not_of(" \t"));
+    texte_lu.erase(texte_lu.find_last_not_of(" \t") + 1);
+    if (texte_lu.empty()) texte_lu = std::string(type == 'r' ? "RT_" : "GEO_") + d.nom_courant + "__" + cible_;
+    d.relations.push_back(format("%s$%s|;%d;%s;%s;%c%s", nom_cle.c_str(), k->valeur ? k->valeur : "", d.numero_courant,
+                                 d.nom_courant.c_str(), cible_.c_str(), type, texte_lu.c_str()));
     return 1;
 }
 

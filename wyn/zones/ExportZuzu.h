@@ -21,6 +21,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "wyn/styles/CWauUserTraite.h"
+#include "wyn/zones/ExportDialogue.h"
 #include "wyn/zones/ParamsExport.h"
 
 namespace sys {
@@ -70,6 +71,7 @@ public:
     int numero_courant = 0;
 
 private:
+    CExportCommun commun_;
     std::unique_ptr<sys::AtomicWriter> asc_, rlt_;
     std::string chemin_asc_, chemin_rlt_;
     bool echec_ = false;
