@@ -339,6 +339,7 @@ TEST_F(ExportAcad, AltitudesAndTextsTurned)
 
 #include "platform/ui/Driver.h"
 #include "wyn/tests/ConsoleAides.h"
+#include "wyn/zones/ExportZuzu.h"
 
 namespace {
 
@@ -409,6 +410,79 @@ TEST_F(ExportAcad, CommandWritesTheDrawingForTheClient)
             EXPECT_TRUE(contient(out, "Attention il y a 2 Erreurs")) << out;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's own controls: a WAU table that is not found, the screen's
+// carto parameters missing, the conversion letter of the list on OK, and
+// the WAU controls following "Actif".
+TEST_F(ExportAcad, DialogControls)
+{
+    CDialAcadExport d;
+    delete dialcarto_ecran;
+    dialcarto_ecran = nullptr;
+    stylestest::ecrit("AUTRE.WAU", "");
+    bool actives = true;
+    ui::Driver pilote;
+    pilote.type(1032, "ABSENT")
+        .type(1062, "C:\\CLIENT\\*.DXF")
+        .click(1074)
+        .check(1069, false)
+        .call([&] { actives = sys::isWindowEnabled(ui::currentModalDialog()->item(1032)); })
+        .check(1069, true)
+        .select(1061, 3)
+        .select(1065, "DXF Version -12")
+        .close(ui::IDOK);
+    EXPECT_EQ(d.doModal(), ui::IDOK);
+    ASSERT_EQ(pilote.boxes().size(), 2u);
+    EXPECT_EQ(pilote.boxes()[0].text, " *** Table :ABSENT.WAU  NON TROUVEE ***");
+    EXPECT_EQ(pilote.boxes()[1].text, "Il n'y as pas de paramètres carto ECRAN");
+    EXPECT_FALSE(actives);
+    EXPECT_EQ(d.lettre(), '3');
+    EXPECT_EQ(d.version, -12);
+    EXPECT_EQ(d.params[5], "C:\\CLIENT\\*.DXF");
+    EXPECT_EQ(d.params[8], "ABSENT.WAU");
+    // The numbers record holds what was chosen.
+    EXPECT_EQ(d.params[3].substr(0, 9), "3,0,-12,8");
+}
+
+}  // namespace
+
+namespace {
+
+// SEXPELYX in the console host: the Zuzu files of the current drawing.
+TEST_F(ExportAcad, ZuzuCommandWritesTheFiles)
+{
+    const std::string table = stylestest::ecrit("ZCMD.WAU", stylestest::crlf({"L,1,1,ROUTE{EXP!Ex=ROAD}"}));
+    sys::createDirectories("C:\\ZC");
+    const std::string source = "C:\\ZC\\PLAN.DXF";
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('ROUTE', [0.0])\n"
+           "m = doc.modelspace()\n"
+           "m.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={'linetype': 'ROUTE'})\n"
+           "m.add_line((0, 0), (10, 100))\n"
+           "doc.saveas(sys.argv[1])\n",
+           source);
+    sexpelyx_parametres.clear();
+    ui::Driver d;
+    d.select(1064, "A")
+        .type(1062, "C:\\ZC\\OUT\\*.*")
+        .type(1032, table)
+        .type(1033, "EXP")
+        .type(1067, "")
+        .close(ui::IDOK);
+    const std::string out = wyntest::console("SEXPELYX\n", {"-i", sys::hostPath(source)});
+    std::string asc, rlt;
+    ASSERT_TRUE(sys::readFile("C:\\ZC\\OUT\\PLAN.ASC", asc)) << out;
+    ASSERT_TRUE(sys::readFile("C:\\ZC\\OUT\\PLAN.RLT", rlt)) << out;
+    EXPECT_TRUE(contient(asc, ";9 1,ROAD,PO_1 ;")) << asc;
+    EXPECT_TRUE(contient(asc, "1SEC   1, 3,\r\n 0,0,\r\n 1000,0,\r\n 1000,1000, 510, 0 ;\r\n")) << asc;
+    EXPECT_TRUE(contient(asc, "FIN\r\n* Le nombre d'objets cod\xE9s est : 1\r\n")) << asc;
+    EXPECT_EQ(rlt, "FIN\r\n");
 }
 
 }  // namespace
