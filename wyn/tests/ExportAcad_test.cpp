@@ -486,3 +486,55 @@ TEST_F(ExportAcad, ZuzuCommandWritesTheFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Mode E: the sources are erased only once their copy is saved; a
+// refused replacement keeps them.
+TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
+{
+    sys::createDirectories("C:\\CLE");
+    const std::string source = "C:\\CLE\\PLAN.DXF";
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "m = doc.modelspace()\n"
+           "m.add_line((0, 0), (100, 10))\n"
+           "m.add_line((0, 0), (10, 100))\n"
+           "doc.saveas(sys.argv[1])\n",
+           source);
+    // Something already where the output would go.
+    sys::createDirectories("C:\\CLE\\BLOQUE\\PLAN.DXF");
+    const struct {
+        const char* motif;
+        const char* reste;  // the drawing's entities after the command
+        bool boite;
+    } cas[] = {
+        {"C:\\CLE\\BLOQUE\\*.DXF", "LINE LINE", true},
+        {"C:\\CLE\\LIBRE\\*.DXF", "", false},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.motif);
+        sexport_parametres.clear();
+        ui::Driver d;
+        d.select(1064, "E")
+            .type(1062, c.motif)
+            .select(1065, "DXF Version -2000")
+            .check(1069, false)
+            .type(1067, "")
+            .close(ui::IDOK);
+        const std::string apres = tavik::test::rootPath() + "/apres" + std::to_string(n++) + ".dxf";
+        const std::string out = wyntest::console("SEXPORT\n_ALL\n\n", {"-i", sys::hostPath(source), "-o", apres});
+        // The console host answers the replacement question with its default (No).
+        EXPECT_EQ(contient(out, "DETRUIRE Le fichier existant \"C:\\CLE\\BLOQUE\\PLAN.DXF\""), c.boite) << out;
+        EXPECT_EQ(python("import sys, ezdxf\n"
+                         "d = ezdxf.readfile(sys.argv[1])\n"
+                         "print(' '.join(sorted(e.dxftype() for e in d.modelspace() if e.dxftype() != 'TAVIKDRAW')))\n",
+                         sys::windowsPath(apres)),
+                  std::string(c.reste) + "\n")
+            << out;
+    }
+    EXPECT_TRUE(sys::fileExists("C:\\CLE\\LIBRE\\PLAN.DXF"));
+}
+
+}  // namespace
