@@ -114,12 +114,7 @@ std::string maintenant(const char* f)
 }
 
 // A real with a decimal point whatever the locale.
-std::string reel(double v, int decimales)
-{
-    char b[64];
-    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, decimales);
-    return std::string(b, r.ptr);
-}
+std::string reel(double v, int decimales) { return nombre_reel(v, decimales); }
 
 std::string texteUser(const CWauElement* el, const std::string& user)
 {
@@ -660,15 +655,15 @@ int CZuzuExportWUser::cmdEa()
     }
     const char* s = LitValeur();
     if (!s) return 1;
-    const std::string spec = s;
+    const std::string forme = s;
     const char* x = LitValeur();
     const std::string extra = x ? x : "";
-    std::string valeur = spec;
-    if (spec.size() > 1 && spec[0] == '#' && std::isdigit(static_cast<unsigned char>(spec[1]))) {
-        const int code = std::atoi(spec.c_str() + 1);
+    std::string valeur = forme;
+    if (forme.size() > 1 && forme[0] == '#' && std::isdigit(static_cast<unsigned char>(forme[1]))) {
+        const int code = std::atoi(forme.c_str() + 1);
         const void* v = r ? e_read(r, code) : nullptr;
-        const size_t point_ = spec.find('.');
-        const int dec = point_ == std::string::npos ? 4 : std::atoi(spec.c_str() + point_ + 1);
+        const size_t point_ = forme.find('.');
+        const int dec = std::clamp(point_ == std::string::npos ? 4 : std::atoi(forme.c_str() + point_ + 1), 0, 15);
         switch (v ? dxf_code_type(code) : 0) {
         case cad::RTSTR: valeur = static_cast<const char*>(v); break;
         case cad::RTSHORT: valeur = std::to_string(*static_cast<const std::int16_t*>(v)); break;
@@ -692,19 +687,19 @@ int CZuzuExportWUser::cmdEa()
         }
         default: valeur = "Inconnu"; break;
         }
-    } else if (spec == "#DATE") {
+    } else if (forme == "#DATE") {
         valeur = maintenant("%d/%m/%Y %H:%M:%S");
-    } else if (spec == "#ID") {
+    } else if (forme == "#ID") {
         valeur = std::to_string(d.objets + 1);
-    } else if (spec == "#IDT") {
+    } else if (forme == "#IDT") {
         valeur = extra + std::to_string(d.objets + 1);
-    } else if (!spec.empty() && spec[0] == '$') {
-        const XdCle* k = r ? xd_lit(r, spec.c_str() + 1) : nullptr;
+    } else if (!forme.empty() && forme[0] == '$') {
+        const XdCle* k = r ? xd_lit(r, forme.c_str() + 1) : nullptr;
         if (!k) {
             valeur = extra;
         } else {
             valeur = k->valeur ? k->valeur : "";
-            if (CWauElement* el = jeu ? wau_cherche(jeu, -3, spec.c_str() + 1, 0) : nullptr)
+            if (CWauElement* el = jeu ? wau_cherche(jeu, -3, forme.c_str() + 1, 0) : nullptr)
                 if (const char* u = wau_element_user(wau_cherche_item(el->zones, valeur.c_str())))
                     if (const char* dollar = std::strchr(u, '$')) valeur = dollar + 1;
         }
