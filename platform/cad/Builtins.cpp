@@ -370,6 +370,27 @@ bool featureLineOf(const Curve* c, FeatureLine& fl)
     return true;
 }
 
+// Lines from point to point until Enter: each segment its own entity, on
+// the current layer.
+void cmdLine()
+{
+    Database* d = db();
+    Point3 a;
+    if (need(getPoint(nullptr, u"\nSpécifiez le premier point : ", a)) != RTNORM) return;
+    for (;;) {
+        Point3 b;
+        if (need(getPoint(&a, u"\nSpécifiez le point suivant : ", b)) != RTNORM) return;
+        auto* l = new Line(toWorld(a), toWorld(b));
+        l->setLayer(recordName(d->clayer().stub()));
+        ObjectPtr<BlockTableRecord> space(d->currentSpaceId(), OpenMode::Write);
+        if (!space || space->appendEntity(l) != eOk) {
+            delete l;
+            fail(u"ligne impossible");
+        }
+        a = b;
+    }
+}
+
 void cmdCreateFeatureLines()
 {
     int made = 0;
@@ -940,6 +961,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"MOVE", kCmdUsePickSet, cmdMove);
     addBuiltinCommand(u"COPY", kCmdUsePickSet, cmdCopy);
     addBuiltinCommand(u"INSERT", 0, cmdInsert);
+    addBuiltinCommand(u"LINE", 0, cmdLine);
     addBuiltinCommand(u"EXPLODE", kCmdUsePickSet, cmdExplode);
     addBuiltinCommand(u"AECCCREATEFEATURELINES", kCmdUsePickSet, cmdCreateFeatureLines);
     addBuiltinCommand(u"UPDATEFIELD", kCmdUsePickSet, cmdUpdateField);

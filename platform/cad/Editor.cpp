@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <unordered_set>
 
 #include "platform/cad/Commands.h"
 #include "platform/cad/Entities.h"
@@ -1233,6 +1234,9 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
         d.marker = gsMarkerAt(objectCast<Entity>(peek(d.nested)), local, viewWorldToDcs(v) * d.xform);
         notePickDetail(d);
     };
+    // What is chosen so far, looked up by hash: "ALL" on a large drawing
+    // adds every entity.
+    std::unordered_set<ObjectId, ObjectIdHash> chosen(ids.begin(), ids.end());
     auto addIds = [&](const AdsName ss) {
         int32_t n = 0;
         ssLength(ss, n);
@@ -1240,9 +1244,8 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
             AdsName en;
             ObjectId id;
             if (ssName(ss, i, en) == RTNORM && getObjectId(id, en) == eOk) {
-                auto it = std::find(ids.begin(), ids.end(), id);
-                if (removing && it != ids.end()) ids.erase(it);
-                else if (!removing && it == ids.end()) ids.push_back(id);
+                if (removing && chosen.erase(id)) ids.erase(std::find(ids.begin(), ids.end(), id));
+                else if (!removing && chosen.insert(id).second) ids.push_back(id);
             }
         }
         ssFree(ss);
@@ -1263,13 +1266,15 @@ int selectInteractively(std::u16string_view mode, std::vector<ObjectId>& ids)
             for (int32_t i = 0; i < n; ++i) {
                 AdsName en;
                 ObjectId id;
-                if (ssName(copy, i, en) == RTNORM && getObjectId(id, en) == eOk &&
-                    std::find(ids.begin(), ids.end(), id) == ids.end())
+                if (ssName(copy, i, en) == RTNORM && getObjectId(id, en) == eOk && chosen.insert(id).second)
                     ids.push_back(id);
             }
         } else if (rc == RTNORM && r.name[0]) {
             ObjectId id;
-            if (getObjectId(id, r.name) == eOk) ids.push_back(id);
+            if (getObjectId(id, r.name) == eOk) {
+                chosen.insert(id);
+                ids.push_back(id);
+            }
         } else if (rc == RTNORM) {
             const Point3 w = toWorld(r.pt);
             if (ssGet(u"", &w, nullptr, nullptr, nullptr, ss) == RTNORM) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -186,21 +187,34 @@ struct Row {
 };
 
 // The rows' states, in blocks that never move: no copy as the rows grow.
+// Each block is twice the one before, so that the one row of a lookup
+// costs a small block, not thousands of states made and destroyed.
 class RowList {
 public:
     size_t size() const { return size_; }
-    Row& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    const Row& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    Row& operator[](size_t i)
+    {
+        const size_t b = blockOf(i);
+        return blocks_[b][i - startOf(b)];
+    }
+    const Row& operator[](size_t i) const
+    {
+        const size_t b = blockOf(i);
+        return blocks_[b][i - startOf(b)];
+    }
     Row& back() { return (*this)[size_ - 1]; }
     Row& emplace_back()
     {
-        if (size_ % kBlock == 0) blocks_.emplace_back(new Row[kBlock]);
+        if (size_ == startOf(blocks_.size())) blocks_.emplace_back(new Row[kFirst << blocks_.size()]);
         return (*this)[size_++];
     }
     void push_back(Row&& row) { emplace_back() = std::move(row); }
 
 private:
-    static constexpr size_t kBlock = 2048;
+    static constexpr size_t kFirst = 16;  // rows of the first block
+    // Block b holds rows kFirst * (2^b - 1) up to kFirst * (2^(b+1) - 1).
+    static size_t blockOf(size_t i) { return static_cast<size_t>(std::bit_width(i / kFirst + 1)) - 1; }
+    static size_t startOf(size_t b) { return kFirst * ((size_t{1} << b) - 1); }
     std::vector<std::unique_ptr<Row[]>> blocks_;
     size_t size_ = 0;
 };

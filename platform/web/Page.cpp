@@ -193,8 +193,18 @@ HResult PageState::call(const std::string& method, const json& params, json* res
     const HResult h = check();
     if (com::failed(h)) return h;
     flush();
-    flushed();
     ++sent;
+    // A script goes out behind the batch still running without waiting for
+    // it: the page runs its scripts in the order they came, so the batch's
+    // answer comes first (one pipe crossing instead of two).
+    if (flushing && (method == "Runtime.evaluate" || method == "Runtime.callFunctionOn")) {
+        const std::shared_ptr<detail::Slot> batch = std::move(flushing);
+        flushing = nullptr;  // a handler run while waiting may send more
+        const std::shared_ptr<detail::Slot> mine = browser->start(method, params, session);
+        browser->wait(batch);
+        return browser->wait(mine, result, timeoutMs, error);
+    }
+    flushed();
     return browser->call(method, params, session, result, timeoutMs, error);
 }
 

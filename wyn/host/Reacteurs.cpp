@@ -415,6 +415,25 @@ bool marque_ecrit(cad::ObjectId id, int marque)
     return r->setData({cad::Group::binary(310, std::string_view(octets, 4))}) == cad::eOk;
 }
 
+bool marque_efface(cad::ObjectId id)
+{
+    cad::ObjectId dico;
+    {
+        cad::ObjectPtr<cad::Object> o(id, cad::OpenMode::Read);
+        if (!o) return false;
+        dico = o->extensionDictionary();
+    }
+    if (dico.isNull()) return true;
+    cad::ObjectPtr<cad::Dictionary> d(dico, cad::OpenMode::Write);
+    if (!d) return false;
+    cad::ObjectId x;
+    if (d->getAt(u"VEKFLAG", x) != cad::eOk) return true;
+    if (d->remove(u"VEKFLAG") != cad::eOk) return false;
+    cad::ObjectPtr<cad::Object> r(x, cad::OpenMode::Write);
+    if (r) r->erase();
+    return true;
+}
+
 int S_LISPLEVEL()
 {
     cad::retInt(niveau_lisp);

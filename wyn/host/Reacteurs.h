@@ -109,3 +109,6 @@ int fichier_sauve_info(const char* chemin);
 // entity cannot be opened).
 int marque_lit(cad::ObjectId id);
 bool marque_ecrit(cad::ObjectId id, int marque);
+// The mark removed (the entity saved): true, also without one; false when
+// the entity or its dictionary cannot be opened.
+bool marque_efface(cad::ObjectId id);

@@ -33,9 +33,11 @@
 #include "wyn/vectorbase/Liens.h"
 #include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/zones/CDialEdigeo.h"
 #include "wyn/vectorbase/Surfaces3D.h"
 #include "wyn/zones/ExportAcad.h"
 #include "wyn/zones/ExportZuzu.h"
+#include "wyn/zones/GestionZone.h"
 
 namespace {
 constexpr int32_t M = ACRX_CMD_MODAL, T = ACRX_CMD_TRANSPARENT, P = ACRX_CMD_USEPICKSET;
@@ -69,8 +71,8 @@ const arx_cmde arx_cmdes[] = {
     {u"STEXTE", STEXTE, T, ""},  // drafting
     {u"SVISI", SVISI, M, "Rend invisible ou visible un jeu de selection"},  // drafting
     {u"SDEZONE", cmde_non_disponible, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
-    {u"SZ", cmde_non_disponible, M, ""},  // zones
-    {u"SZENT", cmde_non_disponible, M, ""},  // zones
+    {u"SZ", SZ, M, "Gestion des zone de travail;zones et fichiers"},  // zones
+    {u"SZENT", SZENT, M, "Réaffecter des entités dans une zone"},  // zones
     {u"STRANSFORM", STRANSFORM, M, "Déplacement/Echelle d'entités sans changer le Z"},  // drafting
     {u"SSYSPROJ", SSYSPROJ, M, "Changement de Système de Projection d'un jeu de sélection"},  // drafting
     {u"SROUNDPT", SROUNDPT, M, "Arrondir les coordonnées des objets au 1/10 eme"},  // drafting
@@ -139,7 +141,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SEDIGEO", cmde_non_disponible, M, ""},  // zones
+    {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
     {u"SG", SG, M, ""},  // host

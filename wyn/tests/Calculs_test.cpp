@@ -21,15 +21,7 @@ namespace {
 using b2ctest::python;
 using b2ctest::tour;
 
-struct Script {
-    std::string texte;
-    int lignes = 0;
-    int operator()(const std::string& ligne)
-    {
-        texte += ligne + "\n";
-        return ++lignes;
-    }
-    static std::string cle(int ligne) { return "r:" + std::to_string(ligne) + ":0:8"; }
+struct Script : b2ctest::Script {
     // A closed polyline through the points ("f:x f:y f:z" each): its line.
     int polyligne(const std::vector<std::string>& points)
     {

@@ -80,6 +80,16 @@ inline std::string tag(const std::string& out, const std::string& x)
     return out.substr(debut, out.find('\n', debut) - debut);
 }
 
+// Each tagged value of the output against its expected text.
+struct Cas {
+    const char* nom;
+    const char* attendu;
+};
+inline void verifie(const std::string& out, const std::initializer_list<Cas>& cas)
+{
+    for (const Cas& c : cas) EXPECT_EQ(tag(out, c.nom), c.attendu) << c.nom;
+}
+
 // The number of times a text occurs.
 inline int occurrences(const std::string& texte, const std::string& motif)
 {

@@ -11,16 +11,7 @@
 namespace {
 
 using wyntest::tag;
-
-struct Cas {
-    const char* nom;
-    const char* attendu;
-};
-
-void verifie(const std::string& out, const std::initializer_list<Cas>& cas)
-{
-    for (const Cas& c : cas) EXPECT_EQ(tag(out, c.nom), c.attendu) << c.nom;
-}
+using wyntest::verifie;
 
 const std::string kAides =
     "(defun ligne (a b) (entmakex (list '(0 . \"LINE\") (cons 10 a) (cons 11 b))))\n"

@@ -9,16 +9,7 @@
 namespace {
 
 using wyntest::tag;
-
-struct Cas {
-    const char* nom;
-    const char* attendu;
-};
-
-void verifie(const std::string& out, const std::initializer_list<Cas>& cas)
-{
-    for (const Cas& c : cas) EXPECT_EQ(tag(out, c.nom), c.attendu) << c.nom;
-}
+using wyntest::verifie;
 
 const std::string kPoignees =
     "(defun poignees (/ e l) (setq e (entnext))"

@@ -17,6 +17,7 @@
 #include <thread>
 #include <functional>
 
+#include "platform/cad/Reactors.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Objects.h"
@@ -1203,6 +1204,13 @@ int tstZone()
 // come back with their 0x01 separators shown as "|".
 namespace gz {
 
+// The commands started since the recording began, for (tstgz "commandes").
+struct Commandes : cad::EditorReactor {
+    std::vector<std::string> noms;
+    bool pose = false;
+    void commandWillStart(const char16_t* nom) override { noms.push_back(sys::fromUtf16(nom)); }
+} commandes;
+
 int textes(const std::vector<std::string>& t)
 {
     if (t.empty()) return cad::retNil();
@@ -1246,6 +1254,33 @@ int tstGz()
     if (op == "marquage") {
         if (a.size() > 1) drapeaux_marquage = num(1);
         return cad::retInt(drapeaux_marquage);
+    }
+    if (op == "commandes") {
+        // (tstgz "commandes" 1): the recording started afresh; (tstgz
+        // "commandes"): the commands started since, the recording stopped.
+        if (a.size() > 1) {
+            gz::commandes.noms.clear();
+            if (!gz::commandes.pose) cad::addEditorReactor(&gz::commandes);
+            gz::commandes.pose = true;
+            return cad::retT();
+        }
+        if (gz::commandes.pose) cad::removeEditorReactor(&gz::commandes);
+        gz::commandes.pose = false;
+        std::vector<std::string> n = gz::commandes.noms;
+        n.insert(n.begin(), "-");
+        return gz::textes(n);
+    }
+    if (op == "marques") {
+        // (tstgz "marques" [mark]): every model-space entity marked when a
+        // mark is given; their marks, in order.
+        std::vector<cad::ObjectId> ids;
+        espace_ids(ids, 1, db_courante(0));
+        std::vector<std::string> m;
+        for (cad::ObjectId id : ids) {
+            if (a.size() > 1) marque_ecrit(id, num(1));
+            m.push_back(std::to_string(marque_lit(id)));
+        }
+        return gz::textes(m);
     }
     if (op == "zon") {
         if (a.size() > 1) varmod_traite("ZON", cad::RTSTR, arg(1).c_str());
@@ -1291,6 +1326,14 @@ int tstGz()
     if (op == "lit") return g.LitZone(arg(1), f, z, d, t, dt) ? gz::textes({f, z, d, t, dt}) : cad::retNil();
     if (op == "cherche") return str(gz::lisible(g.ChercheZone(f, arg(1), num(2))));
     if (op == "ajoute") return cad::retInt(g.AjouteZone(arg(1), arg(2), arg(3)));
+    if (op == "entree") {
+        // (tstgz "entree" file zone flags title [date]): an entry appended as
+        // given.
+        g.LitTable();
+        g.m_Zones.push_back(zone_entree(arg(1), arg(2), arg(3), arg(4), a.size() > 5 ? arg(5) : "", a.size() > 5));
+        g.EcritTable();
+        return cad::retT();
+    }
     if (op == "retire") return cad::retInt(g.RetireZone(arg(1)));
     if (op == "etat") {
         g.MajEtat(num(1));
@@ -1356,6 +1399,45 @@ int tstGz()
     }
     if (op == "vide") return cad::retInt(g.VideZone(arg(1)));
     if (op == "cadastre") return cad::retInt(g.ChargeCadastre(num(1)));
+    if (op == "action") {
+        // (tstgz "action" code target): the target zone set, the action run.
+        if (a.size() > 2) g.m_ZoneCible = arg(2);
+        return cad::retInt(g.ActionZone(num(1)));
+    }
+    if (op == "reaffecte") {
+        // (tstgz "reaffecte" target zone...): the dialog's list made, the
+        // zones named selected, their entities moved into the target.
+        if (!g.m_Liste.isWindow())
+            g.m_Liste.create(ui::kListViewClass, "", ui::WS_CHILD | ui::LVS_REPORT, ui::Rect{0, 0, 600, 300},
+                             static_cast<ui::Hwnd>(cad::mainWindow()), GestionZone::IDC_LISTE);
+        g.MajListe(0);
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i) {
+            const bool choisie = std::find(a.begin() + 2, a.end(), g.m_Liste.itemText(i, 1)) != a.end();
+            g.m_Liste.setItemState(i, choisie ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
+        }
+        const int n = g.ReaffecteLignes(arg(1));
+        return gz::textes({std::to_string(n), std::to_string(g.m_Liste.itemCount())});
+    }
+    if (op == "sauve") {
+        // (tstgz "sauve" zone...): the zones named selected and saved; the
+        // rows after as "file|zone|type|selected|date set".
+        if (!g.m_Liste.isWindow())
+            g.m_Liste.create(ui::kListViewClass, "", ui::WS_CHILD | ui::LVS_REPORT, ui::Rect{0, 0, 600, 300},
+                             static_cast<ui::Hwnd>(cad::mainWindow()), GestionZone::IDC_LISTE);
+        g.MajListe(0);
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i) {
+            const bool choisie = std::find(a.begin() + 1, a.end(), g.m_Liste.itemText(i, 1)) != a.end();
+            g.m_Liste.setItemState(i, choisie ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
+        }
+        g.SauveZones();
+        std::vector<std::string> lignes;
+        for (int i = 0; i < g.m_Liste.itemCount(); ++i)
+            lignes.push_back(g.m_Liste.itemText(i, 0) + "|" + g.m_Liste.itemText(i, 1) + "|" +
+                             g.m_Liste.itemText(i, 5) + "|" +
+                             (g.m_Liste.itemState(i, ui::LVIS_SELECTED) ? "1" : "0") + "|" +
+                             (g.m_Liste.itemText(i, 7).size() == 19 ? "d" : "-"));
+        return gz::textes(lignes);
+    }
     if (op == "recharge") {
         // The dialog's list made (no dialog shown), the zones named selected.
         if (!g.m_Liste.isWindow())

@@ -38,9 +38,9 @@
 // its list control m_Liste (control 1022) holds one row per entry with the
 // columns 0 file, 1 zone, 2 "Actif", 3 "Geler/Lib", 4 "Vérouiller",
 // 5 type, 6 colour, 7 date, 8 size, 9 title, 10 viewport state; each row's
-// item data is its entry's index. MajListe is a least body until the
-// dialog is built: it moves the texts of the entries to and from the rows
-// and applies no layer state.
+// item data is its entry's index. A state cell followed by 0x02 was
+// changed by the user and is applied at the next validation; one followed
+// by 0x03 does not match a layer of the zone.
 //
 // One manager per open drawing: the host's document-load handler makes it
 // (gestion_zone_cree), gestionZone names the one of the active drawing and
@@ -51,6 +51,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "widgal/mfc/CComboBox.h"
 #include "widgal/mfc/afxtypes.h"
@@ -59,6 +60,7 @@
 
 namespace cad {
 class Database;
+class ObjectId;
 class Document;
 }  // namespace cad
 class CKltAtl;
@@ -142,9 +144,82 @@ public:
     void VideZones();
     void RechargeZones();
 
-    // --- The dialog (a least body until it is built): 0 rows from the
-    // table, 1 the table from the rows, written; the number of rows.
+    // --- Actions in the drawing (ActionsZones.cpp).
+    // An action code of the dialog: 100 the zone of a picked entity made
+    // current, 101 zone files loaded, 102/103 selected entities moved or
+    // copied into m_ZoneCible, 104/105 the same by a clipping polyline.
+    // Nonzero: show the dialog again; 0 stop (other codes, or the pick of
+    // 100 cancelled).
+    int ActionZone(int code);
+    // Gives the entities the layers of a zone (cible without "$"; empty:
+    // the base drawing, into which nothing moves), or adds moved copies
+    // (copie). Entities on "$" layers or already in the zone stay. The
+    // number moved or copied.
+    int ReaffecteEntites(const std::string& cible, int copie, const std::vector<cad::ObjectId>& ids);
+    // Codes 104 (copie 0) and 105: the entities crossing a closed clipping
+    // polyline the user picks cut at it, the inner pieces moved (or
+    // copied) into m_ZoneCible. 1.
+    int ClippeEntites(int copie);
+    // Every entity of the zones of the selected rows of m_Liste moved into
+    // a zone (empty: the base drawing); the list unchanged. The number
+    // moved.
+    int ReaffecteLignes(const std::string& cible);
+    // The dialog's "Réaffecter Zone(s) sélectionnée(s) dans autre Zone":
+    // the list validated, the target chosen (ChoixZone), ReaffecteLignes.
+    void ReaffecteZones();
+    // A zone chosen in the list of the table's entries ("%-10s : %s", the
+    // name ended by 0xA0, then the file), the given one (without regard to
+    // case) offered: the dialog's result (1 OK, the name returned), -1
+    // when no zone is listed.
+    int ChoixZone(std::string& zone, const std::string& titre);
+
+    // --- Saving (SauveZones.cpp): the selected rows' zones written to
+    // their files. A zone's marks and entry change only once its file is
+    // written and checked; a failed zone keeps them and is unselected.
+    void SauveZones();
+
+    // --- The dialog (DialogueZones.cpp).
+    // Shows the dialog: 1 OK, 2 cancelled, 100 to 105 an action code for
+    // ActionZone (the list validated first).
+    int DoModal();
+    // 0 fills the rows from the table and marks (0x03) the states the
+    // layers no longer match; 1 rebuilds the table from the rows, applies
+    // the cells marked 0x02 to the layers, writes the table. The number of
+    // rows.
     virtual int MajListe(int sauve);
+    // A click on a cell: its new state set in every selected row; 0 for
+    // the type cell of a zone of type 'C', else 1.
+    int ClicCellule(int ligne, int colonne);
+    void PlaceZoneCourante();
+    // "Nouvelle(s) Zones": names typed, their files and titles asked,
+    // entries of type 'C' appended (EditionZones.cpp).
+    void NouvellesZones();
+    // The focused row edited (CEditZone), the list validated around it.
+    void EditeLigne();
+    // "Mode Duplic. Objets" (CModZon); the state written, OK or not.
+    void ModeDuplication();
+    void MenuZone(int ligne);
+    void SelectionneTout();
+    void InverseSelection();
+    void Explorateur();
+    void ValideEtat();
+    void SauveListe();
+    void InverseActif();
+    void DxfVersDwg();
+    void DwgVersDxf();
+    void CouleursAlternees();
+    void MenuCadastre();
+    // The list validated, the dialog closed with an action code; the target
+    // zone of the codes 102 to 105 the zone of the row given (-1: the
+    // selection mark's).
+    void FinAction(int code, int ligne = -1);
+    // The row of the selection mark (the focused row, else the first
+    // selected), -1 when none.
+    int LigneMarquee() const;
+
+    bool onInitDialog() override;
+    void doDataExchange(ui::DataExchange& dx) override;
+    ui::LResult windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam) override;
 
     // --- Table access for the other subsystems.
     // The number of entries (the table read when empty).
@@ -187,6 +262,11 @@ std::string zone_entree(const std::string& fichier, const std::string& zone, con
 // 0 for none, for 256 and more, or when no manager or entry.
 int zone_couleur(const char* zone);
 
+// Command SZENT: entities picked moved into a zone chosen in a list.
+void SZENT();
+// Command SZ: the zones dialog, again after each action it closes with.
+void SZ();
+
 // The manager of the active drawing (null when none is loaded).
 extern GestionZone* gestionZone;
 // The document's manager, made (with its state read) when it has none;
@@ -196,5 +276,6 @@ GestionZone* gestion_zone_cree(cad::Document* doc);
 GestionZone* gestion_zone_de(cad::Document* doc);
 // Deletes the document's manager (gestionZone cleared when it was it).
 void gestion_zone_supprime(cad::Document* doc);
-// Follows document activation (on at start-up, off at unload).
+// Follows document activation (on at start-up, off at unload, which also
+// deletes the managers of the drawings still open).
 void gestion_zone_suivi(bool actif);

@@ -299,55 +299,6 @@ std::string& GestionZone::InfoFichier(std::string& texte, const std::string& mot
     return texte;
 }
 
-int GestionZone::MajListe(int sauve)
-{
-    if (!m_Liste.isWindow()) return 0;
-    if (sauve) {
-        CStringArray table;
-        const int n = m_Liste.itemCount();
-        for (int i = 0; i < n; ++i) {
-            auto col = [&](int k) { return m_Liste.itemText(i, k); };
-            auto premier = [&](int k) {
-                const std::string s = col(k);
-                return s.empty() ? std::string("1") : s.substr(0, 1);
-            };
-            std::string couleur = col(6);
-            couleur = (couleur + "0000").substr(0, 4);
-            const bool choisie = m_Liste.itemState(i, ui::LVIS_SELECTED) != 0;
-            const std::string drapeaux = premier(2) + premier(3) + premier(5) + couleur + (choisie ? "1" : "0") +
-                                         premier(10) + premier(4);
-            table.push_back(zone_entree(col(0), col(1), drapeaux, col(9), col(7) + col(8), true));
-        }
-        m_Zones = table;
-        EcritTable();
-        MajEtat(1);
-        return n;
-    }
-    m_Liste.deleteAllItems();
-    if (m_Liste.columnCount() == 0) {
-        const char* titres[11] = {"Nom Fichiers", "Zone", "Actif", "Geler/Lib", "Vérouiller", "Type",
-                                  "Couleur", "Date Sauve", "Taille", "Titre", "Fen Gel/Lib"};
-        for (int k = 0; k < 11; ++k) m_Liste.insertColumn(k, titres[k], ui::LVCFMT_LEFT, m_Largeurs[k]);
-    }
-    LitTable();
-    int n = 0;
-    Champs c;
-    for (size_t i = 0; i < m_Zones.size(); ++i) {
-        if (!decoupe(m_Zones[i], c)) continue;
-        const int r = m_Liste.insertItem(n, c.fichier);
-        const std::string d = c.drapeaux;
-        const std::string cellules[11] = {c.fichier, c.zone, d.substr(0, 1), d.substr(1, 1), d.substr(9, 1),
-                                          d.substr(2, 1), d.substr(3, 4), c.date.substr(0, 19),
-                                          c.date.size() > 19 ? c.date.substr(19) : std::string(), c.titre,
-                                          d.substr(8, 1)};
-        for (int k = 1; k < 11; ++k) m_Liste.setItemText(r, k, cellules[k]);
-        m_Liste.setItemData(r, i);
-        if (d[7] == '1') m_Liste.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
-        ++n;
-    }
-    return n;
-}
-
 int zone_couleur(const char* zone)
 {
     if (!gestionZone || !zone) return 0;
@@ -417,4 +368,10 @@ void gestion_zone_suivi(bool actif)
     if (actif && !pose) cad::addDocManagerReactor(&suivi);
     if (!actif && pose) cad::removeDocManagerReactor(&suivi);
     pose = actif;
+    // The plug-in unloads with drawings still open: their managers go too.
+    if (!actif) {
+        for (auto& [doc, g] : gestions()) delete g;
+        gestions().clear();
+        gestionZone = nullptr;
+    }
 }

@@ -643,3 +643,20 @@ TEST(CadHost, WindowsOnTheBusAndTypedInput)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CadConsole, LinesFromPointToPointAndTheChosenObjectsWithoutRepeats)
+{
+    // Four points give three lines; Enter at the first point none.
+    const ConsoleRun r = console(
+        "LINE\n0,0\n10,0\n10,5\n0,5\n\nLINE\n\n"
+        "(setq l (entget (entlast)))\n(princ (list (cdr (assoc 10 l)) (cdr (assoc 11 l))))\n"
+        // Every object twice, then the last one taken out again.
+        "(setq s (ssget))\n_ALL\n_ALL\n_R\n_L\n\n(princ (list \"choisis\" (sslength s)))\n");
+    SCOPED_TRACE(r.out);
+    EXPECT_NE(r.out.find("((10.0 5.0 0.0) (0.0 5.0 0.0))"), std::string::npos);
+    EXPECT_NE(r.out.find("(choisis 2)"), std::string::npos);
+}
+
+}  // namespace

@@ -447,3 +447,52 @@ TEST(Tavikpad, TwoCharacterCaptionsAreKept)
     EXPECT_NE(sys::getWindowText(pad.main), "Z");
     EXPECT_EQ(pad.close(), 0);
 }
+
+// ------------------------------------------------------- coordinates typed into the CAD host
+
+TEST(TavikpadProgram, FiveSelectedLinesTypeTheirThreePointsIntoTheHostsLine)
+{
+    // Five lines: two without two numbers send nothing.
+    writeHostFile(rootPath() + "/drives/c/Docs/points.txt",
+                  "Station X=100.5 Y=200.25\r\ntitre sans nombres\r\nX,Y,Z: 10,20,30\r\nune seule 42\r\n"
+                  "P3 X=-5 Y=7.5 Z=2\r\n");
+    const std::string debut = rootPath() + "/ligne.debut", fin = rootPath() + "/ligne.fin";
+    const std::string dxf = rootPath() + "/ligne.dxf";
+    // The host waits at LINE's first prompt, in LISP (which serves the
+    // messages between its steps), until the text window has typed; the
+    // first typed point answers that LISP's getpoint, the next ones the
+    // command's own prompts; the script's empty line ends the command.
+    const std::string script =
+        "LINE\n(progn (close (open \"Z:" + debut + "\" \"w\")) (setq i 0) (while (and (not (findfile \"Z:" + fin +
+        "\")) (< i 4000000)) (setq i (1+ i))) (getpoint))\n\n";
+    writeHostFile(rootPath() + "/ligne.scr", script);
+    int fd = -1;
+    const pid_t hote = tavik::test::startProgram(
+        {CADCONSOLE, "-s", "Z:" + rootPath() + "/ligne.scr", "-l", WYN_PLUGIN, "-o", "Z:" + dxf}, &fd);
+    ASSERT_GT(hote, 0);
+    const auto limite = Clock::now() + std::chrono::seconds(60);
+    while (!sys::fileExists("Z:" + debut) && Clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        InProcess pad({"C:\\\\Docs\\\\points.txt"});
+        const std::vector<sys::Hwnd> docs = documents(pad.main);
+        ASSERT_EQ(docs.size(), 1u);
+        sys::sendMessage(docs[0], sys::EM_SETSEL, 0, sys::sendMessage(docs[0], sys::WM_GETTEXTLENGTH, 0, 0));
+        sys::sendMessage(pad.main, sys::WM_COMMAND, 32788, 0);
+        writeHostFile(fin, "");
+        EXPECT_EQ(pad.close(), 0);
+    }
+    const int rc = tavik::test::waitChild(hote, 120000);
+    const std::string sortie = tavik::test::readCaptured(fd);
+    ASSERT_EQ(rc, 0) << sortie;
+    int prc = -1;
+    const std::string lu = tavik::test::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import ezdxf, sys\n"
+         "for e in ezdxf.readfile(sys.argv[1]).modelspace().query('LINE'):\n"
+         "    print(' '.join('%g,%g,%g' % tuple(p) for p in (e.dxf.start, e.dxf.end)))\n",
+         dxf},
+        &prc);
+    ASSERT_EQ(prc, 0) << lu;
+    EXPECT_EQ(lu, "100.5,200.25,0 10,20,30\n10,20,30 -5,7.5,2\n") << sortie;
+}
