@@ -240,6 +240,12 @@ private:
             translate(d->dimBlockId().stub());
             translate(d->dimensionStyle().stub());
         }
+        // The applications its extended data names: a copy whose data
+        // names no registered application is no valid drawing.
+        if (o->extras() && o->database())
+            for (const Group& g : o->extras()->xdata)
+                if (g.code == 1001)
+                    if (ObjectStub* app = findRecord(o->database(), kRegAppTable, g.s)) translate(app);
     }
 
     Database* dest_;

@@ -25,6 +25,13 @@
 // (SocleCadastre.cpp).
 CParamsExport::~CParamsExport() { delete parc; }
 cad::Database* CParamsExport::cible(int, const char*) { return nullptr; }
+int CParamsExport::TraiteEntite(_UENT*, cad::Database*, int) { return 1; }
+int CParamsExport::EcritEntite(_UENT*, cad::Database*, int, const char*) { return 0; }
+int CParamsExport::Integre(cad::Database*) { return 0; }
+int CParamsExport::ChargeWau() { return 0; }
+int CParamsExport::OuvreSortie(const char*) { return 0; }
+int CParamsExport::FermeSortie(cad::Database*, const char*, int) { return 0; }
+int CParamsExport::TraiteBase(cad::Database*, cad::Database*) { return 0; }
 double user_facteur_carto(const CParamsExport*) { return 0.1; }
 
 // --- BASIC: every call refused before it gets here; the key left blank.

@@ -202,6 +202,3 @@ int e_image_vecteurs(_UENT* entite, double origine[3], double u[3], double v[3],
 
 
 // ===== Services of the user-command interpreter.
-CParamsExport::~CParamsExport() { delete parc; }
-
-cad::Database* CParamsExport::cible(int, const char*) { return nullptr; }

@@ -286,37 +286,13 @@ bool filtre_points_dernier(double point[3]);
 
 
 // ===== Services of the user-command interpreter (wyn/styles/CWauUserTraite.h):
-// the export context and the BASIC entity key. Least bodies until the
-// exports and the BASIC entity functions come. The cadastre's centroids and
+// the export context and the BASIC entity key. The cadastre's centroids and
 // parcels: wyn/cadastre/.
 class dialcarto;
 struct wau_jeu;
 class CParc;
 
-// The export parameters that drive a run of the interpreter. Plain fields;
-// the exports fill them.
-class CParamsExport {
-public:
-    virtual ~CParamsExport();
-    // A new target opened from the template setting; null (the current
-    // drawing) until the exports come.
-    virtual cad::Database* cible(int, const char* modele);
-
-    int decimales = -1;                       // rounding decimals; negative: none
-    Projet* projet = nullptr;                 // the vector base's project
-    std::string rapport;                      // report text (messages appended)
-    int erreurs = 0;                          // errors of the report
-    int marquees = 0;                         // entities marked with colour 230
-    cad::Database* cible_erreur = nullptr;    // error target, null when none
-    std::vector<std::pair<std::string, cad::Database*>> cibles;  // named targets, newest first
-    std::string modele;                       // template setting of new targets
-    std::string zone_defaut;                  // default zone key of the style strings
-    std::string option_defaut;                // default option character of emissions
-    dialcarto* carto = nullptr;               // carto parameters (the carto factor)
-    double angle_vue = 0;                     // view angle, grads
-    wau_jeu* jeu = nullptr;                   // the loaded WAU table set
-    CParc* parc = nullptr;                    // parcel database, made by the interpreter (owned)
-};
-
+// The export parameters and run.
+#include "wyn/zones/ParamsExport.h"
 
 // --- BASIC entity keys (b2c_rec_cle, b2c_ent_cle): wyn/script/Cadre.h.

@@ -37,6 +37,8 @@
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/zones/CDialEdigeo.h"
 #include "wyn/vectorbase/Surfaces3D.h"
+#include "wyn/zones/ExportAcad.h"
+#include "wyn/zones/ExportZuzu.h"
 #include "wyn/zones/GestionZone.h"
 
 namespace {
@@ -120,8 +122,8 @@ const arx_cmde arx_cmdes[] = {
     {u"VEK", VEK, M, ""},  // host
     {u"VEKLITE", VEKLITE, M, ""},  // host
     {u"TAVIK", VEK, M, ""},  // host
-    {u"SEXPORT", cmde_non_disponible, M, ""},  // zones
-    {u"SEXPELYX", cmde_non_disponible, M, ""},  // zones
+    {u"SEXPORT", SEXPORT, M, "Export du fichier actuel vers un client"},  // zones
+    {u"SEXPELYX", SEXPELYX, M, "Export vers Star Zuzu"},  // zones
     {u"SIMAGE", SIMAGE, M, "Chargement d'immage calées (Tiff World...)"},  // cadastre
     {u"SCONVCIMG", SCONVCIMG, M, "Conversion des calages TFW en différents autres Calages"},  // cadastre
     {u"SSAUVETFW", SSAUVETFW, M, "Sauver le TFW d'une Immage"},  // cadastre

@@ -1,0 +1,146 @@
+// The Zuzu export: object and relation files of a drawing written by
+// python3-ezdxf, compared with golden files written from the format
+// (the time line aside); the numbers record; a failed output keeps the
+// previous pair.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fundal/system/DOS.h"
+#include "platform/cad/Database.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
+#include "wyn/channels/Canaux.h"
+#include "wyn/channels/Entites.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/tests/Python.h"
+#include "wyn/tests/StylesAides.h"
+#include "wyn/zones/ExportZuzu.h"
+
+namespace {
+
+std::string golden(const char* nom)
+{
+    return tavik::test::readHostFile(std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/zuzu/" + nom);
+}
+
+// The second line (the time of the export) masked.
+std::string masque(std::string t)
+{
+    const size_t a = t.find("\r\n*   ");
+    if (a == std::string::npos) return t;
+    const size_t b = t.find("\r\n", a + 2);
+    return t.replace(a + 6, b - a - 6, "(heure)");
+}
+
+cad::Database* dessin()
+{
+    sys::createDirectories("C:\\ZZ");
+    python("import sys, math, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "for n in ('MAISON', 'ROUTE'): doc.linetypes.add(n, [0.0])\n"
+           "doc.appids.new('WYN')\n"
+           "doc.styles.new('TXTZ')\n"
+           "doc.blocks.new('ARBRE').add_circle((0, 0), 1)\n"
+           "m = doc.modelspace()\n"
+           "p = m.add_polyline2d([(0, 0, 0, 0, 0), (10, 0, 0, 0, 1), (20, 0, 0, 0, 0)], format='xyseb',\n"
+           "                     dxfattribs={'linetype': 'MAISON'})\n"
+           "p.set_xdata('WYN', [(1000, 'LINK_ID$7')])\n"
+           "r = m.add_polyline2d([(0, 0), (12.349, 10.004), (12.3495, 10.0045), (20, 20)],\n"
+           "                     dxfattribs={'linetype': 'ROUTE'})\n"
+           "r.set_xdata('WYN', [(1000, 'LINK_ID$7')])\n"
+           "m.add_blockref('ARBRE', (12.349, 10.004, 5))\n"
+           "m.add_text('Bonjour', dxfattribs={'insert': (1, 2), 'rotation': 30, 'style': 'TXTZ'})\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\ZZ\\SRC.DXF");
+    auto* db = new cad::Database(false, true);
+    EXPECT_EQ(db->readDxf("C:\\ZZ\\SRC.DXF"), cad::eOk);
+    return db;
+}
+
+struct Zuzu : testing::Test {
+    void SetUp() override
+    {
+        table = stylestest::ecrit("ZUZU.WAU", stylestest::crlf({
+            "L,1,1,MAISON{EXP!Ea=NUM,#ID!Ex=HOUSE,520!Er3=LINK_ID,ROAD}",
+            "L,2,1,ROUTE{EXP!Ex=ROAD}",
+            "S,1,1,ARBRE{EXP!Ex=ARB,2}",
+            "E,1,1,TXTZ{EXP!Ex=,TXT}",
+        }));
+    }
+    std::string table;
+};
+
+TEST_F(Zuzu, ObjectAndRelationFilesOfADrawing)
+{
+    CDialZuzuExport d;
+    d.params[5] = "C:\\ZZ\\*.*";
+    d.params[10] = "01-02-2026";
+    d.table_wau = table;
+    d.zone_defaut = "EXP";
+    ASSERT_EQ(d.ChargeWau(), 1);
+    cad::Database* db = dessin();
+    ASSERT_EQ(d.OuvreSortie("C:\\ZZ\\SRC.DWG"), 1);
+    d.TraiteBase(db, db);
+    EXPECT_EQ(d.FermeSortie(db, "C:\\ZZ\\SRC.DWG", -1), 1);
+    delete db;
+    std::string asc, rlt;
+    ASSERT_TRUE(sys::readFile("C:\\ZZ\\SRC.ASC", asc));
+    ASSERT_TRUE(sys::readFile("C:\\ZZ\\SRC.RLT", rlt));
+    EXPECT_EQ(masque(asc), golden("attendu.ASC"));
+    EXPECT_EQ(rlt, golden("attendu.RLT"));
+}
+
+TEST_F(Zuzu, WithoutRelationsTheFileHoldsFinAlone)
+{
+    CDialZuzuExport d;
+    d.params[5] = "C:\\ZZ\\VIDE.*";
+    ASSERT_EQ(d.OuvreSortie("C:\\ZZ\\SRC.DWG"), 1);
+    EXPECT_EQ(d.FermeSortie(nullptr, "", -1), 1);
+    std::string rlt;
+    ASSERT_TRUE(sys::readFile("C:\\ZZ\\VIDE.RLT", rlt));
+    EXPECT_EQ(rlt, "FIN\r\n");
+}
+
+TEST_F(Zuzu, AnOutputThatCannotBeMadeKeepsThePreviousPair)
+{
+    sys::createDirectories("C:\\ZZRO");
+    ASSERT_TRUE(sys::replaceFile("C:\\ZZRO\\A.ASC", "ancien"));
+    CDialZuzuExport d;
+    d.params[5] = "C:\\ZZRO\\A.*";
+    // A folder in place of the relations file.
+    sys::createDirectories("C:\\ZZRO\\A.RLT");
+    EXPECT_EQ(d.OuvreSortie("C:\\ZZ\\SRC.DWG"), -1);
+    std::string t;
+    ASSERT_TRUE(sys::readFile("C:\\ZZRO\\A.ASC", t));
+    EXPECT_EQ(t, "ancien");
+}
+
+TEST_F(Zuzu, NumbersRecordAndVertexCount)
+{
+    CDialZuzuExport d;
+    EXPECT_EQ(d.params[0], "$SEXPELYX");
+    EXPECT_EQ(d.EcritNombres(), "0,86,0.0000,100.00000");
+    EXPECT_EQ(d.LitNombres("3,68,2.5000,0.00000"), 4);
+    EXPECT_EQ(d.facteur, 200);
+    EXPECT_EQ(d.mode_source, 'D');
+    EXPECT_EQ(d.fleche, 2.5);
+
+    _UENT* p = e_alloc(1, nullptr);
+    p->type = T_POLYLINE;
+    const double pts[][3] = {{0, 0, 0}, {0.001, 0.001, 0}, {5, 0, 0}, {5, 0.0019, 0.003}};
+    _UENT* dernier = p;
+    for (const auto& q : pts) {
+        dernier = e_ajoute(2, p);
+        dernier->type = T_VERTEX;
+        for (int k = 0; k < 3; ++k) dernier->v.pt[k] = q[k];
+    }
+    int trois = 0;
+    EXPECT_EQ(poly_compte_sommets(p, &trois, 0.002), 3);
+    EXPECT_EQ(trois, 1);
+    e_libere(&p);
+}
+
+}  // namespace
