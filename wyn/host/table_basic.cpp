@@ -7,6 +7,7 @@
 #include "wyn/styles/wau_lisp.h"
 #include "wyn/script/CanauxBasic.h"
 #include "wyn/script/EchangeAcad.h"
+#include "wyn/script/BaseDonnees.h"
 #include "wyn/script/BaseVecteurs.h"
 #include "wyn/script/BaseVecteurs2.h"
 #include "wyn/script/Edition.h"
@@ -289,17 +290,17 @@ const b2c_fonc b2c_foncs[] = {
     {"REPDEL", 0, b2c_non_disponible, ""},
     {"REPTRAN", 0, b2c_non_disponible, ""},
     {"LAMBERT", 0, b2c_non_disponible, ""},
-    {"BDOPEN", 0, b2c_non_disponible, "", true},
-    {"BDCLOSE", 0, b2c_non_disponible, "", true},
-    {"BDRECSET", 0, b2c_non_disponible, ""},
-    {"BDMOVE", 0, b2c_non_disponible, ""},
-    {"BDGETRAW", 0, b2c_non_disponible, ""},
-    {"BDSETRAW", 0, b2c_non_disponible, ""},
-    {"BDDELRAW", 0, b2c_non_disponible, ""},
-    {"BDNEWRAW", 0, b2c_non_disponible, ""},
-    {"BDSORT", 0, b2c_non_disponible, ""},
-    {"BDCLONE", 0, b2c_non_disponible, "", true},
-    {"BDSAVE", 0, b2c_non_disponible, "", true},
+    {"BDOPEN", 0, BDOPEN, "", true},
+    {"BDCLOSE", 0, BDCLOSE, "", true},
+    {"BDRECSET", 0, BDRECSET, ""},
+    {"BDMOVE", 0, BDMOVE, ""},
+    {"BDGETRAW", 0, BDGETRAW, ""},
+    {"BDSETRAW", 0, BDSETRAW, ""},
+    {"BDDELRAW", 0, BDDELRAW, ""},
+    {"BDNEWRAW", 0, BDNEWRAW, ""},
+    {"BDSORT", 0, BDSORT, ""},
+    {"BDCLONE", 0, BDCLONE, "", true},
+    {"BDSAVE", 0, BDSAVE, "", true},
     {"MGETVKEY", 0, b2c_non_disponible, "", true},
     {"MGETKEYS", 0, b2c_non_disponible, "", true},
     {"RSTRETCH", 0, RSTRETCH, "", true},
