@@ -1,6 +1,10 @@
 #include "wyn/script/Tables.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,6 +29,9 @@
 #include "wyn/styles/CWauSymbole.h"
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/styles/wau_lecteur.h"
+#include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Tri.h"
 
 namespace {
 
@@ -412,4 +419,141 @@ int FTRIE(int statut)
     const std::string nom = b2c_lit_texte(0, 300);
     if (nom.size() < 2) return -3;
     return static_cast<std::int16_t>(tri_de_fichier(nom.c_str(), statut, 0));
+}
+
+namespace {
+
+// A sort result: the handles of the vectors in sorted order (never their
+// addresses), so that a vector freed since reads as gone.
+struct ResultatTri {
+    rec_marque tete{'U', 254};
+    std::int32_t capacite = 0;
+    std::int32_t nombre = 0;
+    std::vector<std::array<int64_t, 2>> vecteurs;
+};
+
+std::set<ResultatTri*>& resultats()
+{
+    static std::set<ResultatTri*> r;
+    return r;
+}
+
+ResultatTri* resultat_cle()
+{
+    auto* r = static_cast<ResultatTri*>(b2c_record_cle(0, 'U'));
+    return r && resultats().count(r) ? r : nullptr;
+}
+
+void resultat_libere(ResultatTri* r)
+{
+    poignee_retire(r);
+    resultats().erase(r);
+    r->tete = {255, 255};
+    delete r;
+}
+
+}  // namespace
+
+int VTRIE(int statut)
+{
+    const int mode = std::abs(statut);
+    if (mode < 1 || mode > 3) return -5;
+    if (b2c_ctx.lg_entree < 9) return -1;
+    unsigned char cle[8];
+    int64_t nom[2];
+    if (b2c_lit_arg(cle, 8, 'b', 0) != 8 || !b2c_ent_charge(cle, nom)) return -2;
+    unsigned char premier = 0;
+    b2c_lit_arg(&premier, 1, 'b', 8);
+    std::string cle_tri = b2c_lit_texte(8, 92);
+    if (premier == ' ' || premier == 0 || cle_tri.empty()) return -3;
+    void* x = eh_record(nom);
+    if (rec_type(x, 8182) == 0) return -4;
+    if (statut < 0) cle_tri += "_INV";
+    Couche* couches[500];
+    int n = 0;
+    if (rec_type(x, 'Q') || mode == 3) {
+        couches[0] = static_cast<Couche*>(x);
+        n = 1;
+    } else {
+        n = vc_couches_de(x, couches);
+    }
+    if (n <= 0) return 0;
+    std::unique_ptr<ResultatTri> r;
+    if (mode > 1) {
+        r = std::make_unique<ResultatTri>();
+        r->capacite = vc_compte(x, 0, 0) + 10;
+    }
+    Projet* projet = rec_type(x, 'Q') ? static_cast<Couche*>(x)->projet : static_cast<Application*>(x)->projet;
+    int somme = 0;
+    for (int i = 0; i < n; ++i) {
+        CTri index;
+        if (!index.SetFunc(cle_tri.c_str(), CleTriVect)) return -4;
+        if (vc_tri_charge(couches[i], &index) < 0) continue;
+        if (mode == 1) {
+            somme += vc_tri_applique(&index, projet);
+            continue;
+        }
+        for (void* v = index.Next(TRI_DEBUT); v && r->nombre < r->capacite; v = index.Next(v)) {
+            std::array<int64_t, 2> h{};
+            eh_pose(h.data(), v);
+            r->vecteurs.push_back(h);
+            ++r->nombre;
+        }
+    }
+    if (mode == 1) return somme;
+    if (r->nombre == 0) return 0;
+    ResultatTri* p = r.release();
+    resultats().insert(p);
+    b2c_ent_resultat(p);
+    return p->nombre;
+}
+
+int VTRIPOS(int statut)
+{
+    if (b2c_ctx.lg_entree < 8) return -1;
+    ResultatTri* r = resultat_cle();
+    if (!r) return -2;
+    if (statut < 1 || statut > r->nombre) return -std::abs(statut);
+    std::array<int64_t, 2> h = r->vecteurs[static_cast<size_t>(statut - 1)];
+    void* v = eh_valide(h.data()) ? eh_record(h.data()) : nullptr;
+    if (!v || rec_type(v, 0) == 0) return -statut;
+    b2c_ent_resultat(v);
+    return statut;
+}
+
+int VTRIDEL(int statut)
+{
+    if (b2c_ctx.lg_entree < 8) return -1;
+    ResultatTri* r = resultat_cle();
+    if (!r) return -2;
+    resultat_libere(r);
+    return statut;
+}
+
+int VTRIECRX(int statut)
+{
+    if (b2c_ctx.lg_entree < 11) return -1;
+    unsigned char cle[8];
+    int64_t nom[2];
+    if (b2c_lit_arg(cle, 8, 'b', 0) != 8 || !b2c_ent_charge(cle, nom)) return -2;
+    unsigned char premier = 0;
+    b2c_lit_arg(&premier, 1, 'b', 8);
+    std::string cles = b2c_lit_texte(8, 92);
+    std::string c1 = "X1", c2 = "Y1";
+    if (!(premier == ' ' || cles.empty())) {
+        const size_t dollar = cles.find('$');
+        if (dollar == std::string::npos) return -3;
+        c1 = cles.substr(0, dollar);
+        c2 = cles.substr(dollar + 1);
+    }
+    void* x = eh_record(nom);
+    if (rec_type(x, 8182) == 0) return -5;
+    Couche* couches[500];
+    int n = 1;
+    if (rec_type(x, 'Q')) couches[0] = static_cast<Couche*>(x);
+    else n = vc_couches_de(x, couches);
+    double plus = 0;
+    for (int i = 0; i < n; ++i) plus = std::max(plus, vc_trie(couches[i], c1.c_str(), c2.c_str(), statut));
+    b2c_ecrit_res(&plus, 8, 'b', 0);
+    return static_cast<int>(plus * 10000);
 }

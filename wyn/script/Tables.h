@@ -39,6 +39,16 @@ int WAUREAD(int statut);
 int WAUENT(int statut);
 int WAUINFO(int statut);
 
+// Vector sorts of a layer or application by a key of the vector sort-key
+// table (CleTriVect): mode 1 rewrites the layers in order (their sum),
+// modes 2 and 3 make a sort result ('U') of the vectors' keys (their
+// count). VTRIPOS gives the n-th vector's key, VTRIDEL frees a result,
+// VTRIECRX sorts each layer by two keys "K1$K2" (X1 and Y1 by default).
+int VTRIE(int statut);
+int VTRIPOS(int statut);
+int VTRIDEL(int statut);
+int VTRIECRX(int statut);
+
 // tri_de_fichier of the file named at 0 (at most 300) with the status as
 // its mode; its 16-bit result, -3 for a name under 2 characters.
 int FTRIE(int statut);

@@ -130,3 +130,73 @@ TEST(Tables, KeyedTablesSetsAndSorts)
 }
 
 }  // namespace
+
+namespace {
+
+// A script with numbered lines, for the r: of later calls.
+struct Script {
+    std::string texte;
+    int lignes = 0;
+    int operator()(const std::string& ligne)
+    {
+        texte += ligne + "\n";
+        return ++lignes;
+    }
+    static std::string cle(int ligne) { return " r:" + std::to_string(ligne) + ":0:8 "; }
+};
+
+TEST(Tables, VectorSortsAndResults)
+{
+    Script s;
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int c = s("VCINIT 1 \"L|*|1\"");
+    int v[3];
+    const int x[3] = {5, 1, 3}, z[3] = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        v[i] = s("VADD 52" + Script::cle(c));
+        const std::string xs = std::to_string(x[i]), x2 = std::to_string(x[i] + 1), zs = std::to_string(z[i]);
+        s("VWRITE 10" + Script::cle(v[i]) + "f:" + xs + " f:0 f:" + zs);
+        s("VWRITE 11" + Script::cle(v[i]) + "f:" + x2 + " f:0 f:" + zs);
+    }
+    const int r1 = s("VTRIE 2" + Script::cle(c) + "\"X1\"");
+    const int p1 = s("VTRIPOS 1" + Script::cle(r1));
+    const int p3 = s("VTRIPOS 3" + Script::cle(r1));
+    const int p4 = s("VTRIPOS 4" + Script::cle(r1));
+    const int inv = s("VTRIE -2" + Script::cle(c) + "\"X1\"");
+    const int r2 = s("VTRIE -2" + Script::cle(c) + "\"ZB\"");
+    const int q1 = s("VTRIPOS 1" + Script::cle(r2));
+    const int q3 = s("VTRIPOS 3" + Script::cle(r2));
+    const int d1 = s("VTRIDEL 5" + Script::cle(r1));
+    const int d2 = s("VTRIPOS 1" + Script::cle(r1));
+    const int d3 = s("VTRIDEL 5" + Script::cle(r2));
+    const int m0 = s("VTRIE 0" + Script::cle(c) + "\"X1\"");
+    const int m1 = s("VTRIE 1" + Script::cle(c) + "\"X1\"");
+    const int e1 = s("VTRIECRX 0" + Script::cle(c) + "\"   \"");
+    const int e2 = s("VTRIECRX 0" + Script::cle(c) + "\"X1 \"");
+    s("RETACAD 0");
+    const b2ctest::Tour t = b2ctest::tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(s.texte + t.lignes);
+    ASSERT_GE(t.appels.size(), static_cast<size_t>(e2));
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).sortie; };
+    EXPECT_EQ(statut(r1), 3);
+    EXPECT_EQ(statut(p1), 1);
+    EXPECT_EQ(sortie(p1), sortie(v[1]));  // X1 = 1
+    EXPECT_EQ(sortie(p3), sortie(v[0]));  // X1 = 5
+    EXPECT_EQ(statut(p4), -4);
+    EXPECT_EQ(statut(inv), -4);  // no X1_INV key
+    EXPECT_EQ(statut(r2), 3);
+    EXPECT_EQ(sortie(q1), sortie(v[1]));  // Z 3 first
+    EXPECT_EQ(sortie(q3), sortie(v[0]));
+    EXPECT_EQ(statut(d1), 5);
+    EXPECT_EQ(statut(d2), -2);
+    EXPECT_EQ(statut(d3), 5);
+    EXPECT_EQ(statut(m0), -5);
+    EXPECT_EQ(statut(m1), 3);
+    EXPECT_EQ(statut(e1), 0);  // ten vectors or fewer: no cells
+    EXPECT_EQ(sortie(e1), "0000000000000000");
+    EXPECT_EQ(statut(e2), -3);
+}
+
+}  // namespace
