@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fundal/console/console.h"
+#include "fundal/strings/NumText.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/Object.h"
@@ -75,7 +76,10 @@ bool valeur_texte(const cad::ResBuf* v, std::string& out, bool tous)
         if (!tous) return false;
         std::snprintf(b, sizeof b, "%d", v->resval.rlong);
         break;
-    case cad::RTREAL: std::snprintf(b, sizeof b, "%f", v->resval.rreal); break;
+    case cad::RTREAL:
+        // The C rules, whatever the user's locale.
+        out = fundal::formatC("%f", v->resval.rreal);
+        return true;
     default:
         if (!tous) return false;
         std::snprintf(b, sizeof b, "Err,Type Inconnu %d", v->restype);
