@@ -1,6 +1,7 @@
 #include "platform/cad/Database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 #include <unordered_map>
@@ -157,7 +158,11 @@ Database* g_working = nullptr;
 Database* workingDatabase() { return g_working; }
 void setWorkingDatabase(Database* db) { g_working = db; }
 
-Database::Database(bool buildDefaultDrawing, bool) : impl_(std::make_unique<Impl>())
+namespace {
+std::atomic<uint64_t> g_serials{0};
+}
+
+Database::Database(bool buildDefaultDrawing, bool) : impl_(std::make_unique<Impl>()), serial_(++g_serials)
 {
     if (buildDefaultDrawing) {
         const bool off = undoOff_;

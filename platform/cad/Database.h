@@ -83,6 +83,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Never the same for two databases of the process, even when one
+    // takes the address of another that was deleted: what a cache holds
+    // to know its database is still the one it found a name in.
+    uint64_t serial() const { return serial_; }
+
     // Standard objects.
     ObjectId blockTableId() const { return tables_[0]; }
     ObjectId layerTableId() const { return tables_[1]; }
@@ -220,6 +225,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    uint64_t serial_;
     ObjectId tables_[9];
     ObjectId nod_;
     ObjectId lastEntity_;

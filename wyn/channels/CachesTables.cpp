@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-tbl_cache tbl_cache_calque = {"$_$_", nullptr, {}};
-tbl_cache tbl_cache_ltype = {"$_$_", nullptr, {}};
-tbl_cache tbl_cache_style = {"$_$_", nullptr, {}};
-tbl_cache tbl_cache_bloc = {"$_$_", nullptr, {}};
+tbl_cache tbl_cache_calque = {"$_$_", nullptr, 0, {}};
+tbl_cache tbl_cache_ltype = {"$_$_", nullptr, 0, {}};
+tbl_cache tbl_cache_style = {"$_$_", nullptr, 0, {}};
+tbl_cache tbl_cache_bloc = {"$_$_", nullptr, 0, {}};
 
 namespace {
 tbl_cache* const kCaches[] = {&tbl_cache_calque, &tbl_cache_ltype, &tbl_cache_style, &tbl_cache_bloc};

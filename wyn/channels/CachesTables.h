@@ -6,6 +6,8 @@
 //   Threads: the host's main thread; process-wide.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/cad/Object.h"
 
 namespace cad {
@@ -15,6 +17,7 @@ class Database;
 struct tbl_cache {
     char nom[101];
     cad::Database* base;
+    std::uint64_t serie;  // base's serial: a new database at a freed address is not base
     cad::ObjectId id;
 };
 

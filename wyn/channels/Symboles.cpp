@@ -36,7 +36,8 @@ cad::Database* baseDe(cad::Database* db) { return db ? db : db_courante(0); }
 bool enCache(const tbl_cache& c, cad::Database* db, const std::string& nom, cad::ObjectId* id, bool efface_admis)
 {
     ++tbl_cache_demandes;
-    if (c.base != db || nom.size() >= sizeof c.nom || nom != c.nom) return false;
+    // The serial first: the id of a deleted database's name must not be read.
+    if (!db || c.base != db || c.serie != db->serial() || nom.size() >= sizeof c.nom || nom != c.nom) return false;
     if (!c.id.isValid() || c.id.database() != db || (!efface_admis && c.id.isErased())) return false;
     if (id) *id = c.id;
     ++tbl_cache_succes;
@@ -48,6 +49,7 @@ void metEnCache(tbl_cache& c, cad::Database* db, const std::string& nom, cad::Ob
     if (nom.size() >= sizeof c.nom) return;
     std::memcpy(c.nom, nom.c_str(), nom.size() + 1);
     c.base = db;
+    c.serie = db ? db->serial() : 0;
     c.id = id;
 }
 

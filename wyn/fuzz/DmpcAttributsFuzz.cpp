@@ -10,22 +10,16 @@
 #include <set>
 #include <string>
 
-#include "fundal/strings/STR.h"
 #include "wyn/cadastre/DMPC.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/fuzz/BlocFuzz.h"
 
 namespace {
 
 const char* const kTags[] = {"R1", "R2",   "R3",   "R12", "SR1",   "SR2",   "SR",   "PR1",   "PR2",     "PR",
                              "IR1", "IR2", "IR0", "IR9", "NPAR",  "NTER",  "CNPAR", "CNPAR07", "PAR", "FOL",
                              "R",  "RX",   "OBS",  "SR3", "R251x", "CNPARX"};
-
-void ecrit(_UENT* r, int code, const std::string& t)
-{
-    std::string c = t;
-    e_write(r, code, c.data());
-}
 
 // The chain from the block: every live record's links agree and the
 // block's owner is its last live record (itself or none when it has no
@@ -55,15 +49,9 @@ void dans(const std::set<const _UENT*>& vus, const _UENT* a, const char* prefixe
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     if (taille < 1) return 0;
-    static const bool tables = (STR::Init_tables_car(), true);  // the base library's load does it
-    (void)tables;
     size_t i = 0;
     auto octet = [&]() -> unsigned { return i < taille ? donnees[i++] : 0; };
-    _UENT* b = e_alloc(1, nullptr);
-    ecrit(b, 0, "INSERT");
-    ecrit(b, 2, octet() & 1 ? "1TER" : "1PARDMPC");
-    const double o[3] = {0, 0, 0};
-    e_write(b, 10, o);
+    _UENT* b = bloc_insert(octet() & 1 ? "1TER" : "1PARDMPC");
     for (int n = 0; i + 4 <= taille && n < 400; ++n) {
         _UENT* a = e_ajoute(1, b);
         if (!a) break;

@@ -13,21 +13,15 @@
 #include <set>
 #include <string>
 
-#include "fundal/strings/STR.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/fuzz/BlocFuzz.h"
 
 namespace {
 
 const char* const kBlocs[] = {"1PARC", "1PARCN", "1S213", "1CLASSE", "AUTRE"};
 const char* const kTags[] = {"CLAS", "CLASSE", "EXP", "EXPLOITANT", "PAR", "FOL", "clas", "EX", "NPAR"};
-
-void ecrit(_UENT* r, int code, const std::string& t)
-{
-    std::string c = t;
-    e_write(r, code, c.data());
-}
 
 void verifie_classe(const char (&classe)[20])
 {
@@ -50,15 +44,9 @@ int32_t exploitant_attendu(const char* t)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     if (taille < 1) return 0;
-    static const bool tables = (STR::Init_tables_car(), true);  // the base library's load does it
-    (void)tables;
     size_t i = 0;
     auto octet = [&]() -> unsigned { return i < taille ? donnees[i++] : 0; };
-    _UENT* b = e_alloc(1, nullptr);
-    ecrit(b, 0, "INSERT");
-    ecrit(b, 2, kBlocs[octet() % (sizeof kBlocs / sizeof kBlocs[0])]);
-    const double o[3] = {0, 0, 0};
-    e_write(b, 10, o);
+    _UENT* b = bloc_insert(kBlocs[octet() % (sizeof kBlocs / sizeof kBlocs[0])]);
     std::set<const _UENT*> chaine;
     for (int n = 0; i + 2 <= taille && n < 200; ++n) {
         _UENT* a = e_ajoute(1, b);

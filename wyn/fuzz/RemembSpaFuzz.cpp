@@ -9,21 +9,15 @@
 #include <cstring>
 #include <string>
 
-#include "fundal/strings/STR.h"
 #include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/fuzz/BlocFuzz.h"
 
 namespace {
 
 const char* const kBlocs[] = {"1PARC", "1PARCN", "1S213", "1S214", "1S215", "1PARCNX", "1parcn"};
 const char* const kTags[] = {"PAR", "NPAR", "FOL", "EXP", "par", "Folio", "EXPLOIT", "PARCELLE", "CLAS", "NP", "X"};
-
-void ecrit(_UENT* r, int code, const std::string& t)
-{
-    std::string c = t;
-    e_write(r, code, c.data());
-}
 
 // The items of the text: each "$" letter ":" value ";", the value without
 // ";" or "$" of its own making.
@@ -46,15 +40,9 @@ void verifie(const std::string& t)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     if (taille < 1) return 0;
-    static const bool tables = (STR::Init_tables_car(), true);  // the base library's load does it
-    (void)tables;
     size_t i = 0;
     auto octet = [&]() -> unsigned { return i < taille ? donnees[i++] : 0; };
-    _UENT* b = e_alloc(1, nullptr);
-    ecrit(b, 0, "INSERT");
-    ecrit(b, 2, kBlocs[octet() % (sizeof kBlocs / sizeof kBlocs[0])]);
-    const double o[3] = {0, 0, 0};
-    e_write(b, 10, o);
+    _UENT* b = bloc_insert(kBlocs[octet() % (sizeof kBlocs / sizeof kBlocs[0])]);
     for (int n = 0; i + 2 <= taille && n < 200; ++n) {
         _UENT* a = e_ajoute(1, b);
         if (!a) break;

@@ -124,4 +124,23 @@ inline std::map<std::string, std::string> python(const std::string& code, const 
     return m;
 }
 
+// A basicrun script with numbered lines: each call gives its line's number,
+// for the "r:" key of later calls.
+struct Script {
+    std::string texte;
+    int lignes = 0;
+    int operator()(const std::string& ligne)
+    {
+        texte += ligne + "\n";
+        return ++lignes;
+    }
+    static std::string cle(int ligne) { return "r:" + std::to_string(ligne) + ":0:8"; }
+};
+
+// The 8-byte key an output begins with, in hexadecimal.
+inline std::string cle(const Appel& a)
+{
+    return a.sortie.substr(0, 16);
+}
+
 }  // namespace b2ctest

@@ -16,20 +16,8 @@
 namespace {
 
 using b2ctest::python;
+using b2ctest::Script;
 using b2ctest::tour;
-
-// A script with numbered lines: each call's line number, for the r: of
-// later calls.
-struct Script {
-    std::string texte;
-    int lignes = 0;
-    int operator()(const std::string& ligne)
-    {
-        texte += ligne + "\n";
-        return ++lignes;
-    }
-    static std::string cle(int ligne) { return "r:" + std::to_string(ligne) + ":0:8"; }
-};
 
 // A random layer of closed rings (rectangles and triangles) and open
 // lines, each in a cell of its own, as LINE entities: VCONTS after VCRAZ

@@ -13,14 +13,10 @@
 namespace {
 
 using b2ctest::python;
+using b2ctest::cle;
 using b2ctest::tour;
 
 // The key of a call's output (its first 8 bytes, hexadecimal).
-std::string cle(const b2ctest::Appel& a)
-{
-    return a.sortie.substr(0, 16);
-}
-
 // A project by a title of two characters or more, else by number; a title
 // nobody bears leaves the current project; PRJINFO's eight elements with
 // its three applications unset.

@@ -5,6 +5,7 @@
 // value) lines and what they printed.
 #pragma once
 
+#include <charconv>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "platform/cad/console/Console.h"
 #include "platform/sys/encoding.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "wyn/tests/PolyTavik.h"
 
@@ -83,6 +86,46 @@ inline int occurrences(const std::string& texte, const std::string& motif)
     int n = 0;
     for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
     return n;
+}
+
+// v with four decimals, for a LISP script.
+inline std::string lisp_reel(double v)
+{
+    char t[40];
+    const auto r = std::to_chars(t, t + sizeof t, v, std::chars_format::fixed, 4);
+    return std::string(t, r.ptr);
+}
+
+// A 5 x 5 grid of POINTs 10 m apart on the plane z = z0 + x / 10 + y / 20
+// (x, y from its lowest corner at (1000, 2000)), integrated into the
+// vector layer c.
+inline std::string grille_plan(double z0)
+{
+    std::string s = "(setq c (S_VCINIT \"PTS\" \"*\" \"*\"))\n";
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const double x = 10 * i, y = 10 * j;
+            s += "(entmake (list '(0 . \"POINT\") (list 10 " + lisp_reel(1000 + x) + " " + lisp_reel(2000 + y) + " " +
+                 lisp_reel(z0 + x / 10 + y / 20) + ")))\n";
+        }
+    return s + "(S_AVCOPY c (ssget \"X\"))\n";
+}
+
+// The chantier line naming the four tables chantier_socle makes.
+inline const std::string kTablesChantier = "$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n";
+
+// What a chantier file of C:\CH needs to open: the folder with the four
+// table files (empty) and the installation's services and projections.
+inline void chantier_socle()
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\CH"));
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
+    ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/INI/services.ini"),
+                              "C:\\TAVIK_32\\INI\\services.ini", false));
+    ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/Projections.DEF"),
+                              "C:\\TAVIK_32\\INI\\Projections.DEF", false));
+    for (const char* t : {"STYLES.WAU", "TABLE.LGN", "TABLE.SYM", "CARTOUCHE.DWG"})
+        ASSERT_TRUE(sys::replaceFile(std::string("C:\\CH\\") + t, ""));
 }
 
 }  // namespace wyntest

@@ -18,27 +18,13 @@ namespace {
 
 using namespace wyntest;
 
-std::string reel(double v)
-{
-    char t[40];
-    const auto r = std::to_chars(t, t + sizeof t, v, std::chars_format::fixed, 4);
-    return std::string(t, r.ptr);
-}
-
 // A 5 x 5 grid of points 10 m apart on the plane z = 100.25 + x / 10 + y / 20
 // (x, y from its corner at (1000, 2000)), meshed into f: its levels of 1 m
 // are the straight lines 101 to 106, the level 106 (5.6 m long) and 101
 // (16.8 m) the shortest.
 std::string plan()
 {
-    std::string s = "(setq c (S_VCINIT \"PTS\" \"*\" \"*\"))\n";
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) {
-            const double x = 10 * i, y = 10 * j;
-            s += "(entmake (list '(0 . \"POINT\") (list 10 " + reel(1000 + x) + " " + reel(2000 + y) + " " +
-                 reel(100.25 + x / 10 + y / 20) + ")))\n";
-        }
-    return s + "(S_AVCOPY c (ssget \"X\"))\n"
+    return grille_plan(100.25) +
                "(setq e (ssget \"X\"))\n(setq i 0)\n(while (< i (sslength e)) (entdel (ssname e i)) (setq i (1+ i)))\n"
                "(setq f (S_VCMAILLE c \"FORME\" 1000000.0 0 0 1 50 0.0))\n";
 }

@@ -11,17 +11,10 @@
 namespace {
 
 using b2ctest::python;
+using b2ctest::cle;
 using b2ctest::tour;
 
-struct Script {
-    std::string texte;
-    int lignes = 0;
-    int operator()(const std::string& ligne)
-    {
-        texte += ligne + "\n";
-        return ++lignes;
-    }
-    static std::string cle(int ligne) { return "r:" + std::to_string(ligne) + ":0:8"; }
+struct Script : b2ctest::Script {
     // A POLYLINE record through its vertices ("x y" each), completed.
     int polyligne(std::initializer_list<const char*> sommets)
     {
@@ -36,11 +29,6 @@ struct Script {
         return p;
     }
 };
-
-std::string cle(const b2ctest::Appel& a)
-{
-    return a.sortie.substr(0, 16);
-}
 
 // Rounding by |n|; cuts and inserted vertices at a distance (39 bytes: the
 // partial point left out); the nearest point within 0.0001 for a distance

@@ -9,23 +9,9 @@
 namespace {
 
 using b2ctest::python;
+using b2ctest::Script;
+using b2ctest::cle;
 using b2ctest::tour;
-
-struct Script {
-    std::string texte;
-    int lignes = 0;
-    int operator()(const std::string& ligne)
-    {
-        texte += ligne + "\n";
-        return ++lignes;
-    }
-    static std::string cle(int ligne) { return "r:" + std::to_string(ligne) + ":0:8"; }
-};
-
-std::string cle(const b2ctest::Appel& a)
-{
-    return a.sortie.substr(0, 16);
-}
 
 // EINIT by kind and type; EADD before the SEQEND; EPOS along the chain and
 // to the polyline's ends; EMAJ -2 closing by dropping the repeated vertex.

@@ -14,25 +14,9 @@ namespace {
 
 using namespace wyntest;
 
-std::string reel(double v)
-{
-    char t[40];
-    const auto r = std::to_chars(t, t + sizeof t, v, std::chars_format::fixed, 4);
-    return std::string(t, r.ptr);
-}
-
 // A 5 x 5 grid of points on the plane z = 100 + x / 10 + y / 20 (metres),
 // its lowest corner at (1000, 2000), integrated into layer c.
-std::string grille()
-{
-    std::string s = "(setq c (S_VCINIT \"PTS\" \"*\" \"*\"))\n";
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) {
-            const double x = 1000 + 10 * i, y = 2000 + 10 * j, z = 100 + (10 * i) / 10.0 + (10 * j) / 20.0;
-            s += "(entmake (list '(0 . \"POINT\") (list 10 " + reel(x) + " " + reel(y) + " " + reel(z) + ")))\n";
-        }
-    return s + "(S_AVCOPY c (ssget \"X\"))\n";
-}
+std::string grille() { return grille_plan(100); }
 
 const std::string kTemps = "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d";
 

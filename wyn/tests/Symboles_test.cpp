@@ -233,6 +233,26 @@ TEST(Symboles, CachesForgetADrawingThatIsGone)
     EXPECT_EQ(tbl_cache_calque.base, nullptr);
 }
 
+TEST(Symboles, ADrawingAtTheAddressOfOneGoneIsSearchedAgain)
+{
+    Dessin d;
+    // No reactor here: the caches are not told, yet the second drawing,
+    // made at the first one's very address, must not get its layer's id.
+    alignas(cad::Database) unsigned char place[sizeof(cad::Database)];
+    auto* premier = new (place) cad::Database(true);
+    cad::ObjectId a;
+    ASSERT_EQ(tbl_layer_id("ROUTE", &a, 1, premier), 0);
+    premier->~Database();
+    auto* second = new (place) cad::Database(true);
+    cad::ObjectId b;
+    EXPECT_NE(tbl_layer_id("ROUTE", &b, 0, second), 0);
+    ASSERT_EQ(tbl_layer_id("ROUTE", &b, 1, second), 0);
+    EXPECT_EQ(b.database(), second);
+    EXPECT_TRUE(second->recordId(cad::kLayerTable, u"ROUTE"));
+    second->~Database();
+    tbl_cache_raz();
+}
+
 TEST(Symboles, ZonePrefixes)
 {
     std::memcpy(vfVar.ZoneCourante, "Z1$", 4);

@@ -23,15 +23,9 @@ constexpr const char* kB = "C:\\CH\\B.CHT";
 
 void fixtures()
 {
-    ASSERT_TRUE(sys::createDirectories("C:\\CH"));
-    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\INI"));
-    ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/INI/services.ini"),
-                              "C:\\TAVIK_32\\INI\\services.ini", false));
-    ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/Projections.DEF"),
-                              "C:\\TAVIK_32\\INI\\Projections.DEF", false));
-    for (const char* t : {"STYLES.WAU", "TABLE.LGN", "TABLE.SYM", "CARTOUCHE.DWG"})
-        ASSERT_TRUE(sys::replaceFile(std::string("C:\\CH\\") + t, ""));
-    const std::string tables = "$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n";
+    wyntest::chantier_socle();
+    if (testing::Test::HasFatalFailure()) return;
+    const std::string& tables = wyntest::kTablesChantier;
     ASSERT_TRUE(sys::replaceFile(kA, "$VARCHT;TITRE;Chantier A\r\n$GESULME;PROJECTION;6\r\n" + tables +
                                          "$SEC;NOM;un;deux\r\n$VIEUX;LIGNE;1\r\n"));
     ASSERT_TRUE(sys::replaceFile(kB, "$VARCHT;TITRE;Chantier B\r\n$GESULME;PROJECTION;6\r\n" + tables));
