@@ -1,4 +1,5 @@
 #include "wyn/script/BaseDonnees.h"
+#include "wyn/script/BdTexte.h"
 
 #include <unistd.h>
 
@@ -357,88 +358,6 @@ std::string en_xml(db::Recordset& rs)
     return x + "</rs:data>\n</xml>\n";
 }
 
-// A small reader of the form above: elements, their attributes, entities.
-struct Balise {
-    std::string nom;
-    std::vector<std::pair<std::string, std::string>> attributs;
-    const std::string* attribut(std::string_view n) const
-    {
-        for (const auto& a : attributs)
-            if (a.first == n) return &a.second;
-        return nullptr;
-    }
-};
-
-bool desechappe(std::string_view s, std::string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '&') {
-            out += s[i];
-            continue;
-        }
-        const size_t fin = s.find(';', i);
-        if (fin == std::string_view::npos) return false;
-        const std::string_view e = s.substr(i + 1, fin - i - 1);
-        if (e == "amp") out += '&';
-        else if (e == "lt") out += '<';
-        else if (e == "gt") out += '>';
-        else if (e == "apos") out += '\'';
-        else if (e == "quot") out += '"';
-        else if (e.size() > 1 && e[0] == '#') {
-            unsigned long u = 0;
-            const bool hexa = e[1] == 'x' || e[1] == 'X';
-            const std::string_view chiffres = e.substr(hexa ? 2 : 1);
-            const auto r = std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), u, hexa ? 16 : 10);
-            if (r.ec != std::errc() || r.ptr != chiffres.data() + chiffres.size() || u > 0x10FFFF) return false;
-            sys::appendUtf8(out, static_cast<char32_t>(u));
-        } else {
-            return false;
-        }
-        i = fin;
-    }
-    return true;
-}
-
-// The start tags of the text in order; false on a malformed one.
-bool balises(std::string_view x, std::vector<Balise>& out)
-{
-    size_t i = 0;
-    while ((i = x.find('<', i)) != std::string_view::npos) {
-        ++i;
-        if (i < x.size() && (x[i] == '/' || x[i] == '?' || x[i] == '!')) {
-            const size_t f = x.find('>', i);
-            if (f == std::string_view::npos) return false;
-            i = f + 1;
-            continue;
-        }
-        Balise b;
-        while (i < x.size() && !std::isspace(static_cast<unsigned char>(x[i])) && x[i] != '>' && x[i] != '/')
-            b.nom += x[i++];
-        for (;;) {
-            while (i < x.size() && std::isspace(static_cast<unsigned char>(x[i]))) ++i;
-            if (i >= x.size()) return false;
-            if (x[i] == '>' || x[i] == '/') break;
-            std::string nom;
-            while (i < x.size() && x[i] != '=' && !std::isspace(static_cast<unsigned char>(x[i]))) nom += x[i++];
-            while (i < x.size() && std::isspace(static_cast<unsigned char>(x[i]))) ++i;
-            if (i + 1 >= x.size() || x[i] != '=') return false;
-            ++i;
-            while (i < x.size() && std::isspace(static_cast<unsigned char>(x[i]))) ++i;
-            if (i >= x.size() || (x[i] != '\'' && x[i] != '"')) return false;
-            const char q = x[i++];
-            const size_t f = x.find(q, i);
-            if (f == std::string_view::npos) return false;
-            std::string v;
-            if (!desechappe(x.substr(i, f - i), v)) return false;
-            b.attributs.emplace_back(nom, sys::fromUtf8(v));
-            i = f + 1;
-        }
-        out.push_back(std::move(b));
-    }
-    return true;
-}
-
 struct Colonne {
     std::string attribut, nom;
     db::DataType type = db::adVarWChar;
@@ -453,19 +372,19 @@ std::shared_ptr<db::Recordset> rouvre(const std::string& fichier, db::CursorType
 {
     std::string x;
     if (!sys::readFile(fichier, x)) throw db::Error(db::kErrFail, "Fichier introuvable : " + fichier);
-    std::vector<Balise> bs;
-    if (x.find("urn:schemas-microsoft-com:rowset") == std::string::npos || !balises(x, bs)) throw format_non_lu();
+    std::vector<bd_balise> bs;
+    if (x.find("urn:schemas-microsoft-com:rowset") == std::string::npos || !bd_balises(x, bs)) throw format_non_lu();
     std::vector<Colonne> cols;
-    std::vector<const Balise*> lignes;
+    std::vector<const bd_balise*> lignes;
     for (size_t i = 0; i < bs.size(); ++i) {
-        const Balise& b = bs[i];
+        const bd_balise& b = bs[i];
         if (b.nom == "s:AttributeType") {
             Colonne c;
             if (const std::string* a = b.attribut("name")) c.attribut = *a;
             const std::string* n = b.attribut("rs:name");
             c.nom = n ? *n : c.attribut;
             if (i + 1 < bs.size() && bs[i + 1].nom == "s:datatype") {
-                const Balise& d = bs[i + 1];
+                const bd_balise& d = bs[i + 1];
                 const std::string* dt = d.attribut("dt:type");
                 const std::string* dbt = d.attribut("rs:dbtype");
                 const std::string t = dt ? *dt : "string";
@@ -497,7 +416,7 @@ std::shared_ptr<db::Recordset> rouvre(const std::string& fichier, db::CursorType
     }
     c->execute(sql + ")");
     c->beginTrans();
-    for (const Balise* l : lignes) {
+    for (const bd_balise* l : lignes) {
         std::vector<db::Value> vals;
         for (const Colonne& col : cols) {
             const std::string* a = l->attribut(col.attribut);
@@ -698,18 +617,7 @@ int BDRECSET(int statut)
             rs = std::make_shared<db::Recordset>();
             if (ec) conn = ec->connexion;
         }
-        int type = db::adCmdUnknown;
-        if ((source.size() > 1 && source[1] == ';') || (source.size() > 2 && source[2] == ';')) {
-            switch (source[0]) {
-            case 'C': type = db::adCmdText; break;
-            case 'T': type = db::adCmdTable; break;
-            case 'P': type = db::adCmdStoredProc; break;
-            case 'F': type = db::adCmdFile; break;
-            case 'D': type = db::adCmdTableDirect; break;
-            default: type = db::adCmdUnknown;
-            }
-            source.erase(0, source.find(';') + 1);
-        }
+        const int type = bd_type_commande(source);
         const int c = statut & 7;
         const db::CursorType curseur = c == 1 ? db::adOpenStatic : c == 3 ? db::adOpenDynamic : db::adOpenKeyset;
         std::string temporaire;
@@ -892,32 +800,14 @@ int BDSETRAW(int statut)
     db::Recordset* rs = jeu_de_l_entree();
     if (!rs) return -12;
     const std::string texte = lit_brut(8, 5004);
-    int n = 0, numero = -1;
-    size_t i = 0;
-    for (size_t bar; (bar = texte.find('|', i)) != std::string::npos; i = bar + 1) {
-        ++numero;
-        std::string part = texte.substr(i, bar - i);
-        if (statut & 4) {
-            const size_t deux = part.find(':');
-            if (deux != std::string::npos) part.erase(0, deux + 1);
-        }
-        std::string nom, valeur = part;
-        const size_t egal = part.find('=');
-        if ((statut & 2) && egal != std::string::npos) {
-            nom = part.substr(0, egal);
-            valeur = part.substr(egal + 1);
-        }
-        if (statut & 8) {
-            const size_t d = valeur.find_first_not_of(' ');
-            valeur = d == std::string::npos ? std::string() : valeur.substr(d);
-            while (!valeur.empty() && valeur.back() == ' ') valeur.pop_back();
-        }
+    int n = 0;
+    for (const bd_part& p : bd_parts(texte, statut)) {
         try {
-            if (!nom.empty() || ((statut & 2) && egal != std::string::npos)) rs->field(nom).setValue(db::Value(valeur));
-            else rs->field(numero).setValue(db::Value(valeur));
+            if (p.nomme) rs->field(p.nom).setValue(db::Value(p.valeur));
+            else rs->field(p.numero).setValue(db::Value(p.valeur));
             ++n;
         } catch (const db::Error&) {
-            mprintf("\n***Erreur BDSETRAW:champ %s", nom.empty() ? std::to_string(numero).c_str() : nom.c_str());
+            mprintf("\n***Erreur BDSETRAW:champ %s", p.nomme ? p.nom.c_str() : std::to_string(p.numero).c_str());
         }
     }
     if (!(statut & 0x10)) {

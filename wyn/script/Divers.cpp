@@ -33,6 +33,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/script/B2cListes.h"
 #include "wyn/script/Cadre.h"
+#include "wyn/script/TblTexte.h"
 #include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Selection.h"
 #include "wyn/vectorbase/Unites.h"
@@ -90,27 +91,9 @@ int variable_ecrit(CTbl* t, int statut, int decalage)
     std::string o(static_cast<size_t>(max), '\0');
     const int n = b2c_lit_arg(o.data(), max, 'b', decalage);
     o.resize(static_cast<size_t>(std::max(n, 0)));
-    const size_t egal = o.find('=');
-    std::string nom = egal == std::string::npos ? o : o.substr(0, egal);
-    // A name ends at its first zero, and trailing blanks of the text are no part of it.
-    nom.resize(std::strlen(nom.c_str()));
-    if (egal == std::string::npos)
-        while (!nom.empty() && nom.back() == ' ') nom.pop_back();
-    if (nom.empty()) return -3;
-    for (char& c : nom) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
-    std::string valeur;
-    int lg = 0;
-    if (egal != std::string::npos) {
-        valeur = o.substr(egal + 1);
-        if (statut > 0) {
-            lg = statut;
-        } else {
-            // The value text and its zero.
-            valeur.resize(std::strlen(valeur.c_str()));
-            lg = static_cast<int>(valeur.size()) + 1;
-        }
-        valeur.resize(static_cast<size_t>(lg), '\0');
-    }
+    std::string nom, valeur;
+    const int lg = bv_analyse(o, statut, nom, valeur);
+    if (lg < 0) return lg;
     CEDynamique* cle = CEDynamique::Create(nom.c_str(), nullptr, 0);
     if (!cle) return -3;
     const int i = t->iFind(cle, 0);
@@ -146,7 +129,7 @@ int variable_liste(CTbl* t, bool hexa)
         if (hexa) {
             static const char* h = "0123456789ABCDEF";
             for (int i = 0; i < std::min<int>(d->lgValeur, 20); ++i) {
-                const auto c = static_cast<unsigned char>(d->texte[d->lgNom + i]);
+                const auto c = static_cast<unsigned char>(*(d->Nom() + d->lgNom + i));
                 v += h[c >> 4];
                 v += h[c & 15];
             }

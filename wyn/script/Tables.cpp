@@ -21,6 +21,7 @@
 #include "wyn/host/Basic.h"
 #include "wyn/host/Poignees.h"
 #include "wyn/script/Cadre.h"
+#include "wyn/script/TblTexte.h"
 #include "wyn/styles/CWauElement.h"
 #include "wyn/styles/CWauLigne.h"
 #include "wyn/styles/CWauPage.h"
@@ -130,14 +131,8 @@ int tbl_element_ecrit(const CElement* e, const CTbl* t, const char* cle_zone)
 
 int TBLINIT(int statut)
 {
-    const std::string t = b2c_lit_texte(0, 500);
-    if (t.size() < 3) return -2;
-    const size_t bar = t.find('|');
-    if (bar == std::string::npos) return -3;
-    const std::string nom = t.substr(0, bar);
-    std::string description = t.substr(bar + 1);
-    // At most three fields: a second bar ends the numbers.
-    if (const size_t b2 = description.find('|'); b2 != std::string::npos) description.resize(b2);
+    std::string nom, description;
+    if (const int k = tbl_init_analyse(b2c_lit_texte(0, 500), nom, description)) return k;
     if (!nom.empty()) oublie_table(CTbl::Localise(nom.c_str()));
     CTbl* table = nullptr;
     try {
