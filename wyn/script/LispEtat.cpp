@@ -373,10 +373,8 @@ int S_SAVEAS()
     DOS::Controle_chemin(source.c_str(), nullptr, nullptr, nom, nullptr, 0);
     std::string resultat;
     if (*nom) {
-        char travail[300] = {};
-        if (gets_ini("TAVIK", "ACAD", "VK", "DirTravail", travail, sizeof travail - 1) < 2) {
-            std::snprintf(travail, sizeof travail, "%stravail\\", DOS::GetPName(chtdef.m_NomCht.c_str(), "UR"));
-        }
+        // The working folder the plug-in read at its start.
+        const std::string travail = dossier_travail ? dossier_travail : "";
         std::string cible = travail;
         if (!cible.empty() && cible.back() != '\\') cible += '\\';
         std::string fichier = nom;

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "fundal/settings/settings.h"
 #include "fundal/tests/fenetre_texte.h"
+#include "platform/sys/files.h"
+#include "testsupport/child.h"
+#include "widgal/chantier/Cchantier.h"
 #include "wyn/drafting/Zones.h"
 #include "wyn/tests/ConsoleAides.h"
 
@@ -110,6 +114,25 @@ TEST(ObjetsCarto, ObjectDataCopiedIntoRizede)
     EXPECT_EQ(tag(out, "APRES"), "(\"Reseau\")");
     EXPECT_EQ(tag(out, "RESTE"), "1");
     EXPECT_NE(ecran.find("\n 5100 "), std::string::npos) << ecran;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LispEtat, SaveAsIntoTheWorkingFolder)
+{
+    // The drive D: exists once its folder under the root does.
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/drives/d/w.1/.garde", "");
+    ASSERT_EQ(sets_ini("TAVIK", "ACAD", "L", "DirTravail", "D:\\w.1\\"), 1);
+    const CString avant = chtdef.m_NomCht;
+    chtdef.m_NomCht = "C:\\a\\plan.cht";
+    const std::string out = wyntest::console(wyntest::kTag + "(tag \"SA\" (S_SAVEAS))\n(tag \"OM\" (S_OPENMODE 0 1))\n");
+    chtdef.m_NomCht = avant;
+    SCOPED_TRACE(out);
+    EXPECT_EQ(tag(out, "SA"), "\"D:\\\\w.1\\\\plan.dwg\"");
+    EXPECT_TRUE(sys::fileExists("D:\\w.1\\plan.dwg"));
+    EXPECT_EQ(tag(out, "OM"), "nil");
 }
 
 }  // namespace
