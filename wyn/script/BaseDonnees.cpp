@@ -364,14 +364,21 @@ struct Colonne {
     long taille = 255;
 };
 
-db::Error format_non_lu() { return db::Error(db::kErrFail, "format ADTG non lu"); }
+// A failure of these functions' own (reported as the layer's are); the
+// layer's Error is only caught here, never made, so that its class stays
+// the layer's own.
+struct ErreurBd {
+    std::string texte;
+};
+
+ErreurBd format_non_lu() { return ErreurBd{"format ADTG non lu"}; }
 
 // A saved record set reopened: its rows put into a database of its own (a
 // temporary file, removed with the handle), opened as its one table.
 std::shared_ptr<db::Recordset> rouvre(const std::string& fichier, db::CursorType curseur, std::string& temporaire)
 {
     std::string x;
-    if (!sys::readFile(fichier, x)) throw db::Error(db::kErrFail, "Fichier introuvable : " + fichier);
+    if (!sys::readFile(fichier, x)) throw ErreurBd{"Fichier introuvable : " + fichier};
     std::vector<bd_balise> bs;
     if (x.find("urn:schemas-microsoft-com:rowset") == std::string::npos || !bd_balises(x, bs)) throw format_non_lu();
     std::vector<Colonne> cols;
@@ -626,12 +633,12 @@ int BDRECSET(int statut)
                 Database::Erreur("Vous devez Avoir un [BDNAME] VAlide pour executer cette commande", "");
                 return -1;
             }
-            if (!conn) throw db::Error(db::kErrInvalidArgument, "aucune connexion pour cette commande");
+            if (!conn) throw ErreurBd{"aucune connexion pour cette commande"};
             rs = std::make_shared<db::Recordset>(conn->execute(source, nullptr, type));
         } else if (type == db::adCmdFile) {
             rs = rouvre(source, curseur, temporaire);
         } else {
-            if (!conn) throw db::Error(db::kErrInvalidArgument, "aucune connexion pour cette source");
+            if (!conn) throw ErreurBd{"aucune connexion pour cette source"};
             rs->setCursorLocation(db::adUseClient);
             rs->open(source, *conn, curseur, db::adLockOptimistic, type);
         }
@@ -656,7 +663,7 @@ int BDRECSET(int statut)
                 rs->close();
                 if (ej) libere(*ej);
                 if (!temporaire.empty() && !ej) sys::deleteFile(temporaire);
-                throw db::Error(db::kErrNoCurrentRecord, "aucune ligne");
+                throw ErreurBd{"aucune ligne"};
             }
             rs->moveFirst();
             for (int i = 0; i < rs->fieldCount(); ++i)
@@ -687,6 +694,9 @@ int BDRECSET(int statut)
         return compte;
     } catch (const db::Error& e) {
         return erreur(e, "BDRECSET");
+    } catch (const ErreurBd& e) {
+        Database::Erreur(e.texte.c_str(), "BDRECSET");
+        return -4;
     }
 }
 
@@ -862,9 +872,9 @@ void sauve_texte(db::Recordset& rs, std::string texte)
         }
     }
     if (champs.size() > 15 || ligne.size() > 15)
-        throw db::Error(db::kErrInvalidArgument, "séparateur de plus de 15 caractères");
+        throw ErreurBd{"séparateur de plus de 15 caractères"};
     sys::AtomicWriter w;
-    if (!w.open(texte)) throw db::Error(db::kErrFail, "Impossible de créer le fichier : " + texte);
+    if (!w.open(texte)) throw ErreurBd{"Impossible de créer le fichier : " + texte};
     const int n = rs.fieldCount();
     std::string l;
     for (int i = 0; i < n; ++i) l += rs.field(i).name() + champs;
@@ -884,7 +894,7 @@ void sauve_texte(db::Recordset& rs, std::string texte)
         l += ligne;
         ok = w.write(l);
     }
-    if (!ok || !w.commit()) throw db::Error(db::kErrFail, "Impossible d'écrire le fichier : " + texte);
+    if (!ok || !w.commit()) throw ErreurBd{"Impossible d'écrire le fichier : " + texte};
 }
 
 // The new table of BDSAVE 4.
@@ -944,7 +954,7 @@ int BDSAVE(int statut)
     try {
         if (statut >= 0 && statut < 3) {
             while (!texte.empty() && texte.back() == ' ') texte.pop_back();
-            if (!sys::replaceFile(texte, en_xml(rs))) throw db::Error(db::kErrFail, "Impossible d'écrire le fichier : " + texte);
+            if (!sys::replaceFile(texte, en_xml(rs))) throw ErreurBd{"Impossible d'écrire le fichier : " + texte};
         } else if (statut == 3) {
             while (!texte.empty() && texte.back() == ' ') texte.pop_back();
             sauve_texte(rs, texte);
@@ -968,5 +978,8 @@ int BDSAVE(int statut)
         return 0;
     } catch (const db::Error& err) {
         return erreur(err, "BDSAVE");
+    } catch (const ErreurBd& err) {
+        Database::Erreur(err.texte.c_str(), "BDSAVE");
+        return -4;
     }
 }
