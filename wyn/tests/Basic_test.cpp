@@ -113,9 +113,9 @@ TEST(BasicTable, UnknownAndRefusedCalls)
     _print = imprimeTest;
     g_imprime.clear();
     statut = 3;
-    EXPECT_EQ(c_wynfunc("CPOS", &statut, nullptr, 0, nullptr, 0), 8);
+    EXPECT_EQ(c_wynfunc("REPTRAN", &statut, nullptr, 0, nullptr, 0), 8);
     EXPECT_EQ(statut, 0);
-    EXPECT_EQ(g_imprime, "\nFonction BASIC CPOS non disponible dans cette version\n");
+    EXPECT_EQ(g_imprime, "\nFonction BASIC REPTRAN non disponible dans cette version\n");
     // TRILISTE lists the general sort functions; the status is their count.
     g_imprime.clear();
     statut = 99;
