@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <utility>
+#include <vector>
 
 #include "platform/cad/Entities.h"
 #include "platform/cad/Internal.h"
@@ -18,15 +20,49 @@ struct Sizes {
     int decimals = 2, angleDecimals = 0;
 };
 
-Sizes sizesOf(const DimStyleTableRecord* st)
+// The dimension-variable overrides of a dimension's extended data: the
+// groups (1070 code, value) between the braces after "DSTYLE" of "ACAD".
+// begin and end: where those pairs lie in the object's groups.
+struct Surcharges {
+    std::vector<std::pair<int, Group>> valeurs;
+    size_t debut = 0, fin = 0;  // the whole "ACAD" block; fin 0 when there is none
+};
+
+Surcharges surchargesOf(const Object* o)
+{
+    Surcharges r;
+    const GroupList* x = o->xDataGroups();
+    if (!x) return r;
+    for (size_t i = 0; i < x->size(); ++i) {
+        if ((*x)[i].code != 1001 || (*x)[i].s != u"ACAD") continue;
+        size_t j = i + 1;
+        while (j < x->size() && (*x)[j].code != 1001) ++j;
+        r.debut = i;
+        r.fin = j;
+        for (size_t k = i + 1; k + 1 < j; ++k) {
+            if ((*x)[k].code != 1000 || (*x)[k].s != u"DSTYLE" || (*x)[k + 1].code != 1002) continue;
+            for (size_t m = k + 2; m + 1 < j && (*x)[m].code == 1070; m += 2)
+                r.valeurs.emplace_back(static_cast<int>((*x)[m].i), (*x)[m + 1]);
+            break;
+        }
+        break;
+    }
+    return r;
+}
+
+Sizes sizesOf(const DimStyleTableRecord* st, const Surcharges& sur = {})
 {
     Sizes s;
-    if (!st) return s;
+    auto groupe = [&](int code) -> const Group* {
+        for (const auto& [c, g] : sur.valeurs)
+            if (c == code) return &g;
+        return st ? st->variable(code) : nullptr;
+    };
     auto real = [&](int code, double& v) {
-        if (const Group* g = st->variable(code); g && g->kind == ValueKind::Real) v = g->d[0];
+        if (const Group* g = groupe(code); g && g->kind == ValueKind::Real) v = g->d[0];
     };
     auto whole = [&](int code, int& v) {
-        if (const Group* g = st->variable(code); g && g->kind != ValueKind::Real && g->kind != ValueKind::String)
+        if (const Group* g = groupe(code); g && g->kind != ValueKind::Real && g->kind != ValueKind::String)
             v = static_cast<int>(g->i);
     };
     double scale = 1;
@@ -118,11 +154,44 @@ Point3 pointOf(const Dimension* d, int code, const Point3& dflt = {})
 
 }  // namespace
 
+double Dimension::dimscale() const
+{
+    for (const auto& [c, g] : surchargesOf(this).valeurs)
+        if (c == 40 && g.kind == ValueKind::Real) return g.d[0];
+    const auto* st = objectCast<DimStyleTableRecord>(peek(style_));
+    const Group* g = st ? st->variable(40) : nullptr;
+    return g && g->kind == ValueKind::Real ? g->d[0] : 1.0;
+}
+
+ErrorStatus Dimension::setDimscale(double v)
+{
+    assertWriteEnabled();
+    Surcharges sur = surchargesOf(this);
+    bool pris = false;
+    for (auto& [c, g] : sur.valeurs)
+        if (c == 40) {
+            g = Group(1040, v);
+            pris = true;
+        }
+    if (!pris) sur.valeurs.emplace_back(40, Group(1040, v));
+    GroupList x = xDataGroups() ? *xDataGroups() : GroupList();
+    GroupList acad = {Group(1001, std::u16string_view(u"ACAD")), Group(1000, std::u16string_view(u"DSTYLE")),
+                      Group(1002, std::u16string_view(u"{"))};
+    for (const auto& [c, g] : sur.valeurs) {
+        acad.push_back(Group(1070, static_cast<int64_t>(c)));
+        acad.push_back(g);
+    }
+    acad.push_back(Group(1002, std::u16string_view(u"}")));
+    if (sur.fin > 0) x.erase(x.begin() + static_cast<std::ptrdiff_t>(sur.debut), x.begin() + static_cast<std::ptrdiff_t>(sur.fin));
+    x.insert(x.begin() + static_cast<std::ptrdiff_t>(sur.fin > 0 ? sur.debut : x.size()), acad.begin(), acad.end());
+    return setXDataGroups(x);
+}
+
 ObjectId Dimension::makeBlock(Database* db, bool textPlaced)
 {
     assertWriteEnabled();
     Picture pic;
-    pic.s = sizesOf(objectCast<DimStyleTableRecord>(peek(style_)));
+    pic.s = sizesOf(objectCast<DimStyleTableRecord>(peek(style_)), surchargesOf(this));
     const Sizes& s = pic.s;
     const Point3 p10 = defPoint_;
     const Point3 p13 = pointOf(this, 13), p14 = pointOf(this, 14), p15 = pointOf(this, 15),

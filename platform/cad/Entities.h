@@ -990,6 +990,12 @@ public:
     // A point or value of the subclass part by its code; null when absent.
     const Group* subGroup(int code) const;
     void setSubGroup(const Group& g);
+    // Its own scale: the DIMSCALE override of its extended data ("ACAD"
+    // "DSTYLE" pairs, as the platform writes them), else its style's, 1
+    // without either. Setting it writes the override (the other overrides
+    // kept); the block is drawn again by makeBlock.
+    double dimscale() const;
+    ErrorStatus setDimscale(double v);
     // Fills a new dimension of the given type.
     void set(int type, const Point3& defPoint, const Point3& textMid, double measurement,
              ObjectId blockId);

@@ -295,6 +295,9 @@ ErrorStatus BlockReference::transformBy(const Matrix3d& m)
     const Vector3 up = ax * -std::sin(rotation_) + ay * std::cos(rotation_);
     const Vector3 tdir = m.applyVector(dir), tup = m.applyVector(up), tn = m.applyVector(normal_);
     const Point3 p = m.apply(position());
+    // A matrix that flattens an axis leaves no frame for the block: refused,
+    // the reference as it was.
+    if (tdir.length() < 1e-12 || tup.length() < 1e-12 || tn.length() < 1e-12) return eInvalidInput;
     Vector3 n = tn.normal();
     const bool mirrored = tdir.cross(tup).dot(tn) < 0;
     normal_ = n;

@@ -311,7 +311,7 @@ void wyn_decharge_dessin(cad::Document* document)
     gesulme_dialogues_supprime();
     topo_decharge();
     codif_decharge();
-    dialogues_document_supprime();
+    dialogues_document_supprime(document ? document : cad::curDocument());
     gestion_zone_supprime(document ? document : cad::curDocument());
     try {
         d_ferme_tout(0, 1);

@@ -23,6 +23,7 @@
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
 #include "widgal/chantier/Cchantier.h"
+#include "wyn/cadastre/RemembThema.h"
 #include "wyn/host/Invites.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/script/B2cListes.h"
@@ -34,6 +35,7 @@
 #include "wyn/styles/CWauLigne.h"
 #include "wyn/styles/tligne_compilee.h"
 #include "wyn/channels/Symboles.h"
+#include "wyn/drafting/Stexte.h"
 #include "widgal/tables/CTbl.h"
 #include "fundal/strings/STR.h"
 
@@ -165,7 +167,7 @@ bool dessin_echelle(double& echelle)
     return true;
 }
 
-bool stexte_annule() { return false; }
+bool stexte_annule() { return stexte_annule_dialogue(); }
 std::string projet_autocad_champ(const char* cle, int champ)
 {
     if (!cle || !*cle || champ < 1 || chtdef.m_NomCht.empty()) return {};
@@ -178,7 +180,7 @@ void SZOOMC() {}
 
 void* hook_sretok = nullptr;
 void hook_clavier_libere(void*) {}
-void dialogues_document_supprime() {}
+void dialogues_document_supprime(cad::Document* doc) { rememb_thema_supprime(doc); }
 
 // ===== Services of the prompts, geometry helpers and menus.
 

@@ -27,6 +27,7 @@
 
 namespace cad {
 class BlockReference;
+class Document;
 class RasterImage;
 class Database;
 class Entity;
@@ -103,9 +104,9 @@ bool wau_elements_users(const char* fichier, std::string& liste);
 // --- The four WAU symbol tablets: wyn/styles/CDialCasesWau.h (SCW and the
 // palettes' state open, save and close them there).
 
-// --- Drafting: the text-entry dialog of STEXTE, cancelled as its Cancel
-// button would when it is shown; true when one was. Least body until the
-// drafting commands come: none is ever shown.
+// --- Drafting: the text-entry dialog of STEXTE (wyn/drafting/Stexte.h),
+// cancelled as its Cancel button would when it is shown; true when one
+// was.
 bool stexte_annule();
 
 // --- The current drawing's carto factor (scale denominator / 10000) from
@@ -258,7 +259,9 @@ int palettes_ecran(const char* lettre);
 void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
-void dialogues_document_supprime();
+// The dialogs a drawing owns (the thematic maps dialog) deleted when it
+// goes (null: the current drawing).
+void dialogues_document_supprime(cad::Document* doc = nullptr);
 
 // ===== Services of the prompts, geometry helpers and menus (Invites.cpp,
 // Geometrie.cpp, EnvoiMenus.cpp).

@@ -3,16 +3,21 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/drafting/EditionSelection.h"
+#include "wyn/drafting/LispUtilitaires.h"
+#include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/RemembParcelles.h"
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
+#include "wyn/cadastre/RemembThema.h"
 #include "wyn/channels/Altitudes.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/Pose.h"
 #include "wyn/drafting/ObjetsCarto.h"
+#include "wyn/drafting/Stexte.h"
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -29,6 +34,7 @@
 #include "wyn/vectorbase/Liens.h"
 #include "wyn/vectorbase/Ordre.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/zones/CDialEdigeo.h"
 #include "wyn/vectorbase/Surfaces3D.h"
 
 namespace {
@@ -60,15 +66,15 @@ const arx_cmde arx_cmdes[] = {
     {u"SVCINTERS", SVCINTERS, M, ""},  // channels
     {u"SVCPOSE", SVCPOSE, M, ""},  // channels
     {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
-    {u"STEXTE", cmde_non_disponible, T, ""},  // drafting
-    {u"SVISI", cmde_non_disponible, M, ""},  // drafting
-    {u"SDEZONE", cmde_non_disponible, M, ""},  // drafting
+    {u"STEXTE", STEXTE, T, ""},  // drafting
+    {u"SVISI", SVISI, M, "Rend invisible ou visible un jeu de selection"},  // drafting
+    {u"SDEZONE", cmde_non_disponible, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
     {u"SZ", cmde_non_disponible, M, ""},  // zones
     {u"SZENT", cmde_non_disponible, M, ""},  // zones
-    {u"STRANSFORM", cmde_non_disponible, M, ""},  // drafting
-    {u"SSYSPROJ", cmde_non_disponible, M, ""},  // drafting
-    {u"SROUNDPT", cmde_non_disponible, M, ""},  // drafting
-    {u"SDIMSCALE", cmde_non_disponible, M, ""},  // drafting
+    {u"STRANSFORM", STRANSFORM, M, "Déplacement/Echelle d'entités sans changer le Z"},  // drafting
+    {u"SSYSPROJ", SSYSPROJ, M, "Changement de Système de Projection d'un jeu de sélection"},  // drafting
+    {u"SROUNDPT", SROUNDPT, M, "Arrondir les coordonnées des objets au 1/10 eme"},  // drafting
+    {u"SDIMSCALE", SDIMSCALE, M, "Changer l'echelle d'un jeux de selection d'entités dimension"},  // drafting
     {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
     {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
     {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting
@@ -87,13 +93,13 @@ const arx_cmde arx_cmdes[] = {
     {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
     {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
     {u"SMENU", SMENU, M, ""},  // host
-    {u"SDTRACE", cmde_non_disponible, M, ""},  // drafting
+    {u"SDTRACE", SDTRACE, M, "Effacement de la tracabilité des éléments"},  // drafting
     {u"sPtsZoom", sPtsZoom, T, "Interne (Pour sortir d'access)"},  // cadastre
     {u"SCW", SCW, M, ""},  // host
     {u"SCDP", SCDP, M, "Charge un menu Palette"},  // host
     {u"SLP", SLP, M, "Initialise et recharge le dernier état des palettes"},  // host
     {u"SPSCREEN", SPSCREEN, M, "Met les Palettes sur le Bon Ecran ('A' pour Acad;'S') pour Swap"},  // host
-    {u"SMOVEZ", cmde_non_disponible, T, ""},  // drafting
+    {u"SMOVEZ", SMOVEZ, T, "Retourne la commande pour un move Z"},  // drafting
     {u"STRON", STRON, M, "active la trace des fonctions ADS"},  // host
     {u"STROFF", STROFF, M, "desactive la trace des fonctions ADS"},  // host
     {u"SORDRE", SORDRE, M, ""},  // vectorbase
@@ -122,9 +128,9 @@ const arx_cmde arx_cmdes[] = {
     {u"SMAJACCESS", SMAJACCESS, M, "MAJ champ ACCESS par croisement Centroides/Contours"},  // cadastre
     {u"SPA", SPA, M, "Mise en conformité (synchronisation)access sur une parcelle"},  // cadastre
     {u"SCREPANC", SCREPANC, M, "Crée les parcelles dans Access si elles n'existent pas encore"},  // cadastre
-    {u"WYN", cmde_non_disponible, T, "Test Provisoir"},  // drafting
-    {u"TBM", cmde_non_disponible, M, "Test Provisoir"},  // drafting
-    {u"SRTHEMA", cmde_non_disponible, M, ""},  // cadastre
+    {u"WYN", WYN, T, "Test Provisoir"},  // drafting
+    {u"TBM", TBM, M, "Test Provisoir"},  // drafting
+    {u"SRTHEMA", SRTHEMA, M, "Plans Thématiques de remembrement"},  // cadastre
     {u"SCRODRA", cmde_non_disponible, M, ""},  // drafting
     {u"STIFFCAD", cmde_non_disponible, M, "Création automatique des croquis cadastre"},  // drafting
     {u"SCRODRANOM", cmde_non_disponible, T, ""},  // drafting
@@ -133,7 +139,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SEDIGEO", cmde_non_disponible, M, ""},  // zones
+    {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
     {u"SG", SG, M, ""},  // host

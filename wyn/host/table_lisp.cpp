@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/channels/DessinBase.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Hachures.h"
@@ -26,33 +27,36 @@
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
 #include "wyn/script/LispEtat.h"
+#include "wyn/script/LispEntites.h"
+#include "wyn/script/LispJointures.h"
+#include "wyn/script/LispPolylignes.h"
 #include "wyn/zones/Fichiers.h"
 
 const lisp_fonc lisp_foncs[] = {
     {u"S_EBATI", S_EBATI, nullptr, "Test de la fonction ebati "},  // polyline
-    {u"S_WYN", lisp_non_disponible, nullptr, "Developement wyn"},  // drafting
-    {u"C:S_WYN", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_WYN", S_WYN, nullptr, "Developement wyn"},  // drafting
+    {u"C:S_WYN", S_WYN, nullptr, ""},  // drafting
     {u"S_BWYN", S_BWYN, nullptr, ""},  // script
     {u"S_AWYN", S_AWYN, nullptr, ""},  // script
     {u"S_MAIDE", S_MAIDE, nullptr, ""},  // script
     {u"S_AIDE", S_AIDE, nullptr, ""},  // script
     {u"C:S_AID", S_AIDE, nullptr, ""},  // script
     {u"S_VEK", S_VEK, nullptr, ""},  // script
-    {u"S_ZEISS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_\?\?\?\?\?\?\?\?", lisp_non_disponible, nullptr, "ne fait rien"},  // script
-    {u"S_RIEN", lisp_non_disponible, nullptr, "routine qui ne fait rien (test de temps)"},  // script
+    {u"S_ZEISS", S_ZEISS, nullptr, ""},  // drafting
+    {u"S_\?\?\?\?\?\?\?\?", S_RIEN, nullptr, "ne fait rien"},  // script
+    {u"S_RIEN", S_RIEN, nullptr, "routine qui ne fait rien (test de temps)"},  // script
     {u"S_LISPLEVEL", S_LISPLEVEL, nullptr, "Nombre d'empilage de LISP en Cours"},  // host
-    {u"S_QUOI", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_QUOI", S_QUOI, nullptr, ""},  // script
     {u"S_IOSTD", S_IOSTD, nullptr, ""},  // vectorbase
     {u"S_IOREDIR", S_IOREDIR, nullptr, ""},  // vectorbase
     {u"S_IOLISTE", S_IOLISTE, nullptr, ""},  // vectorbase
     {u"S_ARRONDI", S_ARRONDI, nullptr, ""},  // vectorbase
-    {u"S_CHRONO", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_CLOCK", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CHRONO", S_CHRONO, nullptr, ""},  // drafting
+    {u"S_CLOCK", S_CLOCK, nullptr, ""},  // drafting
     {u"S_NULNAME", S_NULNAME, nullptr, ""},  // vectorbase
-    {u"S_ALARM", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_CPAUSE", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_ENDCMDE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_ALARM", S_ALARM, nullptr, ""},  // drafting
+    {u"S_CPAUSE", S_CPAUSE, nullptr, ""},  // drafting
+    {u"S_ENDCMDE", S_ENDCMDE, nullptr, ""},  // drafting
     {u"S_SNAP", S_SNAP, nullptr, "substitut du nentselp Autolisp"},  // polyline
     {u"S_REGEN", S_REGEN, nullptr, "Regen en reordonnant les entites"},  // polyline
     {u"S_REDRAW", S_REDRAW, nullptr, "Redessine toutes les entites en effacant les provisoires"},  // channels
@@ -61,8 +65,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GRVECS", S_GRVECS, nullptr, "Remplace la fonction grvecs d'autolisp"},  // channels
     {u"S_GRCIRCLE", S_GRCIRCLE, nullptr, "Dessin en mode draw d'un cercle a l'écran"},  // channels
     {u"S_GRTEXT", S_GRTEXT, nullptr, "Dessin en mode draw d'un texte a l'écran"},  // channels
-    {u"S_GETVARG", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_SETVARG", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_GETVARG", S_GETVARG, nullptr, ""},  // drafting
+    {u"S_SETVARG", S_SETVARG, nullptr, ""},  // drafting
     {u"S_GETPNAME", S_GETPNAME, nullptr, ""},  // script
     {u"S_REMOVDRAW", S_REMOVDRAW, nullptr, ""},  // script
     {u"S_WAIT", S_WAIT, nullptr, ""},  // script
@@ -82,18 +86,18 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_BPICK", S_BPICK, nullptr, ""},  // script
     {u"S_FORGROUND", S_FORGROUND, nullptr, ""},  // script
     {u"S_KEYBEVENT", S_KEYBEVENT, nullptr, ""},  // script
-    {u"S_CENTREE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CENTREE", S_CENTREE, nullptr, ""},  // drafting
     {u"S_KEYBECR", S_KEYBECR, nullptr, ""},  // script
     {u"S_SENDSTRINGTOEXECUTE", S_SENDSTRINGTOEXECUTE, nullptr, ""},  // script
-    {u"S_CRPRINTF", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_WAITBAR", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CRPRINTF", S_CRPRINTF, nullptr, ""},  // drafting
+    {u"S_WAITBAR", S_WAITBAR, nullptr, ""},  // drafting
     {u"S_STEXTE", lisp_non_disponible, nullptr, ""},  // script
     {u"S_FILEDIALOG", S_FILEDIALOG, nullptr, ""},  // script
     {u"S_ARCHIVE", S_ARCHIVE, nullptr, "archivage d'un fichier avec copie en 1, 2, 3, 4, 5"},  // zones
     {u"S_EXISTE", S_EXISTE, nullptr, "teste l'existence d'un chemin/fichier"},  // zones
     {u"S_GETATT", S_GETATT, nullptr, "retourne la valeur d'un attribut d'un fichier"},  // zones
-    {u"S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"C:S_CLS", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_CLS", S_CLS, nullptr, ""},  // drafting
+    {u"C:S_CLS", S_CLS, nullptr, ""},  // drafting
     {u"S_REN", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
     {u"S_RENAME", S_REN, nullptr, "substitut du rename du MSDOS"},  // zones
     {u"S_DEL", S_DEL, nullptr, "substitut du delete du MSDOS"},  // zones
@@ -104,10 +108,10 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GETSET", S_GETSET, nullptr, ""},  // script
     {u"S_SH", S_SH, nullptr, "SHELL Windows (command SHELL)"},  // zones
     {u"S_SAVEAS", S_SAVEAS, nullptr, ""},  // script
-    {u"S_STR9247", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_STRWIN", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_STRDOS", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_BINNUM", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_STR9247", S_STR9247, nullptr, ""},  // drafting
+    {u"S_STRWIN", S_STRWIN, nullptr, ""},  // drafting
+    {u"S_STRDOS", S_STRDOS, nullptr, ""},  // drafting
+    {u"S_BINNUM", S_BINNUM, nullptr, ""},  // drafting
     {u"S_CHTLOAD", S_CHTLOAD, nullptr, "chargement et exploitation d'un fichier chantier"},  // vectorbase
     {u"S_CHTNEW", S_CHTNEW, nullptr, "duplication du chantier courant dans un autre"},  // vectorbase
     {u"S_CHTDEF", S_CHTDEF, nullptr, "choix du chantier courant (defaut)"},  // vectorbase
@@ -125,36 +129,36 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_PRJMOD", S_PRJMOD, nullptr, ""},  // vectorbase
     {u"S_PRJVCCOP", S_PRJVCCOP, nullptr, ""},  // vectorbase
     {u"S_POLYFAB", S_POLYFAB, nullptr, ""},  // vectorbase
-    {u"S_POLY2D3D", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLY3D2D", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLY2D3D", S_POLY2D3D, nullptr, ""},  // script
+    {u"S_POLY3D2D", S_POLY3D2D, nullptr, ""},  // script
     {u"S_POLYLISS", S_POLYLISS, nullptr, "lissage d'une polyligne"},  // polyline
-    {u"S_POLYDUR", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLYDUR", S_POLYDUR, nullptr, ""},  // script
     {u"S_POLYPOSE", S_POLYPOSE, nullptr, ""},  // vectorbase
-    {u"S_POLYTSEG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYINTZ", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLGM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLONG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTEND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPTL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYCLOS", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTARC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYEP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYDBL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYCOUP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYEPUR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYLAC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYRETR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYINV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AJUSTER", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AJUSTERC", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYTALU", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_POLYPERM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ERLARG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EWLARG", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_RETOURNE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_JOIND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_SJOIND", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PROLONGE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_POLYTSEG", S_POLYTSEG, nullptr, ""},  // script
+    {u"S_POLYINTZ", S_POLYINTZ, nullptr, ""},  // script
+    {u"S_POLYLGM", S_POLYLGM, nullptr, ""},  // script
+    {u"S_POLYLONG", S_POLYLONG, nullptr, ""},  // script
+    {u"S_POLYTEND", S_POLYTEND, nullptr, ""},  // script
+    {u"S_POLYPTL", S_POLYPTL, nullptr, ""},  // script
+    {u"S_POLYCLOS", S_POLYCLOS, nullptr, ""},  // script
+    {u"S_POLYTARC", S_POLYTARC, nullptr, ""},  // script
+    {u"S_POLYEP", S_POLYEP, nullptr, ""},  // script
+    {u"S_POLYDBL", S_POLYDBL, nullptr, ""},  // script
+    {u"S_POLYCOUP", S_POLYCOUP, nullptr, ""},  // script
+    {u"S_POLYEPUR", S_POLYEPUR, nullptr, ""},  // script
+    {u"S_POLYLAC", S_POLYLAC, nullptr, ""},  // script
+    {u"S_POLYRETR", S_POLYRETR, nullptr, ""},  // script
+    {u"S_POLYINV", S_POLYINV, nullptr, ""},  // script
+    {u"S_AJUSTER", S_AJUSTER, nullptr, ""},  // script
+    {u"S_AJUSTERC", S_AJUSTERC, nullptr, ""},  // script
+    {u"S_POLYTALU", S_POLYTALU, nullptr, ""},  // script
+    {u"S_POLYPERM", S_POLYPERM, nullptr, ""},  // script
+    {u"S_ERLARG", S_ERLARG, nullptr, ""},  // script
+    {u"S_EWLARG", S_EWLARG, nullptr, ""},  // script
+    {u"S_RETOURNE", S_RETOURNE, nullptr, ""},  // script
+    {u"S_JOIND", S_JOIND, nullptr, ""},  // script
+    {u"S_SJOIND", a_sjoind, nullptr, ""},  // script
+    {u"S_PROLONGE", S_PROLONGE, nullptr, ""},  // script
     {u"S_DROPEN", S_DROPEN, nullptr, ""},  // script
     {u"S_DRCLOSE", S_DRCLOSE, nullptr, ""},  // script
     {u"S_DRTEST", S_DRTEST, nullptr, ""},  // script
@@ -193,7 +197,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCOMPTE", S_VCOMPTE, nullptr, ""},  // vectorbase
     {u"S_VCTEST", S_VCTEST, nullptr, ""},  // vectorbase
     {u"S_DIAGBASE", S_DIAGBASE, nullptr, "compte les couches et applications de la base vectorielle"},  // vectorbase
-    {u"S_VCANALYS", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_VCANALYS", S_VCANALYS, nullptr, ""},  // drafting
     {u"S_VCPOINT", S_VCPOINT, nullptr, ""},  // vectorbase
     {u"S_CONTOUR", S_CONTOUR, nullptr, ""},  // vectorbase
     {u"S_MAJB", S_MAJB, nullptr, ""},  // vectorbase
@@ -232,8 +236,8 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VCCOPY", S_VCCOPY, nullptr, ""},  // vectorbase
     {u"S_VCCOMPRS", S_VCCOMPRS, nullptr, ""},  // vectorbase
     {u"S_VCCADRE", S_VCCADRE, nullptr, ""},  // vectorbase
-    {u"S_VCIMP", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_AFFICHE", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_VCIMP", S_VCIMP, nullptr, ""},  // drafting
+    {u"S_AFFICHE", S_AFFICHE, nullptr, ""},  // drafting
     {u"S_VALOC", S_VALOC, nullptr, ""},  // vectorbase
     {u"S_VLOC", S_VLOC, nullptr, ""},  // vectorbase
     {u"S_ALOC", S_ALOC, nullptr, ""},  // vectorbase
@@ -279,14 +283,14 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_WAULOC", S_WAULOC, nullptr, "localise une table WAU par son nom"},  // styles
     {u"S_WAUMOD", S_WAUMOD, nullptr, "modifie un élément dans un fichier WAU"},  // styles
     {u"S_TBLLOC", S_TBLLOC, nullptr, "localise un tableau par sa WAU et/ou son nom"},  // styles
-    {u"S_EDEL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESUP", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDEL", S_EDEL, nullptr, ""},  // script
+    {u"S_ESUP", S_ESUP, nullptr, ""},  // script
     {u"S_NOMLAYER", S_NOMLAYER, nullptr, ""},  // script
     {u"S_NOMSTYLE", S_NOMSTYLE, nullptr, ""},  // script
     {u"S_LINETYPE", S_LINETYPE, nullptr, ""},  // script
     {u"S_NOMBLOCK", S_NOMBLOCK, nullptr, ""},  // script
     {u"S_PTMODE", S_PTMODE, nullptr, ""},  // script
-    {u"S_WauLayerColor", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_WauLayerColor", S_WauLayerColor, nullptr, ""},  // drafting
     {u"S_DVARMOD", S_DVARMOD, nullptr, ""},  // channels
     {u"C:S_DV", S_DVARMOD, nullptr, ""},  // channels
     {u"S_VARMOD", S_VARMOD, nullptr, ""},  // script
@@ -312,33 +316,33 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_EROUND", S_EROUND, nullptr, "Arrondit les coordonnees d'un POINT ou ENTITE"},  // polyline
     {u"S_PINCLUS", S_PINCLUS, nullptr, ""},  // vectorbase
     {u"S_EINCLUS", S_EINCLUS, nullptr, ""},  // vectorbase
-    {u"S_ASELECT", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_LDEL", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMAKE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMOD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESMOD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMAJSLV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AGETES", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_AESCOPY", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EEPURE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_DECALE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ESIMP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EIMP", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PAJUSTE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_ASELECT", S_ASELECT, nullptr, ""},  // script
+    {u"S_LDEL", S_LDEL, nullptr, ""},  // script
+    {u"S_EMAKE", S_EMAKE, nullptr, ""},  // script
+    {u"S_EMOD", S_EMOD, nullptr, ""},  // script
+    {u"S_ESMOD", S_ESMOD, nullptr, ""},  // script
+    {u"S_EMAJSLV", S_EMAJSLV, nullptr, ""},  // script
+    {u"S_AGETES", S_AGETES, nullptr, ""},  // script
+    {u"S_AESCOPY", S_AGETES, nullptr, ""},  // script
+    {u"S_EEPURE", S_POLYEPUR, nullptr, ""},  // script
+    {u"S_DECALE", S_DECALE, nullptr, ""},  // script
+    {u"S_ESIMP", S_ESIMP, nullptr, ""},  // script
+    {u"S_EIMP", S_EIMP, nullptr, ""},  // script
+    {u"S_PAJUSTE", S_PAJUSTE, nullptr, ""},  // script
     {u"S_PANCOUPE", S_PANCOUPE, nullptr, ""},  // vectorbase
-    {u"S_EDIVARC", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDIVARC", S_EDIVARC, nullptr, ""},  // script
     {u"S_EMODIF", S_EMODIF, nullptr, ""},  // vectorbase
     {u"S_EWRITE", S_EMODIF, nullptr, ""},  // vectorbase
-    {u"S_EDEPLACE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ETUBE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMAJALTI", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EREAD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EPOS", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_ETESTE", lisp_non_disponible, nullptr, ""},  // drafting
-    {u"S_EMEMVIDE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMINUM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMENUM", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_EMEMLST", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_EDEPLACE", S_EDEPLACE, nullptr, ""},  // script
+    {u"S_ETUBE", S_ETUBE, nullptr, ""},  // script
+    {u"S_EMAJALTI", S_EMAJALTI, nullptr, ""},  // script
+    {u"S_EREAD", S_EREAD, nullptr, ""},  // script
+    {u"S_EPOS", S_EPOS, nullptr, ""},  // script
+    {u"S_ETESTE", S_ETESTE, nullptr, ""},  // drafting
+    {u"S_EMEMVIDE", S_EMEMVIDE, nullptr, ""},  // script
+    {u"S_EMEMINUM", S_EMEMINUM, nullptr, ""},  // script
+    {u"S_EMEMENUM", S_EMEMENUM, nullptr, ""},  // script
+    {u"S_EMEMLST", S_EMEMLST, nullptr, ""},  // script
     {u"S_ENTGET", S_ENTGET, nullptr, "substitut du entget   Autolisp"},  // polyline
     {u"S_VGET", S_VGET, nullptr, "substitut du entget   Autolisp sur un vertex"},  // polyline
     {u"S_ENTMOD", S_ENTMOD, nullptr, "substitut du entmod   Autolisp"},  // polyline

@@ -17,6 +17,7 @@
 #include "platform/sys/encoding.h"
 #include "testsupport/child.h"
 #include "wyn/host/Commandes.h"
+#include "wyn/host/Erreurs.h"
 #include "wyn/host/Lisp.h"
 
 namespace {
@@ -125,10 +126,24 @@ TEST(Wyn, CommandsGoneAfterUnload)
 {
     std::string script = "(arxunload \"Z:" WYN_MODULE "\")\n";
     for (int i = 0; i < nb_arx_cmdes; ++i) script += sys::fromUtf16(arx_cmdes[i].nom) + "\n";
-    const Sortie avant = console("SCOUPE\nSAIDE\naide\nindex\nSTRON\n(s_rien)\nSTROFF\n", {"-l", WYN_MODULE});
-    EXPECT_NE(avant.out.find("Commande SCOUPE non disponible dans cette version"), std::string::npos) << avant.out;
-    EXPECT_NE(avant.out.find(">> S_RIEN <<"), std::string::npos) << avant.out;
-    EXPECT_NE(avant.out.find("Fonction S_RIEN non disponible dans cette version"), std::string::npos) << avant.out;
+    // A command and a LISP function still on the shared handler, while
+    // there are any: each says so while the plug-in is loaded.
+    std::string commande, fonction;
+    for (int i = 0; i < nb_arx_cmdes && commande.empty(); ++i)
+        if (arx_cmdes[i].fonction == cmde_non_disponible) commande = sys::fromUtf16(arx_cmdes[i].nom);
+    for (int i = 0; i < nb_lisp_foncs && fonction.empty(); ++i)
+        if (lisp_foncs[i].fonction == lisp_non_disponible && lisp_foncs[i].nom[1] != u':')
+            fonction = sys::fromUtf16(lisp_foncs[i].nom);
+    const Sortie avant = console(commande + "\nSAIDE\naide\nindex\nSTRON\n(" + fonction + ")\nSTROFF\n",
+                                 {"-l", WYN_MODULE});
+    if (!commande.empty())
+        EXPECT_NE(avant.out.find("Commande " + commande + " non disponible dans cette version"), std::string::npos)
+            << avant.out;
+    if (!fonction.empty()) {
+        EXPECT_NE(avant.out.find(">> " + fonction + " <<"), std::string::npos) << avant.out;
+        EXPECT_NE(avant.out.find("Fonction " + fonction + " non disponible dans cette version"), std::string::npos)
+            << avant.out;
+    }
     const Sortie apres = console(script, {"-k", "-l", WYN_MODULE});
     EXPECT_EQ(compte(apres.out, "non disponible"), 0u) << apres.out;
     EXPECT_EQ(apres.status, 1);

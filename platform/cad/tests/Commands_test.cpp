@@ -117,6 +117,31 @@ TEST(CadEntmake, ADimensionWithoutItsBlockGetsOneDrawn)
     EXPECT_NE(seen.find("audit errors=0"), std::string::npos) << seen;
 }
 
+// A dimension's own DIMSCALE in its extended data sizes its block: the text
+// twice the style's height; ezdxf reads the override back.
+TEST(CadEntmake, ADimensionsScaleOverrideSizesItsBlock)
+{
+    const std::string out = rootPath() + "/cote2.dxf";
+    const ConsoleRun r = console(
+        "(entmake '((0 . \"DIMENSION\") (10 10.0 5.0 0.0) (13 0.0 0.0 0.0) (14 10.0 0.0 0.0) (70 . 1) (1 . \"\")"
+        " (-3 (\"ACAD\" (1000 . \"DSTYLE\") (1002 . \"{\") (1070 . 40) (1040 . 2.0) (1002 . \"}\")))))\n"
+        "(entmake '((0 . \"DIMENSION\") (10 10.0 25.0 0.0) (13 0.0 20.0 0.0) (14 10.0 20.0 0.0) (70 . 1) (1 . \"\")))\n",
+        {"-o", out});
+    ASSERT_EQ(r.status, 0) << r.out;
+    int status = 0;
+    const std::string lu = tavik::test::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, ezdxf\n"
+         "d = ezdxf.readfile(sys.argv[1])\n"
+         "for e in sorted(d.modelspace().query('DIMENSION'), key=lambda e: e.dxf.defpoint.y):\n"
+         "    t = [x for x in d.blocks[e.dxf.geometry] if x.dxftype() == 'TEXT'][0]\n"
+         "    print(e.override().get('dimscale'), '%g' % t.dxf.height)\n",
+         out},
+        &status);
+    EXPECT_EQ(status, 0) << lu;
+    EXPECT_EQ(lu, "2.0 5\nNone 2.5\n") << lu;
+}
+
 TEST(CadCommands, HyphenFormsInsertOnOneLineAndSnapAndGridUnits)
 {
     const std::string out = rootPath() + "/calques.dxf";

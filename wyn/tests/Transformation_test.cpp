@@ -1,0 +1,128 @@
+// STRANSFORM and SSYSPROJ through the console host on drawings written by
+// python3-ezdxf, read back by ezdxf; the change of projection against
+// PROJ's cs2cs on the same coordinates.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Driver.h"
+#include "testsupport/child.h"
+#include "wyn/tests/ConsoleAides.h"
+#include "wyn/tests/Python.h"
+
+namespace {
+
+using wyntest::console;
+
+// Inserts of a block at scale 1 and 0.5, a 3D line, a point and a text.
+const char* const kFixture =
+    "import sys, ezdxf\n"
+    "d = ezdxf.new('R2000')\n"
+    "d.blocks.new('SYM').add_circle((0, 0), 0.5)\n"
+    "m = d.modelspace()\n"
+    "m.add_blockref('SYM', (10, 20, 5), dxfattribs={'layer': 'UN'})\n"
+    "m.add_blockref('SYM', (30, 40, 6), dxfattribs={'layer': 'DEMI', 'xscale': 0.5, 'yscale': 0.5, 'zscale': 0.5})\n"
+    "m.add_line((1, 2, 3), (4, 5, 6), dxfattribs={'layer': 'L'})\n"
+    "m.add_point((7, 8, 9), dxfattribs={'layer': 'P'})\n"
+    "d.saveas(sys.argv[1])\n";
+
+const char* const kLecture =
+    "import sys, ezdxf\n"
+    "for e in sorted(ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT LINE POINT'), key=lambda e: e.dxf.layer):\n"
+    "    if e.dxftype() == 'INSERT':\n"
+    "        print(e.dxf.layer, '%r %r %r' % (float(e.dxf.xscale), float(e.dxf.yscale), float(e.dxf.zscale)), '%.6f,%.6f,%.6f' % tuple(e.dxf.insert))\n"
+    "    elif e.dxftype() == 'LINE':\n"
+    "        print(e.dxf.layer, '%.6f,%.6f,%.6f %.6f,%.6f,%.6f' % (tuple(e.dxf.start) + tuple(e.dxf.end)))\n"
+    "    else:\n"
+    "        print(e.dxf.layer, '%.6f,%.6f,%.6f' % tuple(e.dxf.location))\n";
+
+std::string fixture()
+{
+    const std::string f = tavik::test::rootPath() + "/transforme.dxf";
+    python(kFixture, f);
+    return f;
+}
+
+TEST(Transformation, XyScaleSnapsBlockScalesAndKeepsHeights)
+{
+    const std::string f = fixture(), sortie = tavik::test::rootPath() + "/xy.dxf";
+    const std::string out = console("STRANSFORM\nXYe\nObj\nW\n-100,-100\n100,100\n\n\n1.0004\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python(kLecture, sortie),
+              // The scale 1 stays exactly 1; 0.5 becomes 0.5002; heights
+              // are not scaled.
+              "DEMI 0.5002 0.5002 0.5 30.012000,40.016000,6.000000\n"
+              "L 1.000400,2.000800,3.000000 4.001600,5.002000,6.000000\n"
+              "P 7.002800,8.003200,9.000000\n"
+              "UN 1.0 1.0 1.0 10.004000,20.008000,5.000000\n")
+        << out;
+}
+
+TEST(Transformation, ZScaleZeroFlattens)
+{
+    const std::string f = fixture(), sortie = tavik::test::rootPath() + "/z.dxf";
+    const std::string out = console("STRANSFORM\nZec\nObj\nW\n-100,-100\n100,100\n\n0\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python(kLecture, sortie),
+              "DEMI 0.5 0.5 0.5 30.000000,40.000000,0.000000\n"
+              "L 1.000000,2.000000,0.000000 4.000000,5.000000,0.000000\n"
+              "P 7.000000,8.000000,0.000000\n"
+              "UN 1.0 1.0 1.0 10.000000,20.000000,0.000000\n")
+        << out;
+}
+
+// Lambert I to Lambert 93 through the dialog: every point as cs2cs gives
+// it from the CRS strings projinfo gives for EPSG:27561 (Lambert I Nord)
+// and EPSG:2154, which hold the three-parameter NTF shift of the sample's
+// definitions (not the IGN grid), heights untouched.
+TEST(Transformation, ReprojectedAsCs2csDoes)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/lambert1.dxf", sortie = tavik::test::rootPath() + "/l93.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "m = d.modelspace()\n"
+           "m.add_point((600000, 200000, 101.5), dxfattribs={'layer': 'P'})\n"
+           "m.add_line((601000, 201000, 102), (602500, 199500, 103), dxfattribs={'layer': 'L'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    ui::Driver d;
+    d.select(1072, "L-I  : Lambert I Nord (NTF)").select(1073, "L-93 : Lambert 93 (RGF93)").click(1074);
+    // "Non": the selection only, no layout recentred.
+    const std::string out = console("SSYSPROJ\nW\n590000,190000\n610000,210000\n\nNon\n", {"-i", f, "-o", sortie});
+    const std::string lu = python(kLecture, sortie);
+    int rc = -1;
+    const std::string proj = tavik::test::runProgram(
+        {"/bin/sh", "-c",
+         "printf '601000 201000 102\\n602500 199500 103\\n600000 200000 101.5\\n' | /usr/bin/cs2cs -f %.6f "
+         "$(/usr/bin/projinfo -q -o PROJ EPSG:27561) +to $(/usr/bin/projinfo -q -o PROJ EPSG:2154)"},
+        &rc);
+    ASSERT_EQ(rc, 0) << proj;
+    // x and y of each point; the heights of ours as they were.
+    auto nombres = [](const std::string& t) {
+        std::vector<double> v;
+        for (const char* c = t.c_str(); *c;) {
+            double x;
+            const auto r = std::from_chars(c, c + std::strlen(c), x);
+            if (r.ec == std::errc() && r.ptr != c) {
+                v.push_back(x);
+                c = r.ptr;
+            } else {
+                ++c;
+            }
+        }
+        return v;
+    };
+    const std::vector<double> attendu = nombres(proj), obtenu = nombres(lu);
+    ASSERT_EQ(attendu.size(), 9u) << proj;
+    ASSERT_EQ(obtenu.size(), 9u) << lu << out;
+    const double hauteurs[] = {102, 103, 101.5};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(obtenu[3 * i], attendu[3 * i], 2e-4) << i << "\n" << lu << proj;
+        EXPECT_NEAR(obtenu[3 * i + 1], attendu[3 * i + 1], 2e-4) << i << "\n" << lu << proj;
+        EXPECT_EQ(obtenu[3 * i + 2], hauteurs[i]) << lu;
+    }
+}
+
+}  // namespace
