@@ -91,7 +91,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_SENDSTRINGTOEXECUTE", S_SENDSTRINGTOEXECUTE, nullptr, ""},  // script
     {u"S_CRPRINTF", S_CRPRINTF, nullptr, ""},  // drafting
     {u"S_WAITBAR", S_WAITBAR, nullptr, ""},  // drafting
-    {u"S_STEXTE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_STEXTE", S_STEXTE, nullptr, ""},  // script
     {u"S_FILEDIALOG", S_FILEDIALOG, nullptr, ""},  // script
     {u"S_ARCHIVE", S_ARCHIVE, nullptr, "archivage d'un fichier avec copie en 1, 2, 3, 4, 5"},  // zones
     {u"S_EXISTE", S_EXISTE, nullptr, "teste l'existence d'un chemin/fichier"},  // zones

@@ -30,6 +30,7 @@
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
+#include "wyn/drafting/Stexte.h"
 #include "wyn/drafting/Vues.h"
 #include "wyn/drafting/Zones.h"
 #include "wyn/host/AcadConfig.h"
@@ -550,4 +551,14 @@ int S_DRAWEXT()
     if (poly_type(p)) p->marqueExtremites(0.0, 0);
     p->close();
     return cad::retVoid();
+}
+
+int S_STEXTE()
+{
+    std::string texte;
+    arg_valeur a = arg_lu();
+    if (a.texte()) texte = a.t();
+    else if (a.type != cad::RTNIL) return lisp_erreur_arg();
+    if (!c_stexte(texte)) return cad::retNil();
+    return ret_texte(texte);
 }

@@ -39,3 +39,6 @@ int S_KEYBECR();
 int S_KEYBEVENT();
 int S_REMOVDRAW();
 int S_DRAWEXT();
+// The text entry dialog on the text given: the text entered, nil after
+// Cancel.
+int S_STEXTE();
