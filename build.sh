@@ -35,7 +35,8 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # reader to open, libxlsxwriter and libfreexl are the workbook benchmark's
 # peers; CHOLMOD of
 # SuiteSparse is the benchmarks' peer of the block adjustment's solve;
-# python3-lxml reads the pages the control library saves; the sqlite3 shell
+# python3-lxml reads the pages the control library saves; xmllint of
+# libxml2-utils checks the BASIC database's saved rowset XML; the sqlite3 shell
 # reads the office databases back; GDAL's ogr2ogr writes
 # the DXF drawings the channels open; GEOS is the benchmarks' peer of the
 # element chains' noding and of the contour areas; nanoflann is the
@@ -48,7 +49,7 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # parses the launcher's HP-GL label files).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy python3-lxml
-  librsvg2-bin libtiff-tools python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
+  librsvg2-bin libtiff-tools libxml2-utils python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
   libsuitesparse-dev gdal-bin libgeos-dev libnanoflann-dev libcgal-dev python3-scipy
   fp-utils python3-chm rsync python3-gdal hp2xx"
 

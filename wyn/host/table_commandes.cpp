@@ -18,6 +18,7 @@
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Intersection.h"
 #include "wyn/channels/Pose.h"
+#include "wyn/drafting/ObjetsCarto.h"
 #include "wyn/drafting/Stexte.h"
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/DessinProjet.h"
@@ -83,8 +84,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
     {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting
     {u"SALTIAUTO", cmde_non_disponible, M, ""},  // drafting
-    {u"SAMTOXDATA", cmde_non_disponible, M, ""},  // drafting
-    {u"SAMDELOD", cmde_non_disponible, M, ""},  // drafting
+    {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
+    {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
     {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
     {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting

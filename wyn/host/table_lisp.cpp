@@ -26,6 +26,7 @@
 #include "wyn/script/Limites.h"
 #include "wyn/script/Cadre.h"
 #include "wyn/script/LispCanaux.h"
+#include "wyn/script/LispEtat.h"
 #include "wyn/script/LispEntites.h"
 #include "wyn/script/LispJointures.h"
 #include "wyn/script/LispPolylignes.h"
@@ -40,7 +41,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_MAIDE", S_MAIDE, nullptr, ""},  // script
     {u"S_AIDE", S_AIDE, nullptr, ""},  // script
     {u"C:S_AID", S_AIDE, nullptr, ""},  // script
-    {u"S_VEK", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_VEK", S_VEK, nullptr, ""},  // script
     {u"S_ZEISS", S_ZEISS, nullptr, ""},  // drafting
     {u"S_\?\?\?\?\?\?\?\?", S_RIEN, nullptr, "ne fait rien"},  // script
     {u"S_RIEN", S_RIEN, nullptr, "routine qui ne fait rien (test de temps)"},  // script
@@ -66,12 +67,12 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_GRTEXT", S_GRTEXT, nullptr, "Dessin en mode draw d'un texte a l'écran"},  // channels
     {u"S_GETVARG", S_GETVARG, nullptr, ""},  // drafting
     {u"S_SETVARG", S_SETVARG, nullptr, ""},  // drafting
-    {u"S_GETPNAME", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_REMOVDRAW", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_WAIT", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_GETPNAME", S_GETPNAME, nullptr, ""},  // script
+    {u"S_REMOVDRAW", S_REMOVDRAW, nullptr, ""},  // script
+    {u"S_WAIT", S_WAIT, nullptr, ""},  // script
     {u"C:S_LIMITES", S_LIMITES, nullptr, ""},  // script
     {u"S_SSTRACE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_WZV", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_WZV", S_WZV, nullptr, ""},  // script
     {u"S_PAUSE", S_PAUSE, nullptr, "Simule une (pause Menu) pour creer des commandes avec pauses"},  // host
     {u"S_FiltreMenu", S_FiltreMenu, nullptr, "Charge un Nouveau menu Filtré"},  // host
     {u"s_BMenu", s_BMenu, nullptr, "Change de menu Bouttons"},  // host
@@ -84,14 +85,14 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_BCMDE", S_BCMDE, nullptr, ""},  // script
     {u"S_BPICK", S_BPICK, nullptr, ""},  // script
     {u"S_FORGROUND", S_FORGROUND, nullptr, ""},  // script
-    {u"S_KEYBEVENT", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_KEYBEVENT", S_KEYBEVENT, nullptr, ""},  // script
     {u"S_CENTREE", S_CENTREE, nullptr, ""},  // drafting
-    {u"S_KEYBECR", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_SENDSTRINGTOEXECUTE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_KEYBECR", S_KEYBECR, nullptr, ""},  // script
+    {u"S_SENDSTRINGTOEXECUTE", S_SENDSTRINGTOEXECUTE, nullptr, ""},  // script
     {u"S_CRPRINTF", S_CRPRINTF, nullptr, ""},  // drafting
     {u"S_WAITBAR", S_WAITBAR, nullptr, ""},  // drafting
-    {u"S_STEXTE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_FILEDIALOG", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_STEXTE", S_STEXTE, nullptr, ""},  // script
+    {u"S_FILEDIALOG", S_FILEDIALOG, nullptr, ""},  // script
     {u"S_ARCHIVE", S_ARCHIVE, nullptr, "archivage d'un fichier avec copie en 1, 2, 3, 4, 5"},  // zones
     {u"S_EXISTE", S_EXISTE, nullptr, "teste l'existence d'un chemin/fichier"},  // zones
     {u"S_GETATT", S_GETATT, nullptr, "retourne la valeur d'un attribut d'un fichier"},  // zones
@@ -104,9 +105,9 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_COPY", S_COPY, nullptr, "substitut du copy du MSDOS"},  // zones
     {u"S_DIR", S_DIR, nullptr, "substitut du dir du MSDOS"},  // zones
     {u"S_REPCOUR", S_REPCOUR, nullptr, "retourne l'unité et le repertoire courants"},  // zones
-    {u"S_GETSET", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_GETSET", S_GETSET, nullptr, ""},  // script
     {u"S_SH", S_SH, nullptr, "SHELL Windows (command SHELL)"},  // zones
-    {u"S_SAVEAS", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_SAVEAS", S_SAVEAS, nullptr, ""},  // script
     {u"S_STR9247", S_STR9247, nullptr, ""},  // drafting
     {u"S_STRWIN", S_STRWIN, nullptr, ""},  // drafting
     {u"S_STRDOS", S_STRDOS, nullptr, ""},  // drafting
@@ -185,7 +186,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ZOOMSEL", S_ZOOMSEL, nullptr, "zoom maxi sur une entité lue par entsel"},  // channels
     {u"S_ZOOMENT", S_ZOOMENT, nullptr, "zoom maxi sur une entité C"},  // channels
     {u"S_HACHURE", S_HACHURE, nullptr, ""},  // channels
-    {u"S_DRAWEXT", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_DRAWEXT", S_DRAWEXT, nullptr, ""},  // script
     {u"S_VAINIT", S_VAINIT, nullptr, ""},  // vectorbase
     {u"S_VADEL", S_VADEL, nullptr, ""},  // vectorbase
     {u"S_VCINIT", S_VCINIT, nullptr, ""},  // vectorbase
@@ -284,23 +285,23 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_TBLLOC", S_TBLLOC, nullptr, "localise un tableau par sa WAU et/ou son nom"},  // styles
     {u"S_EDEL", S_EDEL, nullptr, ""},  // script
     {u"S_ESUP", S_ESUP, nullptr, ""},  // script
-    {u"S_NOMLAYER", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_NOMSTYLE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_LINETYPE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_NOMBLOCK", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_PTMODE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_NOMLAYER", S_NOMLAYER, nullptr, ""},  // script
+    {u"S_NOMSTYLE", S_NOMSTYLE, nullptr, ""},  // script
+    {u"S_LINETYPE", S_LINETYPE, nullptr, ""},  // script
+    {u"S_NOMBLOCK", S_NOMBLOCK, nullptr, ""},  // script
+    {u"S_PTMODE", S_PTMODE, nullptr, ""},  // script
     {u"S_WauLayerColor", S_WauLayerColor, nullptr, ""},  // drafting
     {u"S_DVARMOD", S_DVARMOD, nullptr, ""},  // channels
     {u"C:S_DV", S_DVARMOD, nullptr, ""},  // channels
-    {u"S_VARMOD", lisp_non_disponible, nullptr, ""},  // script
-    {u"C:S_V", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_VARSAUV", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_VARREST", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_VARREAD", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_OPENMODE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_GETCARTO", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_GETVARZONE", lisp_non_disponible, nullptr, ""},  // script
-    {u"S_CURPROP", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_VARMOD", S_VARMOD, nullptr, ""},  // script
+    {u"C:S_V", S_VARMOD, nullptr, ""},  // script
+    {u"S_VARSAUV", S_VARSAUV, nullptr, ""},  // script
+    {u"S_VARREST", S_VARREST, nullptr, ""},  // script
+    {u"S_VARREAD", S_VARREAD, nullptr, ""},  // script
+    {u"S_OPENMODE", S_OPENMODE, nullptr, ""},  // script
+    {u"S_GETCARTO", S_GETCARTO, nullptr, ""},  // script
+    {u"S_GETVARZONE", S_GETVARZONE, nullptr, ""},  // script
+    {u"S_CURPROP", S_CURPROP, nullptr, ""},  // script
     {u"S_XDTREAD", S_XDTREAD, nullptr, ""},  // vectorbase
     {u"S_XDTWRITE", S_XDTWRITE, nullptr, ""},  // vectorbase
     {u"S_XDTDEL", S_XDTDEL, nullptr, ""},  // vectorbase
@@ -360,7 +361,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_ERRSURF", S_ERRSURF, nullptr, ""},  // vectorbase
     {u"S_DELTROUS", S_DELTROUS, nullptr, ""},  // vectorbase
     {u"S_TESTZSOL", S_TESTZSOL, nullptr, ""},  // vectorbase
-    {u"S_LAYERCOLOR", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_LAYERCOLOR", S_LAYERCOLOR, nullptr, ""},  // script
     {u"", nullptr, nullptr, ""},
 };
 static_assert(sizeof lisp_foncs / sizeof lisp_foncs[0] == nb_lisp_foncs + 1);

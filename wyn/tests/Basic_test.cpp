@@ -113,9 +113,15 @@ TEST(BasicTable, UnknownAndRefusedCalls)
     _print = imprimeTest;
     g_imprime.clear();
     statut = 3;
-    EXPECT_EQ(c_wynfunc("CPOS", &statut, nullptr, 0, nullptr, 0), 8);
+    {
+        // Every row of the plug-in has its handler now: a table of the test's own.
+        static const b2c_fonc absente[] = {{"ABSENTE", 0, b2c_non_disponible, ""}, {"", 0, nullptr, ""}};
+        b2c_table_installe(absente);
+        EXPECT_EQ(c_wynfunc("ABSENTE", &statut, nullptr, 0, nullptr, 0), 8);
+        b2c_table_installe(nullptr);
+    }
     EXPECT_EQ(statut, 0);
-    EXPECT_EQ(g_imprime, "\nFonction BASIC CPOS non disponible dans cette version\n");
+    EXPECT_EQ(g_imprime, "\nFonction BASIC ABSENTE non disponible dans cette version\n");
     // TRILISTE lists the general sort functions; the status is their count.
     g_imprime.clear();
     statut = 99;

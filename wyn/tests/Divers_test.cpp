@@ -1,0 +1,100 @@
+// The BASIC mesh and contour front ends (their calls recorded by the test
+// plug-in's terrain recorder), dynamic variables, redirection and the
+// small functions, through the console host and basicrun.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "wyn/tests/B2cAides.h"
+
+namespace {
+
+std::string octets(const std::string& hex)
+{
+    std::string o;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) o += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return o;
+}
+
+TEST(Divers, MeshFrontEndsVariablesAndSmallFunctions)
+{
+    const b2ctest::Tour t = b2ctest::tour(
+        "BASEINIT 0\n"                                                    // 1
+        "PRJINIT 2 \"Base\"\n"                                            // 2
+        "VCINIT 1 \"L|*|1\"\n"                                            // 3
+        "3DVCMAIL 0 r:3:0:8 f:1.5 f:2.5\n"                                // 4
+        "3DVCMAIL 3112 r:3:0:8 f:1.5 f:2.5 \" TIN    \" f:0.5 f:0.02\n"   // 5
+        "3DVCMAIL 0 r:3:0:8\n"                                            // 6
+        "3DZFACE 0 r:3:0:8 f:10 f:20\n"                                   // 7
+        "IOREDIR 409855\n"                                                // 8
+        "CRBMAKE 0 r:3:0:8 f:0 f:0\n"                                     // 9
+        "IOREDIR 409600\n"                                                // 10
+        "BVWRITE 0 \"nom=ABCD\"\n"                                        // 11
+        "BVREAD 0 \"NOM\"\n"                                              // 12
+        "BVREAD 0 \"nom\"\n"                                              // 13
+        "BVWRITE 0 \"NOM\"\n"                                             // 14
+        "BVREAD 0 \"NOM\"\n"                                              // 15
+        "BVWRITE -1 \"X=1\"\n"                                            // 16
+        "BVWRITE 3 \"V=abcdef\"\n"                                        // 17
+        "BVREAD 0 \"V\"\n"                                                // 18
+        "DLISTFIC 1 \"$L_FICH\"\n"                                        // 19
+        "FXN 5\n"                                                         // 20
+        "CPOS 0\n"                                                        // 21
+        "WYN 0\n"                                                         // 22
+        "TESTASC 0 \"ABC;A*\"\n"                                          // 23
+        "TESTASC 0 \"AB\"\n"                                              // 24
+        "TBVINIT 4 \"VARS\"\n"                                            // 25
+        "TBVWRITE 0 r:25:0:8 \"A=xy\"\n"                                  // 26
+        "TBVREAD 0 r:25:0:8 \"A\"\n"                                      // 27
+        "TBVLISTE 0 r:25:0:8\n"                                           // 28
+        "TBVDEL 0 r:25:0:8\n"                                             // 29
+        "TBVREAD 0 r:25:0:8 \"A\"\n"                                      // 30
+        "BVDEL 0\n"                                                       // 31
+        "CMOVE 0 \"12345\"\n"                                             // 32
+        "RETACAD 0\n",
+        "(tstterrain 1)(tstzfaces 2 -9999)(S_B2C)(tstterrain 0)\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    ASSERT_GE(t.appels.size(), 32u);
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return octets(t.appels.at(static_cast<size_t>(ligne - 1)).sortie); };
+    // Mode 2, the second flag on, the first off, 50 passes, 1 m and 0.02 m.
+    EXPECT_EQ(statut(4), 1);
+    EXPECT_EQ(sortie(4), sortie(3));
+    EXPECT_NE(t.console.find("TERRAIN maille_calcule L 1.5 2 1 0 50 2.5 0 10000 200 'LPENTE'"), std::string::npos);
+    // 3112: 3 passes, the first flag set, the second cleared, mode 1.
+    EXPECT_NE(t.console.find("TERRAIN maille_calcule L 1.5 1 0 1 3 2.5 0 5000 200 'TIN'"), std::string::npos);
+    EXPECT_EQ(statut(6), -1);
+    EXPECT_EQ(statut(7), 0);
+    EXPECT_EQ(sortie(7), "");
+    EXPECT_EQ(statut(8), 1);
+    EXPECT_EQ(statut(9), -2);
+    EXPECT_EQ(t.console.find("TERRAIN crb_cree"), std::string::npos);
+    EXPECT_GT(statut(11), 0);
+    EXPECT_EQ(statut(12), 5);
+    EXPECT_EQ(sortie(12), std::string("ABCD\0", 5));
+    EXPECT_EQ(statut(13), -2);  // names are read as given
+    EXPECT_EQ(statut(14), 0);
+    EXPECT_EQ(statut(15), -2);
+    EXPECT_EQ(statut(16), -3);
+    EXPECT_EQ(statut(18), 3);
+    EXPECT_EQ(sortie(18), "abc");
+    EXPECT_EQ(statut(19), 7);
+    EXPECT_EQ(statut(20), 0);
+    EXPECT_EQ(statut(21), 1);
+    EXPECT_EQ(sortie(21), std::string(5, '\0'));
+    EXPECT_EQ(statut(22), 0);
+    EXPECT_NE(t.console.find("Fonction de test"), std::string::npos);
+    EXPECT_EQ(statut(23), 1);
+    EXPECT_EQ(statut(24), -2);
+    EXPECT_EQ(statut(25), 4);
+    EXPECT_GT(statut(26), 0);
+    EXPECT_EQ(statut(27), 3);
+    EXPECT_EQ(sortie(27), std::string("xy\0", 3));
+    EXPECT_EQ(statut(28), 1);
+    EXPECT_EQ(statut(29), 1);
+    EXPECT_EQ(statut(30), -4);
+    EXPECT_EQ(statut(31), 1);
+    EXPECT_EQ(statut(32), 1);
+}
+
+}  // namespace

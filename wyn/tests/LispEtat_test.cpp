@@ -1,0 +1,138 @@
+// The LISP state functions through the console host, and the object data
+// of drawings made through ade_odaddrecord, copied into RIZEDE extended
+// data.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fundal/settings/settings.h"
+#include "fundal/tests/fenetre_texte.h"
+#include "platform/sys/files.h"
+#include "testsupport/child.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/drafting/Zones.h"
+#include "wyn/tests/ConsoleAides.h"
+
+namespace {
+
+using wyntest::tag;
+
+TEST(LispEtat, VariablesModesAndNames)
+{
+    const std::string out = wyntest::console(wyntest::kTag +
+        "(tag \"V0\" (S_VARMOD))\n"
+        "(tag \"V1\" (S_VARMOD \"TOL\" 0.001))\n"
+        "(tag \"R1\" (S_VARREAD 255 \"TOL\"))\n"
+        "(S_VARSAUV)\n"
+        "(S_VARMOD \"TOL\" 0.5)\n"
+        "(tag \"R2\" (S_VARREAD 255 \"TOL\"))\n"
+        "(tag \"RS\" (S_VARREST))\n"
+        "(tag \"R3\" (S_VARREAD 255 \"TOL\"))\n"
+        "(tag \"VX\" (S_VARMOD \"PASUNENOM\" 1))\n"
+        "(tag \"RX\" (S_VARREAD 255 \"PASUNENOM\"))\n"
+        "(tag \"O0\" (S_OPENMODE 0 4))\n"
+        "(tag \"O1\" (S_OPENMODE 1 4))\n"
+        "(tag \"O2\" (S_OPENMODE 0 6))\n"
+        "(tag \"O3\" (S_OPENMODE -1 4))\n"
+        "(tag \"GS\" (S_GETSET \"tavik-1\"))\n"
+        "(tag \"GP\" (S_GETPNAME \"c:/a/plan.cht\" \"NE\"))\n"
+        "(tag \"MZ\" (S_GETVARZONE \"MODZON\"))\n"
+        "(tag \"NL\" (S_NOMLAYER \"ESSAI72\"))\n"
+        "(tag \"NL0\" (S_NOMLAYER \"ABSENT72\" 0))\n"
+        "(tag \"KE\" (S_KEYBEVENT 27))\n");
+    SCOPED_TRACE(out);
+    EXPECT_EQ(tag(out, "V0"), "0");
+    EXPECT_EQ(tag(out, "V1"), "1");
+    EXPECT_EQ(tag(out, "R1"), "0.001");
+    EXPECT_EQ(tag(out, "R2"), "0.5");
+    EXPECT_EQ(tag(out, "RS"), "T");
+    EXPECT_EQ(tag(out, "R3"), "0.001");  // restored from slot 1
+    EXPECT_NE(out.find(" (VARMOD \"PASUNENOM\") inconnu... "), std::string::npos);
+    EXPECT_EQ(tag(out, "VX"), "0");
+    EXPECT_EQ(tag(out, "RX"), "nil");
+    EXPECT_EQ(tag(out, "O0"), "nil");
+    EXPECT_EQ(tag(out, "O1"), "4");
+    EXPECT_EQ(tag(out, "O2"), "4");
+    EXPECT_EQ(tag(out, "O3"), "nil");
+    EXPECT_EQ(tag(out, "GS"), "\"TAVIK-1\"");
+    EXPECT_EQ(tag(out, "GP"), "\"PLAN.CHT\"");
+    EXPECT_EQ(tag(out, "MZ"), "1");
+    EXPECT_EQ(tag(out, "NL"), "\"ESSAI72\"");
+    EXPECT_EQ(tag(out, "NL0"), "nil");
+}
+
+TEST(LispEtat, ZoneTextSplit)
+{
+    EXPECT_EQ(zone_nom_separe(",X", 1), "");
+    EXPECT_EQ(zone_nom_separe("T,X", 1), "T");
+    EXPECT_EQ(zone_nom_separe("T,X", 2), "X");
+    EXPECT_EQ(zone_nom_separe("T", 2), "");
+    EXPECT_EQ(zone_nom_separe("T,X,Y", 2), "X,Y");
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kTables =
+    "(setq e (entmakex '((0 . \"LINE\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0))))\n"
+    "(ade_oddefinetab '((\"tablename\" . \"Parcelle\") (\"tabledesc\" . \"P\") (\"columns\""
+    " ((\"colname\" . \"Numero\") (\"coltype\" . \"integer\") (\"defaultval\" . \"0\"))"
+    " ((\"colname\" . \"Nom\") (\"coltype\" . \"character\") (\"defaultval\" . \"\"))"
+    " ((\"colname\" . \"Surface\") (\"coltype\" . \"real\") (\"defaultval\" . 0)))))\n"
+    "(ade_oddefinetab '((\"tablename\" . \"Reseau\") (\"tabledesc\" . \"R\") (\"columns\""
+    " ((\"colname\" . \"Type\") (\"coltype\" . \"character\") (\"defaultval\" . \"\"))"
+    " ((\"colname\" . \"Diametre\") (\"coltype\" . \"integer\") (\"defaultval\" . \"0\"))"
+    " ((\"colname\" . \"Pente\") (\"coltype\" . \"real\") (\"defaultval\" . 0)))))\n"
+    "(ade_odaddrecord e \"Parcelle\") (ade_odaddrecord e \"Reseau\") (ade_odaddrecord e \"Reseau\")\n"
+    "(ade_odsetfield e \"Parcelle\" \"Numero\" 0 70000) (ade_odsetfield e \"Parcelle\" \"Nom\" 0 \"Dupont\")\n"
+    "(ade_odsetfield e \"Parcelle\" \"Surface\" 0 12.5) (ade_odsetfield e \"Reseau\" \"Type\" 0 \"EU\")\n"
+    "(ade_odsetfield e \"Reseau\" \"Diametre\" 0 200) (ade_odsetfield e \"Reseau\" \"Type\" 1 \"EP\")\n"
+    "(setq vide (entmakex '((0 . \"LINE\") (10 5.0 0.0 0.0) (11 6.0 1.0 0.0))))\n";
+
+TEST(ObjetsCarto, ObjectDataCopiedIntoRizede)
+{
+    std::string out;
+    const std::string ecran = tavik::test::consoleOutput([&] { out = wyntest::console(wyntest::kTag + kTables +
+        "(command \"SAMTOXDATA\" e vide \"\")\n"
+        "(setq x1 (assoc -3 (entget e '(\"RIZEDE\"))))\n"
+        "(tag \"X1\" x1)\n"
+        "(command \"SAMTOXDATA\" e \"\")\n"
+        "(tag \"EQ\" (equal x1 (assoc -3 (entget e '(\"RIZEDE\")))))\n"
+        "(tag \"VIDE\" (assoc -3 (entget vide '(\"RIZEDE\"))))\n"
+        "(command \"SAMDELOD\" e \"\")\n"
+        "(tag \"APRES\" (ade_odgettables e))\n"
+        "(tag \"RESTE\" (ade_odrecordqty e \"Reseau\"))\n"); });
+    SCOPED_TRACE(out);
+    EXPECT_EQ(tag(out, "X1"),
+              "(-3 (\"RIZEDE\" (1000 . \"Parcelle/Numero$70000\") (1000 . \"Parcelle/Nom$Dupont\")"
+              " (1000 . \"Parcelle/Surface$12.500000\") (1000 . \"Reseau/Type$EU\") (1000 . \"Reseau/Diametre$200\")"
+              " (1000 . \"Reseau/Pente$0.000000\")))");
+    EXPECT_EQ(tag(out, "EQ"), "T");
+    EXPECT_EQ(tag(out, "VIDE"), "nil");
+    // Only record 0 of each table goes: Reseau keeps its second record.
+    EXPECT_EQ(tag(out, "APRES"), "(\"Reseau\")");
+    EXPECT_EQ(tag(out, "RESTE"), "1");
+    EXPECT_NE(ecran.find("\n 5100 "), std::string::npos) << ecran;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LispEtat, SaveAsIntoTheWorkingFolder)
+{
+    // The drive D: exists once its folder under the root does.
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/drives/d/w.1/.garde", "");
+    ASSERT_EQ(sets_ini("TAVIK", "ACAD", "L", "DirTravail", "D:\\w.1\\"), 1);
+    const CString avant = chtdef.m_NomCht;
+    chtdef.m_NomCht = "C:\\a\\plan.cht";
+    const std::string out = wyntest::console(wyntest::kTag + "(tag \"SA\" (S_SAVEAS))\n(tag \"OM\" (S_OPENMODE 0 1))\n");
+    chtdef.m_NomCht = avant;
+    SCOPED_TRACE(out);
+    EXPECT_EQ(tag(out, "SA"), "\"D:\\\\w.1\\\\plan.dwg\"");
+    EXPECT_TRUE(sys::fileExists("D:\\w.1\\plan.dwg"));
+    EXPECT_EQ(tag(out, "OM"), "nil");
+}
+
+}  // namespace

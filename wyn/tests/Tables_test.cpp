@@ -1,0 +1,202 @@
+// The BASIC keyed tables, style-table sets and file sorts through the
+// console host and basicrun; the sorted files against LC_ALL=C sort.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "testsupport/child.h"
+#include "wyn/tests/B2cAides.h"
+#include "wyn/tests/StylesAides.h"
+
+namespace {
+
+std::string octets(const std::string& hex)
+{
+    std::string o;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) o += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return o;
+}
+
+std::string trie_c(const std::string& chemin)
+{
+    int rc = -1;
+    const std::string s = tavik::test::runProgram({"/usr/bin/env", "LC_ALL=C", "sort", chemin}, &rc);
+    EXPECT_EQ(rc, 0) << s;
+    return s;
+}
+
+TEST(Tables, KeyedTablesSetsAndSorts)
+{
+    const std::string d = b2ctest::dossierTest();
+    ASSERT_TRUE(sys::replaceFile(d + "\\texte.txt", "poire\nabricot\nZebre\nbanane\n\xe9t\xe9\nAbc\n"));
+    ASSERT_TRUE(sys::replaceFile(d + "\\fixe.bin", "zz001\nab002\nAB003\nab001\n"));
+    const std::string texte = sys::hostPath(d + "\\texte.txt"), fixe = sys::hostPath(d + "\\fixe.bin");
+    const std::string attendu_texte = trie_c(texte), attendu_fixe = trie_c(fixe);
+    stylestest::ecrit("T72.WAU", stylestest::crlf({"N,1,5,P1", "S,1,3,CHENE,P1{TIT!un}", "S,2,4,HETRE,P1",
+                                                    "L,1,2,ROUTE"}));
+    const std::string k = " r:1:0:8 ", w = " r:21:8:8 ";
+    const b2ctest::Tour t = b2ctest::tour(
+        "TBLINIT 7 \"CLES|10,20\"\n"                                   // 1
+        "TBLINIT 7 \"AUTRE|10|20\"\n"                                  // 2
+        "TBLWRITE -1" + k + "\"CLE_B     DATA_B\"\n"                   // 3
+        "TBLWRITE -1" + k + "\"CLE_A     DATA_A\"\n"                   // 4
+        "TBLWRITE -1 r:2:0:8 \"CLE_X     zzz\"\n"                      // 5
+        "TBLPOS -1" + k + "l:-1\n"                                     // 6
+        "TBLPOS 0" + k + "l:-1\n"                                      // 7
+        "TBLREAD 5" + k + "\n"                                         // 8
+        "TBLCHR 0" + k + "\"CLE_B     \"\n"                            // 9
+        "TBLPOS 1" + k + "l:2\n"                                       // 10
+        "TBLLISTE 0" + k + "\n"                                        // 11
+        "TBLEDEL 1" + k + "\n"                                         // 12
+        "TBLREAD 1" + k + "\n"                                         // 13
+        "TBLLOC 9 \"cles\"\n"                                          // 14
+        "TBLDEL 0" + k + "\n"                                          // 15
+        "TBLREAD 2" + k + "\n"                                         // 16
+        "TBLINIT 0 \"ab\"\n"                                           // 17
+        "TBLINIT 0 \"abc\"\n"                                          // 18
+        "FTRIE 0 \"" + d + "\\texte.txt\"\n"                           // 19
+        "FTRIE 6 \"" + d + "\\fixe.bin\"\n"                            // 20
+        "WAULOAD 0 \"C:\\WAU\\T72.WAU\"\n"                             // 21
+        "WAUCHR 10002" + w + "\"CHENE\"\n"                             // 22
+        "WAUCHR 2" + w + "\"CHENE{TIT\"\n"                             // 23
+        "WAUDEL 2" + w + "\n"                                          // 24
+        "WAUCHR 2" + w + "\"CHENE\"\n"                                 // 25
+        "WAUDEL 1" + w + "\n"                                          // 26
+        "WAUCHR 2" + w + "\"CHENE\"\n"                                 // 27
+        "WAUEXIST 0 \"c:/wau/t72\"\n"                                         // 28
+        "TBLDEL 0 r:2:0:8\n"                                          // 29
+        "RETACAD 0\n",
+        "(S_B2C)\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    ASSERT_GE(t.appels.size(), 29u);
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return octets(t.appels.at(static_cast<size_t>(ligne - 1)).sortie); };
+
+    EXPECT_EQ(statut(1), 7);
+    EXPECT_EQ(sortie(1).size(), 8u);
+    EXPECT_EQ(statut(2), 7);
+    // Key then data, at the table's lengths (the data zero-padded to 20).
+    EXPECT_EQ(sortie(3), "CLE_B     DATA_B" + std::string(14, '\0'));
+    const int b = statut(3), a = statut(4);
+    EXPECT_NE(a, b);
+    // A second bar ends the numbers: data length 0.
+    EXPECT_EQ(sortie(5), "CLE_X     ");
+    EXPECT_EQ(statut(6), a);  // the first in key order
+    EXPECT_EQ(statut(7), b);  // the last
+    EXPECT_EQ(statut(8), -1);
+    EXPECT_EQ(sortie(8), "");
+    EXPECT_EQ(statut(9), b);
+    EXPECT_EQ(statut(10), b);
+    EXPECT_EQ(statut(11), 2);
+    EXPECT_EQ(statut(12), 1);
+    EXPECT_EQ(statut(13), -1);
+    EXPECT_EQ(statut(14), 9);
+    EXPECT_EQ(sortie(14), sortie(1));
+    EXPECT_EQ(statut(15), 1);
+    EXPECT_EQ(statut(16), -2);  // the key names nothing any more
+    EXPECT_EQ(statut(17), -2);
+    EXPECT_EQ(statut(18), -3);
+
+    EXPECT_EQ(statut(19), 6);
+    std::string lu;
+    ASSERT_TRUE(sys::readFile(d + "\\texte.txt", lu));
+    EXPECT_EQ(lu, attendu_texte);
+    EXPECT_EQ(statut(20), 4);
+    ASSERT_TRUE(sys::readFile(d + "\\fixe.bin", lu));
+    EXPECT_EQ(lu, attendu_fixe);
+
+    EXPECT_EQ(statut(21), 0);
+    EXPECT_EQ(statut(22), 1);
+    EXPECT_EQ(statut(23), 1);
+    const std::string r = sortie(23);
+    // The name, the colour and planes, the type, then the zone text for
+    // the key with its zero.
+    ASSERT_GT(r.size(), 100u);
+    EXPECT_EQ(r.substr(0, 9), "CHENE    ");
+    EXPECT_EQ(r.substr(9, 2), std::string("\x03\x00", 2));
+    EXPECT_EQ(static_cast<unsigned char>(r[98]), 2u);
+    EXPECT_NE(r.substr(99).find("un"), std::string::npos);
+    EXPECT_EQ(r.back(), '\0');
+    EXPECT_EQ(sortie(22).size(), 100u);
+    EXPECT_EQ(statut(24), 2);
+    EXPECT_EQ(statut(25), -1);
+    EXPECT_GE(statut(26), 1);
+    EXPECT_EQ(statut(27), -2);
+    EXPECT_EQ(statut(28), 1);
+    EXPECT_EQ(sortie(28).substr(0, 14), "C:\\WAU\\T72.WAU");
+    EXPECT_EQ(statut(29), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A script with numbered lines, for the r: of later calls.
+struct Script {
+    std::string texte;
+    int lignes = 0;
+    int operator()(const std::string& ligne)
+    {
+        texte += ligne + "\n";
+        return ++lignes;
+    }
+    static std::string cle(int ligne) { return " r:" + std::to_string(ligne) + ":0:8 "; }
+};
+
+TEST(Tables, VectorSortsAndResults)
+{
+    Script s;
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int c = s("VCINIT 1 \"L|*|1\"");
+    int v[3];
+    const int x[3] = {5, 1, 3}, z[3] = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        v[i] = s("VADD 52" + Script::cle(c));
+        const std::string xs = std::to_string(x[i]), x2 = std::to_string(x[i] + 1), zs = std::to_string(z[i]);
+        s("VWRITE 10" + Script::cle(v[i]) + "f:" + xs + " f:0 f:" + zs);
+        s("VWRITE 11" + Script::cle(v[i]) + "f:" + x2 + " f:0 f:" + zs);
+    }
+    const int r1 = s("VTRIE 2" + Script::cle(c) + "\"X1\"");
+    const int p1 = s("VTRIPOS 1" + Script::cle(r1));
+    const int p3 = s("VTRIPOS 3" + Script::cle(r1));
+    const int p4 = s("VTRIPOS 4" + Script::cle(r1));
+    const int inv = s("VTRIE -2" + Script::cle(c) + "\"X1\"");
+    const int r2 = s("VTRIE -2" + Script::cle(c) + "\"ZB\"");
+    const int q1 = s("VTRIPOS 1" + Script::cle(r2));
+    const int q3 = s("VTRIPOS 3" + Script::cle(r2));
+    const int d1 = s("VTRIDEL 5" + Script::cle(r1));
+    const int d2 = s("VTRIPOS 1" + Script::cle(r1));
+    const int d3 = s("VTRIDEL 5" + Script::cle(r2));
+    const int m0 = s("VTRIE 0" + Script::cle(c) + "\"X1\"");
+    const int m1 = s("VTRIE 1" + Script::cle(c) + "\"X1\"");
+    const int e1 = s("VTRIECRX 0" + Script::cle(c) + "\"   \"");
+    const int e2 = s("VTRIECRX 0" + Script::cle(c) + "\"X1 \"");
+    s("RETACAD 0");
+    const b2ctest::Tour t = b2ctest::tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(s.texte + t.lignes);
+    ASSERT_GE(t.appels.size(), static_cast<size_t>(e2));
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).sortie; };
+    EXPECT_EQ(statut(r1), 3);
+    EXPECT_EQ(statut(p1), 1);
+    EXPECT_EQ(sortie(p1), sortie(v[1]));  // X1 = 1
+    EXPECT_EQ(sortie(p3), sortie(v[0]));  // X1 = 5
+    EXPECT_EQ(statut(p4), -4);
+    EXPECT_EQ(statut(inv), -4);  // no X1_INV key
+    EXPECT_EQ(statut(r2), 3);
+    EXPECT_EQ(sortie(q1), sortie(v[1]));  // Z 3 first
+    EXPECT_EQ(sortie(q3), sortie(v[0]));
+    EXPECT_EQ(statut(d1), 5);
+    EXPECT_EQ(statut(d2), -2);
+    EXPECT_EQ(statut(d3), 5);
+    EXPECT_EQ(statut(m0), -5);
+    EXPECT_EQ(statut(m1), 3);
+    EXPECT_EQ(statut(e1), 0);  // ten vectors or fewer: no cells
+    EXPECT_EQ(sortie(e1), "0000000000000000");
+    EXPECT_EQ(statut(e2), -3);
+}
+
+}  // namespace
