@@ -20,6 +20,8 @@
 #include "platform/sys/encoding.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/channels/Symboles.h"
+#include "wyn/drafting/Zones.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/polyline/CPolyArc3D.h"
@@ -107,6 +109,26 @@ void SVISI()
         rend_visible(tout.ids(), cad::Visibility::Invisible);
     }
     rend_visible(s.ids(), k == u"Invisi" ? cad::Visibility::Invisible : cad::Visibility::Visible);
+}
+
+void SDEZONE()
+{
+    MarqueEnCours marque;
+    Selection s;
+    if (!selectionne(u"\nSélectionnez les objets à Dézonner (ZZZ$CALQUE >> CALQUE) :", s)) return;
+    for (const cad::ObjectId& id : s.ids()) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+        if (!e) continue;
+        const std::string simple = zone_nom_separe(sys::fromUtf16(e->layer()), 3);
+        if (simple.empty()) continue;
+        cad::ObjectId calque;
+        if (tbl_layer_id(simple.c_str(), &calque, 1, e->database()) != 0) continue;
+        e->setLayer(calque);
+        for (const cad::ObjectId& x : sous_entites(e.get())) {
+            cad::ObjectPtr<cad::Entity> sous(x, cad::OpenMode::Write);
+            if (sous) sous->setLayer(calque);
+        }
+    }
 }
 
 void SDTRACE()

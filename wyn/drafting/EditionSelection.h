@@ -1,5 +1,5 @@
 // Commands that edit a selection of the current drawing: visibility
-// (SVISI), traceability data removed with a purge (SDTRACE) and coordinates
+// (SVISI), zone layers back to their plain layers (SDEZONE), traceability data removed with a purge (SDTRACE) and coordinates
 // rounded (SROUNDPT), dimension scale (SDIMSCALE); and the transparent SMOVEZ, which changes the Z of
 // picked entities or of the grip point being stretched.
 //   Entities that cannot be opened are passed over without a message; Esc
@@ -8,6 +8,7 @@
 #pragma once
 
 void SVISI();
+void SDEZONE();
 void SDTRACE();
 void SROUNDPT();
 void SMOVEZ();

@@ -6,5 +6,8 @@
 
 // Mode 1: the title of a "title,operator" text (before its first comma,
 // when the comma comes after the first character; else ""). Mode 2: the
-// operator (after the first comma; "" without one). Any other mode: "".
+// operator (after the first comma; "" without one). Mode 3: the plain
+// layer of a zone layer "prefix$layer" (after the first "$" found from the
+// second character on with at least one character after it; "" for "$X",
+// "A$" or a name without one). Any other mode: "".
 std::string zone_nom_separe(const std::string& nom, int mode);

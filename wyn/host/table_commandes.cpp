@@ -73,7 +73,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SVCDZINS", SVCDZINS, M, "Pose de Block Sur une Couche+Maj des Attributs"},  // channels
     {u"STEXTE", STEXTE, T, ""},  // drafting
     {u"SVISI", SVISI, M, "Rend invisible ou visible un jeu de selection"},  // drafting
-    {u"SDEZONE", cmde_non_disponible, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
+    {u"SDEZONE", SDEZONE, M, "Dézone une selection d'entités (ZZZ$LAYER >> LAYER )"},  // drafting
     {u"SZ", SZ, M, "Gestion des zone de travail;zones et fichiers"},  // zones
     {u"SZENT", SZENT, M, "Réaffecter des entités dans une zone"},  // zones
     {u"STRANSFORM", STRANSFORM, M, "Déplacement/Echelle d'entités sans changer le Z"},  // drafting

@@ -74,6 +74,31 @@ TEST(EditionSelection, VisibilityAllButTheSelectionAcrossLayouts)
     EXPECT_NE(vis.find("A 0 "), std::string::npos) << vis;
 }
 
+// Z01$BATI goes to BATI (made), its attribute with it; "$X" has no
+// prefix and "A$" no plain name: both stay.
+TEST(EditionSelection, ZoneLayersBackToTheirPlainLayers)
+{
+    const std::string f = tavik::test::rootPath() + "/zones.dxf", sortie = tavik::test::rootPath() + "/dezone.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.blocks.new('BORNE').add_attdef('NUM', (0, 0))\n"
+           "m = d.modelspace()\n"
+           "for i, calque in enumerate(('Z01$BATI', '$X', 'A$')):\n"
+           "    m.add_line((i, 0), (i, 1), dxfattribs={'layer': calque})\n"
+           "m.add_blockref('BORNE', (5, 0), dxfattribs={'layer': 'Z01$BATI'}).add_auto_attribs({'NUM': '7'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const std::string out = console("SDEZONE\nW\n-1,-1\n10,10\n\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "for e in d.modelspace().query('LINE INSERT'):\n"
+                     "    print(e.dxftype(), e.dxf.layer, ' '.join(a.dxf.layer for a in getattr(e, 'attribs', [])))\n"
+                     "print('BATI' in d.layers)\n",
+                     sortie),
+              "LINE BATI \nLINE $X \nLINE A$ \nINSERT BATI BATI\nTrue\n")
+        << out;
+}
+
 TEST(EditionSelection, CoordinatesRoundedAsAsked)
 {
     const std::string f = fixture();
