@@ -19,9 +19,10 @@
 #     point AXyCentro gives ("%.2f,%.2f"); prints "OK <rows>" or what
 #     differs.
 import random
-import struct
 import sqlite3
 import sys
+
+from dxf_binaire import SENTINELLE, groupes
 
 import ezdxf
 from shapely.geometry import MultiPoint, Polygon, box
@@ -133,33 +134,9 @@ def verifie(resultat, base, graine, genre, colonne):
     print("OK %d" % len(attendues) if not fautes else "\n".join(fautes))
 
 
-def groupes(b, i):
-    while i < len(b):
-        debut = i
-        code = b[i]
-        i += 1
-        if code == 255:
-            code = struct.unpack_from("<H", b, i)[0]
-            i += 2
-        if 10 <= code <= 59 or 110 <= code <= 149 or 210 <= code <= 239 or 1010 <= code <= 1059:
-            valeur = struct.unpack_from("<d", b, i)[0]
-            i += 8
-        elif 60 <= code <= 79 or 170 <= code <= 179 or 270 <= code <= 289 or 370 <= code <= 389 or 1060 <= code <= 1070:
-            valeur = struct.unpack_from("<h", b, i)[0]
-            i += 2
-        elif 90 <= code <= 99 or code == 1071:
-            valeur = struct.unpack_from("<i", b, i)[0]
-            i += 4
-        else:
-            fin = b.index(b"\x00", i)
-            valeur = b[i:fin].decode("cp1252")
-            i = fin + 1
-        yield debut, code, valeur
-
-
 def references(fichier, base):
     b = open(fichier, "rb").read()
-    assert b.startswith(b"AutoCAD Binary DXF\r\n\x1a\x00")
+    assert b.startswith(SENTINELLE)
     fautes, n = [], 0
     for parc, ref, xy in sqlite3.connect(base).execute("SELECT ANParc, ARefContour, AXyCentro FROM PApport"):
         n += 1
