@@ -58,13 +58,10 @@ bool refuse_hors_debug()
 // record of kind 1, 2 or 4; kind out with eh_valide's answer.
 _UENT* record_entite(const arg_valeur& a, int* genre = nullptr)
 {
-    if (a.type != cad::RTENAME || !a.v) return nullptr;
-    ent_handle h;
-    std::memcpy(h, a.v, sizeof h);
-    const int g = eh_valide(h);
+    int g = 0;
+    void* r = lisp_record(a.type, a.v, &g);
     if (genre) *genre = g;
-    if (g != 1 && g != 2 && g != 4) return nullptr;
-    return static_cast<_UENT*>(eh_record(h));
+    return g == 1 || g == 2 || g == 4 ? static_cast<_UENT*>(r) : nullptr;
 }
 
 // A text argument converted in place by conversion, returned as a string.
@@ -106,12 +103,9 @@ int S_VCANALYS()
     if (a.type == cad::RTNIL || a.type == cad::RTNONE || !a.v)
         return cad::retReal(static_cast<double>(vcanalys(nullptr, nullptr, nullptr)));
     if (a.entier()) return cad::retReal(static_cast<double>(vcanalys(nullptr, nullptr, prj_cherche(a.i()))));
-    if (a.type != cad::RTENAME) return lisp_erreur_arg();
-    ent_handle h;
-    std::memcpy(h, a.v, sizeof h);
-    const int genre = eh_valide(h);
+    int genre = 0;
+    void* x = lisp_record(a.type, a.v, &genre);
     if (genre <= 0) return lisp_erreur_arg();
-    void* x = eh_record(h);
     if (genre == 'Q') return cad::retReal(static_cast<double>(vcanalys(static_cast<Couche*>(x), nullptr, nullptr)));
     if (genre == 'R')
         return cad::retReal(static_cast<double>(vcanalys(nullptr, static_cast<Application*>(x), nullptr)));
@@ -140,9 +134,7 @@ int S_AFFICHE()
         return cad::retT();
     }
     if (genre == 'Q' || genre == 'R') {
-        ent_handle h;
-        std::memcpy(h, a.v, sizeof h);
-        vc_imprime(eh_record(h), 0);
+        vc_imprime(lisp_record(a.type, a.v), 0);
         return cad::retT();
     }
     return cad::retNil();

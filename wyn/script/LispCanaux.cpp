@@ -59,6 +59,17 @@ bool lisp_arg_entier(int& v)
     return false;
 }
 
+void* lisp_record(int type, const void* valeur, int* genre)
+{
+    if (genre) *genre = 0;
+    if (type != cad::RTENAME || !valeur) return nullptr;
+    int64_t h[2];
+    std::memcpy(h, valeur, sizeof h);
+    const int g = eh_valide(h);
+    if (genre) *genre = g;
+    return g > 0 ? eh_record(h) : nullptr;
+}
+
 int lisp_ret_record(const void* record)
 {
     ent_handle h;

@@ -33,6 +33,10 @@ int lisp_erreur(const char* ligne);
 // The next argument as an integer (a short, or a long within the range)
 // into v; false when it is of another type (nothing read beyond it).
 bool lisp_arg_entier(int& v);
+// The record an entity-name argument names (a value as arg_suivant gives
+// it) and its kind (eh_valide's answer, 0 for anything but a name); null
+// when it names none.
+void* lisp_record(int type, const void* valeur, int* genre = nullptr);
 // The record handed back as an entity name (its handle refreshed); nil
 // for none. 1.
 int lisp_ret_record(const void* record);

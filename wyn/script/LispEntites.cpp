@@ -29,18 +29,13 @@ template <class Test>
 _UENT* record_arg(Test accepte)
 {
     const arg_valeur a = arg_lu();
-    if (a.type != cad::RTENAME || !a.v) {
+    int genre = 0;
+    void* r = lisp_record(a.type, a.v, &genre);
+    if (a.type != cad::RTENAME || !a.v || !accepte(genre)) {
         lisp_erreur_arg();
         return nullptr;
     }
-    int64_t h[2];
-    std::memcpy(h, a.v, sizeof h);
-    const int genre = eh_valide(h);
-    if (!accepte(genre)) {
-        lisp_erreur_arg();
-        return nullptr;
-    }
-    return static_cast<_UENT*>(eh_record(h));
+    return static_cast<_UENT*>(r);
 }
 
 _UENT* principal_arg()
