@@ -650,15 +650,20 @@ int CMenuPaletVek::OnPageEvent(const char* evenement, const char* valeur, IHTMLE
     }
     if (ev == "FUNCALTI") {
         if (!PageLocale("FUNCALTI")) return 1;
-        palette_altitude = this;
-        valeur_altitude = valeur ? valeur : "";
-        SendMenuCommand("^C^CSALTIAUTO", 0);
+        alti_auto_demande(this, valeur);
         return 1;
     }
     return 0;
 }
 
 // ------------------------------------------------------------ functions
+
+void alti_auto_demande(CMenuPalet* palette, const char* modes)
+{
+    palette_altitude = palette;
+    valeur_altitude = modes ? modes : "";
+    SendMenuCommand("^C^CSALTIAUTO", 0);
+}
 
 CMenuPalet* palette_ouvre(const char* nomDonne, CMenuPalet* palette)
 {

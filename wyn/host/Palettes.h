@@ -96,6 +96,9 @@ extern CMenuPalet* palette_deroulee;
 // The palette and value of the last "FUNCALTI" event.
 extern CMenuPalet* palette_altitude;
 extern std::string valeur_altitude;
+// Stores the launching palette (null: none) and the mode list of the
+// automatic altitudes, then sends SALTIAUTO, which takes and clears both.
+void alti_auto_demande(CMenuPalet* palette, const char* modes);
 
 // Opens a page (null, "" or "?": a file dialog) into a palette (null: a
 // new one): the palette, or null.
