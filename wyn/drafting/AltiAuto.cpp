@@ -130,11 +130,7 @@ void CAltiAuto::Libere()
     lignes.clear();
     elements_lignes.clear();
     segments.clear();
-    if (wau) {
-        wau_detache(wau);
-        wau_libere(wau);
-        wau = nullptr;
-    }
+    wau = nullptr;
 }
 
 // ------------------------------------------------------------ parameters
@@ -165,14 +161,8 @@ void CAltiAuto::LitParametres(bool typeli)
 
 int CAltiAuto::ChargeWau()
 {
-    if (wau) {
-        wau_detache(wau);
-        wau_libere(wau);
-        wau = nullptr;
-    }
+    // The set stays in the process-wide list, which other users share.
     wau = wau_charge(nom_wau.c_str());
-    // Kept outside the list: the set is ours until the next load.
-    if (wau) wau_detache(wau);
     return wau ? 1 : 0;
 }
 

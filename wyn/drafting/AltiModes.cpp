@@ -136,7 +136,7 @@ _UENT* CAltiAuto::CreeCote(const char* nom, const double p[3], _UENT* r, double 
         if (!d || d->isConstant()) continue;
         const std::string tag = etroit(d->tag());
         if (strncasecmp(tag.c_str(), "ALTI", 4) != 0) continue;
-        std::snprintf(a->e.bloc, sizeof a->e.bloc, "%.32s", tag.c_str());
+        std::snprintf(a->e.bloc, sizeof a->e.bloc, "%.31s", tag.c_str());
         place(d->position(), dx, dy, rotation, p, a->e.pts[0]);
         a->e.reels[2] = d->height();
         a->e.reels[3] = d->widthFactor();
