@@ -150,7 +150,7 @@ void CAltiAuto::LitParametres(bool typeli)
                  {"ALTI_LDMAX", &ldmax, 1},       {"ALTI_LDZMAX", &ldzmax, 1}};
     for (const auto& r : reels) {
         const std::string v = valeur(r.id);
-        if (!v.empty()) *r.cible = std::atof(v.c_str()) / r.diviseur;
+        if (!v.empty()) *r.cible = alti_reel(v.c_str()) / r.diviseur;
     }
     if (std::string v = valeur("ALTI_WAU"); !v.empty()) nom_wau = v;
     if (std::string v = valeur("ALTI_SYOK"); !v.empty()) motif_symbole = v;
@@ -252,7 +252,7 @@ std::unique_ptr<CEAlti> CAltiAuto::LitSymbole(_UENT* r, CEAlti* existant)
     e->priorite = std::atoi(champs[0].c_str());
     if (champs.size() > 1) e->largeur_texte = alti_expression(champs[1].c_str(), sx, sy, echelle);
     if (champs.size() > 2) e->hauteur_texte = alti_expression(champs[2].c_str(), sx, sy, echelle);
-    if (champs.size() > 3) e->angle = -std::atof(champs[3].c_str()) * M_PI / 200;
+    if (champs.size() > 3) e->angle = -alti_reel(champs[3].c_str()) * M_PI / 200;
     if (champs.size() > 4 && !champs[4].empty() && champs[4][0] >= '0') {
         e->decalages[0] = champs[4][0];
         e->decalages[1] = champs[4].size() > 1 ? champs[4][1] : 0;

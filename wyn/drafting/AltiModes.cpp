@@ -206,6 +206,7 @@ int CAltiAuto::CotesLigne(_UENT* pl)
     }
     int n = 0;
     long prec = -1;
+
     for (size_t i = 0; i < s.size(); ++i) {
         const Sommet& v = s[i];
         if (v.marque == 2) {
@@ -282,7 +283,7 @@ int CAltiAuto::Oriente(_UENT* r)
     const char cote = meilleur->texte.size() > 1 ? meilleur->texte[1] : ' ';
     const bool donne = cote && std::strchr("GgSDd", cote);
     if (cote == 'D' || cote == 'd') dir += M_PI;
-    if (option.size() > 1) dir -= std::atof(option.c_str() + 1) * kGrade;
+    if (option.size() > 1) dir -= alti_reel(option.c_str() + 1) * kGrade;
     if (!(donne && (option[0] == 'l' || option[0] == 'L')) && std::cos(dir - torsion_ecran) < 0) dir += M_PI;
     const double rot = r->e.angles[0] == _RVIDE ? 0 : r->e.angles[0];
     const double diff = std::remainder(dir - rot, 2 * M_PI);
@@ -470,7 +471,9 @@ int CAltiAuto::Traite(CMenuPalet* pal, const char* mode)
         for (const cad::ObjectId& id : ids) {
             _UENT* r = lit(id, 1);
             if (!r) continue;
-            if (motif_ligne.empty() || STR::Teste_ASCII(r->e.ltype, motif_ligne.c_str(), ",*~?")) n += CotesLigne(r);
+            // "*" takes the lines by layer too, whose linetype is empty.
+            if (motif_ligne.empty() || motif_ligne == "*" || STR::Teste_ASCII(r->e.ltype, motif_ligne.c_str(), ",*~?"))
+                n += CotesLigne(r);
             e_libere(&r);
         }
         return n;
@@ -661,7 +664,7 @@ int CAltiAuto::CoteWau(_UENT* r)
         couleur = 0;
         rot = rb;
         if (!angle.empty()) {
-            const double g = std::atof(angle.c_str()) * kGrade;
+            const double g = alti_reel(angle.c_str()) * kGrade;
             if (sy < 0 && std::fabs(std::sin(g)) < 0.5 && nom_cote_wau.size() >= 2) {
                 char& c = nom_cote_wau[nom_cote_wau.size() - 2];
                 if (c == 'N') c = 'S';

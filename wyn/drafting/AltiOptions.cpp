@@ -2,6 +2,7 @@
 // zones, and their small expressions.
 #include "wyn/drafting/AltiOptions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,19 @@ const char* wau_option(const char* option, const wau_jeu* jeu, int type, const c
     return tampon.c_str();
 }
 
+double alti_reel(const char* texte)
+{
+    if (!texte) return 0;
+    const char* p = texte;
+    while (*p == ' ' || *p == '\t') ++p;
+    const bool moins = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    double v = 0;
+    const auto r = std::from_chars(p, p + std::strlen(p), v);
+    if (r.ec != std::errc()) return 0;
+    return moins ? -v : v;
+}
+
 double alti_expression(const char* texte, double x, double y, double e)
 {
     if (!texte) return 0;
@@ -54,7 +68,7 @@ double alti_expression(const char* texte, double x, double y, double e)
         const bool signe = (c == '+' || c == '-') && !apres_valeur && chiffre(p[1]);
         if (chiffre(c) || signe) {
             const int n = STR::Num(p, 0);
-            v.push_back(std::atof(std::string(p, static_cast<size_t>(n)).c_str()));
+            v.push_back(alti_reel(std::string(p, static_cast<size_t>(n)).c_str()));
             op.push_back(attente);
             attente = '+';
             apres_valeur = true;

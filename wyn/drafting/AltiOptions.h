@@ -12,3 +12,6 @@ const char* wau_option(const char* option, const wau_jeu* jeu, int type, const c
 // The value of an option expression over X, Y and E ("*", "/", "+", "-").
 double alti_expression(const char* texte, double x, double y, double e);
 
+// A number at the start of the text read as the C library reads it in the
+// "C" locale (0 when there is none), whatever the process locale.
+double alti_reel(const char* texte);

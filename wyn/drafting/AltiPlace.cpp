@@ -182,13 +182,13 @@ int CAltiAuto::PlaceEtiquette(_UENT* r)
                 double bande = 0;
                 size_t apres = 0;
                 if (!reste.empty() && (reste[0] == 'L' || reste[0] == 'l')) {
-                    const double n = std::atof(reste.c_str() + 1);
+                    const double n = alti_reel(reste.c_str() + 1);
                     bande = s.ligne->largeur != 0 ? std::fabs(s.ligne->largeur) * (reste[0] == 'L' ? 1 : 0.5) : n * echelle;
                     apres = 1;
                 } else {
-                    bande = std::atof(reste.c_str()) * echelle;
+                    bande = alti_reel(reste.c_str()) * echelle;
                 }
-                if (const size_t v = reste.find(',', apres); v != std::string::npos) dx = std::atof(reste.c_str() + v + 1);
+                if (const size_t v = reste.find(',', apres); v != std::string::npos) dx = alti_reel(reste.c_str() + v + 1);
                 if (bande < std::fabs(s.decalage)) bande = 0;
                 dy = std::max(dy, bande);
             }

@@ -1671,7 +1671,7 @@ int tstAlti()
         const size_t eg = e.find('=');
         if (eg == std::string::npos) continue;
         const std::string n = e.substr(0, eg), val = e.substr(eg + 1);
-        const double x = std::atof(val.c_str());
+        const double x = alti_reel(val.c_str());
         CAltiAuto& a = alti_auto;
         if (n == "ALTI_TSEMI") a.tsemi = static_cast<int>(x);
         else if (n == "ALTI_COTEN_OK") a.coten_ok = static_cast<int>(x);
