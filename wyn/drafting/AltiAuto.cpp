@@ -74,15 +74,20 @@ bool nom_cote(const char* nom, int* index)
 
 void couleur_finie(_UENT* r)
 {
-    if (r && r->e.c62 == 100) {
-        r->e.c62 = 0;
-        for (_UENT* s = r->suivant; s && s->genre == 1 && s->type == T_ATTRIB; s = s->suivant)
-            if (s->e.c62 == 100) s->e.c62 = 0;
-        e_mod(r, 1);
-    }
+    if (!r || r->e.c62 != 100) return;
+    r->e.c62 = 0;
+    // Colour 0 of the records is the drawing's "by layer".
+    cad::ObjectId id;
+    if (!id_record(r, id)) return;
+    cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+    if (!e) return;
+    if (e->colorIndex() == 100) e->setColorIndex(256);
+    if (auto* b = cad::objectCast<cad::BlockReference>(e.get()))
+        for (const cad::ObjectId& a : b->attributeIds()) {
+            cad::ObjectPtr<cad::Entity> x(a, cad::OpenMode::Write);
+            if (x && x->colorIndex() == 100) x->setColorIndex(256);
+        }
 }
-
-double hauteur(const double p[3]) { return p[2]; }
 
 bool hauteur_nulle(double z) { return z == 0 || z == -999; }
 

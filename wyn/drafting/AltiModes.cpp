@@ -294,11 +294,11 @@ int CAltiAuto::Oriente(_UENT* r)
         if (e) {
             e->transformBy(cad::Matrix3d::rotation(diff, {0, 0, 1}, {ref[0], ref[1], ref[2]}));
             if (e->colorIndex() == 100) {
-                e->setColorIndex(0);
+                e->setColorIndex(256);
                 if (auto* b = cad::objectCast<cad::BlockReference>(e.get()))
                     for (const cad::ObjectId& at : b->attributeIds()) {
                         cad::ObjectPtr<cad::Entity> x(at, cad::OpenMode::Write);
-                        if (x && x->colorIndex() == 100) x->setColorIndex(0);
+                        if (x && x->colorIndex() == 100) x->setColorIndex(256);
                     }
             }
             tourne = true;

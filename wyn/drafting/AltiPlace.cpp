@@ -315,7 +315,7 @@ int CAltiAuto::PlaceEtiquette(_UENT* r)
         }
 
         if (std::cos(dir - torsion_ecran) < 0) {
-            dir += M_PI;
+            dir = std::fmod(dir + M_PI, 2 * M_PI);
             std::swap(penalites[0], penalites[5]);
             std::swap(penalites[1], penalites[4]);
             std::swap(penalites[2], penalites[3]);

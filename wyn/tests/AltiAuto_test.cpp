@@ -31,6 +31,7 @@ const char* const kBlocs =
     "    b.add_point((0, 0))\n"
     "    b.add_attdef('ALTI', p, dxfattribs={'height': 1.0})\n"
     "b = d.blocks.new('1COTE2A')\n"
+    "b.add_point((0, 0))\n"
     "b.add_attdef('ALTI', (0.3, 0.2), dxfattribs={'height': 1.0})\n"
     "b.add_attdef('NUM', (0.3, 1.5), dxfattribs={'height': 1.0})\n"
     "for n in ('1COTEX', '2SYM', '3ARB'): d.blocks.new(n).add_point((0, 0))\n"
@@ -211,10 +212,11 @@ TEST(AltiAuto, PickedPointOnASpotHeightPlacesItsLabel)
                                  "m.add_polyline3d([(0, 10, 5), (20, 10, 5)])\n"
                                  "cote('1COTESO', (10, 10, 5), 0, 90)\n");
     const Resultat r = lance(f, "SCONVERT\nA\nW\n-1,9\n21,11\n\n" + modes("CROR_UN") + "10,10,5\n\n");
-    EXPECT_EQ(r.lu, "1COTENE 10,10,5 0 0.0000 ALTI=5.00\n") << r.sortie;
+    EXPECT_EQ(r.lu, "1COTENE 10,10,5 256 0.0000 ALTI=5.00\n") << r.sortie;
 }
 
-// The placement: an empty neighbourhood; a symbol of priority 1 with no
+// The placement (colour 100 becomes the records' 0, the drawing's by
+// layer): an empty neighbourhood; a symbol of priority 1 with no
 // direction (the first position at equal penalties); the same symbol
 // turned by 200 grads (scored from the opposite positions); near a line's
 // start with other spot heights in the east boxes (north wins, or with
@@ -228,30 +230,30 @@ TEST(AltiAuto, LabelPlacement)
         const char* nom;
         std::string corps, reglages, attendu;
     } cas[] = {
-        {"vide", "cote('1COTESO', (10, 10, 5), 100, 90)\n", "", "1COTESO 10,10,5 0 90.0000"},
+        {"vide", "cote('1COTESO', (10, 10, 5), 100, 90)\n", "", "1COTESO 10,10,5 256 90.0000"},
         {"symbole", "m.add_blockref('2SYM', (10, 10, 5))\ncote('1COTESO', (10, 10, 5), 100, 90)\n", w,
-         "1COTENE 10,10,5 0 0.0000"},
+         "1COTENE 10,10,5 256 0.0000"},
         {"retourne",
          "m.add_blockref('2SYM', (10, 10, 5), dxfattribs={'rotation': 180})\ncote('1COTESO', (10, 10, 5), 100)\n"
          "m.add_blockref('1COTE', (12.5, 10.7, 5))\n",
-         w, "1COTEN 10,10,5 0 0.0000"},
+         w, "1COTEN 10,10,5 256 0.0000"},
         {"nord",
          "m.add_polyline3d([(10, 10, 5), (20, 10, 5)])\ncote('1COTESO', (10, 10, 5), 100)\n"
          "m.add_blockref('1COTE', (12.5, 10.7, 5))\nm.add_blockref('1COTE', (12.5, 9.3, 5))\n",
-         "", "1COTEN 10,10,5 0 0.0000"},
+         "", "1COTEN 10,10,5 256 0.0000"},
         {"sans-centre",
          "m.add_polyline3d([(10, 10, 5), (20, 10, 5)])\ncote('1COTESO', (10, 10, 5), 100)\n"
          "m.add_blockref('1COTE', (12.5, 10.7, 5))\nm.add_blockref('1COTE', (12.5, 9.3, 5))\n",
-         "ALTI_COTEN_OK=0", "1COTENO 10,10,5 0 0.0000"},
+         "ALTI_COTEN_OK=0", "1COTENO 10,10,5 256 0.0000"},
         {"bf", "m.add_blockref('2SYM', (10, 10, 5))\ncote('1COTEBF', (10, 10, 5), 100, 90)\n", w,
-         "1COTEBF 10,10,5 0 90.0000"},
+         "1COTEBF 10,10,5 256 90.0000"},
         {"deux", "m.add_blockref('2SYM', (10, 10, 5))\nr = cote('1COTE2A', (10, 10, 5), 100, 90)\n", w,
-         "1COTE2A 10,10,5 0 90.0000"},
+         "1COTE2A 10,10,5 256 90.0000"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const std::string f = dessin(std::string("place-") + c.nom, c.corps);
         const Resultat r = lance(f, "SCONVERT\nA\nW\n9,9\n21,11\n\n" + modes("OR_SEL", c.reglages) + choisit);
-        EXPECT_TRUE(contient(r.lu, c.attendu)) << r.sortie << r.lu;
+        EXPECT_TRUE(contient(r.lu, c.attendu)) << r.lu;
     }
 }
