@@ -257,3 +257,25 @@ TEST(AltiAuto, LabelPlacement)
         EXPECT_TRUE(contient(r.lu, c.attendu)) << r.lu;
     }
 }
+
+// The placement on 200 random neighbourhoods against the Python oracle
+// (wyn/tests/data/alti_placement.py), which scores the six positions with
+// shapely's clipping of the lines and their offset copies: the same
+// position and direction for each.
+TEST(AltiAuto, PlacementAgainstTheOracle)
+{
+    const std::string f = tavik::test::rootPath() + "/oracle.dxf", o = tavik::test::rootPath() + "/oracle-sortie.dxf";
+    const std::string attendu = lanceOracle("alti_placement.py", {sys::hostPath(f), "73", "200"});
+    const std::string w = wau("L,1,1,LG{ORI!!OR=1G}\r\nL,2,1,LD{ORI!!OR=1D}\r\nL,3,1,LGM{ORI!!OR=1g}\r\n"
+                              "L,4,1,LDM{ORI!!OR=1d}\r\n");
+    const std::string out = console(modes("OR_ALL", w), {"-i", f, "-o", o});
+    const std::string lu = python("import sys, math, ezdxf\n"
+                                  "for e in ezdxf.readfile(sys.argv[1]).modelspace().query('INSERT'):\n"
+                                  "    if [a.dxf.text for a in e.attribs] != ['7.77']: continue\n"
+                                  "    v = round(e.dxf.get('rotation', 0) % 360, 3)\n"
+                                  "    print('%s %.3f' % (e.dxf.name, 0.0 if v == 360.0 else v))\n",
+                                  o);
+    EXPECT_EQ(lu, attendu);
+    // Several positions are chosen, not one by default.
+    for (const char* nom : {"1COTENE ", "1COTEN ", "1COTESE "}) EXPECT_NE(attendu.find(nom), std::string::npos) << nom;
+}
