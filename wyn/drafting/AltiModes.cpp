@@ -547,13 +547,11 @@ int CAltiAuto::Traite(CMenuPalet* pal, const char* mode)
         }
         if (!Memorise()) return 0;
         MemoSymboles();
+        // Placing one marks it finished and changes no other's mark.
         std::vector<cad::ObjectId> a_placer;
-        for (size_t i = 0; i < cotes.taille(); ++i) a_placer.push_back(cotes[i]->id);
+        for (size_t i = 0; i < cotes.taille(); ++i)
+            if (cotes[i]->automatique) a_placer.push_back(cotes[i]->id);
         for (const cad::ObjectId& id : a_placer) {
-            CEAlti* c = nullptr;
-            for (size_t i = 0; i < cotes.taille() && !c; ++i)
-                if (cotes[i]->id == id) c = cotes[i];
-            if (!c || !c->automatique) continue;
             _UENT* r = lit(id, 1);
             if (!r) continue;
             if (strncasecmp(r->e.bloc, "1COTE", 5) == 0) n += PlaceEtiquette(r);
