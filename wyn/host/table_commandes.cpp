@@ -3,6 +3,7 @@
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
+#include "wyn/drafting/AltiAuto.h"
 #include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
@@ -83,7 +84,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
     {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
     {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting
-    {u"SALTIAUTO", cmde_non_disponible, M, ""},  // drafting
+    {u"SALTIAUTO", SALTIAUTO, M, ""},  // drafting
     {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
     {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting

@@ -22,6 +22,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/metrics.h"
+#include "wyn/drafting/AltiAuto.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
 #include "wyn/host/Palettes.h"
@@ -420,6 +421,55 @@ TEST_F(Palettes, VekPaletteListsAndStateRestoredFromTheList)
     EXPECT_EQ(relue.getString("p1=3", page), 0);
     EXPECT_EQ(page, menus + "p1.htm");
     prj_reinit_base();
+}
+
+// The automatic altitudes from the palette: the page's "FUNCALTI" event
+// stores the palette and its modes and queues SALTIAUTO, which takes and
+// clears both, reads the settings from the page's elements (a check box,
+// values; empty values keep theirs; the scale per thousand; the user's key
+// before "ORI"; the linetype only for CR_LIGNE) and folds the palette.
+TEST_F(Palettes, AutomaticAltitudesTakeTheirSettingsFromThePage)
+{
+    std::string page = kPage;
+    const std::string echelle = "<input id=ECHELLE value=''>";
+    page.replace(page.find(echelle), echelle.size(),
+                 "<input id=ECHELLE value='2000'><input type=checkbox id=ALTI_TSEMI>"
+                 "<input type=checkbox id=ALTI_COTEN_OK checked><input id=ALTI_DIST value='1.5'>"
+                 "<input id=ALTI_DCONFUS value=''><input id=ALTI_WAU value='AUTRE'><input id=ALTI_USER value='MOI'>"
+                 "<input id=ALTI_TYPELI value='T*'>");
+    ecrit(menus + "p3.htm", page);
+    palette_vek_ouvre("p3", (menus + "p3.htm").c_str());
+    ASSERT_EQ(palettes_ouvertes().size(), 1u);
+    CMenuPalet* v = palettes_ouvertes()[0];
+    ASSERT_TRUE(attend([&] { return v->titre == "Ma palette"; }));
+    v->SetEtatRepli(2);
+    const int tsemi = alti_auto.tsemi;
+    const double dist = alti_auto.dist, dconfus = alti_auto.dconfus, echelle_avant = alti_auto.echelle;
+    const std::string wau = alti_auto.nom_wau, cle = alti_auto.cle_zone;
+    alti_auto.dconfus = 0.07;
+    script(v, "cmde('FUNCALTI=SEL_ERR')");
+    ASSERT_TRUE(attend([&] { return palette_altitude == v; }));
+    EXPECT_EQ(valeur_altitude, "SEL_ERR");
+    EXPECT_NE(macro(1).find("SALTIAUTO"), std::string::npos);
+    SALTIAUTO();
+    EXPECT_EQ(palette_altitude, nullptr);
+    EXPECT_EQ(valeur_altitude, "");
+    EXPECT_EQ(alti_auto.tsemi, 0);
+    EXPECT_EQ(alti_auto.coten_ok, 1);
+    EXPECT_DOUBLE_EQ(alti_auto.dist, 1.5);
+    EXPECT_DOUBLE_EQ(alti_auto.dconfus, 0.07);
+    EXPECT_DOUBLE_EQ(alti_auto.echelle, 2.0);
+    EXPECT_EQ(alti_auto.nom_wau, "AUTRE");
+    EXPECT_EQ(alti_auto.cle_zone, "MOI+ORI");
+    EXPECT_EQ(alti_auto.motif_ligne, "*");
+    EXPECT_EQ(v->etat_repli & 3, 1);
+    alti_auto.palette = nullptr;
+    alti_auto.tsemi = tsemi;
+    alti_auto.dist = dist;
+    alti_auto.dconfus = dconfus;
+    alti_auto.echelle = echelle_avant;
+    alti_auto.nom_wau = wau;
+    alti_auto.cle_zone = cle;
 }
 
 // In the CAD host with the plug-in loaded, the palette restored from the

@@ -82,6 +82,8 @@
 #include "wyn/zones/CKltAtl.h"
 #include "wyn/zones/DListFich.h"
 #include "wyn/zones/GestionZone.h"
+#include "wyn/drafting/AltiAuto.h"
+#include "wyn/styles/wau_jeu.h"
 
 namespace {
 
@@ -1633,6 +1635,65 @@ int tstPalette()
     return cad::retT();
 }
 
+
+// (tstalti modes [settings]): the automatic altitudes' settings
+// ("ALTI_TSEMI=0;ECHELLE=500", as the palette's elements would give them)
+// set and the modes stored as the geocodification buttons store them;
+// (tstalti "SYMBOLES") prints the symbol table after a mode.
+int tstAlti()
+{
+    void* v = nullptr;
+    const std::string modes = arg_suivant(&v) == cad::RTSTR ? static_cast<const char*>(v) : "";
+    const std::string reglages = arg_suivant(&v) == cad::RTSTR ? static_cast<const char*>(v) : "";
+    if (modes == "SYMBOLES") {
+        for (size_t i = 0; i < alti_auto.symboles.taille(); ++i) {
+            const CEAlti* e = alti_auto.symboles[i];
+            char t[300];
+            snprintf_c(t, sizeof t, "\nSYMBOLE %d %.6g %.6g %.6g %.6g [%c%c]", e->priorite, e->largeur_texte,
+                       e->hauteur_texte, e->angle * 200 / M_PI, e->rotation * 200 / M_PI,
+                       e->decalages[0] ? e->decalages[0] : '-', e->decalages[1] ? e->decalages[1] : '-');
+            _print("%s", t);
+        }
+        for (const LigneAlti& l : alti_auto.lignes) {
+            char t[200];
+            snprintf_c(t, sizeof t, "\nLIGNE [%s] %d %.6g,%.6g", l.texte.c_str(), static_cast<int>(l.points.size()),
+                       l.points[0].x, l.points[0].y);
+            _print("%s", t);
+        }
+        _print("\nSEMI %d COTES %d WAU %s", static_cast<int>(alti_auto.points_semi.size()),
+               static_cast<int>(alti_auto.cotes.taille()), alti_auto.wau ? alti_auto.wau->chemin : "-");
+        return cad::retT();
+    }
+    size_t debut = 0;
+    const std::string r = reglages + ";";
+    for (size_t fin = r.find(';'); fin != std::string::npos; debut = fin + 1, fin = r.find(';', debut)) {
+        const std::string e = r.substr(debut, fin - debut);
+        const size_t eg = e.find('=');
+        if (eg == std::string::npos) continue;
+        const std::string n = e.substr(0, eg), val = e.substr(eg + 1);
+        const double x = alti_reel(val.c_str());
+        CAltiAuto& a = alti_auto;
+        if (n == "ALTI_TSEMI") a.tsemi = static_cast<int>(x);
+        else if (n == "ALTI_COTEN_OK") a.coten_ok = static_cast<int>(x);
+        else if (n == "ALTI_DIST") a.dist = x;
+        else if (n == "ALTI_DCONFUS") a.dconfus = x;
+        else if (n == "ALTI_DZCONFUS") a.dzconfus = x;
+        else if (n == "ALTI_DZMAX") a.dzmax = x;
+        else if (n == "ALTI_LDMAX") a.ldmax = x;
+        else if (n == "ALTI_LDZMAX") a.ldzmax = x;
+        else if (n == "ECHELLE") a.echelle = x / 1000;
+        else if (n == "ALTI_DFINDMAX") a.dfindmax = x;
+        else if (n == "ALTI_WAU") a.nom_wau = val;
+        else if (n == "ALTI_SYOK") a.motif_symbole = val;
+        else if (n == "ALTI_TYPELI") a.motif_ligne = val;
+    }
+    // Stored as the buttons store them; the script types SALTIAUTO itself
+    // (the command feeder's thread would type it after the script's end).
+    palette_altitude = nullptr;
+    valeur_altitude = modes;
+    return cad::retT();
+}
+
 const lisp_fonc tests[] = {
     {u"TSTPTBAS", tstPtBas, nullptr, ""},       {u"TSTZONE", tstZone, nullptr, ""},
     {u"TSTGZ", tstGz, nullptr, ""},
@@ -1668,6 +1729,7 @@ const lisp_fonc tests[] = {
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"TSTECHAP", tstEchap, nullptr, ""},
+    {u"TSTALTI", tstAlti, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -1,0 +1,225 @@
+// The automatic altitudes' searches against nanoflann: CR_1COTE over 10^5
+// survey points (layer PTSEMI) of a drawing holding 2 x 10^4 spot
+// heights, the whole mode timed with its peak memory (in a child process);
+// then the two searches it makes, the spot height near a point
+// (ChercheCote) and the survey point near a point (SemiProche), over the
+// same tables beside nanoflann's radius searches, which must give the same
+// answers. One run.
+//   bench_altitudes [points] [spot heights]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nanoflann.hpp>
+
+#include "bench/Mesure.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Selection.h"
+#include "platform/cad/SymbolTables.h"
+#include "wyn/drafting/AltiAuto.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/Wyn.h"
+
+namespace {
+
+int g_points = 100000, g_cotes = 20000;
+
+int silence(const char*, ...) { return 0; }
+
+struct Semis {
+    std::vector<CPoint3d> points;  // survey points
+    std::vector<CPoint3d> cotes;   // spot heights
+};
+
+// Survey points on a 300 m square; every fifth has a spot height on it
+// (within 2 cm), the rest none.
+Semis semis()
+{
+    std::mt19937 g(7);
+    std::uniform_real_distribution<double> u(0, 300), z(100, 140), e(-0.02, 0.02);
+    Semis s;
+    for (int i = 0; i < g_points; ++i) {
+        const CPoint3d p(u(g), u(g), z(g));
+        s.points.push_back(p);
+        if (static_cast<int>(s.cotes.size()) < g_cotes && i % (g_points / g_cotes) == 0)
+            s.cotes.emplace_back(p.x + e(g), p.y + e(g), p.z);
+    }
+    return s;
+}
+
+void dessin(cad::Database& db, const Semis& s)
+{
+    cad::setWorkingDatabase(&db);
+    db_courante_fixe(&db, 0);
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(db.blockTableId(), cad::OpenMode::Write);
+        auto* b = new cad::BlockTableRecord;
+        b->setName(u"1COTE");
+        cad::ObjectId id;
+        t->add(id, b);
+        b->appendEntity(new cad::PointEntity);
+        b->close();
+    }
+    cad::ObjectId calque;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(db.layerTableId(), cad::OpenMode::Write);
+        auto* l = new cad::LayerTableRecord;
+        l->setName(u"PTSEMI");
+        t->add(calque, l);
+        l->close();
+    }
+    cad::ObjectPtr<cad::BlockTableRecord> m(db.modelSpaceId(), cad::OpenMode::Write);
+    for (const CPoint3d& p : s.points) {
+        auto* e = new cad::PointEntity;
+        e->setPosition({p.x, p.y, p.z});
+        e->setLayer(calque);
+        m->appendEntity(e);
+        e->close();
+    }
+    cad::ObjectId bloc;
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(db.blockTableId(), cad::OpenMode::Read);
+        t->getAt(u"1COTE", bloc);
+    }
+    for (const CPoint3d& p : s.cotes) {
+        auto* r = new cad::BlockReference;
+        r->setPosition({p.x, p.y, p.z});
+        r->setBlockTableRecord(bloc);
+        m->appendEntity(r);
+        r->close();
+    }
+}
+
+// nanoflann's view of a point array (plan coordinates).
+struct Nuage {
+    const std::vector<CPoint3d>* p;
+    size_t kdtree_get_point_count() const { return p->size(); }
+    double kdtree_get_pt(size_t i, size_t d) const { return d == 0 ? (*p)[i].x : (*p)[i].y; }
+    template <class B>
+    bool kdtree_get_bbox(B&) const
+    {
+        return false;
+    }
+};
+using Arbre = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Nuage>, Nuage, 2>;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) g_points = std::atoi(argv[1]);
+    if (argc > 2) g_cotes = std::atoi(argv[2]);
+    _print = silence;
+    const Semis s = semis();
+
+    // The whole mode, in a child (its peak its own).
+    const std::string mode = bench::dansEnfant([&] {
+        cad::Database db;
+        dessin(db, s);
+        const long base = bench::resetPeak();
+        const double t0 = bench::now();
+        const int n = alti_auto.Traite(nullptr, "CR_1COTE");
+        const double t = bench::now() - t0;
+        char l[200];
+        std::snprintf(l, sizeof l, "%d spot heights made in %.3f s, peak %ld kB over %ld kB", n, t,
+                      bench::peakKb() - base, base);
+        return std::string(l);
+    });
+    std::printf("CR_1COTE on %d survey points with %d spot heights: %s\n", g_points, g_cotes, mode.c_str());
+
+    // The searches over the same tables.
+    CAltiAuto& a = alti_auto;
+    a.cotes.vide();
+    for (const CPoint3d& p : s.cotes) {
+        auto e = std::make_unique<CEAlti>();
+        e->point[0] = p.x, e->point[1] = p.y, e->point[2] = p.z;
+        a.cotes.ajoute(std::move(e));
+    }
+    a.points_semi = s.points;
+    std::sort(a.points_semi.begin(), a.points_semi.end(), [](const CPoint3d& x, const CPoint3d& y) { return x.x < y.x; });
+    a.points_semi_faits = true;
+    const double d = a.dconfus, dz = a.dzmax;
+    std::vector<const CEAlti*> nous_c(s.points.size());
+    std::vector<const CPoint3d*> nous_s(s.points.size());
+    const double t0 = bench::now();
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        const double p[3] = {s.points[i].x, s.points[i].y, s.points[i].z};
+        nous_c[i] = a.ChercheCote(p, d, dz, nullptr);
+    }
+    const double t1 = bench::now();
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        const double p[3] = {s.points[i].x + 0.01, s.points[i].y, s.points[i].z};
+        nous_s[i] = a.SemiProche(p);
+    }
+    const double t2 = bench::now();
+
+    // nanoflann: the trees built inside the timing, as the tables are.
+    std::vector<CPoint3d> cotes_ordre;
+    for (size_t i = 0; i < a.cotes.taille(); ++i)
+        cotes_ordre.emplace_back(a.cotes[i]->point[0], a.cotes[i]->point[1], a.cotes[i]->point[2]);
+    size_t accords = 0;
+    std::vector<std::pair<uint32_t, double>> trouves;
+    nanoflann::SearchParams params;
+    params.sorted = false;
+    const double u0 = bench::now();
+    Nuage nc{&cotes_ordre};
+    Arbre ac(2, nc, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    ac.buildIndex();
+    std::vector<long> eux_c(s.points.size(), -1);
+    // The square window of the table search is inside the circle of
+    // radius d sqrt 2; the first in x, y order is the answer.
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        const double q[2] = {s.points[i].x, s.points[i].y};
+        trouves.clear();
+        ac.radiusSearch(q, 2 * d * d + 1e-9, trouves, params);
+        long best = -1;
+        for (const auto& [k, r2] : trouves) {
+            const CPoint3d& c = cotes_ordre[k];
+            if (std::fabs(c.x - q[0]) > d + 0.00005 || std::fabs(c.y - q[1]) > d + 0.00005 ||
+                std::fabs(c.z - s.points[i].z) > dz)
+                continue;
+            if (best < 0 || static_cast<long>(k) < best) best = k;
+        }
+        eux_c[i] = best;
+    }
+    const double u1 = bench::now();
+    Nuage ns{&a.points_semi};
+    Arbre as(2, ns, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    as.buildIndex();
+    std::vector<long> eux_s(s.points.size(), -1);
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        const double q[2] = {s.points[i].x + 0.01, s.points[i].y};
+        trouves.clear();
+        as.radiusSearch(q, a.dconfus * a.dconfus, trouves, params);
+        long best = -1;
+        double bd = 0;
+        for (const auto& [k, r2] : trouves) {
+            if (std::fabs(a.points_semi[k].z - s.points[i].z) > a.dzconfus) continue;
+            if (best < 0 || r2 < bd) best = k, bd = r2;
+        }
+        eux_s[i] = best;
+    }
+    const double u2 = bench::now();
+    std::unordered_map<const CEAlti*, long> rang;
+    for (size_t i = 0; i < a.cotes.taille(); ++i) rang[a.cotes[i]] = static_cast<long>(i);
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        const long kc = nous_c[i] ? rang[nous_c[i]] : -1;
+        const long ks = nous_s[i] ? static_cast<long>(nous_s[i] - a.points_semi.data()) : -1;
+        if (kc == eux_c[i] && (ks == eux_s[i] || (ks >= 0 && eux_s[i] >= 0 &&
+                                                  std::hypot(a.points_semi[ks].x - s.points[i].x - 0.01, a.points_semi[ks].y - s.points[i].y) ==
+                                                      std::hypot(a.points_semi[eux_s[i]].x - s.points[i].x - 0.01,
+                                                                 a.points_semi[eux_s[i]].y - s.points[i].y))))
+            ++accords;
+    }
+    const double nous = (t1 - t0) + (t2 - t1), eux = (u1 - u0) + (u2 - u1);
+    std::printf("spot height search: ours %.3f s, nanoflann %.3f s (tree built in)\n", t1 - t0, u1 - u0);
+    std::printf("survey point search: ours %.3f s, nanoflann %.3f s (tree built in)\n", t2 - t1, u2 - u1);
+    std::printf("search share: ratio %.2f (goal <= 1.2); same answers %zu of %zu\n", nous / eux, accords, s.points.size());
+    return accords == s.points.size() ? 0 : 1;
+}
