@@ -6,6 +6,7 @@
 #include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
+#include "wyn/cadastre/CoteDMPC.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/RemembParcelles.h"
@@ -143,7 +144,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SRIMP", SRIMP, M, "Mise en Forme d'un Imprimé Modèle selon un Jeu de sélection"},  // cadastre
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
