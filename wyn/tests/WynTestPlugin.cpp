@@ -36,6 +36,7 @@
 #include "platform/sys/keystate.h"
 #include "widgal/tables/CTbl.h"
 #include "wyn/cadastre/DMPC.h"
+#include "wyn/cadastre/DialDMPC.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -205,6 +206,24 @@ int tstDmpcSel()
     while (auto* e = static_cast<CETriNoParc*>(table.tri->Next(nullptr)))
         ligne += " " + std::string(e->section) + "&" + e->numero + "(" + e->bloc->e.bloc + ")";
     _print("%s", ligne.c_str());
+    return 1;
+}
+
+// (tstdmpc "RAZ"|"CREE") a DMPC dialog's document (over the
+// project "PARCELLAIRE_VEK_et_DMPC" made when missing, every centroid of
+// the drawing as its source): the reset of surveyed surfaces or the
+// creation of DMPC centroids, "DMPC <op> <result>" printed.
+int tstDmpc()
+{
+    void* v = nullptr;
+    const std::string op = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "";
+    if (!prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC")) prj_cree(0, "PARCELLAIRE_VEK_et_DMPC");
+    CDialDMPC d;
+    d.source_traitement = "A";
+    int r = 0;
+    if (op == "RAZ") r = d.RazSurfacesArpentees();
+    else if (op == "CREE") r = d.CreeCentrosDMPC();
+    _print("\nDMPC %s %d", op.c_str(), r);
     return 1;
 }
 
@@ -1657,6 +1676,7 @@ const lisp_fonc tests[] = {
     {u"TSTFORGE", tstForge, nullptr, ""},
     {u"TSTVUES", tstVues, nullptr, ""},         {u"TSTPIVOT", tstPivot, nullptr, ""},
     {u"TSTDMPCSEL", tstDmpcSel, nullptr, ""},
+    {u"TSTDMPC", tstDmpc, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},
