@@ -19,6 +19,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/cad/ResBuf.h"
 #include "platform/ui/Dialog.h"
 #include "wyn/cadastre/DMPC.h"
 
@@ -54,6 +55,27 @@ public:
     // DMPC centroids ("1PARDMPC") made from the cadastre's 1PAR and 1TER
     // blocks of a selection; negative when a question was cancelled.
     int CreeCentrosDMPC();
+
+    // --- Export files (wyn/cadastre/ExportDMPC.cpp), into the folder
+    // "DMPC\\" of the project's folder.
+    // Mode 2 drawing coordinates, 3 those of the scanned sheet image
+    // selected; one file per section, the calibration file, the survey
+    // point files. The files written with new lines.
+    int ExportDMPC(int mode);
+    // One export file from the parts (nine; fewer than eight: nothing) with
+    // the new lines bounded by the marks of plans ("%p" of the pattern the
+    // number in four digits; "$?$..." printed on the console instead).
+    // The new lines found; the parts emptied.
+    int ExportLignes(std::string* parts, int nombre_parts, const std::string& modele, int numero, void* plans);
+    // A "TXT" record of a text entity record; 0 for none or an empty text.
+    int TexteDMPC(std::string& sortie, _UENT* texte);
+    // A drawing point into the image frame (transfo inverted), in place.
+    void VersImage(double* point);
+    // The survey points of a selection (null: asked) through the current
+    // calibrated sheet; names null: the project's "Leves.NXY" and
+    // "LevesTrans.NXY". A tolerance of 0 or more keeps the points near a
+    // semi point. 0.
+    int ExportPointsSemi(const char* leve, const char* trans, const cad::AdsName* selection, double tolerance);
 
     // The saved state written into "DIAL_DMPC" / read from it (more than
     // six entries; an item that does not parse keeps its value).
