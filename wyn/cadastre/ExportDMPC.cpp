@@ -43,6 +43,7 @@
 #include "wyn/vectorbase/Epuration.h"
 #include "wyn/vectorbase/SourceInteg.h"
 #include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Variables.h"
 
 using namespace cadastre;
 using fundal::formatC;
@@ -480,6 +481,9 @@ int CDialDMPC::ExportDMPC(int mode)
         if (premiere) return;
         if (ExportLignes(parts, 9, chemin, plus_petit, plans.couche) > 0) ++fichiers;
     };
+    // The searches mark the sides of the vectors they follow.
+    const int8_t marquage = variables_generales.MRQ;
+    variables_generales.MRQ = 1;
     table.tri->Rewind();
     while (auto* e = static_cast<CETriNoParc*>(table.tri->Next(nullptr))) {
         if (!LitCentroDMPC(e->bloc, &centro, section.c_str())) continue;
@@ -526,6 +530,7 @@ int CDialDMPC::ExportDMPC(int mode)
         centro.Init();
     }
     ecrit_section();
+    variables_generales.MRQ = marquage;
     if (helmert && g_pCalPlani) {
         if (CCalPlani::CFeuille* f = g_pCalPlani->FeuilleCourante(0)) {
             std::string cal;

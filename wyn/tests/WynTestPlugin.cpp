@@ -37,6 +37,9 @@
 #include "widgal/tables/CTbl.h"
 #include "wyn/cadastre/DMPC.h"
 #include "wyn/cadastre/DialDMPC.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/vectorbase/SourceInteg.h"
+#include "wyn/cadastre/ReglagesDMPC.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -209,6 +212,51 @@ int tstDmpcSel()
     return 1;
 }
 
+// The export of tstdmpc: (tstdmpc "EXPORT" mode [section]) over the
+// drawing's layers PARCS (the application 1PARDMPC) and LOTS (1LOTDMPC)
+// integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune
+// 38185, the project file C:\DMPCE\AFF.CHT, a fixed clock.
+std::time_t tstHorloge() { return 1798372800; }  // 2026-12-27 12:00 UTC
+int tstDmpcExport(CDialDMPC& d)
+{
+    void* v = nullptr;
+    int mode = 2;
+    if (arg_suivant(&v) == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
+    if (arg_suivant(&v) == cad::RTSTR) d.section = static_cast<char*>(v);
+    Projet* p = prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC");
+    prj_rend_courant(p);
+    va_init("1PARDMPC", -1, "PARCS", nullptr, p);
+    va_init("1LOTDMPC", -1, "LOTS", nullptr, p);
+    Couche* parcs = vc_init("PARCS", "PARCS", "*", nullptr, 0, p);
+    Couche* lots = vc_init("LOTS", "LOTS", "*", "6", 0, p);
+    CSourceInteg s;
+    if (s.Prepare('A', nullptr, nullptr) > 0) {
+        s.Rembobine();
+        while (s.FichierSuivant()) {
+            _UENT* r = nullptr;
+            while (s.EntiteSuivante(&r) > 0) {
+                if (std::strcmp(r->e.calque, "PARCS") == 0) vc_integre_entite(r, parcs);
+                if (std::strcmp(r->e.calque, "LOTS") == 0) vc_integre_entite(r, lots);
+                e_libere(&r);
+            }
+            e_libere(&r);
+        }
+    }
+    g_SymbolesDMPC.symboles = {symbole_dmpc{"BORNE", 1, "PTRATTA", 100, "Borne"}, symbole_dmpc{"MUR", 40, "MITOY", 200, "Mur"},
+                               symbole_dmpc{}};
+    g_SymbolesDMPC.nombre = 2;
+    chtdef.m_NomCht = "C:\\DMPCE\\AFF.CHT";
+    d.projet_cadastre = "PARCELLAIRE_VEK_et_DMPC";
+    d.commune = "38185:VILLE";
+    d.geometre = "GEO Expert";
+    d.echelle_plan = 1000;
+    d.nb_vecteurs = 2;
+    dmpc_horloge = tstHorloge;
+    const int r = d.ExportDMPC(mode);
+    dmpc_horloge = nullptr;
+    return r;
+}
+
 // (tstdmpc "RAZ"|"CREE") a DMPC dialog's document (over the
 // project "PARCELLAIRE_VEK_et_DMPC" made when missing, every centroid of
 // the drawing as its source): the reset of surveyed surfaces or the
@@ -223,6 +271,7 @@ int tstDmpc()
     int r = 0;
     if (op == "RAZ") r = d.RazSurfacesArpentees();
     else if (op == "CREE") r = d.CreeCentrosDMPC();
+    else if (op == "EXPORT") r = tstDmpcExport(d);
     _print("\nDMPC %s %d", op.c_str(), r);
     return 1;
 }
