@@ -155,3 +155,47 @@ TEST(ExportDMPC, TwoSectionsFiles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportDMPC, SectionNameStaysInTheFolder)
+{
+    const std::string dessin = tavik::test::rootPath() + "/dmpc_export_x.dxf";
+    python(kDessin, dessin);
+    const std::string out = wyntest::console("(tstdmpc \"EXPORT\" 2 \"../X\" \"C:\\\\DMPCX\\\\AFF.CHT\")\n\n", {"-i", "Z:" + dessin});
+    EXPECT_NE(out.find("\nDMPC EXPORT 1"), std::string::npos) << out;
+    const std::vector<std::string> fichiers = tavik::test::listHostDir(sys::hostPath("C:\\DMPCX\\DMPC"));
+    EXPECT_EQ(fichiers, std::vector<std::string>{"38185___X0003.txt"});
+    EXPECT_EQ(tavik::test::listHostDir(sys::hostPath("C:\\DMPCX")), (std::vector<std::string>{"DMPC"}));
+}
+
+TEST(ExportDMPC, SurveyPointFiles)
+{
+    const std::string dessin = tavik::test::rootPath() + "/dmpc_semi.dxf";
+    python(R"(import sys, ezdxf
+d = ezdxf.new('R2010')
+d.blocks.new('PTNUMDMPC')
+m = d.modelspace()
+for t, x, y in (('12', 1, 2), ('3', 3, 4), ('A5', 5, 6), ('007', 7, 8)):
+    m.add_text(t, dxfattribs={'layer': 'PTSEMI', 'insert': (x, y)})
+m.add_text('99', dxfattribs={'layer': 'AUTRE', 'insert': (9, 9)})
+r = m.add_blockref('PTNUMDMPC', (1010, 2020), dxfattribs={'layer': 'Z$NUMPT__7'})
+r.add_attrib('NUM', 'S9', (1010, 2020))
+d.saveas(sys.argv[1])
+)",
+           dessin);
+    // No calibrated sheet: nothing written.
+    wyntest::console("(tstdmpc \"SEMI\" 0 \"C:\\\\DMPCS\\\\AFF.CHT\")\n_ALL\n\n", {"-i", "Z:" + dessin});
+    EXPECT_TRUE(tavik::test::listHostDir(sys::hostPath("C:\\DMPCS\\DMPC")).empty());
+    const std::string out = wyntest::console("(tstdmpc \"SEMI\" 1 \"C:\\\\DMPCS\\\\AFF.CHT\")\n_ALL\n\n", {"-i", "Z:" + dessin});
+    const std::string dossier = sys::hostPath("C:\\DMPCS\\DMPC") + "/";
+    // Numbers sorted as numbers, written without their zeros; the block
+    // given in cadastre coordinates.
+    EXPECT_EQ(tavik::test::readHostFile(dossier + "AFFLeves.NXY"),
+              "3 3.00 4.00\r\n7 7.00 8.00\r\n12 1.00 2.00\r\nA5 5.00 6.00\r\nS9 10.00 20.00\r\n")
+        << out;
+    EXPECT_EQ(tavik::test::readHostFile(dossier + "AFFLevesTrans.NXY"),
+              "3 1003.00 2004.00\r\n7 1007.00 2008.00\r\n12 1001.00 2002.00\r\nA5 1005.00 2006.00\r\nS9 1010.00 2020.00\r\n");
+}
+
+}  // namespace

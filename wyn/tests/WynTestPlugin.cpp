@@ -37,6 +37,7 @@
 #include "widgal/tables/CTbl.h"
 #include "wyn/cadastre/DMPC.h"
 #include "wyn/cadastre/DialDMPC.h"
+#include "wyn/cadastre/calage/CalPlani.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/vectorbase/SourceInteg.h"
 #include "wyn/cadastre/ReglagesDMPC.h"
@@ -212,10 +213,10 @@ int tstDmpcSel()
     return 1;
 }
 
-// The export of tstdmpc: (tstdmpc "EXPORT" mode [section]) over the
+// The export of tstdmpc: (tstdmpc "EXPORT" mode [section [projet]]) over the
 // drawing's layers PARCS (the application 1PARDMPC) and LOTS (1LOTDMPC)
 // integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune
-// 38185, the project file C:\DMPCE\AFF.CHT, a fixed clock.
+// 38185, the project file (C:\DMPCE\AFF.CHT by default), a fixed clock.
 std::time_t tstHorloge() { return 1798372800; }  // 2026-12-27 12:00 UTC
 int tstDmpcExport(CDialDMPC& d)
 {
@@ -223,6 +224,7 @@ int tstDmpcExport(CDialDMPC& d)
     int mode = 2;
     if (arg_suivant(&v) == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
     if (arg_suivant(&v) == cad::RTSTR) d.section = static_cast<char*>(v);
+    chtdef.m_NomCht = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "C:\\DMPCE\\AFF.CHT";
     Projet* p = prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC");
     prj_rend_courant(p);
     va_init("1PARDMPC", -1, "PARCS", nullptr, p);
@@ -245,7 +247,6 @@ int tstDmpcExport(CDialDMPC& d)
     g_SymbolesDMPC.symboles = {symbole_dmpc{"BORNE", 1, "PTRATTA", 100, "Borne"}, symbole_dmpc{"MUR", 40, "MITOY", 200, "Mur"},
                                symbole_dmpc{}};
     g_SymbolesDMPC.nombre = 2;
-    chtdef.m_NomCht = "C:\\DMPCE\\AFF.CHT";
     d.projet_cadastre = "PARCELLAIRE_VEK_et_DMPC";
     d.commune = "38185:VILLE";
     d.geometre = "GEO Expert";
@@ -254,6 +255,27 @@ int tstDmpcExport(CDialDMPC& d)
     dmpc_horloge = tstHorloge;
     const int r = d.ExportDMPC(mode);
     dmpc_horloge = nullptr;
+    return r;
+}
+
+// (tstdmpc "SEMI" [feuille [projet]]) the survey point files of a
+// selection into the folder DMPC of the project's, through a sheet calibrated X = x + 1000, Y = y + 2000 when
+// feuille is 1, without any sheet otherwise.
+int tstDmpcSemi(CDialDMPC& d)
+{
+    void* v = nullptr;
+    const bool feuille = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) == 1;
+    chtdef.m_NomCht = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "C:\\DMPCE\\AFF.CHT";
+    if (feuille) {
+        g_pCalPlani = new CCalPlani;
+        auto f = std::make_unique<CCalPlani::CFeuille>();
+        const double c[6] = {1, 0, 1000, 0, 1, 2000};
+        std::memcpy(f->m_Coef, c, sizeof c);
+        g_pCalPlani->m_pFeuille = f.get();
+        g_pCalPlani->m_Feuilles.push_back(std::move(f));
+    }
+    const int r = d.ExportPointsSemi(nullptr, nullptr, nullptr, -1);
+    cal_plani_supprime();
     return r;
 }
 
@@ -272,6 +294,7 @@ int tstDmpc()
     if (op == "RAZ") r = d.RazSurfacesArpentees();
     else if (op == "CREE") r = d.CreeCentrosDMPC();
     else if (op == "EXPORT") r = tstDmpcExport(d);
+    else if (op == "SEMI") r = tstDmpcSemi(d);
     _print("\nDMPC %s %d", op.c_str(), r);
     return 1;
 }
