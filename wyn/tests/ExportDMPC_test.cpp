@@ -199,3 +199,41 @@ d.saveas(sys.argv[1])
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportDMPC, RasterSheetFrame)
+{
+    // A 200 x 100 pixel sheet made by gdal_translate, drawn 100 x 50 units
+    // from (0, 0): origin plus half a pixel is pixel 0, 0.
+    const std::string racine = tavik::test::rootPath();
+    const std::string pgm = racine + "/feuille.pgm", tif = racine + "/feuille.tif";
+    tavik::test::writeHostFile(pgm, "P5\n200 100\n255\n" + std::string(200 * 100, '\x80'));
+    int rc = -1;
+    tavik::test::runProgram({"/usr/bin/gdal_translate", "-q", "-of", "GTiff", pgm, tif}, &rc);
+    ASSERT_EQ(rc, 0);
+    const std::string taille = tavik::test::runProgram(
+        {"/usr/bin/python3", "-c", "import json,subprocess,sys; print(json.loads(subprocess.check_output(['gdalinfo','-json',sys.argv[1]]))['size'])", tif},
+        &rc);
+    ASSERT_EQ(taille, "[200, 100]\n");
+    const std::string dessin = racine + "/dmpc_raster.dxf";
+    python(std::string(kDessin) + R"(
+d = ezdxf.readfile(sys.argv[1])
+im = d.add_image_def(filename=sys.argv[2], size_in_pixel=(200, 100))
+d.modelspace().add_image(im, insert=(0, 0), size_in_units=(100, 50))
+d.modelspace().add_blockref('BORNE', (0.25, -0.25)).add_attrib('NUM', 'O', (0.25, -0.25))
+d.saveas(sys.argv[1])
+)",
+           dessin, {"Z:" + tif});
+    const std::string out =
+        wyntest::console("(tstdmpc \"EXPORT\" 3 nil \"C:\\\\DMPCI\\\\AFF.CHT\")\n_ALL\n\n\n", {"-i", "Z:" + dessin});
+    EXPECT_NE(out.find("\nDMPC EXPORT 2"), std::string::npos) << out;
+    const std::string f = tavik::test::readHostFile(sys::hostPath("C:\\DMPCI\\DMPC") + "/38185AB0007.txt");
+    EXPECT_NE(f.find("PTRATTA\r\n01;O;0000000.00;0000000.00;01;100.00\r\n"), std::string::npos) << f;
+    // (100, 0): ((100 - 0.25) / 0.5, (0 + 0.25) / 0.5).
+    EXPECT_NE(f.find("PTRATTA\r\n01;B 12;0000199.50;0000000.50;01;100.00\r\n"), std::string::npos) << f;
+    // The new line's ends (50, 0) and (50, 100) in pixels.
+    EXPECT_NE(f.find("LNCONST\r\n01;0000099.50;0000000.50\r\n01;0000099.50;0000200.50\r\n"), std::string::npos) << f;
+}
+
+}  // namespace
