@@ -15,6 +15,9 @@
 #include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/Dictionnaire.h"
+#include "wyn/zones/GestionZone.h"
+#include "platform/cad/Database.h"
 
 using namespace cadtest;
 
@@ -72,6 +75,26 @@ TEST_F(Traitements, CancelAtTheCorrelationQuestion)
     EXPECT_EQ(d.boxes()[0].text, "Correller avec la base de donnée ACCESS");
     EXPECT_TRUE(dial.entete.empty());  // nothing computed
     chtdef.m_Fichiers.clear();
+}
+
+TEST_F(Traitements, EmptySelectionLoadsNoSemiZone)
+{
+    cad::Database zones;
+    Dicwvar("VAR_ZONES", std::vector<std::string>{"255", "Essai,X", "Z12AB"}, &zones);
+    gestionZone = new GestionZone(0, &zones);
+    ui::Driver d;
+    CDialDMPC dial;
+    dial.projet_cadastre = "**Courant**";
+    dial.commune = "38012:Ville";
+    dial.geometre = "M. Geometre";
+    dial.echelle_plan = 1000;
+    dial.nb_vecteurs = 2;
+    dial.source_traitement = "A";
+    EXPECT_EQ(dial.CalculSurfaces(12), 0);
+    std::string entree;
+    EXPECT_EQ(gestionZone->ChercheZone(entree, "SEMIDMPC", 1), "");
+    delete gestionZone;
+    gestionZone = nullptr;
 }
 
 TEST(TraitementsConsole, ResetAndCreationOfCentroids)
