@@ -38,6 +38,7 @@
 #include "widgal/mfc/afxtypes.h"
 #include "wyn/cadastre/Centroides.h"
 #include "wyn/cadastre/Parc.h"
+#include "wyn/cadastre/calage/CalPlani.h"
 
 struct Projet;
 struct Application;
@@ -77,6 +78,23 @@ public:
     // 4. Called by the parcel computation after a "1TER" centroid is
     // computed; nothing here.
     virtual void CompleteCentro(CCentroDMPC* centroide);
+
+    // --- The parcel computation (wyn/cadastre/CalculDMPC.cpp).
+    // Contours of the parcel (in couche_parc) and of its divisions (in
+    // couche_div, layers or applications), surfaces, the cadastral
+    // tolerance, compensation and rounding, results into the block's
+    // attributes and data, the side database, the parcel database and the
+    // two listing texts. modes: 1 full computation, 2 folio synchronised,
+    // 4 results and state rows recorded (terrier checked), 8 detailed
+    // listing, 16 survey mode (through the sheet's inverse when helmert is
+    // set), 32 letters, SUR and side database left alone. communes: 500
+    // bytes of the run (a commune's state rows purged once), or null.
+    // 1, + 2 for a marked summary line, 5 (7) when the terrier disagrees,
+    // -15 when the state table was not made. The state rows of a parcel and
+    // its record change in one transaction: a failure leaves the old rows
+    // (the line marked "**").
+    int CalculeParcelle(int modes, CCentroDMPC* centroide, void* couche_parc, void* couche_div, uint8_t* communes,
+                        CString* resume, CString* detail, const CCalPlani::CFeuille* feuille);
 
     // --- Semi points (wyn/cadastre/Semis.h).
     // Reloads calques_semi[kind] (0 the cadastre project, 1 the survey

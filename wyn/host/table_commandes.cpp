@@ -7,12 +7,14 @@
 #include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
+#include "wyn/cadastre/CoteDMPC.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/RemembParcelles.h"
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/cadastre/RemembThema.h"
+#include "wyn/cadastre/calage/Fenetre.h"
 #include "wyn/cadastre/calage/Images.h"
 #include "wyn/cadastre/calage/Scalcad.h"
 #include "wyn/channels/Altitudes.h"
@@ -114,8 +116,8 @@ const arx_cmde arx_cmdes[] = {
     {u"S_REDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"GRCLEAR", GRCLEAR, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"SFICHEXE", cmde_non_disponible, M, ""},  // drafting
-    {u"SCAL", cmde_non_disponible, M, ""},  // cadastre
-    {u"SCALCMDE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCAL", SCAL, M, "Saisie modification de calage plani en Bloc"},  // cadastre
+    {u"SCALCMDE", SCALCMDE, M, "Saisie modification de calage (Commande pour saisie)"},  // cadastre
     {u"SCALCAD", SCALCAD, M, "Calage de feuille Cadastre à partir d'éléments standard Fichiers --.LOC"},  // cadastre
     {u"SOPENDWG", SOPENDWG, M, "Ouvre ou Restore un Fichier DWG"},  // host
     {u"SCARTO", SCARTO, M, "Saisie Paramêtres de cartographie"},  // styles
@@ -144,7 +146,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SRIMP", SRIMP, M, "Mise en Forme d'un Imprimé Modèle selon un Jeu de sélection"},  // cadastre
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
-    {u"SDMPCCOTE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre

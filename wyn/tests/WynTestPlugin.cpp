@@ -36,6 +36,11 @@
 #include "platform/sys/keystate.h"
 #include "widgal/tables/CTbl.h"
 #include "wyn/cadastre/DMPC.h"
+#include "wyn/cadastre/DialDMPC.h"
+#include "wyn/cadastre/calage/CalPlani.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/vectorbase/SourceInteg.h"
+#include "wyn/cadastre/ReglagesDMPC.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -207,6 +212,92 @@ int tstDmpcSel()
     while (auto* e = static_cast<CETriNoParc*>(table.tri->Next(nullptr)))
         ligne += " " + std::string(e->section) + "&" + e->numero + "(" + e->bloc->e.bloc + ")";
     _print("%s", ligne.c_str());
+    return 1;
+}
+
+// The export of tstdmpc: (tstdmpc "EXPORT" mode [section [projet]]) over the
+// drawing's layers PARCS (the application 1PARDMPC) and LOTS (1LOTDMPC)
+// integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune
+// 38185, the project file (C:\DMPCE\AFF.CHT by default), a fixed clock.
+std::time_t tstHorloge() { return 1798372800; }  // 2026-12-27 12:00 UTC
+int tstDmpcExport(CDialDMPC& d)
+{
+    void* v = nullptr;
+    int mode = 2;
+    if (arg_suivant(&v) == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
+    if (arg_suivant(&v) == cad::RTSTR) d.section = static_cast<char*>(v);
+    chtdef.m_NomCht = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "C:\\DMPCE\\AFF.CHT";
+    Projet* p = prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC");
+    prj_rend_courant(p);
+    va_init("1PARDMPC", -1, "PARCS", nullptr, p);
+    va_init("1LOTDMPC", -1, "LOTS", nullptr, p);
+    Couche* parcs = vc_init("PARCS", "PARCS", "*", nullptr, 0, p);
+    Couche* lots = vc_init("LOTS", "LOTS", "*", "6", 0, p);
+    CSourceInteg s;
+    if (s.Prepare('A', nullptr, nullptr) > 0) {
+        s.Rembobine();
+        while (s.FichierSuivant()) {
+            _UENT* r = nullptr;
+            while (s.EntiteSuivante(&r) > 0) {
+                if (std::strcmp(r->e.calque, "PARCS") == 0) vc_integre_entite(r, parcs);
+                if (std::strcmp(r->e.calque, "LOTS") == 0) vc_integre_entite(r, lots);
+                e_libere(&r);
+            }
+            e_libere(&r);
+        }
+    }
+    g_SymbolesDMPC.symboles = {symbole_dmpc{"BORNE", 1, "PTRATTA", 100, "Borne"}, symbole_dmpc{"MUR", 40, "MITOY", 200, "Mur"},
+                               symbole_dmpc{}};
+    g_SymbolesDMPC.nombre = 2;
+    d.projet_cadastre = "PARCELLAIRE_VEK_et_DMPC";
+    d.commune = "38185:VILLE";
+    d.geometre = "GEO Expert";
+    d.echelle_plan = 1000;
+    d.nb_vecteurs = 2;
+    dmpc_horloge = tstHorloge;
+    const int r = d.ExportDMPC(mode);
+    dmpc_horloge = nullptr;
+    return r;
+}
+
+// (tstdmpc "SEMI" [feuille [projet]]) the survey point files of a
+// selection into the folder DMPC of the project's, through a sheet calibrated X = x + 1000, Y = y + 2000 when
+// feuille is 1, without any sheet otherwise.
+int tstDmpcSemi(CDialDMPC& d)
+{
+    void* v = nullptr;
+    const bool feuille = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) == 1;
+    chtdef.m_NomCht = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "C:\\DMPCE\\AFF.CHT";
+    if (feuille) {
+        g_pCalPlani = new CCalPlani;
+        auto f = std::make_unique<CCalPlani::CFeuille>();
+        const double c[6] = {1, 0, 1000, 0, 1, 2000};
+        std::memcpy(f->m_Coef, c, sizeof c);
+        g_pCalPlani->m_pFeuille = f.get();
+        g_pCalPlani->m_Feuilles.push_back(std::move(f));
+    }
+    const int r = d.ExportPointsSemi(nullptr, nullptr, nullptr, -1);
+    cal_plani_supprime();
+    return r;
+}
+
+// (tstdmpc "RAZ"|"CREE") a DMPC dialog's document (over the
+// project "PARCELLAIRE_VEK_et_DMPC" made when missing, every centroid of
+// the drawing as its source): the reset of surveyed surfaces or the
+// creation of DMPC centroids, "DMPC <op> <result>" printed.
+int tstDmpc()
+{
+    void* v = nullptr;
+    const std::string op = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "";
+    if (!prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC")) prj_cree(0, "PARCELLAIRE_VEK_et_DMPC");
+    CDialDMPC d;
+    d.source_traitement = "A";
+    int r = 0;
+    if (op == "RAZ") r = d.RazSurfacesArpentees();
+    else if (op == "CREE") r = d.CreeCentrosDMPC();
+    else if (op == "EXPORT") r = tstDmpcExport(d);
+    else if (op == "SEMI") r = tstDmpcSemi(d);
+    _print("\nDMPC %s %d", op.c_str(), r);
     return 1;
 }
 
@@ -1718,6 +1809,7 @@ const lisp_fonc tests[] = {
     {u"TSTFORGE", tstForge, nullptr, ""},
     {u"TSTVUES", tstVues, nullptr, ""},         {u"TSTPIVOT", tstPivot, nullptr, ""},
     {u"TSTDMPCSEL", tstDmpcSel, nullptr, ""},
+    {u"TSTDMPC", tstDmpc, nullptr, ""},
     {u"TSTPOSEBASE", tstPoseBase, nullptr, ""},
     {u"TSTTERRAIN", tstTerrain, nullptr, ""},   {u"TSTPOINTS", tstPoints, nullptr, ""},
     {u"TSTCODES", tstCodes, nullptr, ""},       {u"TSTCANAL", tstCanal, nullptr, ""},

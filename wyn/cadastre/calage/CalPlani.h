@@ -27,6 +27,18 @@
 
 class CTbl;
 class CalCreux;
+namespace ui {
+class Dialog;
+}
+// Deletes the dialog's window through the function its maker installs, so
+// that the computations build without the window code.
+struct CalFenetreDetruit {
+    static inline void (*detruit)(ui::Dialog*) = nullptr;
+    void operator()(ui::Dialog* d) const
+    {
+        if (detruit) detruit(d);
+    }
+};
 
 // Names of the transform types and point kinds (index 0 empty), and the
 // unknowns of each transform type.
@@ -167,9 +179,51 @@ public:
     bool ListingEcran(const std::string& chemin, bool editer = true);
     bool ListingCal(const std::string& chemin, bool editer = true);
 
+    // --- The dialog (Dialogue.cpp). Without its window the operations
+    // work on the records alone: the current sheet stands for the focused
+    // row, the sheets' selected flags for the selected rows.
+    // The sheet of the focused row of the sheets list, or null; its image
+    // binding refreshed first when bAssocie.
+    CFeuille* FeuilleCourante(int bAssocie = 1);
+    // Fields read back; every sheet whose .CAL file name (no folder, no
+    // extension) equals nom without regard to case selected, the others
+    // not; the last match made current and returned (null: none).
+    CFeuille* SelectionneFeuille(const char* nom);
+    // The fields and lists of the scope (4 sheets list, 2 measures list, 1
+    // fields) rewritten when the window exists.
+    void Rafraichit(int portee = 7);
+    // Fields read back; the .CAL file of the current zone's file read (a
+    // sheet made even without the file), bound to its image, made current;
+    // everything refreshed. The sheet, or null when the current zone names
+    // no file.
+    CFeuille* CalageZoneCourante();
+    // Whether f is one of the sheets (pointers kept by callers may outlive
+    // a sheet).
+    bool Existe(const CFeuille* f) const;
+    // Fields read back, the action stored for SCALCMDE, the window hidden,
+    // SCALCMDE sent to the current document.
+    void LanceAction(int action);
+    // Each selected sheet estimated alone and checked for proximity; the
+    // dialog refreshed.
+    void CalculeSelection();
+    // Every sheet's (the selected ones', last first) .CAL written; the
+    // images oriented when the user agrees.
+    void SauveTout();
+    void SauveSelection();
+    // The dialog's file commands: the file chosen in a file dialog.
+    void ChargeCal();
+    void ChargePointsXYZ();
+    void SauvePointsXYZ();
+    void ChargeLiensTXT();
+    // Each selected sheet's image oriented by its calibration, last first.
+    void AppliqueAuxImages();
+
     // Sheets, in the order of the sheets list's array.
     std::vector<std::unique_ptr<CFeuille>> m_Feuilles;
     std::unique_ptr<CTbl> m_Points;
+    // The current sheet and measure (null: none).
+    CFeuille* m_pFeuille = nullptr;
+    CMesure* m_pMesure = nullptr;
 
     // Dialog fields the computations and readers use.
     int m_nType = CAL_HELMERT;
@@ -178,6 +232,18 @@ public:
     bool m_bCalculAuto = true;
     double m_TolProxi = 2.0;
     int m_ColonneTri = 0;  // last sort column of the measures list
+    // The other fields of the dialog (sheet, then measure).
+    std::string m_sChemin, m_sOperateur, m_sNomFeuille;
+    double m_Emq = 0, m_Tolerance = 0;
+    double m_Coef[6] = {};
+    int m_nNumero = 0, m_nGenre = PT_FIXE;
+    double m_Poids = 0, m_X = 0, m_Y = 0, m_x = 0, m_y = 0;
+    int m_bZoom = 0;
+    // Refresh scope: 4 sheets list, 2 measures list (all outside explicit
+    // refreshes).
+    int m_Portee = 7;
+    // The window, made by the first SCAL (null before).
+    std::unique_ptr<ui::Dialog, CalFenetreDetruit> m_pFenetre;
 
     // Normal equations and their statistics (also of the block).
     Matrice m_N, m_Rhs, m_Sol;
@@ -196,6 +262,16 @@ public:
     // through their shared points).
     std::unique_ptr<CalCreux> m_Creux;
 };
+
+// The text key of a measure for a column of the measures list (0 check, 1
+// sheet, 2 number, 3 x, 4 y, 5 X, 6 Y, 7 kind, 8 weight, 9 eX, 10 eY, 11
+// eD).
+std::string cal_cle_mesure(const CCalPlani::CMesure& m, int colonne);
+
+// The calibration dialog of the plug-in: made by the first SCAL, deleted
+// when the plug-in unloads (cal_plani_supprime).
+extern CCalPlani* g_pCalPlani;
+void cal_plani_supprime();
 
 // The last image bound and its size in pixels.
 extern cad::ObjectId cal_derniere_image;

@@ -120,8 +120,9 @@ std::string barre(double r)
     return std::string(static_cast<size_t>(n), '*');
 }
 
-// The text key of a measure for a column of the measures list.
-std::string cleMesure(const CCalPlani::CMesure& m, int colonne)
+}  // namespace
+
+std::string cal_cle_mesure(const CCalPlani::CMesure& m, int colonne)
 {
     LectureC enC;
     char b[64];
@@ -143,6 +144,10 @@ std::string cleMesure(const CCalPlani::CMesure& m, int colonne)
     }
     return b;
 }
+
+namespace {
+
+std::string cleMesure(const CCalPlani::CMesure& m, int colonne) { return cal_cle_mesure(m, colonne); }
 
 }  // namespace
 
@@ -167,6 +172,9 @@ int CCalPlani::RetireFeuille(const std::string& chemin)
     int n = 0;
     for (size_t i = 0; i < m_Feuilles.size();) {
         if (m_Feuilles[i]->m_Chemin == chemin) {
+            if (m_pFeuille == m_Feuilles[i].get()) m_pFeuille = nullptr;
+            for (const auto& m : m_Feuilles[i]->m_Mesures)
+                if (m.get() == m_pMesure) m_pMesure = nullptr;
             m_Feuilles.erase(m_Feuilles.begin() + static_cast<long>(i));
             ++n;
         } else ++i;

@@ -151,7 +151,11 @@ CCalPlani::CMesure* setDataFromPoints(CCalPlani::CFeuille* f, int numero, int ge
 
 CCalPlani::CCalPlani() : m_Points(new CTbl(kTypePoint, triNumero, "4 0")) {}
 
-CCalPlani::~CCalPlani() = default;
+CCalPlani::~CCalPlani()
+{
+    // The window goes first: its handlers read the sheets.
+    m_pFenetre.reset();
+}
 
 CCalPlani::CElementPoint* CCalPlani::Point(int numero, bool creer)
 {
