@@ -5,7 +5,9 @@
 # The survey library computes the field book against its known marks (with
 # its HTML report), then the console CAD host, with the plug-in Wyn, runs
 # samples/road/route.scr: the computed points, the mesh, the contour lines,
-# and writes the drawing as DXF 2013 and its picture as SVG. One line per
+# the cadastral exchange set imported as a zone (its dialog's input in
+# samples/road/route.pilote) and one parcel's area, and writes the drawing
+# as DXF 2013 and its picture as SVG. One line per
 # step on the terminal; the host's whole output goes to DEMO/route.log.
 # Uses $TAVIK_ROOT (the suite's default when unset).
 set -eu
@@ -25,9 +27,11 @@ mkdir -p "$root/drives/c/TAVIK_32/DLL" "$root/drives/c/TAVIK_32/INI"
 enleve() { printf 'Z:%s' "$1" | sed 's#/#\\\\\\\\#g'; }
 sed -e "s#@ROUTE@#$(enleve "$here")#g" -e "s#@DEMO@#$(enleve "$demo")#g" \
     "$here/route.scr" >"$demo/route.scr"
+sed -e "s#@ROUTE@#Z:$(printf '%s' "$here" | sed 's#/#\\\\#g')#g" "$here/route.pilote" >"$demo/route.pilote"
 status=0
 "$build/platform/cad/cadconsole" -l "$build/wyn/libwyn.so" -s "$demo/route.scr" \
-    -o "$demo/route.dxf" -v 2013 --svg "$demo/route.svg" >"$demo/route.log" 2>&1 || status=$?
+    --pilote "$demo/route.pilote" -o "$demo/route.dxf" -v 2013 --svg "$demo/route.svg" >"$demo/route.log" 2>&1 ||
+    status=$?
 sed -n "s/^#ROUTE# //p" "$demo/route.log"
 if [ "$status" -ne 0 ]; then
     echo "cadconsole : échec ($status), voir $demo/route.log" >&2

@@ -17,7 +17,9 @@
 #  - the adjustment's HTML report present and naming every station;
 #  - the cadastral exchange set read by GDAL's EDIGEO driver: its six
 #    parcels, each with its area (SUPF) within 1 m2 of shapely's area of
-#    its polygon;
+#    its polygon; the drawing's six parcel polylines of the zone's layer
+#    300AB$0 the same polygons (shapely, 1 cm2 of difference), and the
+#    area the road prints for parcel 1 shapely's (1 cm2);
 #  - the sample files the same bytes as their generator writes again.
 import math
 import os
@@ -33,6 +35,7 @@ import numpy as np
 from osgeo import ogr
 from scipy.spatial import Delaunay
 from shapely import wkt
+from shapely.geometry import Polygon
 
 GR = math.pi / 200
 erreurs = []
@@ -257,6 +260,8 @@ def main():
         if e.dxftype() != "TAVIKPOLY":
             continue
         couche, pts = tavikpoly(e)
+        if couche.startswith("300AB$"):
+            continue  # the parcels, below
         zs = {round(p[2], 6) for p in pts}
         verifie(len(zs) == 1, "courbe non plane sur %s" % couche)
         z = pts[0][2]
@@ -282,6 +287,17 @@ def main():
         verifie(len(parcelles) == 6, "%d parcelles" % len(parcelles))
         for idu, supf, poly in parcelles:
             verifie(poly.is_valid and abs(poly.area - supf) <= 1, "parcelle %s : %.2f m2 pour %g" % (idu, poly.area, supf))
+        dessinees = [Polygon([p[:2] for p in pts]) for couche, pts in
+                     (tavikpoly(e) for e in msp if e.dxftype() == "TAVIKPOLY") if couche == "300AB$0"]
+        verifie(len(dessinees) == 6, "%d parcelles dessinées" % len(dessinees))
+        for _, _, poly in parcelles:
+            verifie(any(d.symmetric_difference(poly).area < 1e-4 for d in dessinees),
+                    "parcelle de GDAL sans polyligne (%.2f m2)" % poly.area)
+        journal = open(os.path.join(demo, "route.log"), encoding="utf-8", errors="replace").read()
+        m = re.search(r"#ROUTE# Cadastre : .* parcelle 1 : ([0-9.]+) m2", journal)
+        une = [poly for idu, _, poly in parcelles if idu.endswith("0001")]
+        verifie(m is not None and len(une) == 1 and abs(float(m.group(1)) - une[0].area) < 0.01,
+                "surface de la parcelle 1 : %s pour %.4f" % (m.group(1) if m else "?", une[0].area if une else 0))
 
     with tempfile.TemporaryDirectory() as refait:
         subprocess.run(["/usr/bin/python3", os.path.join(echantillon, "fabrique_route.py"), refait], check=True)
