@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# /usr/bin/python3 samples/road/fabrique_route.py [FOLDER]
+# /usr/bin/python3 samples/road/fabrique_route.py [FOLDER [TILES]]
 """Makes the sample data of the suite's road (into FOLDER, samples/road by
 default): a small survey of a country road at Lons-le-Saunier (Jura), in
 RGF93 / CC46 plane coordinates (EPSG:3946), and the cadastral sheet of the
@@ -27,7 +27,12 @@ ground below (a road with its kerbs and a bank), from the observation
 model of a total station (circle reading from the station's zero, zenith
 angle, slope distance with the earth's curvature and refraction of the
 survey's reduction), with a repeatable noise of 0.3 mgon, 0.5 mgon and
-1 mm. Everything is made here: no file comes from another program."""
+1 mm. Everything is made here: no file comes from another program.
+
+With TILES (the benchmark's survey), the ground is laid TILES x TILES
+times side by side, each tile with its own marks, stations and points
+(names prefixed "T" and the tile's number) and its own noise, and the
+sheet holds a grid of 102 parcels a tile."""
 
 import math
 import os
@@ -65,14 +70,18 @@ def axe_y(x):
 
 
 class Leve:
-    def __init__(self):
+    def __init__(self, graine=94, ox=0.0, oy=0.0, prefixe=""):
         self.vrai = {}     # name -> (x, y, z) true local coordinates
         self.codes = {}    # name -> (code, line number or "")
-        self.alea = random.Random(94)
+        self.alea = random.Random(graine)
+        self.ox, self.oy, self.prefixe = ox, oy, prefixe
 
     def point(self, nom, x, y, code, ligne="", z=None):
-        self.vrai[nom] = (x, y, sol(x, y) if z is None else z)
+        """A point of the tile; its name as written in the files."""
+        nom = self.prefixe + nom
+        self.vrai[nom] = (x + self.ox, y + self.oy, sol(x, y) if z is None else z)
         self.codes[nom] = (code, ligne)
+        return nom
 
     def lecture(self, st, hi, zero, nom, hp):
         """Circle reading, zenith (gons) and slope distance from station st."""
@@ -148,24 +157,23 @@ def ecrit_texte(chemin, lignes):
         f.write(("\r\n".join(lignes) + "\r\n").encode("cp1252"))
 
 
-def fabrique_leve():
-    """The survey: three marks, two stations, the road's points."""
-    v = Leve()
-    for nom, x, y in (("R1", -115.237, 62.418), ("R2", 112.064, 71.392), ("R3", 8.517, -88.746)):
-        v.point(nom, x, y, "BORNE", z=sol(x, y) + 0.12)
-    v.point("S1", -46.3, 14.2, "")
-    v.point("S2", 51.7, -24.6, "")
+def fabrique_leve(graine=94, ox=0.0, oy=0.0, prefixe=""):
+    """The survey of a tile: three marks, two stations, the road's points."""
+    v = Leve(graine, ox, oy, prefixe)
+    reperes = [v.point(nom, x, y, "BORNE", z=sol(x, y) + 0.12)
+               for nom, x, y in (("R1", -115.237, 62.418), ("R2", 112.064, 71.392), ("R3", 8.517, -88.746))]
+    s1 = v.point("S1", -46.3, 14.2, "")
+    s2 = v.point("S2", 51.7, -24.6, "")
     n = [1000]
 
     def nouveau(x, y, code, ligne=""):
         n[0] += 1
-        v.point(str(n[0]), x, y, code, ligne)
-        return str(n[0])
+        return v.point(str(n[0]), x, y, code, ligne)
 
-    detail = {"S1": [], "S2": []}
+    detail = {s1: [], s2: []}
 
     def vu_de(x):
-        return "S1" if x < 2 else "S2"
+        return s1 if x < 2 else s2
     # Kerbs, bank top and ditch bottom: one point every 10 m along the road,
     # each line in order (line numbers 1 to 4).
     for ligne, code, decalage in (("1", "BORD", 3.0), ("2", "BORD", -3.0), ("3", "TALUS", 6.0),
@@ -174,7 +182,7 @@ def fabrique_leve():
             x = float(x)
             detail[vu_de(x)].append(nouveau(x, axe_y(x) + decalage, code, ligne))
     # Ground points away from the road, trees, lamps and manholes.
-    alea = random.Random(7)
+    alea = random.Random(7 + graine - 94)
     for _ in range(58):
         while True:
             x, y = alea.uniform(-105, 105), alea.uniform(-80, 70)
@@ -188,11 +196,25 @@ def fabrique_leve():
     for x in (-50, 0, 50):
         detail[vu_de(x)].append(nouveau(float(x), axe_y(x), "RE"))
     plan = []
-    for st, hi, zero, autre in (("S1", 1.552, 37.1542, "S2"), ("S2", 1.618, 251.8731, "S1")):
-        visees = [("R1", 1.300), ("R2", 1.300), ("R3", 1.300), (autre, 1.500)]
+    for st, hi, zero, autre in ((s1, 1.552, 37.1542, s2), (s2, 1.618, 251.8731, s1)):
+        visees = [(r, 1.300) for r in reperes] + [(autre, 1.500)]
         visees += [(p, 1.800 if v.codes[p][0] in ("BORD", "RE") else 2.000) for p in detail[st]]
         plan.append((st, hi, zero, visees))
-    return v, plan
+    return v, plan, reperes
+
+
+def parcelles_grille(ox, oy, premier):
+    """The benchmark's parcels of a tile: 17 x 3 rectangles either side of
+    the road, numbered from premier."""
+    faces = []
+    for y0, y1 in ((6.0, 95.0), (-100.0, -18.0)):
+        for i in range(17):
+            for j in range(3):
+                xa, xb = -130 + 260 * i / 17, -130 + 260 * (i + 1) / 17
+                ya, yb = y0 + (y1 - y0) * j / 3, y0 + (y1 - y0) * (j + 1) / 3
+                faces.append((premier + len(faces), [(ox + xa, oy + ya), (ox + xb, oy + ya), (ox + xb, oy + yb),
+                                                     (ox + xa, oy + yb)]))
+    return faces
 
 
 def ecrit_wau(dossier):
@@ -278,7 +300,7 @@ def aire(anneau):
                    anneau[k][1] for k in range(len(anneau)))) / 2
 
 
-def ecrit_edigeo(dossier):
+def ecrit_edigeo(dossier, faces=None):
     os.makedirs(dossier, exist_ok=True)
     section, lon = "AB", "EDAB01"
     base = os.path.join(dossier, lon)
@@ -302,7 +324,7 @@ def ecrit_edigeo(dossier):
         thf.add(nom, genre, fmt, valeur)
     thf.ecrit(os.path.join(dossier, "E000%s01.THF" % section))
 
-    faces = parcelles()
+    faces = faces or parcelles()
     tous = [p for _, a in faces for p in a]
     gen = Fichier()
     gen.add("RTY", "S", "A", "DEG")
@@ -441,12 +463,25 @@ def ecrit_edigeo(dossier):
 
 def main():
     dossier = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    tuiles = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     os.makedirs(dossier, exist_ok=True)
-    leve, plan = fabrique_leve()
+    if tuiles == 1:
+        leve, plan, reperes = fabrique_leve()
+        faces = None
+    else:
+        leve, plan, reperes, faces = Leve(), [], [], []
+        for t in range(tuiles * tuiles):
+            ox, oy = 270.0 * (t % tuiles), 210.0 * (t // tuiles)
+            v, p, r = fabrique_leve(1000 + t, ox, oy, "T%d" % t)
+            leve.vrai.update(v.vrai)
+            leve.codes.update(v.codes)
+            plan += p
+            reperes += r
+            faces += parcelles_grille(ox, oy, len(faces) + 1)
     ecrit_gsi(os.path.join(dossier, "LEVE.GSI"), leve, plan)
-    ecrit_points(os.path.join(dossier, "REPERES.Points"), leve, ["R1", "R2", "R3"])
+    ecrit_points(os.path.join(dossier, "REPERES.Points"), leve, reperes)
     ecrit_wau(dossier)
-    ecrit_edigeo(os.path.join(dossier, "EDIGEO"))
+    ecrit_edigeo(os.path.join(dossier, "EDIGEO"), faces)
 
 
 if __name__ == "__main__":
