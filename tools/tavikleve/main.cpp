@@ -64,9 +64,10 @@ int main(int argc, char** argv)
     c.C_Rayonnes();
     car.SaveToFile(car.m_NomFichier.c_str(), 1);
     pts.SaveToFile(pts.m_NomFichier.c_str(), 1);
-    const std::string ligne = fundal::formatC("Calcul : %d lignes de carnet, %d points connus, %d points calculés, emq XY %.1f mm, Z %.1f mm -> %s",
-                lignes, connus, pts.GetSize() - connus, c.EmqXY * 1000, c.EmqZ * 1000,
-                sys::hostPath(dossier + nom + "_BLOC.HTM").c_str());
+    const std::string ligne = fundal::formatC(
+        "Calcul : %d lignes de carnet, %d points connus, %d points calculés, emq XY %.1f mm, Z %.1f mm -> %s",
+        lignes, connus, pts.GetSize() - connus, c.EmqXY * 1000, c.EmqZ * 1000,
+        sys::hostPath(dossier + nom + "_BLOC.HTM").c_str());
     std::printf("%s\n", sys::toUtf8(ligne).c_str());
     return bloc == 1 ? 0 : 1;
 }

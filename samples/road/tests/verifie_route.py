@@ -286,7 +286,8 @@ def main():
                      for f in jeu.GetLayerByName("PARCELLE_id")]
         verifie(len(parcelles) == 6, "%d parcelles" % len(parcelles))
         for idu, supf, poly in parcelles:
-            verifie(poly.is_valid and abs(poly.area - supf) <= 1, "parcelle %s : %.2f m2 pour %g" % (idu, poly.area, supf))
+            verifie(poly.is_valid and abs(poly.area - supf) <= 1,
+                    "parcelle %s : %.2f m2 pour %g" % (idu, poly.area, supf))
         dessinees = [Polygon([p[:2] for p in pts]) for couche, pts in
                      (tavikpoly(e) for e in msp if e.dxftype() == "TAVIKPOLY") if couche == "300AB$0"]
         verifie(len(dessinees) == 6, "%d parcelles dessinées" % len(dessinees))
