@@ -1,10 +1,13 @@
 #!/bin/sh
 # Set-up, build and run on a Debian machine.
 #   ./build.sh run    installs what the build needs, builds the suite in
-#                     build/release and runs its main job on samples/: the
-#                     console CAD host loads the plug-in Wyn, opens the
-#                     sample drawing, runs the sample script and writes the
-#                     drawing and its picture to build/release/demo/
+#                     build/release and runs its main job, the road on the
+#                     sample survey of samples/road/ (samples/road/route.sh:
+#                     the survey computed with its report, the points, mesh
+#                     and contour lines drawn by the CAD host with the
+#                     plug-in Wyn, the drawing and its picture), then the
+#                     small plug-in demo on samples/wyn/, all written to
+#                     build/release/demo/
 #   ./build.sh test   installs what the build and the tests need, builds in
 #                     build/test (AddressSanitizer + UBSan) and runs every test
 # Packages are installed only when missing (apt-get, as root or with sudo).
@@ -47,7 +50,8 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # fp-utils compiles the help projects of zuvuzerevu, which python3-chm
 # reads back; rsync is Trox's benchmark peer; gdal_contour and python3-gdal
 # are the contour lines' reference and their benchmark's peer; hp2xx
-# parses the launcher's HP-GL label files).
+# parses the launcher's HP-GL label files; numpy, scipy, ezdxf, GDAL and
+# shapely check the road on the sample survey).
 TEST_PACKAGES="python3 socat sqlite3 python3-ezdxf python3-numpy python3-shapely libeigen3-dev unzip clang proj-bin
   proj-data python3-aiosmtpd poppler-utils chromium tidy python3-lxml
   librsvg2-bin libtiff-tools libxml2-utils python3-openpyxl python3-xlwt python3-xlrd libreoffice-calc libxlsxwriter-dev libfreexl-dev
@@ -87,6 +91,7 @@ run)
         -l build/release/wyn/libwyn.so -s samples/wyn/demo.scr \
         -o build/release/demo/parcelle.dxf --svg build/release/demo/parcelle.svg
     echo "Wrote build/release/demo/parcelle.dxf and build/release/demo/parcelle.svg"
+    TAVIK_ROOT="$root" samples/road/route.sh build/release build/release/demo
     ;;
 test)
     install_packages $BUILD_PACKAGES $TEST_PACKAGES

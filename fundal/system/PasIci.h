@@ -3,9 +3,10 @@
 
 namespace fundal {
 
-// Prints the one line that says the platform does not do what fonction
+// Writes the one line that says the platform does not do what fonction
 // asks (machine-wide changes: access rights, services, the machine's PATH,
-// privileges, elevation).
+// privileges, elevation) into $TAVIK_ROOT/trace/fundal.log, after the
+// process id.
 void pasIci(const char* fonction);
 
 }  // namespace fundal

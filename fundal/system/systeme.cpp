@@ -18,6 +18,9 @@
 #include "fundal/system/services.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/env.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/process.h"
 #include "platform/sys/registry.h"
 #include "platform/sys/bus.h"
 #include "platform/sys/window.h"
@@ -26,7 +29,12 @@ int DOS::gWinNT = -1;
 
 void fundal::pasIci(const char* fonction)
 {
-    mprintf("$G$\n*** %s : cette plate-forme ne le fait pas\n", fonction);
+    // A note for whoever runs the suite here, not for the user at work: it
+    // goes to the trace files, without opening the global text window.
+    const std::string dossier = sys::windowsPath(sys::rootHostPath() + "/trace");
+    sys::createDirectories(dossier);
+    sys::appendFile(dossier + "\\fundal.log", std::to_string(sys::getCurrentProcessId()) + " " + fonction +
+                                                    " : cette plate-forme ne le fait pas\n");
 }
 
 char* DOS::ComputerName()

@@ -205,6 +205,9 @@ bool sendToModule(void* module, int message, void* packet)
 
 int loadModule(std::string_view path)
 {
+    // The host's own commands are there before any drawing: a module that
+    // runs one while it loads finds it.
+    registerBuiltinCommands();
     const std::string p = sys::fullPath(path).empty() ? std::string(path) : sys::fullPath(path);
     for (Module* m : H().modules)
         if (sys::equalsNoCase(m->info.path, p)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <editline/readline.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
+#include "platform/ui/Driver.h"
 
 namespace cad {
 
@@ -205,11 +207,51 @@ int formatOfVersion(const std::string& v)
     return -1;
 }
 
+// The steps of a driver file for the dialogs a script opens, one a line:
+// "type ID TEXT", "click ID", "select ID INDEX", "check ID 0|1",
+// "drop ID FILE", "answer BUTTON", "close ID"; blank lines and lines
+// beginning with "'" are skipped. Why it does not read, else empty.
+std::string readDriver(const std::string& bytes, ui::Driver& d)
+{
+    int numero = 0;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        ++numero;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '\'') continue;
+        const size_t v = line.find(' ');
+        const std::string verb = line.substr(0, v);
+        std::string rest = v == std::string::npos ? std::string() : line.substr(v + 1);
+        const size_t w = rest.find(' ');
+        char* fin = nullptr;
+        const long id = std::strtol(rest.c_str(), &fin, 10);
+        const bool number = fin != rest.c_str() && (*fin == 0 || *fin == ' ');
+        const std::string arg = w == std::string::npos ? std::string() : rest.substr(w + 1);
+        const long n = std::strtol(arg.c_str(), &fin, 10);
+        const bool second = !arg.empty() && *fin == 0;
+        const std::string why = "ligne " + std::to_string(numero) + " : " + line;
+        if (!number) return why;
+        if (verb == "type") d.type(static_cast<int>(id), sys::fromUtf8(arg));
+        else if (verb == "click" && arg.empty()) d.click(static_cast<int>(id));
+        else if (verb == "select" && second) d.select(static_cast<int>(id), static_cast<int>(n));
+        else if (verb == "check" && second) d.check(static_cast<int>(id), n != 0);
+        else if (verb == "drop" && !arg.empty()) d.dropFiles(static_cast<int>(id), {sys::fromUtf8(arg)});
+        else if (verb == "answer" && arg.empty()) d.answer(static_cast<int>(id));
+        else if (verb == "close" && arg.empty()) d.close(static_cast<int>(id));
+        else return why;
+    }
+    return {};
+}
+
 }  // namespace
 
 int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    std::string input, script, output, svg;
+    std::string input, script, output, svg, driver;
     std::vector<std::string> plugins;
     bool keepGoing = false;
     int format = k2013Dwg;
@@ -223,6 +265,7 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         else if (a == "-s") script = value();
         else if (a == "-o") output = value();
         else if (a == "--svg") svg = value();
+        else if (a == "--pilote") driver = value();
         else if (a == "-l") plugins.push_back(value());
         else if (a == "-k") keepGoing = true;
         else if (a == "-v") {
@@ -230,10 +273,10 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
             if (format < 0) { err << "cadconsole: version inconnue (R12, 2000, 2004, 2007, 2010, 2013)\n"; return 2; }
         } else {
             err << "usage: cadconsole [-i dessin.dxf] [-s script.scr] [-l module.so]... [-o sortie.dxf] [-k] [-v version]"
-                   " [--svg image.svg]\n";
+                   " [--svg image.svg] [--pilote pilote.txt]\n";
             return 2;
         }
-        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l" || a == "--svg") && args[i] == a) {
+        if ((a == "-i" || a == "-s" || a == "-o" || a == "-l" || a == "--svg" || a == "--pilote") && args[i] == a) {
             err << "cadconsole: " << a << " demande une valeur\n";
             return 2;
         }
@@ -251,6 +294,20 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         ~RestoreBoxes() { sys::setMessageBoxHandler(before); }
     } restoreBoxes;
     answerMessageBoxesFromInput();
+    // The dialogs' input, for the whole run.
+    std::unique_ptr<ui::Driver> pilote;
+    if (!driver.empty()) {
+        std::string bytes;
+        if (!sys::readFile(argPath(driver), bytes)) {
+            err << "cadconsole: pilote illisible : " << driver << "\n";
+            return 2;
+        }
+        pilote = std::make_unique<ui::Driver>();
+        if (const std::string why = readDriver(bytes, *pilote); !why.empty()) {
+            err << "cadconsole: " << driver << " : " << sys::toUtf8(why) << "\n";
+            return 2;
+        }
+    }
     TerminalKeys keys;
     if (&in == &std::cin && isatty(0)) keys.install();
     createHostWindows();

@@ -660,3 +660,24 @@ TEST(CadConsole, LinesFromPointToPointAndTheChosenObjectsWithoutRepeats)
 }
 
 }  // namespace
+
+// The dialogs of a run take their input from the steps file of --pilote:
+// the colour typed and OK; a dialog left without steps is answered as a
+// batch (its default button keeps the colour given); a line that does not
+// read stops the run before anything, naming its line.
+TEST(CadConsole, DriverFileAnswersTheDialogsOfTheRun)
+{
+    const std::string pilote = tavik::test::rootPath() + "/pilote.txt";
+    tavik::test::writeHostFile(pilote, "' the colour dialog\r\ntype 1001 5\r\nclick 1\r\n");
+    cadtest::ConsoleRun r = cadtest::console("(princ (acad_colordlg 7))\n(princ (acad_colordlg 3))\n",
+                                             {"--pilote", pilote});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(princ (acad_colordlg 7))5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(princ (acad_colordlg 3))3"), std::string::npos) << r.out;
+
+    tavik::test::writeHostFile(pilote, "type 1001 5\nclique 1\n");
+    r = cadtest::console("(princ (acad_colordlg 7))\n", {"--pilote", pilote});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("ligne 2 : clique 1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("acad_colordlg"), std::string::npos) << r.out;
+}

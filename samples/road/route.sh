@@ -1,0 +1,40 @@
+#!/bin/sh
+# The suite's road on the sample survey:
+#   samples/road/route.sh BUILD DEMO
+# BUILD the build folder (build/release), DEMO the folder of the outputs.
+# The survey library computes the field book against its known marks (with
+# its HTML report), then the console CAD host, with the plug-in Wyn, runs
+# samples/road/route.scr: the computed points, the mesh, the contour lines,
+# the cadastral exchange set imported as a zone (its dialog's input in
+# samples/road/route.pilote) and one parcel's area, and writes the drawing
+# as DXF 2013 and its picture as SVG. One line per
+# step on the terminal; the host's whole output goes to DEMO/route.log.
+# Uses $TAVIK_ROOT (the suite's default when unset).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+demo=$(cd "$2" && pwd)
+root="${TAVIK_ROOT:-$HOME/.local/share/tavik}"
+# What the suite finds in its installation folder.
+mkdir -p "$root/drives/c/TAVIK_32/DLL" "$root/drives/c/TAVIK_32/INI"
+[ -f "$root/drives/c/TAVIK_32/INI/Projections.DEF" ] ||
+    cp "$here/../Projections.DEF" "$root/drives/c/TAVIK_32/INI/"
+
+"$build/tools/tavikleve/tavikleve" "$here/REPERES.Points" "$here/LEVE.GSI" "$demo"
+
+# The script with its folders, as the host's LISP reads them (Z: is /).
+enleve() { printf 'Z:%s' "$1" | sed 's#/#\\\\\\\\#g'; }
+sed -e "s#@ROUTE@#$(enleve "$here")#g" -e "s#@DEMO@#$(enleve "$demo")#g" \
+    "$here/route.scr" >"$demo/route.scr"
+sed -e "s#@ROUTE@#Z:$(printf '%s' "$here" | sed 's#/#\\\\#g')#g" "$here/route.pilote" >"$demo/route.pilote"
+status=0
+"$build/platform/cad/cadconsole" -l "$build/wyn/libwyn.so" -s "$demo/route.scr" \
+    --pilote "$demo/route.pilote" -o "$demo/route.dxf" -v 2013 --svg "$demo/route.svg" >"$demo/route.log" 2>&1 ||
+    status=$?
+sed -n "s/^#ROUTE# //p" "$demo/route.log"
+if [ "$status" -ne 0 ]; then
+    echo "cadconsole : échec ($status), voir $demo/route.log" >&2
+    exit "$status"
+fi
+echo "Dessin : $demo/route.dxf (DXF 2013), image : $demo/route.svg, rapport : $demo/LEVE_BLOC.HTM"
