@@ -656,8 +656,8 @@ TEST_F(Tablette, TheFoldTimerAndTheHelpLines)
         EXPECT_NE(symbole.find("line "), std::string::npos) << symbole;
         // Framed at 1.2 times its extents (4.8 units), at least 0.005 x the
         // scale 1000.
-        EXPECT_GE(std::min(t->apercu.fieldWidth(), t->apercu.fieldHeight()), 5.0 - 1e-9);
-        EXPECT_LT(std::min(t->apercu.fieldWidth(), t->apercu.fieldHeight()), 5.5);
+        EXPECT_GE(std::min(t->apercu.vue->fieldWidth(), t->apercu.vue->fieldHeight()), 5.0 - 1e-9);
+        EXPECT_LT(std::min(t->apercu.vue->fieldWidth(), t->apercu.vue->fieldHeight()), 5.5);
     }
     d.hoverCell(IDC_WAU_GRILLE, 0, 4);
     d.run(h);
