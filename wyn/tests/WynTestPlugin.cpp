@@ -56,6 +56,7 @@
 #include "fundal/geometry/angles.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/spoly_edit.h"
+#include "wyn/styles/CDialCasesWau.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
@@ -813,6 +814,23 @@ int tstEchap()
     const bool bas = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
     sys::keyEvent(sys::VK_ESCAPE, bas);
     if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
+    return cad::retT();
+}
+
+// (tstcasewau nom plan titre): the tablet's current cell made a line of
+// that name, plan and title, as a click on it gives.
+int tstCaseWau()
+{
+    static wau_case c;
+    c = wau_case{};
+    c.genre = 6;
+    char* champs[3] = {c.nom, c.nom_plan, c.titre};
+    const size_t tailles[3] = {sizeof c.nom, sizeof c.nom_plan, sizeof c.titre};
+    for (int i = 0; i < 3; ++i) {
+        void* v = nullptr;
+        if (arg_suivant(&v) == cad::RTSTR && v) std::snprintf(champs[i], tailles[i], "%s", static_cast<char*>(v));
+    }
+    wau_case_courante = &c;
     return cad::retT();
 }
 
@@ -1668,6 +1686,7 @@ const lisp_fonc tests[] = {
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"TSTECHAP", tstEchap, nullptr, ""},
+    {u"TSTCASEWAU", tstCaseWau, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
