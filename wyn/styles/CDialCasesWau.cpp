@@ -770,6 +770,7 @@ void CDialCasesWau::Apercu(const wau_case& w)
     }
     if (!e || !modele) {
         delete e;
+        apercu.invalidate();
         return;
     }
     e->setColorIndex(w.couleur > 0 && w.couleur <= 256 && w.couleur != INDICE_VIDE ? w.couleur : 256);
@@ -779,6 +780,8 @@ void CDialCasesWau::Apercu(const wau_case& w)
     if (!modele->zoomExtents(1.2) || modele->fieldWidth() < minimum || modele->fieldHeight() < minimum)
         modele->setView(modele->target(), modele->direction(), std::max(minimum, modele->fieldWidth()),
                         std::max(minimum, modele->fieldHeight()));
+    // The view is painted by the control, not attached to it.
+    apercu.invalidate();
 }
 
 // ------------------------------------------------------------ the window
