@@ -14,7 +14,7 @@ namespace {
 
 using wyntest::console;
 
-// Texts given as "x,y,text[,height[,rotation deg[,layer]]]" in argv[2:],
+// Texts given as "x,y,text[,height[,rotation deg[,layer[,oblique deg[,width]]]]]" in argv[2:],
 // drawn in the order given; layer GELE is frozen, ETEINT off.
 const char* const kTextes =
     "import sys, ezdxf\n"
@@ -25,7 +25,8 @@ const char* const kTextes =
     "for a in sys.argv[2:]:\n"
     "    f = a.split(',')\n"
     "    at = {'insert': (float(f[0]), float(f[1])), 'height': float(f[3]) if len(f) > 3 else 2.0,\n"
-    "          'rotation': float(f[4]) if len(f) > 4 else 0.0, 'layer': f[5] if len(f) > 5 else '0'}\n"
+    "          'rotation': float(f[4]) if len(f) > 4 else 0.0, 'layer': f[5] if len(f) > 5 else '0',\n"
+    "          'oblique': float(f[6]) if len(f) > 6 else 0.0, 'width': float(f[7]) if len(f) > 7 else 1.0}\n"
     "    m.add_text(f[2], dxfattribs=at)\n"
     "d.saveas(sys.argv[1])\n";
 
@@ -114,6 +115,11 @@ TEST(TexteMtexte, HeightCodeOnlyWithAnOddM)
     EXPECT_NE(pair.find("MTEXT 'A{B}'"), std::string::npos) << pair;
     // M2: the background fill on (code 90), kept with its default colour.
     EXPECT_NE(pair.find(" 1 0 "), std::string::npos) << pair;
+    // The codes of the first text at the start, in degrees; a piece's own
+    // when they differ from the first's.
+    const std::string g = dessin("codes", {"0,0,A,2,0,0,15,0.8", "10,0,B,2,0,0,-10,0.8"});
+    const std::string codes = lance(g, "STXTMT\nM1F\n" + kTout);
+    EXPECT_NE(codes.find("MTEXT '\\\\Q15.00;\\\\W0.80;A{\\\\Q-10.00;B}'"), std::string::npos) << codes;
 }
 
 TEST(TexteMtexte, HelpEmptyAnswerAndFill)
