@@ -1,5 +1,5 @@
 // The GPS receiver over a pseudo-terminal pair made by socat, linked at
-// $TAVIK_ROOT/dev/comN as the platform maps "COMn": ports tried, sentences
+// $TAVIK_ROOT/dev/comN as the platform maps "COMn" (testsupport): ports tried, sentences
 // checked and averaged, the position in Lambert 93 against cs2cs, the
 // recording file, the log of the dialog, and Init during a continuous
 // reading.
@@ -30,6 +30,7 @@
 #include "platform/sys/serial.h"
 #include "platform/ui/messages.h"
 #include "testsupport/child.h"
+#include "testsupport/recepteur_gps.h"
 #include "widgal/chantier/Cchantier.h"
 #include "nombres_texte.h"
 
@@ -39,69 +40,8 @@ using tavik::test::consoleOutput;
 
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
 
-// "$" + body + "*" + its checksum.
-std::string phrase(const std::string& corps)
-{
-    unsigned x = 0;
-    for (char c : corps) x ^= static_cast<unsigned char>(c);
-    char h[4];
-    std::snprintf(h, sizeof h, "%02X", x);
-    return "$" + corps + "*" + h;
-}
-
-// A pseudo-terminal pair: the port side linked as dev/com<n>, the other
-// side fed by a thread with the sentences, over and over.
-class Recepteur {
-public:
-    explicit Recepteur(int n)
-    {
-        const std::string dev = tavik::test::rootPath() + "/dev";
-        ::mkdir(dev.c_str(), 0700);
-        port_ = dev + "/com" + std::to_string(n);
-        autre_ = dev + "/feed" + std::to_string(n);
-        pid_ = tavik::test::startProgram({"/usr/bin/socat", "pty,raw,echo=0,link=" + port_,
-                                          "pty,raw,echo=0,link=" + autre_});
-        for (int i = 0; i < 500 && (access(port_.c_str(), F_OK) || access(autre_.c_str(), F_OK)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        fd_ = ::open(autre_.c_str(), O_RDWR | O_NOCTTY);
-    }
-    ~Recepteur()
-    {
-        arrete();
-        if (fd_ >= 0) ::close(fd_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            tavik::test::waitChild(pid_, 10000);
-        }
-    }
-    bool pret() const { return fd_ >= 0; }
-    void envoie(std::vector<std::string> lignes, int ms = 40)
-    {
-        arrete();
-        fin_ = false;
-        fil_ = std::thread([this, lignes, ms] {
-            while (!fin_) {
-                for (const std::string& l : lignes) {
-                    const std::string t = l + "\r\n";
-                    if (::write(fd_, t.data(), t.size()) < 0) return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            }
-        });
-    }
-    void arrete()
-    {
-        fin_ = true;
-        if (fil_.joinable()) fil_.join();
-    }
-
-private:
-    std::string port_, autre_;
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::thread fil_;
-    std::atomic<bool> fin_{true};
-};
+std::string phrase(const std::string& corps) { return tavik::test::nmea(corps); }
+using Recepteur = tavik::test::RecepteurGps;
 
 class Gps : public DossierDeTest {
 protected:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -465,6 +466,17 @@ int parentProcessId(int pid)
     const std::string stat = pid > 0 ? readProc(path) : std::string();
     const std::size_t close = stat.rfind(')');
     return close == std::string::npos || close + 4 > stat.size() ? 0 : std::atoi(stat.c_str() + close + 4);
+}
+
+std::vector<int> processThreadIds()
+{
+    std::vector<int> ids;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        const int id = std::atoi(e.path().filename().c_str());
+        if (id > 0) ids.push_back(id);
+    }
+    return ids;
 }
 
 unsigned waitForExit(int pid, int timeoutMs, int* exitCode)

@@ -84,6 +84,8 @@ SYS_API unsigned waitForInputIdle(int pid, int timeoutMs);
 SYS_API bool processAlive(int pid);
 // The process that started a live process, or 0.
 SYS_API int parentProcessId(int pid);
+// The thread ids of the calling process.
+SYS_API std::vector<int> processThreadIds();
 
 struct ProcessEntry {
     int pid = 0;

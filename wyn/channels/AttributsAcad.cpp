@@ -1,7 +1,9 @@
 // Attributes and texts of drawing entities updated through records, and
 // text entities replaced by multiline texts.
+#include <cmath>
 #include <cstring>
 
+#include "fundal/strings/NumText.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Object.h"
 #include "wyn/channels/Attributs.h"
@@ -113,7 +115,8 @@ cad::MText* acad_texte_mtexte(cad::Text* t, int drapeaux)
     std::u16string contenu = t->textString();
     if (drapeaux & 1) {
         char d[80] = "";
-        if (t->oblique() != 0) snprintf_c(d, sizeof d, "\\Q%.2f;", t->oblique());
+        // The code takes degrees; the entity holds radians.
+        if (t->oblique() != 0) snprintf_c(d, sizeof d, "\\Q%.2f;", t->oblique() * 180 / M_PI);
         if (t->widthFactor() != 0 && t->widthFactor() != 1)
             snprintf_c(d + std::strlen(d), sizeof d - std::strlen(d), "\\W%.2f;", t->widthFactor());
         contenu = large(d) + contenu;
@@ -134,4 +137,34 @@ cad::MText* acad_texte_mtexte(cad::Text* t, int drapeaux)
         delete t;
     }
     return m;
+}
+
+namespace {
+// The number after the first occurrence of the letter; false without it.
+bool option_nombre(const char* options, char lettre, double& v)
+{
+    const char* p = options ? std::strchr(options, lettre) : nullptr;
+    if (!p) return false;
+    v = fundal::atofC(p + 1);
+    return true;
+}
+}  // namespace
+
+cad::MText* acad_texte_mtexte(cad::Text* t, const char* options)
+{
+    double m = 0, c = 0, s = 0;
+    const bool a_m = option_nombre(options, 'M', m);
+    const int mode = a_m ? static_cast<int>(m) : 0;
+    cad::MText* mt = acad_texte_mtexte(t, (mode & 1) ? 1 : 0);
+    if (!mt) return nullptr;
+    bool fond = (mode & 2) != 0;
+    int couleur = mt->backgroundColor();
+    double facteur = mt->backgroundScale();
+    if (option_nombre(options, 'C', c)) {
+        fond = true;
+        couleur = static_cast<int>(c);
+    }
+    if (option_nombre(options, 'S', s) && s > 0.5) facteur = s;
+    mt->setBackground(fond ? 1 : 0, couleur, facteur);
+    return mt;
 }

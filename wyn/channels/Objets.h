@@ -118,6 +118,10 @@ int e_majalti(const void* entite, int decimales, char separateur);
 // (the caller closes it, or adds it when the text was in no database);
 // null for a null text.
 cad::MText* acad_texte_mtexte(cad::Text* texte, int drapeaux);
+// The same with an option string (upper case, no blanks): 'M' m, m odd the
+// codes above, bit 2 the background fill on, 0 or no 'M' off; 'C' n the
+// fill on in colour n; 'S' x the fill's margin factor when x > 0.5.
+cad::MText* acad_texte_mtexte(cad::Text* texte, const char* options);
 
 // --- Display sizes, refreshed by ed_init_taille at every LISP call from
 // VIEWSIZE, PDSIZE and SCREENSIZE.

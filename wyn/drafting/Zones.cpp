@@ -10,5 +10,9 @@ std::string zone_nom_separe(const std::string& nom, int mode)
             if (nom[i] == '$') return nom.substr(i + 1);
         return {};
     }
+    if (mode == 4) {
+        const size_t dollar = nom.find('$');
+        return dollar == std::string::npos ? std::string() : nom.substr(0, dollar + 1);
+    }
     return {};
 }

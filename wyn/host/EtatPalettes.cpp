@@ -26,6 +26,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "wyn/host/EnvoiMenus.h"
+#include "wyn/drafting/Curseur.h"
 #include "wyn/host/Palettes.h"
 #include "wyn/host/Saisie.h"
 #include "wyn/host/Services.h"

@@ -22,6 +22,7 @@
 #include "platform/sys/msgbox.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/channels/CachesTables.h"
+#include "wyn/drafting/Curseur.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Saisie.h"
@@ -40,9 +41,10 @@ namespace {
 // The SRETOK command's keyboard hook removed.
 void sretok_libere()
 {
-    if (!hook_sretok) return;
-    hook_clavier_libere(hook_sretok);
-    hook_sretok = nullptr;
+    hook_clavier* h = hook_sretok;
+    if (!h) return;
+    hook_clavier_libere(h);
+    delete h;
 }
 
 MyAcDbReactor* g_dbReacteur = nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fundal/geometry/angles.h"
+#include "geomesure/com/VAdudAcad.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
@@ -39,8 +40,6 @@
 #include "widgal/tables/CTbl.h"
 #include "fundal/strings/STR.h"
 
-
-void* ut_gs_manager() { return nullptr; }
 
 int db_lit_dwg(cad::Database* db, const char* nom, int, int)
 {
@@ -176,10 +175,18 @@ std::string projet_autocad_champ(const char* cle, int champ)
     if (chtdef.Getvar("$autocad", cle, 10, champs) <= 0 || static_cast<size_t>(champ) > champs.size()) return {};
     return champs[static_cast<size_t>(champ) - 1];
 }
-void SZOOMC() {}
+namespace {
+class VAdudAcadVue : public VAdudAcad {
+public:
+    int ZoomC(double* centre, double) override { return centre ? ut_zoom_point(centre, nullptr, 0) : 0; }
+};
+}  // namespace
 
-void* hook_sretok = nullptr;
-void hook_clavier_libere(void*) {}
+VAdudAcad* vadud_acad_dessin()
+{
+    static VAdudAcadVue vue;
+    return &vue;
+}
 void dialogues_document_supprime(cad::Document* doc) { rememb_thema_supprime(doc); }
 
 // ===== Services of the prompts, geometry helpers and menus.

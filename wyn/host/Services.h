@@ -118,18 +118,16 @@ bool dessin_echelle(double& echelle);
 // when none.
 std::string projet_autocad_champ(const char* cle, int champ);
 
-// --- Drafting.
-// Zooms centred on a point read with the graphic cursor (a plain middle
-// click).
-void SZOOMC();
-// The keyboard hook of the command SRETOK (null: none), and its removal.
-extern void* hook_sretok;
-void hook_clavier_libere(void* hook);
+// --- Drafting: SZOOMC and the keyboard hook of SRETOK (hook_sretok,
+// hook_clavier_libere): wyn/drafting/Curseur.h; ut_gs_manager:
+// wyn/drafting/GsPreview.h.
 // ut_pluriel: wyn/drafting/Messages.h.
 
-// --- Drafting utilities: the graphics-system manager of the current view,
-// null until the host gives one (no view regeneration through it).
-void* ut_gs_manager();
+// --- Terrain and survey drawing: the plug-in's drawing object for the
+// survey library's callbacks (g_pVAdudAcad). Until it comes, ZoomC
+// centres the view (ut_zoom_point) and the other calls draw nothing.
+class VAdudAcad;
+VAdudAcad* vadud_acad_dessin();
 
 // --- Terrain.
 // The engines of the vector base's faces, contour lines and volumes, on

@@ -5,6 +5,10 @@
 #include "wyn/host/Commandes.h"
 #include "wyn/drafting/AltiAuto.h"
 #include "wyn/drafting/EditionSelection.h"
+#include "wyn/drafting/Curseur.h"
+#include "wyn/drafting/Gps.h"
+#include "wyn/drafting/Substitue.h"
+#include "wyn/drafting/TexteMtexte.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/CoteDMPC.h"
@@ -64,7 +68,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SPLH", SPLH, M, "Affectation d'une Hauteur et Largeur à une Polyligne"},  // polyline
     {u"SCOUPE", cmde_non_disponible, M, "Coupes diverse de Batiment"},  // drafting
     {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
-    {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
+    {u"SSUBSTITUE", SSUBSTITUE, M, ""},  // drafting
     {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
     {u"SP3DSPACE", SP3DSPACE, M, "TavikPoly dans l'espace (NORMALE à saisir)"},  // polyline
     {u"SEDELPARC", SEDELPARC, M, "Enlève les points superflus pour fixer les arcs"},  // polyline
@@ -90,7 +94,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
     {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
-    {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
+    {u"STXTMT", STXTMT, M, "Convertir les textes en MTEXT"},  // drafting
     {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
     {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
     {u"SLINK", SLINK, M, ""},  // vectorbase
@@ -98,8 +102,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
     {u"CMDSTR", CMDSTR, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
-    {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
-    {u"SRETOK", cmde_non_disponible, M, ""},  // drafting
+    {u"SZOOMC", SZOOMC, T, "Execute un zoom centre Transparent"},  // drafting
+    {u"SRETOK", SRETOK, M, "Controle le return >> Bouton OK"},  // drafting
     {u"SMENU", SMENU, M, ""},  // host
     {u"SDTRACE", SDTRACE, M, "Effacement de la tracabilité des éléments"},  // drafting
     {u"sPtsZoom", sPtsZoom, T, "Interne (Pour sortir d'access)"},  // cadastre
@@ -115,7 +119,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SREDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"S_REDRAW", SREDRAW, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
     {u"GRCLEAR", GRCLEAR, M, "Redessine toutes les entites en effacant les provisoires"},  // channels
-    {u"SFICHEXE", cmde_non_disponible, M, ""},  // drafting
+    {u"SFICHEXE", SFICHEXE, M, "Lance Le programme associé a un fichier"},  // drafting
     {u"SCAL", SCAL, M, "Saisie modification de calage plani en Bloc"},  // cadastre
     {u"SCALCMDE", SCALCMDE, M, "Saisie modification de calage (Commande pour saisie)"},  // cadastre
     {u"SCALCAD", SCALCAD, M, "Calage de feuille Cadastre à partir d'éléments standard Fichiers --.LOC"},  // cadastre
@@ -165,9 +169,9 @@ const arx_cmde arx_cmdes[] = {
     {u"SRACARC", cmde_non_disponible, M, ""},  // drafting
     {u"SMEMO", cmde_non_disponible, M, ""},  // terrain
     {u"SZOOM", cmde_non_disponible, M, ""},  // terrain
-    {u"SGPSPARAM", cmde_non_disponible, M, ""},  // drafting
-    {u"SGPSZOOM", cmde_non_disponible, T, ""},  // drafting
-    {u"SGPSOFFSET", cmde_non_disponible, M, ""},  // drafting
+    {u"SGPSPARAM", SGPSPARAM, M, "Parametres GPS"},  // drafting
+    {u"SGPSZOOM", SGPSZOOM, T, "Zoomer sur la position GPS"},  // drafting
+    {u"SGPSOFFSET", SGPSOFFSET, M, "Recaler la position GPS"},  // drafting
     {u"SSCUMXLS", cmde_non_disponible, M, ""},  // drafting
     {u"", nullptr, 0, ""},
 };

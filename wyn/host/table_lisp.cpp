@@ -2,6 +2,7 @@
 // its function code. Rows whose subsystem is not in this build run the
 // shared "not available" handler; each subsystem puts its own in place.
 // The comment of a row names the folder of wyn/ whose handler it calls.
+#include "wyn/drafting/Gps.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/channels/DessinBase.h"
 #include "wyn/channels/GraphiquesLisp.h"
@@ -356,7 +357,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_SEMINUM", lisp_non_disponible, nullptr, ""},  // terrain
     {u"S_SEMIPLUS", lisp_non_disponible, nullptr, ""},  // terrain
     {u"S_SEMIMOINS", lisp_non_disponible, nullptr, ""},  // terrain
-    {u"S_POINTGPS", lisp_non_disponible, nullptr, ""},  // drafting
+    {u"S_POINTGPS", S_POINTGPS, nullptr, "Lecture d'un Point GPS"},  // drafting
     {u"S_SELIN", S_SELIN, nullptr, ""},  // vectorbase
     {u"S_ERRSURF", S_ERRSURF, nullptr, ""},  // vectorbase
     {u"S_DELTROUS", S_DELTROUS, nullptr, ""},  // vectorbase

@@ -248,8 +248,8 @@ CDialCasesWau::~CDialCasesWau()
 {
     EcritRegistre();
     if (tablette_deroulee == this) tablette_deroulee = nullptr;
+    apercu.LibereGs();
     apercu.detach();
-    apercu.clear();
     if (hwnd()) destroy();
 }
 
@@ -735,7 +735,9 @@ void CDialCasesWau::Survol(int k)
 
 void CDialCasesWau::Apercu(const wau_case& w)
 {
-    apercu.clear();
+    apercu.VerifieGs(1, nullptr);
+    cad::PreviewView* modele = ut_gs_manager(&apercu);
+    if (modele) modele->clear();
     dessins_.clear();
     const double echelle =
         dialcarto_ecran ? std::max(50.0, dialcarto_ecran->facteur * 10000) : 500.0;
@@ -766,14 +768,20 @@ void CDialCasesWau::Apercu(const wau_case& w)
         if (tbl_style_id(w.nom, &id, 0) == 0) x->setTextStyle(id);
         e = x;
     }
-    if (!e) return;
+    if (!e || !modele) {
+        delete e;
+        apercu.invalidate();
+        return;
+    }
     e->setColorIndex(w.couleur > 0 && w.couleur <= 256 && w.couleur != INDICE_VIDE ? w.couleur : 256);
     dessins_.push_back(std::make_unique<DessinEntite>(e));
-    apercu.addDrawable(dessins_.back().get());
+    modele->addDrawable(dessins_.back().get());
     const double minimum = 0.005 * echelle;
-    if (!apercu.zoomExtents(1.2) || apercu.fieldWidth() < minimum || apercu.fieldHeight() < minimum)
-        apercu.setView(apercu.target(), apercu.direction(), std::max(minimum, apercu.fieldWidth()),
-                       std::max(minimum, apercu.fieldHeight()));
+    if (!modele->zoomExtents(1.2) || modele->fieldWidth() < minimum || modele->fieldHeight() < minimum)
+        modele->setView(modele->target(), modele->direction(), std::max(minimum, modele->fieldWidth()),
+                        std::max(minimum, modele->fieldHeight()));
+    // The view is painted by the control, not attached to it.
+    apercu.invalidate();
 }
 
 // ------------------------------------------------------------ the window

@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cad/Preview.h"
+#include "wyn/drafting/GsPreview.h"
 #include "platform/sys/screen.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListView.h"
@@ -161,7 +161,7 @@ public:
     int survolee = -1;
     int colonnes_grille = 0;  // the columns of the grid built last
     int largeur_colonne = 40;
-    cad::PreviewView apercu;
+    CGsPreviewCtrl apercu;
 
 private:
     class Grille;

@@ -22,6 +22,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/dump.h"
 #include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/EtatPalettes.h"
 #include "wyn/host/Services.h"
@@ -656,8 +657,8 @@ TEST_F(Tablette, TheFoldTimerAndTheHelpLines)
         EXPECT_NE(symbole.find("line "), std::string::npos) << symbole;
         // Framed at 1.2 times its extents (4.8 units), at least 0.005 x the
         // scale 1000.
-        EXPECT_GE(std::min(t->apercu.fieldWidth(), t->apercu.fieldHeight()), 5.0 - 1e-9);
-        EXPECT_LT(std::min(t->apercu.fieldWidth(), t->apercu.fieldHeight()), 5.5);
+        EXPECT_GE(std::min(t->apercu.vue->fieldWidth(), t->apercu.vue->fieldHeight()), 5.0 - 1e-9);
+        EXPECT_LT(std::min(t->apercu.vue->fieldWidth(), t->apercu.vue->fieldHeight()), 5.5);
     }
     d.hoverCell(IDC_WAU_GRILLE, 0, 4);
     d.run(h);
@@ -843,4 +844,59 @@ TEST_F(Tablette, TheCompressedGridFollowsTheWindowWidth)
     d.run(t->hwnd());
     EXPECT_EQ(t->colonnes_grille, 10);
     EXPECT_EQ(g.columnCount(), 11);
+}
+
+// The preview's view is set up on the first hover, for the working
+// drawing, kept while it stays the working one and set up again for
+// another; before set-up a resize of the control does nothing.
+TEST_F(Tablette, ThePreviewFollowsTheWorkingDrawing)
+{
+    CDialCasesWau* t = ouvre(0);
+    ASSERT_TRUE(t);
+    const sys::Hwnd h = t->hwnd(), apercu = t->item(IDC_WAU_APERCU);
+    sys::moveWindow(apercu, sys::Rect{0, 0, 120, 90});
+    EXPECT_FALSE(t->apercu.vue);
+    EXPECT_EQ(t->apercu.largeur, 0);
+    cad::Database* premier = cad::workingDatabase();
+    {
+        // The symbol POTEAU only in the first drawing.
+        cad::ObjectPtr<cad::BlockTable> bt(premier->blockTableId(), cad::OpenMode::Write);
+        auto* b = new cad::BlockTableRecord;
+        b->setName(u"POTEAU");
+        cad::ObjectId bid;
+        bt->add(bid, b);
+        auto* c = new cad::Circle({0, 0, 0}, {0, 0, 1}, 2.0);
+        b->appendEntity(c);
+        c->close();
+        b->close();
+    }
+    ui::Driver d;
+    d.hoverCell(IDC_WAU_GRILLE, 0, 6);
+    d.run(h);
+    ui::paintPending();
+    ASSERT_TRUE(t->apercu.vue);
+    EXPECT_EQ(t->apercu.database, premier);
+    EXPECT_EQ(t->apercu.largeur, 120);
+    EXPECT_EQ(t->apercu.hauteur, 90);
+    EXPECT_NE(ui::snapshot(apercu).text().find("line "), std::string::npos);
+    // A mark on the view: kept by a hover in the same drawing.
+    t->apercu.vue->setBackground(0x123456);
+    d.hoverCell(IDC_WAU_GRILLE, 0, 4);
+    d.run(h);
+    ui::paintPending();
+    EXPECT_EQ(t->apercu.vue->background(), 0x123456u);
+    EXPECT_NE(ui::snapshot(apercu).text().find("TEXTE1"), std::string::npos);
+    // Resized once set up: the device follows.
+    sys::moveWindow(apercu, sys::Rect{0, 0, 100, 80});
+    EXPECT_EQ(t->apercu.largeur, 100);
+    EXPECT_EQ(t->apercu.hauteur, 80);
+    // Another drawing: a new view for it, where POTEAU is not defined.
+    ASSERT_TRUE(cad::newDocument());
+    ASSERT_NE(cad::workingDatabase(), premier);
+    d.hoverCell(IDC_WAU_GRILLE, 0, 6);
+    d.run(h);
+    ui::paintPending();
+    EXPECT_EQ(t->apercu.database, cad::workingDatabase());
+    EXPECT_EQ(t->apercu.vue->background(), 0xFFFFFFu);
+    EXPECT_EQ(ui::snapshot(apercu).text().find("line "), std::string::npos) << ui::snapshot(apercu).text();
 }

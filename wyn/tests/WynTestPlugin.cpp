@@ -53,14 +53,17 @@
 #include "wyn/host/Invites.h"
 #include "wyn/host/Lisp.h"
 #include "wyn/host/Palettes.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 #include "platform/web/Page.h"
 #include "wyn/host/Reacteurs.h"
+#include "wyn/host/Saisie.h"
 #include "wyn/host/SessionBasic.h"
 #include "wyn/host/Wyn.h"
 #include "fundal/geometry/angles.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/spoly_edit.h"
+#include "wyn/styles/CDialCasesWau.h"
 #include "wyn/styles/dialcarto.h"
 #include "wyn/styles/gpr_acad_entity.h"
 #include "wyn/tests/PolyTavik.h"
@@ -906,6 +909,31 @@ int tstEchap()
     const bool bas = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
     sys::keyEvent(sys::VK_ESCAPE, bas);
     if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
+    return cad::retT();
+}
+
+// (tstcasewau nom plan titre): the tablet's current cell made a line of
+// that name, plan and title, as a click on it gives.
+int tstCaseWau()
+{
+    static wau_case c;
+    c = wau_case{};
+    c.genre = 6;
+    char* champs[3] = {c.nom, c.nom_plan, c.titre};
+    const size_t tailles[3] = {sizeof c.nom, sizeof c.nom_plan, sizeof c.titre};
+    for (int i = 0; i < 3; ++i) {
+        void* v = nullptr;
+        if (arg_suivant(&v) == cad::RTSTR && v) std::snprintf(champs[i], tailles[i], "%s", static_cast<char*>(v));
+    }
+    wau_case_courante = &c;
+    return cad::retT();
+}
+
+// (tstfiltre): the plug-in's input point filter made, as the host's timer
+// makes it while its window is active.
+int tstFiltre()
+{
+    filtre_points_cree();
     return cad::retT();
 }
 
@@ -1822,6 +1850,7 @@ const lisp_fonc tests[] = {
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"TSTECHAP", tstEchap, nullptr, ""},
     {u"TSTALTI", tstAlti, nullptr, ""},
+    {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
@@ -1863,6 +1892,75 @@ void dessinDansCommande(const char* nom)
     _print("\nMARQUE %s %d", nom, c.n);
 }
 void gripDessin() { dessinDansCommande("GRIP"); }
+
+// TSTDIALOGUE: a modal dialog whose multiline edit (focused) takes Return
+// as a line feed, with OK (1, not the default button) and Cancel. Shown,
+// it brings the window whose handle the LISP symbol tstdevant holds (if
+// any) to the front, types Return into its edit as the keyboard would,
+// and cancels itself once every message is handled; prints "DIALOGUE
+// <result> [<the edit's text, line feeds as |>]".
+void tstDialogue()
+{
+    class Dialogue : public ui::Dialog {
+    public:
+        Dialogue()
+            : ui::Dialog(ui::dialogTemplate(0, "Test", 160, 80, ui::kModalDialogStyle,
+                                            {ui::editBox(100, 5, 5, 150, 40, ui::ES_MULTILINE | ui::ES_WANTRETURN),
+                                             ui::pushButton(1, "OK", 5, 55, 50, 14),
+                                             ui::pushButton(2, "Annuler", 60, 55, 50, 14)}))
+        {
+            // Timers come only when no posted message waits.
+            handleTimer(1, [this] {
+                sys::killTimer(hwnd(), 1);
+                onCancel();
+            });
+            handleMessage(0x8000 + 1, [this](ui::WParam, ui::LParam) -> ui::LResult {
+                tape();
+                return 0;
+            });
+        }
+        bool onInitDialog() override
+        {
+            ui::Dialog::onInitDialog();
+            sys::setFocus(item(100));
+            // Once shown and active.
+            sys::postMessage(hwnd(), 0x8000 + 1, 0, 0);
+            return false;
+        }
+        void tape()
+        {
+            cad::ResBuf* v = nullptr;
+            if (cad::getSym(u"TSTDEVANT", &v) == cad::RTNORM && v) {
+                long h = v->restype == cad::RTSHORT ? v->resval.rint
+                         : v->restype == cad::RTLONG ? v->resval.rlong
+                         : v->restype == cad::RTREAL ? static_cast<long>(v->resval.rreal) : 0;
+                if (h) sys::setForegroundWindow(static_cast<sys::Hwnd>(h));
+            }
+            if (v) cad::relRb(v);
+            const sys::Hwnd edit = item(100);
+            const auto scan = static_cast<unsigned char>(sys::scanCodeOf('\r'));
+            sys::keybdEvent(edit, ui::VK_RETURN, scan, 0);
+            sys::keybdEvent(edit, ui::VK_RETURN, scan, sys::KEYEVENTF_KEYUP);
+            sys::setTimer(hwnd(), 1, 0);
+        }
+        void onOK() override
+        {
+            texte = itemText(100);
+            ui::Dialog::onOK();
+        }
+        void onCancel() override
+        {
+            texte = itemText(100);
+            ui::Dialog::onCancel();
+        }
+        std::string texte;
+    } d;
+    const auto r = d.doModal();
+    std::string t;
+    for (char c : d.texte)
+        if (c != '\r') t += c == '\n' ? '|' : c;
+    _print("\nDIALOGUE %d [%s]", static_cast<int>(r), t.c_str());
+}
 void autreDessin() { dessinDansCommande("AUTRE"); }
 constexpr int kPremier = 1000;
 
@@ -1899,6 +1997,7 @@ extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message
         cad::addCommand(u"WYNTEST", u"TSTCONTEXTE", u"TSTCONTEXTE", cad::kCmdModal, tstContexte, &contexte_ui());
         cad::addCommand(u"WYNTEST", u"GRIPTSTDRAW", u"GRIPTSTDRAW", cad::kCmdModal, gripDessin);
         cad::addCommand(u"WYNTEST", u"TSTDRAWCMD", u"TSTDRAWCMD", cad::kCmdModal, autreDessin);
+        cad::addCommand(u"WYNTEST", u"TSTDIALOGUE", u"TSTDIALOGUE", cad::kCmdModal, tstDialogue, &contexte_ui());
     }
     if (message == cad::kLoadDwgMsg) lisp_definit_table(tests, kPremier);
     if (message == cad::kUnloadAppMsg) {
