@@ -117,7 +117,7 @@ NumeroRenum numero_renum_lit(const std::string& valeur)
     }
     n.base = valeur.substr(0, tiret);
     n.index = std::atoi(valeur.c_str() + tiret + 1);
-    n.largeur = STR::Num(valeur.c_str(), static_cast<int>(tiret + 1));
+    n.largeur = STR::Num(valeur.c_str() + tiret + 1, 0);
     return n;
 }
 
