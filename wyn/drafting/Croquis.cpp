@@ -71,7 +71,9 @@ void boite(const char* texte) { sys::messageBox(0, texte, "Wyn", sys::MB_OK); }
 std::string dossier_sortie()
 {
     const std::string cht = chtdef.m_NomCht;
-    return std::string(DOS::GetPName(cht.c_str(), "UR")) + "CRODRV_" + DOS::GetPName(cht.c_str(), "N");
+    // GetPName answers in one buffer of its own: each part copied at once.
+    const std::string dossier = DOS::GetPName(cht.c_str(), "UR"), nom = DOS::GetPName(cht.c_str(), "N");
+    return dossier + "CRODRV_" + nom;
 }
 
 struct Attribut {

@@ -51,19 +51,26 @@ void commande(std::initializer_list<const char*> mots)
 
 }  // namespace
 
+namespace {
+// GetPName answers in one buffer of its own: each part copied at once.
+std::string partie(const std::string& f, const char* lettres) { return DOS::GetPName(f.c_str(), lettres); }
+}  // namespace
+
 std::string tiffcad_feuille(const std::string& f)
 {
-    return std::string(DOS::GetPName(f.c_str(), "UR")) + "R\\" + DOS::GetPName(f.c_str(), "N") + "R.DWG";
+    const std::string dossier = partie(f, "UR"), nom = partie(f, "N");
+    return dossier + "R\\" + nom + "R.DWG";
 }
 
 std::string tiffcad_calage(const std::string& f)
 {
-    return std::string(DOS::GetPName(f.c_str(), "UR")) + "CAL\\" + DOS::GetPName(f.c_str(), "N") + ".DWG";
+    const std::string dossier = partie(f, "UR"), nom = partie(f, "N");
+    return dossier + "CAL\\" + nom + ".DWG";
 }
 
 std::string tiffcad_sortie(const std::string& f, const std::string& image)
 {
-    return std::string(DOS::GetPName(f.c_str(), "UR")) + "DGI\\CAL_" + image + ".TIF";
+    return partie(f, "UR") + "DGI\\CAL_" + image + ".TIF";
 }
 
 void STIFFCAD()
