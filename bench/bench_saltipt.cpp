@@ -77,7 +77,7 @@ int main()
     Arbre arbre(2, nuage, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     arbre.buildIndex();
     std::vector<int> kd(n);
-    std::vector<std::pair<size_t, double>> trouves;
+    std::vector<std::pair<unsigned, double>> trouves;
     nanoflann::SearchParams sp;
     sp.sorted = false;
     for (size_t i = 0; i < n; ++i) {
