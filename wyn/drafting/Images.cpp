@@ -165,11 +165,15 @@ void SLOADLOC()
             e_libere(&r);
         }
     }
-    Cresbuf l;
-    l.AddStr(cad::RTSTR, "_SELECT");
-    if (ss_entites_creees[0] || ss_entites_creees[1]) l.AddName(cad::RTPICKS, ss_entites_creees);
-    l.AddStr(cad::RTSTR, "");
-    cad::commandS(l.head);
+    // Without a block made nothing is selected: the host would take an
+    // empty SELECT for a failed command.
+    if (ss_entites_creees[0] || ss_entites_creees[1]) {
+        Cresbuf l;
+        l.AddStr(cad::RTSTR, "_SELECT");
+        l.AddName(cad::RTPICKS, ss_entites_creees);
+        l.AddStr(cad::RTSTR, "");
+        cad::commandS(l.head);
+    }
     if (lisp_fonction_definie("C:CHGSYT")) acad_tape("chgsyt\n_p\n\n", 11);
 }
 

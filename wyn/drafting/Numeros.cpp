@@ -16,6 +16,7 @@
 #include "platform/cad/Commands.h"
 #include "platform/cad/Display.h"
 #include "platform/cad/Editor.h"
+#include "platform/cad/Entities.h"
 #include "platform/cad/ResBuf.h"
 #include "platform/cad/Selection.h"
 #include "platform/sys/encoding.h"
@@ -95,6 +96,34 @@ void efface(const cad::ObjectId& id)
 {
     cad::AdsName n;
     if (cad::getAdsName(n, id) == cad::eOk) ut_entdel(n);
+}
+
+// The last attribute of that tag takes the block's colour (colour 0 of a
+// record is read as by layer).
+void par_bloc(const cad::ObjectId& bloc, const std::string& tag)
+{
+    cad::ObjectPtr<cad::BlockReference> b(bloc, cad::OpenMode::Read);
+    if (!b) return;
+    const std::vector<cad::ObjectId> ids = b->attributeIds();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        cad::ObjectPtr<cad::Attribute> a(*it, cad::OpenMode::Write);
+        if (a && strcasecmp(sys::fromUtf16(a->tag()).c_str(), tag.c_str()) == 0) {
+            a->setColorIndex(0);
+            return;
+        }
+    }
+}
+
+// The entities made become the previous selection. Without any, nothing
+// is selected: the host would take an empty SELECT for a failed command.
+void selection_precedente()
+{
+    if (!ss_entites_creees[0] && !ss_entites_creees[1]) return;
+    Cresbuf l;
+    l.AddStr(cad::RTSTR, "_SELECT");
+    l.AddName(cad::RTPICKS, ss_entites_creees);
+    l.AddStr(cad::RTSTR, "");
+    cad::commandS(l.head);
 }
 
 double reel_c(const char* t)
@@ -343,6 +372,8 @@ void SALTIPT()
         _UENT* a = e_insere(1, apres, nullptr);
         if (a) {
             e_copie(a, t, -1);
+            // A new attribute: not the text it was copied from.
+            a->source[0] = a->source[1] = 0;
             a->type = T_ATTRIB;
             std::string tag = type == 1 ? "ALTI" : type == 2 ? alti_nom : (t->e.style[0] ? t->e.style : "STANDARD");
             e_write(a, 2, tag.data());
@@ -355,14 +386,17 @@ void SALTIPT()
             e_write(a, 62, &c62);
             cible->e.c66 = 1;
         }
+        const std::string tag_pose = a ? a->e.bloc : "";
+        cad::ObjectId bloc_id;
         if (altitude) {
             std::string bloc = "1COTE" + alti_lettres(cibles[static_cast<size_t>(g)], m.t);
             e_write(cible, 2, bloc.data());
             e_complete(cible);
-            e_make(cible);
-        } else {
-            e_smod(cible);
+            if (e_make(cible) == cad::RTNORM) bloc_id = e_dernier_id;
+        } else if (e_smod(cible) == cad::RTNORM) {
+            bloc_id = o.id;
         }
+        if (!bloc_id.isNull()) par_bloc(bloc_id, tag_pose);
         e_libere(&cible);
         e_libere(&t);
         efface(m.id);
@@ -381,11 +415,7 @@ void SALTIPT()
                 }
             }
         }
-    Cresbuf l;
-    l.AddStr(cad::RTSTR, "_SELECT");
-    if (ss_entites_creees[0] || ss_entites_creees[1]) l.AddName(cad::RTPICKS, ss_entites_creees);
-    l.AddStr(cad::RTSTR, "");
-    cad::commandS(l.head);
+    selection_precedente();
     _print("\nSelection Précédente contient les Blocks ALTI créés");
     _print("\nErreurs traitement Basic contient les entités à problèmes");
     _print("\nLes points et écritures traitées sont effacées");

@@ -130,4 +130,37 @@ TEST(Numeros, AltitudeTextsBecomeSpotHeightsAtTheirPoints)
     EXPECT_NE(out.find("Selection Précédente contient les Blocks ALTI créés"), std::string::npos) << out;
 }
 
+// The label modes: the text becomes an attribute of the block (tag typed,
+// then the text's style), on layer 0 by block; the block stays.
+TEST(Numeros, LabelTextsBecomeAttributesOfTheirBlocks)
+{
+    const std::string f = tavik::test::rootPath() + "/etiq.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.styles.new('CODE')\n"
+           "d.blocks.new('BORNE')\n"
+           "m = d.modelspace()\n"
+           "m.add_blockref('BORNE', (0, 0), dxfattribs={'layer': 'PTS'})\n"
+           "m.add_blockref('BORNE', (50, 0), dxfattribs={'layer': 'PTS'})\n"
+           "m.add_text('B12', dxfattribs={'height': 1, 'insert': (0.5, 0.3), 'layer': 'TXT'})\n"
+           "m.add_text('X7', dxfattribs={'height': 1, 'insert': (50.5, 0.3), 'layer': 'TXT', 'style': 'CODE'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const char* const kLu =
+        "import sys, ezdxf\n"
+        "m = ezdxf.readfile(sys.argv[1]).modelspace()\n"
+        "for e in sorted(m.query('INSERT'), key=lambda e: e.dxf.insert.x):\n"
+        "    print(e.dxf.name, [(a.dxf.tag, a.dxf.text, a.dxf.layer, a.dxf.get('color', 256)) for a in e.attribs])\n"
+        "print(len(m.query('TEXT')))\n";
+    const std::string deux = tavik::test::rootPath() + "/etiq2.dxf";
+    const std::string out = console("SALTIPT\nW\n-10,-10\n10,10\n\n2\nnum\n3\n"
+                                    "SALTIPT\nW\n40,-10\n60,10\n\n3\n\n",
+                                    {"-i", f, "-o", deux});
+    EXPECT_EQ(python(kLu, deux),
+              "BORNE [('NUM', 'B12', '0', 0)]\n"
+              "BORNE [('CODE', 'X7', '0', 0)]\n"
+              "0\n")
+        << out;
+}
+
 }  // namespace
