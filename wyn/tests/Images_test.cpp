@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/sys/msgbox.h"
 #include "platform/ui/Driver.h"
 #include "testsupport/child.h"
@@ -103,6 +105,53 @@ TEST(Images, FolderOfTheDrawingMadeRelative)
         << out;
     EXPECT_TRUE(std::filesystem::exists(dessin + "/B.TIF"));
     EXPECT_EQ(std::filesystem::last_write_time(dessin + "/A.TIF"), avant);
+}
+
+// A copy refused by a read-only folder (not for root, whom the folder does
+// not stop) or of a file that is gone is printed and the definition keeps
+// its path; Cancel in the folder's box ends the command.
+TEST(Images, RefusedCopyKeepsThePath)
+{
+    const std::string dessin = tavik::test::rootPath() + "/drives/c/DESSIN2", ailleurs = tavik::test::rootPath() + "/drives/c/AILLEURS2";
+    std::filesystem::create_directories(dessin + "/RO");
+    std::filesystem::create_directories(ailleurs);
+    const std::string f = dessin + "/PLAN.DXF", sortie = tavik::test::rootPath() + "/ro.dxf";
+    python(kDessin, f, {ailleurs, "C:\\AILLEURS2\\", "B.TIF", "20", "20", "0", "0", "0"});
+    const char* const kDefs =
+        "import sys, ezdxf\n"
+        "print(sorted(e.dxf.filename for e in ezdxf.readfile(sys.argv[1]).objects.query('IMAGEDEF')))\n";
+    {
+        const bool root = ::geteuid() == 0;
+        if (!root)
+            std::filesystem::permissions(dessin + "/RO",
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        ui::Driver d;
+        d.type(1148, "RO").key(ui::VK_RETURN).click(ui::IDOK).click(ui::IDOK).answer(sys::IDYES);
+        const std::string out = console("SIMAGEDIR\nW\n-1000,-1000\n1000,1000\n\n", {"-i", f, "-o", sortie});
+        std::filesystem::permissions(dessin + "/RO", std::filesystem::perms::owner_all);
+        EXPECT_NE(out.find("Copier les images actuelles vers : 'C:\\DESSIN2\\RO\\'"), std::string::npos) << out;
+        if (!root) {
+            EXPECT_NE(out.find("Copie impossible de 'C:\\AILLEURS2\\B.TIF' vers 'C:\\DESSIN2\\RO\\B.TIF'"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(python(kDefs, sortie), "['C:\\\\AILLEURS2\\\\B.TIF']\n") << out;
+        }
+        std::filesystem::remove(dessin + "/RO/B.TIF");
+    }
+    {
+        std::filesystem::remove(ailleurs + "/B.TIF");
+        ui::Driver d;
+        d.click(ui::IDOK).click(ui::IDOK).answer(sys::IDYES);
+        const std::string out = console("SIMAGEDIR\nW\n-1000,-1000\n1000,1000\n\n", {"-i", f, "-o", sortie});
+        EXPECT_NE(out.find("Image introuvable, chemin gardé : 'C:\\AILLEURS2\\B.TIF'"), std::string::npos) << out;
+        EXPECT_EQ(python(kDefs, sortie), "['C:\\\\AILLEURS2\\\\B.TIF']\n") << out;
+    }
+    {
+        ui::Driver d;
+        d.click(ui::IDOK).close(ui::IDCANCEL);
+        const std::string out = console("SIMAGEDIR\nW\n-1000,-1000\n1000,1000\n\n", {"-i", f, "-o", sortie});
+        EXPECT_EQ(out.find("Copier les images"), std::string::npos) << out;
+    }
 }
 
 }  // namespace
