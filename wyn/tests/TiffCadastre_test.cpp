@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/sys/files.h"
 #include "testsupport/child.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -113,6 +114,22 @@ TEST(TiffCadastre, NonKeepsTheDrawing)
                      sortie),
               "1 0\n")
         << out;
+}
+
+// A plot that fails ends the command with its line; the files written
+// before stay.
+TEST(TiffCadastre, FailedPlotEndsTheCommand)
+{
+    python(kFeuilles, tavik::test::rootPath() + "/drives/c");
+    // The first image plotted (the last selected) fails: its file is a
+    // folder.
+    std::filesystem::create_directories(hote("CAL_IMG_B.TIF"));
+    const std::string out = console(kListe + "STIFFCAD\nOui\n\n\n", {"-i", dessin()});
+    EXPECT_NE(out.find("Tracé impossible : C:\\FEUILLES\\DGI\\CAL_IMG_B.TIF"), std::string::npos) << out;
+    // IMG_A was not plotted: the old file is still there.
+    std::string ancien;
+    ASSERT_TRUE(sys::readFile(hote("CAL_IMG_A.TIF"), ancien));
+    EXPECT_EQ(ancien, "ancien");
 }
 
 }  // namespace
