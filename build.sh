@@ -44,7 +44,7 @@ BUILD_PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-de
 # the DXF drawings the channels open; GEOS is the benchmarks' peer of the
 # element chains' noding and of the contour areas; nanoflann is the
 # benchmarks' peer of the DXF symbol size's nearest neighbours and of the
-# automatic altitudes' searches; CGAL's
+# automatic altitudes' and SALTIPT's searches; CGAL's
 # Delaunay and constrained triangulations and scipy.spatial.Delaunay are
 # the references of the TIN mesh, CGAL its benchmark's peer too; chmcmd of
 # fp-utils compiles the help projects of zuvuzerevu, which python3-chm

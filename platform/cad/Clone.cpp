@@ -139,6 +139,9 @@ public:
         if (s->db == dest_ || !s->object) return s->db == dest_ ? s : nullptr;
         // A reference into the source database: a record by name, or a copy.
         if (auto* r = objectCast<SymbolTableRecord>(s->object)) return record(s, r);
+        // An image's definition goes with it, into the destination's image
+        // dictionary (the same name and file: the one already there).
+        if (auto* d = objectCast<RasterImageDef>(s->object)) return imageDef(s, d);
         return nullptr;
     }
 
@@ -223,6 +226,45 @@ private:
         }
         if (auto* l = objectCast<LayerTableRecord>(r)) translate(l->linetypeObjectId().stub());
         return id.stub();
+    }
+
+    ObjectStub* imageDef(ObjectStub* s, RasterImageDef* d)
+    {
+        std::u16string nom;
+        if (auto* source = objectCast<Dictionary>(peek(d->ownerId()))) source->nameAt(ObjectId(s), nom);
+        if (nom.empty()) nom = d->sourceFileName();
+        if (nom.empty()) return nullptr;
+        Dictionary* nod = nullptr;
+        if (openObject(nod, dest_->namedObjectsDictionaryId(), OpenMode::Write) != eOk) return nullptr;
+        ObjectId dictId;
+        if (nod->getAt(u"ACAD_IMAGE_DICT", dictId) != eOk) nod->setAt(u"ACAD_IMAGE_DICT", new Dictionary(), dictId);
+        nod->close();
+        Dictionary* images = nullptr;
+        if (openObject(images, dictId, OpenMode::Write) != eOk) return nullptr;
+        std::u16string cle = nom;
+        for (int n = 1;; ++n) {
+            ObjectId existant;
+            if (images->getAt(cle, existant) != eOk) break;
+            auto* e = objectCast<RasterImageDef>(peek(existant));
+            if (e && sameText(e->sourceFileName(), d->sourceFileName())) {
+                images->close();
+                map_.assign(ObjectId(s), existant);
+                return existant.stub();
+            }
+            cle = nom + u"_" + widen(std::to_string(n));
+        }
+        ObjectStub* c = cloneUnder(s, dictId.stub());
+        if (c) images->attachEntry(cle, c);
+        images->close();
+        return c;
+    }
+
+    static bool sameText(const std::u16string& a, const std::u16string& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+                   auto bas = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+                   return bas(x) == bas(y);
+               });
     }
 
     // Records an object names (layer, linetype, style, block) made in the

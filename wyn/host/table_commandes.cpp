@@ -9,6 +9,10 @@
 #include "wyn/drafting/Gps.h"
 #include "wyn/drafting/Substitue.h"
 #include "wyn/drafting/TexteMtexte.h"
+#include "wyn/drafting/Croquis.h"
+#include "wyn/drafting/Images.h"
+#include "wyn/drafting/Numeros.h"
+#include "wyn/drafting/TiffCadastre.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/CoteDMPC.h"
@@ -87,10 +91,10 @@ const arx_cmde arx_cmdes[] = {
     {u"SSYSPROJ", SSYSPROJ, M, "Changement de Système de Projection d'un jeu de sélection"},  // drafting
     {u"SROUNDPT", SROUNDPT, M, "Arrondir les coordonnées des objets au 1/10 eme"},  // drafting
     {u"SDIMSCALE", SDIMSCALE, M, "Changer l'echelle d'un jeux de selection d'entités dimension"},  // drafting
-    {u"SLOADLOC", cmde_non_disponible, M, ""},  // drafting
-    {u"SRENUM", cmde_non_disponible, M, ""},  // drafting
-    {u"SALTIPT", cmde_non_disponible, M, ""},  // drafting
-    {u"SALTIAUTO", SALTIAUTO, M, ""},  // drafting
+    {u"SLOADLOC", SLOADLOC, M, "Récupérer les Nos de parcelles par le Fichier --.LOC"},  // drafting
+    {u"SRENUM", SRENUM, M, "Renuméroter attributs NUMEROS de blocks (Velsine)"},  // drafting
+    {u"SALTIPT", SALTIPT, M, "Associer points/block à Textes ALTI"},  // drafting
+    {u"SALTIAUTO", cmde_non_disponible, M, ""},  // drafting
     {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
     {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
@@ -135,7 +139,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SIMAGE", SIMAGE, M, "Chargement d'immage calées (Tiff World...)"},  // cadastre
     {u"SCONVCIMG", SCONVCIMG, M, "Conversion des calages TFW en différents autres Calages"},  // cadastre
     {u"SSAUVETFW", SSAUVETFW, M, "Sauver le TFW d'une Immage"},  // cadastre
-    {u"SIMAGEDIR", cmde_non_disponible, M, ""},  // drafting
+    {u"SIMAGEDIR", SIMAGEDIR, M, "Changer le répertoire d'une série d'images"},  // drafting
     {u"SREM", SREM, M, "Lance la connection CAO pour le remembrement"},  // cadastre
     {u"SMAJACCESS", SMAJACCESS, M, "MAJ champ ACCESS par croisement Centroides/Contours"},  // cadastre
     {u"SPA", SPA, M, "Mise en conformité (synchronisation)access sur une parcelle"},  // cadastre
@@ -143,9 +147,9 @@ const arx_cmde arx_cmdes[] = {
     {u"WYN", WYN, T, "Test Provisoir"},  // drafting
     {u"TBM", TBM, M, "Test Provisoir"},  // drafting
     {u"SRTHEMA", SRTHEMA, M, "Plans Thématiques de remembrement"},  // cadastre
-    {u"SCRODRA", cmde_non_disponible, M, ""},  // drafting
-    {u"STIFFCAD", cmde_non_disponible, M, "Création automatique des croquis cadastre"},  // drafting
-    {u"SCRODRANOM", cmde_non_disponible, T, ""},  // drafting
+    {u"SCRODRA", SCRODRV, M, "Transfert Croquis Dravo >> EXEL"},  // drafting
+    {u"STIFFCAD", STIFFCAD, M, "Création automatique des croquis cadastre"},  // drafting
+    {u"SCRODRANOM", SCRODRVNOM, T, "Commande de saisie du Bloc Croquis"},  // drafting
     {u"SRMARQUE", SRMARQUE, M, "Marquage/Démarquage des parcelles dans fichiers ACCESS"},  // cadastre
     {u"SRIMP", SRIMP, M, "Mise en Forme d'un Imprimé Modèle selon un Jeu de sélection"},  // cadastre
     {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre

@@ -1,6 +1,7 @@
 // The object model: ids, handles, opening, tables, dictionaries, records,
 // extended data, draw order, undo, reactors, copies, custom classes and
 // proxies.
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -401,6 +402,64 @@ TEST(Database, InsertLettingTheSourceGoGivesTheSameDrawing)
         }
     }
     EXPECT_EQ(garde, libere);
+}
+
+// A merged image keeps its definition: copied into the drawing's image
+// dictionary under its name, or the one of the same name and file that
+// is there already; a same name for another file is kept apart.
+TEST(Database, MergedImagesKeepTheirDefinitions)
+{
+    Database dest;
+    ObjectId avant;
+    ASSERT_EQ(addRasterImage(&dest, dest.modelSpaceId(), u"A", u"C:\\IMG\\A.TIF", 10, 10, {0, 0, 0}, {1, 0, 0},
+                             {0, 1, 0}, avant),
+              eOk);
+    Database src;
+    ObjectId a, b;
+    ASSERT_EQ(addRasterImage(&src, src.modelSpaceId(), u"A", u"c:\\img\\a.tif", 10, 10, {5, 0, 0}, {1, 0, 0},
+                             {0, 1, 0}, a),
+              eOk);
+    ASSERT_EQ(addRasterImage(&src, src.modelSpaceId(), u"B", u"C:\\IMG\\B.TIF", 20, 10, {9, 0, 0}, {1, 0, 0},
+                             {0, 1, 0}, b),
+              eOk);
+    ObjectId autre;
+    {
+        // Another file under a name the drawing uses.
+        Database src2;
+        ASSERT_EQ(addRasterImage(&src2, src2.modelSpaceId(), u"A", u"C:\\AUTRE\\A.TIF", 10, 10, {0, 0, 0},
+                                 {1, 0, 0}, {0, 1, 0}, autre),
+                  eOk);
+        ASSERT_EQ(dest.insert(Matrix3d(), &src2, false), eOk);
+    }
+    ASSERT_EQ(dest.insert(Matrix3d(), &src, true), eOk);
+    std::vector<std::u16string> fichiers;
+    ObjectId defAvant;
+    {
+        ObjectPtr<RasterImage> i(avant, OpenMode::Read);
+        defAvant = i->imageDefId();
+    }
+    ObjectPtr<BlockTableRecord> ms(dest.modelSpaceId(), OpenMode::Read);
+    int memes = 0;
+    for (ObjectId id : ms->entityIds()) {
+        ObjectPtr<RasterImage> i(id, OpenMode::Read);
+        ASSERT_TRUE(i);
+        ObjectPtr<RasterImageDef> d(i->imageDefId(), OpenMode::Read);
+        ASSERT_TRUE(d) << "image without its definition";
+        EXPECT_EQ(d->database(), &dest);
+        fichiers.push_back(d->sourceFileName());
+        if (i->imageDefId() == defAvant) ++memes;
+    }
+    EXPECT_EQ(memes, 2);  // the drawing's own and the merged one of the same file
+    EXPECT_EQ(fichiers, (std::vector<std::u16string>{u"C:\\IMG\\A.TIF", u"C:\\AUTRE\\A.TIF", u"C:\\IMG\\A.TIF",
+                                                     u"C:\\IMG\\B.TIF"}));
+    ObjectPtr<Dictionary> nod(dest.namedObjectsDictionaryId(), OpenMode::Read);
+    ObjectId dictId;
+    ASSERT_EQ(nod->getAt(u"ACAD_IMAGE_DICT", dictId), eOk);
+    ObjectPtr<Dictionary> images(dictId, OpenMode::Read);
+    std::vector<std::u16string> noms;
+    for (const auto& [nom, id] : images->entries()) noms.push_back(nom);
+    std::sort(noms.begin(), noms.end());
+    EXPECT_EQ(noms, (std::vector<std::u16string>{u"A", u"A_1", u"B"}));
 }
 
 namespace {
