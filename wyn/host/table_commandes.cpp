@@ -94,7 +94,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SLOADLOC", SLOADLOC, M, "Récupérer les Nos de parcelles par le Fichier --.LOC"},  // drafting
     {u"SRENUM", SRENUM, M, "Renuméroter attributs NUMEROS de blocks (Velsine)"},  // drafting
     {u"SALTIPT", SALTIPT, M, "Associer points/block à Textes ALTI"},  // drafting
-    {u"SALTIAUTO", cmde_non_disponible, M, ""},  // drafting
+    {u"SALTIAUTO", SALTIAUTO, M, ""},  // drafting
     {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
     {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
