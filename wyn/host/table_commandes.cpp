@@ -4,6 +4,8 @@
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
 #include "wyn/drafting/EditionSelection.h"
+#include "wyn/drafting/Coupes.h"
+#include "wyn/drafting/Reseaux.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/Remembrement.h"
@@ -59,7 +61,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SCONVERT", SCONVERT, P, "Conversion d'entités"},  // polyline
     {u"SPZ", SPZ, M, "Interpolation des altitudes d'une TAVIKPOLY"},  // polyline
     {u"SPLH", SPLH, M, "Affectation d'une Hauteur et Largeur à une Polyligne"},  // polyline
-    {u"SCOUPE", cmde_non_disponible, M, "Coupes diverse de Batiment"},  // drafting
+    {u"SCOUPE", SCOUPE, M, "Coupes diverse de Batiment"},  // drafting
     {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
     {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
     {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
