@@ -10,5 +10,11 @@ std::string zone_nom_separe(const std::string& nom, int mode)
             if (nom[i] == '$') return nom.substr(i + 1);
         return {};
     }
+    const size_t dollar = nom.find('$');
+    if (mode == 4)
+        return dollar != std::string::npos && dollar + 1 < nom.size() && nom[dollar + 1] == '$' ? nom.substr(dollar + 1)
+                                                                                                : nom;
+    if (mode == 5) return dollar != std::string::npos ? nom.substr(0, dollar) : std::string();
+    if (mode == 6) return dollar != std::string::npos ? nom.substr(dollar + 1) : std::string();
     return {};
 }

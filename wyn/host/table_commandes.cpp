@@ -4,6 +4,7 @@
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/host/Commandes.h"
 #include "wyn/drafting/EditionSelection.h"
+#include "wyn/drafting/BlocEntites.h"
 #include "wyn/drafting/Coupes.h"
 #include "wyn/drafting/Reseaux.h"
 #include "wyn/drafting/LispUtilitaires.h"
@@ -88,7 +89,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SALTIAUTO", cmde_non_disponible, M, ""},  // drafting
     {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
-    {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
+    {u"SCBLOCK", SCBLOCK, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
     {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
     {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
