@@ -6,6 +6,7 @@
 #include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/BlocEntites.h"
 #include "wyn/drafting/Coupes.h"
+#include "wyn/drafting/Recodage.h"
 #include "wyn/drafting/Reseaux.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
@@ -92,9 +93,9 @@ const arx_cmde arx_cmdes[] = {
     {u"SCBLOCK", SCBLOCK, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
     {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
-    {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
+    {u"SRECODIF", SRECODIF, M, ""},  // drafting
     {u"SLINK", SLINK, M, ""},  // vectorbase
-    {u"SATTCOPY", cmde_non_disponible, M, ""},  // drafting
+    {u"SATTCOPY", SATTCOPY, M, ""},  // drafting
     {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
     {u"CMDSTR", CMDSTR, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
@@ -168,7 +169,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SGPSPARAM", cmde_non_disponible, M, ""},  // drafting
     {u"SGPSZOOM", cmde_non_disponible, T, ""},  // drafting
     {u"SGPSOFFSET", cmde_non_disponible, M, ""},  // drafting
-    {u"SSCUMXLS", cmde_non_disponible, M, ""},  // drafting
+    {u"SSCUMXLS", SSCUMXLS, M, ""},  // drafting
     {u"", nullptr, 0, ""},
 };
 static_assert(sizeof arx_cmdes / sizeof arx_cmdes[0] == nb_arx_cmdes + 1);
