@@ -6,6 +6,7 @@
 #include "wyn/drafting/EditionSelection.h"
 #include "wyn/drafting/BlocEntites.h"
 #include "wyn/drafting/Coupes.h"
+#include "wyn/drafting/PolyCommandes.h"
 #include "wyn/drafting/Recodage.h"
 #include "wyn/drafting/Reseaux.h"
 #include "wyn/drafting/LispUtilitaires.h"
@@ -66,7 +67,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SCOUPE", SCOUPE, M, "Coupes diverse de Batiment"},  // drafting
     {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
     {u"SSUBSTITUE", cmde_non_disponible, M, ""},  // drafting
-    {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
+    {u"SPTOFL", SPTOFL, M, ""},  // drafting
     {u"SP3DSPACE", SP3DSPACE, M, "TavikPoly dans l'espace (NORMALE à saisir)"},  // polyline
     {u"SEDELPARC", SEDELPARC, M, "Enlève les points superflus pour fixer les arcs"},  // polyline
     {u"SLISSENIV", SLISSENIV, M, "Lisse les courbes de niveau en moyennant les points"},  // polyline
@@ -92,11 +93,11 @@ const arx_cmde arx_cmdes[] = {
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
     {u"SCBLOCK", SCBLOCK, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
     {u"STXTMT", cmde_non_disponible, M, ""},  // drafting
-    {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
+    {u"SDECALEARC", SDECALEARC, M, ""},  // drafting
     {u"SRECODIF", SRECODIF, M, ""},  // drafting
     {u"SLINK", SLINK, M, ""},  // vectorbase
     {u"SATTCOPY", SATTCOPY, M, ""},  // drafting
-    {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
+    {u"SZPOLYPROX", SZPOLYPROX, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
     {u"CMDSTR", CMDSTR, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
     {u"SZOOMC", cmde_non_disponible, T, "Execute un zoom centre Transparent"},  // drafting
@@ -162,8 +163,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SDECALEDZ", cmde_non_disponible, M, ""},  // drafting
     {u"STOPO", cmde_non_disponible, M, ""},  // terrain
     {u"SCODIF", cmde_non_disponible, M, ""},  // terrain
-    {u"SGETCOORD", cmde_non_disponible, M, ""},  // drafting
-    {u"SRACARC", cmde_non_disponible, M, ""},  // drafting
+    {u"SGETCOORD", SGETCOORD, M, ""},  // drafting
+    {u"SRACARC", SRACARC, M, ""},  // drafting
     {u"SMEMO", cmde_non_disponible, M, ""},  // terrain
     {u"SZOOM", cmde_non_disponible, M, ""},  // terrain
     {u"SGPSPARAM", cmde_non_disponible, M, ""},  // drafting
