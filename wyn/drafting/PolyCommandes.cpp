@@ -49,6 +49,9 @@ double szpolyprox_distance = 2.0;
 
 namespace {
 
+// An answer or Enter (the default kept).
+bool repondu(int r) { return r == cad::RTNORM || r == cad::RTNONE; }
+
 struct Selection {
     cad::AdsName ss = {0, 0};
     bool prise = false;
@@ -229,8 +232,8 @@ void SDECALEARC()
     _print("\nSelectionnez les Contours à décaler:");
     const std::vector<cad::ObjectId> ids = selection_types(u"QUORZPOLY,TAVIKPOLY");
     if (ids.empty()) return;
-    if (get_real_defaut(u"\nDistance de décalage ", sdecalearc_distance) != cad::RTNORM) return;
-    if (get_int_defaut(u"\nEliminer les Sommet rentrants (0=Non;1=Oui)", sdecalearc_elimine) != cad::RTNORM) return;
+    if (!repondu(get_real_defaut(u"\nDistance de décalage ", sdecalearc_distance))) return;
+    if (!repondu(get_int_defaut(u"\nEliminer les Sommet rentrants (0=Non;1=Oui)", sdecalearc_elimine))) return;
     _UENT* r = nullptr;
     for (const cad::ObjectId& id : ids) {
         cad::AdsName nom;
@@ -250,7 +253,7 @@ void SDECALEARC()
 void SRACARC()
 {
     for (;;) {
-        if (get_real_defaut(u"Rayon du cercle de raccordement des Arcs", sracarc_rayon) != cad::RTNORM) return;
+        if (!repondu(get_real_defaut(u"Rayon du cercle de raccordement des Arcs", sracarc_rayon))) return;
         const double R = sracarc_rayon;
         _print("\n Entité de raccord No 1 :");
         cad::ObjectId ids[2];
@@ -298,7 +301,7 @@ void SZPOLYPROX()
     std::vector<cad::ObjectId> ids;
     ss_ids_visibles(ss, ids, 4);
     if (ids.empty()) return;
-    if (get_real_defaut(u"\nDistance de recherche des Points ", szpolyprox_distance) != cad::RTNORM) return;
+    if (!repondu(get_real_defaut(u"\nDistance de recherche des Points ", szpolyprox_distance))) return;
     const double d = szpolyprox_distance;
     ProjetTemporaire projet("SZPOLYPROX");
     Couche* points = projet.p ? vc_init("$POINTS", "*", "*", nullptr, 0, projet.p) : nullptr;
@@ -340,7 +343,7 @@ void SZPOLYPROX()
 void SGETCOORD()
 {
     int suite = 0;
-    if (get_int_defaut(u"\nContinuer le fichier existant? 1=oui, 0=non", suite) != cad::RTNORM) return;
+    if (!repondu(get_int_defaut(u"\nContinuer le fichier existant? 1=oui, 0=non", suite))) return;
     const std::string chemin = sgetcoord_fichier();
     std::FILE* f = nullptr;
     if (!chemin.empty()) {
@@ -363,7 +366,7 @@ void SGETCOORD()
         return;
     }
     double taille = 1.0;
-    if (get_dist_defaut(u"\nQuelle taille pour le texte?", taille) != cad::RTNORM) {
+    if (!repondu(get_dist_defaut(u"\nQuelle taille pour le texte?", taille))) {
         std::fclose(f);
         return;
     }
@@ -374,7 +377,7 @@ void SGETCOORD()
         std::snprintf(invite, sizeof invite,
                       "\n{Num=%d, Couleur=%d} Continuer:1, Exporter:2, Changer num:3, Changer couleur:4 ", numero,
                       couleur);
-        if (get_int_defaut(large(invite).c_str(), choix) != cad::RTNORM) {
+        if (!repondu(get_int_defaut(large(invite).c_str(), choix))) {
             std::fclose(f);
             return;
         }
@@ -413,7 +416,10 @@ void SGETCOORD()
         t->setTextHeight(5 * s);
         t->setContents(large(std::to_string(numero).c_str()));
         pose(t, u"MonLAYER");
-        std::fprintf(f, "%d;%.3f;%.3f;%.3f\n", numero, U[0], U[1], U[2]);
+        // The point's decimals whatever the locale of the process.
+        char ligne[160];
+        snprintf_c(ligne, sizeof ligne, "%d;%.3f;%.3f;%.3f\n", numero, U[0], U[1], U[2]);
+        std::fputs(ligne, f);
         std::fflush(f);
         ++numero;
     }
