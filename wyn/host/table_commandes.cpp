@@ -159,8 +159,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SGEOMAKE", SGEOMAKE, M, ""},  // host
     {u"SGEOSEND", SGEOSEND, M, "Commande devant passer par un cancel >> on relance la commande"},  // host
     {u"SGEOOPT", SGEOOPT, M, ""},  // host
-    {u"STAMPON", cmde_non_disponible, M, ""},  // drafting
-    {u"SDECALEDZ", cmde_non_disponible, M, ""},  // drafting
+    {u"STAMPON", STAMPON, M, ""},  // drafting
+    {u"SDECALEDZ", SDECALEDZ, M, ""},  // drafting
     {u"STOPO", cmde_non_disponible, M, ""},  // terrain
     {u"SCODIF", cmde_non_disponible, M, ""},  // terrain
     {u"SGETCOORD", SGETCOORD, M, ""},  // drafting
