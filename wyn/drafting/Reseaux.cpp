@@ -1,5 +1,6 @@
 #include "wyn/drafting/Reseaux.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -295,9 +296,10 @@ void STAMPON()
                     const int k = STR::Num(diametre.c_str(), static_cast<int>(i));
                     if (k > 0) {
                         const std::string chiffres = diametre.substr(i, static_cast<size_t>(k));
-                        char* fin = nullptr;
-                        const double v = std::strtod(chiffres.c_str(), &fin);
-                        if (fin && fin != chiffres.c_str()) D = v / 1000;
+                        const size_t saut = chiffres[0] == '+' ? 1 : 0;
+                        double v = 0;
+                        if (std::from_chars(chiffres.data() + saut, chiffres.data() + chiffres.size(), v).ec == std::errc())
+                            D = v / 1000;
                     }
                     break;
                 }
@@ -345,6 +347,10 @@ void SDECALEDZ()
         plan.clear();
         wau_plan_nom(plan, type_ligne.c_str(), WAU_LIGNE);
     }
+    {
+        cad::ObjectId id;
+        tbl_ltype_id(type_ligne.c_str(), &id, 1);
+    }
     std::string calque;
     if (!plan.empty()) {
         std::string prefixe;
@@ -370,10 +376,14 @@ void SDECALEDZ()
     if (st == cad::RTKWORD) {
         std::u16string t;
         cad::getInput(t);
+        // The number typed, whatever the locale of the process.
         std::string s = etroit(t.c_str());
+        size_t i = 0;
+        while (i < s.size() && s[i] == ' ') ++i;
+        if (i < s.size() && s[i] == '+') ++i;
         for (char& c : s)
             if (c == ',') c = '.';
-        distance = std::strtod(s.c_str(), nullptr);
+        std::from_chars(s.data() + i, s.data() + s.size(), distance);
     } else if (st == cad::RTNORM) {
         CPoint3d w(q.x, q.y, q.z);
         if (p->repere()) p->repere()->ApplyToPt(w, &w);
