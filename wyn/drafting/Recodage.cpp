@@ -56,12 +56,8 @@ std::string nom(const std::u16string& s) { return sys::fromUtf16(s); }
 
 // --- SRECODIF.
 
-struct Compteurs {
-    int renommes = 0, erreurs_renomme = 0, modifies = 0, erreurs_modif = 0;
-};
-
 struct Recodeur {
-    Compteurs n;
+    RecodifCompteurs n;
     int renomme = 1;
     bool passe = true;  // an entity pass is active
     bool selection = false;
@@ -257,6 +253,37 @@ std::string entre_crochets(const std::string& t)
 
 }  // namespace
 
+RecodifCompteurs recodif_traite(std::string_view contenu)
+{
+    Recodeur r;
+    size_t debut = 0;
+    while (debut < contenu.size()) {
+        size_t fin = contenu.find('\n', debut);
+        if (fin == std::string::npos) fin = contenu.size();
+        const RecodifLigne l = recodif_lit(contenu.substr(debut, fin - debut));
+        debut = fin + 1;
+        switch (l.genre) {
+        case RecodifLigne::Renomme: r.renomme = l.renomme; break;
+        case RecodifLigne::SsgetFin: r.passe = false; break;
+        case RecodifLigne::Ssget: {
+            cad::AdsName ss = {0, 0};
+            r.ids.clear();
+            if (ss_get_filtre(l.texte.c_str(), ss, 0) > 0) {
+                cad::ssIds(ss, r.ids);
+                cad::ssFree(ss);
+            }
+            r.selection = true;
+            r.passe = !r.ids.empty();
+            break;
+        }
+        case RecodifLigne::Print: _print("\n%s", l.texte.c_str()); break;
+        case RecodifLigne::Recodage: r.ligne(l); break;
+        default: break;
+        }
+    }
+    return r.n;
+}
+
 void SRECODIF()
 {
     for (const char* l :
@@ -285,35 +312,10 @@ void SRECODIF()
         _print("\nImpossible d'ouvrir le fichier '%s'", srecodif_fichier.c_str());
         return;
     }
-    Recodeur r;
-    size_t debut = 0;
-    while (debut < contenu.size()) {
-        size_t fin = contenu.find('\n', debut);
-        if (fin == std::string::npos) fin = contenu.size();
-        const RecodifLigne l = recodif_lit(std::string_view(contenu).substr(debut, fin - debut));
-        debut = fin + 1;
-        switch (l.genre) {
-        case RecodifLigne::Renomme: r.renomme = l.renomme; break;
-        case RecodifLigne::SsgetFin: r.passe = false; break;
-        case RecodifLigne::Ssget: {
-            cad::AdsName ss = {0, 0};
-            r.ids.clear();
-            if (ss_get_filtre(l.texte.c_str(), ss, 0) > 0) {
-                cad::ssIds(ss, r.ids);
-                cad::ssFree(ss);
-            }
-            r.selection = true;
-            r.passe = !r.ids.empty();
-            break;
-        }
-        case RecodifLigne::Print: _print("\n%s", l.texte.c_str()); break;
-        case RecodifLigne::Recodage: r.ligne(l); break;
-        default: break;
-        }
-    }
-    _print("\nFin de traitement, Nbre Renomme=%d : %d Err ;  Nbre Modifs sur Entités=%d : %d Err ", r.n.renommes,
-           r.n.erreurs_renomme, r.n.modifies, r.n.erreurs_modif);
-    if (r.n.erreurs_renomme || r.n.erreurs_modif)
+    const RecodifCompteurs n = recodif_traite(contenu);
+    _print("\nFin de traitement, Nbre Renomme=%d : %d Err ;  Nbre Modifs sur Entités=%d : %d Err ", n.renommes,
+           n.erreurs_renomme, n.modifies, n.erreurs_modif);
+    if (n.erreurs_renomme || n.erreurs_modif)
         _print("\n Un purger pourrait enleverai les erreurs sur des 'Noms' Inutilisés");
 }
 
@@ -369,6 +371,34 @@ void SATTCOPY()
         o->close();
     }
     _print("\n %d Entités traitées ; %d Modifiées  ", traites, modifies);
+}
+
+std::map<std::string, double> sscumxls_sommes(const std::vector<cad::ObjectId>& ids)
+{
+    std::map<std::string, double> sommes;
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        cad::ObjectPtr<cad::Entity> e(*it, cad::OpenMode::Read);
+        if (!e) continue;
+        const int genre = poly_type(e.get());
+        std::unique_ptr<CPolyArc3D> temp;
+        CPolyArc3D* p = nullptr;
+        if (genre == 1 || genre == 2) {
+            p = cast(e.get());
+        } else {
+            temp = std::make_unique<CPolyArc3D>();
+            if (temp->importeCourbe(e.get(), 0) != 0) continue;
+            p = temp.get();
+        }
+        const bool ferme = (p->flags() & 1) != 0 || p->fermeEffectif();
+        if (!ferme) continue;
+        if (p == temp.get()) {
+            p->isClosed();
+        } else if (e->upgradeOpen() == cad::eOk) {
+            p->isClosed();
+        }
+        sommes[nom(e->layer())] += std::fabs(p->getArea());
+    }
+    return sommes;
 }
 
 void SSCUMXLS()
@@ -432,30 +462,7 @@ void SSCUMXLS()
         sys::messageBox(0, "Colonne de nom 'Nom_du_dwg' Non trouvée", "SSCUMXLS", sys::MB_OK);
         return;
     }
-    // The sums by layer.
-    std::map<std::string, double> sommes;
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        cad::ObjectPtr<cad::Entity> e(*it, cad::OpenMode::Read);
-        if (!e) continue;
-        const int genre = poly_type(e.get());
-        std::unique_ptr<CPolyArc3D> temp;
-        CPolyArc3D* p = nullptr;
-        if (genre == 1 || genre == 2) {
-            p = cast(e.get());
-        } else {
-            temp = std::make_unique<CPolyArc3D>();
-            if (temp->importeCourbe(e.get(), 0) != 0) continue;
-            p = temp.get();
-        }
-        const bool ferme = (p->flags() & 1) != 0 || p->fermeEffectif();
-        if (!ferme) continue;
-        if (p == temp.get()) {
-            p->isClosed();
-        } else if (e->upgradeOpen() == cad::eOk) {
-            p->isClosed();
-        }
-        sommes[nom(e->layer())] += std::fabs(p->getArea());
-    }
+    const std::map<std::string, double> sommes = sscumxls_sommes(ids);
     // The rows.
     try {
         db::Recordset rs;
