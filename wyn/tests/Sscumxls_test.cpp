@@ -43,6 +43,18 @@ const char* const kClasseur =
     "s.append(['PLAN02', 3, 4])\n"
     "w.save(sys.argv[1])\n";
 
+// The rows as read by openpyxl, the areas from shapely (the squares'
+// 100 + 50 too).
+const char* const kRelecture =
+    "import sys, openpyxl\n"
+    "from shapely.geometry import Polygon\n"
+    "s = openpyxl.load_workbook(sys.argv[1])['TABLEACAD']\n"
+    "r = list(s.iter_rows(values_only=True))\n"
+    "bati = Polygon([(0, 0), (10, 0), (10, 10), (0, 10)]).area + Polygon([(20, 0), (25, 0), (25, 10), (20, 10)]).area\n"
+    "voirie = Polygon([(0, 20), (7.3, 21.1), (9.2, 27.7), (3.3, 31.9), (-1.4, 26.2)]).area\n"
+    "print(r[:2] == [('Nom_du_dwg', 'BATI', 'VOIRIE'), ('A1', 1, 2)], r[3] == ('PLAN02', 3, 4), len(r))\n"
+    "print(r[2][0], abs(r[2][1] - bati) < 1e-9, abs(r[2][2] - voirie) < 1e-9, bati)\n";
+
 TEST(Sscumxls, ZoneAreasIntoTheRowOfTheZoneFile)
 {
     const std::string racine = tavik::test::rootPath();
@@ -57,19 +69,16 @@ TEST(Sscumxls, ZoneAreasIntoTheRowOfTheZoneFile)
     const std::string out = console("(tstgz \"ajoute\" \"Z1\" \"C:\\\\AFF\\\\PLAN01.DWG\" \"t\")\n"
                                     "SSCUMXLS\nW\n-100,-100\n100,100\n\n",
                                     {"-i", dxf});
-    // The rows as read by openpyxl, the areas from shapely (the squares'
-    // 100 + 50 too).
-    const std::string lu = python(
-        "import sys, openpyxl\n"
-        "from shapely.geometry import Polygon\n"
-        "s = openpyxl.load_workbook(sys.argv[1])['TABLEACAD']\n"
-        "r = list(s.iter_rows(values_only=True))\n"
-        "bati = Polygon([(0, 0), (10, 0), (10, 10), (0, 10)]).area + Polygon([(20, 0), (25, 0), (25, 10), (20, 10)]).area\n"
-        "voirie = Polygon([(0, 20), (7.3, 21.1), (9.2, 27.7), (3.3, 31.9), (-1.4, 26.2)]).area\n"
-        "print(r[:2] == [('Nom_du_dwg', 'BATI', 'VOIRIE'), ('A1', 1, 2)], r[3] == ('PLAN02', 3, 4), len(r))\n"
-        "print(r[2][0], abs(r[2][1] - bati) < 1e-9, abs(r[2][2] - voirie) < 1e-9, bati)\n",
-        xlsx);
+    const std::string lu = python(kRelecture, xlsx);
     EXPECT_EQ(lu, "True True 4\nPLAN01 True True 150.0\n") << out;
+    // Again: the row named PLAN01 is found and written, no row is added.
+    ui::Driver d2;
+    d2.type(IDC_NOM_FICHIER, "C:\\AFF\\SURF.XLSX").key(ui::VK_RETURN);
+    d2.select(IDC_LISTE_TABLES, "TABLEACAD$").click(IDC_OK_TABLE);
+    const std::string out2 = console("(tstgz \"ajoute\" \"Z1\" \"C:\\\\AFF\\\\PLAN01.DWG\" \"t\")\n"
+                                     "SSCUMXLS\nW\n-100,-100\n100,100\n\n",
+                                     {"-i", dxf});
+    EXPECT_EQ(python(kRelecture, xlsx), "True True 4\nPLAN01 True True 150.0\n") << out2;
 }
 
 }  // namespace
