@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fundal/console/console.h"
@@ -56,21 +57,40 @@ std::string nom(const std::u16string& s) { return sys::fromUtf16(s); }
 
 // --- SRECODIF.
 
+// The classes the entity pass tests on every object, looked up once.
+const cad::ClassInfo* const kReference = cad::BlockReference::desc();
+const cad::ClassInfo* const kPolyligne = cad::PolylineBase::desc();
+
 struct Recodeur {
     RecodifCompteurs n;
     int renomme = 1;
     bool passe = true;  // an entity pass is active
     bool selection = false;
     std::vector<cad::ObjectId> ids;  // the SSGET selection
+    // A P line's layers: each concerned layer of the drawing and the name
+    // of the layer its objects go to, made at its first use (null id: it
+    // could not be made).
+    struct Cible {
+        std::string nom;
+        cad::ObjectId id;
+        bool cherche = false;
+    };
+    std::unordered_map<cad::ObjectId, Cible, cad::ObjectIdHash> calques;
 
-    std::vector<cad::ObjectId> entites() const
+    // Recoding adds and removes no entity: both spaces are read once.
+    std::vector<cad::ObjectId> tout;
+    bool tout_lu = false;
+    const std::vector<cad::ObjectId>& entites()
     {
         if (selection) return ids;
-        std::vector<cad::ObjectId> v, p;
-        espace_ids(v, 1);
-        espace_ids(p, 0);
-        v.insert(v.end(), p.begin(), p.end());
-        return v;
+        if (!tout_lu) {
+            std::vector<cad::ObjectId> p;
+            espace_ids(tout, 1);
+            espace_ids(p, 0);
+            tout.insert(tout.end(), p.begin(), p.end());
+            tout_lu = true;
+        }
+        return tout;
     }
 
     // The record of a table found (S, T, L), made when asked.
@@ -147,6 +167,17 @@ struct Recodeur {
             return;
         }
         if (!passe) return;
+        if (table == 'P' || table == 'N') {
+            // The layer each concerned layer's objects go to, read once.
+            calques.clear();
+            std::unique_ptr<IterateurIds> it(table_iterateur(8));
+            for (; it && !it->done(); it->step()) {
+                cad::ObjectPtr<cad::SymbolTableRecord> r(it->objectId(), cad::OpenMode::Read);
+                if (!r) continue;
+                std::string c = calque_recode(nom(r->name()), l.ancien, l.nouveau);
+                if (!c.empty()) calques[it->objectId()].nom = std::move(c);
+            }
+        }
         for (const cad::ObjectId& id : entites()) {
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
             if (!e) {
@@ -154,7 +185,7 @@ struct Recodeur {
                 continue;
             }
             modifie(e.get(), l, ancien, nouveau);
-            if (e->isA() != cad::BlockReference::desc() || objets == 'P') continue;
+            if (objets == 'P' || e->isA() != kReference) continue;
             for (const cad::ObjectId& a : static_cast<cad::BlockReference*>(e.get())->attributeIds()) {
                 cad::ObjectPtr<cad::Entity> x(a, cad::OpenMode::Write);
                 if (!x) {
@@ -171,14 +202,16 @@ struct Recodeur {
     void modifie(cad::Entity* o, const RecodifLigne& l, const cad::ObjectId& ancien, const cad::ObjectId& nouveau)
     {
         const char objets = l.objets();
-        const bool attribut = o->isKindOf(cad::Attribute::desc());
-        if ((objets == 'A' && !attribut) || (objets == 'T' && attribut)) return;
-        const bool tout = l.ancien == "*";
+        if (objets == 'A' || objets == 'T') {
+            const bool attribut = o->isKindOf(cad::Attribute::desc());
+            if ((objets == 'A' && !attribut) || (objets == 'T' && attribut)) return;
+        }
+        const bool tout = l.ancien.size() == 1 && l.ancien[0] == '*';
         switch (l.table()) {
         case 'L': {
             if (!tout && o->linetypeId() != ancien) return;
             bool ok = o->setLinetype(nouveau) == cad::eOk;
-            if (auto* p = cad::objectCast<cad::PolylineBase>(o))
+            if (auto* p = o->isKindOf(kPolyligne) ? static_cast<cad::PolylineBase*>(o) : nullptr)
                 for (const cad::ObjectId& v : p->vertexIds()) {
                     cad::ObjectPtr<cad::Entity> s(v, cad::OpenMode::Write);
                     if (s) ok = s->setLinetype(nouveau) == cad::eOk && ok;
@@ -200,14 +233,18 @@ struct Recodeur {
             return;
         }
         default: {
-            const std::string c = calque_recode(nom(o->layer()), l.ancien, l.nouveau);
-            if (c.empty()) return;
-            cad::ObjectId id;
-            if (tbl_layer_id(c.c_str(), &id, 1) != 0 || id.isNull()) {
+            const auto c = calques.find(o->layerId());
+            if (c == calques.end()) return;
+            Cible& k = c->second;
+            if (!k.cherche) {
+                k.cherche = true;
+                if (tbl_layer_id(k.nom.c_str(), &k.id, 1) != 0) k.id = {};
+            }
+            if (k.id.isNull()) {
                 ++n.erreurs_modif;
                 return;
             }
-            compte(o->setLayer(id) == cad::eOk);
+            compte(o->setLayer(k.id) == cad::eOk);
         }
         }
     }
