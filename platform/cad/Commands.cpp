@@ -136,6 +136,12 @@ void addBuiltinCommand(std::u16string_view name, int flags, CommandFunction fn)
     C().builtins.push_back(c);
 }
 
+bool removeBuiltinCommand(std::u16string_view name)
+{
+    const std::u16string n = upperName(name);
+    return std::erase_if(C().builtins, [&](const Cmd& c) { return c.info.globalName == n; }) > 0;
+}
+
 bool lookupCommand(std::u16string_view name, CommandInfo& info)
 {
     bool global = false, builtinOnly = false;

@@ -68,6 +68,9 @@ struct CAD_API CommandInfo {
 };
 // The command a name runs (with the prefixes above); false when none.
 CAD_API bool lookupCommand(std::u16string_view name, CommandInfo& info);
+// Removes one of the host's own commands (a host without the product that
+// brings it); false when there is none of that name.
+CAD_API bool removeBuiltinCommand(std::u16string_view name);
 // Every command, group by group, most recent group first.
 CAD_API std::vector<CommandInfo> commands();
 

@@ -55,7 +55,7 @@ void SSUBSTITUE()
             cad::ObjectPtr<cad::Entity> e(ids[k], cad::OpenMode::Write);
             if (!e) continue;
             const std::u16string calque =
-                sys::toUtf16(zone_nom_separe(sys::fromUtf16(e->layer()), 4) + plan);
+                sys::toUtf16(zone_nom_separe(sys::fromUtf16(e->layer()), 7) + plan);
             const std::u16string ltype = sys::toUtf16(nom);
             e->setLinetype(ltype);
             e->setLayer(calque);

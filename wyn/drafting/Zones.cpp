@@ -10,9 +10,12 @@ std::string zone_nom_separe(const std::string& nom, int mode)
             if (nom[i] == '$') return nom.substr(i + 1);
         return {};
     }
-    if (mode == 4) {
-        const size_t dollar = nom.find('$');
-        return dollar == std::string::npos ? std::string() : nom.substr(0, dollar + 1);
-    }
+    const size_t dollar = nom.find('$');
+    if (mode == 4)
+        return dollar != std::string::npos && dollar + 1 < nom.size() && nom[dollar + 1] == '$' ? nom.substr(dollar + 1)
+                                                                                                : nom;
+    if (mode == 5) return dollar != std::string::npos ? nom.substr(0, dollar) : std::string();
+    if (mode == 6) return dollar != std::string::npos ? nom.substr(dollar + 1) : std::string();
+    if (mode == 7) return dollar != std::string::npos ? nom.substr(0, dollar + 1) : std::string();
     return {};
 }

@@ -9,6 +9,10 @@
 // operator (after the first comma; "" without one). Mode 3: the plain
 // layer of a zone layer "prefix$layer" (after the first "$" found from the
 // second character on with at least one character after it; "" for "$X",
-// "A$" or a name without one). Mode 4: the zone prefix of a layer (up to
-// and including its first "$"; "" without one). Any other mode: "".
+// "A$" or a name without one). Mode 4: the layer of a zone prefix and a
+// layer name "Z$NAME": the name alone when it starts with "$" itself
+// ("Z$$X" gives "$X"), else the whole text. Mode 5: the zone before the
+// first "$" ("" without one). Mode 6: the layer after the first "$" ("" without
+// one). Mode 7: the zone prefix of a layer (up to and including its first
+// "$"; "" without one). Any other mode: "".
 std::string zone_nom_separe(const std::string& nom, int mode);

@@ -13,6 +13,11 @@
 #include "wyn/drafting/Images.h"
 #include "wyn/drafting/Numeros.h"
 #include "wyn/drafting/TiffCadastre.h"
+#include "wyn/drafting/BlocEntites.h"
+#include "wyn/drafting/Coupes.h"
+#include "wyn/drafting/PolyCommandes.h"
+#include "wyn/drafting/Recodage.h"
+#include "wyn/drafting/Reseaux.h"
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/CoteDMPC.h"
@@ -70,10 +75,10 @@ const arx_cmde arx_cmdes[] = {
     {u"SCONVERT", SCONVERT, P, "Conversion d'entités"},  // polyline
     {u"SPZ", SPZ, M, "Interpolation des altitudes d'une TAVIKPOLY"},  // polyline
     {u"SPLH", SPLH, M, "Affectation d'une Hauteur et Largeur à une Polyligne"},  // polyline
-    {u"SCOUPE", cmde_non_disponible, M, "Coupes diverse de Batiment"},  // drafting
+    {u"SCOUPE", SCOUPE, M, "Coupes diverse de Batiment"},  // drafting
     {u"SMAJTL", SMAJTL, M, "Met à jour les Type de ligne entète selon la Carto"},  // styles
     {u"SSUBSTITUE", SSUBSTITUE, M, ""},  // drafting
-    {u"SPTOFL", cmde_non_disponible, M, ""},  // drafting
+    {u"SPTOFL", SPTOFL, M, ""},  // drafting
     {u"SP3DSPACE", SP3DSPACE, M, "TavikPoly dans l'espace (NORMALE à saisir)"},  // polyline
     {u"SEDELPARC", SEDELPARC, M, "Enlève les points superflus pour fixer les arcs"},  // polyline
     {u"SLISSENIV", SLISSENIV, M, "Lisse les courbes de niveau en moyennant les points"},  // polyline
@@ -97,13 +102,13 @@ const arx_cmde arx_cmdes[] = {
     {u"SALTIAUTO", SALTIAUTO, M, ""},  // drafting
     {u"SAMTOXDATA", SAMTOXDATA, M, "Convertis tous les DataObjects en Xdata RIZEDE"},  // drafting
     {u"SAMDELOD", SAMDELOD, M, "Effacement de tous les DataObjects"},  // drafting
-    {u"SCBLOCK", cmde_non_disponible, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
+    {u"SCBLOCK", SCBLOCK, M, "Créer un Block selon entités déja existantes (Levés intérieur >> Velsine)"},  // drafting
     {u"STXTMT", STXTMT, M, "Convertir les textes en MTEXT"},  // drafting
-    {u"SDECALEARC", cmde_non_disponible, M, ""},  // drafting
-    {u"SRECODIF", cmde_non_disponible, M, ""},  // drafting
+    {u"SDECALEARC", SDECALEARC, M, ""},  // drafting
+    {u"SRECODIF", SRECODIF, M, ""},  // drafting
     {u"SLINK", SLINK, M, ""},  // vectorbase
-    {u"SATTCOPY", cmde_non_disponible, M, ""},  // drafting
-    {u"SZPOLYPROX", cmde_non_disponible, M, ""},  // drafting
+    {u"SATTCOPY", SATTCOPY, M, ""},  // drafting
+    {u"SZPOLYPROX", SZPOLYPROX, M, ""},  // drafting
     {u"SAIDE", SAIDE, T, "Aide sur un mot Cle (S_AIDE)"},  // host
     {u"CMDSTR", CMDSTR, T, "Lance la commande Menu du String qui Suit (BRX *^C^C)"},  // host
     {u"SZOOMC", SZOOMC, T, "Execute un zoom centre Transparent"},  // drafting
@@ -165,18 +170,18 @@ const arx_cmde arx_cmdes[] = {
     {u"SGEOMAKE", SGEOMAKE, M, ""},  // host
     {u"SGEOSEND", SGEOSEND, M, "Commande devant passer par un cancel >> on relance la commande"},  // host
     {u"SGEOOPT", SGEOOPT, M, ""},  // host
-    {u"STAMPON", cmde_non_disponible, M, ""},  // drafting
-    {u"SDECALEDZ", cmde_non_disponible, M, ""},  // drafting
+    {u"STAMPON", STAMPON, M, ""},  // drafting
+    {u"SDECALEDZ", SDECALEDZ, M, ""},  // drafting
     {u"STOPO", cmde_non_disponible, M, ""},  // terrain
     {u"SCODIF", cmde_non_disponible, M, ""},  // terrain
-    {u"SGETCOORD", cmde_non_disponible, M, ""},  // drafting
-    {u"SRACARC", cmde_non_disponible, M, ""},  // drafting
+    {u"SGETCOORD", SGETCOORD, M, ""},  // drafting
+    {u"SRACARC", SRACARC, M, ""},  // drafting
     {u"SMEMO", cmde_non_disponible, M, ""},  // terrain
     {u"SZOOM", cmde_non_disponible, M, ""},  // terrain
     {u"SGPSPARAM", SGPSPARAM, M, "Parametres GPS"},  // drafting
     {u"SGPSZOOM", SGPSZOOM, T, "Zoomer sur la position GPS"},  // drafting
     {u"SGPSOFFSET", SGPSOFFSET, M, "Recaler la position GPS"},  // drafting
-    {u"SSCUMXLS", cmde_non_disponible, M, ""},  // drafting
+    {u"SSCUMXLS", SSCUMXLS, M, ""},  // drafting
     {u"", nullptr, 0, ""},
 };
 static_assert(sizeof arx_cmdes / sizeof arx_cmdes[0] == nb_arx_cmdes + 1);
