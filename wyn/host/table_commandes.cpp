@@ -20,6 +20,7 @@
 #include "wyn/channels/Pose.h"
 #include "wyn/drafting/ObjetsCarto.h"
 #include "wyn/drafting/Stexte.h"
+#include "wyn/geocodif/Geocodif.h"
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -156,12 +157,12 @@ const arx_cmde arx_cmdes[] = {
     {u"SGEOOPT", SGEOOPT, M, ""},  // host
     {u"STAMPON", cmde_non_disponible, M, ""},  // drafting
     {u"SDECALEDZ", cmde_non_disponible, M, ""},  // drafting
-    {u"STOPO", cmde_non_disponible, M, ""},  // terrain
-    {u"SCODIF", cmde_non_disponible, M, ""},  // terrain
+    {u"STOPO", STOPO, M, "Lance le programme de Zidivi Virigraphique"},  // geocodif
+    {u"SCODIF", SCODIF, M, "Lance le programme de Geocodification"},  // geocodif
     {u"SGETCOORD", cmde_non_disponible, M, ""},  // drafting
     {u"SRACARC", cmde_non_disponible, M, ""},  // drafting
-    {u"SMEMO", cmde_non_disponible, M, ""},  // terrain
-    {u"SZOOM", cmde_non_disponible, M, ""},  // terrain
+    {u"SMEMO", SMEMO, M, "Rentre en mémoire les points blocs et entités du dessin"},  // geocodif
+    {u"SZOOM", SZOOM, M, "Zoomer sur un point du semi mis en mémoire"},  // geocodif
     {u"SGPSPARAM", cmde_non_disponible, M, ""},  // drafting
     {u"SGPSZOOM", cmde_non_disponible, T, ""},  // drafting
     {u"SGPSOFFSET", cmde_non_disponible, M, ""},  // drafting
