@@ -67,3 +67,5 @@ int S_SEMIMOINS();
 // xyz); semi_cherche_no the same for n written "%d".
 int semi_cherche(const char* nom, double xyz[3]);
 int semi_cherche_no(int n, double xyz[3]);
+// The memorised points forgotten (the plug-in's unload).
+void semi_memoire_libere();

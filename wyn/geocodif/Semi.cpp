@@ -47,23 +47,13 @@ bool est_entier_exact(const std::string& t, int& n)
     return true;
 }
 
-// A point queued as the answer of the pending prompt.
-void envoie(std::u16string& entree, const double p[3])
-{
-    char t[128];
-    char* q = t;
-    for (int k = 0; k < 3; ++k) {
-        if (k) *q++ = ',';
-        const auto r = std::to_chars(q, t + sizeof t - 2, p[k]);
-        q = r.ptr;
-    }
-    *q++ = '\n';
-    entree += sys::toUtf16(std::string_view(t, static_cast<size_t>(q - t)));
-}
+// The points sent as command input, in order, once the answer is read.
+using Envois = std::vector<cad::Point3>;
+void envoie(Envois& envois, const double p[3]) { envois.push_back({p[0], p[1], p[2]}); }
 
-void pousse(const std::u16string& entree)
+void pousse(const Envois& envois)
 {
-    if (!entree.empty()) cad::pushText(entree);
+    for (const cad::Point3& p : envois) cad::queuePointInput(p);
 }
 
 // The ids of every entity the filter selects.
@@ -78,6 +68,14 @@ std::vector<cad::ObjectId> selection_x(const char* filtre)
 }
 
 }  // namespace
+
+void semi_memoire_libere()
+{
+    delete semi_memoire;
+    semi_memoire = nullptr;
+    numero_courant = 0;
+    plus_haut_exact = 0;
+}
 
 int semi_cherche(const char* nom, double xyz[3])
 {
@@ -146,7 +144,7 @@ int S_SEMINUM()
                        100) != cad::RTNORM)
         return cad::retNil();
     const std::string texte = sys::fromUtf16(reponse);
-    std::u16string entree;
+    Envois entree;
     double p[3];
     size_t debut = 0;
     while (debut <= texte.size()) {
@@ -185,7 +183,7 @@ int semi_pas(int pas)
 {
     if (!semi_memoire) return cad::retNil();
     double p[3];
-    std::u16string entree;
+    Envois entree;
     if (semi_cherche_no(numero_courant + pas, p)) envoie(entree, p);
     numero_courant += pas;
     pousse(entree);

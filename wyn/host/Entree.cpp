@@ -32,6 +32,7 @@
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/geocodif/Geocodif.h"
 #include "wyn/geocodif/Parametres.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
@@ -346,6 +347,7 @@ void wyn_decharge_app()
     b2c_travail_libere();
     carto_decharge();
     codif_param_detruit();
+    semi_memoire_libere();
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();
