@@ -130,7 +130,8 @@ int codif_pages_remplit(CDialParamCodif* p)
         std::snprintf(t, sizeof t, "%2d : %s", n, e->nom);
         std::string s = t;
         if (*codif_titre(e)) s += std::string(":") + codif_titre(e);
-        entrees.push_back(s);
+        // The entry becomes a field of the ";"-separated record.
+        entrees.push_back(sans_pv(s));
     }
     auto choisit = [&](std::string& v, const char* motif) {
         for (const std::string& e : entrees)

@@ -1,0 +1,122 @@
+// The geocodification window driven in the console host: the semi and the
+// traverse drawn into their zones, the field-book codes drawn into zone CI,
+// the parameters stored, the points exported; drawings read back by
+// python3-ezdxf, the points file by the survey library's reader.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "geomesure/tables/CLinePoint.h"
+#include "geomesure/tables/CLinesPoints.h"
+#include "geomesure/tables/CodeChamp.h"
+#include "platform/ui/Driver.h"
+#include "widgal/chantier/Cchantier.h"
+#include "wyn/tests/GeocodifAides.h"
+
+namespace {
+
+using namespace geotest;
+using wyntest::tag;
+
+const std::vector<std::string> kPts = {
+    "TY=FF;No=S1;_X=100;_Y=200;_Z=10",   "TY=FF;No=S2;_X=130;_Y=240;_Z=12", "TY=FF;No=101;_X=110;_Y=205;_Z=10.5",
+    "TY=FF;No=102;_X=120;_Y=205;_Z=11",  "TY=FF;No=103;_X=125;_Y=215;_Z=11.5", "TY=FF;No=104;_X=140;_Y=200;_Z=9"};
+const std::vector<std::string> kCar = {
+    "TY=S;02=S1",
+    "TY=V;05=S2",
+    "TY=V;05=101;60=12",
+    "TY=V;05=102;60=L3.",
+    "TY=V;05=103;60=Tx/Mur:12..;62=12..",
+    "TY=S;02=S2",
+    "TY=V;05=S1",
+    "TY=V;05=104;60=.256",
+};
+
+// The chantier's PARAM_CODIF record ("" when none).
+std::string param_chantier()
+{
+    Cchantier c;
+    c.m_NomCht = kCht;
+    CStringArray v;
+    c.Getvar("$Geomesure", "PARAM_CODIF", 40, v);
+    std::string r;
+    for (size_t i = 2; i < v.size(); ++i) r += (i > 2 ? ";" : "") + v[i];
+    return r;
+}
+
+// Runs the script with the blocks' drawing as input; the dialog driven by
+// the steps at each TPILOTE.
+std::string lance(const std::string& script, const std::string& dxf, std::function<void(ui::Driver&)> etapes)
+{
+    const std::string blocs = sortie("blocs.dxf");
+    dessin_blocs(blocs);
+    Pilote p([&] {
+        const sys::Hwnd h = dialogue_codif();
+        ASSERT_NE(h, 0u);
+        ui::Driver d;
+        etapes(d);
+        d.run(h);
+    });
+    return wyntest::console(wyntest::kTag + kChtdef + "(setvar \"FILEDIA\" 0)\n" + script,
+                            {"-i", sys::windowsPath(blocs), "-o", dxf});
+}
+
+}  // namespace
+
+TEST(GeocodifDessin, SemiAndTraverseGoIntoTheirZonesOnce)
+{
+    chantier(kPts, kCar);
+    const std::string dxf = sortie("semi.dxf");
+    int fois = 0;
+    const std::string out = lance("SCODIF\nTPILOTE\nTPILOTE\n(tag \"Z\" (tstgz \"zones\"))\n", dxf, [&](ui::Driver& d) {
+        // The first step shows the parameters (OK), then the semi and the
+        // traverse; the second draws the semi again.
+        if (fois++ == 0) d.click(1149).close(ui::IDOK).click(1154);
+        else d.click(1149);
+    });
+    // The zone files from the field book's path ($C at the start).
+    const std::string z = tag(out, "Z");
+    EXPECT_NE(z.find("C:\\\\CH\\\\VADUD\\\\Rue Neuve_SEMI.dwg|SEMI|"), std::string::npos) << out;
+    EXPECT_NE(z.find("C:\\\\CH\\\\VADUD\\\\Rue Neuve_POLYGO.dwg|POLYGO|"), std::string::npos) << out;
+    // Six points, each with its number, once; the sights between stations
+    // only (S1-S2 and S2-S1), each with its two strokes.
+    EXPECT_EQ(ezdxf(dxf, "pt = [e for e in m.query('POINT') if e.dxf.layer == 'SEMI$PTSEMI']\n"
+                         "tx = sorted(e.dxf.text for e in m.query('TEXT') if e.dxf.layer == 'SEMI$NOSEMI')\n"
+                         "p = [e for e in polys(m) if e['layer'] == 'POLYGO$POLYGO' and e['color'] == 1]\n"
+                         "longs = sorted(round(math.dist(e['v'][0][:2], e['v'][1][:2]), 3) for e in p)\n"
+                         "print(len(pt), ' '.join(tx), len(p), longs[-2:], end='')\n"),
+              "6 101 102 103 104 S1 S2 6 [50.0, 50.0]")
+        << out;
+}
+
+TEST(GeocodifDessin, CodesAreDrawnIntoZoneCiWithTheirGeocode)
+{
+    chantier(kPts, kCar);
+    const std::string dxf = sortie("ci.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf,
+                                  [&](ui::Driver& d) { d.click(1152).close(ui::IDOK); });
+    // Scale 1/1000 from the carto parameters: text height 1, tolerance 0.05.
+    const std::string r = param_chantier();
+    EXPECT_NE(r.find("Ec=4;cH=1;cT=1;sH=1.00000;sT=0.05000;zS=SEMI;zP=POLYGO;zC=CI;zD=DES;tD=2;cN=1;cA=0;DCI=$C;DCF="),
+              std::string::npos)
+        << r << out;
+    EXPECT_NE(r.find("WS= 3 : SYMTOPO:Symboles, terrain"), std::string::npos) << r;
+    EXPECT_EQ(ezdxf(dxf,
+                    "ins = sorted('%s %s %.4f,%.4f r%.4f x%.4f y%.4f' % (e.dxf.name, e.dxf.layer, e.dxf.insert.x, "
+                    "e.dxf.insert.y, e.dxf.rotation, e.dxf.xscale, e.dxf.yscale) for e in m.query('INSERT') "
+                    "if e.dxf.layer.startswith('CI$'))\n"
+                    "print(' | '.join(ins))\n"
+                    "for e in polys(m):\n"
+                    "    if e['layer'].startswith('CI$'):\n"
+                    "        print(e['layer'], e['ltype'], [tuple(round(c, 4) for c in v[:3]) for v in e['v']], "
+                    "e['geocode'])\n"
+                    "for e in m.query('TEXT'):\n"
+                    "    if e.dxf.layer.startswith('CI$'):\n"
+                    "        print(e.dxf.layer, e.dxf.text, e.dxf.color, e.dxf.height)\n"),
+              "1ARBRE CI$VEGETAL 110.0000,205.0000 r0.0000 x1.0000 y1.0000 | "
+              "2ARBRE CI$VEGETAL 125.0000,215.0000 r78.6901 x25.4951 y25.4951\n"
+              "CI$VOIRIE BORDURE [(120.0, 205.0, 11.0), (125.0, 215.0, 11.5)] 102;60;L3.\n"
+              "CI$0 Mur 256 1.0\n"
+              "CI$0 Err=4;Index=7:.256 230 2.0\n")
+        << out;
+}
