@@ -120,3 +120,29 @@ TEST(GeocodifDessin, CodesAreDrawnIntoZoneCiWithTheirGeocode)
               "CI$0 Err=4;Index=7:.256 230 2.0\n")
         << out;
 }
+
+TEST(GeocodifDessin, FinalGeocodificationSnapsWithin30GradsAndChains)
+{
+    // A piece oriented by the keypad (2 m south of A) and a point C 5 m
+    // off, 6.4 grads from its direction: snapped and chained with C-D.
+    // The same 100 m east with C2 at 31 grads: left alone in colour 230.
+    const double g31 = 31 * M_PI / 200;
+    // The plug-in's French locale: numbers written with std::to_chars.
+    const std::string c2 = "TY=FF;No=C2;_X=" + wyntest::lisp_reel(1100 + 5 * std::sin(g31)) +
+                           ";_Y=" + wyntest::lisp_reel(1010 - 5 * std::cos(g31)) + ";_Z=11";
+    chantier({"TY=FF;No=S1;_X=900;_Y=900;_Z=10", "TY=FF;No=A;_X=1000;_Y=1000;_Z=10",
+              "TY=FF;No=C;_X=1000.5;_Y=995.025;_Z=11", "TY=FF;No=D;_X=1010;_Y=995;_Z=11",
+              "TY=FF;No=B2;_X=1100;_Y=1010;_Z=10", c2, "TY=FF;No=D2;_X=1112;_Y=1005;_Z=11"},
+             {"TY=S;02=S1", "TY=V;05=A;60=L3.6", "TY=V;05=C;60=L3.", "TY=V;05=D", "TY=V;05=B2;60=L3.6",
+              "TY=V;05=C2;60=L3.", "TY=V;05=D2"});
+    const std::string dxf = sortie("cf.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf,
+                                  [&](ui::Driver& d) { d.click(1152).close(ui::IDOK).click(1153); });
+    EXPECT_EQ(ezdxf(dxf, "for e in sorted(polys(m), key=lambda e: (e['color'], len(e['v']))):\n"
+                         "    if e['layer'].startswith('DES$'):\n"
+                         "        print(e['ltype'], e['color'], [tuple(round(c, 3) for c in v[:3]) for v in e['v']])\n"),
+              "BORDURE 1 [(1102.34, 1005.581, 11.0), (1112.0, 1005.0, 11.0)]\n"
+              "BORDURE 1 [(1000.0, 1000.0, 10.0), (1000.5, 995.025, 11.0), (1010.0, 995.0, 11.0)]\n"
+              "BORDURE 230 [(1100.0, 1010.0, 10.0), (1100.0, 1008.0, 789.0)]\n")
+        << out;
+}
