@@ -77,6 +77,12 @@ double& export_tolerance()
     return t;
 }
 
+void export_reinitialise()
+{
+    export_prefixe() = "AC0001";
+    export_tolerance() = 0.0001;
+}
+
 int point_ajoute_tol(CLinesPoints* table, std::string& prefixe, int reponse, const double xyz[3], const char* code,
                      double tolerance, const char* nom)
 {

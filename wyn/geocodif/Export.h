@@ -23,3 +23,5 @@ int point_ajoute_tol(CLinesPoints* table, std::string& prefixe, int reponse, con
 // The prefix and tolerance kept for the plug-in's life.
 std::string& export_prefixe();
 double& export_tolerance();
+// Both back to their first values (the plug-in's unload).
+void export_reinitialise();

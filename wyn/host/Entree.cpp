@@ -32,6 +32,7 @@
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/geocodif/Export.h"
 #include "wyn/geocodif/Geocodif.h"
 #include "wyn/geocodif/Parametres.h"
 #include "wyn/polyline/PolyCommandes.h"
@@ -348,6 +349,7 @@ void wyn_decharge_app()
     carto_decharge();
     codif_param_detruit();
     semi_memoire_libere();
+    export_reinitialise();
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();

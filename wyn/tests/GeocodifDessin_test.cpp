@@ -11,6 +11,8 @@
 #include "geomesure/tables/CodeChamp.h"
 #include "platform/ui/Driver.h"
 #include "widgal/chantier/Cchantier.h"
+#include "platform/sys/msgbox.h"
+#include "wyn/geocodif/Export.h"
 #include "wyn/tests/GeocodifAides.h"
 
 namespace {
@@ -145,4 +147,74 @@ TEST(GeocodifDessin, FinalGeocodificationSnapsWithin30GradsAndChains)
               "BORDURE 1 [(1000.0, 1000.0, 10.0), (1000.5, 995.025, 11.0), (1010.0, 995.0, 11.0)]\n"
               "BORDURE 230 [(1100.0, 1010.0, 10.0), (1100.0, 1008.0, 789.0)]\n")
         << out;
+}
+
+TEST(GeocodifDessin, EntitiesExportedAsSurveyPoints)
+{
+    chantier(kPts, kCar);
+    const std::string dxf = sortie("export.dxf");
+    const std::string fichier = "C:\\CH\\EXP.points";
+    const std::string bloc =
+        "(entmake '((0 . \"INSERT\") (2 . \"1TOPOPT\") (8 . \"0\") (10 50.0 50.0 7.0) (66 . 1)))\n"
+        "(entmake '((0 . \"ATTRIB\") (2 . \"NOM\") (1 . \"101\") (10 50.0 50.0 7.0) (40 . 1.0)))\n"
+        "(entmake '((0 . \"ATTRIB\") (2 . \"ALTI\") (1 . \"7.00\") (10 50.0 49.0 7.0) (40 . 1.0)))\n"
+        "(entmake '((0 . \"SEQEND\")))\n";
+    const std::string out = lance(
+        "(entmake '((0 . \"LINE\") (8 . \"0\") (10 0.0 0.0 0.0) (11 10.0 5.0 0.0)))\n" + bloc +
+            "SCODIF\n"
+            // A new file: the line's two ends named from the prefix, the block by NOM.
+            "TPILOTE\n" + fichier + "\n\n\n_ALL\n\n"
+            // Again at 0.0001: nothing; at -1: two more, the block's name kept (No).
+            // (the boxes answered from the script's lines)
+            "TPILOTE\n" + fichier + "\nOui\n\n\n_ALL\n\nTPILOTE\n" + fichier + "\nNon\n\n-1\n_ALL\n\n",
+        dxf, [&](ui::Driver& d) { d.command(32809); });
+    CLinesPoints t;
+    ASSERT_GT(t.LoadFromFile(fichier.c_str(), 0), 0) << out;
+    std::string noms;
+    for (int i = 0; i < t.GetSize(); ++i) {
+        CLinePoint* p = t.At(static_cast<unsigned>(i));
+        noms += std::string(p->m_Nom) + "=" + wyntest::lisp_reel(p->m_Pt.x) + "," + wyntest::lisp_reel(p->m_Pt.y) +
+                ":" + p->GetValuePtr(__Code("04")) + " ";
+    }
+    EXPECT_EQ(noms, "101=50.0000,50.0000:1TOPOPT AC0001=0.0000,0.0000: AC0002=10.0000,5.0000: "
+                    "AC0003=0.0000,0.0000: AC0004=10.0000,5.0000: ")
+        << out;
+    EXPECT_EQ(wyntest::occurrences(out, "Ce Fichier existe"), 2) << out;
+}
+
+TEST(GeocodifDessin, ExportPrefixNumbersAndItsMends)
+{
+    CLinesPoints t;
+    const double p[3][3] = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
+    struct Cas {
+        const char* prefixe;
+        const char* noms;   // the names given to three unnamed points
+        const char* apres;  // the prefix then
+    } cas[] = {
+        {"AC0009", "AC0009 AC0010 AC0011", "AC0012"},
+        // A number outgrowing its digits takes one more.
+        {"AC99", "AC99 AC100 AC101", "AC102"},
+        // Without a number only the first is named; the others are refused.
+        {"PT", "PT", "PT"},
+    };
+    for (const Cas& c : cas) {
+        t.RemoveAll(1);
+        std::string prefixe = c.prefixe, noms;
+        for (const auto& q : p) point_ajoute_tol(&t, prefixe, sys::IDYES, q, "CODE", -1, nullptr);
+        for (int i = 0; i < t.GetSize(); ++i) noms += (i ? " " : "") + std::string(t.At(static_cast<unsigned>(i))->m_Nom);
+        EXPECT_EQ(noms, c.noms) << c.prefixe;
+        EXPECT_EQ(prefixe, c.apres) << c.prefixe;
+    }
+    // Within the tolerance a point is not added again: |dx| <= tol, |dy| < tol.
+    t.RemoveAll(1);
+    std::string prefixe = "AC0001";
+    const double a[3] = {10, 10, 0}, b[3] = {10.0001, 10.00005, 0}, c[3] = {10, 10.0002, 0};
+    EXPECT_EQ(point_ajoute_tol(&t, prefixe, sys::IDYES, a, "", 0.0001, nullptr), 1);
+    EXPECT_EQ(point_ajoute_tol(&t, prefixe, sys::IDYES, b, "", 0.0001, nullptr), 0);
+    EXPECT_EQ(point_ajoute_tol(&t, prefixe, sys::IDYES, c, "", 0.0001, nullptr), 1);
+    // A named point met again: replaced with Yes, kept otherwise.
+    EXPECT_EQ(point_ajoute_tol(&t, prefixe, sys::IDNO, b, "", -1, "AC0001"), 0);
+    EXPECT_EQ(t.Find("AC0001")->m_Pt.x, 10);
+    EXPECT_EQ(point_ajoute_tol(&t, prefixe, sys::IDYES, b, "X", -1, "AC0001"), 1);
+    EXPECT_EQ(t.Find("AC0001")->m_Pt.x, 10.0001);
 }
