@@ -55,15 +55,27 @@ std::string nom_seul(const std::string& chemin)
 wau_jeu* codif_jeu(CDialParamCodif* p, bool messages)
 {
     if (!p) return nullptr;
-    const char* chemin = wau_chemin(p->WT.c_str());
-    if (jeu_run && chemin && *chemin && wau_fichier_lu(jeu_run, chemin)) return jeu_run;
-    wau_jeu* j = chemin && *chemin ? wau_charge(p->WT.c_str()) : nullptr;
+    // A set freed elsewhere is no longer in the list of loaded sets.
+    if (jeu_run && !wau_jeu_nom(jeu_run)) jeu_run = nullptr;
+    const std::string chemin_lu = wau_chemin(p->WT.c_str()) ? wau_chemin(p->WT.c_str()) : "";
+    const char* chemin = chemin_lu.c_str();
+    if (jeu_run && *chemin && wau_fichier_lu(jeu_run, chemin)) return jeu_run;
+    wau_jeu* j = *chemin ? wau_charge(p->WT.c_str()) : nullptr;
     if (j) jeu_run = j;
     else {
         jeu_run = nullptr;
         if (messages) message("Choisir une table WAU valide");
     }
     return jeu_run;
+}
+
+void codif_jeu_oublie()
+{
+    if (jeu_run && wau_jeu_nom(jeu_run)) {
+        wau_detache(jeu_run);
+        wau_libere(jeu_run);
+    }
+    jeu_run = nullptr;
 }
 
 int codif_page_numero(const char* entree)

@@ -19,6 +19,8 @@ class CWauElement;
 // that file); null, with "Choisir une table WAU valide" when messages,
 // when none loads.
 wau_jeu* codif_jeu(CDialParamCodif* p, bool messages);
+// The run's set freed (the plug-in's unload).
+void codif_jeu_oublie();
 // The page number of a list entry (its first two characters), -1 when none.
 int codif_page_numero(const char* entree);
 // The page of that number in the set, null when none.

@@ -147,8 +147,11 @@ double CDialParamCodif::Tolerance() const { return lit_reel(sT); }
 void CDialParamCodif::Calcule()
 {
     const double e = Echelle();
-    if (cH || !(HauteurTexte() > 0)) sH = codif_reel(e / 200 * 0.2);
-    if (cT || !(Tolerance() > 0)) sT = codif_reel(e * 5e-5);
+    // A value that is not a positive number is computed, and stays so.
+    if (!(HauteurTexte() > 0)) cH = 1;
+    if (!(Tolerance() > 0)) cT = 1;
+    if (cH) sH = codif_reel(e / 200 * 0.2);
+    if (cT) sT = codif_reel(e * 5e-5);
 }
 
 std::string CDialParamCodif::ParamVersChaine() const

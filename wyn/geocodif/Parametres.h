@@ -33,8 +33,8 @@ public:
     void ChaineVersParam(const char* texte);
     // The denominator of the scale Ec (500 outside the table).
     int Echelle() const;
-    // sH and sT computed from the scale when cH / cT (and, whatever the
-    // checks, when not a positive number).
+    // sH and sT computed from the scale when cH / cT; one that is not a
+    // positive number is computed and its check turned on.
     void Calcule();
     // The number of sH and sT (0 when they do not read).
     double HauteurTexte() const;

@@ -34,6 +34,7 @@
 #include "wyn/host/Wyn.h"
 #include "wyn/geocodif/Export.h"
 #include "wyn/geocodif/Geocodif.h"
+#include "wyn/geocodif/Pages.h"
 #include "wyn/geocodif/Parametres.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
@@ -350,6 +351,7 @@ void wyn_decharge_app()
     codif_param_detruit();
     semi_memoire_libere();
     export_reinitialise();
+    codif_jeu_oublie();
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();
