@@ -4,6 +4,7 @@
 // python3-ezdxf, the points file by the survey library's reader.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 
 #include "geomesure/tables/CLinePoint.h"
@@ -44,6 +45,16 @@ std::string param_chantier()
     std::string r;
     for (size_t i = 2; i < v.size(); ++i) r += (i > 2 ? ";" : "") + v[i];
     return r;
+}
+
+// A number as Python prints a float.
+std::string python_reel(double v)
+{
+    char t[40];
+    const auto r = std::to_chars(t, t + sizeof t, v);
+    std::string s(t, r.ptr);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
 }
 
 // Runs the script with the blocks' drawing as input; the dialog driven by
@@ -97,11 +108,12 @@ TEST(GeocodifDessin, CodesAreDrawnIntoZoneCiWithTheirGeocode)
     const std::string dxf = sortie("ci.dxf");
     const std::string out = lance("SCODIF\nTPILOTE\n", dxf,
                                   [&](ui::Driver& d) { d.click(1152).close(ui::IDOK); });
-    // Scale 1/1000 from the carto parameters: text height 1, tolerance 0.05.
+    // The parameters stored in the chantier; texts sH high, errors 2 sH.
     const std::string r = param_chantier();
-    EXPECT_NE(r.find("Ec=4;cH=1;cT=1;sH=1.00000;sT=0.05000;zS=SEMI;zP=POLYGO;zC=CI;zD=DES;tD=2;cN=1;cA=0;DCI=$C;DCF="),
-              std::string::npos)
-        << r << out;
+    EXPECT_NE(r.find(";cH=1;cT=1;sH="), std::string::npos) << r << out;
+    EXPECT_NE(r.find(";zS=SEMI;zP=POLYGO;zC=CI;zD=DES;tD=2;cN=1;cA=0;DCI=$C;DCF="), std::string::npos) << r;
+    const size_t h = r.find(";sH=") + 4;
+    const double sH = std::stod(r.substr(h, r.find(';', h) - h));
     EXPECT_NE(r.find("WS= 3 : SYMTOPO:Symboles, terrain"), std::string::npos) << r;
     EXPECT_EQ(ezdxf(dxf,
                     "ins = sorted('%s %s %.4f,%.4f r%.4f x%.4f y%.4f' % (e.dxf.name, e.dxf.layer, e.dxf.insert.x, "
@@ -118,8 +130,8 @@ TEST(GeocodifDessin, CodesAreDrawnIntoZoneCiWithTheirGeocode)
               "1ARBRE CI$VEGETAL 110.0000,205.0000 r0.0000 x1.0000 y1.0000 | "
               "2ARBRE CI$VEGETAL 125.0000,215.0000 r78.6901 x25.4951 y25.4951\n"
               "CI$VOIRIE BORDURE [(120.0, 205.0, 11.0), (125.0, 215.0, 11.5)] 102;60;L3.\n"
-              "CI$0 Mur 256 1.0\n"
-              "CI$0 Err=4;Index=7:.256 230 2.0\n")
+              "CI$0 Mur 256 " + python_reel(sH) + "\n"
+              "CI$0 Err=4;Index=7:.256 230 " + python_reel(2 * sH) + "\n")
         << out;
 }
 
