@@ -614,8 +614,9 @@ void codif_interprete(codif_elem& e, int mode)
     } else {
         e.genre = 2;
     }
+    // "/" beyond the second character of the code (the R or C counted).
     const size_t barre = t.find('/');
-    if (barre != std::string::npos && barre >= 2) {
+    if (barre != std::string::npos && barre + (e.genre == 3 ? 1 : 0) >= 2) {
         std::vector<std::string> f;
         size_t debut = 0;
         while (debut <= t.size()) {
@@ -784,10 +785,12 @@ void codif_dessine(codif_elem& e)
         ecrit_nom(r, 8, "PCOUL");
         const double q[3] = {e.pos[0], e.pos[1], z_de(e.pos[2])};
         e_write(r, 10, q);
-        ecrit_court(r, 62, e.couleur);
+        // Colour 0 (by block) is 1000 in a record, where 0 means none.
+        const int couleur = e.couleur == 0 ? 1000 : e.couleur;
+        ecrit_court(r, 62, couleur);
         fabrique(r, e);
         e_libere(&r);
-        if (_UENT* t = texte(e, e.ligne ? e.ligne->m_Nom : "", "PCOUL", sH, e.couleur, 0)) {
+        if (_UENT* t = texte(e, e.ligne ? e.ligne->m_Nom : "", "PCOUL", sH, couleur, 0)) {
             fabrique(t, e);
             e_libere(&t);
         }

@@ -178,10 +178,10 @@ def geocode(e):
 )";
 
 // python3-ezdxf on the drawing: the script's output.
-inline std::string ezdxf(const std::string& dxf, const std::string& corps)
+inline std::string ezdxf(const std::string& dxf, const std::string& corps, const std::vector<std::string>& args = {})
 {
     return python("import sys, ezdxf, math\nd = ezdxf.readfile(sys.argv[1])\nm = d.modelspace()\n" + kPolys + corps,
-                  sys::windowsPath(dxf));
+                  sys::windowsPath(dxf), args);
 }
 
 }  // namespace geotest

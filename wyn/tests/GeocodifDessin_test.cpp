@@ -230,3 +230,63 @@ TEST(GeocodifDessin, ExportPrefixNumbersAndItsMends)
     EXPECT_EQ(point_ajoute_tol(&t, prefixe, sys::IDYES, b, "X", -1, "AC0001"), 1);
     EXPECT_EQ(t.Find("AC0001")->m_Pt.x, 10.0001);
 }
+
+TEST(GeocodifDessin, CodeGrammarEdgeCases)
+{
+    std::vector<std::string> pts = {"TY=FF;No=S1;_X=0;_Y=0;_Z=1"};
+    const double xy[13][2] = {{10, 0}, {10, 10}, {20, 10}, {30, 10}, {30, 20}, {40, 10}, {41, 20},
+                              {50, 10}, {60, 10}, {70, 10}, {80, 10}, {90, 10}, {100, 10}};
+    for (int i = 0; i < 13; ++i)
+        pts.push_back("TY=FF;No=P" + std::to_string(i + 1) + ";_X=" + wyntest::lisp_reel(xy[i][0]) +
+                      ";_Y=" + wyntest::lisp_reel(xy[i][1]) + ";_Z=" + std::to_string(i + 2));
+    const char* codes[13] = {"..",      "12.6", "L5",  "L5.D/3", "L5.D",  "L5.6",        "-L5.",
+                             "C3/2.5", ".0",   "Tx/Mur:TywHaut", "12:13", "L3./E0", ""};
+    std::vector<std::string> car = {"TY=S;02=S1"};
+    for (int i = 0; i < 13; ++i)
+        car.push_back("TY=V;05=P" + std::to_string(i + 1) + (codes[i][0] ? std::string(";60=") + codes[i] : ""));
+    chantier(pts, car);
+    const std::string dxf = sortie("codes.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf, [&](ui::Driver& d) { d.click(1152).close(ui::IDOK); });
+    const std::string r = param_chantier();
+    const size_t h = r.find(";sH=") + 4;
+    const double sH = std::stod(r.substr(h, r.find(';', h) - h));
+    EXPECT_EQ(ezdxf(dxf,
+                    "def f(v): return ('%.4f' % v).rstrip('0').rstrip('.')\n"
+                    "for e in m.query('INSERT'):\n"
+                    "    if e.dxf.layer.startswith('CI$'):\n"
+                    "        print('I', e.dxf.name, f(e.dxf.insert.x), f(e.dxf.insert.y), f(e.dxf.rotation))\n"
+                    "for e in polys(m):\n"
+                    "    if e['layer'].startswith('CI$'):\n"
+                    "        print('P', e['ltype'], e['flags'] & 1, ' '.join('%s,%s,%s,%s,%d%d' % (f(v[0]), f(v[1]), "
+                    "f(v[2]), f(v[3]), v[4], v[5]) for v in e['v']))\n"
+                    "for e in m.query('POINT'):\n"
+                    "    if e.dxf.layer.startswith('CI$'):\n"
+                    "        print('O', e.dxf.layer, e.dxf.color, f(e.dxf.location.x))\n"
+                    "for e in m.query('TEXT'):\n"
+                    "    if e.dxf.layer.startswith('CI$'):\n"
+                    "        print('T', e.dxf.layer, e.dxf.text, f(e.dxf.insert.x), f(e.dxf.insert.y), e.dxf.color, "
+                    "f(e.dxf.height / float(sys.argv[2])))\n",
+                    {python_reel(sH)}),
+              // 12.6 turned a quarter clockwise from the bearing of "..";
+              // L5 alone and L5.D without a length draw nothing.
+              "I 1ARBRE 10 10 0\n"
+              "I 1ARBRE 80 10 90\n"
+              // L5.D/3: 3 m a quarter clockwise from the next point's
+              // direction, ending at its height; L5.6: 2 m, ending at 789.
+              "P SMUR 0 30,10,5,0,00 33,10,6,0,00\n"
+              "P SMUR 0 40,10,7,0,00 42,10,789,0,00\n"
+              // -L5.: its first segment hidden (form and qualifier 01).
+              "P SMUR 0 41,20,8,0,01 50,10,9,0,00\n"
+              // C3/2.5: closed, radius 2.5 about the point, bulges tan(pi/6).
+              "P BORDURE 1 50,12.5,9,0.5774,00 47.8349,8.75,9,0.5774,00 52.1651,8.75,9,0.5774,00\n"
+              // .0: colour 0 (by block); its number beside it.
+              "O CI$PCOUL 0 60\n"
+              "T CI$PCOUL P9 60 10 0 1\n"
+              // Two T codes stacked 1.2 heights apart; w as "/".
+              "T CI$0 Mur 70 10 256 1\n"
+              "T CI$0 Haut 71.2 10 256 1\n"
+              // 12:13, two codes: 13 has no symbol; E0 is error 1.
+              "T CI$0 Err=8;Index=11:13 80 10 230 2\n"
+              "T CI$0 Err=1;Index=12:L3./E0 90 10 230 2\n")
+        << out << sH;
+}
