@@ -290,3 +290,31 @@ TEST(GeocodifDessin, CodeGrammarEdgeCases)
               "T CI$0 Err=1;Index=12:L3./E0 90 10 230 2\n")
         << out << sH;
 }
+
+TEST(GeocodifDessin, ZoneFileBasesAndBlockSemi)
+{
+    chantier(kPts, kCar);
+    const std::string dxf = sortie("bases.dxf");
+    int fois = 0;
+    const std::string out = lance(
+        "SCODIF\nTPILOTE\n(tag \"Z1\" (tstgz \"zones\"))\nTPILOTE\n(tag \"Z2\" (tstgz \"zones\"))\n", dxf,
+        [&](ui::Driver& d) {
+            // "$c" further on: the field book's name, blanks made "_"; the
+            // block method without number nor altitude.
+            if (fois++ == 0)
+                d.click(1158).type(1318, "D:\\Plans\\$c").click(1312).check(1314, false).close(ui::IDOK).click(1149);
+            else
+                d.click(1158).type(1318, "D:\\Plans\\Base").close(ui::IDOK).click(1149);
+        });
+    EXPECT_NE(tag(out, "Z1").find("D:\\\\Plans\\\\Rue_Neuve_SEMI.dwg|SEMI|"), std::string::npos) << out;
+    EXPECT_NE(tag(out, "Z2").find("D:\\\\Plans\\\\Base_SEMI.dwg|SEMI|"), std::string::npos) << out;
+    EXPECT_EQ(tag(out, "Z2").find("Rue_Neuve"), std::string::npos) << out;
+    EXPECT_NE(param_chantier().find(";tD=1;cN=0;cA=0;DCI=D:\\Plans\\Base;"), std::string::npos) << param_chantier();
+    // Six blocks on the semi's block layer, their attributes erased; the
+    // drawing twice left one copy.
+    EXPECT_EQ(ezdxf(dxf, "b = [e for e in m.query('INSERT') if e.dxf.layer == 'SEMI$NUMPT']\n"
+                         "print(len(b), sum(len(e.attribs) for e in b), set(e.dxf.name for e in b), "
+                         "set((e.dxf.xscale, e.dxf.yscale) for e in b), end='')\n"),
+              "6 0 {'1TOPOPT'} {(0.1, 0.1)}")
+        << out;
+}
