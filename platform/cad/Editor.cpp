@@ -551,6 +551,18 @@ bool answerPromptWithClick(const Point3& world)
     return true;
 }
 
+void queuePointInput(const Point3& world)
+{
+    Point3 ucs;
+    trans(world, 0, 1, false, ucs);
+    InputItem it(InputItem::Value);
+    it.value.restype = RT3DPOINT;
+    it.value.resval.rpoint[0] = ucs.x;
+    it.value.resval.rpoint[1] = ucs.y;
+    it.value.resval.rpoint[2] = ucs.z;
+    E().unread.push_back(std::move(it));
+}
+
 void typeText(std::u16string_view text)
 {
     std::u16string t;

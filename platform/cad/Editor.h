@@ -73,6 +73,11 @@ CAD_API void typeCharacter(char16_t c);
 CAD_API bool isInputPending();
 // Whether a cancel (Escape, Ctrl+C) is waiting; takes it.
 CAD_API bool userBreak();
+// A point handed to the prompts as command input (what an external
+// function gives with the platform's acedCommand(RTPOINT, ...)): world
+// coordinates, queued behind the input already put back. The prompt that
+// evaluated the function, and the prompts after it, read them first.
+CAD_API void queuePointInput(const Point3& world);
 // Message boxes take their answer from the script's next token: a
 // button's label or its first letters; Enter the default button.
 CAD_API void answerMessageBoxesFromInput();

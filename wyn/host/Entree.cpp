@@ -34,6 +34,10 @@
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/Services.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/geocodif/Export.h"
+#include "wyn/geocodif/Geocodif.h"
+#include "wyn/geocodif/Pages.h"
+#include "wyn/geocodif/Parametres.h"
 #include "wyn/polyline/PolyCommandes.h"
 #include "wyn/polyline/tavik_poly.h"
 #include "wyn/script/Edition.h"
@@ -246,6 +250,7 @@ int wyn_init_app(void* appHandle)
     cad::addEditorReactor(&suivi);
     gestion_zone_suivi(true);
     contexte_saisie_cree();
+    codif_param_cree();
     lisp_definit();
     double init = 0;
     acad_config(getr_ini("TAVIK", "ACAD", "LR", "INITWNYARX", &init) > 0 ? static_cast<int>(init) : 28, nullptr);
@@ -347,6 +352,10 @@ void wyn_decharge_app()
     b2c_travail_libere();
     carto_decharge();
     stexte_libere();  // the text dialogs and the traceability filter
+    codif_param_detruit();
+    semi_memoire_libere();
+    export_reinitialise();
+    codif_jeu_oublie();
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();

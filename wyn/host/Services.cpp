@@ -96,8 +96,6 @@ int wau_style_calque(const void* jeu, const char* ltype, char* calque, int taill
 
 
 
-void topo_decharge() {}
-void codif_decharge() {}
 
 bool zones_couches_gardees(cad::Database* db)
 {

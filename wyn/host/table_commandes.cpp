@@ -36,6 +36,7 @@
 #include "wyn/channels/Pose.h"
 #include "wyn/drafting/ObjetsCarto.h"
 #include "wyn/drafting/Stexte.h"
+#include "wyn/geocodif/Geocodif.h"
 #include "wyn/host/AcadConfig.h"
 #include "wyn/host/DessinProjet.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -172,12 +173,12 @@ const arx_cmde arx_cmdes[] = {
     {u"SGEOOPT", SGEOOPT, M, ""},  // host
     {u"STAMPON", STAMPON, M, ""},  // drafting
     {u"SDECALEDZ", SDECALEDZ, M, ""},  // drafting
-    {u"STOPO", cmde_non_disponible, M, ""},  // terrain
-    {u"SCODIF", cmde_non_disponible, M, ""},  // terrain
+    {u"STOPO", STOPO, M, "Lance le programme de Zidivi Virigraphique"},  // geocodif
+    {u"SCODIF", SCODIF, M, "Lance le programme de Geocodification"},  // geocodif
     {u"SGETCOORD", SGETCOORD, M, ""},  // drafting
     {u"SRACARC", SRACARC, M, ""},  // drafting
-    {u"SMEMO", cmde_non_disponible, M, ""},  // terrain
-    {u"SZOOM", cmde_non_disponible, M, ""},  // terrain
+    {u"SMEMO", SMEMO, M, "Rentre en mémoire les points blocs et entités du dessin"},  // geocodif
+    {u"SZOOM", SZOOM, M, "Zoomer sur un point du semi mis en mémoire"},  // geocodif
     {u"SGPSPARAM", SGPSPARAM, M, "Parametres GPS"},  // drafting
     {u"SGPSZOOM", SGPSZOOM, T, "Zoomer sur la position GPS"},  // drafting
     {u"SGPSOFFSET", SGPSOFFSET, M, "Recaler la position GPS"},  // drafting

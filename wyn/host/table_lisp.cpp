@@ -4,6 +4,7 @@
 // The comment of a row names the folder of wyn/ whose handler it calls.
 #include "wyn/drafting/Gps.h"
 #include "wyn/drafting/LispUtilitaires.h"
+#include "wyn/geocodif/Geocodif.h"
 #include "wyn/channels/DessinBase.h"
 #include "wyn/channels/GraphiquesLisp.h"
 #include "wyn/channels/Hachures.h"
@@ -354,9 +355,9 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_VBACK", S_VBACK, nullptr, "entback un vertex (précédent)"},  // polyline
     {u"S_VTAIL", S_VTAIL, nullptr, "dernier vertex de la polyligne"},  // polyline
     {u"S_VINSERT", S_VINSERT, nullptr, "insersion d'un vertex de polyligne"},  // polyline
-    {u"S_SEMINUM", lisp_non_disponible, nullptr, ""},  // terrain
-    {u"S_SEMIPLUS", lisp_non_disponible, nullptr, ""},  // terrain
-    {u"S_SEMIMOINS", lisp_non_disponible, nullptr, ""},  // terrain
+    {u"S_SEMINUM", S_SEMINUM, nullptr, "Insertion d'un point de semi mémorisé"},  // geocodif
+    {u"S_SEMIPLUS", S_SEMIPLUS, nullptr, "Insertion du point de semi suivant"},  // geocodif
+    {u"S_SEMIMOINS", S_SEMIMOINS, nullptr, "Insertion du point de semi précédent"},  // geocodif
     {u"S_POINTGPS", S_POINTGPS, nullptr, "Lecture d'un Point GPS"},  // drafting
     {u"S_SELIN", S_SELIN, nullptr, ""},  // vectorbase
     {u"S_ERRSURF", S_ERRSURF, nullptr, ""},  // vectorbase

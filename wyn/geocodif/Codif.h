@@ -1,0 +1,87 @@
+// The interpretation of the field-book codes (intermediate
+// geocodification, drawn into zone CI) and the final geocodification
+// (zone CF).
+//   A code part: columns "60" and "62" of a line, ":" acting as "|", split
+//   at "|", each part met once per line. Grammar of a part (upper-cased,
+//   "W" as "/", blanks dropped unless it starts with "T"; a leading "-"
+//   remembered): ".." the bearing to the next line's point; ".n" a
+//   coloured point (0-255); "0.n" a sketch page; "T.../text" a text;
+//   "L" / "A" lines, "R" rectangles, "C" circles with a number, options and
+//   "/" fields; a number a symbol of the symbol page (its options, "/"
+//   lengths and "A" attribute text).
+//   Errors 1-9 are drawn as texts "Err=%d;Index=%d:%s" in colour 230, twice
+//   the text height, with the GEOCODE key; numbers beyond 32 bits are
+//   errors (4 a symbol or colour, 8 a symbol, 9 a line), a length that is
+//   not finite makes the element invalid.
+//   Every entity carries its GEOCODE "point;column;code" in the plug-in's
+//   extended data.
+//   Threads: the host's main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct wau_jeu;
+class CDialCodif;
+class CLineCarnet;
+class CLinesCarnet;
+class CLinesPoints;
+
+struct codif_ctx {
+    int ligne = 0;
+    wau_jeu* jeu = nullptr;
+    int page_symboles = -1, page_lignes = -1;
+    double dernier_gisement;  // radians, counter-clockwise from X; empty until ".." sets it
+    CLinesCarnet* carnet = nullptr;
+    CLinesPoints* points = nullptr;
+    int textes = 0;
+    codif_ctx();
+};
+
+struct codif_elem {
+    std::string code, geocode;
+    CLineCarnet* ligne = nullptr;
+    int genre = 0;  // 0 nothing, 1 coloured point, 2 symbol, 3 line, 4 sketch page, 5 text
+    double pos[3];
+    double long1, long2;
+    double gisement;
+    char direction = 0;
+    double z_cible;
+    bool valide = true;
+    int couleur = 0, symbole = 0, nb_points = 1;
+    std::string attribut, texte, no_ligne_texte;
+    int no_ligne = 0;
+    char type_ligne = 0;
+    bool premier_visible = true;
+    bool moins = false;
+    double E, D;
+    bool d_symbole = false;
+    int d_lettre = 0;
+    bool fd = false;
+    int page_croquis = 0;
+    codif_elem();
+};
+
+extern codif_ctx codif_contexte;
+
+// Tables, WAU set and pages of a run: 1 when all are there (else their
+// message).
+int codif_init();
+// The lines drawn (all, or the selected ones, the first line of the book
+// only in a run over all lines): their number.
+int codif_intermediaire(CDialCodif* d, const std::vector<CLineCarnet*>* lignes);
+void codif_ligne(CLineCarnet* ligne);
+codif_elem codif_elem_cree(CLineCarnet* ligne, const char* colonne, const std::string& code);
+// Mode bit 2 parses the orientation options, bit 1 draws a valid element.
+void codif_interprete(codif_elem& e, int mode);
+void codif_options(codif_elem& e, std::string o, int mode);
+void codif_deux_points(codif_elem& e, const double p[3]);
+// The first non-deleted line from start by step (+1 when direction is not
+// below 0, else -1) one of whose code parts is a line code of that number
+// (with the FD flag for direction -2); -1 past either end.
+int codif_cherche_ligne(const std::string& numero, int debut, int direction);
+void codif_dessine(codif_elem& e);
+void codif_erreur(codif_elem& e, int numero);
+// The final geocodification: mode 1 zone CI, 0 a selection. The number of
+// entities made.
+int codif_finale(CDialCodif* d, int mode);
