@@ -83,6 +83,9 @@
 #include "wyn/zones/DListFich.h"
 #include "wyn/zones/GestionZone.h"
 
+// The calibration dialog (CalageTestPlugin.cpp).
+int tstCal();
+
 namespace {
 
 std::string handle(const void* nom)
@@ -1668,6 +1671,7 @@ const lisp_fonc tests[] = {
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"TSTECHAP", tstEchap, nullptr, ""},
+    {u"TSTCAL", tstCal, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
