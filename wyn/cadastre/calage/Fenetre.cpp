@@ -866,6 +866,17 @@ void cal_execute_action(CCalPlani& c, int action)
         _print("Feuille Courante :%s\n", f->m_NomImage.c_str());
     }
     switch (action) {
+    case 4: c.AjouteLiens(); break;
+    case 5: c.SaisieMesures(1, nullptr, f); break;
+    case 6: c.SaisieMesures(2, nullptr, f); break;
+    case 7: c.PointsSelonTextes(); break;
+    case 8: c.MesuresAutomatiques(false); break;
+    case 9: c.Repointe(3); break;
+    case 109: c.Repointe(4); break;
+    case 10: c.MesuresSelonTextes(); break;
+    case 11: c.MesuresAutomatiques(true); break;
+    case 12: c.AjouteLiensBloquage(); break;
+    case 100: c.DessineLiens(); break;
     default: _print("\nAction %d non disponible", action); break;
     }
     revient();
