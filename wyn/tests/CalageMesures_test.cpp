@@ -2,11 +2,15 @@
 // links read back with their number texts, blocking vertices, the terrain
 // number asked first, the links drawn (read back by python3-ezdxf).
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/strings/NumText.h"
+#include "platform/cad/ResBuf.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/ui/Driver.h"
 #include "wyn/cadastre/calage/CalPlani.h"
@@ -123,4 +127,123 @@ TEST_F(Mesures, UnknownTerrainNumberAsksTheTerrainPointFirst)
     const std::vector<std::string> m = lignes(out, "MESURE 0 15 ");
     ASSERT_EQ(m.size(), 1u) << out;
     EXPECT_EQ(m[0], "MESURE 0 15 2 1.0000 0") << out;
+}
+
+namespace {
+
+// X = 650000 + 2x - 0.5y, Y = 6860000 + 0.5x + 2y exactly.
+const std::vector<std::vector<double>> kExactes = {{1, 1, 0, 0, 650000, 6860000},
+                                                   {2, 1, 100, 0, 650200, 6860050},
+                                                   {3, 1, 100, 100, 650150, 6860250},
+                                                   {4, 1, 0, 100, 649950, 6860200}};
+
+}  // namespace
+
+TEST_F(Mesures, MovedByTheCalibrationThenCopiedBackByItsInverse)
+{
+    fichier("C:\\CAL\\F.CAL", kExactes);
+    const std::string dxf = tavik::test::rootPath() + "/inverse.dxf";
+    ui::Driver d;
+    const std::string out = wyntest::console(kFeuille + "(tstcal \"calcule\")\n" + ligne(10, 20, 30, 45) +
+                                                 "(entmake '((0 . \"TEXT\") (10 5.0 7.0 0.0) (40 . 2.0) (1 . \"A\")))\n" +
+                                                 "(tstcal \"action\" 2)\nSCALCMDE\nTOUT\n\n"
+                                                 "(tstcal \"action\" 15)\nSCALCMDE\nTOUT\n\n",
+                                             {"-o", dxf});
+    // Read back by ezdxf: the originals in terrain coordinates, their
+    // copies where they started.
+    const std::string r = python(
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "for e in d.modelspace().query('LINE TEXT'):\n"
+        "    p = e.dxf.start if e.dxftype() == 'LINE' else e.dxf.insert\n"
+        "    q = e.dxf.end if e.dxftype() == 'LINE' else p\n"
+        "    print(e.dxftype(), repr(p.x), repr(p.y), repr(q.x), repr(q.y))\n",
+        dxf);
+    std::istringstream s(r);
+    std::string type;
+    double x1, y1, x2, y2;
+    int terrain = 0, local = 0;
+    const auto X = [](double x, double y) { return 650000 + 2 * x - 0.5 * y; };
+    const auto Y = [](double x, double y) { return 6860000 + 0.5 * x + 2 * y; };
+    while (s >> type >> x1 >> y1 >> x2 >> y2) {
+        const double lx1 = type == "LINE" ? 10 : 5, ly1 = type == "LINE" ? 20 : 7;
+        const double lx2 = type == "LINE" ? 30 : 5, ly2 = type == "LINE" ? 45 : 7;
+        if (x1 > 1000) {
+            ++terrain;
+            EXPECT_NEAR(x1, X(lx1, ly1), 1e-6) << type;
+            EXPECT_NEAR(y1, Y(lx1, ly1), 1e-6) << type;
+            EXPECT_NEAR(x2, X(lx2, ly2), 1e-6) << type;
+            EXPECT_NEAR(y2, Y(lx2, ly2), 1e-6) << type;
+        } else {
+            ++local;
+            EXPECT_NEAR(x1, lx1, 1e-9) << type;
+            EXPECT_NEAR(y1, ly1, 1e-9) << type;
+            EXPECT_NEAR(x2, lx2, 1e-9) << type;
+            EXPECT_NEAR(y2, ly2, 1e-9) << type;
+        }
+    }
+    EXPECT_EQ(terrain, 2) << r << out;
+    EXPECT_EQ(local, 2) << r << out;
+}
+
+TEST_F(Mesures, SheetFromAnImageThenTheImageFoundAgainOnItsLayer)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\IMG"));
+    // 2000 x 1000 pixels at 100 dots per inch (0.254 mm per pixel), by GDAL.
+    python("import sys\nfrom osgeo import gdal\n"
+           "d = gdal.GetDriverByName('GTiff').Create(sys.argv[1], 2000, 1000, 1, gdal.GDT_Byte, ['COMPRESS=DEFLATE'])\n"
+           "d.SetMetadata({'TIFFTAG_XRESOLUTION': '100', 'TIFFTAG_YRESOLUTION': '100', 'TIFFTAG_RESOLUTIONUNIT': '2'})\n"
+           "d = None\n",
+           "C:\\IMG\\Z1.TIF");
+    ui::Driver d;
+    // Pixels of 0.2 drawing units: the scale 787.4 rounds to 750.
+    const std::string out = wyntest::console(
+        "(tstgz \"entree\" \"C:\\\\CAL\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"t\")\n"
+        "(tstcal \"image\" \"C:\\\\IMG\\\\Z1.TIF\" \"Z1$IMG\" 100.0 200.0 400.0 200.0)\n"
+        "(tstcal \"image\" \"C:\\\\IMG\\\\Z1.TIF\" \"NULLEPART\" 0.0 0.0 400.0 200.0)\n"
+        "(tstcal \"action\" 1)\nSCALCMDE\nTOUT\n\nO\n(tstcal \"choisit\" \"Z1\")\n(tstcal \"associe\")\n"
+        // Erased, another image on the layer: found again.
+        "(entdel (ssname (ssget \"X\" '((8 . \"Z1$IMG\"))) 0))\n"
+        "(tstcal \"image\" \"C:\\\\IMG\\\\Z1.TIF\" \"Z1$IMG\" 300.0 200.0 400.0 200.0)\n(tstcal \"associe\")\n");
+    const std::vector<std::string> c = lignes(out, "COEFACAD ");
+    ASSERT_EQ(c.size(), 2u) << out;
+    EXPECT_EQ(c[0], "COEFACAD 0.2000000000 0.0000000000 100.1000000000 0.0000000000 0.2000000000 199.9000000000 "
+                    "ECHELLE 750 IMAGE oui")
+        << out;
+    EXPECT_EQ(c[1], "COEFACAD 0.2000000000 0.0000000000 300.1000000000 0.0000000000 0.2000000000 199.9000000000 "
+                    "ECHELLE 750 IMAGE oui")
+        << out;
+    // The image on a layer of no zone.
+    EXPECT_EQ(wyntest::occurrences(out, "Entité Non Zonée"), 1) << out;
+}
+
+TEST(CalageElastique, TheMeasuresAndTheSelectionHandedOver)
+{
+    CCalPlani::CFeuille f;
+    for (const auto& p : std::vector<std::vector<double>>{{1, 1, 10, 20, 650010, 6860020}, {2, 1, 30, 40, 0, 0},
+                                                          {-3, 1, 50, 60, 650050, 6860060}}) {
+        auto m = std::make_unique<M>();
+        m->m_Numero = static_cast<int>(p[0]);
+        m->x = p[2], m->y = p[3], m->X = p[4], m->Y = p[5];
+        f.m_Mesures.push_back(std::move(m));
+    }
+    const std::int64_t ss[2] = {7, 9};
+    cad::ResBuf* a = cal_liste_elastique(f, ss);
+    std::vector<std::string> vu;
+    for (const cad::ResBuf* r = a; r; r = r->rbnext) {
+        switch (r->restype) {
+        case cad::RTSTR: vu.push_back(sys::fromUtf16(r->resval.rstring)); break;
+        case cad::RTSHORT: vu.push_back(std::to_string(r->resval.rint)); break;
+        case cad::RTLB: vu.push_back("("); break;
+        case cad::RTLE: vu.push_back(")"); break;
+        case cad::RT3DPOINT:
+            vu.push_back(fundal::formatC("%.10g,%.10g,%.10g", r->resval.rpoint[0], r->resval.rpoint[1], r->resval.rpoint[2]));
+            break;
+        case cad::RTPICKS: vu.push_back(fundal::formatC("ss %lld", static_cast<long long>(r->resval.rlname[0]))); break;
+        default: vu.push_back("?");
+        }
+    }
+    cad::relRb(a);
+    EXPECT_EQ(vu, (std::vector<std::string>{"s_b2c", "9", "(", "10,20,0", "650010,6860020,0", ")", "(", "50,60,0",
+                                            "650050,6860060,0", ")", "ss 7"}));
 }

@@ -16,6 +16,10 @@
 //   "choisit" nom SelectionneFeuille: the sheet's name, nil none
 //   "zone"        CalageZoneCourante: the sheet's name, nil none
 //   "visible"     T when the window is shown
+//   "calcule"     the current sheet estimated: its unknowns
+//   "associe"     the current sheet bound to its image (FeuilleCourante):
+//                 "COEFACAD <six> ECHELLE <scale> IMAGE oui|-"
+//   "image" file layer x y w h  an image placed in the drawing
 #include <cstring>
 #include <string>
 
@@ -25,6 +29,8 @@
 #include "widgal/tables/CTbl.h"
 #include "wyn/cadastre/calage/CalPlani.h"
 #include "wyn/cadastre/calage/Fenetre.h"
+#include "platform/cad/Entities.h"
+#include "wyn/drafting/Vues.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Wyn.h"
 
@@ -103,6 +109,38 @@ int tstCal()
         return cad::retT();
     }
     if (op == "courante") return nom(c.FeuilleCourante(0));
+    if (op == "calcule") {
+        CCalPlani::CFeuille* f = c.FeuilleCourante(0);
+        return f ? cad::retInt(c.CalculeFeuille(f, 0)) : cad::retNil();
+    }
+    if (op == "associe") {
+        CCalPlani::CFeuille* f = c.FeuilleCourante(1);
+        if (!f) return cad::retNil();
+        _print("\nCOEFACAD %.10f %.10f %.10f %.10f %.10f %.10f ECHELLE %d IMAGE %s", f->m_CoefAcad[0], f->m_CoefAcad[1],
+               f->m_CoefAcad[2], f->m_CoefAcad[3], f->m_CoefAcad[4], f->m_CoefAcad[5], f->m_Echelle,
+               f->m_Image.isNull() ? "-" : "oui");
+        return cad::retT();
+    }
+    if (op == "image") {
+        // (tstcal "image" file layer x y width height): the image placed
+        // in the current drawing, its lower left corner at (x, y).
+        std::string fichier, calque;
+        if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
+        fichier = static_cast<const char*>(v);
+        if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
+        calque = static_cast<const char*>(v);
+        double d[4] = {0, 0, 0, 0};
+        for (double& x : d) {
+            if (arg_suivant(&v) != cad::RTREAL) return cad::retNil();
+            x = *static_cast<double*>(v);
+        }
+        cad::RasterImage* image = ut_image_attache(fichier.c_str());
+        if (!image) return cad::retNil();
+        image->setImageOrientation({d[0], d[1], 0}, {d[2], 0, 0}, {0, d[3], 0});
+        image->setLayer(sys::toUtf16(calque), true);
+        image->close();
+        return cad::retT();
+    }
     if (op == "visible") {
         CCalPlaniFenetre* w = cal_fenetre(c);
         return w && w->isVisible() ? cad::retT() : cad::retNil();

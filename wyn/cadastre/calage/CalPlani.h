@@ -239,6 +239,18 @@ public:
     int Repointe(int mode);
     // An image point asked for every selected number text on the image.
     int MesuresSelonTextes();
+    // --- Images and entities (LiensImages.cpp).
+    // Sheets made or read again from selected images (their zone's .CAL
+    // file), bound to them; the number of sheets.
+    int CalageImages();
+    // The current sheet's calibration applied to entities (the selection
+    // given, or one asked): mode 0 moved, 2 copied, 258 copied by the
+    // inverse (terrain to local); 1 and 3 hand the measures and the
+    // selection to the elastic transformation (moved, copied). The links
+    // and number texts of the sheet's measures are left out. The number of
+    // entities handled.
+    int TransformeEntites(int mode, const std::int64_t* selection = nullptr);
+
     // The status of the last point or number asked (RTNORM, RTCAN).
     int m_StatutSaisie = 5100;
 
@@ -299,6 +311,13 @@ std::string cal_cle_mesure(const CCalPlani::CMesure& m, int colonne);
 // 1.
 int cal_lien_dessine(const double image[3], const double terrain[3], int couleur, CCalPlani::CMesure* m,
                      CCalPlani::CFeuille* f);
+
+// The arguments the elastic transformation gets: "s_b2c", 9, one list
+// (image point, terrain point) per measure with X != 0, the selection set.
+namespace cad {
+struct ResBuf;
+}
+cad::ResBuf* cal_liste_elastique(const CCalPlani::CFeuille& f, const std::int64_t* selection);
 
 // The calibration dialog of the plug-in: made by the first SCAL, deleted
 // when the plug-in unloads (cal_plani_supprime).

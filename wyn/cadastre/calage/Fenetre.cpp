@@ -866,6 +866,12 @@ void cal_execute_action(CCalPlani& c, int action)
         _print("Feuille Courante :%s\n", f->m_NomImage.c_str());
     }
     switch (action) {
+    case 1: c.CalageImages(); break;
+    case 2: c.TransformeEntites(0); break;
+    case 3: c.TransformeEntites(1); break;
+    case 13: c.TransformeEntites(2); break;
+    case 14: c.TransformeEntites(3); break;
+    case 15: c.TransformeEntites(258); break;
     case 4: c.AjouteLiens(); break;
     case 5: c.SaisieMesures(1, nullptr, f); break;
     case 6: c.SaisieMesures(2, nullptr, f); break;
