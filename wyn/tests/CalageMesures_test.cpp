@@ -247,3 +247,53 @@ TEST(CalageElastique, TheMeasuresAndTheSelectionHandedOver)
     EXPECT_EQ(vu, (std::vector<std::string>{"s_b2c", "9", "(", "10,20,0", "650010,6860020,0", ")", "(", "50,60,0",
                                             "650050,6860060,0", ")", "ss 7"}));
 }
+
+TEST_F(Mesures, LinksDrawnWithAHalfHeightSignedTextForInactiveMeasures)
+{
+    fichier("C:\\CAL\\F.CAL", {{2, 1, 0, 0, 650000, 6860000}, {-3, 3, 10, 0, 650010, 6860000}});
+    const std::string dxf = tavik::test::rootPath() + "/liens.dxf";
+    ui::Driver d;
+    d.clickCell(IDC_CAL_FEUILLES, 0, 1).close(ID_CAL_DESSIN_LIENS);
+    const std::string out =
+        wyntest::console("(tstcal \"charge\" \"C:\\\\CAL\\\\F.CAL\")\nSCAL\n(tstcal \"pilote\")\n", {"-o", dxf});
+    const std::string r = python(
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "for e in sorted(d.modelspace().query('TEXT[layer==\"$LIENS\"]'), key=lambda t: t.dxf.text):\n"
+        "    print('%s|%g|%g|%d' % (e.dxf.text, e.dxf.height, e.dxf.width, e.dxf.color))\n"
+        // The plug-in makes its polylines as its own entity: their vertices
+        // are read from the raw groups.
+        "for e in d.modelspace().query('TAVIKPOLY'):\n"
+        "    tags = [t for s in e.xtags.subclasses for t in s]\n"
+        "    pts = [tuple(round(v, 6) for v in t.value[:2]) for t in tags if t.code == 10]\n"
+        "    print('L', next(t.value for t in tags if t.code == 8), pts)\n",
+        dxf);
+    EXPECT_EQ(r,
+              " F2|10|0.8|1\n"
+              " T-3|5|0.8|1\n"
+              "L $LIENS [(0.0, 0.0), (650000.0, 6860000.0)]\n"
+              "L $LIENS [(10.0, 0.0), (650010.0, 6860000.0)]\n")
+        << out;
+}
+
+TEST_F(Mesures, AutomaticMeasuresSkipTheNumbersTheSheetHas)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\IMG"));
+    python("import sys\nfrom osgeo import gdal\n"
+           "gdal.GetDriverByName('GTiff').Create(sys.argv[1], 200, 100, 1, gdal.GDT_Byte)\n",
+           "C:\\IMG\\Z1.TIF");
+    // The image covers (100, 200)-(140, 220); points 3 (measured first)
+    // and 5 on it, 8 outside. Measure 5 is asked, 3 is skipped.
+    ui::Driver d;
+    const std::string out = wyntest::console(
+        "(tstgz \"entree\" \"C:\\\\CAL\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"t\")\n"
+        "(tstcal \"image\" \"C:\\\\IMG\\\\Z1.TIF\" \"Z1$IMG\" 100.0 200.0 40.0 20.0)\n"
+        "(tstcal \"action\" 1)\nSCALCMDE\nTOUT\n\n(tstcal \"choisit\" \"Z1\")\n"
+        "(tstcal \"point\" 3 110.0 205.0)\n(tstcal \"point\" 5 120.0 210.0)\n(tstcal \"point\" 8 500.0 500.0)\n"
+        "(tstcal \"action\" 6)\nSCALCMDE\n3\n111,206\n\n"
+        "(tstcal \"action\" 8)\nSCALCMDE\n121,211\n(tstcal \"etat\")\n");
+    EXPECT_EQ(wyntest::occurrences(out, "No '5' Zone:'Z1' Point Image :"), 1) << out;
+    EXPECT_EQ(wyntest::occurrences(out, "No '3' Zone:'Z1' Point Image :"), 1) << out;  // the action 6 pick only
+    EXPECT_EQ(wyntest::occurrences(out, "No '8' "), 0) << out;
+    EXPECT_EQ(lignes(out, "MESURE 0 5 2").size(), 1u) << out;
+}

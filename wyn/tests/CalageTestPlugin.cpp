@@ -17,6 +17,7 @@
 //   "zone"        CalageZoneCourante: the sheet's name, nil none
 //   "visible"     T when the window is shown
 //   "calcule"     the current sheet estimated: its unknowns
+//   "dessine"     the links of the selected sheets drawn: their count
 //   "associe"     the current sheet bound to its image (FeuilleCourante):
 //                 "COEFACAD <six> ECHELLE <scale> IMAGE oui|-"
 //   "image" file layer x y w h  an image placed in the drawing
@@ -109,6 +110,7 @@ int tstCal()
         return cad::retT();
     }
     if (op == "courante") return nom(c.FeuilleCourante(0));
+    if (op == "dessine") return cad::retInt(c.DessineLiens());
     if (op == "calcule") {
         CCalPlani::CFeuille* f = c.FeuilleCourante(0);
         return f ? cad::retInt(c.CalculeFeuille(f, 0)) : cad::retNil();

@@ -159,6 +159,8 @@ int cal_lien_dessine(const double image[3], const double terrain[3], int couleur
         for (const double* p : {image, t}) {
             _UENT* v = e_ajoute(2, r.r);
             if (!v) return 0;
+            char sommet[] = "VERTEX";
+            e_write(v, 0, sommet);
             e_write(v, 10, p);
         }
         e_complete(r.r);
