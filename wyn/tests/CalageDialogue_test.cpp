@@ -294,3 +294,43 @@ TEST_F(Dialogue, EntryPointsOfTheDmpcDialog)
     EXPECT_EQ(lignes(out, "FEUILLE 0 F1 0").size(), 1u) << out;
     EXPECT_EQ(lignes(out, "FEUILLE 2 Z7 0").size(), 1u) << out;
 }
+
+TEST_F(Dialogue, TerrainPointsLoadedFromTheMenuAndSaved)
+{
+    ASSERT_TRUE(sys::replaceFile("C:\\CAL\\T.XYZ", "12 650100.5 6860200.25 12.5 2\r\n7 650300.0 6860400.0 0 1\r\n"
+                                                   "8 650000.0 0 0 1\r\n"));
+    ui::Driver d;
+    d.command(ID_CAL_CHARGE_XYZ).command(ID_CAL_SAUVE_XYZ);
+    const std::string out = wyntest::console(kCharge +
+                                             "(setvar \"FILEDIA\" 0)\nSCAL\n(tstcal \"pilote\")\n"
+                                             "C:\\CAL\\T.XYZ\nC:\\CAL\\U.XYZ\n(tstcal \"etat\")\n");
+    EXPECT_EQ(lignes(out, "CAL courante - mesure 0 points 2").size(), 1u) << out;
+    std::string u;
+    ASSERT_TRUE(sys::readFile("C:\\CAL\\U.XYZ", u)) << out;
+    // Read back by Python: number, X, Y, Z, kind, count of measures.
+    const std::string r = python("import sys\n"
+                                 "for l in open(sys.argv[1]).read().splitlines():\n"
+                                 "    n, X, Y, Z, k, c = l.split()\n"
+                                 "    print(int(n), float(X), float(Y), int(k))\n",
+                                 "C:\\CAL\\U.XYZ");
+    EXPECT_EQ(r, "7 650300.0 6860400.0 1\n12 650100.5 6860200.25 2\n") << u;
+}
+
+TEST_F(Dialogue, ListsFollowTheWindowSize)
+{
+    int largeur = 0, bas = 0, etat = 0, client = 0, hauteur = 0;
+    ui::Driver d;
+    d.resize(900, 600).call([&] {
+        const ui::Window w(fenetre());
+        const ui::Rect c = w.clientRect();
+        client = c.right;
+        hauteur = c.bottom;
+        largeur = ui::Window(ui::findItem(fenetre(), IDC_CAL_FEUILLES)).windowRect().right;
+        bas = ui::Window(ui::findItem(fenetre(), IDC_CAL_MESURES)).windowRect().bottom;
+        etat = ui::Window(ui::findItem(fenetre(), IDC_CAL_ETAT)).windowRect().top;
+    });
+    const std::string out = wyntest::console(kCharge + "SCAL\n(tstcal \"pilote\")\n");
+    EXPECT_EQ(largeur, client) << out;
+    EXPECT_EQ(bas, hauteur - 15);
+    EXPECT_EQ(etat, hauteur - 15);
+}
