@@ -93,6 +93,9 @@
 #include "wyn/drafting/AltiAuto.h"
 #include "wyn/styles/wau_jeu.h"
 
+// The calibration dialog (CalageTestPlugin.cpp).
+int tstCal();
+
 namespace {
 
 std::string handle(const void* nom)
@@ -1856,6 +1859,7 @@ const lisp_fonc tests[] = {
     {u"TSTECHAP", tstEchap, nullptr, ""},
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
+    {u"TSTCAL", tstCal, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

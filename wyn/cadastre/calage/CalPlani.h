@@ -218,6 +218,42 @@ public:
     // Each selected sheet's image oriented by its calibration, last first.
     void AppliqueAuxImages();
 
+    // --- Measures entered in the drawing (LiensMesures.cpp); each returns
+    // the number of measures (points) made. The dialog is hidden meanwhile.
+    // Modes 1 pairs, 2 terrain number then image point, 3 image point for
+    // the given point, 4 image and terrain points again for it. Without a
+    // sheet the current one.
+    int SaisieMesures(int mode, const CElementPoint* point = nullptr, CFeuille* f = nullptr);
+    // Link lines (or two-vertex polylines) and their number texts.
+    int AjouteLiens();
+    // Every distinct vertex of the polylines, image and terrain alike.
+    int AjouteLiensBloquage();
+    // The links and numbers of the selected sheets drawn.
+    int DessineLiens();
+    // Terrain points of the table from number texts.
+    int PointsSelonTextes();
+    // An image point asked for every point of the table on the image that
+    // the sheet has no measure of (in a number range asked when plage).
+    int MesuresAutomatiques(bool plage);
+    // The selected measures picked again (mode 3, or 4 with the terrain).
+    int Repointe(int mode);
+    // An image point asked for every selected number text on the image.
+    int MesuresSelonTextes();
+    // --- Images and entities (LiensImages.cpp).
+    // Sheets made or read again from selected images (their zone's .CAL
+    // file), bound to them; the number of sheets.
+    int CalageImages();
+    // The current sheet's calibration applied to entities (the selection
+    // given, or one asked): mode 0 moved, 2 copied, 258 copied by the
+    // inverse (terrain to local); 1 and 3 hand the measures and the
+    // selection to the elastic transformation (moved, copied). The links
+    // and number texts of the sheet's measures are left out. The number of
+    // entities handled.
+    int TransformeEntites(int mode, const std::int64_t* selection = nullptr);
+
+    // The status of the last point or number asked (RTNORM, RTCAN).
+    int m_StatutSaisie = 5100;
+
     // Sheets, in the order of the sheets list's array.
     std::vector<std::unique_ptr<CFeuille>> m_Feuilles;
     std::unique_ptr<CTbl> m_Points;
@@ -267,6 +303,21 @@ public:
 // sheet, 2 number, 3 x, 4 y, 5 X, 6 Y, 7 kind, 8 weight, 9 eX, 10 eY, 11
 // eD).
 std::string cal_cle_mesure(const CCalPlani::CMesure& m, int colonne);
+
+// The link of a measure drawn: a polyline on "$LIENS" (linetype LINKCAD,
+// colour given) from the image point (drawing units) to the terrain point;
+// with a measure, its number text " %c%d" at the terrain point (height the
+// sheet's scale x 0.01, halved when inactive); the measure keeps both ids.
+// 1.
+int cal_lien_dessine(const double image[3], const double terrain[3], int couleur, CCalPlani::CMesure* m,
+                     CCalPlani::CFeuille* f);
+
+// The arguments the elastic transformation gets: "s_b2c", 9, one list
+// (image point, terrain point) per measure with X != 0, the selection set.
+namespace cad {
+struct ResBuf;
+}
+cad::ResBuf* cal_liste_elastique(const CCalPlani::CFeuille& f, const std::int64_t* selection);
 
 // The calibration dialog of the plug-in: made by the first SCAL, deleted
 // when the plug-in unloads (cal_plani_supprime).

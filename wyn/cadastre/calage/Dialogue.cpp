@@ -20,6 +20,7 @@ void cal_plani_supprime()
 {
     delete g_pCalPlani;
     g_pCalPlani = nullptr;
+    cal_action_pendante = 0;
 }
 
 bool CCalPlani::Existe(const CFeuille* f) const

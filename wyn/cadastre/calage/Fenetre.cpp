@@ -35,6 +35,8 @@ sys::Hhook s_Crochet = 0;
 int s_CrochetUtilisations = 0;
 // A refresh asked from a list notification runs once the list is done.
 constexpr unsigned kRafraichitPlusTard = sys::WM_APP + 0x196;
+// The sheets chosen anew: the measures list follows once the click is done.
+constexpr unsigned kSelectionPlusTard = sys::WM_APP + 0x197;
 
 sys::LResult cal_souris(int code, sys::WParam w, sys::LParam l)
 {
@@ -217,8 +219,11 @@ ui::DialogTemplate modele()
 
 int CalListe::SortColum(int code)
 {
+    // Never sorted yet: the first click sorts ascending.
+    if (m_Tri == 0 && code < 0 && code > -0x10000) code = -code;
+    if (code < 0x10000) m_Tri = code;
     const int r = CVekListCtrl::SortColum(code);
-    if (m_bMesures && m_pFenetre) m_pFenetre->m_Cal.m_ColonneTri = m_ColSort;
+    if (m_bMesures && m_pFenetre) m_pFenetre->m_Cal.m_ColonneTri = m_Tri;
     return r;
 }
 
@@ -232,8 +237,8 @@ int CalListe::onSelectAll()
 int cal_compare(ui::LParam a, ui::LParam b, ui::LParam liste)
 {
     const auto* l = reinterpret_cast<const CalListe*>(liste);
-    if (!l || !l->m_pFenetre || l->m_ColSort == 0) return 0;
-    const int colonne = std::abs(l->m_ColSort) - 1, signe = l->m_ColSort < 0 ? -1 : 1;
+    if (!l || !l->m_pFenetre || l->m_Tri == 0) return 0;
+    const int colonne = std::abs(l->m_Tri) - 1, signe = l->m_Tri < 0 ? -1 : 1;
     const CCalPlaniFenetre& w = *l->m_pFenetre;
     if (l->m_bMesures) {
         const CCalPlani::CMesure* m = w.MesureDe(a);
@@ -272,8 +277,6 @@ CCalPlaniFenetre::CCalPlaniFenetre(CCalPlani& cal) : ui::Dialog(modele()), m_Cal
     m_ListeMesures.m_bMesures = true;
     m_ListeFeuilles.m_pfnSortCompare = cal_compare;
     m_ListeMesures.m_pfnSortCompare = cal_compare;
-    m_ListeFeuilles.m_ColSort = 0;
-    m_ListeMesures.m_ColSort = 0;
     m_MenuFeuille = menuDe(kMenuFeuille, std::size(kMenuFeuille));
     m_MenuMesures = menuDe(kMenuMesures, std::size(kMenuMesures));
 }
@@ -417,7 +420,7 @@ void CCalPlaniFenetre::RemplitListes()
             if (f == c.m_pFeuille) m_ListeFeuilles.setItemState(r, sf, sf);
             else if (f->m_Selection) m_ListeFeuilles.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
         }
-        if (m_ListeFeuilles.m_ColSort) m_ListeFeuilles.sortItems(cal_compare, reinterpret_cast<ui::LParam>(&m_ListeFeuilles));
+        if (m_ListeFeuilles.m_Tri) m_ListeFeuilles.sortItems(cal_compare, reinterpret_cast<ui::LParam>(&m_ListeFeuilles));
     }
     if (c.m_Portee & 2) {
         m_ListeMesures.deleteAllItems();
@@ -453,7 +456,7 @@ void CCalPlaniFenetre::RemplitListes()
             }
             setItemText(IDC_CAL_ETAT, fundal::formatC(" Nbre de Mesure(s) = %d  dont %d Active(s)", lignes, actives));
         }
-        if (m_ListeMesures.m_ColSort) m_ListeMesures.sortItems(cal_compare, reinterpret_cast<ui::LParam>(&m_ListeMesures));
+        if (m_ListeMesures.m_Tri) m_ListeMesures.sortItems(cal_compare, reinterpret_cast<ui::LParam>(&m_ListeMesures));
     }
     m_bRemplit = false;
 }
@@ -557,6 +560,11 @@ bool CCalPlaniFenetre::onInitDialog()
         Rafraichit(7);
         return 0;
     });
+    handleMessage(kSelectionPlusTard, [this](ui::WParam, ui::LParam) -> ui::LResult {
+        MarqueSelection();
+        Rafraichit(2);
+        return 0;
+    });
     // Drawn by the list painter of the suite.
     handleMessage(ui::WM_DRAWITEM, [this](ui::WParam, ui::LParam l) -> ui::LResult {
         const auto* d = reinterpret_cast<const ui::DrawItemStruct*>(l);
@@ -599,8 +607,10 @@ bool CCalPlaniFenetre::onInitDialog()
                 }
                 return 0;
             }
-            if ((diff & ui::LVIS_FOCUSED) && (n.uNewState & ui::LVIS_FOCUSED) && !s_bBoutonDroit)
+            if ((diff & ui::LVIS_FOCUSED) && (n.uNewState & ui::LVIS_FOCUSED) && !s_bBoutonDroit) {
                 Echange(mesures ? 2 : 4);
+                if (!mesures) post(kSelectionPlusTard);
+            }
             return 0;
         };
     };
@@ -856,6 +866,23 @@ void cal_execute_action(CCalPlani& c, int action)
         _print("Feuille Courante :%s\n", f->m_NomImage.c_str());
     }
     switch (action) {
+    case 1: c.CalageImages(); break;
+    case 2: c.TransformeEntites(0); break;
+    case 3: c.TransformeEntites(1); break;
+    case 13: c.TransformeEntites(2); break;
+    case 14: c.TransformeEntites(3); break;
+    case 15: c.TransformeEntites(258); break;
+    case 4: c.AjouteLiens(); break;
+    case 5: c.SaisieMesures(1, nullptr, f); break;
+    case 6: c.SaisieMesures(2, nullptr, f); break;
+    case 7: c.PointsSelonTextes(); break;
+    case 8: c.MesuresAutomatiques(false); break;
+    case 9: c.Repointe(3); break;
+    case 109: c.Repointe(4); break;
+    case 10: c.MesuresSelonTextes(); break;
+    case 11: c.MesuresAutomatiques(true); break;
+    case 12: c.AjouteLiensBloquage(); break;
+    case 100: c.DessineLiens(); break;
     default: _print("\nAction %d non disponible", action); break;
     }
     revient();

@@ -52,6 +52,9 @@ public:
     int onSelectAll() override;
     CCalPlaniFenetre* m_pFenetre = nullptr;
     bool m_bMesures = false;
+    // The sort column (signed, 0 none): the list's own code is reset when
+    // its header is first attached.
+    int m_Tri = 0;
 };
 
 // The comparison of both lists (context: the CalListe): text keys of the
