@@ -10,6 +10,7 @@
 #include "platform/cad/Lisp.h"
 #include "platform/sys/encoding.h"
 #include "wyn/drafting/Vues.h"
+#include "wyn/geocodif/Geocodif.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Invites.h"
 #include "wyn/host/Services.h"

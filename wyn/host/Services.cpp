@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "fundal/geometry/angles.h"
-#include "geomesure/com/VAdudAcad.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
@@ -172,18 +171,6 @@ std::string projet_autocad_champ(const char* cle, int champ)
     // The fields after the section and the key; field 1 is the section.
     if (chtdef.Getvar("$autocad", cle, 10, champs) <= 0 || static_cast<size_t>(champ) > champs.size()) return {};
     return champs[static_cast<size_t>(champ) - 1];
-}
-namespace {
-class VAdudAcadVue : public VAdudAcad {
-public:
-    int ZoomC(double* centre, double) override { return centre ? ut_zoom_point(centre, nullptr, 0) : 0; }
-};
-}  // namespace
-
-VAdudAcad* vadud_acad_dessin()
-{
-    static VAdudAcadVue vue;
-    return &vue;
 }
 void dialogues_document_supprime(cad::Document* doc) { rememb_thema_supprime(doc); }
 

@@ -123,11 +123,8 @@ std::string projet_autocad_champ(const char* cle, int champ);
 // wyn/drafting/GsPreview.h.
 // ut_pluriel: wyn/drafting/Messages.h.
 
-// --- Terrain and survey drawing: the plug-in's drawing object for the
-// survey library's callbacks (g_pVAdudAcad). Until it comes, ZoomC
-// centres the view (ut_zoom_point) and the other calls draw nothing.
-class VAdudAcad;
-VAdudAcad* vadud_acad_dessin();
+// --- Survey drawing: the plug-in's drawing object for the survey
+// library's callbacks (vadud_acad_dessin): wyn/geocodif/Geocodif.h.
 
 // --- Terrain.
 // The engines of the vector base's faces, contour lines and volumes, on
