@@ -1,5 +1,5 @@
-// The three tables walked: no BASIC row, and no LISP or command row of the
-// script and drafting folders, is left on the "not available" handler.
+// The three tables walked: no BASIC row, no LISP row and no command row is
+// left on the "not available" handler but the few listed below.
 // Which folder a row belongs to is the comment of its line in the table's
 // source, read here.
 #include <gtest/gtest.h>
@@ -19,21 +19,10 @@
 
 namespace {
 
-// Rows of other folders (zones, cadastre, terrain) expected to be left
-// until their own issues land; listed, never a failure here.
-const std::set<std::string> kAutres = {"SCAL", "SCALCMDE", "SDMPC", "SDMPCCMDE", "SDMPCCOTE", "SCENTBLOQUE",
-                                       "STRESSALON", "STOPO", "SCODIF", "SMEMO", "SZOOM", "S_SEMINUM",
-                                       "S_SEMIPLUS", "S_SEMIMOINS"};
-
-// Script and drafting rows whose handlers are being built on other
-// branches at the same time (the automatic altitudes' command, the
-// traceability selection, and the text, GPS, cursor, substitution, image,
-// numbering and croquis commands). This list must become empty: it is
-// emptied when those branches are merged.
-const std::set<std::string> kAilleurs = {"SALTIAUTO", "S_SSTRACE",  "STXTMT",     "SGPSPARAM", "SGPSZOOM",
-                                         "SGPSOFFSET", "SZOOMC",    "SRETOK",     "SFICHEXE",  "SSUBSTITUE",
-                                         "SLOADLOC",  "SIMAGEDIR",  "SRENUM",     "SALTIPT",   "SCRODRANOM",
-                                         "SCRODRA",   "STIFFCAD",   "S_POINTGPS"};
+// Rows of other folders (the cadastre's DMPC workstation and client-firm
+// module) expected to be left until their own work lands; any other row
+// on the shared handler is a failure.
+const std::set<std::string> kAutres = {"SDMPC", "SDMPCCMDE", "SCENTBLOQUE", "STRESSALON"};
 
 // name -> folder comment of each row of a table's source.
 std::map<std::string, std::string> commentaires(const std::string& fichier)
@@ -51,11 +40,9 @@ std::map<std::string, std::string> commentaires(const std::string& fichier)
 
 void verifie(const std::string& nom, const std::string& dossier, std::vector<std::string>& restants)
 {
-    if (dossier != "script" && dossier != "drafting") {
-        if (!kAutres.count(nom)) restants.push_back(nom + " (" + dossier + ")");
-        return;
-    }
-    EXPECT_TRUE(kAilleurs.count(nom)) << nom << " (" << dossier << ") is still not available";
+    const bool ici = dossier == "script" || dossier == "drafting";
+    EXPECT_TRUE(!ici && kAutres.count(nom)) << nom << " (" << dossier << ") is still not available";
+    restants.push_back(nom);
 }
 
 TEST(RangsTables, NoScriptOrDraftingRowLeftUnavailable)
@@ -77,9 +64,8 @@ TEST(RangsTables, NoScriptOrDraftingRowLeftUnavailable)
         ASSERT_TRUE(cmdes.count(nom)) << nom;
         verifie(nom, cmdes.at(nom), restants);
     }
-    std::string autres;
-    for (const std::string& r : restants) autres += " " + r;
-    if (!autres.empty()) RecordProperty("autres_restants", autres);
+    // The rows expected left are still there to be built: the list stays true.
+    EXPECT_EQ(std::set<std::string>(restants.begin(), restants.end()), kAutres);
 }
 
 }  // namespace
