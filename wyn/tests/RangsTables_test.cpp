@@ -45,7 +45,7 @@ void verifie(const std::string& nom, const std::string& dossier, std::vector<std
     restants.push_back(nom);
 }
 
-TEST(RangsTables, NoScriptOrDraftingRowLeftUnavailable)
+TEST(RangsTables, OnlyTheListedRowsAreLeftUnavailable)
 {
     std::vector<std::string> restants;
     for (int i = 0; i < nb_b2c_foncs; ++i)
