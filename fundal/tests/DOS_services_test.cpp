@@ -15,7 +15,10 @@
 #include "fundal/system/DOS.h"
 #include "fundal/system/services.h"
 #include "fundal/tests/DossierDeTest.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/env.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/registry.h"
 #include "testsupport/child.h"
 
@@ -146,6 +149,13 @@ TEST_F(Services, WhatThePlatformLeavesAlone)
     _bip(nullptr);
     int court[3] = {440, 1, 1};
     _bip(court);
+    // Each refusal is one line of the trace file, after the process id.
+    std::string trace;
+    ASSERT_TRUE(sys::readFile(sys::windowsPath(sys::rootHostPath() + "/trace/fundal.log"), trace));
+    const std::string pid = std::to_string(sys::getCurrentProcessId()) + " ";
+    for (const char* f : {"DOS::CloseService", "DOS::RightTakeOwnership", "DOS::RightIsElevated",
+                          "DOS::RightIsRunAsAdmin", "SetPrivilege"})
+        EXPECT_NE(trace.find(pid + f + " : cette plate-forme ne le fait pas\n"), std::string::npos) << f << trace;
 }
 
 TEST_F(Services, EarthCurvature)
