@@ -135,6 +135,10 @@ d = ezdxf.readfile(sys.argv[1])
 for i in sorted(d.modelspace().query('INSERT[name=="1PARDMPC"]'), key=lambda i: i.dxf.insert.x):
     print(int(i.dxf.insert.x), i.dxf.layer, ' '.join('%s=%s%s' % (a.dxf.tag, a.dxf.text, '' if a.is_invisible else '(v)')
                                                     for a in i.attribs))
+    # "Replacer les SR* sur les R*" answered yes: each SR where its R is.
+    p = {a.dxf.tag: (a.dxf.align_point if a.dxf.hasattr('align_point') else a.dxf.insert) for a in i.attribs}
+    for t in p:
+        if t.startswith('SR') and i.dxf.insert.x < 400 and p[t] != p['R' + t[2:]]: print('SR hors place', t)
 )",
                                   sortie);
     EXPECT_EQ(lu,
