@@ -345,8 +345,8 @@ int CDMPC::CalculeParcelle(int modes, CCentroDMPC* c, void* couche_parc, void* c
     }
     variables_generales.MRQ = marquage;
     auto lit_ec = [&] {
-        char t[256];
-        xd_lit_texte(c->bloc, "OBSERV", t, sizeof t);
+        char t[256] = {};
+        if (c->bloc) xd_lit_texte(c->bloc, "OBSERV", t, sizeof t);
         ec = dmpc_nombre_observ(t);
     };
     if (!complet && !(modes & 16)) lit_ec();
@@ -400,7 +400,7 @@ int CDMPC::CalculeParcelle(int modes, CCentroDMPC* c, void* couche_parc, void* c
             observ_ecrites = true;
             if (C == 0) {
                 lit_ec();
-            } else {
+            } else if (c->bloc) {
                 xd_ecrit(c->bloc, "OBSERV", observation.c_str());
                 xd_ecrit(c->bloc, "STECHNIQUE", technique.c_str());
             }

@@ -135,6 +135,10 @@ d = ezdxf.readfile(sys.argv[1])
 for i in sorted(d.modelspace().query('INSERT[name=="1PARDMPC"]'), key=lambda i: i.dxf.insert.x):
     print(int(i.dxf.insert.x), i.dxf.layer, ' '.join('%s=%s%s' % (a.dxf.tag, a.dxf.text, '' if a.is_invisible else '(v)')
                                                     for a in i.attribs))
+    # "Replacer les SR* sur les R*" answered yes: each SR where its R is.
+    p = {a.dxf.tag: (a.dxf.align_point if a.dxf.hasattr('align_point') else a.dxf.insert) for a in i.attribs}
+    for t in p:
+        if t.startswith('SR') and i.dxf.insert.x < 400 and p[t] != p['R' + t[2:]]: print('SR hors place', t)
 )",
                                   sortie);
     EXPECT_EQ(lu,
@@ -145,6 +149,46 @@ for i in sorted(d.modelspace().query('INSERT[name=="1PARDMPC"]'), key=lambda i: 
               "400 PARCNOV PARC=AB&12(v) SCAD=S=1234 m2(v)\n"
               "500 0 PAR=38AB&7(v) R1=A(v) SR1=A=0.0 m2(v) PR1=(v) R2=b(v) SR2=b=5 m2(v) PR2=(v) R3=1(v) SR3=1=3 m2(v) PR3=(v)\n")
         << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A run of mode 15 over the drawing of the export tests' kind: the blocks
+// written back with their compensated surfaces (ezdxf), the summary on the
+// console.
+TEST(TraitementsConsole, ComputationRunWritesTheBlocks)
+{
+    const std::string dessin = tavik::test::rootPath() + "/dmpc_calcul.dxf";
+    const std::string sortie = tavik::test::rootPath() + "/dmpc_calcul_sortie.dxf";
+    python(R"(import sys, ezdxf
+d = ezdxf.new('R2010')
+d.blocks.new('1PARDMPC')
+m = d.modelspace()
+for a, b in (((0, 0), (100, 0)), ((100, 0), (100, 100)), ((100, 100), (0, 100)), ((0, 100), (0, 0))):
+    m.add_line(a, b, dxfattribs={'layer': 'PARCS'})
+for a, b in (((0, 0), (40, 0)), ((40, 0), (100, 0)), ((100, 0), (100, 100)), ((100, 100), (40, 100)),
+             ((40, 100), (0, 100)), ((0, 100), (0, 0)), ((40, 0), (40, 100))):
+    m.add_line(a, b, dxfattribs={'layer': 'LOTS'})
+r = m.add_blockref('1PARDMPC', (20, 50))
+for t, v, p in (('PAR', '38AB&12', (20, 40)), ('SCA', 'S=10010 m2', (20, 30)), ('SUR', 'S=0 m2', (20, 20)),
+                ('R1', 'a', (20, 50)), ('R2', 'b', (70, 50))):
+    r.add_attrib(t, v, p, dxfattribs={'height': 1, 'halign': 1, 'valign': 2, 'align_point': p})
+d.saveas(sys.argv[1])
+)",
+           dessin);
+    const std::string out =
+        wyntest::console("(tstdmpc \"CALCUL\" 15 nil \"C:\\\\DMPCC\\\\AFF.CHT\")\n", {"-i", "Z:" + dessin, "-o", "Z:" + sortie});
+    EXPECT_NE(out.find("\nDMPC CALCUL 1"), std::string::npos) << out;
+    const std::string lu = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1PARDMPC"]'):
+    print(' '.join('%s=%s' % (a.dxf.tag, a.dxf.text) for a in i.attribs))
+)",
+                                  sortie);
+    // 4000 and 6000 for 10010: scaled by 10010 / 10000 and rounded.
+    EXPECT_EQ(lu, "PAR=38AB&12 SCA=S=10010 m2 SUR=S=10000 m2 R1=a SR1=a=4004 m2 PR1= R2=b SR2=b=6006 m2 PR2=\n") << out;
 }
 
 }  // namespace

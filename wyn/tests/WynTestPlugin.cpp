@@ -221,12 +221,13 @@ int tstDmpcSel()
     return 1;
 }
 
-// The export of tstdmpc: (tstdmpc "EXPORT" mode [section [projet]]) over the
+// The export of tstdmpc, (tstdmpc "EXPORT" mode [section [projet]]), or
+// its computation run, (tstdmpc "CALCUL" mode ...), over the
 // drawing's layers PARCS (the application 1PARDMPC) and LOTS (1LOTDMPC)
 // integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune
 // 38185, the project file (C:\DMPCE\AFF.CHT by default), a fixed clock.
 std::time_t tstHorloge() { return 1798372800; }  // 2026-12-27 12:00 UTC
-int tstDmpcExport(CDialDMPC& d)
+int tstDmpcExport(CDialDMPC& d, bool calcul = false)
 {
     void* v = nullptr;
     int mode = 2;
@@ -261,7 +262,7 @@ int tstDmpcExport(CDialDMPC& d)
     d.echelle_plan = 1000;
     d.nb_vecteurs = 2;
     dmpc_horloge = tstHorloge;
-    const int r = d.ExportDMPC(mode);
+    const int r = calcul ? d.CalculSurfaces(mode) : d.ExportDMPC(mode);
     dmpc_horloge = nullptr;
     return r;
 }
@@ -303,6 +304,7 @@ int tstDmpc()
     else if (op == "CREE") r = d.CreeCentrosDMPC();
     else if (op == "EXPORT") r = tstDmpcExport(d);
     else if (op == "SEMI") r = tstDmpcSemi(d);
+    else if (op == "CALCUL") r = tstDmpcExport(d, true);
     _print("\nDMPC %s %d", op.c_str(), r);
     return 1;
 }
