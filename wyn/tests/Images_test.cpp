@@ -74,6 +74,11 @@ TEST(Images, ParcelNumbersAtTheirPixels)
         "    print('1PARC PARCANC2', t, '%.6f %.6f' % (p[0], p[1]))\n",
         f);
     EXPECT_EQ(lu, attendu) << out;
+    // With the menu files' chgsyt defined, it runs on the blocks made.
+    const std::string avec = console("(defun c:chgsyt () (princ (strcat \"\\nCHGSYT \" (itoa (sslength (ssget)))))"
+                                     " (princ))\nSLOADLOC\nW\n-100000,-100000\n100000,100000\n\n",
+                                     {"-i", f});
+    EXPECT_NE(avec.find("CHGSYT 2"), std::string::npos) << avec;
 }
 
 // The drawing's own folder chosen: ".\" and the files' names; the image
