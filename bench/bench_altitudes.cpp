@@ -4,8 +4,12 @@
 // then the two searches it makes, the spot height near a point
 // (ChercheCote) and the survey point near a point (SemiProche), over the
 // same tables beside nanoflann's radius searches, which must give the same
-// answers. One run.
-//   bench_altitudes [points] [spot heights]
+// answers. Then OR_ALL on 10^4 neighbourhoods of the label placement's
+// Python oracle (wyn/tests/data/alti_placement.py: each a spot height to
+// place among straight polylines and finished spot heights, 5 x 10^4
+// vertices in all), beside the oracle's own placement time and choices,
+// which must be identical. One run, under a temporary root.
+//   bench_altitudes [points] [spot heights] [neighbourhoods]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +22,9 @@
 #include <nanoflann.hpp>
 
 #include "bench/Mesure.h"
+#include "bench/TemporaryRoot.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Selection.h"
@@ -28,7 +35,7 @@
 
 namespace {
 
-int g_points = 100000, g_cotes = 20000;
+int g_points = 100000, g_cotes = 20000, g_voisinages = 10000;
 
 int silence(const char*, ...) { return 0; }
 
@@ -109,12 +116,85 @@ struct Nuage {
 };
 using Arbre = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Nuage>, Nuage, 2>;
 
+// OR_ALL on the oracle's drawing against the oracle.
+int placements()
+{
+    sys::createDirectories("C:\\WAU");
+    sys::replaceFile("C:\\WAU\\ALTI.WAU", "L,1,1,LG{ORI!!OR=1G}\r\nL,2,1,LD{ORI!!OR=1D}\r\nL,3,1,LGM{ORI!!OR=1g}\r\n"
+                                          "L,4,1,LDM{ORI!!OR=1d}\r\n");
+    const std::string dxf = sys::hostPath("C:\\ORACLE.DXF");
+    const std::string commande = "/usr/bin/python3 '" + std::string(TAVIK_SOURCE_DIR) +
+                                 "/wyn/tests/data/alti_placement.py' '" + dxf + "' 73 " + std::to_string(g_voisinages) +
+                                 " temps";
+    std::string attendu;
+    FILE* f = ::popen(commande.c_str(), "r");
+    if (f) {
+        char b[4096];
+        for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) attendu.append(b, n);
+    }
+    const int rc = f ? ::pclose(f) : -1;
+    if (rc != 0 || attendu.rfind("# ") == std::string::npos) {
+        std::printf("oracle failed: %s\n", attendu.c_str());
+        return 1;
+    }
+    const size_t diese = attendu.rfind("# ");
+    const double t_oracle = std::atof(attendu.c_str() + diese + 2);
+    const std::string choix = attendu.substr(0, diese);
+    const std::string ligne = bench::dansEnfant([&] {
+        cad::Database db(false);
+        std::string message;
+        if (db.readDxf(dxf, &message) != cad::eOk) return "lecture " + message;
+        cad::setWorkingDatabase(&db);
+        db_courante_fixe(&db, 0);
+        alti_auto.nom_wau = "C:\\WAU\\ALTI.WAU";
+        const long base = bench::resetPeak();
+        const double t0 = bench::now();
+        const int n = alti_auto.Traite(nullptr, "OR_ALL");
+        const double t = bench::now() - t0;
+        const long pic = bench::peakKb() - base;
+        std::string lu;
+        cad::ObjectPtr<cad::BlockTableRecord> m(db.modelSpaceId(), cad::OpenMode::Read);
+        for (const cad::ObjectId& id : m->entityIds()) {
+            cad::ObjectPtr<cad::BlockReference> b(id, cad::OpenMode::Read);
+            if (!b) continue;
+            const std::vector<cad::ObjectId> at = b->attributeIds();
+            if (at.size() != 1) continue;
+            cad::ObjectPtr<cad::Attribute> a(at[0], cad::OpenMode::Read);
+            if (!a || a->textString() != u"7.77") continue;
+            double v = std::round(std::fmod(std::fmod(b->rotation() * 180 / M_PI, 360) + 360, 360) * 1000) / 1000;
+            if (v == 360) v = 0;
+            char l[100];
+            std::snprintf(l, sizeof l, "%s %.3f\n", etroit(b->blockName().c_str()).c_str(), v);
+            lu += l;
+        }
+        const bool memes = lu == choix;
+        char l[300];
+        std::snprintf(l, sizeof l, "%d %.3f %ld %d", n, t, pic, memes ? 1 : 0);
+        if (!memes) sys::replaceFile("C:\\NOUS.TXT", lu);
+        return std::string(l);
+    });
+    int n = 0, memes = 0;
+    double t = 0;
+    long pic = 0;
+    if (std::sscanf(ligne.c_str(), "%d %lf %ld %d", &n, &t, &pic, &memes) != 4) {
+        std::printf("OR_ALL failed: %s\n", ligne.c_str());
+        return 1;
+    }
+    std::printf("OR_ALL on %d neighbourhoods: %d labels placed in %.3f s (peak %ld kB); oracle %.3f s; "
+                "ratio %.3f (goal <= 0.1); choices %s\n",
+                g_voisinages, n, t, pic, t_oracle, t / t_oracle, memes ? "identical" : "DIFFERENT (C:\\NOUS.TXT)");
+    return memes ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int statut = 0;
+    if (bench::rerunUnderTemporaryRoot(argv, statut)) return statut;
     if (argc > 1) g_points = std::atoi(argv[1]);
     if (argc > 2) g_cotes = std::atoi(argv[2]);
+    if (argc > 3) g_voisinages = std::atoi(argv[3]);
     _print = silence;
     const Semis s = semis();
 
@@ -221,5 +301,6 @@ int main(int argc, char** argv)
     std::printf("spot height search: ours %.3f s, nanoflann %.3f s (tree built in)\n", t1 - t0, u1 - u0);
     std::printf("survey point search: ours %.3f s, nanoflann %.3f s (tree built in)\n", t2 - t1, u2 - u1);
     std::printf("search share: ratio %.2f (goal <= 1.2); same answers %zu of %zu\n", nous / eux, accords, s.points.size());
-    return accords == s.points.size() ? 0 : 1;
+    const int p = placements();
+    return accords == s.points.size() && p == 0 ? 0 : 1;
 }
