@@ -192,8 +192,11 @@ int placements()
     return memes ? 0 : 1;
 }
 
+long g_conversions = 0;
+
 cad::Point3 convertit(cad::Point3 p, void* dialogue)
 {
+    ++g_conversions;
     return proj_point_convertit(p, static_cast<CDialProjections*>(dialogue));
 }
 
@@ -303,9 +306,9 @@ int reprojection()
         return 1;
     }
     std::printf("SSYSPROJ engine on %d entities (%zu points): %d transformed in %.3f s (peak %ld kB); cs2cs %.3f s; "
-                "ratio %.2f (goal <= 1.0)\n",
+                "ratio %.2f (goal <= 1.0); %ld point conversions\n",
                 kEntites, static_cast<size_t>(std::count(points.begin(), points.end(), '\n')), n, t_nous, pic, t_eux,
-                t_nous / t_eux);
+                t_nous / t_eux, g_conversions);
     return 0;
 }
 
