@@ -126,3 +126,58 @@ TEST(Transformation, ReprojectedAsCs2csDoes)
 }
 
 }  // namespace
+
+namespace {
+
+// Lambert I to Lambert 93 on a polyline with arcs on a locked layer,
+// treated after "Oui": its arcs become chords, its vertices go where cs2cs
+// puts them, and the layer is locked again.
+TEST(Transformation, LockedPolylineReprojectedWithoutItsArcs)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/verrou.dxf", sortie = tavik::test::rootPath() + "/verrou93.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.layers.add('LW').lock()\n"
+           "d.modelspace().add_lwpolyline([(600000, 200000, 0, 0, 0.5), (600100, 200050, 0, 0, -0.3), (600200, 200000)],\n"
+           "                              dxfattribs={'layer': 'LW'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    ui::Driver d;
+    d.select(1072, "L-I  : Lambert I Nord (NTF)").select(1073, "L-93 : Lambert 93 (RGF93)").click(1074);
+    const std::string out = console("SSYSPROJ\nW\n590000,190000\n610000,210000\n\nNon\nOui\n", {"-i", f, "-o", sortie});
+    const std::string lu = python("import sys, ezdxf\n"
+                                  "d = ezdxf.readfile(sys.argv[1])\n"
+                                  "p = d.modelspace().query('LWPOLYLINE')[0]\n"
+                                  "print(d.layers.get('LW').is_locked(), [b for *_, b in p.get_points('xyseb')])\n"
+                                  "for x, y in p.get_points('xy'): print('%.6f %.6f' % (x, y))\n",
+                                  sortie);
+    int rc = -1;
+    const std::string proj = tavik::test::runProgram(
+        {"/bin/sh", "-c",
+         "printf '600000 200000\\n600100 200050\\n600200 200000\\n' | /usr/bin/cs2cs -f %.6f "
+         "$(/usr/bin/projinfo -q -o PROJ EPSG:27561) +to $(/usr/bin/projinfo -q -o PROJ EPSG:2154)"},
+        &rc);
+    ASSERT_EQ(rc, 0) << proj;
+    ASSERT_EQ(lu.substr(0, lu.find('\n')), "True [0.0, 0.0, 0.0]") << lu << out;
+    std::vector<double> a, b;
+    for (const auto& [t, v] : {std::pair{proj, &a}, std::pair{lu.substr(lu.find('\n') + 1), &b}})
+        for (const char* c = t.c_str(); *c;) {
+            double x;
+            const auto r = std::from_chars(c, c + std::strlen(c), x);
+            if (r.ec == std::errc() && r.ptr != c) {
+                v->push_back(x);
+                c = r.ptr;
+            } else {
+                ++c;
+            }
+        }
+    ASSERT_EQ(a.size(), 9u) << proj;  // x, y and a zero height per point
+    ASSERT_EQ(b.size(), 6u) << lu;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(b[2 * i], a[3 * i], 2e-4) << i << lu << proj;
+        EXPECT_NEAR(b[2 * i + 1], a[3 * i + 1], 2e-4) << i << lu << proj;
+    }
+}
+
+}  // namespace
