@@ -242,4 +242,28 @@ TEST(Transformation, TextsTurnedByTheLocalRotation)
     EXPECT_NEAR(b[5], a[5], 1e-3) << lu << attendu;
 }
 
+// An insert of an anonymous block at 0,0 stays where it is; the entities
+// of its block are scaled instead.
+TEST(Transformation, AnonymousBlockAtTheOriginScaledInside)
+{
+    const std::string f = tavik::test::rootPath() + "/anonyme.dxf", sortie = tavik::test::rootPath() + "/anonyme2.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "b = d.blocks.new_anonymous_block()\n"
+           "b.add_line((10, 20, 3), (40, 50, 4))\n"
+           "d.modelspace().add_blockref(b.name, (0, 0, 0))\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const std::string out = console("STRANSFORM\nXYe\nObj\nW\n-100,-100\n100,100\n\n\n1.0004\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "r = d.modelspace().query('INSERT')[0]\n"
+                     "l = d.blocks[r.dxf.name].query('LINE')[0]\n"
+                     "print(r.dxf.name.startswith('*'), '%.6f,%.6f %r' % (r.dxf.insert.x, r.dxf.insert.y, float(r.dxf.xscale)))\n"
+                     "print('%.6f,%.6f,%.6f %.6f,%.6f,%.6f' % (tuple(l.dxf.start) + tuple(l.dxf.end)))\n",
+                     sortie),
+              "True 0.000000,0.000000 1.0\n10.004000,20.008000,3.000000 40.016000,50.020000,4.000000\n")
+        << out;
+}
+
 }  // namespace
