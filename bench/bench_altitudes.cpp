@@ -4,8 +4,16 @@
 // then the two searches it makes, the spot height near a point
 // (ChercheCote) and the survey point near a point (SemiProche), over the
 // same tables beside nanoflann's radius searches, which must give the same
-// answers. One run.
-//   bench_altitudes [points] [spot heights]
+// answers. Then OR_ALL on 10^4 neighbourhoods of the label placement's
+// Python oracle (wyn/tests/data/alti_placement.py: each a spot height to
+// place among straight polylines and finished spot heights, 5 x 10^4
+// vertices in all), beside the oracle's own placement time and choices,
+// which must be identical. Last SSYSPROJ's engine on 10^5 entities
+// (points, lines, texts and one 10^4-vertex polyline) from Lambert I to
+// Lambert 93, beside cs2cs converting the same points (its CRS strings from
+// projinfo for EPSG:27561 and EPSG:2154, the shift of Projections.DEF).
+// One run, under a temporary root.
+//   bench_altitudes [points] [spot heights] [neighbourhoods]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,17 +26,22 @@
 #include <nanoflann.hpp>
 
 #include "bench/Mesure.h"
+#include "bench/TemporaryRoot.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
+#include "widgal/chantier/CDialProjections.h"
 #include "wyn/drafting/AltiAuto.h"
+#include "wyn/drafting/Transformation.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Wyn.h"
 
 namespace {
 
-int g_points = 100000, g_cotes = 20000;
+int g_points = 100000, g_cotes = 20000, g_voisinages = 10000;
 
 int silence(const char*, ...) { return 0; }
 
@@ -109,12 +122,205 @@ struct Nuage {
 };
 using Arbre = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Nuage>, Nuage, 2>;
 
+// OR_ALL on the oracle's drawing against the oracle.
+int placements()
+{
+    sys::createDirectories("C:\\WAU");
+    sys::replaceFile("C:\\WAU\\ALTI.WAU", "L,1,1,LG{ORI!!OR=1G}\r\nL,2,1,LD{ORI!!OR=1D}\r\nL,3,1,LGM{ORI!!OR=1g}\r\n"
+                                          "L,4,1,LDM{ORI!!OR=1d}\r\n");
+    const std::string dxf = sys::hostPath("C:\\ORACLE.DXF");
+    const std::string commande = "/usr/bin/python3 '" + std::string(TAVIK_SOURCE_DIR) +
+                                 "/wyn/tests/data/alti_placement.py' '" + dxf + "' 73 " + std::to_string(g_voisinages) +
+                                 " temps";
+    std::string attendu;
+    FILE* f = ::popen(commande.c_str(), "r");
+    if (f) {
+        char b[4096];
+        for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) attendu.append(b, n);
+    }
+    const int rc = f ? ::pclose(f) : -1;
+    if (rc != 0 || attendu.rfind("# ") == std::string::npos) {
+        std::printf("oracle failed: %s\n", attendu.c_str());
+        return 1;
+    }
+    const size_t diese = attendu.rfind("# ");
+    const double t_oracle = std::atof(attendu.c_str() + diese + 2);
+    const std::string choix = attendu.substr(0, diese);
+    const std::string ligne = bench::dansEnfant([&] {
+        cad::Database db(false);
+        std::string message;
+        if (db.readDxf(dxf, &message) != cad::eOk) return "lecture " + message;
+        cad::setWorkingDatabase(&db);
+        db_courante_fixe(&db, 0);
+        alti_auto.nom_wau = "C:\\WAU\\ALTI.WAU";
+        const long base = bench::resetPeak();
+        const double t0 = bench::now();
+        const int n = alti_auto.Traite(nullptr, "OR_ALL");
+        const double t = bench::now() - t0;
+        const long pic = bench::peakKb() - base;
+        std::string lu;
+        cad::ObjectPtr<cad::BlockTableRecord> m(db.modelSpaceId(), cad::OpenMode::Read);
+        for (const cad::ObjectId& id : m->entityIds()) {
+            cad::ObjectPtr<cad::BlockReference> b(id, cad::OpenMode::Read);
+            if (!b) continue;
+            const std::vector<cad::ObjectId> at = b->attributeIds();
+            if (at.size() != 1) continue;
+            cad::ObjectPtr<cad::Attribute> a(at[0], cad::OpenMode::Read);
+            if (!a || a->textString() != u"7.77") continue;
+            double v = std::round(std::fmod(std::fmod(b->rotation() * 180 / M_PI, 360) + 360, 360) * 1000) / 1000;
+            if (v == 360) v = 0;
+            char l[100];
+            std::snprintf(l, sizeof l, "%s %.3f\n", etroit(b->blockName().c_str()).c_str(), v);
+            lu += l;
+        }
+        const bool memes = lu == choix;
+        char l[300];
+        std::snprintf(l, sizeof l, "%d %.3f %ld %d", n, t, pic, memes ? 1 : 0);
+        if (!memes) sys::replaceFile("C:\\NOUS.TXT", lu);
+        return std::string(l);
+    });
+    int n = 0, memes = 0;
+    double t = 0;
+    long pic = 0;
+    if (std::sscanf(ligne.c_str(), "%d %lf %ld %d", &n, &t, &pic, &memes) != 4) {
+        std::printf("OR_ALL failed: %s\n", ligne.c_str());
+        return 1;
+    }
+    std::printf("OR_ALL on %d neighbourhoods: %d labels placed in %.3f s (peak %ld kB); oracle %.3f s; "
+                "ratio %.3f (goal <= 0.1); choices %s\n",
+                g_voisinages, n, t, pic, t_oracle, t / t_oracle, memes ? "identical" : "DIFFERENT (C:\\NOUS.TXT)");
+    return memes ? 0 : 1;
+}
+
+long g_conversions = 0;
+
+cad::Point3 convertit(cad::Point3 p, void* dialogue)
+{
+    ++g_conversions;
+    return proj_point_convertit(p, static_cast<CDialProjections*>(dialogue));
+}
+
+// SSYSPROJ's engine over the drawing against cs2cs over the same points.
+int reprojection()
+{
+    sys::createDirectories("C:\\TAVIK_32\\INI");
+    if (!sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/Projections.DEF"),
+                       "C:\\TAVIK_32\\INI\\Projections.DEF", false))
+        return 1;
+    constexpr int kEntites = 100000, kSommets = 10000;
+    std::string points;
+    auto ajoute = [&](double x, double y, double z) {
+        char l[100];
+        std::snprintf(l, sizeof l, "%.3f %.3f %.3f\n", x, y, z);
+        points += l;
+    };
+    double t_nous = -1;
+    long pic = 0;
+    int n = 0;
+    {
+        cad::Database db;
+        cad::setWorkingDatabase(&db);
+        db_courante_fixe(&db, 0);
+        std::vector<cad::ObjectId> ids;
+        cad::ObjectPtr<cad::BlockTableRecord> m(db.modelSpaceId(), cad::OpenMode::Write);
+        for (int i = 0; i < kEntites - 1; ++i) {
+            const double x = 590000 + (i * 7919L) % 20000, y = 190000 + (i * 104729L) % 20000, z = 100 + i % 50;
+            cad::Entity* e = nullptr;
+            switch (i % 3) {
+            case 0: {
+                auto* p = new cad::PointEntity;
+                p->setPosition({x, y, z});
+                e = p;
+                ajoute(x, y, z);
+                break;
+            }
+            case 1: {
+                auto* l = new cad::Line;
+                l->setStartPoint({x, y, z});
+                l->setEndPoint({x + 15, y + 10, z});
+                e = l;
+                ajoute(x, y, z);
+                ajoute(x + 15, y + 10, z);
+                break;
+            }
+            default: {
+                auto* t = new cad::Text;
+                t->setPosition({x, y, z});
+                t->setHeight(2);
+                t->setTextString(u"T");
+                e = t;
+                ajoute(x, y, z);
+                break;
+            }
+            }
+            cad::ObjectId id;
+            m->appendEntity(id, e);
+            e->close();
+            ids.push_back(id);
+        }
+        auto* pl = new cad::LwPolyline;
+        for (int k = 0; k < kSommets; ++k) {
+            pl->addVertexAt(k, 595000 + k * 1.5, 195000 + (k % 7) * 2.0);
+            ajoute(595000 + k * 1.5, 195000 + (k % 7) * 2.0, 0);
+        }
+        cad::ObjectId id;
+        m->appendEntity(id, pl);
+        pl->close();
+        ids.push_back(id);
+        m->close();
+        CDialProjections dialogue;
+        dialogue.m_pProjOrigine = CtesProj::GetProjection("L-I ");
+        dialogue.m_pProjFinale = CtesProj::GetProjection("L-93");
+        if (!dialogue.m_pProjOrigine || !dialogue.m_pProjFinale) {
+            std::printf("SSYSPROJ: projections missing\n");
+            return 1;
+        }
+        const long base = bench::resetPeak();
+        const double t0 = bench::now();
+        for (const cad::ObjectId& e : ids) {
+            cad::ObjectPtr<cad::Entity> o(e, cad::OpenMode::Write);
+            if (o && ut_transforme_objet(o.get(), convertit, &dialogue) == 0) ++n;
+        }
+        t_nous = bench::now() - t0;
+        pic = bench::peakKb() - base;
+    }
+    sys::replaceFile("C:\\POINTS.TXT", points);
+    // projinfo's time is left out: cs2cs is timed on its own strings.
+    const std::string chaines = "/usr/bin/projinfo -q -o PROJ EPSG:27561; /usr/bin/projinfo -q -o PROJ EPSG:2154";
+    std::string crs;
+    if (FILE* f = ::popen(chaines.c_str(), "r")) {
+        char b[4096];
+        for (size_t k; (k = std::fread(b, 1, sizeof b, f)) > 0;) crs.append(b, k);
+        ::pclose(f);
+    }
+    const size_t nl = crs.find('\n');
+    std::string a = crs.substr(0, nl), b = crs.substr(nl + 1);
+    while (!b.empty() && (b.back() == '\n' || b.back() == ' ')) b.pop_back();
+    const std::string eux = "/usr/bin/cs2cs -f %.6f " + a + " +to " + b + " < '" + sys::hostPath("C:\\POINTS.TXT") +
+                            "' > /dev/null";
+    const double t0 = bench::now();
+    const int rc = std::system(eux.c_str());
+    const double t_eux = bench::now() - t0;
+    if (rc != 0) {
+        std::printf("SSYSPROJ: cs2cs failed\n");
+        return 1;
+    }
+    std::printf("SSYSPROJ engine on %d entities (%zu points): %d transformed in %.3f s (peak %ld kB); cs2cs %.3f s; "
+                "ratio %.2f (goal <= 1.0); %ld point conversions\n",
+                kEntites, static_cast<size_t>(std::count(points.begin(), points.end(), '\n')), n, t_nous, pic, t_eux,
+                t_nous / t_eux, g_conversions);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    int statut = 0;
+    if (bench::rerunUnderTemporaryRoot(argv, statut)) return statut;
     if (argc > 1) g_points = std::atoi(argv[1]);
     if (argc > 2) g_cotes = std::atoi(argv[2]);
+    if (argc > 3) g_voisinages = std::atoi(argv[3]);
     _print = silence;
     const Semis s = semis();
 
@@ -221,5 +427,7 @@ int main(int argc, char** argv)
     std::printf("spot height search: ours %.3f s, nanoflann %.3f s (tree built in)\n", t1 - t0, u1 - u0);
     std::printf("survey point search: ours %.3f s, nanoflann %.3f s (tree built in)\n", t2 - t1, u2 - u1);
     std::printf("search share: ratio %.2f (goal <= 1.2); same answers %zu of %zu\n", nous / eux, accords, s.points.size());
-    return accords == s.points.size() ? 0 : 1;
+    const int p = placements();
+    const int r = reprojection();
+    return accords == s.points.size() && p == 0 && r == 0 ? 0 : 1;
 }

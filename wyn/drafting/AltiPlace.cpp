@@ -16,6 +16,7 @@ using namespace alti;
 namespace {
 
 constexpr double kExclu = 1000000;
+constexpr double kEgal = 1e-9;
 
 struct Boite {
     double x0, x1, y0, y1;
@@ -320,10 +321,12 @@ int CAltiAuto::PlaceEtiquette(_UENT* r)
             std::swap(penalites[1], penalites[4]);
             std::swap(penalites[2], penalites[3]);
         }
+        // Penalties equal but for rounding (the same figure reached by other
+        // sums) are ties, which the earlier position wins.
         int imin = 0;
         for (int i = 1; i < 6; ++i)
-            if (penalites[i] < penalites[imin]) imin = i;
-        if (penalites[imin] < best) {
+            if (penalites[i] < penalites[imin] - kEgal) imin = i;
+        if (penalites[imin] < best - kEgal) {
             best = penalites[imin];
             best_i = imin;
             best_dir = dir;

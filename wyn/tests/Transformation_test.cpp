@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,6 +124,146 @@ TEST(Transformation, ReprojectedAsCs2csDoes)
         EXPECT_NEAR(obtenu[3 * i + 1], attendu[3 * i + 1], 2e-4) << i << "\n" << lu << proj;
         EXPECT_EQ(obtenu[3 * i + 2], hauteurs[i]) << lu;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Lambert I to Lambert 93 on a polyline with arcs on a locked layer,
+// treated after "Oui": its arcs become chords, its vertices go where cs2cs
+// puts them, and the layer is locked again.
+TEST(Transformation, LockedPolylineReprojectedWithoutItsArcs)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/verrou.dxf", sortie = tavik::test::rootPath() + "/verrou93.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.layers.add('LW').lock()\n"
+           "d.modelspace().add_lwpolyline([(600000, 200000, 0, 0, 0.5), (600100, 200050, 0, 0, -0.3), (600200, 200000)],\n"
+           "                              dxfattribs={'layer': 'LW'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    ui::Driver d;
+    d.select(1072, "L-I  : Lambert I Nord (NTF)").select(1073, "L-93 : Lambert 93 (RGF93)").click(1074);
+    const std::string out = console("SSYSPROJ\nW\n590000,190000\n610000,210000\n\nNon\nOui\n", {"-i", f, "-o", sortie});
+    const std::string lu = python("import sys, ezdxf\n"
+                                  "d = ezdxf.readfile(sys.argv[1])\n"
+                                  "p = d.modelspace().query('LWPOLYLINE')[0]\n"
+                                  "print(d.layers.get('LW').is_locked(), [b for *_, b in p.get_points('xyseb')])\n"
+                                  "for x, y in p.get_points('xy'): print('%.6f %.6f' % (x, y))\n",
+                                  sortie);
+    int rc = -1;
+    const std::string proj = tavik::test::runProgram(
+        {"/bin/sh", "-c",
+         "printf '600000 200000\\n600100 200050\\n600200 200000\\n' | /usr/bin/cs2cs -f %.6f "
+         "$(/usr/bin/projinfo -q -o PROJ EPSG:27561) +to $(/usr/bin/projinfo -q -o PROJ EPSG:2154)"},
+        &rc);
+    ASSERT_EQ(rc, 0) << proj;
+    ASSERT_EQ(lu.substr(0, lu.find('\n')), "True [0.0, 0.0, 0.0]") << lu << out;
+    std::vector<double> a, b;
+    for (const auto& [t, v] : {std::pair{proj, &a}, std::pair{lu.substr(lu.find('\n') + 1), &b}})
+        for (const char* c = t.c_str(); *c;) {
+            double x;
+            const auto r = std::from_chars(c, c + std::strlen(c), x);
+            if (r.ec == std::errc() && r.ptr != c) {
+                v->push_back(x);
+                c = r.ptr;
+            } else {
+                ++c;
+            }
+        }
+    ASSERT_EQ(a.size(), 9u) << proj;  // x, y and a zero height per point
+    ASSERT_EQ(b.size(), 6u) << lu;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(b[2 * i], a[3 * i], 2e-4) << i << lu << proj;
+        EXPECT_NEAR(b[2 * i + 1], a[3 * i + 1], 2e-4) << i << lu << proj;
+    }
+}
+
+// A horizontal text keeps its angle, one at 30 grads turns by the mapping's
+// local rotation (cs2cs gives it by a second point 10 m along the text);
+// both move with their centre, within a centimetre of where cs2cs puts
+// their insertion point.
+TEST(Transformation, TextsTurnedByTheLocalRotation)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/textes.dxf", sortie = tavik::test::rootPath() + "/textes93.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "m = d.modelspace()\n"
+           "m.add_text('A', dxfattribs={'insert': (601000, 201000), 'height': 2, 'rotation': 0, 'layer': 'H'})\n"
+           "m.add_text('B', dxfattribs={'insert': (602000, 199000), 'height': 2, 'rotation': 27, 'layer': 'T'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    ui::Driver d;
+    d.select(1072, "L-I  : Lambert I Nord (NTF)").select(1073, "L-93 : Lambert 93 (RGF93)").click(1074);
+    const std::string out = console("SSYSPROJ\nW\n590000,190000\n610000,210000\n\nNon\n", {"-i", f, "-o", sortie});
+    const std::string lu = python("import sys, ezdxf\n"
+                                  "for e in sorted(ezdxf.readfile(sys.argv[1]).modelspace().query('TEXT'), key=lambda e: e.dxf.layer):\n"
+                                  "    print('%.6f %.6f %.6f' % (e.dxf.insert.x, e.dxf.insert.y, e.dxf.rotation))\n",
+                                  sortie);
+    int rc = -1;
+    const std::string proj = tavik::test::runProgram(
+        {"/bin/sh", "-c",
+         "printf '601000 201000\\n601010 201000\\n602000 199000\\n602008.910065 199004.539905\\n' | /usr/bin/cs2cs -f %.6f "
+         "$(/usr/bin/projinfo -q -o PROJ EPSG:27561) +to $(/usr/bin/projinfo -q -o PROJ EPSG:2154)"},
+        &rc);
+    ASSERT_EQ(rc, 0) << proj;
+    const std::string attendu = python("import sys, math\n"
+                                       "v = [float(x) for x in sys.argv[2].split()]\n"
+                                       "for k in (0, 6):\n"
+                                       "    x, y, _, x2, y2, _ = v[k:k + 6]\n"
+                                       "    print(x, y, math.degrees(math.atan2(y2 - y, x2 - x)) % 360)\n",
+                                       sortie, {proj});
+    auto nombres = [](const std::string& t) {
+        std::vector<double> v;
+        for (const char* c = t.c_str(); *c;) {
+            double x;
+            const auto r = std::from_chars(c, c + std::strlen(c), x);
+            if (r.ec == std::errc() && r.ptr != c) {
+                v.push_back(x);
+                c = r.ptr;
+            } else {
+                ++c;
+            }
+        }
+        return v;
+    };
+    const std::vector<double> a = nombres(attendu), b = nombres(lu);
+    ASSERT_EQ(a.size(), 6u) << attendu;
+    ASSERT_EQ(b.size(), 6u) << lu << out;
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(b[3 * i], a[3 * i], 0.01) << lu << attendu;
+        EXPECT_NEAR(b[3 * i + 1], a[3 * i + 1], 0.01) << lu << attendu;
+    }
+    EXPECT_EQ(b[2], 0) << lu;
+    EXPECT_GT(std::fabs(std::fmod(a[2] + 180, 360) - 180), 0.1) << attendu;  // the mapping does turn here
+    EXPECT_NEAR(b[5], a[5], 1e-3) << lu << attendu;
+}
+
+// An insert of an anonymous block at 0,0 stays where it is; the entities
+// of its block are scaled instead.
+TEST(Transformation, AnonymousBlockAtTheOriginScaledInside)
+{
+    const std::string f = tavik::test::rootPath() + "/anonyme.dxf", sortie = tavik::test::rootPath() + "/anonyme2.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "b = d.blocks.new_anonymous_block()\n"
+           "b.add_line((10, 20, 3), (40, 50, 4))\n"
+           "d.modelspace().add_blockref(b.name, (0, 0, 0))\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const std::string out = console("STRANSFORM\nXYe\nObj\nW\n-100,-100\n100,100\n\n\n1.0004\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "r = d.modelspace().query('INSERT')[0]\n"
+                     "l = d.blocks[r.dxf.name].query('LINE')[0]\n"
+                     "print(r.dxf.name.startswith('*'), '%.6f,%.6f %r' % (r.dxf.insert.x, r.dxf.insert.y, float(r.dxf.xscale)))\n"
+                     "print('%.6f,%.6f,%.6f %.6f,%.6f,%.6f' % (tuple(l.dxf.start) + tuple(l.dxf.end)))\n",
+                     sortie),
+              "True 0.000000,0.000000 1.0\n10.004000,20.008000,3.000000 40.016000,50.020000,4.000000\n")
+        << out;
 }
 
 }  // namespace

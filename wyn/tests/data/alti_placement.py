@@ -1,6 +1,6 @@
 """Random neighbourhoods of spot heights and their label positions.
 
-alti_placement.py DRAWING SEED COUNT
+alti_placement.py DRAWING SEED COUNT [temps]
 
 Writes DRAWING (python3-ezdxf): COUNT neighbourhoods 1000 m apart, each a
 spot height to place (block 1COTESE, colour 100, height 7.77) among 1 to 3
@@ -16,16 +16,20 @@ sampled on a quarter-height grid, the upside-down turn, the lowest score.
 import math
 import random
 import sys
+import time
 
 import ezdxf
 from shapely.geometry import LineString, box
 
 chemin, graine, nombre = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+# With "temps", the seconds of the placements alone follow as "# s".
+temps = len(sys.argv) > 4 and sys.argv[4] == "temps"
 random.seed(graine)
 
 NOMS = ["1COTENE", "1COTEN", "1COTENO", "1COTESE", "1COTES", "1COTESO"]
 COTES = {"LN": "1 ", "LG": "1G", "LD": "1D", "LGM": "1g", "LDM": "1d"}
 DCONFUS = 0.05
+EGAL = 1e-9
 
 d = ezdxf.new("R2000")
 pos = {"1COTENE": (0.3, 0.2), "1COTEN": (-1, 0.2), "1COTENO": (-2.3, 0.2),
@@ -164,8 +168,12 @@ def place(P, h, w, lignes, autres):
             pen[0], pen[5] = pen[5], pen[0]
             pen[1], pen[4] = pen[4], pen[1]
             pen[2], pen[3] = pen[3], pen[2]
-        imin = min(range(6), key=lambda i: (pen[i], i))
-        if pen[imin] < best:
+        # Penalties equal but for rounding are ties (the earlier wins).
+        imin = 0
+        for i in range(1, 6):
+            if pen[i] < pen[imin] - EGAL:
+                imin = i
+        if pen[imin] < best - EGAL:
             best, best_i, best_dir = pen[imin], imin, dirn
         if best == 0:
             break
@@ -178,6 +186,7 @@ def degres(r):
 
 
 sorties = []
+duree = 0.0
 for n in range(nombre):
     ox = n * 1000.0
     P = (ox + random.uniform(-1, 1), random.uniform(-1, 1), 7.77)
@@ -201,10 +210,16 @@ for n in range(nombre):
         o = m.add_blockref("1COTENE", q, dxfattribs={"rotation": rot})
         o.add_auto_attribs({"ALTI": "3.00"})
         t = o.attribs[0]
+        # The label's size as the attribute holds it (the block's rotation
+        # leaves it a few ulps off its definition's).
         autres.append({"p": q, "t": (t.dxf.insert.x, t.dxf.insert.y), "rot": math.radians(t.dxf.rotation),
-                       "w": 4 * 1.0 * 1.0, "h": 1.0})
+                       "w": 4 * t.dxf.height * t.dxf.get("width", 1.0), "h": t.dxf.height})
     h, w = 1.0, 4 * 1.0 * 1.0 * 0.8
+    t0 = time.perf_counter()
     i, dirn = place(P, h, w, lignes, autres)
+    duree += time.perf_counter() - t0
     sorties.append("%s %.3f" % ((NOMS[i], degres(dirn)) if i >= 0 else ("1COTESE", 0.0)))
 d.saveas(chemin)
 print("\n".join(sorties))
+if temps:
+    print("# %.6f" % duree)
