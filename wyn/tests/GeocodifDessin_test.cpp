@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
+#include <dlfcn.h>
+#include <mutex>
+#include <thread>
 #include <string>
 
 #include "geomesure/tables/CLinePoint.h"
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "platform/cad/Application.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/ListView.h"
 #include "widgal/chantier/Cchantier.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/geocodif/Export.h"
@@ -317,4 +323,83 @@ TEST(GeocodifDessin, ZoneFileBasesAndBlockSemi)
                          "set((e.dxf.xscale, e.dxf.yscale) for e in b), end='')\n"),
               "6 0 {'1TOPOPT'} {(0.1, 0.1)}")
         << out;
+}
+
+namespace {
+
+std::vector<std::string> macros_prises;
+std::mutex macros_verrou;
+void observe_macro(int genre, const char* t)
+{
+    if (genre != 0) return;
+    std::lock_guard<std::mutex> l(macros_verrou);
+    macros_prises.emplace_back(t);
+}
+
+}  // namespace
+
+TEST(GeocodifDessin, WindowSearchesLinksAndErrorSelection)
+{
+    std::vector<std::string> car = kCar;
+    car.push_back("TY=V;05=101;60=L3.");
+    car.push_back("TY=V;05=101;60=12.6");
+    chantier(kPts, car);
+    const std::string dxf = sortie("liens.dxf");
+    std::vector<int> courantes;
+    std::string modes, titre, statut;
+    bool macro = false;
+    int fois = 0;
+    const std::string out = lance(
+        "SCODIF\nTPILOTE\n_W\n105,200.5\n115,210\n\n\nTPILOTE\n(tag \"Z\" (tstgz \"noms\"))\n", dxf,
+        [&](ui::Driver& d) {
+            const sys::Hwnd h = dialogue_codif();
+            // The steps run after this function returns: copies only.
+            auto courante = [h, &courantes] {
+                ui::ListView l(sys::getDlgItem(h, 1004));
+                courantes.push_back(l.nextItem(-1, ui::LVNI_FOCUSED));
+            };
+            if (fois == 0) {
+                // "=>" twice: the field book's next lines of point 101.
+                d.type(1000, "101").click(1148).call(courante).click(1148).call(courante).click(1148).call(courante);
+                d.call([h, &titre, &statut] {
+                    titre = sys::getWindowText(h);
+                    statut = sys::getWindowText(sys::getDlgItem(h, 1315));
+                });
+                // The codes drawn, then "Acad->Carnet" on the symbol of 101.
+                d.click(1152).close(ui::IDOK).click(1290);
+            } else if (fois == 1) {
+                d.call([h, &courantes] {
+                    ui::ListView l(sys::getDlgItem(h, 1004));
+                    for (int i = l.nextItem(-1, ui::LVNI_SELECTED); i >= 0; i = l.nextItem(i, ui::LVNI_SELECTED))
+                        courantes.push_back(100 + i);
+                });
+                // "Select Erreurs": the mode stored, SALTIAUTO sent.
+                void* mod = cad::loadedModules().back().handle;
+                auto observe = reinterpret_cast<void (*)(void (*)(int, const char*))>(dlsym(mod, "tst_observe"));
+                auto lit = reinterpret_cast<const char* (*)()>(dlsym(mod, "tst_alti_modes"));
+                ASSERT_TRUE(observe && lit);
+                observe(observe_macro);
+                d.click(1160).call([&modes, &macro, lit, observe] {
+                    modes = lit();
+                    for (int i = 0; i < 2000 && !macro; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        std::lock_guard<std::mutex> l(macros_verrou);
+                        for (const std::string& m : macros_prises) macro = macro || m.find("SALTIAUTO") != std::string::npos;
+                    }
+                    observe(nullptr);
+                });
+                // "X" on CI: the zone emptied and removed.
+                d.click(1151);
+            }
+            ++fois;
+        });
+    EXPECT_EQ(courantes, (std::vector<int>{2, 8, 9, 102, 108, 109})) << out;
+    // The title shows the help of the control under the mouse.
+    EXPECT_EQ(titre, "Se positionner sur le No de point mentionné par le texte à gauche");
+    EXPECT_EQ(statut, "6 Points (" + kPoints + ")  ; 10 Li.Carnet (" + kCarnet + ")");
+    EXPECT_NE(out.find("Ind=2,101:12 ! "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n 3 Lignes Carnet sélectionnées"), std::string::npos) << out;
+    EXPECT_EQ(modes, "SEL_ERR");
+    EXPECT_TRUE(macro);
+    EXPECT_EQ(tag(out, "Z").find("CI"), std::string::npos) << out;
 }
