@@ -403,3 +403,26 @@ TEST(GeocodifDessin, WindowSearchesLinksAndErrorSelection)
     EXPECT_TRUE(macro);
     EXPECT_EQ(tag(out, "Z").find("CI"), std::string::npos) << out;
 }
+
+TEST(GeocodifDessin, ErrorsAndTheChantiersParameters)
+{
+    // The drawing has no parameters: the chantier's record is read (zone
+    // CI named BRUT there).
+    const std::vector<std::string> pts = {"TY=FF;No=S1;_X=-50;_Y=0;_Z=1", "TY=FF;No=P1;_X=-40;_Y=0;_Z=1",
+                                          "TY=FF;No=P2;_X=-30;_Y=0;_Z=1", "TY=FF;No=P3;_X=-20;_Y=0;_Z=1",
+                                          "TY=FF;No=P4;_X=0;_Y=0;_Z=1",   "TY=FF;No=P5;_X=10;_Y=0;_Z=1",
+                                          "TY=FF;No=P6;_X=20;_Y=0;_Z=1"};
+    const std::vector<std::string> car = {"TY=S;02=S1",           "TY=V;05=P1;60=L3./FF", "TY=V;05=P2;60=L3./FXX",
+                                          "TY=V;05=P3;60=L3.0",   "TY=V;05=P4;60=12...",  "TY=V;05=P5;60=L7.",
+                                          "TY=V;05=P6;60=12.."};
+    chantier(pts, car,
+             "$Geomesure;PARAM_CODIF;WT=TABL0020.WAU;WS= 3 : SYMTOPO;WL= 4 : LIGTOPO;Ec=4;cH=1;cT=1;sH=1.00000;"
+             "sT=0.05000;zS=SEMI;zP=POLYGO;zC=BRUT;zD=DES;tD=2;cN=1;cA=0;DCI=$C;DCF=\r\n");
+    const std::string dxf = sortie("erreurs.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf, [&](ui::Driver& d) { d.click(1152).close(ui::IDOK); });
+    EXPECT_EQ(ezdxf(dxf, "print(' | '.join(sorted('%s %s %d' % (e.dxf.layer, e.dxf.text, e.dxf.color) "
+                         "for e in m.query('TEXT') if e.dxf.text.startswith('Err'))), end='')\n"),
+              "BRUT$0 Err=2;Index=1:L3./FF 230 | BRUT$0 Err=3;Index=2:L3./FXX 230 | BRUT$0 Err=5;Index=3:L3.0 230 | "
+              "BRUT$0 Err=6;Index=6:12.. 230 | BRUT$0 Err=7;Index=4:12... 230 | BRUT$0 Err=9;Index=5:L7. 230")
+        << out;
+}
