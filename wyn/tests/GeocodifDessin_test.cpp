@@ -426,3 +426,33 @@ TEST(GeocodifDessin, ErrorsAndTheChantiersParameters)
               "BRUT$0 Err=6;Index=6:12.. 230 | BRUT$0 Err=7;Index=4:12... 230 | BRUT$0 Err=9;Index=5:L7. 230")
         << out;
 }
+
+TEST(GeocodifDessin, FinalGeocodificationClosesSurfacesBendsShortArcsAlignsSymbols)
+{
+    chantier({"TY=FF;No=S1;_X=-50;_Y=-50;_Z=1", "TY=FF;No=Q1;_X=0;_Y=0;_Z=1", "TY=FF;No=Q2;_X=10;_Y=0;_Z=1",
+              "TY=FF;No=Q3;_X=10;_Y=10;_Z=1", "TY=FF;No=Q4;_X=0;_Y=10;_Z=1", "TY=FF;No=M;_X=5;_Y=0;_Z=1",
+              "TY=FF;No=R1;_X=6;_Y=3;_Z=1", "TY=FF;No=R2;_X=7;_Y=3;_Z=1"},
+             {"TY=S;02=S1", "TY=V;05=Q1;60=L5.", "TY=V;05=Q2;60=L5.", "TY=V;05=Q3;60=L5.", "TY=V;05=Q4;60=L5.",
+              "TY=V;05=Q1", "TY=V;05=M;60=12.5", "TY=V;05=R1;60=A3.", "TY=V;05=R2"});
+    const std::string dxf = sortie("surfaces.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf,
+                                  [&](ui::Driver& d) { d.click(1152).close(ui::IDOK).click(1153); });
+    EXPECT_EQ(ezdxf(dxf,
+                    "from shapely.geometry import LineString, Polygon\n"
+                    "from shapely.ops import polygonize\n"
+                    "p = polys(m)\n"
+                    // The pieces of zone CI, polygonized by shapely, against the
+                    // closed polylines of zone DES.
+                    "bruts = [LineString([v[:2] for v in e['v']]) for e in p if e['layer'].startswith('CI$') and "
+                    "e['ltype'] == 'SMUR']\n"
+                    "ref = list(polygonize(bruts))\n"
+                    "faits = [Polygon([v[:2] for v in e['v']]) for e in p if e['layer'].startswith('DES$') and "
+                    "e['ltype'] == 'SMUR' and e['flags'] & 1]\n"
+                    "ok = len(ref) == 1 and len(faits) == 1 and ref[0].symmetric_difference(faits[0]).area < 1e-6\n"
+                    "arc = [e['v'][0][3] for e in p if e['layer'].startswith('DES$') and e['ltype'] == 'BORDURE']\n"
+                    "sym = [(e.dxf.rotation % 180, e.dxf.lineweight) for e in m.query('INSERT') if e.dxf.layer.startswith('DES$')]\n"
+                    "ci = [(round(e.dxf.rotation, 1), e.dxf.lineweight) for e in m.query('INSERT') if e.dxf.layer.startswith('CI$')]\n"
+                    "print(ok, round(ref[0].area, 3) if ref else None, arc, sym, ci, end='')\n"),
+              "True 100.0 [0.4] [(0.0, -1)] [(71.6, 25)]")
+        << out;
+}
