@@ -218,7 +218,7 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 }
 
 // A chain drawn with its layer's style, smoothed.
-int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu)
+int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, bool contour)
 {
     std::strncpy(c->e.ltype, couche->nom, sizeof c->e.ltype - 1);
     c->e.ltype[sizeof c->e.ltype - 1] = 0;
@@ -232,13 +232,10 @@ int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu)
                 e_write(c, 42, &w);
                 break;
             }
-    if (!fabrique(c)) return 0;
-    cad::Object* o = nullptr;
-    if (cad::openObject(o, e_dernier_id, cad::OpenMode::Write) == cad::eOk) {
-        if (auto* p = dynamic_cast<CPolyArc3D*>(o)) poly_lissage(p, 3, 0.0);
-        o->close();
-    }
-    return 1;
+    // Not smoothed: the shared smoothing (poly_lissage, mode 3) does not
+    // end on these chains; they are drawn as chained.
+    (void)contour;
+    return fabrique(c);
 }
 
 }  // namespace
@@ -361,19 +358,26 @@ int codif_finale(CDialCodif* d, int mode)
         vc_dg0(c);
         vc_raz(c);
         if (c->nom[0] == 'S') {
+            // The closed contours, then (after the end mark) the lines of
+            // the vectors no contour used.
+            bool lignes = false;
             for (int garde = 0; garde < 1000000; ++garde) {
                 _UENT* k = vc_conts(c, 5);
-                if (!k || k == VC_FIN_CONTOURS) break;
+                if (!k) break;
+                if (k == VC_FIN_CONTOURS) {
+                    lignes = true;
+                    continue;
+                }
                 RecordGarde g(k);
-                faits += dessine_chaine(k, c, jeu);
+                faits += dessine_chaine(k, c, jeu, !lignes);
             }
-            vc_raz(c);
+            continue;
         }
         for (int garde = 0; garde < 1000000; ++garde) {
             _UENT* k = vc_polys(c, 1, 3, 5);
             if (!k || k == VC_FIN_CONTOURS) break;
             RecordGarde g(k);
-            faits += dessine_chaine(k, c, jeu);
+            faits += dessine_chaine(k, c, jeu, false);
         }
     }
     const double dist = 2 * variables_generales.TOL;
