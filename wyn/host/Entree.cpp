@@ -25,6 +25,7 @@
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
 #include "wyn/cadastre/RemembImprime.h"
+#include "wyn/drafting/Stexte.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Commandes.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -352,6 +353,7 @@ void wyn_decharge_app()
     semi_memoire_libere();
     export_reinitialise();
     codif_jeu_oublie();
+    stexte_libere();  // the text dialogs and the traceability filter
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();
