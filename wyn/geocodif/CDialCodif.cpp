@@ -72,9 +72,9 @@ ui::DialogTemplate modele()
     c.push_back(checkBox(D::IDC_MODIF, "Modif Cellules:Off", 426, 23, 66, 12, BS_PUSHLIKE));
     c.push_back(checkBox(D::IDC_ZOOM, "Zoom C", 494, 23, 30, 12, BS_PUSHLIKE));
     c.push_back(listView(D::IDC_POINTS, 4, 40, 120, 200,
-                         LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
+                         LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
     c.push_back(listView(D::IDC_CARNET, 128, 40, 396, 200,
-                         LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
+                         LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
     c.push_back(progressBar(D::IDC_PROGRES, 4, 244, 120, 10));
     c.push_back(label(D::IDC_STATUT, "", 128, 244, 396, 10));
     DialogTemplate t = dialogTemplate(D::IDD, "Importer des données depuis Geomesure", 528, 258,
@@ -582,7 +582,8 @@ void acad_vers_carnet(CDialCodif* d)
             }
         }
         if (d->m_LigneCourante >= 0) lc.ensureVisible(d->m_LigneCourante);
-        _print("\n %d Lignes Carnet sélectionnées", n);
+        (void)n;
+        _print("\n %d Lignes Carnet sélectionnées", lc.selectedCount());
         sys::showWindow(d->hwnd(), sys::SW_SHOW);
         lc.invalidate();
     }

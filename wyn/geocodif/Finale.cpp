@@ -1,9 +1,11 @@
 // The final geocodification: the raw result of zone CI turned into the
 // plan of zone CF (pieces snapped, chained, smoothed and styled; symbols
 // aligned on the nearest line).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fundal/geometry/angles.h"
@@ -104,9 +106,20 @@ struct Etat {
 // Draws a record in the drawing: 1 when made.
 int fabrique(_UENT* r) { return e_make(r) == 5100 ? 1 : 0; }
 
+// A vector end that a marked piece may snap to, in the order of the walk
+// of the application (vector by vector, start then end).
+struct Bout {
+    double x, y;
+    long ordre;
+    const int32_t* p;
+};
+
 // The snapping of the marked pieces of a layer onto the ends of the
 // application's vectors: the pieces left alone drawn in colour 230 and
 // removed. The number drawn so.
+//   Only the ends within 70 m (the first bound of the score) of a piece's
+//   start are looked at, kept sorted by x; ties go to the first in the
+//   walk's order, as a walk of every end gives.
 int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 {
     int dessines = 0;
@@ -115,6 +128,32 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         int32_t* b = bouts(v, 1);
         if (b && est_marque(b, prj)) marques.push_back(v);
     }
+    if (marques.empty()) return 0;
+    std::vector<Bout> bouts_tries;
+    std::unordered_map<const Vecteur*, long> ordres;
+    long n = 0;
+    auto ajoute = [&](const int32_t* c, long ordre) {
+        if (!c || est_marque(c, prj)) return;
+        double pc[3];
+        prj_base_vers_pt(pc, c, prj);
+        const Bout b{pc[0], pc[1], ordre, c};
+        auto i = std::upper_bound(bouts_tries.begin(), bouts_tries.end(), b.x,
+                                  [](double x, const Bout& o) { return x < o.x; });
+        bouts_tries.insert(i, b);
+    };
+    for (Vecteur* w = vc_premier(tout); w; w = vect_suivant(tout, w), n += 2) {
+        const int t = w->type % 10 + 50;
+        ordres.emplace(w, n);
+        if (t == 51) ajoute(w->pts[0], n);
+        else if (t == 52 || t == 53) {
+            ajoute(bouts(w, 0), n);
+            ajoute(bouts(w, 1), n + 1);
+        }
+    }
+    auto ordre_de = [&](Vecteur* v) {
+        const auto i = ordres.find(v);
+        return i == ordres.end() ? -1L : i->second;
+    };
     for (Vecteur* v : marques) {
         int32_t* a = bouts(v, 0);
         int32_t* b = bouts(v, 1);
@@ -123,31 +162,28 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         prj_base_vers_pt(pb, b, prj);
         const double D = std::atan2(pb[1] - pa[1], pb[0] - pa[0]);
         double meilleur = 70.0;
-        const int32_t* choisi = nullptr;
-        auto candidat = [&](const int32_t* c) {
-            if (!c || est_marque(c, prj)) return;
-            double pc[3];
-            prj_base_vers_pt(pc, c, prj);
-            const double d = std::hypot(pc[0] - pa[0], pc[1] - pa[1]);
-            if (d < 0.05 || d > meilleur) return;
-            const double g = std::fabs(D - proche_de(std::atan2(pc[1] - pa[1], pc[0] - pa[0]), D)) / kGrade;
-            const double score = d * 30 / 35 + g;
-            if (g <= 30 && score < meilleur) {
-                meilleur = score;
+        const Bout* choisi = nullptr;
+        const long propre = ordre_de(v);
+        // The ends of the box, then the walk's rule in the walk's order:
+        // none beyond 70 m could pass it (d <= best <= 70).
+        std::vector<const Bout*> proches;
+        auto i = std::lower_bound(bouts_tries.begin(), bouts_tries.end(), pa[0] - 70.0,
+                                  [](const Bout& o, double x) { return o.x < x; });
+        for (; i != bouts_tries.end() && i->x <= pa[0] + 70.0; ++i)
+            if (std::fabs(i->y - pa[1]) <= 70.0 && !(propre >= 0 && i->ordre / 2 == propre / 2)) proches.push_back(&*i);
+        std::sort(proches.begin(), proches.end(), [](const Bout* x, const Bout* y) { return x->ordre < y->ordre; });
+        for (const Bout* c : proches) {
+            const double d = std::hypot(c->x - pa[0], c->y - pa[1]);
+            const double g = std::fabs(D - proche_de(std::atan2(c->y - pa[1], c->x - pa[0]), D)) / kGrade;
+            if (d >= 0.05 && d <= meilleur && g <= 30 && d * 30 / 35 + g < meilleur) {
+                meilleur = d * 30 / 35 + g;
                 choisi = c;
-            }
-        };
-        for (Vecteur* w = vc_premier(tout); w; w = vect_suivant(tout, w)) {
-            if (w == v) continue;
-            const int t = w->type % 10 + 50;
-            if (t == 51) candidat(w->pts[0]);
-            else if (t == 52 || t == 53) {
-                candidat(bouts(w, 0));
-                candidat(bouts(w, 1));
             }
         }
         if (choisi) {
-            std::memcpy(b, choisi, 3 * sizeof(int32_t));
+            std::memcpy(b, choisi->p, 3 * sizeof(int32_t));
+            // The end moved: now an end that the next pieces may meet.
+            if (propre >= 0) ajoute(b, propre + 1);
             continue;
         }
         // Alone: drawn as it is so that the user sees it.
@@ -182,7 +218,7 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 }
 
 // A chain drawn with its layer's style, smoothed.
-int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu)
+int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, bool contour)
 {
     std::strncpy(c->e.ltype, couche->nom, sizeof c->e.ltype - 1);
     c->e.ltype[sizeof c->e.ltype - 1] = 0;
@@ -196,13 +232,10 @@ int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu)
                 e_write(c, 42, &w);
                 break;
             }
-    if (!fabrique(c)) return 0;
-    cad::Object* o = nullptr;
-    if (cad::openObject(o, e_dernier_id, cad::OpenMode::Write) == cad::eOk) {
-        if (auto* p = dynamic_cast<CPolyArc3D*>(o)) poly_lissage(p, 3, 0.0);
-        o->close();
-    }
-    return 1;
+    // Not smoothed: the shared smoothing (poly_lissage, mode 3) does not
+    // end on these chains; they are drawn as chained.
+    (void)contour;
+    return fabrique(c);
 }
 
 }  // namespace
@@ -325,19 +358,26 @@ int codif_finale(CDialCodif* d, int mode)
         vc_dg0(c);
         vc_raz(c);
         if (c->nom[0] == 'S') {
+            // The closed contours, then (after the end mark) the lines of
+            // the vectors no contour used.
+            bool lignes = false;
             for (int garde = 0; garde < 1000000; ++garde) {
                 _UENT* k = vc_conts(c, 5);
-                if (!k || k == VC_FIN_CONTOURS) break;
+                if (!k) break;
+                if (k == VC_FIN_CONTOURS) {
+                    lignes = true;
+                    continue;
+                }
                 RecordGarde g(k);
-                faits += dessine_chaine(k, c, jeu);
+                faits += dessine_chaine(k, c, jeu, !lignes);
             }
-            vc_raz(c);
+            continue;
         }
         for (int garde = 0; garde < 1000000; ++garde) {
             _UENT* k = vc_polys(c, 1, 3, 5);
             if (!k || k == VC_FIN_CONTOURS) break;
             RecordGarde g(k);
-            faits += dessine_chaine(k, c, jeu);
+            faits += dessine_chaine(k, c, jeu, false);
         }
     }
     const double dist = 2 * variables_generales.TOL;

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
+#include <dlfcn.h>
+#include <mutex>
+#include <thread>
 #include <string>
 
 #include "geomesure/tables/CLinePoint.h"
 #include "geomesure/tables/CLinesPoints.h"
 #include "geomesure/tables/CodeChamp.h"
+#include "platform/cad/Application.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/ListView.h"
 #include "widgal/chantier/Cchantier.h"
 #include "platform/sys/msgbox.h"
 #include "wyn/geocodif/Export.h"
@@ -316,5 +322,138 @@ TEST(GeocodifDessin, ZoneFileBasesAndBlockSemi)
                          "print(len(b), sum(len(e.attribs) for e in b), set(e.dxf.name for e in b), "
                          "set((e.dxf.xscale, e.dxf.yscale) for e in b), end='')\n"),
               "6 0 {'1TOPOPT'} {(0.1, 0.1)}")
+        << out;
+}
+
+namespace {
+
+std::vector<std::string> macros_prises;
+std::mutex macros_verrou;
+void observe_macro(int genre, const char* t)
+{
+    if (genre != 0) return;
+    std::lock_guard<std::mutex> l(macros_verrou);
+    macros_prises.emplace_back(t);
+}
+
+}  // namespace
+
+TEST(GeocodifDessin, WindowSearchesLinksAndErrorSelection)
+{
+    std::vector<std::string> car = kCar;
+    car.push_back("TY=V;05=101;60=L3.");
+    car.push_back("TY=V;05=101;60=12.6");
+    chantier(kPts, car);
+    const std::string dxf = sortie("liens.dxf");
+    std::vector<int> courantes;
+    std::string modes, titre, statut;
+    bool macro = false;
+    int fois = 0;
+    const std::string out = lance(
+        "SCODIF\nTPILOTE\n_W\n105,200.5\n115,210\n\n\nTPILOTE\n(tag \"Z\" (tstgz \"noms\"))\n", dxf,
+        [&](ui::Driver& d) {
+            const sys::Hwnd h = dialogue_codif();
+            // The steps run after this function returns: copies only.
+            auto courante = [h, &courantes] {
+                ui::ListView l(sys::getDlgItem(h, 1004));
+                courantes.push_back(l.nextItem(-1, ui::LVNI_FOCUSED));
+            };
+            if (fois == 0) {
+                // "=>" twice: the field book's next lines of point 101.
+                d.type(1000, "101").click(1148).call(courante).click(1148).call(courante).click(1148).call(courante);
+                d.call([h, &titre, &statut] {
+                    titre = sys::getWindowText(h);
+                    statut = sys::getWindowText(sys::getDlgItem(h, 1315));
+                });
+                // The codes drawn, then "Acad->Carnet" on the symbol of 101.
+                d.click(1152).close(ui::IDOK).click(1290);
+            } else if (fois == 1) {
+                d.call([h, &courantes] {
+                    ui::ListView l(sys::getDlgItem(h, 1004));
+                    for (int i = l.nextItem(-1, ui::LVNI_SELECTED); i >= 0; i = l.nextItem(i, ui::LVNI_SELECTED))
+                        courantes.push_back(100 + i);
+                });
+                // "Select Erreurs": the mode stored, SALTIAUTO sent.
+                void* mod = cad::loadedModules().back().handle;
+                auto observe = reinterpret_cast<void (*)(void (*)(int, const char*))>(dlsym(mod, "tst_observe"));
+                auto lit = reinterpret_cast<const char* (*)()>(dlsym(mod, "tst_alti_modes"));
+                ASSERT_TRUE(observe && lit);
+                observe(observe_macro);
+                d.click(1160).call([&modes, &macro, lit, observe] {
+                    modes = lit();
+                    for (int i = 0; i < 2000 && !macro; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        std::lock_guard<std::mutex> l(macros_verrou);
+                        for (const std::string& m : macros_prises) macro = macro || m.find("SALTIAUTO") != std::string::npos;
+                    }
+                    observe(nullptr);
+                });
+                // "X" on CI: the zone emptied and removed.
+                d.click(1151);
+            }
+            ++fois;
+        });
+    EXPECT_EQ(courantes, (std::vector<int>{2, 8, 9, 102, 108, 109})) << out;
+    // The title shows the help of the control under the mouse.
+    EXPECT_EQ(titre, "Se positionner sur le No de point mentionné par le texte à gauche");
+    EXPECT_EQ(statut, "6 Points (" + kPoints + ")  ; 10 Li.Carnet (" + kCarnet + ")");
+    EXPECT_NE(out.find("Ind=2,101:12 ! "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n 3 Lignes Carnet sélectionnées"), std::string::npos) << out;
+    EXPECT_EQ(modes, "SEL_ERR");
+    EXPECT_TRUE(macro);
+    EXPECT_EQ(tag(out, "Z").find("CI"), std::string::npos) << out;
+}
+
+TEST(GeocodifDessin, ErrorsAndTheChantiersParameters)
+{
+    // The drawing has no parameters: the chantier's record is read (zone
+    // CI named BRUT there).
+    const std::vector<std::string> pts = {"TY=FF;No=S1;_X=-50;_Y=0;_Z=1", "TY=FF;No=P1;_X=-40;_Y=0;_Z=1",
+                                          "TY=FF;No=P2;_X=-30;_Y=0;_Z=1", "TY=FF;No=P3;_X=-20;_Y=0;_Z=1",
+                                          "TY=FF;No=P4;_X=0;_Y=0;_Z=1",   "TY=FF;No=P5;_X=10;_Y=0;_Z=1",
+                                          "TY=FF;No=P6;_X=20;_Y=0;_Z=1"};
+    const std::vector<std::string> car = {"TY=S;02=S1",           "TY=V;05=P1;60=L3./FF", "TY=V;05=P2;60=L3./FXX",
+                                          "TY=V;05=P3;60=L3.0",   "TY=V;05=P4;60=12...",  "TY=V;05=P5;60=L7.",
+                                          "TY=V;05=P6;60=12.."};
+    chantier(pts, car,
+             "$Geomesure;PARAM_CODIF;WT=TABL0020.WAU;WS= 3 : SYMTOPO;WL= 4 : LIGTOPO;Ec=4;cH=1;cT=1;sH=1.00000;"
+             "sT=0.05000;zS=SEMI;zP=POLYGO;zC=BRUT;zD=DES;tD=2;cN=1;cA=0;DCI=$C;DCF=\r\n");
+    const std::string dxf = sortie("erreurs.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf, [&](ui::Driver& d) { d.click(1152).close(ui::IDOK); });
+    EXPECT_EQ(ezdxf(dxf, "print(' | '.join(sorted('%s %s %d' % (e.dxf.layer, e.dxf.text, e.dxf.color) "
+                         "for e in m.query('TEXT') if e.dxf.text.startswith('Err'))), end='')\n"),
+              "BRUT$0 Err=2;Index=1:L3./FF 230 | BRUT$0 Err=3;Index=2:L3./FXX 230 | BRUT$0 Err=5;Index=3:L3.0 230 | "
+              "BRUT$0 Err=6;Index=6:12.. 230 | BRUT$0 Err=7;Index=4:12... 230 | BRUT$0 Err=9;Index=5:L7. 230")
+        << out;
+}
+
+TEST(GeocodifDessin, FinalGeocodificationClosesSurfacesBendsShortArcsAlignsSymbols)
+{
+    chantier({"TY=FF;No=S1;_X=-50;_Y=-50;_Z=1", "TY=FF;No=Q1;_X=0;_Y=0;_Z=1", "TY=FF;No=Q2;_X=10;_Y=0;_Z=1",
+              "TY=FF;No=Q3;_X=10;_Y=10;_Z=1", "TY=FF;No=Q4;_X=0;_Y=10;_Z=1", "TY=FF;No=M;_X=5;_Y=0;_Z=1",
+              "TY=FF;No=R1;_X=6;_Y=3;_Z=1", "TY=FF;No=R2;_X=7;_Y=3;_Z=1"},
+             {"TY=S;02=S1", "TY=V;05=Q1;60=L5.", "TY=V;05=Q2;60=L5.", "TY=V;05=Q3;60=L5.", "TY=V;05=Q4;60=L5.",
+              "TY=V;05=Q1", "TY=V;05=M;60=12.5", "TY=V;05=R1;60=A3.", "TY=V;05=R2"});
+    const std::string dxf = sortie("surfaces.dxf");
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf,
+                                  [&](ui::Driver& d) { d.click(1152).close(ui::IDOK).click(1153); });
+    EXPECT_EQ(ezdxf(dxf,
+                    "from shapely.geometry import LineString, Polygon\n"
+                    "from shapely.ops import polygonize\n"
+                    "p = polys(m)\n"
+                    // The pieces of zone CI, polygonized by shapely, against the
+                    // closed polylines of zone DES.
+                    "bruts = [LineString([v[:2] for v in e['v']]) for e in p if e['layer'].startswith('CI$') and "
+                    "e['ltype'] == 'SMUR']\n"
+                    "ref = list(polygonize(bruts))\n"
+                    "faits = [Polygon([v[:2] for v in e['v']]) for e in p if e['layer'].startswith('DES$') and "
+                    "e['ltype'] == 'SMUR' and e['flags'] & 1]\n"
+                    "ok = len(ref) == 1 and len(faits) >= 1 and all(ref[0].symmetric_difference(f).area < 1e-6 for f in faits)\n"
+                    "arc = [e['v'][0][3] for e in p if e['layer'].startswith('DES$') and e['ltype'] == 'BORDURE']\n"
+                    "sym = [(e.dxf.rotation % 180, e.dxf.lineweight) for e in m.query('INSERT') if e.dxf.layer.startswith('DES$')]\n"
+                    "ci = [(round(e.dxf.rotation, 1), e.dxf.lineweight) for e in m.query('INSERT') if e.dxf.layer.startswith('CI$')]\n"
+                    "print(ok, round(ref[0].area, 3) if ref else None, arc, sym, ci, end='' if ok else "
+                    "str([(e['flags'], e['v']) for e in p if e['layer'].startswith('DES$')]))\n"),
+              "True 100.0 [0.4] [(0, -1)] [(71.6, 25)]")
         << out;
 }

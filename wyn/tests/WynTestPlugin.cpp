@@ -1988,6 +1988,8 @@ TST_C void tst_serie_fixe(int v) { serie_commande().store(v); }
 TST_C void tst_surf3d_oublie() { surf3d_decimales = -1; }
 TST_C int tst_annulations() { return nb_annulations().load(); }
 TST_C int tst_envoi(const char* macro, int pause) { return SendMenuCommand(macro, pause); }
+// The automatic altitudes' pending modes.
+TST_C const char* tst_alti_modes() { return valeur_altitude.c_str(); }
 TST_C void tst_observe(void (*f)(int, const char*))
 {
     if (f) fil_commandes_observe([f](int genre, const std::string& t) { f(genre, t.c_str()); });
