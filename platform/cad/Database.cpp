@@ -870,12 +870,19 @@ try {
 
 ErrorStatus Database::saveAs(std::string_view path, const SaveOptions& options, std::string* message)
 try {
+    // Written as it is made, so a large drawing is never held twice.
+    sys::AtomicWriter fichier;
     std::string bytes;
-    ErrorStatus es = writeDxfTo(this, bytes, options, message);
-    if (es != eOk) return es;
-    if (!sys::replaceFile(path, bytes)) {
-        if (message) *message = "écriture impossible : " + std::string(path);
-        return eFileAccessErr;
+    ErrorStatus es = eFileAccessErr;
+    if (fichier.open(path)) {
+        es = writeDxfTo(this, bytes, options, message,
+                        [&fichier](std::string_view b) { return fichier.write(b); });
+        if (es == eOk && !(fichier.write(bytes) && fichier.commit())) es = eFileAccessErr;
+    }
+    if (es != eOk) {
+        fichier.abandon();
+        if (es == eFileAccessErr && message) *message = "écriture impossible : " + std::string(path);
+        return es;
     }
     fileName_ = path;
     return eOk;

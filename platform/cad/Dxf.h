@@ -25,7 +25,11 @@ namespace cad {
 ErrorStatus readDxfInto(Database* db, std::string_view bytes, std::string* message);
 ErrorStatus readDxfStream(Database* db, std::function<size_t(char*, size_t)> read, std::string* message,
                           const std::function<bool(std::string&)>& whole);
-ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message);
+// With spill, the bytes are handed to it as they are made (out then holds
+// only the last ones; R12 is made whole); false from spill stops the write
+// with eFileAccessErr.
+ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message,
+                       const std::function<bool(std::string_view)>& spill = {});
 
 // What an entity that R12 lacks becomes in an R12 file.
 struct R12Polyline {

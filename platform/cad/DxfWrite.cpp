@@ -76,10 +76,14 @@ bool r12Code(int c)
     return c < 100 || (c >= 210 && c <= 239) || c == 999 || c >= 1000;
 }
 
+struct SpillFailed {};
+
 class Writer {
 public:
-    Writer(const Database* db, const SaveOptions& o, std::string& out)
-        : db_(db), opt_(o), out_(out), r12_(o.version == DxfVersion::R12),
+    Writer(const Database* db, const SaveOptions& o, std::string& out,
+           const std::function<bool(std::string_view)>& spill)
+        : db_(db), opt_(o), out_(out), spill_(o.version == DxfVersion::R12 ? nullptr : &spill),
+          r12_(o.version == DxfVersion::R12),
           utf8_(o.version >= DxfVersion::R2007), filer_(FilerType::File, const_cast<Database*>(db), o.version)
     {
     }
@@ -132,6 +136,11 @@ private:
     // --- Low level ---------------------------------------------------------
     void code(int c)
     {
+        // Every group starts here: past a megabyte the bytes go out.
+        if (spill_ && *spill_ && out_.size() >= kSpill) {
+            if (!(*spill_)(out_)) throw SpillFailed{};
+            out_.clear();
+        }
         if (opt_.binary) {
             if (r12_) {
                 if (c >= 0 && c < 255) out_.push_back(static_cast<char>(c));
@@ -740,6 +749,8 @@ private:
     const Database* db_;
     SaveOptions opt_;
     std::string& out_;
+    const std::function<bool(std::string_view)>* spill_;
+    static constexpr size_t kSpill = size_t{1} << 20;
     bool r12_, utf8_;
     DxfFiler filer_;
     std::map<std::string, int> converted_, dropped_;
@@ -749,12 +760,17 @@ private:
 
 }  // namespace
 
-ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message)
+ErrorStatus writeDxfTo(const Database* db, std::string& out, const SaveOptions& opt, std::string* message,
+                       const std::function<bool(std::string_view)>& spill)
 {
     if (opt.precision < 0 || opt.precision > 16) return eInvalidInput;
     out.clear();
-    Writer w(db, opt, out);
-    w.run();
+    Writer w(db, opt, out, spill);
+    try {
+        w.run();
+    } catch (const SpillFailed&) {
+        return eFileAccessErr;
+    }
     if (message) *message = w.r12Report();
     return eOk;
 }

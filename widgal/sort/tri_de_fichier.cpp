@@ -1,25 +1,24 @@
 #include "widgal/sort/tri_de_fichier.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fundal/console/console.h"
 #include "fundal/system/DOS.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
-#include "widgal/sort/CTri.h"
 
 int tri_de_fichier(const char* path, int mode, int unique)
 try {
     const int m = std::abs(mode);
     const bool texte = m < 3;
     if (m == 2) unique = 1;
-    const std::int32_t longueur = m;
-    CTri tri;
-    tri.SetFunc(texte ? "TEXTE" : "BINAIRE", FonctionsTriGeneral);
-    tri.param = &longueur;
 
     if (!path || DOS::Taille_fichier(path) < 5) {
         mMessageBox(0, nullptr, "fichier non trouvé ou Vide");
@@ -28,44 +27,64 @@ try {
     std::string tampon;
     if (!sys::readFile(path, tampon)) return -1;
     const size_t taille = tampon.size();
-    tampon.push_back('\0');  // the end of the last line, and the tree points into the buffer
-    char* d = tampon.data();
+    const char* d = tampon.data();
 
-    int compte = 0;
+    // The records as views into the buffer, with their place in the file.
+    // Text lines compare as unsigned bytes up to their end (a NUL ends one).
+    struct Rec {
+        const char* p;
+        std::uint32_t n;
+        std::uint32_t place;
+        std::string_view v() const { return {p, n}; }
+    };
+    std::vector<Rec> recs;
     if (texte) {
+        recs.reserve(taille / 16 + 1);
         for (size_t p = 0; p <= taille;) {
-            size_t f = p;
-            while (d[f] != '\n' && d[f] != '\0') ++f;
-            d[f] = '\0';
-            if (f - p > 2) {
-                if (tri.Insert(d + p, unique, 1)) {
-                    ++compte;
-                } else {
-                    const std::string ligne = sys::toUtf8(d + p);
-                    std::printf("\nEliminé : %s ", ligne.c_str());
-                }
-            }
+            // A line ends at LF or at a NUL, whichever comes first.
+            const char* lf = static_cast<const char*>(std::memchr(d + p, '\n', taille - p));
+            size_t f = lf ? static_cast<size_t>(lf - d) : taille;
+            if (const void* z = std::memchr(d + p, '\0', f - p)) f = static_cast<size_t>(static_cast<const char*>(z) - d);
+            if (f - p > 2)
+                recs.push_back({d + p, static_cast<std::uint32_t>(f - p), static_cast<std::uint32_t>(recs.size())});
             p = f + 1;
         }
-        std::fflush(stdout);
     } else {
+        recs.reserve(taille / static_cast<size_t>(m) + 1);
         for (size_t p = 0; p + static_cast<size_t>(m) <= taille; p += static_cast<size_t>(m))
-            if (tri.Insert(d + p, unique, 1)) ++compte;
+            recs.push_back({d + p, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(recs.size())});
     }
+    // A stable sort keeps equal records in file order; the first of equal
+    // records stays when duplicates are refused.
+    std::stable_sort(recs.begin(), recs.end(), [](const Rec& x, const Rec& y) { return x.v() < y.v(); });
+    if (unique) {
+        std::vector<Rec> elimines;
+        size_t garde = 0;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            if (garde && recs[garde - 1].v() == recs[i].v()) {
+                elimines.push_back(recs[i]);
+                continue;
+            }
+            recs[garde++] = recs[i];
+        }
+        recs.resize(garde);
+        // Told in file order.
+        std::sort(elimines.begin(), elimines.end(), [](const Rec& x, const Rec& y) { return x.place < y.place; });
+        for (const Rec& r : elimines) {
+            const std::string ligne = sys::toUtf8(std::string(r.v()));
+            std::printf("\nEliminé : %s ", ligne.c_str());
+        }
+        std::fflush(stdout);
+    }
+    const int compte = static_cast<int>(recs.size());
     if (compte < 2) return compte;
 
     std::string sortie;
     sortie.reserve(taille + 1);
     const bool decroissant = mode < 0;
-    for (void* r = decroissant ? tri.Back(TRI_FIN) : tri.Next(TRI_DEBUT); r;
-         r = decroissant ? tri.Back(nullptr) : tri.Next(nullptr)) {
-        const char* c = static_cast<const char*>(r);
-        if (texte) {
-            sortie.append(c);
-            sortie.push_back('\n');
-        } else {
-            sortie.append(c, static_cast<size_t>(m));
-        }
+    for (size_t k = 0; k < recs.size(); ++k) {
+        sortie.append(recs[decroissant ? recs.size() - 1 - k : k].v());
+        if (texte) sortie.push_back('\n');
     }
     // The backup is a copy and the rewrite atomic, so that a failure at
     // any step leaves the file whole under its own name.
@@ -73,5 +92,5 @@ try {
     if (!sys::copyFile(path, bak, false) || !sys::replaceFile(path, sortie)) return -1;
     return compte;
 } catch (...) {
-    return -1;  // no memory for the file or the tree: nothing was changed
+    return -1;  // no memory for the file or the records: nothing was changed
 }

@@ -144,6 +144,15 @@ TEST(TriDeFichier, BinaryRecords)
     EXPECT_EQ(readHostFile(sys::hostPath(f)), "AAAABBBBCCCC");
 }
 
+TEST(TriDeFichier, RefusedDuplicatesArePrintedInFileOrder)
+{
+    const std::string f = ecrit("d.txt", "bbb\naaa\nbbb\nccc\naaa\nbbb\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tri_de_fichier(f.c_str(), 2, 0), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nEliminé : bbb \nEliminé : aaa \nEliminé : bbb ");
+    EXPECT_EQ(readHostFile(sys::hostPath(f)), "aaa\nbbb\nccc\n");
+}
+
 TEST(TriDeFichier, AFailedRewriteLeavesTheFileWhole)
 {
     const std::string texte = "ccc\nbbb\naaa\n";

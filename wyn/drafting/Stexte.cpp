@@ -72,6 +72,7 @@ bool ajoute_ligne(const std::string& chemin, const std::string& ligne)
 }
 
 std::unique_ptr<CStexte> dialogue_texte, dialogue_calques;
+std::unique_ptr<Ctrace> filtre_trace;
 
 ui::DialogTemplate modele()
 {
@@ -543,6 +544,7 @@ void stexte_libere()
 {
     dialogue_texte.reset();
     dialogue_calques.reset();
+    filtre_trace.reset();
 }
 
 int c_stexte(std::string& texte)
@@ -662,6 +664,12 @@ void Ctrace::Copie(const Ctrace& a)
     m_SansTrace = a.m_SansTrace;
     m_AvecModif = a.m_AvecModif;
     m_Modif = a.m_Modif;
+}
+
+Ctrace& trace_filtre()
+{
+    if (!filtre_trace) filtre_trace = std::make_unique<Ctrace>();
+    return *filtre_trace;
 }
 
 Ctrace::DateHeure Ctrace::maintenant()

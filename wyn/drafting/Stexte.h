@@ -157,3 +157,7 @@ public:
     // The local time now.
     static DateHeure maintenant();
 };
+
+// The last traceability filter, made on first use and kept until the
+// plug-in unloads (stexte_libere).
+Ctrace& trace_filtre();

@@ -26,6 +26,7 @@
 #include "platform/sys/paths.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/calage/CalPlani.h"
+#include "wyn/drafting/Stexte.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Commandes.h"
 #include "wyn/host/EnvoiMenus.h"
@@ -345,6 +346,7 @@ void wyn_decharge_app()
     b2c_fin();
     b2c_travail_libere();
     carto_decharge();
+    stexte_libere();  // the text dialogs and the traceability filter
     filtre_points_supprime(false);
     contexte_saisie_supprime();
     commandes_retire();

@@ -71,7 +71,7 @@ const lisp_fonc lisp_foncs[] = {
     {u"S_REMOVDRAW", S_REMOVDRAW, nullptr, ""},  // script
     {u"S_WAIT", S_WAIT, nullptr, ""},  // script
     {u"C:S_LIMITES", S_LIMITES, nullptr, ""},  // script
-    {u"S_SSTRACE", lisp_non_disponible, nullptr, ""},  // script
+    {u"S_SSTRACE", S_SSTRACE, nullptr, ""},  // script
     {u"S_WZV", S_WZV, nullptr, ""},  // script
     {u"S_PAUSE", S_PAUSE, nullptr, "Simule une (pause Menu) pour creer des commandes avec pauses"},  // host
     {u"S_FiltreMenu", S_FiltreMenu, nullptr, "Charge un Nouveau menu Filtré"},  // host

@@ -562,3 +562,88 @@ int S_STEXTE()
     if (!c_stexte(texte)) return cad::retNil();
     return ret_texte(texte);
 }
+
+namespace {
+
+// "yy/mm/dd HH:MM", as the traced dates are written; empty when invalid.
+std::string date_trace(const Ctrace::DateHeure& d)
+{
+    const std::string t = Ctrace::date_texte(d);  // dd/mm/yyyy HH:MM:SS
+    if (t.size() < 16) return {};
+    return t.substr(8, 2) + "/" + t.substr(3, 2) + "/" + t.substr(0, 2) + " " + t.substr(11, 5);
+}
+
+bool trace_admise(const Ctrace& f, const std::string& maxi, const std::string& mini, const std::string& texte)
+{
+    std::vector<std::string> champs;
+    for (size_t debut = 0;;) {
+        const size_t fin = texte.find(';', debut);
+        champs.push_back(texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+        if (fin == std::string::npos) break;
+        debut = fin + 1;
+    }
+    if (champs.size() <= 3) return false;
+    if (f.m_AvecModif && champs[0] != f.m_Modif) return false;
+    if (f.m_AvecPoste && champs[1] != f.m_Poste) return false;
+    if (f.m_AvecOperateur && champs[2] != f.m_Operateur) return false;
+    if (f.m_AvecMaxi && champs[3] > maxi) return false;
+    if (f.m_AvecMini && champs[3] < mini) return false;
+    return true;
+}
+
+}  // namespace
+
+int S_SSTRACE()
+{
+    Ctrace& filtre = trace_filtre();
+    {
+        Ctrace d(sys::getActiveWindow());
+        d.Copie(filtre);
+        if (d.doModal() != ui::IDOK) return cad::retVoid();
+        filtre.Copie(d);
+    }
+    const std::string maxi = date_trace(filtre.m_DateMaxi);
+    std::string mini = date_trace(filtre.m_DateMini);
+    // A minimum at 00:00 sorts after every time of its day: the day itself
+    // falls outside the range.
+    if (mini.size() == 14 && mini.compare(9, 5, "00:00") == 0) mini[8] = 't';
+
+    cad::AdsName jeu = {0, 0};
+    std::unique_ptr<IterateurIds> it(espace_iterateur(-1));
+    for (; it && !it->done(); it->step()) {
+        cad::ObjectPtr<cad::Entity> e(it->objectId(), cad::OpenMode::Read);
+        if (!e) continue;
+        cad::ResBuf* xd = e->xData(u"TRACES");
+        bool admise = false;
+        for (const cad::ResBuf* r = xd; r && !admise; r = r->rbnext)
+            if (r->restype == 1000 && r->resval.rstring)
+                admise = trace_admise(filtre, maxi, mini, sys::fromUtf16(r->resval.rstring));
+        const bool tracee = xd != nullptr;
+        cad::relRb(xd);
+        // The flag adds the entities that carry no traceability at all, not
+        // those the tests refused.
+        if (!admise && !(filtre.m_SansTrace && !tracee)) continue;
+        cad::AdsName nom;
+        if (cad::getAdsName(nom, it->objectId()) != cad::eOk) continue;
+        cad::ssAdd(nom, jeu[0] || jeu[1] ? jeu : nullptr, jeu);
+    }
+    int32_t n = 0;
+    if (!(jeu[0] || jeu[1]) || cad::ssLength(jeu, n) != cad::RTNORM || n == 0) {
+        if (jeu[0] || jeu[1]) cad::ssFree(jeu);
+        return cad::retVoid();
+    }
+    std::u16string commandes;
+    cad::getVarString(u"CMDNAMES", commandes);
+    if (commandes.size() < 2) {
+        int pickfirst = 0;
+        cad::getVarInt(u"PICKFIRST", pickfirst);
+        if (pickfirst == 1) {
+            std::vector<cad::ObjectId> ids;
+            cad::ssIds(jeu, ids);
+            cad::setPickFirst(ids);
+        }
+        cad::ssFree(jeu);
+        return cad::retVoid();
+    }
+    return ret_name(jeu, cad::RTPICKS);
+}

@@ -42,3 +42,7 @@ int S_DRAWEXT();
 // The text entry dialog on the text given: the text entered, nil after
 // Cancel.
 int S_STEXTE();
+// The entities of the current space whose traceability (extended data
+// "TRACES") passes the filter edited in its dialog: the set while a command
+// runs, else the pick-first selection and nothing.
+int S_SSTRACE();

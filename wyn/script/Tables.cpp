@@ -483,12 +483,14 @@ int VTRIE(int statut)
     for (int i = 0; i < n; ++i) {
         CTri index;
         if (!index.SetFunc(cle_tri.c_str(), CleTriVect)) return -4;
-        if (vc_tri_charge(couches[i], &index) < 0) continue;
         if (mode == 1) {
+            if (vc_tri_charge(couches[i], &index) < 0) continue;
             somme += vc_tri_applique(&index, projet);
             continue;
         }
-        for (void* v = index.Next(TRI_DEBUT); v && r->nombre < r->capacite; v = index.Next(v)) {
+        // Only the order is wanted: a sorted list, not the tree.
+        for (Vecteur* v : vc_tri_liste(couches[i], index)) {
+            if (r->nombre >= r->capacite) break;
             std::array<int64_t, 2> h{};
             eh_pose(h.data(), v);
             r->vecteurs.push_back(h);

@@ -9,7 +9,10 @@
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "testsupport/child.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Driver.h"
 #include "widgal/chantier/Cchantier.h"
+#include "wyn/drafting/Stexte.h"
 #include "wyn/drafting/Zones.h"
 #include "wyn/tests/ConsoleAides.h"
 
@@ -133,6 +136,70 @@ TEST(LispEtat, SaveAsIntoTheWorkingFolder)
     EXPECT_EQ(tag(out, "SA"), "\"D:\\\\w.1\\\\plan.dwg\"");
     EXPECT_TRUE(sys::fileExists("D:\\w.1\\plan.dwg"));
     EXPECT_EQ(tag(out, "OM"), "nil");
+}
+
+}  // namespace
+
+namespace {
+
+// The traced entities: one per layer, the layer naming the case.
+const std::string kTraces =
+    "(regapp \"TRACES\")\n"
+    "(defun pt (c x) (entmake (list '(0 . \"POINT\") (cons 8 c) (list 10 0.0 0.0 0.0)"
+    " (list -3 (list \"TRACES\" (cons 1000 x))))))\n"
+    "(pt \"A2359\" \"AC;POSTE1;OPE;26/12/28 23:59\")\n"
+    "(pt \"BAPRES\" \"AC;POSTE1;OPE;26/12/29 00:01\")\n"
+    "(pt \"CJOURMINI\" \"AC;POSTE1;OPE;26/12/27 10:00\")\n"
+    "(pt \"EMODIF\" \"MO;POSTE1;OPE;26/12/28 12:00\")\n"
+    "(pt \"FCOURT\" \"AC;POSTE1;OPE\")\n"
+    "(entmake '((0 . \"POINT\") (8 . \"DSANS\") (10 0.0 0.0 0.0)))\n"
+    "(setvar \"PICKFIRST\" 1)\n"
+    "(defun calques (s / i l) (setq i 0) (repeat (if s (sslength s) 0)"
+    " (setq l (cons (cdr (assoc 8 (entget (ssname s i)))) l) i (1+ i))) (reverse l))\n";
+
+void filtre(ui::Driver& d, const char* maxi, const char* mini, bool sansTrace)
+{
+    d.call([=] {
+         ui::Dialog* dlg = ui::currentModalDialog();
+         ASSERT_NE(dlg, nullptr);
+         ui::Window(dlg->item(Ctrace::ID_DATE_MAXI)).setText(maxi);
+         ui::Window(dlg->item(Ctrace::ID_DATE_MINI)).setText(mini);
+         ui::Window(dlg->item(Ctrace::ID_OPERATEUR)).setText("ope");
+         ui::Window(dlg->item(Ctrace::ID_POSTE)).setText("poste1");
+         ui::Window(dlg->item(Ctrace::ID_MODIF)).setText("ac");
+     })
+        .check(Ctrace::ID_AVEC_MAXI, true)
+        .check(Ctrace::ID_AVEC_MINI, true)
+        .check(Ctrace::ID_AVEC_MODIF, true)
+        .check(Ctrace::ID_SANS_TRACE, sansTrace)
+        .close(ui::IDOK);
+}
+
+TEST(LispEtat, TraceabilityFilterBoundsAndUntracedEntities)
+{
+    ui::Driver d;
+    // 23:59 admits the minute itself; a minimum at 00:00 leaves its whole
+    // day out.
+    filtre(d, "28/12/2026 23:59:00", "27/12/2026 00:00:00", false);
+    // The dialog shows the last filter again; untraced entities join.
+    d.call([] {
+         ui::Dialog* dlg = ui::currentModalDialog();
+         ASSERT_NE(dlg, nullptr);
+         EXPECT_EQ(ui::Window(dlg->item(Ctrace::ID_OPERATEUR)).text(), "OPE");
+     });
+    filtre(d, "28/12/2026 23:59:00", "26/12/2026 12:00:00", true);
+    d.call([] { ASSERT_NE(ui::currentModalDialog(), nullptr); }).close(ui::IDCANCEL);
+    const std::string out = wyntest::console(wyntest::kTag + kTraces +
+        "(tag \"R1\" (S_SSTRACE))\n(tag \"S1\" (calques (ssget \"I\")))\n"
+        "(tag \"R2\" (S_SSTRACE))\n(tag \"S2\" (calques (ssget \"I\")))\n"
+        "(tag \"R3\" (S_SSTRACE))\n(tag \"S3\" (calques (ssget \"I\")))\n");
+    stexte_libere();
+    SCOPED_TRACE(out);
+    EXPECT_EQ(tag(out, "S1"), "(\"A2359\")");
+    // "0": the console drawing's own untraced entity.
+    EXPECT_EQ(tag(out, "S2"), "(\"0\" \"A2359\" \"CJOURMINI\" \"DSANS\")");
+    // Cancel changes nothing.
+    EXPECT_EQ(tag(out, "S3"), tag(out, "S2"));
 }
 
 }  // namespace

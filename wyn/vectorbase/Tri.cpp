@@ -332,6 +332,22 @@ int vc_tri_charge(void* x, CTri* index, const char* nom)
     return c.echec ? -1 : c.entres;
 }
 
+std::vector<Vecteur*> vc_tri_liste(void* x, const CTri& index)
+{
+    std::vector<Vecteur*> v;
+    if (rec_type(x, 8182) == 0) return v;
+    vc_boite_parametre(
+        x, nullptr, -1, 0,
+        [](Vecteur* e, void* p) {
+            static_cast<std::vector<Vecteur*>*>(p)->push_back(e);
+            return 2;
+        },
+        &v, 1);
+    std::stable_sort(v.begin(), v.end(),
+                     [&index](const Vecteur* a, const Vecteur* b) { return index.fct(a, b, index.param) < 0; });
+    return v;
+}
+
 namespace {
 
 // One vector copied to the end of its layer's twin; false when refused.

@@ -13,6 +13,8 @@
 //   Threads: the host's main thread only.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "widgal/sort/CTri.h"
@@ -32,6 +34,10 @@ extern int32_t vc_tolerance_cle;
 // "~BIS" drops repeats (vect_egal). The number entered, -1 when the index
 // could not grow.
 int vc_tri_charge(void* couche_ou_appli, CTri* index, const char* nom = nullptr);
+// The same vectors in the order the index would walk them (its compare
+// function and parameter; equal keys in the order they were met), without
+// building the tree.
+std::vector<Vecteur*> vc_tri_liste(void* couche_ou_appli, const CTri& index);
 // Same code, points within 1 unit, an arc's angle within 0.0001.
 bool vect_egal(const Vecteur* a, const Vecteur* b);
 // Writes the index's vectors in order into their layers' twins, then

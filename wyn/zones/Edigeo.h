@@ -79,8 +79,18 @@ public:
 private:
     void indexe(int i);
     void desindexe(int i);
+    // The entries of one first field in list order: most fields name one
+    // entry, kept without an allocation of its own.
+    struct Postes {
+        int premier = -1;
+        std::vector<int> suite;
+    };
+    struct Hache {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     std::vector<std::string> entrees_;
-    std::unordered_map<std::string, std::vector<int>> index_;
+    std::unordered_map<std::string, Postes, Hache, std::equal_to<>> index_;
 };
 
 // The import worker: reads an exchange set's files and runs the mapping

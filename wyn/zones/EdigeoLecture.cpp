@@ -99,8 +99,19 @@ void CEdiStringArray::indexe(int i)
     const std::string& e = entrees_[i];
     size_t s = e.find(EDI_SEP);
     if (s == std::string::npos) return;  // a search needs the separator after the field
-    auto& v = index_[e.substr(0, s)];
-    v.insert(std::lower_bound(v.begin(), v.end(), i), i);
+    const std::string_view cle(e.data(), s);
+    auto it = index_.find(cle);
+    if (it == index_.end()) it = index_.emplace(std::string(cle), Postes{}).first;
+    Postes& p = it->second;
+    if (p.premier < 0) {
+        p.premier = i;
+    } else if (i < p.premier) {
+        p.suite.insert(p.suite.begin(), p.premier);
+        p.premier = i;
+    } else if (i != p.premier) {
+        auto at = std::lower_bound(p.suite.begin(), p.suite.end(), i);
+        if (at == p.suite.end() || *at != i) p.suite.insert(at, i);
+    }
 }
 
 void CEdiStringArray::desindexe(int i)
@@ -108,12 +119,20 @@ void CEdiStringArray::desindexe(int i)
     const std::string& e = entrees_[i];
     size_t s = e.find(EDI_SEP);
     if (s == std::string::npos) return;
-    auto it = index_.find(e.substr(0, s));
+    auto it = index_.find(std::string_view(e.data(), s));
     if (it == index_.end()) return;
-    auto& v = it->second;
-    auto p = std::lower_bound(v.begin(), v.end(), i);
-    if (p != v.end() && *p == i) v.erase(p);
-    if (v.empty()) index_.erase(it);
+    Postes& p = it->second;
+    if (p.premier == i) {
+        if (p.suite.empty()) {
+            index_.erase(it);
+            return;
+        }
+        p.premier = p.suite.front();
+        p.suite.erase(p.suite.begin());
+        return;
+    }
+    auto at = std::lower_bound(p.suite.begin(), p.suite.end(), i);
+    if (at != p.suite.end() && *at == i) p.suite.erase(at);
 }
 
 int CEdiStringArray::Add(std::string entree)
@@ -146,14 +165,19 @@ void CEdiStringArray::RemoveAll()
 
 int CEdiStringArray::ChercheChamp(std::string_view champ) const
 {
-    auto it = index_.find(std::string(champ));
-    return it == index_.end() || it->second.empty() ? -1 : it->second.front();
+    auto it = index_.find(champ);
+    return it == index_.end() ? -1 : it->second.premier;
 }
 
 std::vector<int> CEdiStringArray::Toutes(std::string_view champ) const
 {
-    auto it = index_.find(std::string(champ));
-    return it == index_.end() ? std::vector<int>() : it->second;
+    auto it = index_.find(champ);
+    if (it == index_.end()) return {};
+    std::vector<int> v;
+    v.reserve(1 + it->second.suite.size());
+    v.push_back(it->second.premier);
+    v.insert(v.end(), it->second.suite.begin(), it->second.suite.end());
+    return v;
 }
 
 int CEdiStringArray::Cherche(const char* cle, int n) const

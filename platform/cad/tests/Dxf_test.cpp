@@ -106,6 +106,36 @@ TEST(Dxf, EzdxfReadsAndAuditsOurFiles)
         }
 }
 
+TEST(Dxf, ALargeDrawingSavedAsItIsMadeEqualsTheBytesMadeWhole)
+{
+    // Several megabytes: the save hands them out as they are made.
+    ASSERT_TRUE(sys::createDirectories("C:\\T"));
+    Database src;
+    fillSample(&src);
+    {
+        ObjectPtr<BlockTableRecord> ms(src.modelSpaceId(), OpenMode::Write);
+        for (int i = 0; i < 30000; ++i) {
+            auto* l = new Line(Point3{i * 1.0, 0, 0}, Point3{i * 1.0, 2.5, 0});
+            ObjectId id;
+            ASSERT_EQ(ms->appendEntity(id, l), eOk);
+            l->close();
+        }
+    }
+    for (DxfVersion v : {DxfVersion::R2000, DxfVersion::R2013, DxfVersion::R12})
+        for (bool binary : {false, true}) {
+            SaveOptions o;
+            o.version = v;
+            o.binary = binary;
+            std::string whole, msg;
+            ASSERT_EQ(src.writeDxfBytes(whole, o), eOk);
+            ASSERT_GT(whole.size(), size_t{5} << 18);  // past the first megabyte
+            ASSERT_EQ(src.saveAs("C:\\T\\grand.dxf", o, &msg), eOk) << msg;
+            std::string saved;
+            ASSERT_TRUE(sys::readFile("C:\\T\\grand.dxf", saved));
+            EXPECT_TRUE(saved == whole) << static_cast<int>(v) << " " << binary;
+        }
+}
+
 TEST(Dxf, RealDwgIsRefused)
 {
     Database db(false);

@@ -111,7 +111,9 @@ class Vec(Fichier):
         self.add("QAC", "S", "N", "0")
 
 
-def ecrit_jeu(dossier, section, dx, rels="LAMB93"):
+def ecrit_jeu(dossier, section, dx, rels="LAMB93", feuille=None, etendue=(310, 210)):
+    # feuille(s1), when given, writes the S1 file's records in place of the
+    # test sheet; etendue is the sheet's size in metres.
     os.makedirs(dossier, exist_ok=True)
     lon = "ED%s01" % section
     base = os.path.join(dossier, lon)
@@ -155,7 +157,7 @@ def ecrit_jeu(dossier, section, dx, rels="LAMB93"):
     gen.add("RTY", "S", "A", "DEG")
     gen.add("RID", "S", "A", "Donnees_Geographiques")
     gen.add("CM1", "C", "C", "%+.2f;%+.2f;" % (X0 + dx - 10, Y0 - 10))
-    gen.add("CM2", "C", "C", "%+.2f;%+.2f;" % (X0 + dx + 310, Y0 + 210))
+    gen.add("CM2", "C", "C", "%+.2f;%+.2f;" % (X0 + dx + etendue[0], Y0 + etendue[1]))
     gen.add("STR", "S", "N", "2")
     gen.add("REG", "C", "P", "%s;SeSD;GEO;Coord_1" % lon)
     gen.ecrit(base + "S1.GEN")
@@ -232,6 +234,11 @@ def ecrit_jeu(dossier, section, dx, rels="LAMB93"):
     scd.ecrit(base + "S1.SCD")
 
     s1 = Vec(lon, dx)
+    if feuille:
+        feuille(s1)
+        s1.ecrit(base + "S1.VEC")
+        ecrit_t(lon, dx, base)
+        return
     # Parcels: 1 (0,0)-(100,100) holding the enclave 3 (30,30)-(60,60); 2
     # (100,0)-(200,100) sharing arc A_s with 1.
     s1.par("A_1", [(100, 100), (0, 100), (0, 0), (100, 0)])
@@ -303,6 +310,10 @@ def ecrit_jeu(dossier, section, dx, rels="LAMB93"):
     lnk("", [("FEA", "O_p1"), ("FEA", "O_p2")], avec_scp=False)
     s1.ecrit(base + "S1.VEC")
 
+    ecrit_t(lon, dx, base)
+
+
+def ecrit_t(lon, dx, base):
     for suffixe, objet, y in (("T1", "TRONFLUV_id", 120), ("T2", "ZONCOMMUNI_id", 140), ("T3", "TSURF_id", 160)):
         t = Vec(lon, dx)
         t.par("P_" + suffixe, [(0, y), (150, y + 5), (300, y)])
