@@ -1,8 +1,113 @@
-// CalCreux: minimum-degree order, symbolic pattern, left-looking LDL'.
+// CalCreux: minimum-degree order on the quotient graph, symbolic pattern by
+// the elimination tree, left-looking LDL'.
 #include "wyn/cadastre/calage/Creux.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Minimum degree on the quotient graph (the order of an approximate
+// minimum degree method, with exact external degrees): an eliminated
+// unknown becomes an element that stands for the clique of its
+// neighbours and absorbs the elements it covers; unknowns with the same
+// neighbours and elements are merged into one supervariable and
+// eliminated together. The elimination order, from the graph's
+// neighbour lists.
+std::vector<int> ordreDegreMinimum(const std::vector<std::vector<int>>& voisins)
+{
+    const int n = static_cast<int>(voisins.size());
+    enum : char { VARIABLE, ELEMENT, ABSORBEE, MORT };
+    std::vector<char> etat(static_cast<size_t>(n), VARIABLE);
+    std::vector<std::vector<int>> a(voisins), e(static_cast<size_t>(n)), l(static_cast<size_t>(n)),
+        membres(static_cast<size_t>(n));
+    std::vector<int> nv(static_cast<size_t>(n), 1), degre(static_cast<size_t>(n)), marque(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) degre[static_cast<size_t>(i)] = static_cast<int>(a[static_cast<size_t>(i)].size());
+    std::vector<int> ordre;
+    ordre.reserve(static_cast<size_t>(n));
+    int tour = 0;
+    const auto vivante = [&](int j) { return etat[static_cast<size_t>(j)] == VARIABLE; };
+    while (static_cast<int>(ordre.size()) < n) {
+        int p = -1;
+        // Least degree; ties to the lowest unknown (the least fill among the
+        // tie rules tried on the block of sheets).
+        for (int i = 0; i < n; ++i)
+            if (vivante(i) && (p < 0 || degre[static_cast<size_t>(i)] < degre[static_cast<size_t>(p)])) p = i;
+        if (p < 0) break;
+        const size_t up = static_cast<size_t>(p);
+        // The new element: the live neighbours of p and of its elements.
+        ++tour;
+        marque[up] = tour;
+        std::vector<int> lp;
+        for (int j : a[up])
+            if (vivante(j) && marque[static_cast<size_t>(j)] != tour) marque[static_cast<size_t>(j)] = tour, lp.push_back(j);
+        for (int x : e[up]) {
+            if (etat[static_cast<size_t>(x)] != ELEMENT) continue;
+            for (int j : l[static_cast<size_t>(x)])
+                if (vivante(j) && marque[static_cast<size_t>(j)] != tour)
+                    marque[static_cast<size_t>(j)] = tour, lp.push_back(j);
+            etat[static_cast<size_t>(x)] = MORT;
+            std::vector<int>().swap(l[static_cast<size_t>(x)]);
+        }
+        ordre.push_back(p);
+        ordre.insert(ordre.end(), membres[up].begin(), membres[up].end());
+        etat[up] = ELEMENT;
+        l[up] = lp;
+        std::vector<int>().swap(a[up]);
+        std::vector<int>().swap(e[up]);
+        // Its unknowns: the covered elements and neighbours dropped.
+        for (int i : lp) {
+            auto& ei = e[static_cast<size_t>(i)];
+            ei.erase(std::remove_if(ei.begin(), ei.end(), [&](int x) { return etat[static_cast<size_t>(x)] != ELEMENT; }),
+                     ei.end());
+            ei.push_back(p);
+            std::sort(ei.begin(), ei.end());
+            auto& ai = a[static_cast<size_t>(i)];
+            ai.erase(std::remove_if(ai.begin(), ai.end(),
+                                    [&](int j) { return !vivante(j) || marque[static_cast<size_t>(j)] == tour; }),
+                     ai.end());
+        }
+        // Unknowns whose neighbours and elements are the same: one.
+        for (size_t u = 0; u < lp.size(); ++u) {
+            const int i = lp[u];
+            if (!vivante(i)) continue;
+            for (size_t w = u + 1; w < lp.size(); ++w) {
+                const int j = lp[w];
+                if (!vivante(j) || e[static_cast<size_t>(i)] != e[static_cast<size_t>(j)] ||
+                    a[static_cast<size_t>(i)] != a[static_cast<size_t>(j)])
+                    continue;
+                nv[static_cast<size_t>(i)] += nv[static_cast<size_t>(j)];
+                nv[static_cast<size_t>(j)] = 0;
+                etat[static_cast<size_t>(j)] = ABSORBEE;
+                auto& mi = membres[static_cast<size_t>(i)];
+                mi.push_back(j);
+                mi.insert(mi.end(), membres[static_cast<size_t>(j)].begin(), membres[static_cast<size_t>(j)].end());
+                std::vector<int>().swap(membres[static_cast<size_t>(j)]);
+            }
+        }
+        // External degrees of the unknowns of the element.
+        for (int i : lp) {
+            if (!vivante(i)) continue;
+            ++tour;
+            marque[static_cast<size_t>(i)] = tour;
+            int d = 0;
+            for (int j : a[static_cast<size_t>(i)])
+                if (vivante(j) && marque[static_cast<size_t>(j)] != tour)
+                    marque[static_cast<size_t>(j)] = tour, d += nv[static_cast<size_t>(j)];
+            for (int x : e[static_cast<size_t>(i)])
+                for (int j : l[static_cast<size_t>(x)])
+                    if (vivante(j) && marque[static_cast<size_t>(j)] != tour)
+                        marque[static_cast<size_t>(j)] = tour, d += nv[static_cast<size_t>(j)];
+            degre[static_cast<size_t>(i)] = d;
+        }
+        // The element keeps its live unknowns only.
+        auto& lq = l[up];
+        lq.erase(std::remove_if(lq.begin(), lq.end(), [&](int j) { return !vivante(j); }), lq.end());
+    }
+    return ordre;
+}
+
+}  // namespace
 
 void CalCreux::structure(int n, const std::vector<std::pair<int, int>>& paires)
 {
@@ -17,56 +122,30 @@ void CalCreux::structure(int n, const std::vector<std::pair<int, int>>& paires)
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
     }
-    // Minimum degree on the elimination graph (ties: the lowest unknown).
-    // The neighbours of an unknown when it goes are its factor column.
-    perm_.assign(static_cast<size_t>(n), 0);
+    perm_ = ordreDegreMinimum(voisins);
     inv_.assign(static_cast<size_t>(n), -1);
-    std::vector<std::vector<int>> colonnes(static_cast<size_t>(n));
-    std::vector<char> parti(static_cast<size_t>(n), 0);
-    for (int k = 0; k < n; ++k) {
-        // Among the unknowns of least degree, the one whose elimination
-        // adds the fewest new pairs (then the lowest).
-        size_t degre = static_cast<size_t>(-1);
-        for (int i = 0; i < n; ++i)
-            if (!parti[static_cast<size_t>(i)]) degre = std::min(degre, voisins[static_cast<size_t>(i)].size());
-        int meilleur = -1;
-        long moindre = -1;
-        for (int i = 0; i < n; ++i) {
-            const auto& v = voisins[static_cast<size_t>(i)];
-            if (parti[static_cast<size_t>(i)] || v.size() != degre) continue;
-            long ajout = 0;
-            for (size_t a = 0; a < v.size(); ++a) {
-                const auto& va = voisins[static_cast<size_t>(v[a])];
-                for (size_t b = a + 1; b < v.size(); ++b)
-                    if (!std::binary_search(va.begin(), va.end(), v[b])) ++ajout;
-            }
-            if (meilleur < 0 || ajout < moindre) {
-                meilleur = i;
-                moindre = ajout;
-                if (ajout == 0) break;
-            }
-        }
-        parti[static_cast<size_t>(meilleur)] = 1;
-        perm_[static_cast<size_t>(k)] = meilleur;
-        inv_[static_cast<size_t>(meilleur)] = k;
-        std::vector<int> v = std::move(voisins[static_cast<size_t>(meilleur)]);
-        for (int a : v) {
-            auto& va = voisins[static_cast<size_t>(a)];
-            va.erase(std::lower_bound(va.begin(), va.end(), meilleur));
-            std::vector<int> u;
-            u.reserve(va.size() + v.size());
-            std::set_union(va.begin(), va.end(), v.begin(), v.end(), std::back_inserter(u));
-            u.erase(std::remove(u.begin(), u.end(), a), u.end());
-            va = std::move(u);
-        }
-        colonnes[static_cast<size_t>(k)] = std::move(v);
-    }
+    for (int k = 0; k < n; ++k) inv_[static_cast<size_t>(perm_[static_cast<size_t>(k)])] = k;
+    // The factor's pattern: a column's rows are its later neighbours and
+    // the rows its children in the elimination tree pass up.
+    std::vector<std::vector<int>> recus(static_cast<size_t>(n));
+    std::vector<int> marque(static_cast<size_t>(n), -1);
     debut_.assign(static_cast<size_t>(n) + 1, 0);
     lignes_.clear();
     for (int k = 0; k < n; ++k) {
         std::vector<int> r;
-        for (int a : colonnes[static_cast<size_t>(k)]) r.push_back(inv_[static_cast<size_t>(a)]);
+        marque[static_cast<size_t>(k)] = k;
+        for (int j : voisins[static_cast<size_t>(perm_[static_cast<size_t>(k)])]) {
+            const int rj = inv_[static_cast<size_t>(j)];
+            if (rj > k && marque[static_cast<size_t>(rj)] != k) marque[static_cast<size_t>(rj)] = k, r.push_back(rj);
+        }
+        for (int rj : recus[static_cast<size_t>(k)])
+            if (marque[static_cast<size_t>(rj)] != k) marque[static_cast<size_t>(rj)] = k, r.push_back(rj);
+        std::vector<int>().swap(recus[static_cast<size_t>(k)]);
         std::sort(r.begin(), r.end());
+        if (!r.empty()) {
+            auto& parent = recus[static_cast<size_t>(r.front())];
+            parent.insert(parent.end(), r.begin() + 1, r.end());
+        }
         lignes_.insert(lignes_.end(), r.begin(), r.end());
         debut_[static_cast<size_t>(k) + 1] = static_cast<int>(lignes_.size());
     }

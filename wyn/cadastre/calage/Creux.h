@@ -2,7 +2,8 @@
 // equations of the block compensation (sheet parameters and shared points:
 // each row meets a few dozen others).
 //   Structure: given once (the pairs that may be non-zero); a minimum-degree
-//   order is chosen and the factor's pattern made from it. Values are then
+//   order (quotient graph, element absorption, supervariables) is chosen and
+//   the factor's pattern made from it. Values are then
 //   summed in (ajoute), factored (factorise) and solved as many times as
 //   needed on that structure.
 //   Singularity: the rule of Matrice::Inverse, a pivot below the mean
