@@ -572,19 +572,7 @@ int CAltiAuto::VoteCote(const LigneAlti& l)
                 if (ok && off != 0 && dz / std::fabs(off) > 0.9) vote += off < 0 ? 1 : -1;
             } else if (d3 <= dconfus) {
                 if (std::fabs(e->point[2] - pv[2]) > dzmax || e->automatique) continue;
-                const CArc3d* seg = nullptr;
-                if (a_suivant && std::fabs(std::sin(e->rotation - courant.m_GisCorde)) < 0.1) seg = &courant;
-                else if (i > 0 && precedent.len() > 0.01 && std::fabs(std::sin(e->rotation - precedent.m_GisCorde)) < 0.1)
-                    seg = &precedent;
-                if (!seg) continue;
-                const double a = e->rotation + M_PI / 2, h = e->hauteur_texte / 2;
-                const CPoint3d t(e->point_texte[0] + h * std::cos(a), e->point_texte[1] + h * std::sin(a), 0);
-                CArc3d c = *seg;
-                CPoint3d pied;
-                double s = 0, off = 0;
-                c.ptprox(t, pied, &s, &off, 2);
-                if (off > e->hauteur_texte / 10) ++vote;
-                else if (off < -e->hauteur_texte / 10) --vote;
+                vote += alti_cote_texte(*e, a_suivant ? &courant : nullptr, i > 0 ? &precedent : nullptr);
             }
         }
     }
@@ -610,4 +598,21 @@ void SALTIAUTO()
         const std::string mode = modes.substr(debut, p - debut);
         if (!mode.empty()) alti_auto.Traite(palette, mode.c_str());
     }
+}
+
+int alti_cote_texte(const CEAlti& e, const CArc3d* suivant, const CArc3d* precedent)
+{
+    const CArc3d* seg = nullptr;
+    if (suivant && std::fabs(std::sin(e.rotation - suivant->m_GisCorde)) < 0.1) seg = suivant;
+    else if (precedent && precedent->len() > 0.01 && std::fabs(std::sin(e.rotation - precedent->m_GisCorde)) < 0.1)
+        seg = precedent;
+    if (!seg) return 0;
+    // The middle of the text's height, against the segment's side.
+    const double a = e.rotation + M_PI / 2, h = e.hauteur_texte / 2;
+    const CPoint3d t(e.point_texte[0] + h * std::cos(a), e.point_texte[1] + h * std::sin(a), 0);
+    CArc3d c = *seg;
+    CPoint3d pied;
+    double s = 0, off = 0;
+    c.ptprox(t, pied, &s, &off, 2);
+    return off > e.hauteur_texte / 10 ? 1 : off < -e.hauteur_texte / 10 ? -1 : 0;
 }

@@ -164,3 +164,7 @@ int alti_compare_xy(const double a[3], const double b[3]);
 // Keeps the element as a candidate segment of the state when it passes
 // within the search radius: 2 kept, -1 not.
 int alti_segment_proche(const ElementLigne& element, CAltiAuto& etat);
+// The side of a spot height's text along the line: +1 left, -1 right, 0
+// when neither the next segment (null: none) nor the previous one (null:
+// none) runs along the text.
+int alti_cote_texte(const CEAlti& e, const CArc3d* suivant, const CArc3d* precedent);

@@ -702,19 +702,7 @@ int CAltiAuto::OrdonneLigne(_UENT* pl)
         const bool a_suivant = i + 1 < l.points.size();
         const CArc3d courant = a_suivant ? CArc3d(v, l.points[i + 1], l.renflements[i]) : CArc3d();
         const CArc3d precedent = i > 0 ? CArc3d(l.points[i - 1], v, l.renflements[i - 1]) : CArc3d();
-        const CArc3d* seg = nullptr;
-        if (a_suivant && std::fabs(std::sin(e->rotation - courant.m_GisCorde)) < 0.1) seg = &courant;
-        else if (i > 0 && precedent.len() > 0.01 && std::fabs(std::sin(e->rotation - precedent.m_GisCorde)) < 0.1)
-            seg = &precedent;
-        if (!seg) continue;
-        const double a = e->rotation + M_PI / 2, h = e->hauteur_texte / 2;
-        const CPoint3d t(e->point_texte[0] + h * std::cos(a), e->point_texte[1] + h * std::sin(a), 0);
-        CArc3d c = *seg;
-        CPoint3d pied;
-        double s = 0, off = 0;
-        c.ptprox(t, pied, &s, &off, 2);
-        if (off > e->hauteur_texte / 10) ++vote;
-        else if (off < -e->hauteur_texte / 10) --vote;
+        vote += alti_cote_texte(*e, a_suivant ? &courant : nullptr, i > 0 ? &precedent : nullptr);
     }
     l.texte = "2     ";
     l.texte[1] = vote > 0 ? 'g' : 'd';
