@@ -45,8 +45,10 @@ public:
     // request must be the last.
     std::string attente() const
     {
-        return "(close (open \"Z:" + debut_ + "\" \"w\"))\n(progn (setq i 0) (while (and (not (findfile \"Z:" +
-               fin_ + "\")) (< i 400000)) (setq i (1+ i))))\n";
+        // Bounded by the clock (60 s), not by a count of turns, which a
+        // loaded machine runs through before the peer has written.
+        return "(close (open \"Z:" + debut_ + "\" \"w\"))\n(progn (setq t0 (S_CLOCK)) (while (and (not (findfile \"Z:" +
+               fin_ + "\")) (< (- (S_CLOCK) t0) 60000))))\n";
     }
     // The peer's answers, one a line.
     std::string termine()
@@ -68,7 +70,8 @@ std::string nom(const std::string& dessin) { return dessin.substr(dessin.rfind('
 
 // A LISP line that waits until the host holds input not yet read: the
 // macro a request sent, typed in once the feeder took it.
-const std::string kAttenteMacro = "(progn (setq i 0) (while (and (not (tstsaisie)) (< i 400000)) (setq i (1+ i))))\n";
+const std::string kAttenteMacro =
+    "(progn (setq t0 (S_CLOCK)) (while (and (not (tstsaisie)) (< (- (S_CLOCK) t0) 60000))))\n";
 
 }  // namespace
 
