@@ -11,12 +11,14 @@ function(tavik_library target)
   endif()
 endfunction()
 
-# tavik_test(<target> [ONE_PROCESS] SOURCES <files>... LIBS <libs>...): a
-# GoogleTest binary whose cases CTest runs one process each, each under its
+# tavik_test(<target> [ONE_PROCESS] [SERIAL] SOURCES <files>... LIBS <libs>...):
+# a GoogleTest binary whose cases CTest runs one process each, each under its
 # own $TAVIK_ROOT; with ONE_PROCESS, all its cases in one process under one
-# root, for tests that share something costly to start (a browser).
+# root, for tests that share something costly to start (a browser); with
+# SERIAL, its cases run with no other test beside them (they use what every
+# session of the machine shares).
 function(tavik_test target)
-  cmake_parse_arguments(T "ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE tavik_testmain ${T_LIBS}
                         GTest::gtest GTest::gmock)
@@ -31,7 +33,11 @@ function(tavik_test target)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS ${target})
   else()
+    set(serie "")
+    if(T_SERIAL)
+      set(serie RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300 LABELS ${target})
+                         PROPERTIES TIMEOUT 300 LABELS ${target} ${serie})
   endif()
 endfunction()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fundal/geometry/angles.h"
@@ -100,8 +102,11 @@ inline Ent vue(const std::string& nom, double x, double y, double hauteur)
 // The drawing written by ezdxf under the test root; its Windows path.
 inline std::string dessin(const std::vector<Ent>& entites)
 {
+    // The process in the name: a request names its session by the drawing's
+    // name, and the suite's processes share the table of sessions.
     static int serie = 0;
-    const std::string racine = tavik::test::rootPath() + "/rememb" + std::to_string(++serie);
+    const std::string racine =
+        tavik::test::rootPath() + "/rememb" + std::to_string(getpid()) + "_" + std::to_string(++serie);
     std::string j = "[";
     for (const Ent& e : entites) j += (j.size() > 1 ? ",\n" : "\n") + e.json;
     j += "]";
