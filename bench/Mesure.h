@@ -119,4 +119,17 @@ std::string dansEnfant(F f)
     return lu > 0 ? std::string(ligne, static_cast<size_t>(lu)) : std::string();
 }
 
+// The process's resident memory now (VmRSS, kB); -1 when it cannot be read.
+inline long rssKb()
+{
+    long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char l[256];
+        while (std::fgets(l, sizeof l, f))
+            if (std::strncmp(l, "VmRSS:", 6) == 0) kb = std::atol(l + 6);
+        std::fclose(f);
+    }
+    return kb;
+}
+
 }  // namespace bench

@@ -49,17 +49,6 @@ long octetsBlocs(const Couche* c)
     return n;
 }
 
-long rssKb()
-{
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char l[256];
-        while (std::fgets(l, sizeof l, f))
-            if (std::strncmp(l, "VmRSS:", 6) == 0) kb = std::atol(l + 6);
-        std::fclose(f);
-    }
-    return kb;
-}
 
 void marche()
 {
@@ -130,7 +119,7 @@ void contours()
     const long blocs = octetsBlocs(c);
     unsigned char cle[8], sortie[8];
     b2c_cle_de(c, cle);
-    const long avant = rssKb();
+    const long avant = bench::rssKb();
     const long pic_avant = bench::peakKb();
     const double t0 = bench::now();
     int s = 0;

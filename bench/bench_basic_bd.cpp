@@ -40,17 +40,6 @@ std::string racine() { return std::getenv("TAVIK_ROOT"); }
 std::string chemin(const std::string& nom) { return "C:\\" + nom; }
 std::string hote(const std::string& nom) { return racine() + "/drives/c/" + nom; }
 
-long rssKb()
-{
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char l[256];
-        while (std::fgets(l, sizeof l, f))
-            if (std::strncmp(l, "VmRSS:", 6) == 0) kb = std::atol(l + 6);
-        std::fclose(f);
-    }
-    return kb;
-}
 
 // The table: 8 text columns of 6 to 14 characters. Returns its text's bytes.
 long fabriqueBase(const std::string& fichier)
@@ -98,7 +87,7 @@ void base(const std::string& fichier, long octets)
         std::exit(1);
     }
     const std::string connexion = sortie.substr(0, 8);
-    const long rss0 = rssKb();
+    const long rss0 = bench::rssKb();
     if (appel("BDRECSET", 1, connexion + "SELECT * FROM T", sortie) != kLignes) {
         std::fprintf(stderr, "BDRECSET failed\n");
         std::exit(1);

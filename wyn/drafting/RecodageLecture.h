@@ -10,7 +10,7 @@ struct RecodifLigne {
     enum Genre { Vide, Commentaire, Renomme, SsgetFin, Ssget, Print, Recodage, Ignoree };
     Genre genre = Vide;
     int renomme = 1;    // BYRENAME's value
-    std::string texte;  // SSGET's specification, PRINT's text
+    std::string texte;  // SSGET's selection text, PRINT's text
     // Recoding: the kind upper-cased, the old and the new name, trimmed.
     std::string type, ancien, nouveau;
     char table() const { return type.empty() ? 0 : type[0]; }
