@@ -18,10 +18,13 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/cad/ResBuf.h"
 #include "platform/ui/Dialog.h"
 #include "wyn/cadastre/DMPC.h"
+
+class CTavikHtml;
 
 class CDialDMPC : public ui::Dialog, public CDMPC {
 public:
@@ -94,6 +97,32 @@ public:
     int32_t transfo_active = 0;
     int32_t vue_cadastre = 0;
     int32_t vue_arpentage = 0;
+
+    // --- Presentation sheets (wyn/cadastre/PresentationDMPC.cpp).
+    // Mode 1 the layout of "Présentation:" brought in from the sheet
+    // template and centred on the view; mode 2 a copy of it named after
+    // the commune, section and parcel, centred on a selection of DMPC
+    // centroids. 1 when a layout was prepared, 0 otherwise.
+    int Presentation(int mode);
+    // The viewports of the layout (null: the current one) but the first
+    // turned on, centred on centre, scaled 1000/echelle_plan and locked
+    // (centre null: left as they are); the north arrows turned to the
+    // twist; the title-block tags filled. 1 when the layout was found.
+    int RemplitCartouche(const char* presentation = nullptr, const CPoint3d* centre = nullptr,
+                         const char* section = nullptr, const char* numero = nullptr,
+                         const char* date = nullptr);
+
+    // --- Green sheets (wyn/cadastre/FichesVertes.cpp), through the
+    // report object's print template. 0.
+    int FichesVertes();
+    // Closes the page opened at scripts[debut_page]: owners folded into 3
+    // columns, plots into 7, written into its RECTO line; "VersoFin();"
+    // appended; both lists emptied.
+    void VersoFin(int debut_page, std::vector<std::string>& scripts, std::vector<std::string>& proprietaires,
+                  std::vector<std::string>& parcelles);
+    // Runs the waiting lines in order ("$CurrentPage" set before each
+    // RECTO line), then empties them and resets nb_pages.
+    void VideScripts(CTavikHtml& html, std::vector<std::string>& scripts);
 };
 
 // The dialog of the plug-in (made by SDMPC on first use), or null.
