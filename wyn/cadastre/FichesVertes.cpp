@@ -243,6 +243,7 @@ int CDialDMPC::FichesVertes()
                 if (r && r[0] >= 'A' && r[0] <= 'Z') ++arpent;
             }
             scripts.push_back(formatC("NbreArpent=%d;NbreGraphique=%d;", arpent, centro.nb_divisions - arpent));
+            const CPoint3d insertion = centro.bloc ? point_de(centro.bloc, 0) : centro.point;
             const division_dmpc* premiere = centro.nb_divisions > 0 ? centro.divisions[0] : nullptr;
             std::vector<division_dmpc*> ordre(centro.divisions, centro.divisions + centro.nb_divisions);
             std::sort(ordre.begin(), ordre.end(),
@@ -261,8 +262,8 @@ int CDialDMPC::FichesVertes()
                 if (div->attr_sr) val_apres_egal(texte_de(div->attr_sr), sr);
                 std::string ligne =
                     div == premiere
-                        ? formatC("VersoParc(\"%s\",\"%.0f,%.0f\",\"%s\",%.0f,\"\"", js(sec).c_str(), centro.point.x,
-                                  centro.point.y, js(centro.numero).c_str(), centro.surf_cadastre)
+                        ? formatC("VersoParc(\"%s\",\"%.0f,%.0f\",\"%s\",%.0f,\"\"", js(sec).c_str(), insertion.x,
+                                  insertion.y, js(centro.numero).c_str(), centro.surf_cadastre)
                         : std::string("VersoParc(\"\",\"\",\"\",\"\",\"\"");
                 ligne += formatC(",\"%s\",\"%s\",%.0f)", js(texte_r(div)).c_str(), js(pr).c_str(), sr);
                 scripts.push_back(ligne);

@@ -231,10 +231,11 @@ int CDialDMPC::Presentation(int mode)
             if (LitCentroDMPC(e->bloc, &c, section.c_str())) {
                 if (c.section[0]) section_plan = c.section;
                 if (c.numero[0]) numero_plan = c.numero;
-                xmin = std::min(xmin, c.point.x);
-                ymin = std::min(ymin, c.point.y);
-                xmax = std::max(xmax, c.point.x);
-                ymax = std::max(ymax, c.point.y);
+                const CPoint3d i = c.bloc ? point_de(c.bloc, 0) : c.point;
+                xmin = std::min(xmin, i.x);
+                ymin = std::min(ymin, i.y);
+                xmax = std::max(xmax, i.x);
+                ymax = std::max(ymax, i.y);
             }
             c.Init();
         }

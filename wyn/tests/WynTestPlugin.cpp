@@ -95,6 +95,8 @@
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
+// The DMPC sheets (wyn/cadastre/tests/FeuillesTestPlugin.cpp).
+int tstDmpcFeuilles();
 
 namespace {
 
@@ -1862,6 +1864,7 @@ const lisp_fonc tests[] = {
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
+    {u"TSTDMPCFEUILLES", tstDmpcFeuilles, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
