@@ -505,9 +505,14 @@ void CDialDMPC::BasculeCalques(int mode, int dollar)
             doc_verrouille(verrou);
             cad::ObjectPtr<cad::SymbolTable> t(db->layerTableId(), cad::OpenMode::Read);
             for (cad::ObjectId id : t ? t->recordIds() : std::vector<cad::ObjectId>{}) {
-                cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
-                if (!l) continue;
-                const std::string nom = sys::fromUtf16(l->name());
+                std::string nom;
+                bool eteint_avant = false;
+                {
+                    cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
+                    if (!l) continue;
+                    nom = sys::fromUtf16(l->name());
+                    eteint_avant = l->isOff();
+                }
                 if (nom == "0" || commence(nom, "PAPER")) continue;
                 const bool de_zone = commence(nom, zone);
                 const bool apart = (mode & 4) && (contient(nom, "$DIVE") || contient(nom, "$NOSEMI"));
@@ -517,13 +522,13 @@ void CDialDMPC::BasculeCalques(int mode, int dollar)
                     else if (mode & 8) continue;
                     else if (apart) eteint = false;
                     else if (de_zone) eteint = !eteint;
-                    if (l->isOff() != eteint) {
+                    if (eteint_avant != eteint) {
                         cad::ObjectPtr<cad::LayerTableRecord> w(id, cad::OpenMode::Write);
                         if (w) w->setIsOff(eteint);
                     }
                 } else if (de_zone && !apart) {
                     degelees.push_back(id);
-                    if (l->isOff()) {
+                    if (eteint_avant) {
                         cad::ObjectPtr<cad::LayerTableRecord> w(id, cad::OpenMode::Write);
                         if (w) w->setIsOff(false);
                     }

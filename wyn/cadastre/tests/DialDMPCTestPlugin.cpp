@@ -17,6 +17,7 @@
 //                     cadastre, arpentage, source) or a number (echelle,
 //                     premier, helmert, vue_cadastre, vue_arpentage)
 //   "correle", "numerote", "oriente", "commune"  the operation, its result
+//   "zone"            ZoneCadastre
 //   "supprime"        the dialog deleted (dial_dmpc_supprime)
 #include <cstring>
 #include <string>
@@ -175,6 +176,7 @@ int tstDialDmpc()
         d->EcritControles();
         return cad::retT();
     }
+    if (op == "zone") return cad::retStr(sys::toUtf16(d->ZoneCadastre()));
     if (op == "correle") return cad::retInt(d->CorrelePTRAT());
     if (op == "numerote") return cad::retInt(d->NumerotePoints());
     if (op == "oriente") return cad::retInt(d->OrienteMitoyens());

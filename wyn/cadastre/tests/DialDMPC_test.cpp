@@ -217,3 +217,138 @@ TEST_F(DialDMPC, PendingCommandOrAnswerRunsTheOperation)
     const std::string out = wyntest::console("SDMPCCMDE\n");
     EXPECT_FALSE(contient(out, "(1)Créer")) << out;
 }
+
+namespace {
+
+// The layers of a saved drawing, "name:on|off" by name.
+const char* const kCalques = R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for l in sorted(d.layers, key=lambda l: l.dxf.name):
+    if l.dxf.name not in ('0', 'Defpoints'): print('%s:%s' % (l.dxf.name, 'on' if l.is_on() else 'off'))
+)";
+
+const char* const kDessinCalques = R"(
+for n, on in (('$A', True), ('$B', True), ('Z1$PARC', True), ('Z1$DIVE', False), ('X', True), ('Y', False)):
+    l = d.layers.add(n)
+    if not on: l.off()
+)";
+
+}  // namespace
+
+TEST_F(DialDMPC, DollarUncheckedTurnsOffOnlyTheDollarLayers)
+{
+    const std::string d = dessin("dollar", kDessinCalques);
+    const std::string sortie = tavik::test::rootPath() + "/dollar_out.dxf";
+    ui::Driver p;
+    p.check(IDC_DMPC_DOLLAR, true).check(IDC_DMPC_DOLLAR, false);
+    const std::string out = wyntest::console("SDMPC\n(tstdialdmpc \"membre\" \"zone\" \"Z1\")\n(tstdialdmpc \"pilote\")\n"
+                                             "(tstdialdmpc \"supprime\")\n",
+                                             {"-i", "Z:" + d, "-o", "Z:" + sortie});
+    EXPECT_EQ(python(kCalques, sortie), "$A:off\n$B:off\nX:on\nY:off\nZ1$DIVE:off\nZ1$PARC:on\n") << out;
+}
+
+TEST_F(DialDMPC, SidesOfTheZoneAndTheirSavedViews)
+{
+    // The cadastre side: the zone's layers on (its $DIVE apart), the
+    // others off, "$" by "$*" (unchecked: off); its view restored. The
+    // survey side: the zone's layers off but $DIVE.
+    const std::string d = dessin("cotes", kDessinCalques + std::string("m.add_line((0, 0), (1000, 1000))\n"));
+    const std::string s1 = tavik::test::rootPath() + "/cotes_cadastre.dxf", s2 = tavik::test::rootPath() + "/cotes_arp.dxf";
+    const std::string vues = "SDMPC\n(tstdialdmpc \"membre\" \"zone\" \"Z1\")\n(tstdialdmpc \"membre\" \"vue_cadastre\" 1)\n"
+                             "(command \"_ZOOM\" \"_C\" \"100,200\" 50)\n(tstdialdmpc \"vue\" 0)\n"
+                             "(command \"_ZOOM\" \"_C\" \"700,800\" 50)\n";
+    const std::string out = wyntest::console(wyntest::kTag + vues +
+                                                 "(tstdialdmpc \"bascule\" 5)\n(tag \"CTR\" (getvar \"VIEWCTR\"))\n"
+                                                 "(tstdialdmpc \"supprime\")\n",
+                                             {"-i", "Z:" + d, "-o", "Z:" + s1});
+    EXPECT_EQ(python(kCalques, s1), "$A:off\n$B:off\nX:off\nY:off\nZ1$DIVE:on\nZ1$PARC:on\n") << out;
+    EXPECT_EQ(tag(out, "CTR"), "(100.0 200.0 0.0)") << out;
+    EXPECT_EQ(python("import sys, ezdxf\nd = ezdxf.readfile(sys.argv[1])\nv = d.views.get('V_CADASTRE')\n"
+                     "print('%.1f %.1f %.1f' % (v.dxf.center[0], v.dxf.center[1], v.dxf.height))\n",
+                     s1),
+              "100.0 200.0 50.0\n");
+    // The push-like check: the cadastre side (its view), then the survey
+    // side (no view of its own).
+    ui::Driver p;
+    p.click(IDC_DMPC_BASCULE).click(IDC_DMPC_BASCULE);
+    const std::string out2 = wyntest::console(wyntest::kTag + vues + "(tstdialdmpc \"pilote\")\n"
+                                                  "(tag \"CTR\" (getvar \"VIEWCTR\"))\n(tstdialdmpc \"supprime\")\n",
+                                              {"-i", "Z:" + d, "-o", "Z:" + s2});
+    EXPECT_EQ(python(kCalques, s2), "$A:off\n$B:off\nX:on\nY:on\nZ1$DIVE:on\nZ1$PARC:off\n") << out2;
+    EXPECT_EQ(tag(out2, "CTR"), "(100.0 200.0 0.0)") << out2;
+}
+
+TEST_F(DialDMPC, IntegrationCountsTheVectors)
+{
+    const std::string d = dessin("integre", R"(
+for i in range(3): m.add_line((i * 10, 0), (i * 10 + 5, 5), dxfattribs={'layer': 'Z1$PARC'})
+m.add_line((0, 50), (5, 55), dxfattribs={'layer': 'LOT'})
+m.add_line((0, 50), (5, 55), dxfattribs={'layer': 'LOT'})
+)");
+    const struct {
+        int bouton;
+        const char* membre;
+        const char* projet;
+        const char* compte;
+    } cas[] = {
+        {IDC_DMPC_INTEGRE_CADASTRE, "cadastre", "PARCELLAIRE_VEK_et_DMPC", "3"},
+        // Five lines, one a duplicate.
+        {IDC_DMPC_INTEGRE_ARPENTAGE, "arpentage", "PARCELLAIRE_ARPENTAGE_DMPC", "4"},
+    };
+    for (const auto& c : cas) {
+        ui::Driver p;
+        p.select(IDC_DMPC_DONNEES, 0).click(c.bouton);
+        const std::string out = wyntest::console(
+            wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"" + c.membre + "\" \"" + c.projet +
+                "\")\n(tstdialdmpc \"pilote\")\n(tag \"E\" (tstdialdmpc \"controle\" 1193))\n(tstdialdmpc \"etat\")\n"
+                "(tstdialdmpc \"supprime\")\n",
+            {"-i", "Z:" + d});
+        for (const auto& b : p.boxes()) ADD_FAILURE() << "box " << b.text;
+        EXPECT_EQ(etat(out, "VECTEURS"), c.compte) << out;
+        EXPECT_EQ(etat(out, "SOURCE"), "A") << out;
+        EXPECT_TRUE(contient(out, std::string("\n ") + c.compte + " Vecteurs Intégrés \n")) << out;
+        EXPECT_EQ(tag(out, "E"), std::string("\"Base Contenant ") + c.compte + " Vecteurs intégrés\"") << out;
+    }
+}
+
+TEST_F(DialDMPC, ButtonsAndMenusSendTheirCommands)
+{
+    ui::Driver p;
+    p.click(IDC_DMPC_ON)
+        .click(IDC_DMPC_CALCULS).menu(7)
+        .click(IDC_DMPC_CALCULS).menu(0)
+        .click(IDC_DMPC_FONCTIONS).menu(1)
+        .click(IDC_DMPC_FONCTIONS).menu(7)
+        .click(IDC_DMPC_SAISIE).menu(3)
+        .click(IDC_DMPC_SAISIE).menu(4);
+    const std::string out = wyntest::console("SDMPC\n(tstdialdmpc \"enregistre\")\n(tstdialdmpc \"pilote\")\n"
+                                             "(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n");
+    std::vector<std::string> envois;
+    for (size_t q = out.find("\nENVOI "); q != std::string::npos; q = out.find("\nENVOI ", q + 1))
+        envois.push_back(out.substr(q + 7, out.find('\n', q + 1) - q - 7));
+    EXPECT_EQ(envois, (std::vector<std::string>{"^C^Cploff7", "^C^CSDMPCCMDE", "^C^CSEDIGEO",
+                                                "^C^C(COMMAND \"._viewports\") _2 _V",
+                                                "*^C^C(exi_typ \"SSFIX\" -3) 6 0 LPARDMPC DL2", "^C^CSDMPCCMDE"}))
+        << out;
+    // The last command stored is the input menu's centroid creation.
+    EXPECT_EQ(etat(out, "CMDE"), "1") << out;
+    ASSERT_EQ(p.menus().size(), 6u);
+    EXPECT_TRUE(contient(p.menus()[0].items, "257 Bloquer/Débloquer la Fenêtre Courante")) << p.menus()[0].items;
+}
+
+TEST_F(DialDMPC, ExplorerGetsTheFolderAsItsOneArgument)
+{
+    const std::string args = tavik::test::rootPath() + "/explorer.txt";
+    tavik::test::PlatformIni ini("[PROGRAMMES]\nexplorer.exe=/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'w')"
+                                 ".write(repr(sys.argv[2:]))\" " +
+                                 args + "\n");
+    ASSERT_TRUE(sys::createDirectories("C:\\P Q\\L'A"));
+    ASSERT_TRUE(sys::replaceFile("C:\\P Q\\L'A\\CC.CHT", "$VARCHT;TITRE;Essai\r\n"));
+    ui::Driver p;
+    p.click(IDC_DMPC_CALCULS).menu(259);
+    const std::string out = wyntest::console("(S_CHTDEF \"C:\\\\P Q\\\\L'A\\\\CC.CHT\")\nSDMPC\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n");
+    // Not waited for: its file within ten seconds.
+    std::string recu;
+    for (int i = 0; i < 100 && (recu = tavik::test::readHostFile(args)).empty(); ++i) usleep(100000);
+    EXPECT_EQ(recu, "[\"" + tavik::test::rootPath() + "/drives/c/P Q/L'A/DMPC\"]") << out;
+}
