@@ -97,6 +97,8 @@
 int tstCal();
 // The DMPC dialog (wyn/cadastre/tests/DialDMPCTestPlugin.cpp).
 int tstDialDmpc();
+// The DMPC sheets (wyn/cadastre/tests/FeuillesTestPlugin.cpp).
+int tstDmpcFeuilles();
 
 namespace {
 
@@ -1865,6 +1867,7 @@ const lisp_fonc tests[] = {
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
     {u"TSTDIALDMPC", tstDialDmpc, nullptr, ""},
+    {u"TSTDMPCFEUILLES", tstDmpcFeuilles, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
