@@ -352,3 +352,37 @@ TEST_F(DialDMPC, ExplorerGetsTheFolderAsItsOneArgument)
     for (int i = 0; i < 100 && (recu = tavik::test::readHostFile(args)).empty(); ++i) usleep(100000);
     EXPECT_EQ(recu, "[\"" + tavik::test::rootPath() + "/drives/c/P Q/L'A/DMPC\"]") << out;
 }
+
+TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
+{
+    // A sheet made from the sample template: its viewport locked at 1/500.
+    const std::string dossier = sys::hostPath("C:\\TAVIK_32\\ENTETES\\TEMPLATES");
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\ENTETES\\TEMPLATES"));
+    tavik::test::writeHostFile(dossier + "/CART_DMPC.dwg",
+                               tavik::test::readHostFile(std::string(TAVIK_SOURCE_DIR) +
+                                                         "/samples/TAVIK_32/ENTETES/TEMPLATES/CART_DMPC.dwg"));
+    const std::string d = dessin("feuille", "m.add_line((1000, 2000), (1100, 2100))\n");
+    const std::string feuille = tavik::test::rootPath() + "/feuille_a3.dxf";
+    wyntest::console("(tstdmpcfeuilles \"PRESENTATION\" 1 \"45123:ORLEANS/Loiret\" \"A/B/C\" 500 \"AB\")\n",
+                     {"-i", "Z:" + d, "-o", "Z:" + feuille});
+    const std::string sortie = tavik::test::rootPath() + "/feuille_menu.dxf";
+    ui::Driver p;
+    p.click(IDC_DMPC_CALCULS).menu(257).click(IDC_DMPC_CALCULS).menu(258).type(1005, "20").click(ui::IDOK);
+    const std::string out = wyntest::console(
+        "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"echelle\" 500)\n"
+        "(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n",
+        {"-i", "Z:" + feuille, "-o", "Z:" + sortie});
+    EXPECT_TRUE(contient(out, "Fenetre :DMPC_A3 Débloquée \n")) << out;
+    // 1000 / max(50, 20), unlocked; the edition scale follows.
+    const std::string lu = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+l = d.layouts.get('DMPC_A3')
+for v in l.query('VIEWPORT'):
+    if v.dxf.id != 1: print('vp %.4f %d' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0))
+for r in l.query('INSERT'):
+    for a in r.attribs:
+        if a.dxf.tag in ('ECHORIGINE', 'ECHEDITION'): print(a.dxf.tag, a.dxf.text)
+)",
+                                  sortie);
+    EXPECT_EQ(lu, "vp 20.0000 0\nECHORIGINE 1/500\nECHEDITION 1/50\n") << out;
+}
