@@ -95,6 +95,8 @@
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
+// The DMPC dialog (wyn/cadastre/tests/DialDMPCTestPlugin.cpp).
+int tstDialDmpc();
 // The DMPC sheets (wyn/cadastre/tests/FeuillesTestPlugin.cpp).
 int tstDmpcFeuilles();
 
@@ -1864,6 +1866,7 @@ const lisp_fonc tests[] = {
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
+    {u"TSTDIALDMPC", tstDialDmpc, nullptr, ""},
     {u"TSTDMPCFEUILLES", tstDmpcFeuilles, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
