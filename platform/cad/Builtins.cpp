@@ -12,7 +12,9 @@
 #include "platform/cad/Field.h"
 #include "platform/cad/HostState.h"
 #include "platform/cad/Menus.h"
+#include "platform/cad/Objects.h"
 #include "platform/cad/Internal.h"
+#include "platform/cad/Layouts.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
@@ -842,30 +844,45 @@ void cmdViewres()
 
 void cmdLayout()
 {
-    initGet(0, u"Gabarit ACtiver ? _Template Set ?");
+    initGet(0, u"Gabarit Copier ACtiver ? _Template Copy Set ?");
     std::u16string kw;
-    need(getKword(u"\nEntrez une option de présentation [Gabarit/ACtiver/?] <ACtiver> : ", kw));
+    need(getKword(u"\nEntrez une option de présentation [Gabarit/Copier/ACtiver/?] <ACtiver> : ", kw));
     Database* d = db();
+    if (!d) fail(u"aucun dessin");
     if (kw == u"Template") {
         std::u16string file, name;
         need(getString(true, u"\nEntrez le nom du fichier gabarit : ", file));
         need(getString(true, u"\nEntrez le nom de la présentation : ", name));
         Database src(false);
         if (src.readDxf(sys::fromUtf16(file)) != eOk) fail(u"gabarit \"" + file + u"\" illisible");
-        // The template's paper space joins this drawing's.
-        ObjectPtr<BlockTableRecord> ps(src.paperSpaceId(), OpenMode::Read);
-        std::vector<ObjectId> ids;
-        if (ps)
-            for (ObjectStub* s : ps->entityStubs())
-                if (!(s->flags & ObjectStub::kErased)) ids.push_back(ObjectId(s));
-        if (ps) ps->close();
-        IdMapping map;
-        if (!ids.empty() && src.wblockCloneObjects(ids, d->paperSpaceId(), map) != eOk) fail(u"présentation non copiée");
+        const ErrorStatus es = importLayout(d, &src, name);
+        if (es == eKeyNotFound) fail(u"présentation \"" + name + u"\" absente du gabarit");
+        if (es == eDuplicateKey) fail(u"la présentation \"" + name + u"\" existe déjà");
+        if (es != eOk) fail(u"présentation non copiée");
+        return;
+    }
+    if (kw == u"Copy") {
+        std::u16string from = currentLayoutName(d), to;
+        need(getString(true, u"\nEntrez le nom de la présentation à copier <" + from + u"> : ", to));
+        if (!to.empty()) from = to;
+        need(getString(true, u"\nEntrez le nom de la nouvelle présentation : ", to));
+        const ErrorStatus es = copyLayout(d, from, to);
+        if (es == eKeyNotFound) fail(u"présentation \"" + from + u"\" introuvable");
+        if (es == eDuplicateKey) fail(u"la présentation \"" + to + u"\" existe déjà");
+        if (es != eOk) fail(u"nom de présentation \"" + to + u"\" refusé");
+        return;
+    }
+    if (kw == u"?") {
+        printText(u"\nModel");
+        for (ObjectId id : paperLayouts(d))
+            if (auto* l = objectCast<Layout>(peek(id))) printText(u"\n" + l->getLayoutName());
+        printText(u"\n");
         return;
     }
     std::u16string name;
     need(getString(true, u"\nEntrez le nom de la présentation à rendre courante <Model> : ", name));
-    setVarInt(u"TILEMODE", name.empty() || name == u"Model" || name == u"Objet" ? 1 : 0);
+    if (name.empty() || name == u"Objet") name = u"Model";
+    if (setCurrentLayout(d, name) != eOk) fail(u"présentation \"" + name + u"\" introuvable");
 }
 
 void loadMenuFile(bool base)

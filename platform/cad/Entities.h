@@ -1057,7 +1057,7 @@ public:
     void setSize(double w, double h) { assertWriteEnabled(); width_ = w; height_ = h; }
     int number() const { return id_; }
     void setNumber(int n) { assertWriteEnabled(); id_ = static_cast<int16_t>(n); }
-    bool isOn() const { return status_ > 0; }
+    bool isOn() const { return status_ != 0 && !(statusFlags_ & 131072); }
     Point3 viewCenter() const { return viewCenter_; }
     void setViewCenter(const Point3& p) { assertWriteEnabled(); viewCenter_ = p; }
     double viewHeight() const { return viewHeight_; }
@@ -1075,6 +1075,16 @@ public:
     void freezeLayersInViewport(const std::vector<ObjectId>& layers);
     void thawLayersInViewport(const std::vector<ObjectId>& layers);
     double customScale() const { return viewHeight_ > 0 ? height_ / viewHeight_ : 1; }
+    // Paper units per drawing unit: the view height follows the viewport's.
+    void setCustomScale(double k);
+    // On and off: the status (68) and the "off" flag (131072) of 90.
+    void setOn();
+    void setOff();
+    // The display lock: flag 16384 of 90.
+    bool isLocked() const { return (statusFlags_ & 16384) != 0; }
+    void setLocked();
+    void setUnlocked();
+    int32_t statusFlags() const { return statusFlags_; }
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;
     ErrorStatus dxfOutFields(DxfFiler* filer) const override;

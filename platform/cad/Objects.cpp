@@ -432,6 +432,26 @@ ErrorStatus getDrawOrderTable(ObjectId blockId, DrawOrderTable*& table, OpenMode
 
 // --- LAYOUT ----------------------------------------------------------------
 
+void Layout::copySettingsFrom(const Layout& o)
+{
+    assertWriteEnabled();
+    pageName_ = o.pageName_;
+    device_ = o.device_;
+    media_ = o.media_;
+    plot_ = o.plot_;
+    limMin_ = o.limMin_;
+    limMax_ = o.limMax_;
+    insBase_ = o.insBase_;
+    extMin_ = o.extMin_;
+    extMax_ = o.extMax_;
+    ucsOrigin_ = o.ucsOrigin_;
+    ucsX_ = o.ucsX_;
+    ucsY_ = o.ucsY_;
+    elevation_ = o.elevation_;
+    flags_ = o.flags_;
+    orthoType_ = o.orthoType_;
+}
+
 ErrorStatus Layout::dxfOutFields(DxfFiler* f) const
 {
     Object::dxfOutFields(f);

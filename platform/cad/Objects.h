@@ -145,6 +145,8 @@ public:
     const std::u16string& canonicalMediaName() const { return media_; }
     void setCanonicalMediaName(std::u16string_view s) { assertWriteEnabled(); media_ = s; }
     const GroupList& plotSettings() const { return plot_; }
+    // Everything but the name, tab, block and viewport of another layout.
+    void copySettingsFrom(const Layout& other);
     void setPlotSettings(GroupList g) { assertWriteEnabled(); plot_ = std::move(g); }
 
     ErrorStatus dxfInFields(DxfFiler* filer) override;

@@ -1188,6 +1188,38 @@ void Viewport::thawLayersInViewport(const std::vector<ObjectId>& layers)
     for (ObjectId id : layers) frozen_.erase(std::remove(frozen_.begin(), frozen_.end(), id.stub()), frozen_.end());
 }
 
+void Viewport::setCustomScale(double k)
+{
+    assertWriteEnabled();
+    if (k > 0 && height_ > 0) viewHeight_ = height_ / k;
+}
+
+void Viewport::setOn()
+{
+    assertWriteEnabled();
+    if (status_ == 0) status_ = id_ > 0 ? id_ : 1;
+    statusFlags_ &= ~131072;
+}
+
+void Viewport::setOff()
+{
+    assertWriteEnabled();
+    status_ = 0;
+    statusFlags_ |= 131072;
+}
+
+void Viewport::setLocked()
+{
+    assertWriteEnabled();
+    statusFlags_ |= 16384;
+}
+
+void Viewport::setUnlocked()
+{
+    assertWriteEnabled();
+    statusFlags_ &= ~16384;
+}
+
 ErrorStatus Viewport::dxfOutFields(DxfFiler* f) const
 {
     Entity::dxfOutFields(f);

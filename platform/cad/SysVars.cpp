@@ -15,6 +15,7 @@
 #include "platform/cad/HostState.h"
 #include "platform/cad/Profiles.h"
 #include "platform/cad/Internal.h"
+#include "platform/cad/Layouts.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/SymbolTables.h"
 #include "platform/sys/encoding.h"
@@ -302,7 +303,7 @@ bool computed(const VarDef& v, Value& out)
     if (n == "ACADPREFIX") { out.s = u"C:\\TAVIK_32\\"; return true; }
     if (n == "CPROFILE") { out.s = currentProfile(); return true; }
     if (n == "CLAYOUT" || n == "CTAB") {
-        out.s = db() && db()->headerInt("$TILEMODE", 1) == 0 ? u"Présentation1" : u"Model";
+        out.s = db() ? currentLayoutName(db()) : u"Model";
         return true;
     }
     if (n == "CVPORT") { out.i = currentViewportNumber(); return true; }
@@ -652,6 +653,13 @@ int setVarChecked(std::u16string_view name, const VarDef* v, const std::u16strin
     }
     if (std::string(v->name) == "CVPORT") {
         session()["CVPORT"] = val;
+        return RTNORM;
+    }
+    if (std::string(v->name) == "CTAB") {
+        if (!db() || setCurrentLayout(db(), val.s) != eOk) {
+            refuse(nm, u"présentation \"" + val.s + u"\" introuvable");
+            return RTERROR;
+        }
         return RTNORM;
     }
     if (std::string(v->name) == "CANNOSCALE") {

@@ -18,10 +18,25 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/cad/ResBuf.h"
 #include "platform/ui/Dialog.h"
 #include "wyn/cadastre/DMPC.h"
+
+class CTavikHtml;
+
+// The controls of template 232.
+enum : int {
+    IDC_DMPC_GEOMETRE = 1292, IDC_DMPC_COMMUNE = 1256, IDC_DMPC_SECTION = 1258, IDC_DMPC_ECHELLE = 1293,
+    IDC_DMPC_COMMUNE_SECTION = 1239, IDC_DMPC_BASCULE = 1301, IDC_DMPC_ON = 1150, IDC_DMPC_VUE_CADASTRE = 1303,
+    IDC_DMPC_VUE_ARPENTAGE = 1304, IDC_DMPC_DOLLAR = 1305, IDC_DMPC_ZONE = 1297, IDC_DMPC_FONCTIONS = 1148,
+    IDC_DMPC_SAISIE = 1290, IDC_DMPC_NUMEROTER = 1295, IDC_DMPC_PREMIER_NO = 1000, IDC_DMPC_HELMERT = 1302,
+    IDC_DMPC_DONNEES = 1191, IDC_DMPC_PRJ_CADASTRE = 1299, IDC_DMPC_INTEGRE_CADASTRE = 1291,
+    IDC_DMPC_PRJ_ARPENTAGE = 1180, IDC_DMPC_INTEGRE_ARPENTAGE = 1296, IDC_DMPC_ETAT = 1193,
+    IDC_DMPC_COEF_TOL = 1257, IDC_DMPC_PRESENTATION = 1294, IDC_DMPC_TRAITEMENT = 1192,
+    IDC_DMPC_CALCULS = 1149, IDC_DMPC_AIDE = 1036,
+};
 
 class CDialDMPC : public ui::Dialog, public CDMPC {
 public:
@@ -94,6 +109,100 @@ public:
     int32_t transfo_active = 0;
     int32_t vue_cadastre = 0;
     int32_t vue_arpentage = 0;
+
+    // --- The window (wyn/cadastre/DialDMPC.cpp): template 232 made by
+    // SDMPC, its controls bound to the members, the commands of its
+    // buttons. The saving direction of the exchange writes "DIAL_DMPC".
+    bool onInitDialog() override;
+    void doDataExchange(ui::DataExchange& dx) override;
+    // A size message removes the window region; the control under the
+    // cursor is remembered (dmpc_dernier_survol).
+    ui::LResult windowProc(unsigned message, ui::WParam wParam, ui::LParam lParam) override;
+    // "TERMINE" reads the controls and hides; Escape hides.
+    void onOK() override;
+    void onCancel() override;
+    // The controls read back (the state written); false when one does
+    // not convert. Without a window: true, nothing read.
+    bool LitControles();
+    // The members written to the controls (nothing without a window).
+    void EcritControles();
+    // "<INTEGRE>" of either side: the source's entities into the
+    // project's application, duplicates removed, the vectors counted.
+    void OnIntegreCadastre();
+    void OnIntegreArpentage();
+    // "<<": commune, section and scale from the cadastre sheet's blocks
+    // and polylines (their "EDIGEO" data and attributes).
+    void OnCommuneSection();
+    // Mode bits: 1 the cadastre side shown (else the survey side), 2 in
+    // the current paper-space viewport, 4 the zone's "$DIVE"/"$NOSEMI"
+    // layers apart, 8 only the "$" layers. dollar below 0: the check
+    // state of "$*".
+    void BasculeCalques(int mode, int dollar = -1);
+    // The current view saved as "V_CADASTRE" (0) or "V_ARPENTS" (1) when
+    // that view's check box is checked.
+    void SauveVue(int i);
+    // "Calculs/Sorties >>": the pop-up menu and its action.
+    void OnCalculsSorties();
+    void ActionCalculs(int id);
+    // 257 the current viewport locked or unlocked, 258 its scale chosen;
+    // the title block refreshed.
+    void FenetreCourante(int id);
+    // The operation of a command number of SDMPCCMDE (1 to 11); 0 for
+    // another number.
+    int ExecuteCommande(int numero);
+    // The number stored and SDMPCCMDE sent.
+    void LanceCommande(int numero);
+
+    // --- The functions and input menus (wyn/cadastre/MenusDMPC.cpp).
+    void OnFonctions();
+    void OnSaisie();
+    void ActionFonctions(int id);
+    void ActionSaisie(int id);
+    // The menus as shown (the input menu from the symbol table loaded).
+    ui::Menu MenuFonctions() const;
+    ui::Menu MenuSaisie() const;
+    // Colour 7 on the visible entities of the cadastre zone's layers
+    // (mode 4) or of a selection (mode 5): their count.
+    int Noircit(int mode);
+    // The entities of a selection copied through the calibrated sheet of
+    // the cadastre zone (only linetype "LPARDMPC" with lpardmpc); ZON
+    // restored whatever happens. 1 when copied.
+    int TransformeParCopie(bool lpardmpc);
+    // The Helmert tie points of a selection paired with the survey
+    // points: the sheet's measure count, 0 on failure.
+    int CorrelePTRAT();
+    // The PT* blocks of a selection without a number numbered from
+    // premier_no + 1: the count numbered.
+    int NumerotePoints();
+    // The *MIT symbols of a selection moved and turned onto the nearest
+    // line of the cadastre project: the count changed, -1 without vectors.
+    int OrienteMitoyens();
+
+    // --- Presentation sheets (wyn/cadastre/PresentationDMPC.cpp).
+    // Mode 1 the layout of "Présentation:" brought in from the sheet
+    // template and centred on the view; mode 2 a copy of it named after
+    // the commune, section and parcel, centred on a selection of DMPC
+    // centroids. 1 when a layout was prepared, 0 otherwise.
+    int Presentation(int mode);
+    // The viewports of the layout (null: the current one) but the first
+    // turned on, centred on centre, scaled 1000/echelle_plan and locked
+    // (centre null: left as they are); the north arrows turned to the
+    // twist; the title-block tags filled. 1 when the layout was found.
+    int RemplitCartouche(const char* presentation = nullptr, const CPoint3d* centre = nullptr,
+                         const char* section = nullptr, const char* numero = nullptr,
+                         const char* date = nullptr);
+
+    // --- Green sheets (wyn/cadastre/FichesVertes.cpp), through the
+    // report object's print template. 0.
+    int FichesVertes();
+    // Closes the page opened at scripts[debut_page]: owners folded into 3
+    // columns, plots into 7, written into its RECTO line; "VersoFin();"
+    // appended; both lists emptied.
+    void VersoFin(int debut_page, std::vector<std::string>& scripts, std::vector<std::string>& proprietaires,
+                  std::vector<std::string>& parcelles);
+    // Runs the waiting lines in order ("$CurrentPage" set before each
+    // RECTO line), then empties them and resets nb_pages.
+    void VideScripts(CTavikHtml& html, std::vector<std::string>& scripts);
 };
 
 // The dialog of the plug-in (made by SDMPC on first use), or null.
@@ -105,3 +214,16 @@ std::time_t dmpc_maintenant();
 // The two answers of the centroid creation, kept while the plug-in is
 // loaded (6 yes, 7 no).
 extern int dmpc_reponse_sr, dmpc_reponse_entieres;
+
+// The command SDMPC: the dialog made on first use, its window created
+// (parent the host's main window) or its controls read back, then shown.
+void SDMPC();
+// The command SDMPCCMDE: the pending command number (asked when none) run.
+void SDMPCCMDE();
+// The dialog deleted and its pointer cleared (the plug-in's unload).
+void dial_dmpc_supprime();
+// What the dialog and its menus send to the host (SendMenuCommand; tests
+// put a recorder there).
+extern int (*dmpc_envoi)(const char* macro, int pause);
+// The control the cursor was last over in the dialog (its window), or 0.
+extern ui::Hwnd dmpc_dernier_survol;

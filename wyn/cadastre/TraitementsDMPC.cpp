@@ -164,6 +164,7 @@ void CDialDMPC::EcritEtat()
 
 std::string CDialDMPC::ZoneCadastre()
 {
+    if (hwnd()) zone_cadastre = itemText(IDC_DMPC_ZONE);
     const size_t d = zone_cadastre.find('$');
     if (d != std::string::npos && d > 0) zone_cadastre = zone_cadastre.substr(0, d);
     return zone_cadastre;

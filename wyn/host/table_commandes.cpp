@@ -21,6 +21,7 @@
 #include "wyn/drafting/LispUtilitaires.h"
 #include "wyn/drafting/Transformation.h"
 #include "wyn/cadastre/CoteDMPC.h"
+#include "wyn/cadastre/DialDMPC.h"
 #include "wyn/cadastre/Remembrement.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/RemembParcelles.h"
@@ -158,8 +159,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SCRODRANOM", SCRODRVNOM, T, "Commande de saisie du Bloc Croquis"},  // drafting
     {u"SRMARQUE", SRMARQUE, M, "Marquage/Démarquage des parcelles dans fichiers ACCESS"},  // cadastre
     {u"SRIMP", SRIMP, M, "Mise en Forme d'un Imprimé Modèle selon un Jeu de sélection"},  // cadastre
-    {u"SDMPC", cmde_non_disponible, M, ""},  // cadastre
-    {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SDMPC", SDMPC, M, "Fonctions Parcellaires DMPC"},  // cadastre
+    {u"SDMPCCMDE", SDMPCCMDE, M, "Commandes Lancées par SDMPC"},  // cadastre
     {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre

@@ -95,6 +95,10 @@
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
+// The DMPC dialog (wyn/cadastre/tests/DialDMPCTestPlugin.cpp).
+int tstDialDmpc();
+// The DMPC sheets (wyn/cadastre/tests/FeuillesTestPlugin.cpp).
+int tstDmpcFeuilles();
 
 namespace {
 
@@ -1862,6 +1866,8 @@ const lisp_fonc tests[] = {
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
+    {u"TSTDIALDMPC", tstDialDmpc, nullptr, ""},
+    {u"TSTDMPCFEUILLES", tstDmpcFeuilles, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
