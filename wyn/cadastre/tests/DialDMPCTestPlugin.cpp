@@ -18,6 +18,8 @@
 //                     premier, helmert, vue_cadastre, vue_arpentage)
 //   "correle", "numerote", "oriente", "commune"  the operation, its result
 //   "zone"            ZoneCadastre
+//   "zon"             the general variable ZON
+//   "noircit" mode, "transforme" lpardmpc  the operation, its result
 //   "supprime"        the dialog deleted (dial_dmpc_supprime)
 #include <cstring>
 #include <string>
@@ -32,6 +34,7 @@
 #include "wyn/cadastre/ReglagesDMPC.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -177,6 +180,16 @@ int tstDialDmpc()
         return cad::retT();
     }
     if (op == "zone") return cad::retStr(sys::toUtf16(d->ZoneCadastre()));
+    if (op == "zon") return cad::retStr(sys::toUtf16(variables_generales.ZON));
+    if (op == "noircit") {
+        int m = 0;
+        return entier(m) ? cad::retInt(d->Noircit(m)) : cad::retNil();
+    }
+    if (op == "transforme") {
+        int l = 0;
+        entier(l);
+        return cad::retInt(d->TransformeParCopie(l != 0));
+    }
     if (op == "correle") return cad::retInt(d->CorrelePTRAT());
     if (op == "numerote") return cad::retInt(d->NumerotePoints());
     if (op == "oriente") return cad::retInt(d->OrienteMitoyens());
