@@ -212,3 +212,101 @@ TEST_F(Menus, ZonVariableBackAfterACancelledCopy)
     EXPECT_EQ(tag(out, "Z"), "\"AVANT$\"") << out;
     EXPECT_TRUE(contient(out, "Select entités a transformer et copier : ")) << out;
 }
+
+TEST_F(Menus, PartyWallSymbolsOntoTheNearestLine)
+{
+    // Lines of the cadastre (layer PARC), party-wall marks around them;
+    // one too far (5 m, the search distance 20 x 0.1 = 2 m), one of another
+    // name, one already in place: five moved.
+    const std::string d = dessin("mitoyens", R"(
+b = d.blocks.new('1MURMIT'); b.add_line((-1, 0), (1, 0))
+b = d.blocks.new('1BORNE'); b.add_circle((0, 0), 0.5)
+for a, z in (((0, 0), (100, 0)), ((100, 0), (100, 100)), ((100, 100), (40, 140))):
+    m.add_line(a, z, dxfattribs={'layer': 'PARC'})
+for x, y, r in ((30, 0.5, 10), (60, -0.8, 0), (100.6, 50, 45), (70, 119, 0), (60, 5, 30), (20, 1, 0), (10, 0, 270)):
+    m.add_blockref('1MURMIT', (x, y), dxfattribs={'rotation': r, 'layer': 'MUR'})
+m.add_blockref('1BORNE', (50, 0.5), dxfattribs={'rotation': 10, 'layer': 'MUR'})
+)");
+    const std::string sortie = tavik::test::rootPath() + "/mitoyens_out.dxf";
+    ui::Driver p;
+    p.select(IDC_DMPC_DONNEES, 0).click(IDC_DMPC_INTEGRE_CADASTRE);
+    const std::string out = wyntest::console(
+        wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"cadastre\" \"PARCELLAIRE_VEK_et_DMPC\")\n(tstdialdmpc \"pilote\")\n"
+                        "(tag \"N\" (tstdialdmpc \"oriente\"))\n_ALL\n\n(tstdialdmpc \"supprime\")\n",
+        {"-i", "Z:" + d, "-o", "Z:" + sortie});
+    EXPECT_EQ(tag(out, "N"), "5") << out;
+    // shapely's nearest point and the bearing of its segment: the mark
+    // across the line, turned by a half turn on the left of its direction.
+    const std::string lu = python(R"(import sys, math, ezdxf
+from shapely.geometry import LineString, Point
+avant = ezdxf.readfile(sys.argv[2]); apres = ezdxf.readfile(sys.argv[1])
+lignes = [LineString([tuple(l.dxf.start)[:2], tuple(l.dxf.end)[:2]]) for l in avant.modelspace().query('LINE')]
+def blocs(doc): return [(r.dxf.name, r.dxf.insert[0], r.dxf.insert[1], r.dxf.rotation) for r in doc.modelspace().query('INSERT')]
+for (n, x, y, r), (n2, x2, y2, r2) in zip(blocs(avant), blocs(apres)):
+    p = Point(x, y)
+    l = min(lignes, key=lambda l: l.distance(p))
+    ex, ey, er = x, y, r
+    if n == '1MURMIT' and l.distance(p) <= 2:
+        f = l.interpolate(l.project(p))
+        (ax, ay), (bx, by) = l.coords
+        g = math.atan2(by - ay, bx - ax)
+        gauche = (bx - ax) * (y - ay) - (by - ay) * (x - ax) > 0
+        rot = g - math.pi / 2 + (math.pi if gauche and l.distance(p) > 0.01 else 0)
+        rot = math.degrees(rot % (2 * math.pi))
+        if l.distance(p) > 0.01 or abs(math.sin(math.radians(rot - r))) > 1e-5:
+            ex, ey, er = f.x, f.y, rot
+    bon = abs(ex - x2) < 1e-3 and abs(ey - y2) < 1e-3 and abs(math.sin(math.radians(er - r2))) < 1e-6
+    print('%s %s %.3f %.3f %.4f' % ('OK' if bon else 'KO', n2, x2, y2, r2))
+)",
+                                  sortie, {sys::hostPath(d)});
+    EXPECT_EQ(wyntest::occurrences(lu, "OK "), 8) << lu << out;
+    EXPECT_EQ(wyntest::occurrences(lu, "KO "), 0) << lu;
+}
+
+TEST_F(Menus, PointsWithoutNumberNumberedFromTheNextOne)
+{
+    const std::string d = dessin("numeros", R"(
+d.blocks.new('PTSANS').add_circle((0, 0), 0.2)
+b = d.blocks.new('PTAVEC'); b.add_attdef('NO', (0.5, 0.5), dxfattribs={'height': 1})
+m.add_blockref('PTSANS', (10, 10), dxfattribs={'rotation': 30})
+m.add_blockref('PTAVEC', (20, 10)).add_auto_attribs({'NO': '  '})
+m.add_blockref('PTAVEC', (30, 10)).add_auto_attribs({'NO': '5'})
+m.add_blockref('PTSANS', (40, 10))
+)");
+    const std::string sortie = tavik::test::rootPath() + "/numeros_out.dxf";
+    const std::string out = wyntest::console(wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"premier\" 10)\n"
+                                                             "(tag \"N\" (tstdialdmpc \"numerote\"))\n_ALL\n\n"
+                                                             "(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n",
+                                             {"-i", "Z:" + d, "-o", "Z:" + sortie});
+    EXPECT_EQ(tag(out, "N"), "3") << out;
+    EXPECT_EQ(tag(out, "DMPC PREMIER"), "13") << out;
+    // From the last one: the new attribute NOSEMI 15 x 0.1 high, turned as
+    // its block.
+    EXPECT_EQ(python("import sys, ezdxf\nd = ezdxf.readfile(sys.argv[1])\n"
+                     "for r in sorted(d.modelspace().query('INSERT'), key=lambda r: r.dxf.insert.x):\n"
+                     "    print(' '.join('%s=%s h%.2f r%.0f' % (a.dxf.tag, a.dxf.text, a.dxf.height, a.dxf.rotation) for a in r.attribs))\n",
+                     sortie),
+              "NOSEMI=13 h1.50 r30\nNO=12 h1.00 r0\nNO=5 h1.00 r0\nNOSEMI=11 h1.50 r0\n");
+}
+
+TEST_F(Menus, ZoneEntitiesForcedToColourSeven)
+{
+    const std::string d = dessin("noir", R"(
+b = d.blocks.new('BLOC'); b.add_attdef('T', (0, 0))
+d.layers.add('Z1$A', color=3); d.layers.add('AUTRE', color=3); d.layers.add('Z1$ETEINT', color=3).off()
+m.add_line((0, 0), (1, 1), dxfattribs={'layer': 'Z1$A', 'color': 1})
+m.add_blockref('BLOC', (5, 5), dxfattribs={'layer': 'Z1$A', 'color': 2}).add_auto_attribs({'T': 'x'})
+m.add_line((0, 0), (1, 1), dxfattribs={'layer': 'AUTRE', 'color': 1})
+m.add_line((0, 0), (1, 1), dxfattribs={'layer': 'Z1$ETEINT', 'color': 1})
+)");
+    const std::string sortie = tavik::test::rootPath() + "/noir_out.dxf";
+    ui::Driver p;
+    p.click(IDC_DMPC_FONCTIONS).menu(4);
+    wyntest::console("SDMPC\n(tstdialdmpc \"membre\" \"zone\" \"Z1\")\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n",
+                     {"-i", "Z:" + d, "-o", "Z:" + sortie});
+    EXPECT_EQ(python("import sys, ezdxf\nd = ezdxf.readfile(sys.argv[1])\n"
+                     "for e in d.modelspace().query('LINE INSERT'):\n"
+                     "    print(e.dxftype(), e.dxf.layer, e.dxf.color, ' '.join(str(a.dxf.color) for a in getattr(e, 'attribs', [])))\n",
+                     sortie),
+              "LINE Z1$A 7 \nINSERT Z1$A 7 7\nLINE AUTRE 1 \nLINE Z1$ETEINT 1 \n");
+}
