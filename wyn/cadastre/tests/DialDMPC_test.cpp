@@ -386,3 +386,13 @@ for r in l.query('INSERT'):
                                   sortie);
     EXPECT_EQ(lu, "vp 20.0000 0\nECHORIGINE 1/500\nECHEDITION 1/50\n") << out;
 }
+
+TEST_F(DialDMPC, PrintPlanLeavesOnlyParcelAndNumberLayers)
+{
+    const std::string d = dessin("docarp", "for n in ('A', 'Z1$PARC', 'Z1$NUMPT__7', 'PARC', 'B$NUM'): d.layers.add(n)\n");
+    const std::string sortie = tavik::test::rootPath() + "/docarp_out.dxf";
+    ui::Driver p;
+    p.click(IDC_DMPC_CALCULS).menu(260);
+    wyntest::console("SDMPC\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n", {"-i", "Z:" + d, "-o", "Z:" + sortie});
+    EXPECT_EQ(python(kCalques, sortie), "A:off\nB$NUM:on\nPARC:off\nZ1$NUMPT__7:on\nZ1$PARC:on\n");
+}
