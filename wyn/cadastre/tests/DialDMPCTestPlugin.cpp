@@ -19,6 +19,7 @@
 //   "correle", "numerote", "oriente", "commune"  the operation, its result
 //   "zone"            ZoneCadastre
 //   "zon"             the general variable ZON
+//   "survol"          the id of the control last hovered (0 none)
 //   "noircit" mode, "transforme" lpardmpc  the operation, its result
 //   "supprime"        the dialog deleted (dial_dmpc_supprime)
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/messages.h"
+#include "platform/sys/window.h"
 #include "wyn/cadastre/DialDMPC.h"
 #include "wyn/cadastre/ReglagesDMPC.h"
 #include "wyn/host/Arguments.h"
@@ -180,6 +182,7 @@ int tstDialDmpc()
         return cad::retT();
     }
     if (op == "zone") return cad::retStr(sys::toUtf16(d->ZoneCadastre()));
+    if (op == "survol") return cad::retInt(dmpc_dernier_survol ? sys::getDlgCtrlID(dmpc_dernier_survol) : 0);
     if (op == "zon") return cad::retStr(sys::toUtf16(variables_generales.ZON));
     if (op == "noircit") {
         int m = 0;

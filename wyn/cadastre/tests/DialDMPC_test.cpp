@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "fundal/settings/settings.h"
+#include "fundal/system/HtmlHelp.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Window.h"
+#include "platform/sys/window.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/DialDMPC.h"
 #include "wyn/tests/ConsoleAides.h"
@@ -206,11 +209,14 @@ TEST_F(DialDMPC, PendingCommandOrAnswerRunsTheOperation)
         {"SDMPCCMDE\n0\n", false},
         {"SDMPCCMDE\n12\n", false},
         {"(tstdialdmpc \"cmde\" 11)\nSDMPCCMDE\n", true},
+        // Escape at the prompt.
+        {"SDMPCCMDE\n\x1b", false},
     };
     for (const auto& c : cas) {
         const std::string out = wyntest::console(std::string("SDMPC\n") + c.lignes +
                                                  "(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n");
         EXPECT_EQ(contient(out, "Export des point semi d'arpentage : "), c.export_semi) << c.lignes << out;
+        EXPECT_EQ(contient(out, "(1)Créer 1PARDMPC;(2)Calcul+Listing"), c.lignes[0] == 'S') << out;
         EXPECT_EQ(etat(out, "CMDE"), "0") << out;
     }
     // Without the dialog: nothing, not even the prompt.
@@ -395,4 +401,57 @@ TEST_F(DialDMPC, PrintPlanLeavesOnlyParcelAndNumberLayers)
     p.click(IDC_DMPC_CALCULS).menu(260);
     wyntest::console("SDMPC\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n", {"-i", "Z:" + d, "-o", "Z:" + sortie});
     EXPECT_EQ(python(kCalques, sortie), "A:off\nB$NUM:on\nPARC:off\nZ1$NUMPT__7:on\nZ1$PARC:on\n");
+}
+
+namespace {
+
+std::vector<std::string> g_aides;
+int aideEssai(const char* fichier, unsigned, const char* donnees)
+{
+    std::string f = fichier ? fichier : "";
+    f = f.substr(f.find_last_of('\\') + 1);
+    g_aides.push_back(f + "|" + (donnees ? donnees : ""));
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(DialDMPC, HelpOfTheSurveyorFieldElseTheDialogsTopic)
+{
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/drives/c/AIDE/vek.chm", "x");
+    sets_ini("TAVIK", "General", "L", "DirHlp", "C:\\AIDE\\");
+    auto* avant = g_HtmlHelp;
+    g_HtmlHelp = aideEssai;
+    g_aides.clear();
+    ui::Driver p;
+    p.type(IDC_DMPC_GEOMETRE, "").key(ui::VK_F1).type(IDC_DMPC_COMMUNE, "").key(ui::VK_F1).click(IDC_DMPC_AIDE);
+    wyntest::console("SDMPC\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n");
+    g_HtmlHelp = avant;
+    sets_ini("TAVIK", "General", "L", "DirHlp", nullptr);
+    // The pop-up, then the topic twice (F1 elsewhere, "AIDE"): each the
+    // index of the product's help and its keyword.
+    ASSERT_EQ(g_aides.size(), 5u);
+    EXPECT_EQ(g_aides[0], "|Mettez le nom du géomètre habilité à signer ces DMPC\nUne lites peut être mise en "
+                          "'TAVIK.DEF/[DMPC]/NOMGEOM1=Nom/Adr1/Adr2..\r\n");
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(g_aides[i], "VEK.CHM|DIAL_DMPC") << i;
+}
+
+TEST_F(DialDMPC, HoveredControlRememberedRegionRemovedOnSize)
+{
+    std::vector<ui::Rect> avant, apres;
+    ui::Driver p;
+    p.hover(IDC_DMPC_CALCULS)
+        .call([&] {
+            const ui::Hwnd w = sys::findWindow("", "Création Modification Edition DMPC");
+            ASSERT_TRUE(w);
+            ui::setWindowRgn(w, {ui::Rect{0, 0, 50, 50}});
+            avant = ui::getWindowRgn(w);
+        })
+        .resize(700, 500)
+        .call([&] { apres = ui::getWindowRgn(sys::findWindow("", "Création Modification Edition DMPC")); });
+    const std::string out = wyntest::console(wyntest::kTag + "SDMPC\n(tstdialdmpc \"pilote\")\n"
+                                                             "(tag \"S\" (tstdialdmpc \"survol\"))\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_EQ(tag(out, "S"), std::to_string(IDC_DMPC_CALCULS)) << out;
+    EXPECT_EQ(avant.size(), 1u);
+    EXPECT_TRUE(apres.empty());
 }
