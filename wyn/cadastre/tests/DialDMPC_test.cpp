@@ -375,9 +375,13 @@ TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
     ui::Driver p;
     p.click(IDC_DMPC_CALCULS).menu(257).click(IDC_DMPC_CALCULS).menu(258).type(1005, "20").click(ui::IDOK);
     const std::string out = wyntest::console(
-        "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"echelle\" 500)\n"
+        wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"echelle\" 500)\n"
+        "(tag \"P\" (tstdialdmpc \"liste\" 1294))\n(tag \"C\" (tstdialdmpc \"controle\" 1294))\n"
         "(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n",
         {"-i", "Z:" + feuille, "-o", "Z:" + sortie});
+    // The template's layouts offered, the first chosen.
+    EXPECT_EQ(tag(out, "P"), "\"DMPC_A3\"") << out;
+    EXPECT_EQ(tag(out, "C"), "\"DMPC_A3\"") << out;
     EXPECT_TRUE(contient(out, "Fenetre :DMPC_A3 Débloquée \n")) << out;
     // 1000 / max(50, 20), unlocked; the edition scale follows.
     const std::string lu = python(R"(import sys, ezdxf
@@ -454,4 +458,15 @@ TEST_F(DialDMPC, HoveredControlRememberedRegionRemovedOnSize)
     EXPECT_EQ(tag(out, "S"), std::to_string(IDC_DMPC_CALCULS)) << out;
     EXPECT_EQ(avant.size(), 1u);
     EXPECT_TRUE(apres.empty());
+}
+
+TEST_F(DialDMPC, UnloadDeletesTheDialog)
+{
+    // The module stays mapped: loaded again, its pointer is clear.
+    const std::string out = wyntest::console(wyntest::kTag + "SDMPC\n(tag \"A\" (tstdialdmpc \"etat\"))\n"
+                                                             "(arxunload \"Z:" WYN_TESTPLUGIN "\")\n"
+                                                             "(arxload \"Z:" WYN_TESTPLUGIN "\")\n"
+                                                             "(tag \"B\" (tstdialdmpc \"etat\"))\n");
+    EXPECT_EQ(tag(out, "A"), "T") << out;
+    EXPECT_EQ(tag(out, "B"), "nil") << out;
 }
