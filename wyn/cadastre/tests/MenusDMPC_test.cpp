@@ -274,11 +274,14 @@ m.add_blockref('PTAVEC', (30, 10)).add_auto_attribs({'NO': '5'})
 m.add_blockref('PTSANS', (40, 10))
 )");
     const std::string sortie = tavik::test::rootPath() + "/numeros_out.dxf";
+    // From the input menu (its selection answered by the script).
+    ui::Driver p;
+    p.click(IDC_DMPC_SAISIE).menu(19);
     const std::string out = wyntest::console(wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"premier\" 10)\n"
-                                                             "(tag \"N\" (tstdialdmpc \"numerote\"))\n_ALL\n\n"
+                                                             "(tstdialdmpc \"pilote\")\n_ALL\n\n"
                                                              "(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n",
                                              {"-i", "Z:" + d, "-o", "Z:" + sortie});
-    EXPECT_EQ(tag(out, "N"), "3") << out;
+    EXPECT_TRUE(contient(out, "Selectionnez les Symboles à renuméroter : ")) << out;
     EXPECT_EQ(tag(out, "DMPC PREMIER"), "13") << out;
     // From the last one: the new attribute NOSEMI 15 x 0.1 high, turned as
     // its block.
