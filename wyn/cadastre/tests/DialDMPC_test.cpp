@@ -361,7 +361,8 @@ TEST_F(DialDMPC, ExplorerGetsTheFolderAsItsOneArgument)
 
 TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
 {
-    // A sheet made from the sample template: its viewport locked at 1/500.
+    // A sheet made from the sample template by the dialog: its viewport
+    // locked at 1/500.
     const std::string dossier = sys::hostPath("C:\\TAVIK_32\\ENTETES\\TEMPLATES");
     ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\ENTETES\\TEMPLATES"));
     tavik::test::writeHostFile(dossier + "/CART_DMPC.dwg",
@@ -369,8 +370,17 @@ TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
                                                          "/samples/TAVIK_32/ENTETES/TEMPLATES/CART_DMPC.dwg"));
     const std::string d = dessin("feuille", "m.add_line((1000, 2000), (1100, 2100))\n");
     const std::string feuille = tavik::test::rootPath() + "/feuille_a3.dxf";
-    wyntest::console("(tstdmpcfeuilles \"PRESENTATION\" 1 \"45123:ORLEANS/Loiret\" \"A/B/C\" 500 \"AB\")\n",
-                     {"-i", "Z:" + d, "-o", "Z:" + feuille});
+    // The default presentation, number 5 of SDMPCCMDE.
+    const std::string out0 = wyntest::console(
+        "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"geometre\" \"A/B/C\")\n"
+        "(tstdialdmpc \"membre\" \"echelle\" 500)\n(tstdialdmpc \"membre\" \"section\" \"AB\")\n"
+        "(tstdialdmpc \"membre\" \"cadastre\" \"PARCELLAIRE_VEK_et_DMPC\")\nSDMPCCMDE\n5\n(tstdialdmpc \"supprime\")\n",
+        {"-i", "Z:" + d, "-o", "Z:" + feuille});
+    EXPECT_EQ(python("import sys, ezdxf\nd = ezdxf.readfile(sys.argv[1])\nl = d.layouts.get('DMPC_A3')\n"
+                     "print(' '.join('%.4f' % (v.dxf.height / v.dxf.view_height) for v in l.query('VIEWPORT') if v.dxf.id != 1))\n",
+                     feuille),
+              "2.0000\n")
+        << out0;
     const std::string sortie = tavik::test::rootPath() + "/feuille_menu.dxf";
     ui::Driver p;
     p.click(IDC_DMPC_CALCULS).menu(257).click(IDC_DMPC_CALCULS).menu(258).type(1005, "20").click(ui::IDOK);
