@@ -701,6 +701,8 @@ ErrorStatus Database::undo(int groups)
 {
     impl_->undoing = true;
     impl_->appended.clear();
+    // A record's name given back must be found by it again.
+    bool renamed = false;
     while (groups > 0 && !impl_->undo.empty()) {
         std::vector<UndoRecord> g = std::move(impl_->undo.back());
         impl_->undo.pop_back();
@@ -716,6 +718,7 @@ ErrorStatus Database::undo(int groups)
                 DwgFiler f(FilerType::Undo, this);
                 f.setData(it->data);
                 obj->dwgInFields(&f);
+                if (objectCast<SymbolTableRecord>(obj)) renamed = true;
                 notifyModified(obj);
                 break;
             }
@@ -746,6 +749,9 @@ ErrorStatus Database::undo(int groups)
             obj->setFlag(3, false);
         }
     }
+    if (renamed)
+        for (int k = 0; k <= 8; ++k)
+            if (auto* t = objectCast<SymbolTable>(peek(symbolTableId(k)))) t->reindex();
     impl_->undoing = false;
     return eOk;
 }

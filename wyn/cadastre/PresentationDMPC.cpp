@@ -264,5 +264,8 @@ int CDialDMPC::Presentation(int mode)
     const std::vector<cad::ObjectId> vues = fenetres(bloc_presentation(db, cible.c_str()));
     if (!vues.empty())
         if (cad::ObjectPtr<cad::Viewport> v(vues.front(), cad::OpenMode::Read); v) cad::setVarInt(u"CVPORT", v->number());
+    // The cadastre side in the viewport, the zone's "$DIVE" and "$NOSEMI"
+    // layers frozen there.
+    BasculeCalques(7);
     return 1;
 }

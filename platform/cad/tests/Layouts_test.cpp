@@ -76,6 +76,18 @@ TEST(Layouts, EzdxfSheetsAreShownCopiedAndSavedAsEzdxfReadsThem)
     EXPECT_EQ(ezdxfRead("plans3.dxf"), attendu);
 }
 
+TEST(Layouts, ShowingAndCopyingAreUndone)
+{
+    makeDrawing("annule.dxf");
+    const std::string original = ezdxfRead("annule.dxf");
+    for (const char* script : {"(setvar \"CTAB\" \"Plan B\")\n_U\n",
+                               "_LAYOUT _C\nPlan B\nPlan C\n(setvar \"CTAB\" \"Plan C\")\n_U\n_U\n"}) {
+        const std::string out = console(script, {"-i", hostPath("annule.dxf"), "-o", hostPath("annule1.dxf")});
+        // The sheets' names given back find their blocks again.
+        EXPECT_EQ(ezdxfRead("annule1.dxf"), original) << script << out;
+    }
+}
+
 TEST(Layouts, WrongNamesAreRefusedAndChangeNothing)
 {
     makeDrawing("refus.dxf");

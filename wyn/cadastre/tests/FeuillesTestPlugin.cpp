@@ -5,7 +5,7 @@
 // applications 1PARDMPC and 1LOTDMPC when missing), every centroid of the
 // drawing as its source, the project file C:\DMPCF\AFF.CHT and a fixed
 // clock (2026-12-27):
-//   "PRESENTATION" mode commune surveyor scale [section]
+//   "PRESENTATION" mode commune surveyor scale [section [zone]]
 //                 Presentation; "PRESENTATION <result>" printed
 //   "ECHELLE" answer commune surveyor scale
 //                 the current viewport scaled 1000 / max(50, answer) and
@@ -85,6 +85,7 @@ int tstDmpcFeuilles()
         d.geometre = texte();
         d.echelle_plan = nombre();
         d.section = texte();
+        d.zone_cadastre = texte();
         r = d.Presentation(mode);
     } else if (op == "ECHELLE") {
         const double reponse = nombre();

@@ -283,6 +283,13 @@ TEST(FichesVertes, DepartmentCancelledFormAndMissingTemplate)
     EXPECT_NE(std::find(l.begin(), l.end(), "SetStr $TDepartement=Loiret"), l.end()) << joint(l);
     EXPECT_NE(std::find(l.begin(), l.end(), "SetStr $TCommune=45123:ORLEANS"), l.end()) << joint(l);
     EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("Exe RECTO", 0) == 0; }), 0);
+    // The file name's parts from the commune cleaned: nothing that leaves
+    // the folder.
+    enregistre();
+    out = fiches(chemin, "4/../X", "G");
+    EXPECT_NE(std::find(journal().lignes.begin(), journal().lignes.end(), "SetStr $NomFichier=4____AB0001.txt"),
+              journal().lignes.end())
+        << joint(journal().lignes);
     // No template: its box, nothing sent.
     enregistre();
     journal().trouve = false;

@@ -20,6 +20,8 @@ d.appids.new('WYN')
 b = d.blocks.new('1PARDMPC')
 b.add_circle((0, 0), 0.5)
 m = d.modelspace()
+for n in ('Z1$PARC', 'Z1$DIVE', 'Z1$NOSEMI', 'AUTRE'):
+    m.add_line((0, 0), (1, 1), dxfattribs={'layer': n})
 for x, y, par in ((1000, 2000, '45AB&12'), (1100, 2100, '45AB&13')):
     r = m.add_blockref('1PARDMPC', (x, y), dxfattribs={'layer': 'DMPC'})
     for t, v, dx in (('PAR', par, 0), ('R1', 'A', 5), ('SR1', 'A=100', 5)):
@@ -28,7 +30,7 @@ d.saveas(sys.argv[1])
 )";
 
 // The layouts in tab order, "name|active"; for each sheet its viewports
-// (the sheet's own left out) "vp scale locked on target" and its block
+// (the sheet's own left out) "vp scale locked on target frozen-layers" and its block
 // references "ref name rotation TAG=text ...".
 const char* kLecture = R"(import sys, ezdxf
 sys.stdout.reconfigure(encoding='cp1252')
@@ -42,8 +44,8 @@ for n in d.layouts.names_in_taborder():
     vps = [v for v in l.query('VIEWPORT') if v.dxf.id != 1]
     for v in vps:
         t = v.dxf.view_target_point
-        print(' vp %.4f %d %d %.1f,%.1f' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0,
-              1 if v.dxf.status != 0 and not v.dxf.flags & 131072 else 0, t[0], t[1]))
+        print(' vp %.4f %d %d %.1f,%.1f %s' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0,
+              1 if v.dxf.status != 0 and not v.dxf.flags & 131072 else 0, t[0], t[1], ','.join(sorted(v.frozen_layers))))
     for r in l.query('INSERT'):
         print(' ref %s %.1f %s' % (r.dxf.name, r.dxf.rotation, ' '.join('%s=%s' % (a.dxf.tag, a.dxf.text) for a in r.attribs)))
 )";
@@ -128,14 +130,19 @@ TEST(PresentationDMPC, PlotOfTheCentroidsOnACopyNamedAfterTheParcel)
     gabarit({"DATEEDITION=12 mai 2020", "SECTION=ZZ", "TORSION=30"});
     const std::string entree = dessin("plot.dxf"), sortie = tavik::test::rootPath() + "/plot_1.dxf";
     const std::string out = wyntest::console(
-        "(tstdmpcfeuilles \"PRESENTATION\" 2 \"45123:SAINT JEAN/Loiret\" \"A/B/C\" 0)\n",
+        "(tstdmpcfeuilles \"PRESENTATION\" 2 \"45123:SAINT JEAN/Loiret\" \"A/B/C\" 0 \"\" \"Z1$ZONE\")\n",
         {"-i", "Z:" + entree, "-o", "Z:" + sortie});
     EXPECT_NE(out.find("\nPRESENTATION 1"), std::string::npos) << out;
     const std::string lu = python(kLecture, sortie);
     // Scale 0 counts as 1000; centred on the middle of the centroids.
     EXPECT_NE(lu.find("ACTIVE SAINT_AB_0013\n"), std::string::npos) << lu;
-    EXPECT_NE(lu.find("LAYOUT DMPC_A3\n vp 1.0000 0 1 0.0,0.0\n"), std::string::npos) << lu;
-    EXPECT_NE(lu.find("LAYOUT SAINT_AB_0013\n vp 1.0000 1 1 1050.0,2050.0\n"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("LAYOUT DMPC_A3\n vp 1.0000 0 1 0.0,0.0 \n"), std::string::npos) << lu;
+    // In the copy's viewport only the zone's layers show, but for its
+    // "$DIVE" and "$NOSEMI" ("0" is left alone).
+    EXPECT_NE(lu.find("LAYOUT SAINT_AB_0013\n vp 1.0000 1 1 1050.0,2050.0 "
+                      "AUTRE,CARTOUCHE,DMPC,Defpoints,FENETRES,VIEWPORTS,Z1$DIVE,Z1$NOSEMI\n"),
+              std::string::npos)
+        << lu;
     const std::string ligne = lu.substr(lu.find("LAYOUT SAINT_AB_0013"));
     EXPECT_NE(ligne.find(cartouche("SAINT JEAN", "ZZ", "1/1000", "1/1000", "12 mai 2020")), std::string::npos) << lu;
     EXPECT_NE(ligne.find(" ref 1FLNO 30.0 \n"), std::string::npos) << lu;
