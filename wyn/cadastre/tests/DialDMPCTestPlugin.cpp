@@ -18,6 +18,9 @@
 //                     premier, helmert, vue_cadastre, vue_arpentage)
 //   "correle", "numerote", "oriente", "commune"  the operation, its result
 //   "zone"            ZoneCadastre
+//   "zon"             the general variable ZON
+//   "survol"          the id of the control last hovered (0 none)
+//   "noircit" mode, "transforme" lpardmpc  the operation, its result
 //   "supprime"        the dialog deleted (dial_dmpc_supprime)
 #include <cstring>
 #include <string>
@@ -28,10 +31,12 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/messages.h"
+#include "platform/sys/window.h"
 #include "wyn/cadastre/DialDMPC.h"
 #include "wyn/cadastre/ReglagesDMPC.h"
 #include "wyn/host/Arguments.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -177,6 +182,17 @@ int tstDialDmpc()
         return cad::retT();
     }
     if (op == "zone") return cad::retStr(sys::toUtf16(d->ZoneCadastre()));
+    if (op == "survol") return cad::retInt(dmpc_dernier_survol ? sys::getDlgCtrlID(dmpc_dernier_survol) : 0);
+    if (op == "zon") return cad::retStr(sys::toUtf16(variables_generales.ZON));
+    if (op == "noircit") {
+        int m = 0;
+        return entier(m) ? cad::retInt(d->Noircit(m)) : cad::retNil();
+    }
+    if (op == "transforme") {
+        int l = 0;
+        entier(l);
+        return cad::retInt(d->TransformeParCopie(l != 0));
+    }
     if (op == "correle") return cad::retInt(d->CorrelePTRAT());
     if (op == "numerote") return cad::retInt(d->NumerotePoints());
     if (op == "oriente") return cad::retInt(d->OrienteMitoyens());
