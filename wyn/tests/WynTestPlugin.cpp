@@ -1377,11 +1377,6 @@ int tstGz()
     auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::string(); };
     auto num = [&](size_t i) { return std::atoi(arg(i).c_str()); };
     auto str = [](const std::string& x) { return cad::retStr(large(x.c_str())); };
-    if (op == "listefichiers") {
-        // (tstgz "listefichiers" file...): the files the next file list starts with.
-        DListFich::liste_initiale.assign(a.begin() + 1, a.end());
-        return cad::retT();
-    }
     if (op == "marquage") {
         if (a.size() > 1) drapeaux_marquage = num(1);
         return cad::retInt(drapeaux_marquage);
