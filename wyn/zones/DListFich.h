@@ -172,6 +172,7 @@ private:
 
     std::unique_ptr<char[]> m_pNoms;
     CComboBox m_Dossier;
+    size_t m_PositionCourant = 0;  // the entry of m_RepCourant shown
 };
 
 // The file dialog shows path: it goes to the name box and is accepted, the

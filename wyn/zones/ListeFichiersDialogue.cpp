@@ -446,12 +446,14 @@ void DListFich::EchangeListes(bool sauve)
                 garde = false;
                 if (!connu(d)) continue;
                 r.push_back(e);
-                if (!courantFait && d == m_RepCourant) {
+                // The current folder's entry is the one its item stands for:
+                // a renamed folder may share its text with another.
+                if (!courantFait && i == m_PositionCourant) {
                     courantFait = true;
                     for (int k = 0; k < m_ListeFich.itemCount(); ++k)
                         r.push_back(std::string(m_ListeFich.itemImage(k) == kImageMarque ? "F=" : "f=") +
                                     m_ListeFich.itemText(k, 0));
-                } else if (d != m_RepCourant) {
+                } else {
                     garde = true;
                 }
                 continue;
@@ -491,11 +493,13 @@ void DListFich::EchangeListes(bool sauve)
         }
     if (choisi < 0 && m_ListeRep.itemCount() > 0) choisi = 0;
     size_t position = 0;
+    m_PositionCourant = 0;
     if (choisi >= 0) {
         m_ListeRep.setItemState(-1, 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
         m_ListeRep.setItemState(choisi, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
         m_RepCourant = m_ListeRep.itemText(choisi, 0);
         position = m_ListeRep.itemData(choisi);
+        m_PositionCourant = position;
     }
     if (ui::Dialog* m = GetTemplateDialog()) m->setItemText(IDC_REP_COURANT, "Directory en Cours : " + m_RepCourant);
     m_ListeFich.deleteAllItems();
