@@ -20,6 +20,7 @@
 #include "testsupport/child.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
 #include "wyn/zones/DListFich.h"
 
@@ -415,4 +416,70 @@ TEST(ListeFichiersCadres, FramesFromExtentsOrLimitsWithTheirColoursAndLabels)
     EXPECT_EQ(sortie, attendu);
     mode_acad = 0;
     cad::closeDocument(cad::curDocument());
+}
+
+namespace {
+
+// Two drawings side by side, and the user's drawing: a frame left by an
+// earlier run and a line on the frame layer.
+const char* const kDeux = R"(
+import sys, os, ezdxf
+d = sys.argv[1]
+os.makedirs(d, exist_ok=True)
+for nom, x in (('A.DXF', 0), ('B.DXF', 100)):
+    doc = ezdxf.new('R2000')
+    m = doc.modelspace()
+    m.add_line((x, x), (x + 10, x + 10))
+    m.reset_extents((x, x, 0), (x + 10, x + 10, 0))
+    doc.saveas(os.path.join(d, nom))
+doc = ezdxf.new('R2000')
+b = doc.blocks.new('CARRE')
+b.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True)
+m = doc.modelspace()
+m.add_blockref('CARRE', (500, 500), dxfattribs={'layer': '$MEP_SELECT_ZONE'})
+m.add_line((500, 0), (510, 0), dxfattribs={'layer': '$MEP_SELECT_ZONE'})
+doc.saveas(os.path.join(d, 'UTIL.DXF'))
+)";
+
+const char* const kReste = R"(
+import sys, ezdxf
+m = ezdxf.readfile(sys.argv[1]).modelspace()
+print(len(m.query('INSERT[layer=="$MEP_SELECT_ZONE"]')), len(m.query('LINE[layer=="$MEP_SELECT_ZONE"]')))
+)";
+
+}  // namespace
+
+TEST(ListeFichiersCadres, PickedFramesMarkTheirFilesAndEveryFrameGoes)
+{
+    python(kDeux, "C:\\FS");
+    const struct {
+        const char* choix;  // the selection's input
+        CStringArray attendu;
+    } cas[] = {
+        {"W\n-1,-1\n12,12\n\n", {"D=C:\\FS\\", "F=A.DXF", "f=B.DXF"}},
+        // Nothing picked: every file unmarked by the list's frames.
+        {"\n", {"D=C:\\FS\\", "f=A.DXF", "f=B.DXF"}},
+    };
+    for (const auto& k : cas) {
+        CStringArray vu;
+        std::string mode = "?";
+        ui::Driver pilote;
+        pilote.dropFiles(0, {"C:\\FS\\A.DXF", "C:\\FS\\B.DXF"})
+            .click(DListFich::IDC_CADRES_LISTE)
+            // The dialog again once the frames were picked.
+            .call([&] {
+                auto* d = dynamic_cast<DListFich*>(ui::currentModalDialog());
+                if (!d) return;
+                vu = entrees(*d);
+                mode = std::to_string(d->m_Mode);
+            })
+            .close(ui::IDCANCEL);
+        const std::string sortie = tavik::test::rootPath() + "/cadres.dxf";
+        const std::string out = wyntest::console(std::string("STIFFCAD\n") + k.choix,
+                                                 {"-i", sys::hostPath("C:\\FS\\UTIL.DXF"), "-o", sortie});
+        EXPECT_EQ(vu, k.attendu) << out;
+        EXPECT_EQ(mode, "0");
+        // Every frame erased, this run's and the earlier one; the line stays.
+        EXPECT_EQ(python(kReste, sys::windowsPath(sortie)), "0 1\n") << out;
+    }
 }
