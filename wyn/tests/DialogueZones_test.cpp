@@ -2,6 +2,7 @@
 // test plug-in; the layer states it leaves read back by python3-ezdxf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
@@ -346,4 +348,67 @@ TEST(DialogueZones, AlternateColoursFormatChangesAndDroppedFiles)
         << out;
     // The dropped file loaded as a zone: a row more.
     EXPECT_EQ(formats.size(), 9u) << out;
+}
+
+// The rows as drawn: icons in the state cells (their pictures by state),
+// the colour swatch, a magenta X on what differs, the current zone's name
+// magenta on green, the type spelt out.
+TEST(DialogueZones, RowsDrawnWithIconsSwatchesAndMarks)
+{
+    projet();
+    std::vector<std::string> croix, images, textes;
+    std::string imageA3, imageB3, imageA2, imageB2, fondZoneA, fondCouleurB;
+    ui::Driver pilote;
+    // A made the current zone by a double click on its name.
+    pilote.doubleClickCell(kListe, 0, 1)
+        .call([&] {
+            ui::Dialog* d = ui::currentModalDialog();
+            ASSERT_NE(d, nullptr);
+            ui::ListView l(d->item(kListe));
+            // Nothing selected: the cells white, the current zone's green.
+            l.setItemState(-1, 0, ui::LVIS_SELECTED);
+            l.invalidate();
+            ui::paintPending();
+            auto cellule = [&](const ui::Rect& r) {
+                ui::LvHitTestInfo h;
+                h.pt = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                const int i = l.subItemHitTest(h);
+                return std::to_string(i) + ":" + std::to_string(h.iSubItem);
+            };
+            for (const ui::Canvas::Op& op : ui::canvasOf(l.hwnd()).ops()) {
+                const std::string c = cellule(op.rect);
+                if (op.kind == ui::Canvas::Kind::Text && op.text == "X" && op.color == ui::rgb(255, 0, 255))
+                    croix.push_back(c);
+                if (op.kind == ui::Canvas::Kind::Image) {
+                    images.push_back(c);
+                    if (c == "0:3") imageA3 = op.text;
+                    if (c == "1:3") imageB3 = op.text;
+                    if (c == "0:2") imageA2 = op.text;
+                    if (c == "1:2") imageB2 = op.text;
+                }
+                if (op.kind == ui::Canvas::Kind::Text && op.text != "X") textes.push_back(c + op.text);
+                if (op.kind == ui::Canvas::Kind::Fill && c == "0:1") fondZoneA = std::to_string(op.color);
+                if (op.kind == ui::Canvas::Kind::Fill && c == "1:6" && op.rect.right - op.rect.left > 4)
+                    fondCouleurB = std::to_string(op.color);
+            }
+        })
+        .close(ui::IDCANCEL);
+    const std::string out = wyntest::console(
+        wyntest::kTag + kProjet + "_-LAYER _N A$MUR,A$TOIT,B$MUR _OFF A$TOIT\n\n" + entree("A", "11I0000011") +
+            entree("B", "10L0001011") + "SZ\n");
+    EXPECT_EQ(croix, (std::vector<std::string>{"0:2", "1:3", "1:6"})) << out;
+    EXPECT_EQ(images, (std::vector<std::string>{"0:2", "0:3", "0:4", "1:2", "1:3", "1:4"})) << out;
+    // Both active; A thawed, B frozen: other pictures.
+    EXPECT_EQ(imageA2, imageB2);
+    EXPECT_NE(imageA3, imageB3);
+    EXPECT_FALSE(imageA3.empty());
+    EXPECT_EQ(fondZoneA, std::to_string(ui::rgb(0, 255, 0))) << out;
+    EXPECT_EQ(fondCouleurB, std::to_string(ui::rgb(255, 0, 0))) << out;
+    // Texts after a blank, cut to their cells.
+    auto montre = [&](const std::string& debut) {
+        return std::any_of(textes.begin(), textes.end(), [&](const std::string& t) { return t.rfind(debut, 0) == 0; });
+    };
+    EXPECT_TRUE(montre("1:5 Lectur")) << out;
+    EXPECT_TRUE(montre("0:5 Intera")) << out;
+    EXPECT_TRUE(montre("1:1 B")) << out;
 }
