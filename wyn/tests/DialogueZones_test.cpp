@@ -16,6 +16,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/ListView.h"
 #include "testsupport/child.h"
+#include "widgal/widgets/Ressources.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
 
@@ -411,4 +412,88 @@ TEST(DialogueZones, RowsDrawnWithIconsSwatchesAndMarks)
     EXPECT_TRUE(montre("1:5 Lectur")) << out;
     EXPECT_TRUE(montre("0:5 Intera")) << out;
     EXPECT_TRUE(montre("1:1 B")) << out;
+}
+
+// The project moved: the zone files shown and kept under its new folder.
+TEST(DialogueZones, ZoneFilesFollowAMovedProject)
+{
+    projet();
+    ASSERT_TRUE(sys::createDirectories("C:\\Q"));
+    ASSERT_TRUE(sys::replaceFile("C:\\Q\\1234.CHT", "$VARCHT;TITRE;1234\r\n$VARCHT;DWG_DXF;.DWG\r\n"));
+    std::vector<std::string> avant, apres;
+    ui::Driver pilote;
+    pilote.call([&] { avant = lignes(); }).close(ui::IDCANCEL).call([&] { apres = lignes(); }).close(ui::IDCANCEL);
+    const std::string out = wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") + "SZ\n" +
+                                             "(S_CHTDEF \"C:\\\\Q\\\\1234.CHT\")\nSZ\n(tag \"Z\" (tstgz \"zones\"))\n");
+    ASSERT_EQ(avant.size(), 1u) << out;
+    ASSERT_EQ(apres.size(), 1u) << out;
+    EXPECT_EQ(avant[0].substr(0, 15), "C:\\P\\1234A.DWG|") << out;
+    EXPECT_EQ(apres[0].substr(0, 15), "C:\\Q\\1234A.DWG|") << out;
+    EXPECT_EQ(tag(out, "Z"), "(\"C:\\\\Q\\\\1234A.DWG|A|11I0000011|tA\")") << out;
+}
+
+// In paper space: the viewport column shown, each zone's "$_VIEW" layer
+// made, and a click on the column freezing the zone in the viewport.
+TEST(DialogueZones, PaperSpaceShowsTheViewportColumn)
+{
+    projet();
+    const std::string papier = tavik::test::rootPath() + "/papier.dxf", dxf = sortie("papier_sortie.dxf");
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "for n in ('A$MUR', 'B$MUR'): d.layers.add(n)\n"
+           "d.modelspace().add_line((0, 0), (10, 10), dxfattribs={'layer': 'A$MUR'})\n"
+           "l = d.layouts.get('Layout1')\n"
+           "l.add_viewport(center=(100, 100), size=(80, 60), view_center_point=(5, 5), view_height=20)\n"
+           "d.header['$TILEMODE'] = 0\n"
+           "d.saveas(sys.argv[1])\n",
+           sys::windowsPath(papier));
+    int colonnes = 0, largeur = -1;
+    std::vector<std::string> avant;
+    ui::Driver pilote;
+    pilote
+        .call([&] {
+            ui::ListView l(ui::currentModalDialog()->item(kListe));
+            colonnes = l.columnCount();
+            largeur = l.columnWidth(10);
+            avant = lignes();
+        })
+        .clickCell(kListe, 0, 10)
+        .close(ui::IDOK);
+    const std::string out = wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") +
+                                                 entree("B", "11I0000011") +
+                                                 "(setvar \"CVPORT\" 2)\n(tag \"T\" (getvar \"TILEMODE\"))\n"
+                                                 "(tag \"V\" (getvar \"CVPORT\"))\nSZ\n",
+                                             {"-i", papier, "-o", dxf});
+    EXPECT_EQ(tag(out, "T"), "0") << out;
+    EXPECT_EQ(tag(out, "V"), "2") << out;
+    EXPECT_EQ(colonnes, 11) << out;
+    EXPECT_GT(largeur, 0) << out;
+    ASSERT_EQ(avant.size(), 2u) << out;
+    // Both thawed in the viewport at first.
+    EXPECT_EQ(avant[0].substr(avant[0].rfind('|')), "|1") << out;
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "print(sorted(l.dxf.name for l in d.layers if l.dxf.name.endswith('$_VIEW')))\n"
+                     "v = [e for e in d.layouts.get('Layout1') if e.dxftype() == 'VIEWPORT' and e.dxf.id != 1]\n"
+                     "print(sorted(set(n for e in v for n in e.frozen_layers)))\n",
+                     sys::windowsPath(dxf)),
+              "['A$_VIEW', 'B$_VIEW']\n['A$MUR', 'A$_VIEW']\n")
+        << out;
+}
+
+// "Sauver la LISTE": the zone files saved as a named file list of the
+// project, through the project's variable dialog.
+TEST(DialogueZones, ZoneFilesSavedAsAFileListOfTheProject)
+{
+    projet();
+    ui::Driver pilote;
+    pilote.click(1032).type(IDC_MV_NOM, "ZONES1").click(IDC_MV_SAUVE).close(ui::IDOK).close(ui::IDCANCEL);
+    const std::string out =
+        wyntest::console(wyntest::kTag + kProjet + entree("B", "11I0000011") + entree("A", "11I0000011") + "SZ\n");
+    std::string cht;
+    ASSERT_TRUE(sys::readFile("C:\\P\\1234.CHT", cht));
+    const size_t p = cht.find("$L_FICH;ZONES1;");
+    ASSERT_NE(p, std::string::npos) << cht << out;
+    const std::string ligneListe = cht.substr(p, cht.find('\n', p) - p);
+    EXPECT_NE(ligneListe.find("D=C:\\P\\;F=1234A.DWG;F=1234B.DWG"), std::string::npos) << ligneListe;
 }

@@ -227,3 +227,48 @@ TEST(SauveZones, AFaultInAnyFileCallSavesWholeOrLeavesAll)
             if (depuis) EXPECT_GT(echecs, 0);
         }
 }
+
+// An ATL zone goes through the KLT writer and the converter (a stand-in
+// mapped in [PROGRAMMES]); a converter that fails leaves the old file, the
+// marks and the row unselected.
+TEST(SauveZones, AtlZonesGoThroughTheConverter)
+{
+    projet(".DXF");
+    ASSERT_TRUE(sys::createDirectories("C:\\ATLAS"));
+    for (const char* c : {"C:\\ATLAS\\WAscAtl.exe", "C:\\ATLAS\\WAtlAsc.exe"}) ASSERT_TRUE(sys::replaceFile(c, ""));
+    const std::string programme =
+        "/usr/bin/python3 " + std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/klt_convertisseur.py ";
+    const struct {
+        const char* mode;
+        bool sauve;
+    } cas[] = {{"klt2atl", true}, {"echec", false}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.mode);
+        tavik::test::PlatformIni ini("[PROGRAMMES]\nWAscAtl.exe=" + programme + k.mode + "\nWAtlAsc.exe=" + programme +
+                                     "atl2klt\n");
+        ASSERT_TRUE(sys::replaceFile("C:\\P\\1234A.ATL", "ancien"));
+        ASSERT_TRUE(sys::setFileProperties("C:\\P\\1234A.ATL", {{"author", std::string(DOS::ComputerName())}}));
+        auto polyligne = [](const char* calque) {
+            return std::string("(entmake '((0 . \"LWPOLYLINE\") (100 . \"AcDbEntity\") (8 . \"") + calque +
+                   "\") (100 . \"AcDbPolyline\") (90 . 2) (70 . 0) (10 1.0 2.0) (10 5.0 7.0)))\n";
+        };
+        const std::string out = console(polyligne("A$ROUTE") + polyligne("A$MUR") + entree("A", "1234A.ATL", "11C0000011") +
+                                        "(tstgz \"marques\" 3)\n(tag \"R\" (tstgz \"sauve\" \"A\"))\nOui\n"
+                                        "(tag \"M\" (tstgz \"marques\"))\n");
+        const std::string atl = tavik::test::readHostFile(sys::hostPath("C:\\P\\1234A.ATL"));
+        if (k.sauve) {
+            EXPECT_EQ(atl.rfind("FAUX-ATL\r\n", 0), 0u) << out;
+            // Both lines as KLT objects, read by the format's own reader.
+            const std::string lu = lanceOracle("klt_lecteur.py", {sys::hostPath("C:\\P\\1234A.ATL")});
+            size_t objets = 0;
+            for (size_t p = 0; (p = lu.find("\nO ", p)) != std::string::npos; ++p) ++objets;
+            EXPECT_EQ(objets, 2u) << lu;
+            EXPECT_EQ(tag(out, "M"), "(\"3\" \"0\" \"0\")") << out;
+            EXPECT_EQ(tag(out, "R"), "(\"C:\\\\P\\\\1234A.ATL|A|I|1|d\")") << out;
+        } else {
+            EXPECT_EQ(atl, "ancien") << out;
+            EXPECT_EQ(tag(out, "M"), "(\"3\" \"3\" \"3\")") << out;
+            EXPECT_NE(tag(out, "R").find("|A|C|0|"), std::string::npos) << out;
+        }
+    }
+}
