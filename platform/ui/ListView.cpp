@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sys/encoding.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/internal.h"
 
 namespace ui {
@@ -270,8 +271,24 @@ struct Row {
     int image = -1;
 };
 
+// The edit box over a label being edited: Enter ends the edit with its
+// text, Escape cancels it, the focus lost ends it with its text; the list
+// tells its parent (LVN_ENDLABELEDIT) and drops the box afterwards.
+class LabelEditor : public Window {
+public:
+    LabelEditor(Hwnd list, int item) : list_(list), item_(item) {}
+    LResult windowProc(unsigned message, WParam wParam, LParam lParam) override;
+    void finish(bool cancelled);
+    bool done = false;
+
+private:
+    Hwnd list_;
+    int item_;
+};
+
 struct ListState : ControlState {
     Hwnd header = 0;
+    std::unique_ptr<LabelEditor> editor;
     int tipRow = -1;   // the row whose info tip is shown
     std::string tip;   // its text
     std::vector<Row> rows;
@@ -297,6 +314,43 @@ HeaderState* headerOf(const ListState& s)
 int rowHeightOf(const ListState& s)
 {
     return std::max(kListRowHeight, s.imageHeight > 0 ? s.imageHeight + 1 : 0);
+}
+
+LResult LabelEditor::windowProc(unsigned message, WParam wParam, LParam lParam)
+{
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            finish(wParam == VK_ESCAPE);
+            return 0;
+        }
+        break;
+    case WM_KILLFOCUS: {
+        const LResult r = Window::windowProc(message, wParam, lParam);
+        finish(false);
+        return r;
+    }
+    default:
+        break;
+    }
+    return Window::windowProc(message, wParam, lParam);
+}
+
+void LabelEditor::finish(bool cancelled)
+{
+    if (done) return;
+    done = true;
+    NmLvDispInfo info;
+    info.iItem = item_;
+    info.cancelled = cancelled;
+    info.text = cancelled ? std::string() : Edit(hwnd()).text();
+    sys::showWindow(hwnd(), sys::SW_HIDE);
+    if (sys::getFocus() == hwnd()) sys::setFocus(list_);
+    notifyParent(list_, LVN_ENDLABELEDIT, info.hdr);
+    // The box goes once its own message is over.
+    sys::postMessage(list_, LVM_CANCELEDITLABEL, 0, 0);
 }
 
 int totalWidth(const ListState& s)
@@ -508,9 +562,11 @@ void hitTestList(Hwnd h, const ListState& s, LvHitTestInfo& info)
             if (p.x >= x && p.x < x + w) {
                 info.iItem = row;
                 info.iSubItem = c;
-                info.flags = (c == 0 && (s.ex & LVS_EX_CHECKBOXES) && p.x < x + kSmallIconSize)
-                                 ? LVHT_ONITEMSTATEICON
-                                 : LVHT_ONITEMLABEL;
+                const int box = (s.ex & LVS_EX_CHECKBOXES) ? kSmallIconSize : 0;
+                const bool image = s.rows[static_cast<std::size_t>(row)].image >= 0 && s.imageHeight > 0;
+                info.flags = (c == 0 && box && p.x < x + box)                              ? LVHT_ONITEMSTATEICON
+                             : (c == 0 && image && p.x >= x + box && p.x < x + box + s.imageHeight) ? LVHT_ONITEMICON
+                                                                                            : LVHT_ONITEMLABEL;
                 return;
             }
             x += w;
@@ -711,6 +767,19 @@ LResult listViewProc(Hwnd h, unsigned message, WParam wParam, LParam lParam)
     case WM_SIZE:
         layoutHeader(h, *s);
         return 0;
+    case LVM_CANCELEDITLABEL:
+        if (s->editor) {
+            s->editor->finish(true);
+            s->editor->destroy();
+            s->editor.reset();
+        }
+        return 0;
+    case WM_DESTROY:
+        if (s->editor) {
+            s->editor->done = true;
+            s->editor.reset();
+        }
+        return sys::defWindowProc(h, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
@@ -1163,6 +1232,49 @@ bool ListView::setItemState(int item, unsigned state, unsigned mask) const
 {
     ListState* s = listOf(hwnd_);
     return s && setState(hwnd_, *s, item, state, mask);
+}
+
+int ListView::itemImage(int item) const
+{
+    const ListState* s = listOf(hwnd_);
+    if (!s || item < 0 || item >= static_cast<int>(s->rows.size())) return -1;
+    return s->rows[static_cast<std::size_t>(item)].image;
+}
+
+bool ListView::setItemImage(int item, int image) const
+{
+    ListState* s = listOf(hwnd_);
+    if (!s || item < 0 || item >= static_cast<int>(s->rows.size())) return false;
+    s->rows[static_cast<std::size_t>(item)].image = image;
+    invalidate();
+    return true;
+}
+
+Hwnd ListView::editLabel(int item) const
+{
+    ListState* s = listOf(hwnd_);
+    if (!s || item < 0 || item >= static_cast<int>(s->rows.size())) return 0;
+    if (s->editor) {
+        s->editor->finish(true);
+        s->editor->destroy();
+        s->editor.reset();
+    }
+    Rect r;
+    if (!rowRect(hwnd_, *s, item, LVIR_LABEL, r)) return 0;
+    auto editor = std::make_unique<LabelEditor>(hwnd_, item);
+    const Hwnd e = ui::createWindow(kEditClass, cellText(hwnd_, *s, item, 0),
+                                    WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r, hwnd_, 1);
+    if (!e || !editor->subclass(e)) return 0;
+    s->editor = std::move(editor);
+    sys::setFocus(e);
+    Edit(e).setSel(0, -1);
+    return e;
+}
+
+Hwnd ListView::editControl() const
+{
+    const ListState* s = listOf(hwnd_);
+    return s && s->editor && !s->editor->done ? s->editor->hwnd() : 0;
 }
 
 bool ListView::check(int item) const

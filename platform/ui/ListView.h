@@ -17,6 +17,14 @@
 //   Drawing: with LVS_OWNERDRAWFIXED each visible row is drawn by the
 //   parent (WM_DRAWITEM, ODT_LISTVIEW); otherwise the list draws its
 //   cells, asking NM_CUSTOMDRAW first.
+//   Images: a row's image index (-1 none) shows in the first column's left
+//   part, as wide as the small image list is high (setImageHeight); a
+//   click there hits LVHT_ONITEMICON. The parent draws the images (no image
+//   list here): the index is the row's state the parent reads.
+//   Label editing: editLabel puts an edit box over a row's first cell;
+//   Enter or the focus lost ends it with the box's text, Escape or
+//   LVM_CANCELEDITLABEL cancels it; either way the parent gets
+//   LVN_ENDLABELEDIT (NmLvDispInfo) and the row keeps its text.
 //   Input: a click selects (Ctrl toggles, Shift extends from the anchor),
 //   a click on a row's check box toggles it; then NM_CLICK (NM_DBLCLK,
 //   NM_RCLICK). The arrows, Page Up/Down, Home and End move the focused
@@ -98,6 +106,11 @@ public:
     unsigned itemState(int item, unsigned mask) const;
     // item -1: every row.
     bool setItemState(int item, unsigned state, unsigned mask) const;
+    int itemImage(int item) const;
+    bool setItemImage(int item, int image) const;
+    // The edit box of the label (null when the row is not there).
+    Hwnd editLabel(int item) const;
+    Hwnd editControl() const;
     bool check(int item) const;
     bool setCheck(int item, bool on) const;
     // The next row after start (-1: from the first) with the LVNI_ flags.

@@ -316,7 +316,10 @@ constexpr unsigned LVN_ITEMCHANGING = static_cast<unsigned>(-100),
                    LVN_ITEMACTIVATE = static_cast<unsigned>(-114),
                    LVN_GETDISPINFO = static_cast<unsigned>(-150),
                    LVN_KEYDOWN = static_cast<unsigned>(-155),
-                   LVN_GETINFOTIP = static_cast<unsigned>(-157);
+                   LVN_GETINFOTIP = static_cast<unsigned>(-157),
+                   LVN_ENDLABELEDIT = static_cast<unsigned>(-176);
+// Ends the label edit of a list view, as cancelled.
+constexpr unsigned LVM_CANCELEDITLABEL = 0x10B3;
 // LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_COLUMNCLICK, LVN_INSERTITEM ...
 struct NmListView {
     NmHdr hdr;
@@ -344,11 +347,14 @@ struct LvHitTestInfo {
     int iSubItem = 0;
 };
 // LVN_GETDISPINFO: an owner-data list asks its parent for a cell's text.
+// LVN_ENDLABELEDIT: a label edit ended, with its text, or cancelled
+// (Escape, or LVM_CANCELEDITLABEL).
 struct NmLvDispInfo {
     NmHdr hdr;
     int iItem = -1;
     int iSubItem = 0;
     std::string text;
+    bool cancelled = false;
 };
 // LVN_GETINFOTIP: the tip of a row (LVS_EX_INFOTIP); text holds the
 // row's text on entry, the tip on return.

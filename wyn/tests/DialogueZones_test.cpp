@@ -2,6 +2,7 @@
 // test plug-in; the layer states it leaves read back by python3-ezdxf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,13 @@
 #include "fundal/system/DOS.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/ListView.h"
 #include "testsupport/child.h"
+#include "widgal/widgets/Ressources.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
 
@@ -346,4 +349,151 @@ TEST(DialogueZones, AlternateColoursFormatChangesAndDroppedFiles)
         << out;
     // The dropped file loaded as a zone: a row more.
     EXPECT_EQ(formats.size(), 9u) << out;
+}
+
+// The rows as drawn: icons in the state cells (their pictures by state),
+// the colour swatch, a magenta X on what differs, the current zone's name
+// magenta on green, the type spelt out.
+TEST(DialogueZones, RowsDrawnWithIconsSwatchesAndMarks)
+{
+    projet();
+    std::vector<std::string> croix, images, textes;
+    std::string imageA3, imageB3, imageA2, imageB2, fondZoneA, fondCouleurB;
+    ui::Driver pilote;
+    // A made the current zone by a double click on its name.
+    pilote.doubleClickCell(kListe, 0, 1)
+        .call([&] {
+            ui::Dialog* d = ui::currentModalDialog();
+            ASSERT_NE(d, nullptr);
+            ui::ListView l(d->item(kListe));
+            // Nothing selected: the cells white, the current zone's green.
+            l.setItemState(-1, 0, ui::LVIS_SELECTED);
+            l.invalidate();
+            ui::paintPending();
+            auto cellule = [&](const ui::Rect& r) {
+                ui::LvHitTestInfo h;
+                h.pt = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                const int i = l.subItemHitTest(h);
+                return std::to_string(i) + ":" + std::to_string(h.iSubItem);
+            };
+            for (const ui::Canvas::Op& op : ui::canvasOf(l.hwnd()).ops()) {
+                const std::string c = cellule(op.rect);
+                if (op.kind == ui::Canvas::Kind::Text && op.text == "X" && op.color == ui::rgb(255, 0, 255))
+                    croix.push_back(c);
+                if (op.kind == ui::Canvas::Kind::Image) {
+                    images.push_back(c);
+                    if (c == "0:3") imageA3 = op.text;
+                    if (c == "1:3") imageB3 = op.text;
+                    if (c == "0:2") imageA2 = op.text;
+                    if (c == "1:2") imageB2 = op.text;
+                }
+                if (op.kind == ui::Canvas::Kind::Text && op.text != "X") textes.push_back(c + op.text);
+                if (op.kind == ui::Canvas::Kind::Fill && c == "0:1") fondZoneA = std::to_string(op.color);
+                if (op.kind == ui::Canvas::Kind::Fill && c == "1:6" && op.rect.right - op.rect.left > 4)
+                    fondCouleurB = std::to_string(op.color);
+            }
+        })
+        .close(ui::IDCANCEL);
+    const std::string out = wyntest::console(
+        wyntest::kTag + kProjet + "_-LAYER _N A$MUR,A$TOIT,B$MUR _OFF A$TOIT\n\n" + entree("A", "11I0000011") +
+            entree("B", "10L0001011") + "SZ\n");
+    EXPECT_EQ(croix, (std::vector<std::string>{"0:2", "1:3", "1:6"})) << out;
+    EXPECT_EQ(images, (std::vector<std::string>{"0:2", "0:3", "0:4", "1:2", "1:3", "1:4"})) << out;
+    // Both active; A thawed, B frozen: other pictures.
+    EXPECT_EQ(imageA2, imageB2);
+    EXPECT_NE(imageA3, imageB3);
+    EXPECT_FALSE(imageA3.empty());
+    EXPECT_EQ(fondZoneA, std::to_string(ui::rgb(0, 255, 0))) << out;
+    EXPECT_EQ(fondCouleurB, std::to_string(ui::rgb(255, 0, 0))) << out;
+    // Texts after a blank, cut to their cells.
+    auto montre = [&](const std::string& debut) {
+        return std::any_of(textes.begin(), textes.end(), [&](const std::string& t) { return t.rfind(debut, 0) == 0; });
+    };
+    EXPECT_TRUE(montre("1:5 Lectur")) << out;
+    EXPECT_TRUE(montre("0:5 Intera")) << out;
+    EXPECT_TRUE(montre("1:1 B")) << out;
+}
+
+// The project moved: the zone files shown and kept under its new folder.
+TEST(DialogueZones, ZoneFilesFollowAMovedProject)
+{
+    projet();
+    ASSERT_TRUE(sys::createDirectories("C:\\Q"));
+    ASSERT_TRUE(sys::replaceFile("C:\\Q\\1234.CHT", "$VARCHT;TITRE;1234\r\n$VARCHT;DWG_DXF;.DWG\r\n"));
+    std::vector<std::string> avant, apres;
+    ui::Driver pilote;
+    pilote.call([&] { avant = lignes(); }).close(ui::IDCANCEL).call([&] { apres = lignes(); }).close(ui::IDCANCEL);
+    const std::string out = wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") + "SZ\n" +
+                                             "(S_CHTDEF \"C:\\\\Q\\\\1234.CHT\")\nSZ\n(tag \"Z\" (tstgz \"zones\"))\n");
+    ASSERT_EQ(avant.size(), 1u) << out;
+    ASSERT_EQ(apres.size(), 1u) << out;
+    EXPECT_EQ(avant[0].substr(0, 15), "C:\\P\\1234A.DWG|") << out;
+    EXPECT_EQ(apres[0].substr(0, 15), "C:\\Q\\1234A.DWG|") << out;
+    EXPECT_EQ(tag(out, "Z"), "(\"C:\\\\Q\\\\1234A.DWG|A|11I0000011|tA\")") << out;
+}
+
+// In paper space: the viewport column shown, each zone's "$_VIEW" layer
+// made, and a click on the column freezing the zone in the viewport.
+TEST(DialogueZones, PaperSpaceShowsTheViewportColumn)
+{
+    projet();
+    const std::string papier = tavik::test::rootPath() + "/papier.dxf", dxf = sortie("papier_sortie.dxf");
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "for n in ('A$MUR', 'B$MUR'): d.layers.add(n)\n"
+           "d.modelspace().add_line((0, 0), (10, 10), dxfattribs={'layer': 'A$MUR'})\n"
+           "l = d.layouts.get('Layout1')\n"
+           "l.add_viewport(center=(100, 100), size=(80, 60), view_center_point=(5, 5), view_height=20)\n"
+           "d.header['$TILEMODE'] = 0\n"
+           "d.saveas(sys.argv[1])\n",
+           sys::windowsPath(papier));
+    int colonnes = 0, largeur = -1;
+    std::vector<std::string> avant;
+    ui::Driver pilote;
+    pilote
+        .call([&] {
+            ui::ListView l(ui::currentModalDialog()->item(kListe));
+            colonnes = l.columnCount();
+            largeur = l.columnWidth(10);
+            avant = lignes();
+        })
+        .clickCell(kListe, 0, 10)
+        .close(ui::IDOK);
+    const std::string out = wyntest::console(wyntest::kTag + kProjet + entree("A", "11I0000011") +
+                                                 entree("B", "11I0000011") +
+                                                 "(setvar \"CVPORT\" 2)\n(tag \"T\" (getvar \"TILEMODE\"))\n"
+                                                 "(tag \"V\" (getvar \"CVPORT\"))\nSZ\n",
+                                             {"-i", papier, "-o", dxf});
+    EXPECT_EQ(tag(out, "T"), "0") << out;
+    EXPECT_EQ(tag(out, "V"), "2") << out;
+    EXPECT_EQ(colonnes, 11) << out;
+    EXPECT_GT(largeur, 0) << out;
+    ASSERT_EQ(avant.size(), 2u) << out;
+    // Both thawed in the viewport at first.
+    EXPECT_EQ(avant[0].substr(avant[0].rfind('|')), "|1") << out;
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "print(sorted(l.dxf.name for l in d.layers if l.dxf.name.endswith('$_VIEW')))\n"
+                     "v = [e for e in d.layouts.get('Layout1') if e.dxftype() == 'VIEWPORT' and e.dxf.id != 1]\n"
+                     "print(sorted(set(n for e in v for n in e.frozen_layers)))\n",
+                     sys::windowsPath(dxf)),
+              "['A$_VIEW', 'B$_VIEW']\n['A$MUR', 'A$_VIEW']\n")
+        << out;
+}
+
+// "Sauver la LISTE": the zone files saved as a named file list of the
+// project, through the project's variable dialog.
+TEST(DialogueZones, ZoneFilesSavedAsAFileListOfTheProject)
+{
+    projet();
+    ui::Driver pilote;
+    pilote.click(1032).type(IDC_MV_NOM, "ZONES1").click(IDC_MV_SAUVE).close(ui::IDOK).close(ui::IDCANCEL);
+    const std::string out =
+        wyntest::console(wyntest::kTag + kProjet + entree("B", "11I0000011") + entree("A", "11I0000011") + "SZ\n");
+    std::string cht;
+    ASSERT_TRUE(sys::readFile("C:\\P\\1234.CHT", cht));
+    const size_t p = cht.find("$L_FICH;ZONES1;");
+    ASSERT_NE(p, std::string::npos) << cht << out;
+    const std::string ligneListe = cht.substr(p, cht.find('\n', p) - p);
+    EXPECT_NE(ligneListe.find("D=C:\\P\\;F=1234A.DWG;F=1234B.DWG"), std::string::npos) << ligneListe;
 }

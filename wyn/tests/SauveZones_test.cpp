@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/sys/files.h"
@@ -173,5 +175,100 @@ TEST(SauveZones, AFileWrittenElsewhereIsAskedForBackedUpAndItsWriterTold)
         for (int i = 0; c.message && i < 100 && (recu = tavik::test::readHostFile(net)).empty(); ++i) usleep(100000);
         if (c.message) EXPECT_EQ(recu, "['send', 'POSTE-B']");
         else EXPECT_FALSE(sys::fileExists(sys::windowsPath(net)));
+    }
+}
+
+// A file call of the save failing, whichever: either the zone is saved
+// whole (a new file, its marks gone, its entry dated) or nothing changed
+// (the old file whole, the entities still marked, the entry as it was,
+// the row unselected); never a mix. One call failing, or every call from
+// the n-th on (which fails the save).
+TEST(SauveZones, AFaultInAnyFileCallSavesWholeOrLeavesAll)
+{
+    projet(".DXF");
+    for (const char* fichier : {"1234A.DXF", "1234A.DWG"})
+        for (int depuis : {0, 1}) {
+            SCOPED_TRACE(std::string(fichier) + (depuis ? " from" : " one"));
+            bool passe = false;
+            int echecs = 0;
+            for (int n = 1, m = 1; n < 2000 && !passe; std::tie(n, m) = std::pair{n + m, n}) {
+                SCOPED_TRACE(n);
+                const std::string chemin = std::string("C:\\P\\") + fichier;
+                ASSERT_TRUE(sys::replaceFile(chemin, "0\nEOF\n"));
+                ASSERT_TRUE(sys::setFileProperties(chemin, {{"author", std::string(DOS::ComputerName())}}));
+                const std::string out = console(
+                    ligne("A$MUR") + ligne("A$TOIT") + "(tstgz \"entree\" \"C:\\\\P\\\\" + fichier +
+                    "\" \"A\" \"11I0000011\" \"tA\" \"01/01/2020 10:00:00  1\")\n(tstgz \"marques\" 3)\n"
+                    "(tstgz \"panne\" " + std::to_string(n) + " " + std::to_string(depuis) +
+                    ")\n(tag \"R\" (tstgz \"sauve\" \"A\"))\nOui\n"
+                    "(tag \"F\" (tstgz \"panne\"))\n(tag \"M\" (tstgz \"marques\"))\n(tag \"Z\" (tstgz \"zones\"))\n");
+                passe = tag(out, "F") != "1";
+                const bool ancien = tavik::test::readHostFile(sys::hostPath(chemin)) == "0\nEOF\n";
+                const bool entreeGardee = tag(out, "Z").find("|tA|01/01/2020 10:00:00  1\"") != std::string::npos;
+                if (ancien) {
+                    ++echecs;
+                    EXPECT_FALSE(passe) << out;
+                    EXPECT_EQ(tag(out, "M"), "(\"3\" \"3\" \"3\")") << out;
+                    EXPECT_TRUE(entreeGardee) << out;
+                    EXPECT_NE(tag(out, "R").find("|A|I|0|"), std::string::npos) << out;
+                } else {
+                    // The new file reads whole.
+                    EXPECT_EQ(python("import sys, ezdxf\n"
+                                     "print(len(ezdxf.readfile(sys.argv[1]).modelspace().query('LINE')), end='')\n",
+                                     chemin),
+                              "2")
+                        << out;
+                    EXPECT_EQ(tag(out, "M"), "(\"3\" \"0\" \"0\")") << out;
+                    EXPECT_FALSE(entreeGardee) << out;
+                    EXPECT_NE(tag(out, "R").find("|A|I|1|d"), std::string::npos) << out;
+                }
+            }
+            EXPECT_TRUE(passe);
+            if (depuis) EXPECT_GT(echecs, 0);
+        }
+}
+
+// An ATL zone goes through the KLT writer and the converter (a stand-in
+// mapped in [PROGRAMMES]); a converter that fails leaves the old file, the
+// marks and the row unselected.
+TEST(SauveZones, AtlZonesGoThroughTheConverter)
+{
+    projet(".DXF");
+    ASSERT_TRUE(sys::createDirectories("C:\\ATLAS"));
+    for (const char* c : {"C:\\ATLAS\\WAscAtl.exe", "C:\\ATLAS\\WAtlAsc.exe"}) ASSERT_TRUE(sys::replaceFile(c, ""));
+    const std::string programme =
+        "/usr/bin/python3 " + std::string(TAVIK_SOURCE_DIR) + "/wyn/tests/data/klt_convertisseur.py ";
+    const struct {
+        const char* mode;
+        bool sauve;
+    } cas[] = {{"klt2atl", true}, {"echec", false}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.mode);
+        tavik::test::PlatformIni ini("[PROGRAMMES]\nWAscAtl.exe=" + programme + k.mode + "\nWAtlAsc.exe=" + programme +
+                                     "atl2klt\n");
+        ASSERT_TRUE(sys::replaceFile("C:\\P\\1234A.ATL", "ancien"));
+        ASSERT_TRUE(sys::setFileProperties("C:\\P\\1234A.ATL", {{"author", std::string(DOS::ComputerName())}}));
+        auto polyligne = [](const char* calque) {
+            return std::string("(entmake '((0 . \"LWPOLYLINE\") (100 . \"AcDbEntity\") (8 . \"") + calque +
+                   "\") (100 . \"AcDbPolyline\") (90 . 2) (70 . 0) (10 1.0 2.0) (10 5.0 7.0)))\n";
+        };
+        const std::string out = console(polyligne("A$ROUTE") + polyligne("A$MUR") + entree("A", "1234A.ATL", "11C0000011") +
+                                        "(tstgz \"marques\" 3)\n(tag \"R\" (tstgz \"sauve\" \"A\"))\nOui\n"
+                                        "(tag \"M\" (tstgz \"marques\"))\n");
+        const std::string atl = tavik::test::readHostFile(sys::hostPath("C:\\P\\1234A.ATL"));
+        if (k.sauve) {
+            EXPECT_EQ(atl.rfind("FAUX-ATL\r\n", 0), 0u) << out;
+            // Both lines as KLT objects, read by the format's own reader.
+            const std::string lu = lanceOracle("klt_lecteur.py", {sys::hostPath("C:\\P\\1234A.ATL")});
+            size_t objets = 0;
+            for (size_t p = 0; (p = lu.find("\nO ", p)) != std::string::npos; ++p) ++objets;
+            EXPECT_EQ(objets, 2u) << lu;
+            EXPECT_EQ(tag(out, "M"), "(\"3\" \"0\" \"0\")") << out;
+            EXPECT_EQ(tag(out, "R"), "(\"C:\\\\P\\\\1234A.ATL|A|I|1|d\")") << out;
+        } else {
+            EXPECT_EQ(atl, "ancien") << out;
+            EXPECT_EQ(tag(out, "M"), "(\"3\" \"3\" \"3\")") << out;
+            EXPECT_NE(tag(out, "R").find("|A|C|0|"), std::string::npos) << out;
+        }
     }
 }

@@ -13,6 +13,8 @@
 #include "platform/cad/Entities.h"
 #include "platform/cad/Selection.h"
 #include "platform/cad/SymbolTables.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Driver.h"
 #include "testsupport/child.h"
 #include "wyn/zones/DListFich.h"
 #include "wyn/channels/Canaux.h"
@@ -173,8 +175,16 @@ TEST(SourceInteg, FileListsOfDxfFiles)
          "MAUVAIS.DXF!", "B.DXF:15"},
         &rc);
     ASSERT_EQ(rc, 0) << sortie;
-    DListFich::liste_initiale = {"C:\\LISTE\\A.DXF", "~C:\\LISTE\\PASSE.DXF", "C:\\LISTE\\MAUVAIS.DXF",
-                                 "C:\\LISTE\\ABSENT.DXF", "C:\\LISTE\\B.DXF"};
+    // The files dropped on the list, PASSE unmarked by a click on its
+    // image (the list is sorted: A, ABSENT, B, MAUVAIS, PASSE), then OK.
+    ui::Driver pilote;
+    pilote
+        .dropFiles(0, {"C:\\LISTE\\A.DXF", "C:\\LISTE\\PASSE.DXF", "C:\\LISTE\\MAUVAIS.DXF",
+                       "C:\\LISTE\\ABSENT.DXF", "C:\\LISTE\\B.DXF"})
+        .clickCell(DListFich::IDC_LISTE_FICH, 4, 0, 0, {3, 5})
+        .click(DListFich::IDC_OK)
+        // The second list: cancelled.
+        .close(ui::IDCANCEL);
     CSourceInteg s;
     EXPECT_EQ(s.Prepare('L', nullptr, nullptr), 5);  // every file entry, the unmarked one too
     ASSERT_TRUE(s.liste);
@@ -195,7 +205,6 @@ TEST(SourceInteg, FileListsOfDxfFiles)
     EXPECT_EQ(entites, 25);
     EXPECT_EQ(s.canal, 0);  // closed at the end of the list
     // A cancelled list (nothing chosen): 0.
-    DListFich::liste_initiale.clear();
     EXPECT_EQ(s.Prepare('D', nullptr, nullptr), 0);
     EXPECT_STREQ(s.liste->m_Filtre, "AutoCad Dxf et Dwg|*.dxf;*.dwg|AutoCad Dxf|*.dxf|AutoCad Dwg|*.dwg|tous|*.*|||");
 }

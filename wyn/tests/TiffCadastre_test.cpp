@@ -8,9 +8,11 @@
 #include <string>
 
 #include "platform/sys/files.h"
+#include "platform/ui/Driver.h"
 #include "testsupport/child.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
+#include "wyn/zones/DListFich.h"
 
 namespace {
 
@@ -61,7 +63,11 @@ std::string dessin()
     return f;
 }
 
-const std::string kListe = "(tstgz \"listefichiers\" \"C:\\\\FEUILLES\\\\F1.TXT\")\n";
+// The sheet list given to the file-list dialog: dropped on it, then OK.
+void liste(ui::Driver& pilote)
+{
+    pilote.dropFiles(0, {"C:\\FEUILLES\\F1.TXT"}).click(DListFich::IDC_OK);
+}
 
 std::string hote(const char* nom) { return tavik::test::rootPath() + "/drives/c/FEUILLES/DGI/" + nom; }
 
@@ -69,7 +75,9 @@ TEST(TiffCadastre, EachImagePlottedSquareOnItsSheet)
 {
     python(kFeuilles, tavik::test::rootPath() + "/drives/c");
     const std::string sortie = tavik::test::rootPath() + "/vide.dxf";
-    const std::string out = console(kListe + "STIFFCAD\nOui\n\n\n", {"-i", dessin(), "-o", sortie});
+    ui::Driver pilote;
+    liste(pilote);
+    const std::string out = console("STIFFCAD\nOui\n\n\n", {"-i", dessin(), "-o", sortie});
     EXPECT_NE(out.find("Le dessin courant va être vidé. Continuer ?"), std::string::npos) << out;
     ASSERT_TRUE(std::filesystem::exists(hote("CAL_IMG_A.TIF"))) << out;
     ASSERT_TRUE(std::filesystem::exists(hote("CAL_IMG_B.TIF"))) << out;
@@ -106,7 +114,9 @@ TEST(TiffCadastre, NonKeepsTheDrawing)
     python(kFeuilles, tavik::test::rootPath() + "/drives/c");
     std::filesystem::remove(hote("CAL_IMG_A.TIF"));
     const std::string sortie = tavik::test::rootPath() + "/garde.dxf";
-    const std::string out = console(kListe + "STIFFCAD\nNon\n", {"-i", dessin(), "-o", sortie});
+    ui::Driver pilote;
+    liste(pilote);
+    const std::string out = console("STIFFCAD\nNon\n", {"-i", dessin(), "-o", sortie});
     EXPECT_FALSE(std::filesystem::exists(hote("CAL_IMG_A.TIF"))) << out;
     EXPECT_EQ(python("import sys, ezdxf\n"
                      "m = ezdxf.readfile(sys.argv[1]).modelspace()\n"
@@ -124,7 +134,9 @@ TEST(TiffCadastre, FailedPlotEndsTheCommand)
     // The first image plotted (the last selected) fails: its file is a
     // folder.
     std::filesystem::create_directories(hote("CAL_IMG_B.TIF"));
-    const std::string out = console(kListe + "STIFFCAD\nOui\n\n\n", {"-i", dessin()});
+    ui::Driver pilote;
+    liste(pilote);
+    const std::string out = console("STIFFCAD\nOui\n\n\n", {"-i", dessin()});
     EXPECT_NE(out.find("Tracé impossible : C:\\FEUILLES\\DGI\\CAL_IMG_B.TIF"), std::string::npos) << out;
     // IMG_A was not plotted: the old file is still there.
     std::string ancien;

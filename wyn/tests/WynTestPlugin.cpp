@@ -4,6 +4,7 @@
 // 1000) show what the argument cursor delivers and what the dispatcher
 // makes of their results and faults.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <functional>
 
+#include "platform/sys/fault.h"
 #include "platform/cad/Reactors.h"
 #include "platform/cad/Application.h"
 #include "platform/cad/Display.h"
@@ -1334,6 +1336,10 @@ int tstZone()
 // come back with their 0x01 separators shown as "|".
 namespace gz {
 
+// The fault of the next save (0: none) and whether the last one fired.
+int panne = 0;
+bool panne_vue = false, panne_depuis = false;
+
 // The commands started since the recording began, for (tstgz "commandes").
 struct Commandes : cad::EditorReactor {
     std::vector<std::string> noms;
@@ -1381,10 +1387,16 @@ int tstGz()
     auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::string(); };
     auto num = [&](size_t i) { return std::atoi(arg(i).c_str()); };
     auto str = [](const std::string& x) { return cad::retStr(large(x.c_str())); };
-    if (op == "listefichiers") {
-        // (tstgz "listefichiers" file...): the files the next file list starts with.
-        DListFich::liste_initiale.assign(a.begin() + 1, a.end());
-        return cad::retT();
+    if (op == "panne") {
+        // (tstgz "panne" n): the next save's n-th file call fails;
+        // (tstgz "panne" n 1): that call and every one after it;
+        // (tstgz "panne"): whether the armed fault fired.
+        if (a.size() > 1) {
+            gz::panne = num(1);
+            gz::panne_depuis = a.size() > 2 && num(2) == 1;
+            return cad::retT();
+        }
+        return cad::retInt(gz::panne_vue ? 1 : 0);
     }
     if (op == "marquage") {
         if (a.size() > 1) drapeaux_marquage = num(1);
@@ -1564,7 +1576,11 @@ int tstGz()
             const bool choisie = std::find(a.begin() + 1, a.end(), g.m_Liste.itemText(i, 1)) != a.end();
             g.m_Liste.setItemState(i, choisie ? ui::LVIS_SELECTED : 0, ui::LVIS_SELECTED);
         }
+        // A fault armed by (tstgz "panne" n): the n-th file call of the save fails.
+        if (gz::panne > 0) gz::panne_depuis ? sys::fault::failFrom(gz::panne, ENOSPC) : sys::fault::failCall(gz::panne, ENOSPC);
         g.SauveZones();
+        if (gz::panne > 0) gz::panne_vue = sys::fault::clear();
+        gz::panne = 0;
         std::vector<std::string> lignes;
         for (int i = 0; i < g.m_Liste.itemCount(); ++i)
             lignes.push_back(g.m_Liste.itemText(i, 0) + "|" + g.m_Liste.itemText(i, 1) + "|" +

@@ -30,18 +30,23 @@
 // offered; 4 the entity-buffer button. On return 2 "Charger Lecture", 1
 // "Charger Interactif", the negated value "Entités Buffer AUTOCAD".
 //
-// The dialog window (template 142) is not built yet: DoModal answers
-// without showing anything (1 when the list holds a marked or pending
-// entry, else 2) and SelectionMep only clears m_Mode. Tests give a new
-// object its files through liste_initiale.
+// The dialog (DoModal): the platform's file dialog with template 142 below
+// it: the user adds files with "Ajouter", sees the list as a folder list
+// (1010) and the files of the current folder (1012), images 0 marked, 1
+// unmarked, 2 missing; it closes by "OK", a load button, a frame button
+// or cancel. Frames (m_Mode): 2 draw the frames of the names accepted, 1
+// frames drawn, let the user pick (SelectionMep), 0 none.
 //   Strings: Windows-1252. Threads: the host's main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sys/files.h"
+#include "platform/ui/messages.h"
+#include "widgal/mfc/CComboBox.h"
 #include "widgal/mfc/CFileDialog.h"
 #include "widgal/mfc/afxtypes.h"
 #include "widgal/widgets/CVekListCtrl.h"
@@ -52,6 +57,12 @@ class DListFich : public CFileDialog {
 public:
     static constexpr int IDD = 142;
     static constexpr int IDC_LISTE_REP = 1010, IDC_LISTE_FICH = 1012, IDC_COMPTE = 1008;
+    static constexpr int IDC_DOSSIER = 1009, IDC_REP_COURANT = 1021, IDC_MENU = 1015, IDC_OK = 1020,
+                         IDC_LISTES = 1013, IDC_VIDER = 1019, IDC_SAUVER = 1016, IDC_LECTURE = 1082,
+                         IDC_INTERACTIF = 1083, IDC_CADRES_LISTE = 1085, IDC_CADRES_FILTRE = 1086,
+                         IDC_BUFFER = 1084, IDC_AIDE = 1036, IDC_CHANTIER = 1148;
+    // The file dialog's name box (the template's 1148 is the button).
+    static constexpr int IDC_NOM = 1148;
     static constexpr char kSepCle = '\xA3';
     static constexpr int kTailleNoms = 60000;
 
@@ -93,8 +104,29 @@ public:
     void OnDialVarCht();
     // The listing of the list, one line per file, opened in the editor.
     void ExporteListe();
-    // The frame selection (least body: m_Mode back to 0).
-    void SelectionMep();
+    // The drawing side of a frame request (m_Mode 2: the frames of the
+    // names accepted drawn first; 1: the user picks frames, each picked
+    // one's file appended as "X=", then every frame erased); 1.
+    int SelectionMep();
+    // The frame of a DWG or DXF file on the layer "$MEP_SELECT_ZONE" in the
+    // colour after couleur (1 to 15, then 1 again); 1 when drawn (and for
+    // a DWG read but too narrow), else 0.
+    static int DessineCadre(const char* chemin, short& couleur);
+
+    // --- The window.
+    bool OnInitDialog() override;
+    void doDataExchange(ui::DataExchange& dx) override;
+    int OnFileNameOK() override;
+    bool onCommand(int id, unsigned code, ui::Hwnd control) override;
+    using CFileDialog::GetTemplateDialog;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void onCancel() override;
+    // Between the entries and the two lists: sauve from the lists into the
+    // entries, else the lists rebuilt from the entries.
+    void EchangeListes(bool sauve);
+    // The folder box's text taken as a service, a folder, a file or a
+    // pattern, and shown by the file dialog.
+    void ChangeRepertoire();
 
     // --- Members, in order.
     CVekListCtrl m_ListeRep;
@@ -114,16 +146,39 @@ public:
     int m_Index = 0;
     int m_IndexRep = 0;
 
-    // The files a new object starts with, for the tests: each appended as
-    // AjouteFichier does, unmarked when it begins with "~".
-    static std::vector<std::string> liste_initiale;
-    // Module-wide: the dialog open (null: none) and the count line's count.
+    // Module-wide: the dialog open (null: none), the count line's count,
+    // the folder box's text remembered when it took the focus, the tick of
+    // the last addition from the name box.
     static DListFich* s_Ouvert;
     static int s_Compte;
+    static std::string s_TexteDossier;
+    static std::uint32_t s_DernierAjout;
 
 private:
+    void Sauve() { EchangeListes(true); }
+    void Recharge() { EchangeListes(false); }
+    void Ferme(int resultat);
+    void MenuFichiers();
+    void MenuDossiers();
+    void FinEditionFichier(const ui::NmLvDispInfo& info);
+    void FinEditionDossier(const ui::NmLvDispInfo& info);
+    void RetireDossiers();
+    void EditeTitre();
+    void ChangeType();
+    void CadresListe();
+    void CadresFiltre();
+    void Explore(bool chantier);
+    void Dimensionne();
+
     std::unique_ptr<char[]> m_pNoms;
+    CComboBox m_Dossier;
+    size_t m_PositionCourant = 0;  // the entry of m_RepCourant shown
 };
+
+// The file dialog shows path: it goes to the name box and is accepted, the
+// thread's messages are taken until a paint or message 1024 (at most
+// 1,000 ms of the layer's clock), then the same once more.
+void ValideDossierDialogue(CFileDialog& dialogue, const std::string& chemin);
 
 // The normalisation of a list (header kept) as TrieListe does it.
 void liste_fichiers_normalise(CStringArray& liste);

@@ -1,6 +1,7 @@
 // The zones dialog (template 155): the list of the zones with their layer
 // states, the clicks that change the states of the selected rows, the row
 // menu and the buttons that start the zone actions, and the command SZ.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/cad/Application.h"
 #include "platform/cad/Commands.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Display.h"
 #include "platform/cad/Entities.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/ResBuf.h"
@@ -22,6 +24,7 @@
 #include "platform/sys/keystate.h"
 #include "platform/sys/process.h"
 #include "platform/sys/screen.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/Menu.h"
@@ -72,7 +75,7 @@ ui::DialogTemplate modele()
     using namespace ui;
     std::vector<ControlSpec> c;
     c.push_back(listView(GestionZone::IDC_LISTE, 4, 4, 622, 236,
-                         LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP));
+                         LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP));
     struct Bouton {
         int id;
         const char* texte;
@@ -101,6 +104,96 @@ ui::DialogTemplate modele()
     t.font = "MS Sans Serif";
     t.pointSize = 8;
     return t;
+}
+
+// 12 by 12, white as the mask colour: 160 empty cell, 161 active, 167 inactive, 164 thawed, 163 frozen, 242 unlocked, 241 locked.
+const char* const kImages[7] = {
+    // 160 empty cell
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x12\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x18\x55\x34\x18\x15\x01\x00\x40\xf7\xae\x60\x86\xa2\xee\x64\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    // 161 active
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x32\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x40\xe1\x20\x01\x2c\x8a\xa0\x12\x77\x10\x08\x59\x29\x42\x11\xb2\x0a\xb8\x3a\x84\x22\xac\x2a\x90\xd5\x0d\x80\x22\xa2\x1c\x4e\x6c\x10\x10\x15\x98\xf8\x01\x00\xc9\x27\x1f\xcc\xec\x0c\x67\x0c\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    // 167 inactive
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x31\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x40\xe1\x20\x01\x2c\x8a\x20\x12\x0d\x48\x00\x59\x29\x42\x51\x03\x06\x40\x51\x84\x55\x05\xb2\xba\x01\x50\x44\x94\xc3\x89\x0d\x02\xa2\x02\x13\x3f\x00\x00\x8c\xe3\x0d\x50\x33\xf0\x83\xe4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    // 164 thawed
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x20\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x20\x41\x11\x03\x0e\x80\xae\xe8\xff\x02\x74\x34\x9c\x14\x11\x0e\x02\x2a\x84\x38\x00\x20\x5e\x29\x7c\x21\x46\x87\x82\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    // 163 frozen
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x21\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x20\x41\x11\x03\x0e\x80\xae\xa8\xe2\xc4\x7f\x34\x34\x9c\x14\x11\x0e\x02\x2a\x84\x38\x00\x6d\xa3\x3f\xfc\x4a\xb6\xef\x6c\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    // 242 unlocked
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x2a\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x40\xb0\x30\x00\x76\x45\x28\xba\x89\x51\x84\xd3\x3a\x02\x8a\x18\x70\x00\x0c\x45\xab\x30\xd0\xc0\x2b\x22\xe8\x70\xfc\x00\x00\x03\xd6\x10\xfe\x5e\x25\x26\x07\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    // 241 locked
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x0c\x08\x02\x00\x00\x00\xd9\x17\xcb\xb0\x00\x00\x00\x25\x49\x44\x41\x54\x78\xda\x63\xf8\x4f\x04\x60\x40\xb0\x30\x00\x76\x45\x28\xba\x69\xa9\x88\x01\x07\x40\x57\x74\x02\x03\x0d\xbc\x22\xc2\x0e\xc7\x0f\x00\xfa\x3f\x0d\xd4\xdb\x39\x59\xc8\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+};
+const size_t kTaillesImages[7] = {75, 107, 106, 89, 90, 99, 94};
+
+constexpr ui::Color kMagenta = ui::rgb(255, 0, 255), kVert = ui::rgb(0, 255, 0), kBlanc = ui::rgb(255, 255, 255),
+                    kNoir = ui::rgb(0, 0, 0);
+constexpr int kTailleImage = 12;
+
+// A cell's text without the marks of the dialog.
+std::string sansMarques(std::string t)
+{
+    t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == kChange || c == kDiffere; }), t.end());
+    return t;
+}
+
+void croix(ui::Canvas& c, const ui::Rect& r)
+{
+    c.setTextColor(kMagenta);
+    c.setBkMode(ui::TRANSPARENT);
+    c.drawText("X", r, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
+}
+
+// One row of the zone list: white cells in black (white on black when
+// selected), the current zone's name magenta on green, icons for the
+// states, the colour as a swatch, a magenta X on what differs.
+void dessineLigne(const GestionZone& g, const ui::DrawItemStruct& d)
+{
+    if (!d.dc) return;
+    ui::Canvas& c = *d.dc;
+    const int ligne = static_cast<int>(d.itemId);
+    const bool choisie = (d.itemState & ui::ODS_SELECTED) != 0;
+    const ui::ListView& l = g.m_Liste;
+    for (int k = 0; k < l.columnCount(); ++k) {
+        ui::Rect r;
+        if (l.columnWidth(k) <= 0 || !l.subItemRect(ligne, k, ui::LVIR_BOUNDS, r)) continue;
+        const std::string brut = l.itemText(ligne, k);
+        const std::string texte = sansMarques(brut);
+        const bool differe = brut.find(kDiffere) != std::string::npos;
+        const bool courante = k == 1 && sys::equalsNoCase(texte, g.m_ZoneCourante);
+        c.fillRect(r, courante ? kVert : choisie ? kNoir : kBlanc);
+        c.setBkMode(ui::TRANSPARENT);
+        c.setTextColor(courante ? kMagenta : choisie ? kBlanc : kNoir);
+        if (k == 2 || k == 3 || k == 4 || k == 10) {
+            int image = 0;
+            if (!texte.empty()) image = (k == 2 ? 1 : k == 4 ? 5 : 3) + (texte[0] == '0' ? 1 : 0);
+            const int x = (r.left + r.right - kTailleImage) / 2, y = (r.top + r.bottom - kTailleImage) / 2;
+            c.drawImage(ui::Rect{x, y, x + kTailleImage, y + kTailleImage},
+                        std::string(kImages[image], kTaillesImages[image]));
+            if (differe) croix(c, r);
+            continue;
+        }
+        if (k == 6) {
+            const int n = std::atoi(texte.c_str());
+            const std::uint32_t rgb = n == 0 ? 0xFFFFFF : cad::colorOfIndex(n);
+            const ui::Rect case_{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+            c.fillRect(case_, ui::rgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            // A raised edge: light above and left, dark below and right.
+            c.selectPen(ui::Pen{kBlanc, 1, false});
+            c.moveTo(case_.left, case_.bottom - 1);
+            c.lineTo(case_.left, case_.top);
+            c.lineTo(case_.right, case_.top);
+            c.selectPen(ui::Pen{ui::rgb(128, 128, 128), 1, false});
+            c.moveTo(case_.right - 1, case_.top);
+            c.lineTo(case_.right - 1, case_.bottom - 1);
+            c.lineTo(case_.left - 1, case_.bottom - 1);
+            if (differe) croix(c, r);
+            continue;
+        }
+        std::string montre = texte;
+        if (k == 5) montre = texte == "L" ? " Lecture" : texte == "C" ? " Création" : " Interactif";
+        else if (k != 8) montre = " " + texte;
+        c.drawText(montre, r, (k == 8 ? ui::DT_RIGHT : ui::DT_LEFT) | ui::DT_VCENTER | ui::DT_SINGLELINE);
+    }
 }
 
 bool commencePar(const std::string& texte, const std::string& debut)
@@ -732,6 +825,12 @@ bool GestionZone::onInitDialog()
             m_Liste.invalidate();
         }
         return 0;
+    });
+    handleMessage(ui::WM_DRAWITEM, [this](ui::WParam, ui::LParam l) -> ui::LResult {
+        const auto* d = reinterpret_cast<const ui::DrawItemStruct*>(l);
+        if (!d || d->ctlType != ui::ODT_LISTVIEW || static_cast<int>(d->ctlId) != IDC_LISTE) return 0;
+        dessineLigne(*this, *d);
+        return 1;
     });
     auto sansTouches = [](unsigned drapeaux) { return !(drapeaux & (2 | 4)); };
     handleNotify(IDC_LISTE, ui::NM_CLICK, [this, sansTouches](const ui::NmHdr& h) -> ui::LResult {

@@ -22,9 +22,10 @@
 #include "wyn/channels/Canaux.h"
 #include "wyn/host/Wyn.h"
 
-std::vector<std::string> DListFich::liste_initiale;
 DListFich* DListFich::s_Ouvert = nullptr;
 int DListFich::s_Compte = 0;
+std::string DListFich::s_TexteDossier;
+std::uint32_t DListFich::s_DernierAjout = 0;
 
 namespace {
 
@@ -102,11 +103,6 @@ DListFich::DListFich(const char* titre, const char* filtre, const char* dossier,
     const std::string initial = dossier && *dossier ? std::string(dossier) : projet;
     std::snprintf(m_RepInitial, sizeof m_RepInitial, "%s", initial.c_str());
     if (m_RepInitial[0]) m_ofn.lpstrInitialDir = m_RepInitial;
-    for (const std::string& f : liste_initiale) {
-        const bool passe = !f.empty() && f[0] == '~';
-        AjouteFichier(f.c_str() + (passe ? 1 : 0));
-        if (passe) m_Liste.back()[0] = 'f';
-    }
 }
 
 DListFich::~DListFich()
@@ -114,18 +110,6 @@ DListFich::~DListFich()
     if (s_Ouvert == this) s_Ouvert = nullptr;
     delete m_pFichder;
 }
-
-std::intptr_t DListFich::DoModal()
-{
-    m_Mode = 0;
-    bool marque = false;
-    for (size_t i = 3; i < m_Liste.size() && !marque; ++i)
-        marque = m_Liste[i].size() >= 2 && m_Liste[i][1] == '=' && (m_Liste[i][0] == 'F' || m_Liste[i][0] == 'X');
-    m_Resultat = marque ? 1 : 2;
-    return m_Resultat;
-}
-
-void DListFich::SelectionMep() { m_Mode = 0; }
 
 int DListFich::Rembobine()
 {
@@ -269,16 +253,20 @@ int DListFich::EcritTitre(const char* chemin, const char* titre)
 
 void DListFich::OnDialVarCht()
 {
+    const bool ouvert = s_Ouvert == this && isWindow();
     try {
+        if (ouvert) Sauve();
         if (m_Liste.size() > 3 && m_Liste.size() > 1 && m_Liste[1].empty()) m_Liste[1] = " ";
         DialModifVar(&chtdef, m_Liste, "Charger / Sauver une liste de fichiers");
     } catch (...) {
         _print("erreure OnDialVarCht");
     }
+    if (ouvert) Recharge();
 }
 
 void DListFich::ExporteListe()
 {
+    if (s_Ouvert == this && isWindow()) Sauve();
     Rembobine();
     std::string texte;
     try {

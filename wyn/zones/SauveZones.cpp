@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,31 @@ bool stationValide(const std::string& s)
 
 enum class Route { Atl, DxfAcad, Dwg, DxfCanal };
 
+// The model space's entities in drawing order by zone: the upper-cased
+// layer name up to its first "$" included, "" for the base drawing.
+std::map<std::string, std::vector<cad::ObjectId>> entitesParZone(cad::Database* db)
+{
+    std::map<std::string, std::vector<cad::ObjectId>> r;
+    std::map<cad::ObjectId, const std::string*> cles;
+    std::vector<cad::ObjectId> ids;
+    espace_ids(ids, 1, db);
+    for (cad::ObjectId id : ids) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+        if (!e) continue;
+        const cad::ObjectId calque = e->layerId();
+        auto c = cles.find(calque);
+        if (c == cles.end()) {
+            cad::ObjectPtr<cad::LayerTableRecord> l(calque, cad::OpenMode::Read);
+            const std::string nom = l ? majuscules(sys::fromUtf16(l->name())) : std::string();
+            const size_t d = nom.find('$');
+            const std::string cle = d == std::string::npos ? std::string() : nom.substr(0, d + 1);
+            c = cles.emplace(calque, &r.try_emplace(cle).first->first).first;
+        }
+        r[*c->second].push_back(id);
+    }
+    return r;
+}
+
 }  // namespace
 
 void GestionZone::SauveZones()
@@ -96,6 +123,7 @@ void GestionZone::SauveZones()
     std::vector<int> lignes;
     for (int i = m_Liste.nextItem(-1, ui::LVNI_SELECTED); i >= 0; i = m_Liste.nextItem(i, ui::LVNI_SELECTED))
         lignes.push_back(i);
+    std::optional<std::map<std::string, std::vector<cad::ObjectId>>> parZone;
     for (int i : lignes) {
         std::string fichier = m_Liste.itemText(i, 0);
         const std::string zone = m_Liste.itemText(i, 1), prefixe = zone + "$";
@@ -163,26 +191,16 @@ void GestionZone::SauveZones()
         else if (extDefaut == ".DXF" && ext != ".DWG") route = Route::DxfCanal, ecrit = fichier;
         _print("\nsauve Fichier :'%s' ", fichier.c_str());
 
-        // The zone's entities, in one walk of the model space.
-        std::vector<cad::ObjectId> ids, aNettoyer;
-        espace_ids(ids, 1, Dessin());
-        const std::string pu = majuscules(prefixe);
+        // The zone's entities, from the one walk of the model space.
+        if (!parZone) parZone = entitesParZone(Dessin());
+        const std::vector<cad::ObjectId>& ids = (*parZone)[prefixe.size() < 2 ? std::string() : majuscules(prefixe)];
+        std::vector<cad::ObjectId> aNettoyer;
         std::vector<cad::ObjectId> notes;
         int n = 0;
         std::string message;
         bool canalOuvert = false, atlOuvert = false;
         try {
             for (cad::ObjectId id : ids) {
-                std::string calque;
-                {
-                    cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
-                    if (!e) continue;
-                    cad::ObjectPtr<cad::LayerTableRecord> l(e->layerId(), cad::OpenMode::Read);
-                    calque = l ? sys::fromUtf16(l->name()) : std::string();
-                }
-                const bool dedans = prefixe.size() < 2 ? calque.find('$') == std::string::npos
-                                                       : majuscules(calque).rfind(pu, 0) == 0;
-                if (!dedans) continue;
                 // The marks go only once the file is written and checked.
                 if (marquee(id)) aNettoyer.push_back(id);
                 if (route == Route::Dwg || route == Route::DxfAcad) {
