@@ -17,6 +17,7 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/geocodif/CDialCodif.h"
@@ -207,7 +208,8 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
             if (!x) break;
             x->type = T_VERTEX;
             std::memcpy(x->v.pt, p, sizeof x->v.pt);
-            if (p == pa && v->type % 10 + 50 == 53) x->v.renflement = 0.1;
+            if (p == pa && v->type % 10 + 50 == 53)
+                x->v.renflement = std::tan(reinterpret_cast<const VecteurArc*>(v)->angle / 4);
         }
         if (_UENT* s = e_ajoute(2, r)) s->type = T_SEQEND;
         dessines += fabrique(r);
@@ -217,9 +219,41 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
     return dessines;
 }
 
-// A chain drawn with its layer's style, smoothed.
-int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, bool contour)
+// The vectors that a closed contour took (a side marked as holding one)
+// set aside from the lines that follow (their type raised by 10 until the
+// line search clears the marks at its end).
+void ecarte_contours(Couche* c)
 {
+    for (Vecteur* v = vc_premier(c); v; v = vect_suivant(c, v)) {
+        if (!bouts(v, 0)) continue;
+        if ((v->dg[0] | v->dg[1]) & 64) v->type = static_cast<uint8_t>(v->type + 10);
+        v->dg[0] &= 31;
+        v->dg[1] &= 31;
+    }
+}
+
+// An open chain turned the way its first piece was drawn: kept when the
+// piece was stored as drawn and the chain starts at its start point, or
+// neither; reversed otherwise.
+void oriente(_UENT* c, Projet* prj)
+{
+    _UENT* v0 = premier_vertex(c);
+    if (!v0) return;
+    ent_handle h = {v0->source[0], v0->source[1]};
+    Vecteur* piece = static_cast<Vecteur*>(eh_record(h));
+    const int32_t* debut = piece ? bouts(piece, 0) : nullptr;
+    if (!debut) return;
+    double a[3];
+    prj_base_vers_pt(a, debut, prj);
+    const bool drapeau = (piece->dg[1] & 1) != 0;
+    const bool au_debut = std::hypot(v0->v.pt[0] - a[0], v0->v.pt[1] - a[1]) <= 0.0001;
+    if (drapeau != au_debut) ent_poly_inverse(c);
+}
+
+// A chain drawn with its layer's style, smoothed.
+int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, Projet* prj, bool contour)
+{
+    if (!contour) oriente(c, prj);
     std::strncpy(c->e.ltype, couche->nom, sizeof c->e.ltype - 1);
     c->e.ltype[sizeof c->e.ltype - 1] = 0;
     char calque[] = "0";
@@ -232,9 +266,12 @@ int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, bool contour)
                 e_write(c, 42, &w);
                 break;
             }
-    // Not smoothed: the shared smoothing (poly_lissage, mode 3) does not
-    // end on these chains; they are drawn as chained.
-    (void)contour;
+    if (est_poly(c)) {
+        e_contexte_poly ctx{};
+        e_poly_ouvre(&ctx, c, 1 | 2 | 8, nullptr, nullptr);
+        if (ctx.objet) poly_lissage(ctx.objet, 3, 0.0);
+        e_poly_ferme(&ctx);
+    }
     return fabrique(c);
 }
 
@@ -358,27 +395,23 @@ int codif_finale(CDialCodif* d, int mode)
         vc_dg0(c);
         vc_raz(c);
         if (c->nom[0] == 'S') {
-            // The closed contours, then (after the end mark) the lines of
-            // the vectors no contour used.
-            bool lignes = false;
+            // The closed contours; then the lines of the vectors that no
+            // contour used.
             for (int garde = 0; garde < 1000000; ++garde) {
                 _UENT* k = vc_conts(c, 5);
-                if (!k) break;
-                if (k == VC_FIN_CONTOURS) {
-                    lignes = true;
-                    continue;
-                }
+                if (!k || k == VC_FIN_CONTOURS) break;
                 RecordGarde g(k);
-                faits += dessine_chaine(k, c, jeu, !lignes);
+                faits += dessine_chaine(k, c, jeu, prj, true);
             }
-            continue;
+            ecarte_contours(c);
         }
         for (int garde = 0; garde < 1000000; ++garde) {
             _UENT* k = vc_polys(c, 1, 3, 5);
             if (!k || k == VC_FIN_CONTOURS) break;
             RecordGarde g(k);
-            faits += dessine_chaine(k, c, jeu, false);
+            faits += dessine_chaine(k, c, jeu, prj, false);
         }
+        vc_raz(c);
     }
     const double dist = 2 * variables_generales.TOL;
     for (const cad::ObjectId& id : alignes) {
