@@ -110,3 +110,7 @@ void codif_erreur(codif_elem& e, int numero);
 // The final geocodification: mode 1 zone CI, 0 a selection. The number of
 // entities made.
 int codif_finale(CDialCodif* d, int mode);
+// The snapping of the final geocodification walks every vector end when
+// not 0, else only the ends within 70 m of each piece (found by their
+// boxes): the same snaps, for the comparisons of tests and benchmarks.
+extern int codif_parcours_complet;

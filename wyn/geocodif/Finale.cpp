@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fundal/geometry/angles.h"
@@ -120,7 +121,7 @@ struct Bout {
 // removed. The number drawn so.
 //   Only the ends within 70 m (the first bound of the score) of a piece's
 //   start are looked at, kept sorted by x; ties go to the first in the
-//   walk's order, as a walk of every end gives.
+//   walk's order, as a walk of every end gives (codif_parcours_complet).
 int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 {
     int dessines = 0;
@@ -130,8 +131,11 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         if (b && est_marque(b, prj)) marques.push_back(v);
     }
     if (marques.empty()) return 0;
+    const bool complet = codif_parcours_complet != 0;
     std::vector<Bout> bouts_tries;
     std::unordered_map<const Vecteur*, long> ordres;
+    // The vectors removed meanwhile (by their order / 2).
+    std::unordered_set<long> retires;
     long n = 0;
     auto ajoute = [&](const int32_t* c, long ordre) {
         if (!c || est_marque(c, prj)) return;
@@ -145,6 +149,7 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
     for (Vecteur* w = vc_premier(tout); w; w = vect_suivant(tout, w), n += 2) {
         const int t = w->type % 10 + 50;
         ordres.emplace(w, n);
+        if (complet) continue;
         if (t == 51) ajoute(w->pts[0], n);
         else if (t == 52 || t == 53) {
             ajoute(bouts(w, 0), n);
@@ -163,28 +168,46 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         prj_base_vers_pt(pb, b, prj);
         const double D = std::atan2(pb[1] - pa[1], pb[0] - pa[0]);
         double meilleur = 70.0;
-        const Bout* choisi = nullptr;
+        const int32_t* choisi = nullptr;
         const long propre = ordre_de(v);
-        // The ends of the box, then the walk's rule in the walk's order:
-        // none beyond 70 m could pass it (d <= best <= 70).
-        std::vector<const Bout*> proches;
-        auto i = std::lower_bound(bouts_tries.begin(), bouts_tries.end(), pa[0] - 70.0,
-                                  [](const Bout& o, double x) { return o.x < x; });
-        for (; i != bouts_tries.end() && i->x <= pa[0] + 70.0; ++i)
-            if (std::fabs(i->y - pa[1]) <= 70.0 && !(propre >= 0 && i->ordre / 2 == propre / 2)) proches.push_back(&*i);
-        std::sort(proches.begin(), proches.end(), [](const Bout* x, const Bout* y) { return x->ordre < y->ordre; });
-        for (const Bout* c : proches) {
-            const double d = std::hypot(c->x - pa[0], c->y - pa[1]);
-            const double g = std::fabs(D - proche_de(std::atan2(c->y - pa[1], c->x - pa[0]), D)) / kGrade;
+        auto essaie = [&](double x, double y, const int32_t* p) {
+            const double d = std::hypot(x - pa[0], y - pa[1]);
+            const double g = std::fabs(D - proche_de(std::atan2(y - pa[1], x - pa[0]), D)) / kGrade;
             if (d >= 0.05 && d <= meilleur && g <= 30 && d * 30 / 35 + g < meilleur) {
                 meilleur = d * 30 / 35 + g;
-                choisi = c;
+                choisi = p;
             }
+        };
+        if (complet) {
+            // Every other vector's ends, in the walk's order.
+            for (Vecteur* w = vc_premier(tout); w; w = vect_suivant(tout, w)) {
+                if (w == v) continue;
+                const int t = w->type % 10 + 50;
+                for (int k = 0; k < (t == 51 ? 1 : 2); ++k) {
+                    const int32_t* c = t == 51 ? w->pts[0] : (t == 52 || t == 53) ? bouts(w, k) : nullptr;
+                    if (!c || est_marque(c, prj)) continue;
+                    double pc[3];
+                    prj_base_vers_pt(pc, c, prj);
+                    essaie(pc[0], pc[1], c);
+                }
+            }
+        } else {
+            // The ends of the box, then the walk's rule in the walk's order:
+            // none beyond 70 m could pass it (d <= best <= 70).
+            std::vector<const Bout*> proches;
+            auto i = std::lower_bound(bouts_tries.begin(), bouts_tries.end(), pa[0] - 70.0,
+                                      [](const Bout& o, double x) { return o.x < x; });
+            for (; i != bouts_tries.end() && i->x <= pa[0] + 70.0; ++i)
+                if (std::fabs(i->y - pa[1]) <= 70.0 && !(propre >= 0 && i->ordre / 2 == propre / 2) &&
+                    !retires.count(i->ordre / 2))
+                    proches.push_back(&*i);
+            std::sort(proches.begin(), proches.end(), [](const Bout* x, const Bout* y) { return x->ordre < y->ordre; });
+            for (const Bout* c : proches) essaie(c->x, c->y, c->p);
         }
         if (choisi) {
-            std::memcpy(b, choisi->p, 3 * sizeof(int32_t));
+            std::memcpy(b, choisi, 3 * sizeof(int32_t));
             // The end moved: now an end that the next pieces may meet.
-            if (propre >= 0) ajoute(b, propre + 1);
+            if (propre >= 0 && !complet) ajoute(b, propre + 1);
             continue;
         }
         // Alone: drawn as it is so that the user sees it.
@@ -214,6 +237,7 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         if (_UENT* s = e_ajoute(2, r)) s->type = T_SEQEND;
         dessines += fabrique(r);
         e_libere(&r);
+        if (propre >= 0) retires.insert(propre / 2);
         vect_supprime(v);
     }
     return dessines;
@@ -276,6 +300,8 @@ int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, Projet* prj, bo
 }
 
 }  // namespace
+
+int codif_parcours_complet = 0;
 
 int codif_finale(CDialCodif* d, int mode)
 {

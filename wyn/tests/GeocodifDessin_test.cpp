@@ -63,23 +63,6 @@ std::string python_reel(double v)
     return s;
 }
 
-// Runs the script with the blocks' drawing as input; the dialog driven by
-// the steps at each TPILOTE.
-std::string lance(const std::string& script, const std::string& dxf, std::function<void(ui::Driver&)> etapes)
-{
-    const std::string blocs = sortie("blocs.dxf");
-    dessin_blocs(blocs);
-    Pilote p([&] {
-        const sys::Hwnd h = dialogue_codif();
-        ASSERT_NE(h, 0u);
-        ui::Driver d;
-        etapes(d);
-        d.run(h);
-    });
-    return wyntest::console(wyntest::kTag + kChtdef + "(setvar \"FILEDIA\" 0)\n" + script,
-                            {"-i", sys::windowsPath(blocs), "-o", dxf});
-}
-
 }  // namespace
 
 TEST(GeocodifDessin, SemiAndTraverseGoIntoTheirZonesOnce)
