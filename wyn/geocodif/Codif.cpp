@@ -283,6 +283,14 @@ void dessine_ligne(codif_elem& e)
 
 }  // namespace
 
+void codif_tables(CLinesCarnet* carnet, CLinesPoints* points)
+{
+    codif_contexte.carnet = carnet;
+    codif_contexte.points = points;
+    source_geomesure = SourceGeomesure(carnet, points);
+    codif_contexte.source = &source_geomesure;
+}
+
 int codif_init()
 {
     codif_ctx& c = codif_contexte;
@@ -290,8 +298,7 @@ int codif_init()
     c.carnet = geomesure_carnet();
     c.points = geomesure_points();
     if (!p || !c.carnet || !c.points) return 0;
-    source_geomesure = SourceGeomesure(c.carnet, c.points);
-    c.source = &source_geomesure;
+    codif_tables(c.carnet, c.points);
     c.hauteur = p->HauteurTexte();
     vadud_acad_dessin()->InitSize(p->HauteurTexte() / 3);
     c.jeu = codif_jeu(p, true);

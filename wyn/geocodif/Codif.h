@@ -114,3 +114,13 @@ int codif_finale(CDialCodif* d, int mode);
 // not 0, else only the ends within 70 m of each piece (found by their
 // boxes): the same snaps, for the comparisons of tests and benchmarks.
 extern int codif_parcours_complet;
+// The snapping of one layer's marked pieces (end at 789) onto the ends of
+// the application's vectors; the pieces left alone drawn in colour 230 and
+// removed. The number drawn so.
+struct Couche;
+struct Application;
+struct Projet;
+int codif_accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu);
+// The parser reads these survey tables (codif_init binds the survey
+// window's).
+void codif_tables(CLinesCarnet* carnet, CLinesPoints* points);

@@ -122,7 +122,9 @@ struct Bout {
 //   Only the ends within 70 m (the first bound of the score) of a piece's
 //   start are looked at, kept sorted by x; ties go to the first in the
 //   walk's order, as a walk of every end gives (codif_parcours_complet).
-int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
+}  // namespace
+
+int codif_accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 {
     int dessines = 0;
     std::vector<Vecteur*> marques;
@@ -242,6 +244,8 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
     }
     return dessines;
 }
+
+namespace {
 
 // The vectors that a closed contour took (a side marked as holding one)
 // set aside from the lines that follow (their type raised by 10 until the
@@ -415,7 +419,7 @@ int codif_finale(CDialCodif* d, int mode)
         (void)suivants;
     }
     for (Couche* c : couches) {
-        faits += accroche(c, tout, prj, jeu);
+        faits += codif_accroche(c, tout, prj, jeu);
         vc_boite_recalcule(c, 1);
         vc_epure(c, 0, 0, 5, 2147483647);
         vc_dg0(c);
