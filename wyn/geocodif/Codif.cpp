@@ -36,110 +36,46 @@
 #include "wyn/styles/wau_jeu.h"
 #include "wyn/vectorbase/XData.h"
 
-codif_ctx codif_contexte;
-
-codif_ctx::codif_ctx() : dernier_gisement(0) {}
-
-codif_elem::codif_elem()
-    : pos{_RVIDE, _RVIDE, _RVIDE}, long1(_RVIDE), long2(_RVIDE), gisement(_RVIDE), z_cible(_RVIDE), E(0), D(0)
-{
-}
-
 namespace {
-
-constexpr double kGrade = M_PI / 200;
-const char kPave[] = "x96321478";
 
 bool pose(double v) { return v != _RVIDE; }
 
-// The integer at the start of the text (sign, digits), as atoi reads it;
-// trop set when it does not fit 32 bits.
-long long entier(const std::string& t, bool* trop = nullptr)
-{
-    if (trop) *trop = false;
-    size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-    bool negatif = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negatif = t[i++] == '-';
-    long long v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-        v = v * 10 + (t[i] - '0');
-        if (v > 0x7FFFFFFFLL + 1) {
-            if (trop) *trop = true;
-            v = 0x7FFFFFFFLL + 1;
-        }
+// The survey window's tables as the parser reads them.
+class SourceGeomesure : public codif_source {
+public:
+    SourceGeomesure(CLinesCarnet* c, CLinesPoints* p) : carnet(c), points(p) {}
+    int nb_lignes() const override { return carnet ? carnet->GetSize() : 0; }
+    bool ligne_valide(int i) const override
+    {
+        CLineCarnet* l = ligne(i);
+        return l && l->EstValide();
     }
-    v = negatif ? -v : v;
-    if (v > 0x7FFFFFFFLL || v < -0x7FFFFFFFLL - 1) {
-        if (trop) *trop = true;
-        return 0;
+    const char* ligne_point(int i) const override
+    {
+        CLineCarnet* l = ligne(i);
+        return l ? l->m_Nom : nullptr;
     }
-    return v;
-}
-
-// The number at the start of the text, "." as the separator; 0 when none,
-// NaN when it does not stay finite.
-double reel(const std::string& t)
-{
-    size_t i = 0;
-    while (i < t.size() && t[i] == ' ') ++i;
-    if (i < t.size() && t[i] == '+') ++i;
-    double v = 0;
-    const auto r = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::fixed);
-    if (r.ec == std::errc::result_out_of_range) return std::numeric_limits<double>::quiet_NaN();
-    if (r.ec != std::errc() || r.ptr == t.data() + i) return 0;
-    return v;
-}
-
-CLinePoint* point_nomme(const char* nom)
-{
-    CLinesPoints* t = codif_contexte.points;
-    CLinePoint* p = t && nom && *nom ? t->Find(nom) : nullptr;
-    return p && p->m_Pt.x != _RVIDE && p->m_Pt.y != _RVIDE ? p : nullptr;
-}
-
-CLineCarnet* ligne_no(int i)
-{
-    CLinesCarnet* c = codif_contexte.carnet;
-    return c && i >= 0 && i < c->GetSize() ? c->At(static_cast<unsigned>(i)) : nullptr;
-}
-
-CLinePoint* point_ligne(int i)
-{
-    CLineCarnet* l = ligne_no(i);
-    return l ? point_nomme(l->m_Nom) : nullptr;
-}
-
-double gisement(const double a[3], const CPoint3d& b) { return std::atan2(b.y - a[1], b.x - a[0]); }
-
-double distance(const double a[3], const CPoint3d& b) { return std::hypot(b.x - a[0], b.y - a[1]); }
-
-// The code parts of a column of a line, ":" as "|".
-std::vector<std::string> parties(CLineCarnet* l, const char* colonne)
-{
-    std::vector<std::string> r;
-    const char* v = l ? l->GetValuePtr(__Code(colonne)) : nullptr;
-    if (!v || !*v) return r;
-    std::string t = v;
-    for (char& c : t)
-        if (c == ':') c = '|';
-    size_t debut = 0;
-    while (debut <= t.size()) {
-        size_t fin = t.find('|', debut);
-        if (fin == std::string::npos) fin = t.size();
-        if (fin > debut) r.push_back(t.substr(debut, fin - debut));
-        debut = fin + 1;
+    const char* ligne_code(int i, const char* colonne) const override
+    {
+        CLineCarnet* l = ligne(i);
+        return l ? l->GetValuePtr(__Code(colonne)) : nullptr;
     }
-    return r;
-}
+    const CPoint3d* point(const char* nom) const override
+    {
+        CLinePoint* p = points && nom && *nom ? points->Find(nom) : nullptr;
+        return p && p->m_Pt.x != _RVIDE && p->m_Pt.y != _RVIDE ? &p->m_Pt : nullptr;
+    }
 
-// Towards a point: bearing, length when unset, target altitude.
-void vers(codif_elem& e, const CLinePoint* p, bool longueur_toujours)
-{
-    e.gisement = gisement(e.pos, p->m_Pt);
-    if (longueur_toujours || !pose(e.long1)) e.long1 = distance(e.pos, p->m_Pt);
-    e.z_cible = p->m_Pt.z;
-}
+private:
+    CLineCarnet* ligne(int i) const
+    {
+        return carnet && i >= 0 && i < carnet->GetSize() ? carnet->At(static_cast<unsigned>(i)) : nullptr;
+    }
+    CLinesCarnet* carnet;
+    CLinesPoints* points;
+};
+
+SourceGeomesure source_geomesure(nullptr, nullptr);
 
 void ecrit_nom(_UENT* r, int code, const std::string& t)
 {
@@ -199,7 +135,8 @@ void symbole_annexe(const codif_elem& modele, int numero, const double p[3], dou
     codif_elem s;
     s.code = modele.code;
     s.geocode = modele.geocode;
-    s.ligne = modele.ligne;
+    s.index = modele.index;
+    s.point = modele.point;
     s.genre = 2;
     std::memcpy(s.pos, p, sizeof s.pos);
     s.gisement = gis;
@@ -344,64 +281,15 @@ void dessine_ligne(codif_elem& e)
     e_libere(&r);
 }
 
-// The "/" fields of a line code, from the first "/".
-void champs_ligne(codif_elem& e, const std::string& t, int mode)
-{
-    const size_t barre = t.find('/');
-    if (barre == std::string::npos) return;
-    size_t debut = barre + 1;
-    while (debut <= t.size()) {
-        size_t fin = t.find('/', debut);
-        if (fin == std::string::npos) fin = t.size();
-        const std::string f = t.substr(debut, fin - debut);
-        debut = fin + 1;
-        if (f.empty()) {
-        } else if (f[0] == 'D') {
-            std::string v = f.substr(1);
-            double d = reel(v);
-            if (d == 0 && !v.empty() && v[0] == 'S') {
-                e.d_symbole = true;
-                v.erase(0, 1);
-            }
-            if (!v.empty() && v[0] >= 'A' && v[0] <= 'E') {
-                e.d_lettre = v[0] - 'A' + 1;
-                v.erase(0, 1);
-            }
-            d = reel(v);
-            if (!std::isfinite(d)) e.valide = false;
-            else e.D = d;
-        } else if (f[0] == 'E') {
-            const double v = reel(f.substr(1));
-            if (!std::isfinite(v)) e.valide = false;
-            else if (v == 0) {
-                if (mode & 1) codif_erreur(e, 1);
-                else e.valide = false;
-            } else e.E = v;
-        } else if (f == "FD") {
-            e.fd = true;
-        } else if (f == "FF") {
-            if (mode != 0) {
-                const int k = codif_cherche_ligne(e.no_ligne_texte, codif_contexte.ligne - 1, -2);
-                CLinePoint* p = k >= 1 ? point_ligne(k) : nullptr;
-                if (!p) codif_erreur(e, 2);
-                else vers(e, p, true);
-            }
-        } else if (f[0] == 'F') {
-            if (mode != 0) {
-                CLinePoint* p = point_nomme(f.substr(1).c_str());
-                if (!p) codif_erreur(e, 3);
-                else vers(e, p, true);
-            }
-        } else {
-            const double v = reel(f);
-            if (!std::isfinite(v)) e.valide = false;
-            else if (v != 0) e.long1 = v;
-        }
-        if (fin == t.size()) break;
-    }
-}
-
 }  // namespace
+
+void codif_tables(CLinesCarnet* carnet, CLinesPoints* points)
+{
+    codif_contexte.carnet = carnet;
+    codif_contexte.points = points;
+    source_geomesure = SourceGeomesure(carnet, points);
+    codif_contexte.source = &source_geomesure;
+}
 
 int codif_init()
 {
@@ -410,6 +298,8 @@ int codif_init()
     c.carnet = geomesure_carnet();
     c.points = geomesure_points();
     if (!p || !c.carnet || !c.points) return 0;
+    codif_tables(c.carnet, c.points);
+    c.hauteur = p->HauteurTexte();
     vadud_acad_dessin()->InitSize(p->HauteurTexte() / 3);
     c.jeu = codif_jeu(p, true);
     if (!c.jeu) return 0;
@@ -446,7 +336,7 @@ int codif_intermediaire(CDialCodif* d, const std::vector<CLineCarnet*>* lignes)
             if (!l) continue;
             codif_contexte.ligne = l->m_Index;
             if (l->m_Index != 0) {
-                codif_ligne(l);
+                codif_ligne(l->m_Index);
                 ++n;
             }
         }
@@ -455,7 +345,7 @@ int codif_intermediaire(CDialCodif* d, const std::vector<CLineCarnet*>* lignes)
         if (d) d->Progression(0, total);
         for (int i = 0; i < total; ++i) {
             codif_contexte.ligne = i;
-            codif_ligne(codif_contexte.carnet->At(static_cast<unsigned>(i)));
+            codif_ligne(i);
             ++n;
             if (d) d->Progression(i, -1);
         }
@@ -465,312 +355,21 @@ int codif_intermediaire(CDialCodif* d, const std::vector<CLineCarnet*>* lignes)
     return n;
 }
 
-void codif_ligne(CLineCarnet* ligne)
+void codif_ligne(int index)
 {
-    if (!ligne || !ligne->EstValide()) return;
+    const codif_source* s = codif_contexte.source;
+    if (!s || !s->ligne_valide(index)) return;
     codif_contexte.textes = 0;
     std::vector<std::string> vus;
     for (const char* colonne : {"60", "62"})
-        for (const std::string& partie : parties(ligne, colonne)) {
+        for (const std::string& partie : codif_parties(index, colonne)) {
             bool deja = false;
             for (const std::string& v : vus) deja = deja || v == partie;
             if (deja) continue;
             vus.push_back(partie);
-            codif_elem e = codif_elem_cree(ligne, colonne, partie);
+            codif_elem e = codif_elem_cree(index, colonne, partie);
             codif_interprete(e, 3);
         }
-}
-
-codif_elem codif_elem_cree(CLineCarnet* ligne, const char* colonne, const std::string& code)
-{
-    codif_elem e;
-    e.code = code;
-    e.ligne = ligne;
-    char t[600];
-    std::snprintf(t, sizeof t, "%s;%s;%s", ligne ? ligne->m_Nom : "", colonne, code.c_str());
-    e.geocode = t;
-    e.gisement = codif_contexte.dernier_gisement;
-    return e;
-}
-
-void codif_interprete(codif_elem& e, int mode)
-{
-    std::string t = e.code;
-    std::string original = e.code;
-    STR::Majuscules(t.data());
-    for (char& c : t)
-        if (c == 'W') c = '/';
-    for (char& c : original)
-        if (c == 'w' || c == 'W') c = '/';
-    if (t.empty() || t[0] != 'T') {
-        std::string s, o;
-        for (size_t i = 0; i < t.size(); ++i)
-            if (t[i] != ' ') {
-                s += t[i];
-                o += original[i];
-            }
-        t = s;
-        original = o;
-    }
-    if (!t.empty() && t[0] == '-') {
-        e.moins = true;
-        t.erase(0, 1);
-        original.erase(0, 1);
-    }
-    CLinePoint* pt = e.ligne ? point_nomme(e.ligne->m_Nom) : nullptr;
-    if (t.empty() || !pt) {
-        e.genre = 0;
-        return;
-    }
-    e.pos[0] = pt->m_Pt.x;
-    e.pos[1] = pt->m_Pt.y;
-    e.pos[2] = pt->m_Pt.z;
-    CDialParamCodif* p = g_pParamCodif;
-    const double sH = p ? p->HauteurTexte() : 0.5;
-
-    if (t == "..") {
-        if (CLinePoint* q = point_ligne(codif_contexte.ligne + 1)) {
-            e.gisement = gisement(e.pos, q->m_Pt);
-            codif_contexte.dernier_gisement = e.gisement;
-        }
-        return;
-    }
-    if (t[0] == '.' && t.size() > 1 && t.find_first_not_of("0123456789", 1) == std::string::npos) {
-        bool trop = false;
-        const long long n = entier(t.substr(1), &trop);
-        if (!trop && (n != 0 || t == ".0") && n >= 0 && n <= 255) {
-            e.genre = 1;
-            e.couleur = static_cast<int>(n);
-            if (mode & 1) codif_dessine(e);
-            return;
-        }
-    }
-    if (t.compare(0, 2, "0.") == 0) {
-        bool trop = false;
-        const long long n = entier(t.substr(2), &trop);
-        if (trop) {
-            if (mode & 1) codif_erreur(e, 4);
-            e.valide = false;
-            return;
-        }
-        e.genre = 4;
-        e.page_croquis = static_cast<int>(n);
-        e.long2 = sH;
-        if (mode & 1) codif_dessine(e);
-        return;
-    }
-    if (t[0] == 'T') {
-        e.genre = 5;
-        e.long2 = sH;
-        const size_t barre = t.find('/');
-        e.texte = barre == std::string::npos ? t : original.substr(barre + 1);
-        const double g = (pose(e.gisement) ? e.gisement : 0) + 300 * kGrade;
-        const double d = codif_contexte.textes * sH * 1.2;
-        e.pos[0] += d * std::cos(g);
-        e.pos[1] += d * std::sin(g);
-        if (mode & 1) {
-            ++codif_contexte.textes;
-            codif_dessine(e);
-        }
-        return;
-    }
-    if (t[0] == 'L' || t[0] == 'A') {
-        e.genre = 3;
-        e.type_ligne = t[0];
-        if (e.moins) e.premier_visible = false;
-        const size_t sep = t.find_first_of(".*-/", 1);
-        e.no_ligne_texte = t.substr(1, sep == std::string::npos ? std::string::npos : sep - 1);
-        bool trop = false;
-        long long n = entier(e.no_ligne_texte, &trop);
-        if (!trop && n == 0 && e.no_ligne_texte.size() > 1) n = entier(e.no_ligne_texte.substr(1), &trop);
-        if (trop) {
-            if (mode & 1) codif_erreur(e, 9);
-            e.valide = false;
-            return;
-        }
-        e.no_ligne = static_cast<int>(n);
-        if (sep == std::string::npos) e.valide = false;
-        else if (mode & 2) {
-            const size_t barre = t.find('/', sep);
-            codif_options(e, t.substr(sep, barre == std::string::npos ? std::string::npos : barre - sep), mode);
-        }
-        champs_ligne(e, t, mode);
-        if (!pose(e.long1)) {
-            if (e.direction && std::strchr("96321478", e.direction)) e.long1 = 2.0;
-            else e.valide = false;
-        }
-        if (mode & 1 && e.valide) codif_dessine(e);
-        return;
-    }
-    if (!std::strchr("0123456789RC", t[0])) {
-        if (mode & 1) codif_erreur(e, 4);
-        e.valide = false;
-        return;
-    }
-    if (t[0] == 'R' || t[0] == 'C') {
-        e.genre = 3;
-        e.type_ligne = t[0];
-        t.erase(0, 1);
-    } else {
-        e.genre = 2;
-    }
-    // "/" beyond the second character of the code (the R or C counted).
-    const size_t barre = t.find('/');
-    if (barre != std::string::npos && barre + (e.genre == 3 ? 1 : 0) >= 2) {
-        std::vector<std::string> f;
-        size_t debut = 0;
-        while (debut <= t.size()) {
-            size_t fin = t.find('/', debut);
-            if (fin == std::string::npos) fin = t.size();
-            f.push_back(t.substr(debut, fin - debut));
-            debut = fin + 1;
-            if (fin == t.size()) break;
-        }
-        if (f.size() > 1 && !f[1].empty()) e.long1 = reel(f[1]);
-        if (f.size() > 2 && !f[2].empty()) e.long2 = reel(f[2]);
-        if ((pose(e.long1) && !std::isfinite(e.long1)) || (pose(e.long2) && !std::isfinite(e.long2))) e.valide = false;
-        for (size_t i = 1; i < f.size(); ++i)
-            if (!f[i].empty() && f[i][0] == 'A') e.attribut = f[i].substr(1);
-    }
-    size_t fin_no = t.find_first_of(".*/");
-    if (fin_no == std::string::npos) fin_no = t.size();
-    const std::string no = t.substr(0, std::min<size_t>(fin_no, 10));
-    bool trop = fin_no > 10;
-    long long n = entier(no, &trop);
-    if (!trop && n == 0 && e.genre == 3 && no.size() > 1) n = entier(no.substr(1), &trop);
-    trop = trop || fin_no > 10;
-    if (trop) {
-        if (mode & 1) codif_erreur(e, e.genre == 2 ? 8 : 9);
-        e.valide = false;
-        return;
-    }
-    if (e.genre == 2) e.symbole = static_cast<int>(n);
-    else {
-        e.no_ligne = static_cast<int>(n);
-        e.no_ligne_texte = no;
-    }
-    if ((mode & 2) && fin_no < t.size() && t[fin_no] != '/') {
-        const size_t b = t.find('/', fin_no);
-        codif_options(e, t.substr(fin_no, b == std::string::npos ? std::string::npos : b - fin_no), mode);
-    }
-    if (e.genre == 2 && e.moins)
-        e.long2 = pose(e.long2) ? -e.long2 : -std::numeric_limits<double>::infinity();
-    if ((mode & 1) && e.valide) codif_dessine(e);
-}
-
-void codif_deux_points(codif_elem& e, const double p[3])
-{
-    e.gisement = std::atan2(p[1] - e.pos[1], p[0] - e.pos[0]);
-    if (!pose(e.long1)) e.long1 = std::hypot(p[0] - e.pos[0], p[1] - e.pos[1]);
-}
-
-void codif_options(codif_elem& e, std::string o, int mode)
-{
-    codif_ctx& c = codif_contexte;
-    e.direction = 0;
-    int pas = 1;
-    if (e.type_ligne == 'L' || e.type_ligne == 'A') {
-        if (!o.empty() && o[0] == '-') o = "." + o;
-        if (o.compare(0, 2, ".-") == 0) {
-            pas = -1;
-            o = ".." + o.substr(2);
-        }
-        if (o == ".") o = "..";
-        if (o == ".0") {
-            const int k = codif_cherche_ligne(e.no_ligne_texte, c.ligne + pas, pas);
-            CLinePoint* p = k >= 0 ? point_ligne(k) : nullptr;
-            if (!p) codif_erreur(e, 5);
-            else vers(e, p, true);
-            return;
-        }
-    }
-    if (!o.empty() && o[0] == '.' && o.find('*') == std::string::npos) {
-        if (o.compare(0, 2, ".-") == 0) {
-            pas = -1;
-            o = ".." + o.substr(2);
-        }
-        CLinePoint* P = point_ligne(c.ligne + pas);
-        if (P) {
-            e.gisement = gisement(e.pos, P->m_Pt);
-            e.z_cible = P->m_Pt.z;
-        }
-        if (o.size() < 2 || o[1] != '.') {
-            e.direction = o.size() > 1 ? o[1] : 0;
-            if (e.direction == 'D') e.gisement = (pose(e.gisement) ? e.gisement : c.dernier_gisement) - 100 * kGrade;
-            else if (e.direction == 'G') e.gisement = (pose(e.gisement) ? e.gisement : c.dernier_gisement) - 300 * kGrade;
-            else if (e.direction == 'I') e.gisement = (pose(e.gisement) ? e.gisement : c.dernier_gisement) - 200 * kGrade;
-            else {
-                if (!pose(e.gisement)) e.gisement = c.dernier_gisement;
-                const char* k = e.direction ? std::strchr(kPave, e.direction) : nullptr;
-                if (k) e.gisement = c.dernier_gisement - (k - kPave) * 50 * kGrade;
-            }
-            return;
-        }
-        if (o.compare(0, 3, "...") == 0) {
-            e.nb_points = 3;
-            if (!P) {
-                codif_erreur(e, 6);
-                return;
-            }
-            const double pp[3] = {P->m_Pt.x, P->m_Pt.y, P->m_Pt.z};
-            codif_deux_points(e, pp);
-            CLinePoint* Q = point_ligne(c.ligne + 2 * pas);
-            const double dx = P->m_Pt.x - e.pos[0], dy = P->m_Pt.y - e.pos[1];
-            const double croix = Q ? dx * (Q->m_Pt.y - e.pos[1]) - dy * (Q->m_Pt.x - e.pos[0]) : 0;
-            const double d = std::hypot(dx, dy);
-            if (!Q || croix == 0 || d == 0) {
-                codif_erreur(e, 7);
-                return;
-            }
-            if (!pose(e.long2)) e.long2 = croix / d;
-            return;
-        }
-        e.nb_points = 2;
-        if (!P) {
-            codif_erreur(e, 6);
-            return;
-        }
-        const double pp[3] = {P->m_Pt.x, P->m_Pt.y, P->m_Pt.z};
-        codif_deux_points(e, pp);
-        return;
-    }
-    if (o.find('*') != std::string::npos) {
-        std::vector<std::string> f;
-        size_t debut = 0;
-        while (debut <= o.size()) {
-            size_t fin = o.find('*', debut);
-            if (fin == std::string::npos) fin = o.size();
-            f.push_back(o.substr(debut, fin - debut));
-            debut = fin + 1;
-            if (fin == o.size()) break;
-        }
-        CLinePoint* a = f.size() > 1 && !f[1].empty() ? point_nomme(f[1].c_str()) : nullptr;
-        if (a) vers(e, a, true);
-        CLinePoint* b = f.size() > 2 && !f[2].empty() ? point_nomme(f[2].c_str()) : nullptr;
-        if (a && b) e.long2 = std::hypot(b->m_Pt.x - a->m_Pt.x, b->m_Pt.y - a->m_Pt.y);
-    }
-    (void)mode;
-}
-
-int codif_cherche_ligne(const std::string& numero, int debut, int direction)
-{
-    CLinesCarnet* carnet = codif_contexte.carnet;
-    if (!carnet) return -1;
-    const int pas = direction >= 0 ? 1 : -1;
-    const int garde = codif_contexte.ligne;
-    for (int i = debut; i >= 0 && i < carnet->GetSize(); i += pas) {
-        CLineCarnet* l = carnet->At(static_cast<unsigned>(i));
-        if (!l || !l->EstValide()) continue;
-        for (const char* colonne : {"60", "62"})
-            for (const std::string& partie : parties(l, colonne)) {
-                codif_contexte.ligne = i;
-                codif_elem e = codif_elem_cree(l, colonne, partie);
-                codif_interprete(e, 0);
-                codif_contexte.ligne = garde;
-                if (e.genre == 3 && e.no_ligne_texte == numero && (direction != -2 || e.fd)) return i;
-            }
-    }
-    return -1;
 }
 
 void codif_dessine(codif_elem& e)
@@ -790,7 +389,7 @@ void codif_dessine(codif_elem& e)
         ecrit_court(r, 62, couleur);
         fabrique(r, e);
         e_libere(&r);
-        if (_UENT* t = texte(e, e.ligne ? e.ligne->m_Nom : "", "PCOUL", sH, couleur, 0)) {
+        if (_UENT* t = texte(e, e.point, "PCOUL", sH, couleur, 0)) {
             fabrique(t, e);
             e_libere(&t);
         }

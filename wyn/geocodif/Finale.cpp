@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fundal/geometry/angles.h"
@@ -17,6 +18,7 @@
 #include "wyn/channels/Codes.h"
 #include "wyn/channels/Contours.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/channels/Symboles.h"
 #include "wyn/geocodif/CDialCodif.h"
@@ -119,8 +121,10 @@ struct Bout {
 // removed. The number drawn so.
 //   Only the ends within 70 m (the first bound of the score) of a piece's
 //   start are looked at, kept sorted by x; ties go to the first in the
-//   walk's order, as a walk of every end gives.
-int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
+//   walk's order, as a walk of every end gives (codif_parcours_complet).
+}  // namespace
+
+int codif_accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 {
     int dessines = 0;
     std::vector<Vecteur*> marques;
@@ -129,8 +133,11 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         if (b && est_marque(b, prj)) marques.push_back(v);
     }
     if (marques.empty()) return 0;
+    const bool complet = codif_parcours_complet != 0;
     std::vector<Bout> bouts_tries;
     std::unordered_map<const Vecteur*, long> ordres;
+    // The vectors removed meanwhile (by their order / 2).
+    std::unordered_set<long> retires;
     long n = 0;
     auto ajoute = [&](const int32_t* c, long ordre) {
         if (!c || est_marque(c, prj)) return;
@@ -144,6 +151,7 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
     for (Vecteur* w = vc_premier(tout); w; w = vect_suivant(tout, w), n += 2) {
         const int t = w->type % 10 + 50;
         ordres.emplace(w, n);
+        if (complet) continue;
         if (t == 51) ajoute(w->pts[0], n);
         else if (t == 52 || t == 53) {
             ajoute(bouts(w, 0), n);
@@ -162,28 +170,46 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
         prj_base_vers_pt(pb, b, prj);
         const double D = std::atan2(pb[1] - pa[1], pb[0] - pa[0]);
         double meilleur = 70.0;
-        const Bout* choisi = nullptr;
+        const int32_t* choisi = nullptr;
         const long propre = ordre_de(v);
-        // The ends of the box, then the walk's rule in the walk's order:
-        // none beyond 70 m could pass it (d <= best <= 70).
-        std::vector<const Bout*> proches;
-        auto i = std::lower_bound(bouts_tries.begin(), bouts_tries.end(), pa[0] - 70.0,
-                                  [](const Bout& o, double x) { return o.x < x; });
-        for (; i != bouts_tries.end() && i->x <= pa[0] + 70.0; ++i)
-            if (std::fabs(i->y - pa[1]) <= 70.0 && !(propre >= 0 && i->ordre / 2 == propre / 2)) proches.push_back(&*i);
-        std::sort(proches.begin(), proches.end(), [](const Bout* x, const Bout* y) { return x->ordre < y->ordre; });
-        for (const Bout* c : proches) {
-            const double d = std::hypot(c->x - pa[0], c->y - pa[1]);
-            const double g = std::fabs(D - proche_de(std::atan2(c->y - pa[1], c->x - pa[0]), D)) / kGrade;
+        auto essaie = [&](double x, double y, const int32_t* p) {
+            const double d = std::hypot(x - pa[0], y - pa[1]);
+            const double g = std::fabs(D - proche_de(std::atan2(y - pa[1], x - pa[0]), D)) / kGrade;
             if (d >= 0.05 && d <= meilleur && g <= 30 && d * 30 / 35 + g < meilleur) {
                 meilleur = d * 30 / 35 + g;
-                choisi = c;
+                choisi = p;
             }
+        };
+        if (complet) {
+            // Every other vector's ends, in the walk's order.
+            for (Vecteur* w = vc_premier(tout); w; w = vect_suivant(tout, w)) {
+                if (w == v) continue;
+                const int t = w->type % 10 + 50;
+                for (int k = 0; k < (t == 51 ? 1 : 2); ++k) {
+                    const int32_t* c = t == 51 ? w->pts[0] : (t == 52 || t == 53) ? bouts(w, k) : nullptr;
+                    if (!c || est_marque(c, prj)) continue;
+                    double pc[3];
+                    prj_base_vers_pt(pc, c, prj);
+                    essaie(pc[0], pc[1], c);
+                }
+            }
+        } else {
+            // The ends of the box, then the walk's rule in the walk's order:
+            // none beyond 70 m could pass it (d <= best <= 70).
+            std::vector<const Bout*> proches;
+            auto i = std::lower_bound(bouts_tries.begin(), bouts_tries.end(), pa[0] - 70.0,
+                                      [](const Bout& o, double x) { return o.x < x; });
+            for (; i != bouts_tries.end() && i->x <= pa[0] + 70.0; ++i)
+                if (std::fabs(i->y - pa[1]) <= 70.0 && !(propre >= 0 && i->ordre / 2 == propre / 2) &&
+                    !retires.count(i->ordre / 2))
+                    proches.push_back(&*i);
+            std::sort(proches.begin(), proches.end(), [](const Bout* x, const Bout* y) { return x->ordre < y->ordre; });
+            for (const Bout* c : proches) essaie(c->x, c->y, c->p);
         }
         if (choisi) {
-            std::memcpy(b, choisi->p, 3 * sizeof(int32_t));
+            std::memcpy(b, choisi, 3 * sizeof(int32_t));
             // The end moved: now an end that the next pieces may meet.
-            if (propre >= 0) ajoute(b, propre + 1);
+            if (propre >= 0 && !complet) ajoute(b, propre + 1);
             continue;
         }
         // Alone: drawn as it is so that the user sees it.
@@ -207,19 +233,55 @@ int accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
             if (!x) break;
             x->type = T_VERTEX;
             std::memcpy(x->v.pt, p, sizeof x->v.pt);
-            if (p == pa && v->type % 10 + 50 == 53) x->v.renflement = 0.1;
+            if (p == pa && v->type % 10 + 50 == 53)
+                x->v.renflement = std::tan(reinterpret_cast<const VecteurArc*>(v)->angle / 4);
         }
         if (_UENT* s = e_ajoute(2, r)) s->type = T_SEQEND;
         dessines += fabrique(r);
         e_libere(&r);
+        if (propre >= 0) retires.insert(propre / 2);
         vect_supprime(v);
     }
     return dessines;
 }
 
-// A chain drawn with its layer's style, smoothed.
-int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, bool contour)
+namespace {
+
+// The vectors that a closed contour took (a side marked as holding one)
+// set aside from the lines that follow (their type raised by 10 until the
+// line search clears the marks at its end).
+void ecarte_contours(Couche* c)
 {
+    for (Vecteur* v = vc_premier(c); v; v = vect_suivant(c, v)) {
+        if (!bouts(v, 0)) continue;
+        if ((v->dg[0] | v->dg[1]) & 64) v->type = static_cast<uint8_t>(v->type + 10);
+        v->dg[0] &= 31;
+        v->dg[1] &= 31;
+    }
+}
+
+// An open chain turned the way its first piece was drawn: kept when the
+// piece was stored as drawn and the chain starts at its start point, or
+// neither; reversed otherwise.
+void oriente(_UENT* c, Projet* prj)
+{
+    _UENT* v0 = premier_vertex(c);
+    if (!v0) return;
+    ent_handle h = {v0->source[0], v0->source[1]};
+    Vecteur* piece = static_cast<Vecteur*>(eh_record(h));
+    const int32_t* debut = piece ? bouts(piece, 0) : nullptr;
+    if (!debut) return;
+    double a[3];
+    prj_base_vers_pt(a, debut, prj);
+    const bool drapeau = (piece->dg[1] & 1) != 0;
+    const bool au_debut = std::hypot(v0->v.pt[0] - a[0], v0->v.pt[1] - a[1]) <= 0.0001;
+    if (drapeau != au_debut) ent_poly_inverse(c);
+}
+
+// A chain drawn with its layer's style, smoothed.
+int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, Projet* prj, bool contour)
+{
+    if (!contour) oriente(c, prj);
     std::strncpy(c->e.ltype, couche->nom, sizeof c->e.ltype - 1);
     c->e.ltype[sizeof c->e.ltype - 1] = 0;
     char calque[] = "0";
@@ -232,13 +294,18 @@ int dessine_chaine(_UENT* c, Couche* couche, const wau_jeu* jeu, bool contour)
                 e_write(c, 42, &w);
                 break;
             }
-    // Not smoothed: the shared smoothing (poly_lissage, mode 3) does not
-    // end on these chains; they are drawn as chained.
-    (void)contour;
+    if (est_poly(c)) {
+        e_contexte_poly ctx{};
+        e_poly_ouvre(&ctx, c, 1 | 2 | 8, nullptr, nullptr);
+        if (ctx.objet) poly_lissage(ctx.objet, 3, 0.0);
+        e_poly_ferme(&ctx);
+    }
     return fabrique(c);
 }
 
 }  // namespace
+
+int codif_parcours_complet = 0;
 
 int codif_finale(CDialCodif* d, int mode)
 {
@@ -352,33 +419,29 @@ int codif_finale(CDialCodif* d, int mode)
         (void)suivants;
     }
     for (Couche* c : couches) {
-        faits += accroche(c, tout, prj, jeu);
+        faits += codif_accroche(c, tout, prj, jeu);
         vc_boite_recalcule(c, 1);
         vc_epure(c, 0, 0, 5, 2147483647);
         vc_dg0(c);
         vc_raz(c);
         if (c->nom[0] == 'S') {
-            // The closed contours, then (after the end mark) the lines of
-            // the vectors no contour used.
-            bool lignes = false;
+            // The closed contours; then the lines of the vectors that no
+            // contour used.
             for (int garde = 0; garde < 1000000; ++garde) {
                 _UENT* k = vc_conts(c, 5);
-                if (!k) break;
-                if (k == VC_FIN_CONTOURS) {
-                    lignes = true;
-                    continue;
-                }
+                if (!k || k == VC_FIN_CONTOURS) break;
                 RecordGarde g(k);
-                faits += dessine_chaine(k, c, jeu, !lignes);
+                faits += dessine_chaine(k, c, jeu, prj, true);
             }
-            continue;
+            ecarte_contours(c);
         }
         for (int garde = 0; garde < 1000000; ++garde) {
             _UENT* k = vc_polys(c, 1, 3, 5);
             if (!k || k == VC_FIN_CONTOURS) break;
             RecordGarde g(k);
-            faits += dessine_chaine(k, c, jeu, false);
+            faits += dessine_chaine(k, c, jeu, prj, false);
         }
+        vc_raz(c);
     }
     const double dist = 2 * variables_generales.TOL;
     for (const cad::ObjectId& id : alignes) {

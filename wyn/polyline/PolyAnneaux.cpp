@@ -433,15 +433,19 @@ int poly_lissage(CPolyArc3D* p, int mode, double angle)
     }
     if (angle > 0) p->setAngleLissage(angle);
     if (mode <= 1) return p->lisse(p->head(), p->tail(), -1000.0, -1000.0);
+    // Each segment once: on a closed polyline the tail's successor is the
+    // head, and the walk ends with the closing segment.
+    CPolyVertex* const dernier = p->tail();
     for (CPolyVertex* v = p->head(); v;) {
         CPolyVertex* n = p->suivant(v);
-        if (!n) break;
+        if (!n || n == v) break;
         const bool durs = !(v->flags & 1) && !(n->flags & 1);
         if (durs && !(v->traits() & 32) &&
             ((mode & 4) || (v->m_Bulge != 0 && !(v->flags & 4) && !(n->flags & 4)))) {
             CPolyVertex* x = p->insereVertex(v, v);
             if (x) x->flags = 1;
         }
+        if (v == dernier) break;
         v = n;
     }
     return p->lisse(nullptr, nullptr, -1000.0, -1000.0);

@@ -17,6 +17,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/window.h"
+#include "platform/ui/Driver.h"
 #include "testsupport/child.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -182,6 +183,23 @@ inline std::string ezdxf(const std::string& dxf, const std::string& corps, const
 {
     return python("import sys, ezdxf, math\nd = ezdxf.readfile(sys.argv[1])\nm = d.modelspace()\n" + kPolys + corps,
                   sys::windowsPath(dxf), args);
+}
+
+// Runs the script with the blocks' drawing as input; the dialog driven by
+// the steps at each TPILOTE.
+inline std::string lance(const std::string& script, const std::string& dxf, std::function<void(ui::Driver&)> etapes)
+{
+    const std::string blocs = sortie("blocs.dxf");
+    dessin_blocs(blocs);
+    Pilote p([&] {
+        const sys::Hwnd h = dialogue_codif();
+        ASSERT_NE(h, 0u);
+        ui::Driver d;
+        etapes(d);
+        d.run(h);
+    });
+    return wyntest::console(wyntest::kTag + kChtdef + "(setvar \"FILEDIA\" 0)\n" + script,
+                            {"-i", sys::windowsPath(blocs), "-o", dxf});
 }
 
 }  // namespace geotest

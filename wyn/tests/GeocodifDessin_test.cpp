@@ -63,23 +63,6 @@ std::string python_reel(double v)
     return s;
 }
 
-// Runs the script with the blocks' drawing as input; the dialog driven by
-// the steps at each TPILOTE.
-std::string lance(const std::string& script, const std::string& dxf, std::function<void(ui::Driver&)> etapes)
-{
-    const std::string blocs = sortie("blocs.dxf");
-    dessin_blocs(blocs);
-    Pilote p([&] {
-        const sys::Hwnd h = dialogue_codif();
-        ASSERT_NE(h, 0u);
-        ui::Driver d;
-        etapes(d);
-        d.run(h);
-    });
-    return wyntest::console(wyntest::kTag + kChtdef + "(setvar \"FILEDIA\" 0)\n" + script,
-                            {"-i", sys::windowsPath(blocs), "-o", dxf});
-}
-
 }  // namespace
 
 TEST(GeocodifDessin, SemiAndTraverseGoIntoTheirZonesOnce)
@@ -431,9 +414,11 @@ TEST(GeocodifDessin, FinalGeocodificationClosesSurfacesBendsShortArcsAlignsSymbo
 {
     chantier({"TY=FF;No=S1;_X=-50;_Y=-50;_Z=1", "TY=FF;No=Q1;_X=0;_Y=0;_Z=1", "TY=FF;No=Q2;_X=10;_Y=0;_Z=1",
               "TY=FF;No=Q3;_X=10;_Y=10;_Z=1", "TY=FF;No=Q4;_X=0;_Y=10;_Z=1", "TY=FF;No=M;_X=5;_Y=0;_Z=1",
-              "TY=FF;No=R1;_X=6;_Y=3;_Z=1", "TY=FF;No=R2;_X=7;_Y=3;_Z=1"},
+              "TY=FF;No=R1;_X=6;_Y=3;_Z=1", "TY=FF;No=R2;_X=7;_Y=3;_Z=1", "TY=FF;No=R3;_X=500;_Y=500;_Z=1",
+              "TY=FF;No=W1;_X=300;_Y=0;_Z=1", "TY=FF;No=W2;_X=290;_Y=0;_Z=1", "TY=FF;No=W3;_X=280;_Y=1;_Z=1"},
              {"TY=S;02=S1", "TY=V;05=Q1;60=L5.", "TY=V;05=Q2;60=L5.", "TY=V;05=Q3;60=L5.", "TY=V;05=Q4;60=L5.",
-              "TY=V;05=Q1", "TY=V;05=M;60=12.5", "TY=V;05=R1;60=A3.", "TY=V;05=R2"});
+              "TY=V;05=Q1", "TY=V;05=M;60=12.5", "TY=V;05=R1;60=A3.", "TY=V;05=R2", "TY=V;05=R3;60=A3.6",
+              "TY=V;05=W1;60=L3.", "TY=V;05=W2;60=L3.", "TY=V;05=W3"});
     const std::string dxf = sortie("surfaces.dxf");
     const std::string out = lance("SCODIF\nTPILOTE\n", dxf,
                                   [&](ui::Driver& d) { d.click(1152).close(ui::IDOK).click(1153); });
@@ -448,12 +433,21 @@ TEST(GeocodifDessin, FinalGeocodificationClosesSurfacesBendsShortArcsAlignsSymbo
                     "ref = list(polygonize(bruts))\n"
                     "faits = [Polygon([v[:2] for v in e['v']]) for e in p if e['layer'].startswith('DES$') and "
                     "e['ltype'] == 'SMUR' and e['flags'] & 1]\n"
-                    "ok = len(ref) == 1 and len(faits) >= 1 and all(ref[0].symmetric_difference(f).area < 1e-6 for f in faits)\n"
-                    "arc = [e['v'][0][3] for e in p if e['layer'].startswith('DES$') and e['ltype'] == 'BORDURE']\n"
+                    "ok = len(ref) == 1 and len(faits) == 1 and all(ref[0].symmetric_difference(f).area < 1e-6 for f in faits)\n"
+                    // The lines: points, and the bulge of each segment.
+                    "arc = sorted((e['color'], [(round(v[0], 2), round(v[1], 2)) for v in e['v']], "
+                    "[round(v[3], 4) for v in e['v'][:-1]]) for e in p if e['layer'].startswith('DES$') and "
+                    "e['ltype'] == 'BORDURE')\n"
                     "sym = [(e.dxf.rotation % 180, e.dxf.lineweight) for e in m.query('INSERT') if e.dxf.layer.startswith('DES$')]\n"
                     "ci = [(round(e.dxf.rotation, 1), e.dxf.lineweight) for e in m.query('INSERT') if e.dxf.layer.startswith('CI$')]\n"
                     "print(ok, round(ref[0].area, 3) if ref else None, arc, sym, ci, end='' if ok else "
                     "str([(e['flags'], e['v']) for e in p if e['layer'].startswith('DES$')]))\n"),
-              "True 100.0 [0.4] [(0, -1)] [(71.6, 25)]")
+              // The lone arc smoothed: no neighbour gives a tangent, its
+              // soft vertex goes to the chord's middle. The westward
+              // chain drawn the way its pieces were; the keypad arc alone
+              // (2 m, below 42 sT) keeps its bend 0.4 in colour 230.
+              "True 100.0 [(1, [(6.0, 3.0), (6.5, 3.0), (7.0, 3.0)], [0.0, 0.0]), "
+              "(1, [(300.0, 0.0), (290.0, 0.0), (280.0, 1.0)], [0.0, 0.0]), "
+              "(230, [(500.0, 500.0), (500.0, 498.0)], [0.4])] [(0, -1)] [(71.6, 25)]")
         << out;
 }

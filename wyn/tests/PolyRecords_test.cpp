@@ -796,3 +796,47 @@ TEST_F(Records, RecordsWrittenToADrawingReadByEzdxf)
 }
 
 }  // namespace
+
+// Soft vertices go on every segment the mode picks, the closing one of a
+// closed polyline included, once each; the hard vertices stay.
+TEST_F(Records, SmoothingDriverTreatsEachSegmentOnce)
+{
+    struct Cas {
+        const char* nom;
+        std::vector<S> sommets;
+        bool ferme;
+        int mode;
+        int mous;
+    };
+    const std::vector<Cas> cas = {
+        {"closed square, arcs on two sides", {{0, 0, 0, 0.4}, {10, 0}, {10, 10}, {0, 10, 0, 0.2}}, true, 3, 2},
+        {"closed square, every side", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 6, 4},
+        {"open square, every side", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false, 6, 3},
+        {"two-vertex arc", {{0, 0, 0, 0.4}, {10, 0}}, false, 3, 1},
+        {"closed two-vertex arcs", {{0, 0, 0, 0.4}, {10, 0, 0, 0.3}}, true, 3, 2},
+        {"straight open line", {{0, 0}, {10, 0}, {20, 5}}, false, 3, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        CPolyArc3D p;
+        for (const S& s : c.sommets) {
+            CPolyVertex v;
+            v.set({s.x, s.y, s.z}, s.b, s.larg, s.fl, s.forme, s.qualif, s.extra, s.ep);
+            p.ajouteVertex(&v);
+        }
+        p.setClosed(c.ferme);
+        EXPECT_GE(poly_lissage(&p, c.mode, 0), 0);
+        int mous = 0;
+        std::vector<std::pair<double, double>> durs;
+        for (const CPolyVertex* v = p.head(); v; v = v->next()) {
+            if (v->flags == 1) ++mous;
+            else durs.emplace_back(v->m_Pt.x, v->m_Pt.y);
+        }
+        EXPECT_EQ(mous, c.mous);
+        ASSERT_EQ(durs.size(), c.sommets.size());
+        for (size_t i = 0; i < durs.size(); ++i) {
+            EXPECT_EQ(durs[i].first, c.sommets[i].x);
+            EXPECT_EQ(durs[i].second, c.sommets[i].y);
+        }
+    }
+}

@@ -94,6 +94,7 @@
 #include "wyn/zones/GestionZone.h"
 #include "wyn/drafting/AltiAuto.h"
 #include "wyn/styles/wau_jeu.h"
+#include "wyn/geocodif/Codif.h"
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
@@ -2012,6 +2013,8 @@ TST_C int tst_annulations() { return nb_annulations().load(); }
 TST_C int tst_envoi(const char* macro, int pause) { return SendMenuCommand(macro, pause); }
 // The automatic altitudes' pending modes.
 TST_C const char* tst_alti_modes() { return valeur_altitude.c_str(); }
+// The final geocodification's snapping walk: every end (1) or by boxes (0).
+TST_C void tst_codif_parcours(int complet) { codif_parcours_complet = complet; }
 TST_C void tst_observe(void (*f)(int, const char*))
 {
     if (f) fil_commandes_observe([f](int genre, const std::string& t) { f(genre, t.c_str()); });
