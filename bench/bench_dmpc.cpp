@@ -265,8 +265,12 @@ double calcul(int modes, std::vector<Resultat>* res, int* calculees)
     CString resume, detail;
     uint8_t communes[500] = {};
     int n = 0;
-    std::optional<NoeudsIndexes> idx;
-    if (std::getenv("IDX")) idx.emplace(g_lots);
+    // As the computation run does: indexes of the two layers searched.
+    std::optional<NoeudsIndexes> index_parcelles, index_divisions;
+    if (!std::getenv("BENCH_DMPC_SANS_INDEX")) {
+        index_parcelles.emplace(dmpc_couche_cherchee(g_parcs), true);
+        index_divisions.emplace(dmpc_couche_cherchee(g_lots), true);
+    }
     table.tri->Rewind();
     while (auto* e = static_cast<CETriNoParc*>(table.tri->Next(nullptr))) {
         double u = bench::now();
@@ -345,6 +349,10 @@ double brut(const std::string& chemin, const std::vector<Resultat>& res)
     sqlite3* h = nullptr;
     if (bench::ouvre(chemin, &h) != SQLITE_OK) std::exit(1);
     sqlite3_create_collation(h, "TAVIK", SQLITE_UTF8, nullptr, bench::binaire);
+    // The durability the suite's database layer asks for: a write-ahead log
+    // that does not wait for the disk at each commit.
+    bench::exec(h, "PRAGMA journal_mode=WAL");
+    bench::exec(h, "PRAGMA synchronous=NORMAL");
     const double t0 = bench::now();
     auto prepare = [h](const char* sql) {
         sqlite3_stmt* s = nullptr;
