@@ -67,7 +67,7 @@ try:
         if l.startswith(("mode", "state", "integration")) or "parcels" in l:
             print(l)
     for l in r.stderr.splitlines():
-        if l.startswith(("integration", "mode")):
+        if l.startswith(("integration", "mode", "steps")):
             print(l)
     nous_t = next(float(l.split()[5]) for l in r.stdout.splitlines() if l.startswith("mode 1:"))
     nous_pic = next(int(l.split()[8]) for l in r.stdout.splitlines() if l.startswith("mode 1:"))
