@@ -12,7 +12,10 @@
 //   The lines, points and our surfaces go to DIR for bench/dmpc_peer.py,
 //   which runs this program, then shapely on the same lines, and compares.
 //   Each measure runs in a child process of its own (its peak memory its
-//   own, the drawing and vector base included).
+//   own, the drawing and vector base included). The loop is the
+//   computation run's (CDialDMPC::CalculSurfaces): the searched layers
+//   indexed for the run (BENCH_DMPC_SANS_INDEX set: the walks alone, for
+//   comparison), the time of each step printed on stderr.
 // Run: bench_dmpc DIR [n]   (n: parcels a side, default 100)
 #include <algorithm>
 #include <cmath>

@@ -109,8 +109,6 @@ try:
     asc = open(os.path.join(c, "CLI", "ZZ", "PLAN.ASC"), "rb").read().decode("cp1252")
     rlt = open(os.path.join(c, "CLI", "ZZ", "PLAN.RLT"), "rb").read().decode("cp1252")
     rel = [l for l in rlt.splitlines() if l.startswith(";SPLRELAT")]
-    if os.environ.get("ZUZU_DEBUG"):
-        print(rlt[:800], asc[:1500], zout[-1500:])
     # The coded objects are the linked polylines, numbered in drawing order: pair k is 2k+1, 2k+2.
     paires = sorted(tuple(sorted(int(v) for v in l.split(",")[2:4])) for l in rel)
     justes = all(a % 2 == 1 and b == a + 1 for a, b in paires) and len(set(paires)) * 2 == len(paires)
