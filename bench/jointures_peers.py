@@ -1,4 +1,4 @@
-# /usr/bin/python3 bench/jointures_peers.py BUILD_DIR : the plug-in's joining and merging LISP
+# /usr/bin/python3 bench/jointures_peers.py BUILD_DIR [--sans-console] : the plug-in's joining and merging LISP
 # functions, timed inside the CAD host (S_CLOCK, milliseconds) on drawings made by the script, beside
 # shapely on the same geometry, in one run:
 #   - S_JOIND: 2,000 segments of 20 chains (random walks in their own bands), shuffled and half of
@@ -6,6 +6,13 @@
 #     beside shapely's linemerge of the 2,000 segments. The chains must be the same.
 #   - S_SJOIND: a 10 x 10 grid of unit squares merged into the first, beside shapely's unary_union
 #     of the same squares. The merged outline's area must be shapely's.
+#   - EAUTOINT (bench_jointures, in-process through the BASIC bridge): a polyline of 10^4 vertices
+#     touching itself at 49 vertices (small loops back to the vertex they leave), beside shapely's
+#     noding (unary_union) of the same line. The split points must be shapely's nodes.
+#   - The text dialog's keystroke filter (bench_jointures): one keystroke (cold) over a dictionary
+#     of 10^5 words and phrases (Windows-1252, accents) in the modes "anywhere" and "word start",
+#     beside a Python filter with the same fold table (bytes.translate) and the same stop after 51
+#     words. The words kept must be the same.
 import os
 import random
 import shutil
@@ -84,6 +91,112 @@ def points(texte):
     return [tuple(float(v) for v in p.split(",")) for p in texte.strip().split(";") if p]
 
 
+def autres():
+    prog = os.path.join(build, "bench", "bench_jointures")
+    # EAUTOINT beside shapely's noding.
+    sortie = os.path.join(work, "eautoint.txt")
+    r = subprocess.run([prog, "eautoint", "10000", "49", sortie], capture_output=True, text=True, env=env, timeout=3600)
+    w = [l for l in r.stdout.splitlines() if l.startswith("EAUTOINT ")]
+    if not w:
+        print("EAUTOINT failed:", (r.stdout + r.stderr)[-1500:])
+        return
+    t_nous, pieces = float(w[0].split()[1]), int(w[0].split()[2])
+    entree, morceaux = [], []
+    for l in open(sortie):
+        if l.startswith("I "):
+            entree.append(tuple(map(float, l.split()[1:])))
+        elif l.startswith("P"):
+            morceaux.append([])
+        else:
+            morceaux[-1].append(tuple(map(float, l.split())))
+    ligne = LineString(entree)
+    t = time.perf_counter()
+    noeuds = unary_union(ligne)
+    t_shapely = time.perf_counter() - t
+    bouts = set()
+    for g in getattr(noeuds, "geoms", [noeuds]):
+        bouts.add(g.coords[0])
+        bouts.add(g.coords[-1])
+    bouts -= {entree[0], entree[-1]}
+    coupes = {m[0] for m in morceaux[1:]}
+    sommets = sum(len(m) for m in morceaux)
+    meme = coupes == bouts and sommets == len(entree) + pieces - 1
+    print("EAUTOINT, a polyline of %d vertices touching itself at %d" % (len(entree), len(bouts)))
+    print("  EAUTOINT                %8.4f s  (%d pieces)" % (t_nous, pieces))
+    print("  shapely noding          %8.4f s  (%d parts)" % (t_shapely, len(getattr(noeuds, "geoms", [noeuds]))))
+    print("  %.2fx (goal <= 2); split points are shapely's nodes: %s" % (t_nous / t_shapely, "yes" if meme else "no"))
+
+    # The keystroke filter.
+    alea = random.Random(7171)
+    syllabes = ["ba", "ce", "di", "fo", "gu", "la", "me", "ni", "po", "ru", "sa", "te", "vi", "zo", "ch", "tr", "\xe9",
+                "\xe8", "\xea", "\xe0", "\xe7a", "\xf4", "\xee", "\xf9", "ou", "an", "on", "in", "qu", "gn"]
+    mots = set()
+    while len(mots) < 100000:
+        parties = ["".join(alea.choice(syllabes) for _ in range(alea.randint(2, 5))) for _ in range(alea.randint(1, 3))]
+        m = alea.choice([" ", "-", " de ", "'"]).join(parties)
+        mots.add(m.capitalize() if alea.random() < 0.5 else m)
+    mots = sorted(mots)
+    # A few words holding the searched word, in its cases and accents.
+    for k, v in enumerate(["\xe9cole", "\xc9COLE", "Ecole", "ecole", "\xe9col\xe9"] * 6):
+        mots.insert(alea.randrange(len(mots)), ("rue de l'%s %d" if k % 2 else "%s-%d") % (v, k))
+    dico = os.path.join(work, "dico.txt")
+    open(dico, "wb").write("".join(m + "\r\n" for m in mots).encode("cp1252"))
+    table = os.path.join(work, "pli.bin")
+    separateurs = b" ;,:{}'+-*&/<>![|"
+    print("Keystroke filter over %d words (cold, the list stops at 51)" % len(mots))
+    for mode, nom in ((3, "anywhere"), (2, "word start")):
+        r = subprocess.run([prog, "filtre", dico, "ECOLE", str(mode), table], capture_output=True, env=env, timeout=600)
+        lignes = r.stdout.decode("cp1252").splitlines()
+        w = [l for l in lignes if l.startswith("FILTRE ")]
+        if not w:
+            print("  filter failed:", (r.stdout + r.stderr).decode("cp1252", "replace")[-1500:])
+            return
+        t_nous, gardes = float(w[0].split()[1]), int(w[0].split()[2])
+        nos_mots = lignes[lignes.index(w[0]) + 1:]
+        pli = open(table, "rb").read()
+        octets = [m.encode("cp1252") for m in mots]
+        tape = b"ECOLE"
+
+        def filtre():
+            r = []
+            for m in octets:
+                f = m.translate(pli)
+                if mode == 3:
+                    ok = tape in f
+                else:
+                    ok = False
+                    p = f.find(tape)
+                    while p >= 0:
+                        if p == 0 or f[p - 1] in separateurs:
+                            ok = True
+                            break
+                        p = f.find(tape, p + 1)
+                if ok:
+                    r.append(m)
+                    if len(r) >= 51:
+                        break
+            return r
+
+        best = min(timeit_une(filtre) for _ in range(5))
+        ref = [m.decode("cp1252") for m in filtre()]
+        print("  %-10s ours %7.2f ms (%d kept), Python %7.2f ms (%d kept): %.2fx (goal <= 1.0, under 20 ms: %s); "
+              "same words: %s" % (nom, t_nous * 1000, gardes, best * 1000, len(ref), t_nous / best,
+                                  "yes" if t_nous < 0.020 else "no", "yes" if ref == nos_mots else "no"))
+
+
+def timeit_une(f):
+    t = time.perf_counter()
+    f()
+    return time.perf_counter() - t
+
+
+if sys.argv[2:] == ["--sans-console"]:
+    # The in-process rows alone.
+    try:
+        autres()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    sys.exit(0)
 chemin = os.path.join(work, "jointures.scr")
 open(chemin, "w", encoding="cp1252").write(script)
 try:
@@ -134,5 +247,6 @@ try:
     else:
         print("S_SJOIND: no result")
         print(sortie[-2000:])
+    autres()
 finally:
     shutil.rmtree(work, ignore_errors=True)

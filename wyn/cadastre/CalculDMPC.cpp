@@ -51,13 +51,10 @@ struct CoucheRecherche {
     {
         if (!ou) return;
         auto* item = static_cast<ItemBase*>(ou);
-        if (item->type == 'Q') {
-            couche = static_cast<Couche*>(ou);
-            return;
-        }
+        couche = dmpc_couche_cherchee(ou);
+        if (couche) return;
         Couche* couches[VA_COUCHES_MAX];
         const int n = vc_couches_de(ou, couches);
-        if (n == 1) couche = couches[0];
         if (n > 1) {
             char nom[40];
             vc_nom_temp(nom, "$DMPCCont", 'N', item->projet);
@@ -104,6 +101,14 @@ void pose_lettre(division_dmpc* d, const std::string& l)
 }
 
 }  // namespace
+
+Couche* dmpc_couche_cherchee(void* ou)
+{
+    if (!ou) return nullptr;
+    if (static_cast<ItemBase*>(ou)->type == 'Q') return static_cast<Couche*>(ou);
+    Couche* couches[VA_COUCHES_MAX];
+    return vc_couches_de(ou, couches) == 1 ? couches[0] : nullptr;
+}
 
 int CDMPC::CalculeParcelle(int modes, CCentroDMPC* c, void* couche_parc, void* couche_div, uint8_t* communes,
                            CString* resume, CString* detail, const CCalPlani::CFeuille* feuille)

@@ -149,6 +149,11 @@ public:
     int32_t commune_listee = 0;      // commune whose heading was written last
 };
 
+// The layer the parcel computation searches its contours in for a layer
+// or an application given: the layer itself, or the application's only
+// layer; null for none or an application of several (searched on a copy
+// made for each parcel).
+Couche* dmpc_couche_cherchee(void* couche_ou_appli);
 // Whether an attribute stands at the standard place of its division (1),
 // or not (0); an attribute followed by an SR with a text of two characters
 // or more is moved slightly (0.2 right, 0.1 down) and answers 0.

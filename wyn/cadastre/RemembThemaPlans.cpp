@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "fundal/strings/STR.h"
 #include "platform/cad/SysVars.h"
@@ -22,6 +23,7 @@
 #include "wyn/cadastre/RemembThema.h"
 #include "wyn/channels/Attributs.h"
 #include "wyn/channels/Canaux.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
@@ -433,9 +435,33 @@ void CDialRemembThema::OnCreerThematique()
                 m_Rememb.Execute("UPDATE PNouvelles SET NRefContour = 0");
             }
             cad::setStatusBarProgressMeter(u"Création Thématique:", 0, (m_Passe + 1) * n);
+            // The contour searches of each pass through indexes of the layers
+            // they search (the same contours as the walks; an index the pass
+            // makes stale, as the first pass's side values do, lets the walks
+            // answer): the grouping layer, or the applications' own single
+            // layers (an application of several is searched on a copy made
+            // when first needed).
+            std::vector<std::unique_ptr<NoeudsIndexes>> index;
+            auto indexe = [&index](void* ou) {
+                auto* item = static_cast<ItemBase*>(ou);
+                Couche* couches[VA_COUCHES_MAX];
+                Couche* c = !ou ? nullptr
+                            : item->type == 'Q' ? static_cast<Couche*>(ou)
+                            : item->type == 'R' && vc_couches_de(ou, couches) == 1 ? couches[0]
+                                                                                     : nullptr;
+                if (c) index.push_back(std::make_unique<NoeudsIndexes>(c, true));
+            };
             int pas = 0;
             _UENT* e = nullptr;
             for (;;) {
+                index.clear();
+                if (m_pCoucheTempo) {
+                    indexe(m_pCoucheTempo);
+                } else {
+                    indexe(m_pAppAnciennes);
+                    if (m_pAppNouvelles != m_pAppAnciennes) indexe(m_pAppNouvelles);
+                    if (m_pAppClasses != m_pAppAnciennes && m_pAppClasses != m_pAppNouvelles) indexe(m_pAppClasses);
+                }
                 source.Rembobine();
                 while (source.FichierSuivant()) {
                     int lu;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "wyn/cadastre/Interne.h"
 #include "wyn/cadastre/calage/CalPlani.h"
 #include "wyn/cadastre/calage/Fenetre.h"
+#include "wyn/channels/Contours.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Geometrie.h"
@@ -271,6 +273,13 @@ int CDialDMPC::CalculSurfaces(int mode)
     }
     CString resume, detail;
     uint8_t communes[500] = {};
+    // The contour searches of the run through indexes of the layers they
+    // search, made once (the same contours as the walks of each search).
+    std::optional<NoeudsIndexes> index_parcelles, index_divisions;
+    Couche* cherchee_parcelles = dmpc_couche_cherchee(app_pardmpc);
+    Couche* cherchee_divisions = dmpc_couche_cherchee(base);
+    if (cherchee_parcelles) index_parcelles.emplace(cherchee_parcelles, true);
+    if (cherchee_divisions && cherchee_divisions != cherchee_parcelles) index_divisions.emplace(cherchee_divisions, true);
     const int total = table.iCount();
     progression(total, "Calcul Surfaces:");
     int compte = 0, rang = 0;

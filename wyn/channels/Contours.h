@@ -128,22 +128,24 @@ _UENT* vc_conts(void* couche, int drapeaux);
 // linetype, 2 same code 41.
 _UENT* vc_polys(void* couche, int fourches, int filtres, int drapeaux);
 int vc_suit_ligne(void* couche, Couche* tempo, Vecteur* depart, int fourches, int filtres);
-// While alive, the node choices of the followers (vc_polys, vc_conts) on
-// that layer or application take their candidates from an index of its
-// line ends made here rather than from a walk of the layer at every node:
-// the same chains, for a loop that adds, deletes and moves none of its
-// vectors meanwhile (marks aside; an addition or a deletion is noticed and
-// the walks come back). Scopes nest; the previous index comes back.
+// While alive, the node choices of the followers (vc_polys, vc_conts) and
+// of the contour searches (vc_contour) on that layer or application take
+// their candidates from an index of its line ends made here rather than
+// from a walk of the layer at every node; with colonnes, the contour
+// searches' north ray takes its own from the index's columns too: the
+// same chains and contours, for a loop that adds, deletes and moves none
+// of the layer's vectors meanwhile (marks aside; an addition or a
+// deletion is noticed and the walks come back). Scopes of several layers
+// may be alive at once; for one layer the innermost serves.
 class NoeudsIndexes {
 public:
-    explicit NoeudsIndexes(void* couche);
+    explicit NoeudsIndexes(void* couche, bool colonnes = false);
     ~NoeudsIndexes();
     NoeudsIndexes(const NoeudsIndexes&) = delete;
     NoeudsIndexes& operator=(const NoeudsIndexes&) = delete;
 
 private:
     IndexExtremites index_;
-    const IndexExtremites* precedent_;
 };
 // Every mark the searches leave cleared, set-aside vectors back, both
 // iterators restarted: 1.

@@ -12,8 +12,9 @@ class IndexExtremites;
 
 namespace contours {
 
-// The index of the innermost NoeudsIndexes alive, null when none.
-extern const IndexExtremites* index_noeuds;
+// The index of the innermost NoeudsIndexes alive on that layer or
+// application, null when none.
+const IndexExtremites* index_noeuds(const void* couche);
 
 void points(const Vecteur* v, int32_t p[2][3]);
 // An arc's signed central angle; 0 for any other vector.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <vector>
 
 #include "fundal/geometry/angles.h"
 #include "wyn/channels/Contours.h"
@@ -27,7 +28,17 @@
 
 namespace contours {
 
-const IndexExtremites* index_noeuds = nullptr;
+namespace {
+// The indexes of the NoeudsIndexes alive, innermost last.
+std::vector<const IndexExtremites*> indexes_vivants;
+}  // namespace
+
+const IndexExtremites* index_noeuds(const void* couche)
+{
+    for (auto it = indexes_vivants.rbegin(); it != indexes_vivants.rend(); ++it)
+        if ((*it)->cible() == couche) return *it;
+    return nullptr;
+}
 
 void points(const Vecteur* v, int32_t p[2][3])
 {
@@ -363,8 +374,8 @@ int choix_noeud(void* couche)
     }
     const vc_fonction_param f = droite ? choix_droite : choix_gauche;
     // Only the vectors with an end within the node tolerance count.
-    if (index_noeuds && index_noeuds->cible() == couche)
-        return vc_boite_extremites(*index_noeuds, &b, vt_masque(52, 53, -1), 0, f, nullptr, e.noeud, e.tol_noeud);
+    if (const IndexExtremites* index = index_noeuds(couche))
+        return vc_boite_extremites(*index, &b, vt_masque(52, 53, -1), 0, f, nullptr, e.noeud, e.tol_noeud);
     return vc_boite_parametre(couche, &b, vt_masque(52, 53, -1), 0, f, nullptr, 1);
 }
 
@@ -559,7 +570,11 @@ _UENT* vc_contour(Couche* couche, const int32_t point[3], int drapeaux)
         if (fin.contour && e.pile_liaisons) {
             e.collecte = 1;
             e.croisements = e.bords = 0;
-            vc_boite_parametre(couche, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr, 1);
+            // rayon_nord lets every vector but lines and arcs pass uncounted.
+            if (const IndexExtremites* index = index_noeuds(couche))
+                vc_boite_colonnes(*index, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr);
+            else
+                vc_boite_parametre(couche, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr, 1);
             e.collecte = 0;
             e.croisement_max = -1;
             bool trouve = false;
@@ -659,12 +674,12 @@ _UENT* vc_contour_pt(Couche* couche, const double point[3], int drapeaux)
     return vc_contour(couche, ipt, drapeaux);
 }
 
-NoeudsIndexes::NoeudsIndexes(void* couche) : index_(couche), precedent_(index_noeuds)
+NoeudsIndexes::NoeudsIndexes(void* couche, bool colonnes) : index_(couche, colonnes)
 {
-    index_noeuds = &index_;
+    indexes_vivants.push_back(&index_);
 }
 
 NoeudsIndexes::~NoeudsIndexes()
 {
-    index_noeuds = precedent_;
+    std::erase(indexes_vivants, &index_);
 }

@@ -1,5 +1,6 @@
 #include "wyn/script/Calculs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -444,13 +445,65 @@ _UENT* coupe_apres(_UENT* p, _UENT* v)
 }
 
 // The first pair of vertices of the polyline within 0.0002 (3D), the later
-// one followed by another vertex: that later vertex, or null.
+// one followed by another vertex: that later vertex, or null. First: the
+// earliest a, then the earliest b after it. The vertices are put in cells
+// of the tolerance's size, so that each is compared with its neighbours
+// only (a quadratic scan made EAUTOINT slow on long polylines).
 _UENT* point_double(_UENT* p)
 {
-    for (_UENT* a = ent_poly_premier_vertex(p); a; a = vertex_suivant(a))
-        for (_UENT* b = vertex_suivant(a); b && vertex_suivant(b); b = vertex_suivant(b))
-            if (d3(a->v.pt, b->v.pt) <= 0.0002) return b;
-    return nullptr;
+    constexpr double kTol = 0.0002;
+    std::vector<_UENT*> v;
+    for (_UENT* a = ent_poly_premier_vertex(p); a; a = vertex_suivant(a)) v.push_back(a);
+    if (v.size() < 3) return nullptr;
+    struct Entree {
+        int64_t cx, cy;
+        uint32_t i;
+    };
+    std::vector<Entree> e;
+    e.reserve(v.size());
+    std::vector<uint32_t> hors;  // coordinates no cell can hold: compared with every vertex
+    for (uint32_t i = 0; i < v.size(); ++i) {
+        const double x = std::floor(v[i]->v.pt[0] / kTol), y = std::floor(v[i]->v.pt[1] / kTol);
+        if (std::fabs(x) < 4e18 && std::fabs(y) < 4e18) e.push_back({static_cast<int64_t>(x), static_cast<int64_t>(y), i});
+        else hors.push_back(i);
+    }
+    std::sort(e.begin(), e.end(), [](const Entree& a, const Entree& b) {
+        return a.cx != b.cx ? a.cx < b.cx : a.cy != b.cy ? a.cy < b.cy : a.i < b.i;
+    });
+    const uint32_t dernier = static_cast<uint32_t>(v.size() - 1);
+    uint32_t meilleur_a = UINT32_MAX, meilleur_b = UINT32_MAX;
+    auto essaie = [&](uint32_t a, uint32_t b) {
+        if (a > b) std::swap(a, b);
+        if (a == b || b == dernier) return;
+        if (a > meilleur_a || (a == meilleur_a && b >= meilleur_b)) return;
+        if (d3(v[a]->v.pt, v[b]->v.pt) <= kTol) {
+            meilleur_a = a;
+            meilleur_b = b;
+        }
+    };
+    // Each vertex against the vertices of its cell and of the cells after it
+    // (x, y + 1), (x + 1, y - 1 .. y + 1): every neighbouring pair once. The
+    // cells are in (x, y) order, so the first of the next column's three
+    // only moves forward.
+    auto avant = [](const Entree& a, int64_t cx, int64_t cy) { return a.cx != cx ? a.cx < cx : a.cy < cy; };
+    size_t colonne = 0;
+    for (size_t k = 0; k < e.size();) {
+        size_t fin = k;
+        while (fin < e.size() && e[fin].cx == e[k].cx && e[fin].cy == e[k].cy) ++fin;
+        const int64_t cx = e[k].cx, cy = e[k].cy;
+        for (size_t i = k; i < fin; ++i)
+            for (size_t j = i + 1; j < fin; ++j) essaie(e[i].i, e[j].i);
+        for (size_t j = fin; j < e.size() && e[j].cx == cx && e[j].cy == cy + 1; ++j)
+            for (size_t i = k; i < fin; ++i) essaie(e[i].i, e[j].i);
+        if (colonne < fin) colonne = fin;
+        while (colonne < e.size() && avant(e[colonne], cx + 1, cy - 1)) ++colonne;
+        for (size_t j = colonne; j < e.size() && e[j].cx == cx + 1 && e[j].cy <= cy + 1; ++j)
+            for (size_t i = k; i < fin; ++i) essaie(e[i].i, e[j].i);
+        k = fin;
+    }
+    for (uint32_t h : hors)
+        for (uint32_t i = 0; i < v.size(); ++i) essaie(h, i);
+    return meilleur_b == UINT32_MAX ? nullptr : v[meilleur_b];
 }
 
 }  // namespace
@@ -506,11 +559,18 @@ int EAUTOINT(int)
     _UENT* p = polyligne(0);
     if (!p) return 0;
     std::vector<_UENT*> polys = {p};
+    // A piece found without a double and not split since has none: it is
+    // not searched again at each restart.
+    std::vector<bool> sans = {false};
     for (bool encore = true; encore;) {
         encore = false;
         for (size_t i = 0; i < polys.size(); ++i) {
+            if (sans[i]) continue;
             _UENT* v = point_double(polys[i]);
-            if (!v) continue;
+            if (!v) {
+                sans[i] = true;
+                continue;
+            }
             if (polys.size() == MAX_AUTOINT) {
                 dpri("\nEAUTOINT : %d polylignes au plus", MAX_AUTOINT);
                 break;
@@ -518,6 +578,7 @@ int EAUTOINT(int)
             _UENT* q = coupe_apres(polys[i], v);
             if (!q) break;
             polys.push_back(q);
+            sans.push_back(false);
             encore = true;
             break;
         }

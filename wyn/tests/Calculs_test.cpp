@@ -166,6 +166,53 @@ TEST(Calculs, SplitsExtentsAndTrims)
     EXPECT_EQ(t.appel("ETALUS").statut, 0);
 }
 
+// Which doubled vertex splits first: the earliest vertex, then the
+// earliest later one within 0.0002 (3D) that is not the last; pairs across
+// neighbouring cells of the tolerance, on it exactly, below zero, and
+// pairs that do not count.
+TEST(Calculs, SplitsAtTheFirstDoubledVertex)
+{
+    const struct {
+        const char* nom;
+        std::vector<const char*> pts;
+        std::vector<int> sommets;  // of each piece, in the output's order
+    } cas[] = {
+        // (A, A) comes before (B, B): split after the second A only.
+        {"earliest", {"f:0 f:0 f:0", "f:1 f:0 f:0", "f:0 f:0 f:0", "f:2 f:0 f:0", "f:1 f:0 f:0", "f:3 f:0 f:0"}, {3, 4}},
+        // A three times: after its second occurrence first, then the third.
+        {"next", {"f:0 f:0 f:0", "f:1 f:0 f:0", "f:0 f:0 f:0", "f:2 f:0 f:0", "f:0 f:0 f:0", "f:3 f:0 f:0"},
+         {3, 3, 2}},
+        {"neighbour cell", {"f:0.0001 f:0 f:0", "f:5 f:5 f:0", "f:0.00028 f:0 f:0", "f:10 f:0 f:0"}, {3, 2}},
+        {"diagonal cell", {"f:0.00019 f:0.00021 f:0", "f:5 f:5 f:0", "f:0.00021 f:0.00019 f:0", "f:10 f:0 f:0"}, {3, 2}},
+        {"on the tolerance", {"f:0 f:0 f:0", "f:5 f:5 f:0", "f:0.0002 f:0 f:0", "f:10 f:0 f:0"}, {3, 2}},
+        {"below zero", {"f:-0.00005 f:-0.00005 f:0", "f:5 f:5 f:0", "f:0.00005 f:0.00005 f:0", "f:10 f:0 f:0"}, {3, 2}},
+        {"apart in z", {"f:0 f:0 f:0", "f:5 f:5 f:0", "f:0 f:0 f:0.001", "f:10 f:0 f:0"}, {4}},
+        {"beyond the tolerance", {"f:0 f:0 f:0", "f:5 f:5 f:0", "f:0.00021 f:0 f:0", "f:10 f:0 f:0"}, {4}},
+        {"the last vertex", {"f:0 f:0 f:0", "f:5 f:5 f:0", "f:10 f:0 f:0", "f:0 f:0 f:0"}, {4}},
+    };
+    Script s;
+    for (const auto& c : cas) {
+        const int p = s("EINIT 1008");
+        for (const char* pt : c.pts) {
+            const int v = s("EADD 2009 " + Script::cle(p));
+            s("EWRITE 10 " + Script::cle(v) + " " + pt);
+        }
+        s("EMAJ 0 " + Script::cle(p));
+        const int coupe = s("EAUTOINT 0 cap=400 " + Script::cle(p));
+        for (size_t k = 0; k < c.sommets.size(); ++k)
+            s("ESINFO 0 r:" + std::to_string(coupe) + ":" + std::to_string(8 * k) + ":8");
+    }
+    s("RETACAD 0");
+    const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    int info = 0, k = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(t.appel("EAUTOINT", k++).statut, static_cast<int>(c.sommets.size()));
+        for (int n : c.sommets) EXPECT_EQ(t.appel("ESINFO", info++).statut, n);
+    }
+}
+
 // An attribute found by tag, made when asked (the SEQEND first, group 66
 // set), then found again.
 TEST(Calculs, InsertAttributes)

@@ -136,6 +136,13 @@ TEST_F(Recherche, ContoursAroundPointsAgainstPolygonize)
         const std::vector<double>& o = ref[0];
         size_t i = 2;
         std::vector<double> aires;
+        std::vector<std::vector<std::array<double, 3>>> trouves;  // each contour's vertices, walks alone
+        auto sommets_de = [](_UENT* p) {
+            std::vector<std::array<double, 3>> s;
+            for (_UENT* v = p ? p->suivant : nullptr; v && v->type == T_VERTEX; v = v->suivant)
+                s.push_back({v->v.pt[0], v->v.pt[1], v->v.pt[2]});
+            return s;
+        };
         for (size_t k = 0; k < pts.size(); ++k) {
             ASSERT_LT(i + 1, o.size());
             const double attendu = o[i];
@@ -145,6 +152,7 @@ TEST_F(Recherche, ContoursAroundPointsAgainstPolygonize)
             i += 2 + 2 * nv;
             aires.push_back(attendu);
             _UENT* p = vc_contour(r.couche, pts[k].data(), 1);
+            trouves.push_back(sommets_de(p));
             if (attendu == 0) {
                 EXPECT_EQ(p, nullptr) << graine << " " << k;
             } else {
@@ -164,6 +172,15 @@ TEST_F(Recherche, ContoursAroundPointsAgainstPolygonize)
             EXPECT_EQ(vc_cherche("#contour#", 'Q'), nullptr);
         }
         ASSERT_EQ(i, o.size());
+        // The same contours, vertex for vertex, through the layer's indexes.
+        {
+            NoeudsIndexes index(r.couche, true);
+            for (size_t k = 0; k < pts.size(); ++k) {
+                _UENT* p = vc_contour(r.couche, pts[k].data(), 1);
+                EXPECT_TRUE(sommets_de(p) == trouves[k]) << graine << " " << k;
+                e_libere(&p);
+            }
+        }
 
         // The cumulated areas of the faces round the points.
         Couche* k = vc_init("CENTRES", "*", "*", nullptr, 0);

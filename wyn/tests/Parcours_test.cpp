@@ -313,6 +313,97 @@ TEST_F(Parcours, EndIndexGivesTheWalksLinesAndArcsNearAPoint)
     }
 }
 
+// The columns of the end index hand over what the walk visits in narrow
+// upright boxes, in the same order, less what is no line or arc: short
+// lines of a grid, long lines met by every column, arcs whose sagitta
+// reaches into the next column, other vectors, marked codes, deleted and
+// flagged vectors; boxes up to the top (the north ray), boxes too wide
+// for the columns, a stop, and an addition and a deletion behind it.
+TEST_F(Parcours, ColumnIndexGivesTheWalksLinesAndArcsInNarrowBoxes)
+{
+    std::mt19937 alea(78);
+    for (int m = 0; m < 3; ++m) {
+        prj_reinit_base();
+        Couche* c = vc_init("C", "*", "*", nullptr, 0);
+        Couche* d = vc_init("D", "*", "*", nullptr, 0);
+        std::vector<Vecteur*> vs;
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j) {
+                Couche* k = (i + j) % 3 ? c : d;
+                vs.push_back(ligne(k, i * 500, j * 500, 0, (i + 1) * 500, j * 500, 0));
+                vs.push_back(ligne(k, i * 500, j * 500, 0, i * 500, (j + 1) * 500, 0));
+                if (alea() % 5 == 0) vs.push_back(point(k, i * 500 + 250, j * 500 + 250, 0));
+                if (alea() % 7 == 0)
+                    vs.push_back(arc(k, i * 500, j * 500, i * 500 + 10, j * 500 + 400,
+                                     ((alea() % 2) ? 1 : -1) * (0.5 + (alea() % 250) / 100.0)));
+            }
+        for (int i = 0; i < 12; ++i)
+            vs.push_back(ligne(c, -5000, static_cast<int32_t>(alea() % 20000), 0, 25000, static_cast<int32_t>(alea() % 20000), 0));
+        for (Vecteur* v : vs) {
+            if (alea() % 10 == 0) v->type = static_cast<uint8_t>(v->type + 10 * (1 + alea() % 3));
+            v->dg[alea() % 2] |= (alea() % 3 == 0) ? 8 : 0;
+        }
+        for (Vecteur* v : vs)
+            if (alea() % 20 == 0) vect_supprime(v);
+        Application* a = va_init("APP", -1, "*", nullptr, nullptr);
+        for (void* x : {static_cast<void*>(c), static_cast<void*>(a)}) {
+            IndexExtremites index(x, true);
+            ASSERT_TRUE(index.valide());
+            for (int q = 0; q < 300; ++q) {
+                const int32_t cx = static_cast<int32_t>(alea() % 24001) - 2000;
+                const int32_t largeurs[] = {0, 1, 60, 700, 3000, 30000};
+                const int32_t demi = largeurs[alea() % 6];
+                variables_generales.V3D = alea() % 2;
+                Boite b{};
+                b.min[0] = cx - demi;
+                b.max[0] = cx + demi;
+                b.min[1] = static_cast<int32_t>(alea() % 24001) - 2000;
+                b.max[1] = alea() % 2 ? INT32_MAX : b.min[1] + static_cast<int32_t>(alea() % 3000);
+                b.min[2] = -static_cast<int32_t>(alea() % 10);
+                b.max[2] = static_cast<int32_t>(alea() % 10);
+                const int32_t masque = alea() % 2 ? vt_masque(52, 53, -1) : -2;
+                const int filtre = static_cast<int>(alea() % 3) - 1;
+                SCOPED_TRACE(std::to_string(m) + "/" + std::to_string(q) + " demi " + std::to_string(demi));
+                Boite b1 = b, b2 = b;
+                Vu tout, vu;
+                vc_boite_parametre(x, &b1, masque, filtre, note, &tout, 1);
+                std::vector<Vecteur*> voulu;
+                for (Vecteur* v : tout.v) {
+                    const int base = vc_type_base(v->type);
+                    if (base == VC_LIGNE || base == VC_ARC) voulu.push_back(v);
+                }
+                const int r = vc_boite_colonnes(index, &b2, masque, filtre, note, &vu);
+                EXPECT_EQ(r, static_cast<int>(voulu.size()));
+                EXPECT_TRUE(vu.v == voulu) << vu.v.size() << " / " << voulu.size();
+                EXPECT_EQ(b2.min[2], b1.min[2]);
+                EXPECT_EQ(b2.max[2], b1.max[2]);
+            }
+        }
+        // A function that stops at the second vector: minus the count.
+        IndexExtremites index(c, true);
+        variables_generales.V3D = 0;
+        Boite b{};
+        b.min[0] = b.max[0] = 1000;
+        b.min[1] = 0;
+        b.max[1] = INT32_MAX;
+        int appels = 0;
+        auto deux = [](Vecteur*, void* p) { return ++*static_cast<int*>(p) == 2 ? 0 : 2; };
+        EXPECT_EQ(vc_boite_colonnes(index, &b, -2, 0, deux, &appels), -1);
+        EXPECT_EQ(appels, 2);
+        // Added or deleted vectors are noticed: the walk answers again.
+        Vu avant;
+        vc_boite_colonnes(index, &b, -2, 0, note, &avant);
+        Vecteur* nouvelle = ligne(c, 1000, 100, 0, 1000, 300, 0);
+        EXPECT_FALSE(index.valide());
+        Vu vu;
+        EXPECT_EQ(vc_boite_colonnes(index, &b, -2, 0, note, &vu), static_cast<int>(avant.v.size()) + 1);
+        vect_supprime(nouvelle);
+        vu.v.clear();
+        EXPECT_EQ(vc_boite_colonnes(index, &b, -2, 0, note, &vu), static_cast<int>(avant.v.size()));
+        EXPECT_TRUE(vu.v == avant.v);
+    }
+}
+
 TEST_F(Parcours, CapStopAndResults)
 {
     Couche* c = vc_init("C", "*", "*", nullptr, 0);

@@ -366,7 +366,7 @@ int finsPres(Vecteur* v, void* p)
 
 }  // namespace
 
-IndexExtremites::IndexExtremites(void* x) : cible_(x)
+IndexExtremites::IndexExtremites(void* x, bool colonnes) : cible_(x)
 {
     Couche* couches[VA_COUCHES_MAX];
     const int n = x ? vc_couches_de(x, couches) : 0;
@@ -416,6 +416,79 @@ IndexExtremites::IndexExtremites(void* x) : cible_(x)
         if (b != a) entrees_[place[b]++] = k;
     }
     pret_ = true;
+    if (colonnes) fait_colonnes();
+}
+
+namespace {
+
+constexpr int64_t kLarge = 64;  // columns a vector may meet and still be filed in them
+
+// The x extent of a line or arc as the walk's window test sees it.
+inline void etendueX(const Vecteur* v, int64_t& x0, int64_t& x1)
+{
+    int32_t p[2][3];
+    std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+    int64_t m = 0;
+    if (v->type % 10 + 50 == VC_ARC) {
+        int32_t f;
+        std::memcpy(&f, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, fleche), 4);
+        m = std::llabs(int64_t(f)) + 1;
+    }
+    x0 = std::min(p[0][0], p[1][0]) - m;
+    x1 = std::max(p[0][0], p[1][0]) + m;
+}
+
+}  // namespace
+
+void IndexExtremites::fait_colonnes()
+{
+    if (vecteurs_.empty()) {
+        colonnes_pretes_ = true;
+        return;
+    }
+    int64_t mn = INT64_MAX, mx = INT64_MIN;
+    double somme = 0;
+    for (const Vecteur* v : vecteurs_) {
+        int64_t a, b;
+        etendueX(v, a, b);
+        mn = std::min(mn, a);
+        mx = std::max(mx, b);
+        somme += static_cast<double>(b - a + 1);
+    }
+    // Columns as wide as a vector is on average, and not many more than
+    // there are vectors.
+    const double moyenne = somme / static_cast<double>(vecteurs_.size());
+    pas_colonne_ = 0;
+    while (pas_colonne_ < 40 && static_cast<double>(int64_t(4) << pas_colonne_) < moyenne) ++pas_colonne_;
+    const int64_t plafond = 4 * static_cast<int64_t>(vecteurs_.size()) + 1024;
+    while (((mx >> pas_colonne_) - (mn >> pas_colonne_)) + 1 > plafond) ++pas_colonne_;
+    colonne0_ = mn >> pas_colonne_;
+    const size_t n = static_cast<size_t>((mx >> pas_colonne_) - colonne0_ + 1);
+    debuts_colonnes_.assign(n + 1, 0);
+    const auto etendue = [&](const Vecteur* v, size_t& c0, size_t& c1) {
+        int64_t a, b;
+        etendueX(v, a, b);
+        c0 = static_cast<size_t>((a >> pas_colonne_) - colonne0_);
+        c1 = static_cast<size_t>((b >> pas_colonne_) - colonne0_);
+        return c1 - c0 + 1 <= static_cast<size_t>(kLarge);
+    };
+    for (const Vecteur* v : vecteurs_) {
+        size_t c0, c1;
+        if (!etendue(v, c0, c1)) continue;
+        for (size_t c = c0; c <= c1; ++c) ++debuts_colonnes_[c + 1];
+    }
+    for (size_t c = 1; c <= n; ++c) debuts_colonnes_[c] += debuts_colonnes_[c - 1];
+    colonnes_.resize(debuts_colonnes_[n]);
+    std::vector<uint32_t> place(debuts_colonnes_.begin(), debuts_colonnes_.end() - 1);
+    for (uint32_t k = 0; k < vecteurs_.size(); ++k) {
+        size_t c0, c1;
+        if (!etendue(vecteurs_[k], c0, c1)) {
+            larges_.push_back(k);
+            continue;
+        }
+        for (size_t c = c0; c <= c1; ++c) colonnes_[place[c]++] = k;
+    }
+    colonnes_pretes_ = true;
 }
 
 bool IndexExtremites::valide() const
@@ -495,6 +568,88 @@ int vc_boite_extremites(const IndexExtremites& index, Boite* boite, int32_t masq
                 continue;
             const int code = v->type;
             if (!code || v->marque != MARQUE_VIVANT) continue;
+            const int base = code % 10 + 50;
+            if (!(code <= 105 && code >= 51 && (m >> ((base - 50) & 31) & 1))) continue;
+            if (!dansFenetre(v, base, w) || !passeFiltre(v, filtre)) continue;
+            const int res = fonction(v, parametre);
+            if (res == 0) return compte ? -static_cast<int>(std::min<long>(compte, INT32_MAX)) : -1;
+            if (res >= 2) ++compte;
+        }
+    } catch (const ArretUtilisateur&) {
+        throw;
+    } catch (...) {
+        _print("\n erreur vc_boite_parametre ");
+        return static_cast<int>(compte);
+    }
+    return static_cast<int>(std::min<long>(compte, INT32_MAX));
+}
+
+namespace {
+
+// The walk's stand-in: only the lines and arcs are handed over.
+struct LignesSeules {
+    vc_fonction_param fonction;
+    void* parametre;
+};
+
+int lignesSeules(Vecteur* v, void* p)
+{
+    const auto* l = static_cast<const LignesSeules*>(p);
+    return ligneOuArc(v->type) ? l->fonction(v, l->parametre) : 1;
+}
+
+}  // namespace
+
+int vc_boite_colonnes(const IndexExtremites& index, Boite* boite, int32_t masque, int filtre,
+                      vc_fonction_param fonction, void* parametre)
+{
+    void* x = index.cible_;
+    if (!x || !fonction) return 0;
+    int64_t c0 = 0, c1 = -1;
+    if (boite && index.colonnes_pretes_) {
+        c0 = std::max<int64_t>((int64_t(boite->min[0]) >> index.pas_colonne_) - index.colonne0_, 0);
+        c1 = std::min<int64_t>((int64_t(boite->max[0]) >> index.pas_colonne_) - index.colonne0_,
+                               static_cast<int64_t>(index.debuts_colonnes_.size()) - 2);
+    }
+    if (!boite || !index.colonnes_pretes_ || boite->max[0] - int64_t(boite->min[0]) > (int64_t(16) << index.pas_colonne_) ||
+        variables_generales.CTR || vc_interruptible || !index.valide()) {
+        LignesSeules l{fonction, parametre};
+        return vc_boite_parametre(x, boite, masque, filtre, lignesSeules, &l, 1);
+    }
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli;
+    vc_couches_de(x, couches, &appli);
+    int32_t w6[6];
+    const int32_t* w = fenetre(boite, w6);
+    const uint32_t m = masqueDe(masque, appli, true);
+    // The candidates of the columns the box meets and the wide vectors, in
+    // walk order, each once.
+    std::vector<uint32_t> candidats(index.larges_);
+    int listes = index.larges_.empty() ? 0 : 1;
+    for (int64_t c = c0; c <= c1; ++c) {
+        const auto a = index.colonnes_.begin() + index.debuts_colonnes_[static_cast<size_t>(c)];
+        const auto b = index.colonnes_.begin() + index.debuts_colonnes_[static_cast<size_t>(c) + 1];
+        if (a == b) continue;
+        candidats.insert(candidats.end(), a, b);
+        ++listes;
+    }
+    if (listes > 1) {
+        std::sort(candidats.begin(), candidats.end());
+        candidats.erase(std::unique(candidats.begin(), candidats.end()), candidats.end());
+    }
+    long compte = 0;
+    try {
+        for (const uint32_t k : candidats) {
+            Vecteur* v = index.vecteurs_[k];
+            // The walk's own tests, layer, group, block and vector.
+            BlocVecteurs& b = *v->bloc;
+            GroupeBlocs* g = b.groupe;
+            const Couche* c = g->couche;
+            if (c->type != 'Q' || c->marque != MARQUE_VIVANT || !(c->masque & m) || !chevauche(c->boite, w) ||
+                !chevauche(g->boite, w) || !vivant(b) || !chevauche(b.boite, w) || !b.dernier)
+                continue;
+            const int code = v->type;
+            if (!code || v->marque != MARQUE_VIVANT || !ligneOuArc(code)) continue;
             const int base = code % 10 + 50;
             if (!(code <= 105 && code >= 51 && (m >> ((base - 50) & 31) & 1))) continue;
             if (!dansFenetre(v, base, w) || !passeFiltre(v, filtre)) continue;

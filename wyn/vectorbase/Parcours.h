@@ -55,9 +55,13 @@ int vc_boite_parametre(void* couche_ou_appli, Boite* boite, int32_t masque, int 
 // vc_boite_extremites fall back to vc_boite_parametre); vectors moved
 // meanwhile are not seen. Marks and marked type codes may change.
 //   Memory: some 24 to 32 bytes a line or arc.
+//   With colonnes, the same lines and arcs are also filed by columns of x
+//   (the x extent of each, an arc's sagitta added), for walks in narrow
+//   upright boxes (vc_boite_colonnes): some 4 bytes more a line or arc and
+//   column it meets.
 class IndexExtremites {
 public:
-    explicit IndexExtremites(void* couche_ou_appli);
+    explicit IndexExtremites(void* couche_ou_appli, bool colonnes = false);
     IndexExtremites(const IndexExtremites&) = delete;
     IndexExtremites& operator=(const IndexExtremites&) = delete;
     void* cible() const { return cible_; }
@@ -74,6 +78,8 @@ private:
     };
     friend int vc_boite_extremites(const IndexExtremites&, Boite*, int32_t, int, vc_fonction_param, void*,
                                    const int32_t[2], int32_t);
+    friend int vc_boite_colonnes(const IndexExtremites&, Boite*, int32_t, int, vc_fonction_param, void*);
+    void fait_colonnes();
     void* cible_;
     bool pret_ = false;
     std::vector<Etat> couches_;
@@ -81,6 +87,14 @@ private:
     std::vector<uint32_t> debuts_;     // bucket b: entrees_[debuts_[b] .. debuts_[b + 1])
     std::vector<uint32_t> entrees_;    // vector numbers, ascending in each bucket
     uint64_t masque_seaux_ = 0;
+    // Columns of 2^pas_colonne_ base units from colonne0_: column c holds
+    // colonnes_[debuts_colonnes_[c] .. debuts_colonnes_[c + 1]) (vector
+    // numbers, ascending); the vectors of more than kLarge columns are in
+    // larges_ (ascending) and met by every walk.
+    bool colonnes_pretes_ = false;
+    int pas_colonne_ = 0;
+    int64_t colonne0_ = 0;
+    std::vector<uint32_t> debuts_colonnes_, colonnes_, larges_;
 };
 // What vc_boite_parametre(index.cible(), boite, masque, filtre, fonction,
 // parametre, 1) does, in the same order and with the same result, but
@@ -89,6 +103,15 @@ private:
 // and Esc is not polled; by the walk otherwise.
 int vc_boite_extremites(const IndexExtremites& index, Boite* boite, int32_t masque, int filtre,
                         vc_fonction_param fonction, void* parametre, const int32_t centre[2], int32_t rayon);
+
+// What vc_boite_parametre(index.cible(), boite, masque, filtre, fonction,
+// parametre, 1) does, in the same order and with the same result, but
+// handing over only the lines and arcs (a function that lets the other
+// vectors pass uncounted gives what the walk gives). Through the index's
+// columns while it is valid, was made with colonnes, the box meets at most
+// 16 columns, CTR is off and Esc is not polled; by the walk otherwise.
+int vc_boite_colonnes(const IndexExtremites& index, Boite* boite, int32_t masque, int filtre,
+                      vc_fonction_param fonction, void* parametre);
 
 Vecteur* vc_premier(void* couche_ou_appli);
 Vecteur* vc_dernier(void* couche_ou_appli);
