@@ -332,11 +332,19 @@ int codif_intermediaire(CDialCodif* d, const std::vector<CLineCarnet*>* lignes)
     }
     int n = 0;
     if (lignes) {
+        CLinesCarnet* c = codif_contexte.carnet;
         for (CLineCarnet* l : *lignes) {
             if (!l) continue;
-            codif_contexte.ligne = l->m_Index;
-            if (l->m_Index != 0) {
-                codif_ligne(l->m_Index);
+            // The line's position in the field book (its index when that
+            // is where it stands).
+            int i = l->m_Index;
+            if (i < 0 || i >= c->GetSize() || c->At(static_cast<unsigned>(i)) != l)
+                for (i = c->GetSize() - 1; i >= 0 && c->At(static_cast<unsigned>(i)) != l; --i) {
+                }
+            if (i < 0) continue;
+            codif_contexte.ligne = i;
+            if (i != 0) {
+                codif_ligne(i);
                 ++n;
             }
         }

@@ -30,6 +30,9 @@ class CLineCarnet;
 class CLinesCarnet;
 class CLinesPoints;
 class CPoint3d;
+struct Application;
+struct Couche;
+struct Projet;
 
 // The survey tables as the parser reads them: the field book's lines by
 // their position (from 0) and the points by name.
@@ -117,9 +120,6 @@ extern int codif_parcours_complet;
 // The snapping of one layer's marked pieces (end at 789) onto the ends of
 // the application's vectors; the pieces left alone drawn in colour 230 and
 // removed. The number drawn so.
-struct Couche;
-struct Application;
-struct Projet;
 int codif_accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu);
 // The parser reads these survey tables (codif_init binds the survey
 // window's).

@@ -116,14 +116,14 @@ struct Bout {
     const int32_t* p;
 };
 
+}  // namespace
+
 // The snapping of the marked pieces of a layer onto the ends of the
 // application's vectors: the pieces left alone drawn in colour 230 and
 // removed. The number drawn so.
 //   Only the ends within 70 m (the first bound of the score) of a piece's
 //   start are looked at, kept sorted by x; ties go to the first in the
 //   walk's order, as a walk of every end gives (codif_parcours_complet).
-}  // namespace
-
 int codif_accroche(Couche* couche, Application* tout, Projet* prj, const wau_jeu* jeu)
 {
     int dessines = 0;

@@ -178,3 +178,19 @@ TEST(GeocodifFenetre, HelpOpensTheGeocodificationTopic)
     EXPECT_NE(apres_menu.find(page), std::string::npos) << apres_menu << out;
     EXPECT_NE(tout.find(page, apres_menu.size()), std::string::npos) << tout;
 }
+
+TEST(GeocodifFenetre, ASelectionDrawsItsLinesButTheBooksFirst)
+{
+    chantier(kPts, {"TY=V;05=101;60=12", "TY=V;05=102;60=12", "TY=V;05=103;60=12"});
+    const std::string dxf = sortie("selection.dxf");
+    // Lines 0 and 2 drawn from the field book's menu: only line 2; then
+    // a run over every line draws the three.
+    const std::string out = lance("SCODIF\nTPILOTE\n", dxf, [&](ui::Driver& d) {
+        d.clickCell(1004, 0, 0).clickCell(1004, 2, 0, ui::kCtrl);
+        d.rightClickCell(1004, 2, 0, ui::kCtrl).menu(CDialCodif::ID_DESSINE_SEL).close(ui::IDOK).click(1152);
+    });
+    EXPECT_EQ(ezdxf(dxf, "print(sorted(e.dxf.insert.x for e in m.query('INSERT') if e.dxf.layer.startswith('CI$')), "
+                         "end='')\n"),
+              "[110.0, 120.0, 125.0, 125.0]")
+        << out;
+}
