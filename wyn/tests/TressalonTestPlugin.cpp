@@ -13,6 +13,7 @@
 //                       integration's), 1TERTRES (PARC) and PAR+EMP
 //                       (every layer; not with a second argument); its
 //                       number
+//   "chantier" cht titre the chantier file and title of chtdef
 //   "supprime"          the dialog deleted (as at a drawing unload)
 //   "collecte" [flags]  CollecteCentros into a table: "CLE <key in hex> <folio>"
 //                       a line, in sorted order; the count
@@ -40,6 +41,7 @@
 #include "platform/cad/Lisp.h"
 #include "platform/sys/encoding.h"
 #include "platform/ui/Driver.h"
+#include "widgal/chantier/Cchantier.h"
 #include "widgal/tables/CTbl.h"
 #include "wyn/cadastre/Tressalon.h"
 #include "wyn/channels/Entites.h"
@@ -134,6 +136,13 @@ int tstTres()
         if (!texte(sans)) va_init("PAR+EMP", tout, "*", nullptr, p);
         p->integration = integ;
         return cad::retInt(p->numero);
+    }
+    if (op == "chantier") {
+        std::string cht, titre;
+        if (!texte(cht) || !texte(titre)) return cad::retNil();
+        chtdef.m_NomCht = cht;
+        chtdef.m_Titre = titre;
+        return cad::retT();
     }
     if (op == "dicw") {
         std::vector<std::string> v;

@@ -4,6 +4,7 @@
 // ui::Driver, the drawings written back read by ezdxf, areas and
 // inclusions against shapely, sort keys against Python's "%" formatting.
 #include <charconv>
+#include <clocale>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,4 +121,117 @@ TEST(Tressalon, ProjectReadingAndDivisionLetters)
     EXPECT_NE(l[1].find("R2=E12 "), std::string::npos) << l[1];
     EXPECT_NE(l[1].find("R3=X0 "), std::string::npos) << l[1];
     EXPECT_EQ(l[2], "1PARC 200.0 0 256 1.00 1.00 PARC=12AB&0047") << out;
+}
+
+namespace {
+
+// A host path of a Windows path on drive C.
+std::string hote(const std::string& windows)
+{
+    std::string h = tavik::test::rootPath() + "/drives/c";
+    for (size_t i = 2; i < windows.size(); ++i) h += windows[i] == '\\' ? '/' : windows[i];
+    return h;
+}
+
+// The logical lines of a chantier file of a section (physical lines
+// without their leading blanks, a final "+" continuing on the next).
+std::string ligneChantier(const std::string& windows, const std::string& section)
+{
+    return python(R"(import sys
+data = open(sys.argv[1], 'rb').read().decode('cp1252')
+logiques, cur = [], ''
+for l in data.replace('\r\n', '\n').split('\n'):
+    l = l.lstrip(' \t').rstrip(' \t')
+    if l.endswith('+'):
+        cur += l[:-1]
+        continue
+    logiques.append(cur + l)
+    cur = ''
+for l in logiques:
+    if l.upper().startswith(sys.argv[2] + ';'):
+        print(l)
+)",
+                  hote(windows), {section});
+}
+
+}  // namespace
+
+// The settings: six texts in the drawing keep the series suffix, the
+// numbers read with the C rules, both stores written on TERMINE (the
+// drawing's section read again by a second run, the chantier line), and
+// the chantier line used when the drawing has none.
+TEST(Tressalon, SettingsInTheDrawingAndTheChantier)
+{
+    const std::string cht = "C:\\TRES1\\AFF.CHT";
+    sys::createDirectories(hote("C:\\TRES1"));
+    tavik::test::writeHostFile(hote(cht), "$VARCHT;TITRE;Chantier d'essai\r\n");
+    const Dessin d = dessin(R"({"inserts": []})");
+    ui::Driver pilote;
+    pilote.close(CDialTressalon::IDC_TERMINE);
+    const std::string out = lance(d,
+                                  "(tsttres \"chantier\" \"C:\\\\TRES1\\\\AFF.CHT\" \"Chantier d'essai\")\n"
+                                  "(tsttres \"dicw\" \"1TEREXCE\" \"1,5,0,500,1.5,3,0.01\" \"Titre X\" \"DWGX\" "
+                                  "\"$ERR_TRES\" \"PRJ1\")\n"
+                                  "(tsttres \"etat\")\n"
+                                  "(tsttres \"pilote\")\n");
+    const std::vector<std::string> e = sorties(out, "TRES");
+    ASSERT_EQ(e.size(), 1u) << out;
+    // Numbering on, first 5, scale 500, 1.5, type 1 (3 reduced), 0.01;
+    // the suffix stays empty.
+    EXPECT_EQ(e[0], "1TEREXCE|1,5,0,500.000000,1.500000,1,0.010000|Titre X|DWGX|$ERR_TRES|PRJ1|") << out;
+    EXPECT_EQ(ligneChantier(cht, "DIAL_TRESSALON"),
+              "DIAL_TRESSALON;CALCPARC;1TEREXCE;1,5,0,500.000000,1.500000,1,0.010000;Titre X;DWGX;$ERR_TRES;PRJ1;\n")
+        << out;
+
+    // The drawing written back holds the section.
+    Dessin d2{d.sortie, d.sortie + "2.dxf"};
+    const std::string out2 = lance(d2, "(tsttres \"etat\")\n");
+    const std::vector<std::string> e2 = sorties(out2, "TRES");
+    ASSERT_EQ(e2.size(), 1u) << out2;
+    EXPECT_EQ(e2[0], e[0]) << out2;
+
+    // A drawing without the section: the chantier's line.
+    const Dessin d3 = dessin(R"({"inserts": []})");
+    const std::string out3 =
+        lance(d3, "(tsttres \"chantier\" \"C:\\\\TRES1\\\\AFF.CHT\" \"Chantier d'essai\")\n(tsttres \"etat\")\n");
+    const std::vector<std::string> e3 = sorties(out3, "TRES");
+    ASSERT_EQ(e3.size(), 1u) << out3;
+    EXPECT_EQ(e3[0], e[0]) << out3;
+}
+
+TEST(Tressalon, SettingsNumbersWithTheCRules)
+{
+    struct Cas {
+        const char* texte;
+        tressalon_nombres attendu;
+    };
+    // A decimal comma locale, as the plug-in sets.
+    const std::string avant = std::setlocale(LC_ALL, nullptr);
+    const bool francais = std::setlocale(LC_ALL, "fr_FR.UTF-8") || std::setlocale(LC_ALL, "fr_FR");
+    EXPECT_TRUE(francais);
+    tressalon_nombres defaut;
+    const Cas cas[] = {
+        {"1,5,0,500,1.5,3,0.01", {1, 5, 0, 500.0, 1.5, 1, 0.01}},
+        {"0,7,1,2500.000000,1.300000,0,0.001000", {0, 7, 1, 2500.0, 1.3, 0, 0.001}},
+        // A text that does not scan stops the reading: the rest keeps its defaults.
+        {"1,2,0,500;5,1,1", {1, 2, 0, 500.0, 1.3, 0, 0.001}},
+        {"x", defaut},
+        {"1,2", {1, 2, 0, 2000.0, 1.3, 0, 0.001}},
+        {" 1, 2, 1, 1e3, -2.5, -4, .5", {1, 2, 1, 1000.0, -2.5, 1, 0.5}},
+    };
+    for (const Cas& c : cas) {
+        tressalon_nombres n;
+        tressalon_nombres_lit(c.texte, n);
+        EXPECT_EQ(n.numeroter, c.attendu.numeroter) << c.texte;
+        EXPECT_EQ(n.premier_no, c.attendu.premier_no) << c.texte;
+        EXPECT_EQ(n.listing_complet, c.attendu.listing_complet) << c.texte;
+        EXPECT_DOUBLE_EQ(n.echelle_plan, c.attendu.echelle_plan) << c.texte;
+        EXPECT_DOUBLE_EQ(n.coef_tol, c.attendu.coef_tol) << c.texte;
+        EXPECT_EQ(n.type_calcul, c.attendu.type_calcul) << c.texte;
+        EXPECT_DOUBLE_EQ(n.tol_confusion, c.attendu.tol_confusion) << c.texte;
+    }
+    // Written with the C rules whatever the process's locale.
+    tressalon_nombres n{1, 5, 0, 2000.0, 1.5, 1, 0.01};
+    EXPECT_EQ(tressalon_nombres_texte(n), "1,5,0,2000.000000,1.500000,1,0.010000");
+    std::setlocale(LC_ALL, avant.c_str());
 }
