@@ -13,6 +13,7 @@
 
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Window.h"
 #include "wyn/cadastre/Tressalon.h"
@@ -234,4 +235,47 @@ TEST(Tressalon, SettingsNumbersWithTheCRules)
     tressalon_nombres n{1, 5, 0, 2000.0, 1.5, 1, 0.01};
     EXPECT_EQ(tressalon_nombres_texte(n), "1,5,0,2000.000000,1.500000,1,0.010000");
     std::setlocale(LC_ALL, avant.c_str());
+}
+
+// The dialog: the series suffix from the typed or chosen centroid name,
+// the title-bar help over the edit part of a combo (and nothing over a
+// static without id), the empty integration refused, no error marker.
+TEST(Tressalon, DialogSuffixTitleHelpAndServices)
+{
+    const Dessin d = dessin(R"({"inserts": []})");
+    std::string serie1, serie2, titre1, titre2, titre0;
+    ui::Driver pilote;
+    // The test's process holds its own copy of the module: the window is
+    // found by its caption.
+    ui::Hwnd h = 0;
+    auto fenetre = [&] { return h; };
+    auto texteDe = [&](int id) { return ui::Window(ui::findItem(fenetre(), id)).text(); };
+    pilote.call([&] {
+              h = sys::findWindow("", "Création Modification Edition DMPC");
+              titre0 = ui::Window(fenetre()).text();
+          })
+        .type(CDialTressalon::IDC_CENTRO, "1TERDIV01")
+        .call([&] { serie1 = texteDe(CDialTressalon::IDC_SERIE); })
+        .select(CDialTressalon::IDC_CENTRO, "1TERQPN")
+        .call([&] { serie2 = texteDe(CDialTressalon::IDC_SERIE); })
+        // The edit part of the "Centro:" combo (the first combo with an edit
+        // in the dialog), then a static without id.
+        .hover(1001)
+        .call([&] { titre1 = ui::Window(fenetre()).text(); })
+        .hover(-1)
+        .call([&] { titre2 = ui::Window(fenetre()).text(); });
+    const std::string out = lance(d,
+                                  "STRESSALON\n(tsttres \"pilote\")\n"
+                                  "(tag \"C\" (tsttres \"collecte\" 1))\n\n"
+                                  "(tsttres \"op\" \"select\")\n");
+    EXPECT_EQ(titre0, "Création Modification Edition DMPC");
+    EXPECT_EQ(serie1, "DIV01");
+    EXPECT_EQ(serie2, "");
+    EXPECT_EQ(titre1, "Nom des Centroides Parcellaires (1TER*)");
+    EXPECT_EQ(titre2, titre1);
+    EXPECT_NE(out.find("Base de donnée d'intégration Vide"), std::string::npos) << out;
+    EXPECT_EQ(tag(out, "C"), "0") << out;
+    EXPECT_NE(out.find("\n** Pas d'erreurs en Cours (couleur 230)**"), std::string::npos) << out;
+    EXPECT_EQ(out.find("_SELECT"), std::string::npos) << out;
+    EXPECT_EQ(out.find("zomsel"), std::string::npos) << out;
 }
