@@ -4,6 +4,8 @@
 // ui::Driver, the drawings written back read by ezdxf, areas and
 // inclusions against shapely, sort keys against Python's "%" formatting.
 #include <charconv>
+#include <iostream>
+#include <tuple>
 #include <clocale>
 #include <map>
 #include <string>
@@ -74,12 +76,18 @@ std::vector<std::string> sorties(const std::string& out, const std::string& mot)
     return r;
 }
 
+// A number for the JSON, whatever the process's locale.
+std::string num(double v)
+{
+    char t[40];
+    const auto r = std::to_chars(t, t + sizeof t, v);
+    return std::string(t, r.ptr);
+}
+
 // An attribute "[tag, text, x, y]" of the JSON.
 std::string att(const std::string& t, const std::string& v, double x, double y)
 {
-    char b[200];
-    std::snprintf(b, sizeof b, "[\"%s\", \"%s\", %.3f, %.3f]", t.c_str(), v.c_str(), x, y);
-    return b;
+    return "[\"" + t + "\", \"" + v + "\", " + num(x) + ", " + num(y) + "]";
 }
 
 }  // namespace
@@ -278,4 +286,63 @@ TEST(Tressalon, DialogSuffixTitleHelpAndServices)
     EXPECT_NE(out.find("\n** Pas d'erreurs en Cours (couleur 230)**"), std::string::npos) << out;
     EXPECT_EQ(out.find("_SELECT"), std::string::npos) << out;
     EXPECT_EQ(out.find("zomsel"), std::string::npos) << out;
+}
+
+// CollecteCentros' sort keys against Python's "%5d%c!%04d" of the rules,
+// and their order (commune, then the key's bytes).
+TEST(Tressalon, CollectedKeysAndTheirOrder)
+{
+    // (commune, npar, nter, folio)
+    const std::vector<std::tuple<int, std::string, std::string, std::string>> cas = {
+        {12, "12", "3", "00123"}, {12, "-5", "1", "00007"}, {12, "", "2", "A1"},   {12, "A12", "", "00124"},
+        {12, "12B", "4", "00125"}, {5, "7", "12", "00999"},  {12, "1234567", "9999", "00001"},
+        {12, "9", "-3", "00002"}, {5, "+3", "", "00003"},    {12, "12", "2", "00123"},
+    };
+    std::string json = R"({"inserts": [)", py = "[";
+    for (size_t i = 0; i < cas.size(); ++i) {
+        const auto& [commune, npar, nter, folio] = cas[i];
+        const double x = 10.0 * static_cast<double>(i);
+        json += std::string(i ? "," : "") + R"({"nom": "1TERTRES", "x": )" + num(x) + R"(, "y": 0, "attribs": [)" +
+                att("PARC", std::to_string(commune) + "AB&" + std::to_string(100 + i), x, -2) + "," +
+                att("NPAR", npar, x, -4) + "," + att("NTER", nter, x, -6) + "," + att("FOL", folio + ":NOM", x, -8) +
+                "]}";
+        py += std::string(i ? "," : "") + "(" + std::to_string(commune) + ",'" + npar + "','" + nter + "','" + folio + "')";
+    }
+    json += "]}";
+    py += "]";
+    const Dessin d = dessin(json);
+    const std::string out = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tag \"N\" (tsttres \"collecte\"))\n");
+    EXPECT_EQ(tag(out, "N"), std::to_string(cas.size())) << out;
+    // The Python model: the key, its first character replaced, the order.
+    const std::string attendu = python(R"(import sys
+cas = )" + py + R"(
+def entier(t):
+    # C's atoi
+    t = t.lstrip(' ')
+    s, i = 1, 0
+    if t[:1] and t[:1] in '+-':
+        s, t = (-1 if t[0] == '-' else 1), t[1:]
+    while i < len(t) and t[i].isdigit(): i += 1
+    return s * int(t[:i]) if i else 0
+r = []
+for c, npar, nter, folio in cas:
+    chiffre = npar[:1].isdigit()
+    n = entier(npar[1:] if npar and not chiffre else npar)
+    dernier = (ord(npar[-1]) if npar else 32) + 64
+    cle = bytearray(b'%5d%c!%04d' % (n, dernier, entier(nter)))
+    if npar.startswith('-'): cle[0] = 31
+    elif not npar: cle[0] = 0
+    elif not chiffre: cle[0] = ord(npar[0])
+    # The element compares its key as text: a zero byte ends it.
+    tri = bytes(cle).split(b'\0')[0] if cle[0] else b''
+    r.append((c, tri, bytes(cle).hex(), folio))
+for c, tri, h, folio in sorted(r, key=lambda x: (x[0], x[1])):
+    print(h, folio)
+)",
+                                       d.entree);
+    std::string lu;
+    for (const std::string& l : sorties(out, "CLE")) lu += l + "\n";
+    EXPECT_EQ(lu, attendu) << out;
+    // The issue's example: 12 and 3.
+    EXPECT_NE(lu.find(std::string("2020203132") + "72" + "21" + "30303033"), std::string::npos) << lu;
 }
