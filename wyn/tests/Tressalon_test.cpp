@@ -346,3 +346,43 @@ for c, tri, h, folio in sorted(r, key=lambda x: (x[0], x[1])):
     // The issue's example: 12 and 3.
     EXPECT_NE(lu.find(std::string("2020203132") + "72" + "21" + "30303033"), std::string::npos) << lu;
 }
+
+// The integration: closed contours (one drawn counter-clockwise, reversed,
+// its area added as shapely gives it), open ones counted apart, the label
+// blocks and the attribute they take, newest first.
+TEST(Tressalon, IntegrationListsContoursAndLabels)
+{
+    const Dessin d = dessin(R"({"polys": [
+  {"calque": "PARCELLES", "ltype": "S20_LIMITE", "pts": [[0, 0], [100, 0], [100, 60], [0, 60]], "ferme": true},
+  {"calque": "PARCELLES", "ltype": "S20_LIMITE", "pts": [[100, 0], [100, 60], [180, 60], [180, 0]], "ferme": true},
+  {"calque": "EMPRISES", "ltype": "S-P", "pts": [[0, 70], [50, 70], [50, 90]], "ferme": false},
+  {"calque": "PARCELLES", "ltype": "CONTINUOUS", "pts": [[0, 200], [10, 200], [10, 210]], "ferme": true}],
+ "lignes": [{"calque": "EMPRISES", "ltype": "S20", "a": [0, 100], "b": [50, 100]}],
+ "inserts": [
+  {"nom": "1PARC", "x": 10, "y": 10, "attribs": [["NUM", "99", 10, 8], ["ID", "12AB&0045", 10, 6]], "echelle": 500},
+  {"nom": "1PARCANC", "x": 20, "y": 10, "attribs": [["PARC", "12AB&0046", 20, 8]]},
+  {"nom": "1PARCDA", "x": 30, "y": 10, "attribs": [["PARCDA", "12AB&0123", 30, 8]]},
+  {"nom": "1PARCDA2", "x": 40, "y": 10, "attribs": [["PARCDA", "12AB&0124", 40, 8]]},
+  {"nom": "1S211X", "x": 50, "y": 10, "attribs": [["ILOT", "7", 50, 8]]},
+  {"nom": "1PARC", "x": 60, "y": 10, "attribs": [["NUM", "1", 60, 8]]},
+  {"nom": "1TERTRES", "x": 70, "y": 10, "attribs": [["PARC", "", 70, 8]]}]})");
+    const std::string out = lance(d, "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                     "(tag \"N\" (tsttres \"integre\"))\n");
+    const std::vector<std::string> e = sorties(out, "EMPRISES");
+    ASSERT_EQ(e.size(), 1u) << out;
+    // Two closed contours; the open S-P polyline and the S20 line.
+    const std::string aire = python(R"(import sys
+from shapely.geometry import Polygon
+a = Polygon([(0, 0), (100, 0), (100, 60), (0, 60)]).area + Polygon([(100, 0), (100, 60), (180, 60), (180, 0)]).area
+print('%.4f' % a)
+)",
+                                    d.entree);
+    EXPECT_EQ(e[0] + "\n", "2 2 " + aire) << out;
+    EXPECT_EQ(sorties(out, "EMPRISE"), (std::vector<std::string>{"4800.0000 1", "6000.0000 1"})) << out;
+    EXPECT_EQ(sorties(out, "ETIQ"), (std::vector<std::string>{"7 0 0 50.0000 10.0000", "12AB&0124 0 0 40.0000 10.0000",
+                                                              "12AB&0123 1 0 30.0000 10.0000",
+                                                              "12AB&0045 0 500 10.0000 10.0000"}))
+        << out;
+    EXPECT_NE(out.find("\n Entite '1PARC' Sans Attrib 'ILOT/ID/PARC*'"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Vecteurs Intégrés \n"), std::string::npos) << out;
+}
