@@ -386,3 +386,80 @@ print('%.4f' % a)
     EXPECT_NE(out.find("\n Entite '1PARC' Sans Attrib 'ILOT/ID/PARC*'"), std::string::npos) << out;
     EXPECT_NE(out.find(" Vecteurs Intégrés \n"), std::string::npos) << out;
 }
+
+// Cadastral references on a random layout: which labels fall in the
+// contour around each centroid is shapely's "contains", the walk of the
+// list newest first leaving the oldest label read in PARC; a centroid out
+// of every contour keeps its reference.
+TEST(Tressalon, ReferencesFollowShapelyOnARandomLayout)
+{
+    const std::string gen = python(R"(import json, random, sys
+from shapely.geometry import Point, Polygon
+random.seed(88)
+N, M, L = 6, 5, 20.0
+v = {}
+for i in range(N + 1):
+    for j in range(M + 1):
+        dx = dy = 0
+        if 0 < i < N and 0 < j < M:
+            dx, dy = random.uniform(-3, 3), random.uniform(-3, 3)
+        v[i, j] = (round(i * L + dx, 3), round(j * L + dy, 3))
+lignes, cells = [], []
+for i in range(N + 1):
+    for j in range(M + 1):
+        if i < N: lignes.append({"calque": "PARCELLES", "a": v[i, j], "b": v[i + 1, j]})
+        if j < M: lignes.append({"calque": "PARCELLES", "a": v[i, j], "b": v[i, j + 1]})
+for i in range(N):
+    for j in range(M):
+        cells.append(Polygon([v[i, j], v[i + 1, j], v[i + 1, j + 1], v[i, j + 1]]))
+inserts, etiq, n = [], [], 0
+for c in cells:
+    inner = c.buffer(-0.05)
+    x0, y0, x1, y1 = c.bounds
+    for k in range(random.randint(0, 3)):
+        while True:
+            p = Point(random.uniform(x0, x1), random.uniform(y0, y1))
+            if inner.contains(p): break
+        n += 1
+        t = '12AB&%04d' % n
+        etiq.append((p.x, p.y, t))
+        inserts.append({"nom": "1PARC", "x": p.x, "y": p.y, "attribs": [["PARC", t, p.x, p.y - 1]]})
+cent = []
+for c in cells:
+    p = c.representative_point()
+    cent.append((p.x, p.y))
+cent.append((500.0, 500.0))
+for x, y in cent:
+    inserts.append({"nom": "1TERTRES", "x": x, "y": y, "attribs": [["PARC", "", x, y - 1], ["NPAR", "1", x, y - 2]]})
+json.dump({"lignes": lignes, "inserts": inserts}, open(sys.argv[2], "w"))
+# The walk: newest first, each label inside written, the last one stays.
+for x, y in cent:
+    cell = next((c for c in cells if c.contains(Point(x, y))), None)
+    r = '-'
+    if cell is not None:
+        for ex, ey, t in reversed(etiq):
+            if cell.contains(Point(ex, ey)): r = t
+    print('%.2f %.2f %s' % (x, y, r))
+)",
+                                   tavik::test::rootPath() + "/ref_dummy", {tavik::test::rootPath() + "/ref.json"});
+    const std::string base = tavik::test::rootPath() + "/ref";
+    lanceOracle("tressalon_dessin.py", {base + ".dxf", base + ".json"});
+    const Dessin d{base + ".dxf", base + "_sortie.dxf"};
+    const std::string out = lance(d, "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                     "(tsttres \"integre\")\n(tag \"N\" (tsttres \"reference\" 0))\n");
+    std::map<std::string, std::string> attendu, lu;
+    for (const std::string& l : lignes(gen))
+        if (!l.empty()) attendu[l.substr(0, l.rfind(' '))] = l.substr(l.rfind(' ') + 1);
+    for (const std::string& l : sorties(out, "REF")) {
+        // "x y answer text"
+        const size_t a = l.find(' '), b = l.find(' ', a + 1), c = l.find(' ', b + 1);
+        lu[l.substr(0, b)] = l.substr(c + 1);
+    }
+    ASSERT_EQ(attendu.size(), 31u) << gen;
+    EXPECT_EQ(lu, attendu) << out;
+    // Most cells hold a label; the outsider none.
+    int avec = 0;
+    for (const auto& [p, t] : attendu) avec += t != "-";
+    EXPECT_GT(avec, 15) << gen;
+    EXPECT_EQ(attendu["500.00 500.00"], "-");
+}
