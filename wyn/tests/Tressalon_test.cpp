@@ -463,3 +463,76 @@ for x, y in cent:
     EXPECT_GT(avec, 15) << gen;
     EXPECT_EQ(attendu["500.00 500.00"], "-");
 }
+
+namespace {
+
+// Two parcels 0-100 and 100-200 by 50, each cut in two divisions at 60
+// and 150 (the cuts on DIVISIONS, in PAR+EMP only).
+std::string parcellesDivisees()
+{
+    // Every segment ends at the nodes it meets.
+    return R"("lignes": [
+  {"calque": "PARCELLES", "a": [0, 0], "b": [60, 0]}, {"calque": "PARCELLES", "a": [60, 0], "b": [100, 0]},
+  {"calque": "PARCELLES", "a": [100, 0], "b": [150, 0]}, {"calque": "PARCELLES", "a": [150, 0], "b": [200, 0]},
+  {"calque": "PARCELLES", "a": [200, 0], "b": [200, 50]},
+  {"calque": "PARCELLES", "a": [200, 50], "b": [150, 50]}, {"calque": "PARCELLES", "a": [150, 50], "b": [100, 50]},
+  {"calque": "PARCELLES", "a": [100, 50], "b": [60, 50]}, {"calque": "PARCELLES", "a": [60, 50], "b": [0, 50]},
+  {"calque": "PARCELLES", "a": [0, 50], "b": [0, 0]}, {"calque": "PARCELLES", "a": [100, 0], "b": [100, 50]},
+  {"calque": "DIVISIONS", "a": [60, 0], "b": [60, 50]}, {"calque": "DIVISIONS", "a": [150, 0], "b": [150, 50]}])";
+}
+
+}  // namespace
+
+// DANUM keys from the 1PARCDA labels in each division's contour (Yes:
+// rebuilt), the IR of a relic cleared, a complete text left unwritten on
+// No (no object modified), and the reference refused beside a DANUM.
+TEST(Tressalon, DanumKeysFromTheNewParcelLabels)
+{
+    const Dessin d = dessin("{" + parcellesDivisees() + R"(, "inserts": [
+  {"nom": "1PARCDA", "x": 30, "y": 25, "attribs": [["PARCDA", "0123", 30, 24]]},
+  {"nom": "1PARCDA", "x": 80, "y": 25, "attribs": [["PARCDA", "0124", 80, 24]]},
+  {"nom": "1PARCDA", "x": 125, "y": 25, "attribs": [["PARCDA", "0125", 125, 24]]},
+  {"nom": "1PARC", "x": 20, "y": 20, "attribs": [["PARC", "12AB&0045", 20, 19]]},
+  {"nom": "1TERTRES", "x": 50, "y": 10, "attribs": [["PARC", "12AB&0045", 50, 9], ["NPAR", "45", 50, 8],
+     ["R1", "E1", 30, 30], ["SR1", "E1=10", 30, 29], ["R2", "R", 80, 30], ["SR2", "R=5", 80, 29], ["IR2", "R", 82, 30]]},
+  {"nom": "1TERTRES", "x": 140, "y": 10, "attribs": [["PARC", "12AB&0046", 140, 9], ["NPAR", "46", 140, 8],
+     ["R1", "E1", 120, 30], ["SR1", "E1=10", 120, 29], ["DANUM", "E1=0125;", 140, 7]]},
+  {"nom": "1TERTRES", "x": 300, "y": 10, "attribs": [["PARC", "", 300, 9], ["DANUM", "E1=12", 300, 7]]}]})");
+    const std::string out = lance(d,
+                                  "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                  "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"integre\")\n"
+                                  "(tsttres \"reference\" 0)\n(tsttres \"erreurs\")\n"
+                                  "(tsttres \"modifs\" 0)\n(tsttres \"op\" \"majdanum\")\nOui\n"
+                                  "(tag \"M1\" (tsttres \"modifs\"))\n(tsttres \"modifs\" 0)\n(tsttres \"op\" \"majdanum\")\nNon\n(tag \"M\" (tsttres \"modifs\"))\n");
+    // The centroids rewritten (references and attributes), then none.
+    EXPECT_NE(tag(out, "M1"), "0") << out;
+    EXPECT_NE(tag(out, "M1"), "?") << out;
+    EXPECT_EQ(tag(out, "M"), "0") << out;
+    const std::vector<std::string> l = lignes(inserts(d.sortie));
+    std::string a, b, c;
+    for (const std::string& s : l) {
+        if (s.rfind("1TERTRES 50.0 ", 0) == 0) a = s;
+        if (s.rfind("1TERTRES 140.0 ", 0) == 0) b = s;
+        if (s.rfind("1TERTRES 300.0 ", 0) == 0) c = s;
+    }
+    EXPECT_NE(a.find(" DANUM=E1=0123;R=0124;"), std::string::npos) << a << out;
+    EXPECT_NE(a.find(" IR2= "), std::string::npos) << a;
+    // With Yes the text is rebuilt: the E1 of the second parcel finds its label.
+    EXPECT_NE(b.find(" DANUM=E1=0125;"), std::string::npos) << b;
+    // Rebuilt from nothing: a centroid without divisions loses its DANUM.
+    EXPECT_EQ(c.find(" DANUM="), std::string::npos) << c;
+    EXPECT_NE(out.find("\nReference parcellaires Impossible car il y a un DANUM non Vide xy=300.0,10.0"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nERREURS \nReference parcellaires Impossible"), std::string::npos) << out;
+    // The DANUM made is a copy of the PARC attribute, flags 9 (the host's
+    // attributes keep the invisible bit of them).
+    const std::string flags = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
+    if abs(i.dxf.insert.x - 50) < 1e-6:
+        a = i.get_attrib('DANUM')
+        print(a.dxf.flags, a.dxf.layer, a.dxf.height)
+)",
+                                     d.sortie);
+    EXPECT_EQ(flags, "1 0 1.0\n");
+}
