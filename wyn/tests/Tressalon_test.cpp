@@ -536,3 +536,53 @@ for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
                                      d.sortie);
     EXPECT_EQ(flags, "1 0 1.0\n");
 }
+
+// The IR attributes in the three modes: made after PR (style J, group 51
+// -16) for a letter whose second character is a digit 1-9, removed
+// otherwise; all removed; only the relics named by DANUM cleared.
+TEST(Tressalon, IrAttributesInTheThreeModes)
+{
+    const Dessin d = dessin(R"({"inserts": [
+  {"nom": "1TERTRES", "x": 50, "y": 10, "attribs": [["PARC", "12AB&0045", 50, 9], ["NPAR", "45", 50, 8],
+     ["R1", "E2", 30, 30], ["SR1", "E2=10", 30, 28.5], ["PR1", "", 30, 27],
+     ["R2", "E", 60, 30], ["SR2", "E=5", 60, 28.5], ["IR2", "X", 62, 30],
+     ["R3", "R1", 90, 30], ["SR3", "R1=5", 90, 28.5], ["IR3", "R1", 92, 30],
+     ["DANUM", "R1=0005;", 50, 7]]}]})");
+    const char* lire = R"(import sys, ezdxf, math
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
+    print(' '.join('%s=%s' % (a.dxf.tag, a.dxf.text) for a in i.attribs))
+    for a in i.attribs:
+        if a.dxf.tag == 'IR1':
+            print('IR1', a.dxf.style, round(math.radians(a.dxf.oblique), 6), a.dxf.insert.x, a.dxf.insert.y)
+)";
+    std::map<std::string, std::string> lu;
+    for (const char* mode : {"Maj", "Sup", "Rel"}) {
+        const Dessin e{d.entree, d.sortie + mode + ".dxf"};
+        const std::string out = lance(e, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"gestionir\")\n" +
+                                             std::string(mode) + "\n");
+        EXPECT_NE(out.find("\n1 Centroides traités "), std::string::npos) << out;
+        lu[mode] = python(lire, e.sortie);
+    }
+    EXPECT_EQ(lu["Maj"],
+              "PARC=12AB&0045 NPAR=45 R1=E2 SR1=E2=10 PR1= IR1=E2 R2=E SR2=E=5 R3=R1 SR3=R1=5 IR3= DANUM=R1=0005;\n"
+              "IR1 J -16.0 30.0 30.0\n");
+    EXPECT_EQ(lu["Sup"], "PARC=12AB&0045 NPAR=45 R1=E2 SR1=E2=10 PR1= R2=E SR2=E=5 R3=R1 SR3=R1=5 DANUM=R1=0005;\n");
+    EXPECT_EQ(lu["Rel"],
+              "PARC=12AB&0045 NPAR=45 R1=E2 SR1=E2=10 PR1= R2=E SR2=E=5 IR2=X R3=R1 SR3=R1=5 IR3= DANUM=R1=0005;\n");
+}
+
+// Provisional public-domain numbers below 200 moved by 200.
+TEST(Tressalon, ProvisionalPublicDomainNumbers)
+{
+    const Dessin d = dessin(R"({"inserts": [
+  {"nom": "1TERTRES", "x": 10, "y": 0, "attribs": [["PARC", "12AB&+15", 10, -1]]},
+  {"nom": "1TERTRES", "x": 20, "y": 0, "attribs": [["PARC", "12AB&+250", 20, -1]]},
+  {"nom": "1TERTRES", "x": 30, "y": 0, "attribs": [["PARC", "+3", 30, -1]]},
+  {"nom": "1TERTRES", "x": 40, "y": 0, "attribs": [["PARC", "12AB&0015", 40, -1]]}]})");
+    lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"provisoire\")\n");
+    EXPECT_EQ(inserts(d.sortie), "1TERTRES 10.0 0 256 1.00 1.00 PARC=12AB&+215\n"
+                                 "1TERTRES 20.0 0 256 1.00 1.00 PARC=12AB&+250\n"
+                                 "1TERTRES 30.0 0 256 1.00 1.00 PARC=+203\n"
+                                 "1TERTRES 40.0 0 256 1.00 1.00 PARC=12AB&0015\n");
+}
