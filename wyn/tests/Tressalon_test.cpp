@@ -18,6 +18,7 @@
 #include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Window.h"
+#include "widgal/chantier/Cchantier.h"
 #include "wyn/cadastre/Tressalon.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -172,6 +173,15 @@ for l in logiques:
 TEST(Tressalon, SettingsInTheDrawingAndTheChantier)
 {
     const std::string cht = "C:\\TRES1\\AFF.CHT";
+    // The chantier is the process's (the console host runs here): gone
+    // after the test.
+    struct Garde {
+        ~Garde()
+        {
+            chtdef.m_NomCht.clear();
+            chtdef.m_Titre.clear();
+        }
+    } garde;
     sys::createDirectories(hote("C:\\TRES1"));
     tavik::test::writeHostFile(hote(cht), "$VARCHT;TITRE;Chantier d'essai\r\n");
     const Dessin d = dessin(R"({"inserts": []})");
@@ -585,4 +595,84 @@ TEST(Tressalon, ProvisionalPublicDomainNumbers)
                                  "1TERTRES 20.0 0 256 1.00 1.00 PARC=12AB&+250\n"
                                  "1TERTRES 30.0 0 256 1.00 1.00 PARC=+203\n"
                                  "1TERTRES 40.0 0 256 1.00 1.00 PARC=12AB&0015\n");
+}
+
+namespace {
+
+// A terrier centroid of the renumbering tests: commune 12 or 5 by its
+// reference, its NPAR, NTER and folio.
+std::string terrier(double x, int commune, int numero, const std::string& npar, const std::string& nter,
+                    const std::string& folio)
+{
+    char ref[40];
+    std::snprintf(ref, sizeof ref, "%dAB&%04d", commune, numero);
+    return R"({"nom": "1TERTRES", "x": )" + num(x) + R"(, "y": 0, "attribs": [)" + att("PARC", ref, x, -1) + "," +
+           att("NPAR", npar, x, -2) + "," + att("NTER", nter, x, -3) + "," + att("FOL", folio + ":NOM", x, -4) + "]}";
+}
+
+std::string dessinTerriers(const std::vector<std::string>& centroides)
+{
+    std::string j = R"({"inserts": [)";
+    for (size_t i = 0; i < centroides.size(); ++i) j += (i ? "," : "") + centroides[i];
+    return j + "]}";
+}
+
+// NPAR and NTER of the written centroids by x.
+std::map<int, std::string> numeros(const std::string& chemin)
+{
+    std::map<int, std::string> r;
+    const std::string s = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
+    print(int(i.dxf.insert.x), i.get_attrib_text('NPAR'), i.get_attrib_text('NTER'))
+)",
+                                 chemin);
+    for (const std::string& l : lignes(s))
+        if (!l.empty()) r[std::stoi(l)] = l.substr(l.find(' ') + 1);
+    return r;
+}
+
+}  // namespace
+
+// Parcel numbers from the first of each commune (an empty first gives 1),
+// "+" centroids neither renumbered nor printed; mode 2 numbers the folios
+// from 1 in the order of their first centroid.
+TEST(Tressalon, RenumberingParcelsAndCompleteTerriers)
+{
+    const Dessin d = dessin(dessinTerriers(
+        {terrier(10, 12, 1, "20", "5", "00123"), terrier(20, 12, 2, "12", "8", "00456"), terrier(30, 12, 3, "30", "", "00456"),
+         terrier(40, 12, 4, "+4", "9", "00999"), terrier(50, 5, 5, "7", "1", "00777"), terrier(60, 5, 6, "", "", "00778")}));
+    // (The lines of the output window go to the text window program: the
+    // attributes written are what is checked.)
+    const std::string fenetre = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"renumerote\" 5)\n");
+    // Commune 5 first: "" (key byte 0) then 7; commune 12: 12, 20, 30.
+    // Terriers: the folios 00456, 00123, 00456 in sorted order give 1, 2, 1.
+    const std::map<int, std::string> attendu = {{10, "13 2"}, {20, "12 1"}, {30, "14 1"}, {40, "+4 9"},
+                                                {50, "2 2"},  {60, "1 1"}};
+    EXPECT_EQ(numeros(d.sortie), attendu) << fenetre;
+}
+
+// Mode 1: the numbers given are kept and checked (a terrier taken by two
+// folios, a folio with two terriers: both in a box), a new folio gets one
+// more than the highest, a terrier above 9999 is reported and not kept.
+TEST(Tressalon, RenumberingTerriersKeepsAndChecks)
+{
+    const Dessin d = dessin(dessinTerriers(
+        {terrier(10, 12, 1, "1", "7", "00100"), terrier(20, 12, 2, "2", "7", "00200"), terrier(30, 12, 3, "3", "3", "00300"),
+         terrier(40, 12, 4, "4", "4", "00300"), terrier(50, 12, 5, "5", "9", "00500"), terrier(60, 12, 6, "6", "", "00600"),
+         terrier(70, 5, 7, "1", "12000", "00700")}));
+    // The two boxes are answered by the script's empty lines.
+    const std::string out =
+        lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"renumerote\" 2)\n\n\n(tag \"FIN\" 1)\n");
+    EXPECT_EQ(tag(out, "FIN"), "1") << out;
+    for (const char* m : {"\n**** ERROR Parc.No     2r!0007 Folio=00200 Terrier 7 déja utilisé par le folio '00100=7!'",
+                          "\n**** ERROR Parc.No     4t!0004 Folio=00300 a Plusieurs Nos de Terrier (4 et 3) XY=40,0"}) {
+        EXPECT_NE(out.find(std::string("Wyn : ") + m), std::string::npos) << m << out;
+    }
+    // Kept: 7, 7 (after the error), 3 for both of 00300, 9; 00600 gets 10;
+    // the 12000 of commune 5 is not kept: its folio gets 1.
+    const std::map<int, std::string> attendu = {{10, "1 7"}, {20, "2 7"}, {30, "3 3"}, {40, "4 3"},
+                                                {50, "5 9"}, {60, "6 10"}, {70, "1 1"}};
+    EXPECT_EQ(numeros(d.sortie), attendu) << out;
+    EXPECT_NE(out.find("\n**** ERROR Parc.No     1q!12000 Terrier 12000 hors limites"), std::string::npos) << out;
 }
