@@ -120,7 +120,7 @@ int tressalon_efface_ir(CCentroDMPC* c, const char* texte)
     int n = 0;
     for (int i = 0; i < c->nb_divisions && i < CCentroDMPC::DIVISIONS_MAX; ++i) {
         division_dmpc* d = c->divisions[i];
-        if (!d || !d->attr_ir || !texte_de(d->attr_ir) || d->lettre[0] != 'R') continue;
+        if (!d || !d->attr_ir || !texte_de(d->attr_ir) || !*texte_de(d->attr_ir) || d->lettre[0] != 'R') continue;
         if (t.find(parc_numero_texte(d->attr_r, 0) + "=") != std::string::npos) {
             pose_texte(d->attr_ir, "");
             ++n;

@@ -38,7 +38,7 @@ bool tressalon_reglages_lit(const std::vector<std::string>& textes, tressalon_re
 
 // DANUM keys: the key appended to the text unless the text holds it.
 void danum_ajoute_cle(std::string& texte, const std::string& cle);
-// The IR attributes (with a text) of the divisions whose letter begins
+// The IR attributes (with a non-empty text) of the divisions whose letter begins
 // with "R" emptied when the DANUM text (null: the block's DANUM
 // attribute) holds the division's letter text followed by "=": their
 // number; 0 without block or divisions, or for a text of fewer than 3
