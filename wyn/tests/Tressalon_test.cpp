@@ -676,3 +676,34 @@ TEST(Tressalon, RenumberingTerriersKeepsAndChecks)
     EXPECT_EQ(numeros(d.sortie), attendu) << out;
     EXPECT_NE(out.find("\n**** ERROR Parc.No     1q!12000 Terrier 12000 hors limites"), std::string::npos) << out;
 }
+
+// The error markers: all of colour 230 selected; only those of the error
+// layer erased (a boundary-marker block of that colour and the user's own
+// entities stay), nothing without an error layer.
+TEST(Tressalon, ErrorMarkersSelectedAndErased)
+{
+    const Dessin d = dessin(R"({"points": [
+  {"calque": "$ERR_TRES", "x": 1, "y": 1, "couleur": 230}, {"calque": "$ERR_TRES", "x": 2, "y": 2, "couleur": 5},
+  {"calque": "AUTRE", "x": 3, "y": 3, "couleur": 230}],
+ "inserts": [{"nom": "BORNE", "x": 4, "y": 4, "couleur": 230, "calque": "$ERR_TRES_NON"},
+             {"nom": "BORNE", "x": 5, "y": 5, "couleur": 230, "calque": "$err_tres"}]})");
+    const std::string out = lance(d, "(tsttres \"op\" \"select\")\n\n"
+                                     "(tsttres \"op\" \"efface\")\n"
+                                     "(tsttres \"champ\" \"erreurs\" \"$ERR_TRES\")\n(tsttres \"op\" \"efface\")\n");
+    EXPECT_NE(out.find("\n** 4 Erreurs en Cours"), std::string::npos) << out;
+    // The selection made the previous one, the zoom commands sent (the
+    // host has none of that name).
+    EXPECT_NE(out.find("Choix des objets"), std::string::npos) << out;
+    EXPECT_NE(out.find("commande inconnue \"zomsel\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\n** Pas de calque d'erreurs : rien n'est effacé"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n** 2 Erreurs en Cours"), std::string::npos) << out;
+    const std::string reste = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+pos = lambda e: e.dxf.location if e.dxftype() == 'POINT' else e.dxf.insert
+for e in sorted(d.modelspace().query('POINT INSERT'), key=lambda e: pos(e)[0]):
+    p = pos(e)
+    print(e.dxftype(), int(p[0]), e.dxf.layer.upper(), e.dxf.color)
+)",
+                                     d.sortie);
+    EXPECT_EQ(reste, "POINT 2 $ERR_TRES 5\nPOINT 3 AUTRE 230\nINSERT 4 $ERR_TRES_NON 230\n") << out;
+}
