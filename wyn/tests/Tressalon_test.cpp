@@ -707,3 +707,24 @@ for e in sorted(d.modelspace().query('POINT INSERT'), key=lambda e: pos(e)[0]):
                                      d.sortie);
     EXPECT_EQ(reste, "POINT 2 $ERR_TRES 5\nPOINT 3 AUTRE 230\nINSERT 4 $ERR_TRES_NON 230\n") << out;
 }
+
+// The popup menu of "Menu Autres traitements >>>": its items, and the
+// choice run (50: the provisional numbers).
+TEST(Tressalon, PopupMenuRunsTheChoice)
+{
+    const Dessin d = dessin(R"({"inserts": [{"nom": "1TERTRES", "x": 10, "y": 0, "attribs": [["PARC", "12AB&+15", 10, -1]]}]})");
+    ui::Driver pilote;
+    pilote.click(CDialTressalon::IDC_MENU).menu(50);
+    const std::string out = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"pilote\")\n");
+    ASSERT_EQ(pilote.menus().size(), 1u) << out;
+    EXPECT_EQ(pilote.menus()[0].chosen, 50) << out;
+    const std::string& m = pilote.menus()[0].items;
+    for (const char* t : {"Terrier/Folio ACCESS > ACAD (Suite à un importSCRIB)",
+                          "MAJ Nouveaux Nos parc (Attrib DANUM) grace aux centros 1PARCDA",
+                          "MAJ DANUM et Graphique AUTOCAD en Exploitant les DMPC saisis dans ACCESS",
+                          "NUMEROTATION bornes (Attrib:NO) en fonction du Z pris sur une TAVIKPOLY (Axe)",
+                          "Creer des parcelles ACCESS à partir de Centros 1PARC* ou de Contours EDIGEO",
+                          "Traitement Provisoire 1TERTRES pour Nos DP = Nos DP+200"})
+        EXPECT_NE(m.find(t), std::string::npos) << t << "\n" << m;
+    EXPECT_EQ(inserts(d.sortie), "1TERTRES 10.0 0 256 1.00 1.00 PARC=12AB&+215\n") << out;
+}
