@@ -728,3 +728,25 @@ TEST(Tressalon, PopupMenuRunsTheChoice)
         EXPECT_NE(m.find(t), std::string::npos) << t << "\n" << m;
     EXPECT_EQ(inserts(d.sortie), "1TERTRES 10.0 0 256 1.00 1.00 PARC=12AB&+215\n") << out;
 }
+
+// The check mode of the references: a centroid whose reference differs
+// from the label of its contour is reported (its attribute kept); one that
+// agrees, or a label without "&" of the same number, is not.
+TEST(Tressalon, ReferenceCheckReportsADifferentLabel)
+{
+    const Dessin d = dessin("{" + parcellesDivisees() + R"(, "inserts": [
+  {"nom": "1PARC", "x": 20, "y": 20, "attribs": [["PARC", "12AB&0045", 20, 19]]},
+  {"nom": "1PARC", "x": 120, "y": 20, "attribs": [["ID", "0046", 120, 19]]},
+  {"nom": "1TERTRES", "x": 30, "y": 10, "attribs": [["PARC", "12AB&0044", 30, 9]]},
+  {"nom": "1TERTRES", "x": 40, "y": 10, "attribs": [["PARC", "12AB&0045", 40, 9]]},
+  {"nom": "1TERTRES", "x": 130, "y": 10, "attribs": [["PARC", "12AB&0046", 130, 9]]}]})");
+    const std::string out = lance(d, "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                     "(tsttres \"integre\")\n(tsttres \"reference\" 2)\n(tsttres \"erreurs\")\n");
+    EXPECT_EQ(wyntest::occurrences(out, "\nReference parcellaires Attrib PARC="), 2) << out;  // printed and listed
+    EXPECT_NE(out.find("\nERREURS \nReference parcellaires Attrib PARC=12AB&0044 Différent de 1PARC=12AB&0045 "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(sorties(out, "REF"), (std::vector<std::string>{"30.00 10.00 1 12AB&0044", "40.00 10.00 1 12AB&0045",
+                                                             "130.00 10.00 1 12AB&0046"}))
+        << out;
+}
