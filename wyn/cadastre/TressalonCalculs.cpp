@@ -1,0 +1,14 @@
+// The client-firm module's recalculation, Access exchanges, parcel-state
+// documents, surface locking and boundary-marker numbering.
+#include "wyn/cadastre/Tressalon.h"
+
+#include "wyn/host/Wyn.h"
+
+void CDialTressalon::RecalculParcellaire() { _print("\nRecalcul du Parcellaire : non disponible"); }
+void CDialTressalon::SynchroAccess() { _print("\nSynchronisation ACCESS : non disponible"); }
+void CDialTressalon::TerrierFolioAccess() { _print("\nTerrier/Folio ACCESS : non disponible"); }
+void CDialTressalon::ImportDMPCAccess() { _print("\nImport DMPC ACCESS : non disponible"); }
+void CDialTressalon::EtatParcellaire() { _print("\nEtat Parcellaire : non disponible"); }
+void CDialTressalon::EtatParcellaireSel() { _print("\nEtat Parcellaire SEL : non disponible"); }
+void CDialTressalon::NumeroteBornes() { _print("\nNumérotation des bornes : non disponible"); }
+void SCENTBLOQUE() { _print("\nSCENTBLOQUE : non disponible"); }
