@@ -73,7 +73,7 @@ double bornes_sous_ligne(const CPoint3d& point, const CPoint3d& p, double r)
 int bornes_numerote(std::vector<borne_no>& bornes, int16_t table[kBornesCases], char lettre)
 {
     std::stable_sort(bornes.begin(), bornes.end(), [](const borne_no& a, const borne_no& b) { return a.pk < b.pk; });
-    int erreurs = 0;
+    int erreurs = 0, rang = 0;
     for (int passe = 0; passe < 2; ++passe) {
         const borne_no* precedent = nullptr;
         int case_courante = -1;
@@ -84,9 +84,11 @@ int bornes_numerote(std::vector<borne_no>& bornes, int16_t table[kBornesCases], 
             if (existant != (passe == 0)) continue;
             b.numero.clear();
             b.erreur = false;
+            b.ordre = -1;
             const int c = b.case_no;
             if (c < 0 || c >= kBornesCases) {
                 b.erreur = true;
+                b.ordre = rang++;
                 ++erreurs;
                 continue;
             }
@@ -117,6 +119,7 @@ int bornes_numerote(std::vector<borne_no>& bornes, int16_t table[kBornesCases], 
                  std::fabs(precedent->pk - b.pk) < 0.0001))
                 b.erreur = true;
             if (b.erreur) ++erreurs;
+            b.ordre = rang++;
             precedent = &b;
         }
     }

@@ -44,6 +44,7 @@ struct borne_no {
     // Results of bornes_numerote.
     std::string numero;          // empty: left as it was
     bool erreur = false;         // numbered off its line, or on the previous one's place
+    int ordre = -1;              // rank in which the passes treated it (-1: not treated)
 };
 
 // An existing number: a text of 7 characters. Its index (the integer from

@@ -10,5 +10,3 @@ void CDialTressalon::TerrierFolioAccess() { _print("\nTerrier/Folio ACCESS : non
 void CDialTressalon::ImportDMPCAccess() { _print("\nImport DMPC ACCESS : non disponible"); }
 void CDialTressalon::EtatParcellaire() { _print("\nEtat Parcellaire : non disponible"); }
 void CDialTressalon::EtatParcellaireSel() { _print("\nEtat Parcellaire SEL : non disponible"); }
-void CDialTressalon::NumeroteBornes() { _print("\nNumérotation des bornes : non disponible"); }
-void SCENTBLOQUE() { _print("\nSCENTBLOQUE : non disponible"); }

@@ -27,6 +27,7 @@
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/cadastre/RemembThema.h"
+#include "wyn/cadastre/Tressalon.h"
 #include "wyn/cadastre/calage/Fenetre.h"
 #include "wyn/cadastre/calage/Images.h"
 #include "wyn/cadastre/calage/Scalcad.h"
@@ -162,7 +163,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
-    {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCENTBLOQUE", SCENTBLOQUE, M, "Maj CNPAR+Bloquage des Attributs de Surface parcellaire"},  // cadastre
     {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
     {u"SG", SG, M, ""},  // host
     {u"SGEO", SGEO, M, ""},  // host
