@@ -223,5 +223,8 @@ struct tressalon_nombres {
 };
 std::string tressalon_nombres_texte(const tressalon_nombres& n);
 void tressalon_nombres_lit(const char* texte, tressalon_nombres& n);
+// The report objects of the parcel-state documents released (the plug-in
+// unloads).
+void tressalon_etats_libere();
 // DANUM keys: key appended to the text unless the text holds it.
 void danum_ajoute_cle(std::string& texte, const std::string& cle);

@@ -8,5 +8,3 @@ void CDialTressalon::RecalculParcellaire() { _print("\nRecalcul du Parcellaire :
 void CDialTressalon::SynchroAccess() { _print("\nSynchronisation ACCESS : non disponible"); }
 void CDialTressalon::TerrierFolioAccess() { _print("\nTerrier/Folio ACCESS : non disponible"); }
 void CDialTressalon::ImportDMPCAccess() { _print("\nImport DMPC ACCESS : non disponible"); }
-void CDialTressalon::EtatParcellaire() { _print("\nEtat Parcellaire : non disponible"); }
-void CDialTressalon::EtatParcellaireSel() { _print("\nEtat Parcellaire SEL : non disponible"); }
