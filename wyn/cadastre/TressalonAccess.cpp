@@ -8,6 +8,7 @@
 #include "fundal/strings/NumText.h"
 #include "fundal/strings/STR.h"
 #include "platform/sys/files.h"
+#include "wyn/cadastre/Tressalon.h"
 #include "wyn/host/Wyn.h"
 
 using fundal::formatC;
@@ -104,3 +105,5 @@ std::string dmpc_texte_raye(std::string_view texte)
     const long n = static_cast<long>(t.size()) - k;
     return n > 0 ? std::string(static_cast<size_t>(n), '=') : std::string();
 }
+
+void CDialTressalon::ImportDMPCAccess() { _print("\nImport DMPC ACCESS : non disponible"); }
