@@ -105,5 +105,3 @@ std::string dmpc_texte_raye(std::string_view texte)
     const long n = static_cast<long>(t.size()) - k;
     return n > 0 ? std::string(static_cast<size_t>(n), '=') : std::string();
 }
-
-void CDialTressalon::ImportDMPCAccess() { _print("\nImport DMPC ACCESS : non disponible"); }
