@@ -40,6 +40,7 @@
 struct Couche;
 class CTbl;
 class CSourceInteg;
+class IndexEtiquettes;
 
 class CCentroTRES : public CCentroDMPC {
 public:
@@ -201,7 +202,28 @@ private:
     ui::Hwnd dernier_survol_ = 0;
     bool listes_remplies_ = false;
     masque_dialogues masque_;
+
+public:
+    // The label index over etiquettes (made again when the list changed).
+    const IndexEtiquettes& Index();
+
+private:
+    std::unique_ptr<IndexEtiquettes> index_;
 };
+
+// The sort element of CollecteCentros: a CETriNoParc whose section field
+// holds the centroid's sort key (see tressalon_cle_element) and the
+// terrier number read.
+class CETriTRES : public CETriNoParc {
+public:
+    int32_t terrier = 0;
+};
+// The sort key of a centroid ("%5d%c!%04d" of its number, last character
+// + 64, terrier; the first character replaced: byte 31 for a number
+// beginning "-", the number's own first character when it is no digit,
+// byte 0 for an empty number), and the key an element holds.
+std::string tressalon_cle_tri(const char* npar, const char* nter);
+std::string tressalon_cle_element(const CETriNoParc* element);
 
 // The dialog of the plug-in (STRESSALON makes it on first use), or null.
 CDialTressalon* tressalon_dialogue();

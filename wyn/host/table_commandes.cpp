@@ -164,7 +164,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
     {u"SCENTBLOQUE", SCENTBLOQUE, M, "Maj CNPAR+Bloquage des Attributs de Surface parcellaire"},  // cadastre
-    {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
+    {u"STRESSALON", STRESSALON, M, "Parcellaire de type Tressalon"},  // cadastre
     {u"SG", SG, M, ""},  // host
     {u"SGEO", SGEO, M, ""},  // host
     {u"SGEOF", SGEOF, M, ""},  // host
