@@ -98,7 +98,8 @@ void CDialTressalon::RecalculParcellaire()
     Masque();
     int modes = listing_complet ? 9 : 1;
     CTbl table(0, tri_no_parc, "");
-    const int n = CollecteCentros(1, nullptr, &table);
+    CSourceInteg source;
+    const int n = CollecteCentros(1, &source, &table);
     if (n < 1) {
         Montre();
         return;
@@ -300,7 +301,8 @@ void CDialTressalon::SynchroAccess()
     EffaceErreurs();
     Masque();
     CTbl table(0, tri_no_parc, "");
-    const int n = CollecteCentros(0, nullptr, &table);
+    CSourceInteg source;
+    const int n = CollecteCentros(0, &source, &table);
     if (n < 1) {
         Montre();
         return;

@@ -21,6 +21,7 @@
 #include "wyn/host/CTavikHtml.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/SourceInteg.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ void CDialTressalon::EtatParcellaireSel()
                 boite(texte);
             } else {
                 CTbl table(0, tri_no_parc, "");
-                const int n = CollecteCentros(0, nullptr, &table);
+                CSourceInteg source;
+                const int n = CollecteCentros(0, &source, &table);
                 Montre();
                 montre = true;
                 if (n > 0) {

@@ -36,6 +36,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Geometrie.h"
 #include "wyn/host/Wyn.h"
+#include "wyn/vectorbase/SourceInteg.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Copies.h"
@@ -146,7 +147,8 @@ void CDialTressalon::ImportDMPCAccess()
     EffaceErreurs();
     Masque();
     CTbl table(0, tri_no_parc, "");
-    if (CollecteCentros(1, nullptr, &table) < 1 || Ouvre(1) != 0) {
+    CSourceInteg source;
+    if (CollecteCentros(1, &source, &table) < 1 || Ouvre(1) != 0) {
         Montre();
         return;
     }
