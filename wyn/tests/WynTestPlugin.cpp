@@ -95,6 +95,8 @@
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
+// The client-firm dialog's operations (TressalonTestPlugin.cpp).
+int tstTresB();
 
 namespace {
 
@@ -1862,6 +1864,7 @@ const lisp_fonc tests[] = {
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
+    {u"TSTTRESB", tstTresB, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
