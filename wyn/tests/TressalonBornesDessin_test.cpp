@@ -40,7 +40,7 @@ std::string dessin(const std::vector<std::string>& entites)
     std::string j = "[";
     for (const std::string& e : entites) j += (j.size() > 1 ? ",\n" : "\n") + e;
     tavik::test::writeHostFile(racine + ".json", j + "]");
-    lanceOracle("tressalon_dessin.py", {racine + ".json", racine + ".dxf"});
+    lanceOracle("tressalon_marques_dessin.py", {racine + ".json", racine + ".dxf"});
     return racine + ".dxf";
 }
 
@@ -50,7 +50,7 @@ std::string lance(const std::string& dxf, const std::string& script, std::string
     const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
     const std::string out = wyntest::console(script + "SAVEAS\n2000\nZ:" + apres + "\n", {"-i", "Z:" + dxf});
     if (sortie) *sortie = out;
-    return lanceOracle("tressalon_lit.py", {apres});
+    return lanceOracle("tressalon_marques_lit.py", {apres});
 }
 
 std::string ligne_de(const std::string& lu, const std::string& debut)
@@ -65,7 +65,7 @@ std::string ligne_de(const std::string& lu, const std::string& debut)
     return "";
 }
 
-// The text of an attribute in a line of tressalon_lit.py.
+// The text of an attribute in a line of tressalon_marques_lit.py.
 std::string texte_att(const std::string& ligne, const std::string& tag)
 {
     const size_t p = ligne.find(" " + tag + "=");

@@ -7,7 +7,7 @@
 #   LINE layer color linetype | x,y x,y
 #   any other type alone
 # numbers with 4 decimals.
-# Usage: tressalon_lit.py <path>
+# Usage: tressalon_marques_lit.py <path>
 import math
 import sys
 

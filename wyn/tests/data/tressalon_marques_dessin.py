@@ -12,7 +12,7 @@
 # Every block named is defined with a circle and an attribute definition of
 # each tag, at (0, -1.5 k); the blocks 1PARCANC and 1PARCDA always exist.
 # Linetypes are made when missing.
-# Usage: tressalon_dessin.py <JSON file> <path of the DXF>
+# Usage: tressalon_marques_dessin.py <JSON file> <path of the DXF>
 import json
 import sys
 
