@@ -95,7 +95,7 @@
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
-// The client-firm dialog's operations (TressalonTestPlugin.cpp).
+// The client-firm dialog's operations (TressalonOpsTestPlugin.cpp).
 int tstTresB();
 
 namespace {
