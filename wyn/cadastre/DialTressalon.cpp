@@ -437,10 +437,10 @@ void CDialTressalon::doDataExchange(ui::DataExchange& dx)
     listing_complet = l;
     ui::ddxCBString(dx, IDC_MODE_DONNEES, mode_donnees);
     ui::ddxCBString(dx, IDC_MODE_CENTROS, mode_centros);
-    ui::ddxCBString(dx, IDC_CENTRO, nom_centro);
-    ui::ddxCBString(dx, IDC_PROJET, projet_cadastre);
-    ui::ddxCBString(dx, IDC_ERREURS, texte_a);
-    ui::ddxCBString(dx, IDC_SERIE, texte_b);
+    ui::ddxCBStringExact(dx, IDC_CENTRO, nom_centro);
+    ui::ddxCBStringExact(dx, IDC_PROJET, projet_cadastre);
+    ui::ddxCBStringExact(dx, IDC_ERREURS, texte_a);
+    ui::ddxCBStringExact(dx, IDC_SERIE, texte_b);
     int t = type_calcul;
     ui::ddxCBIndex(dx, IDC_TYPE_CALCUL, t);
     type_calcul = t;

@@ -113,9 +113,9 @@ void CDialTressalon::RenumeroteTerriers(int drapeaux)
                         }
                         folios += "!" + folio + "=" + std::to_string(t) + "!";
                     } else if (t2 != t) {
-                        const double* p = x->bloc ? x->bloc->e.pts[0] : nullptr;
+                        const CPoint3d p = x->bloc ? point_de(x->bloc, 0) : CPoint3d();
                         erreur(formatC("\n**** ERROR Parc.No %s Folio=%s a Plusieurs Nos de Terrier (%d et %d) XY=%.0f,%.0f",
-                                       cle.c_str(), folio.c_str(), t, t2, p ? p[0] : 0.0, p ? p[1] : 0.0));
+                                       cle.c_str(), folio.c_str(), t, t2, p.x, p.y));
                     }
                 }
             }
@@ -143,9 +143,9 @@ void CDialTressalon::RenumeroteTerriers(int drapeaux)
             texte_terrier = formatC("%5s >>%5d", c.nter, terrier);
             if (c.attr_nter) pose_texte(c.attr_nter, std::to_string(terrier));
         }
-        const double* p = e->bloc->e.pts[0];
+        const CPoint3d p = point_de(e->bloc, 0);
         mprintf("\nComm:%4d %5s %4s!NoParc:%s !Folio:%10s !Terrier:%s !XY=%.0f,%.0f!", c.commune, c.section, c.numero,
-                no_parc.c_str(), c.folio, texte_terrier.c_str(), p[0], p[1]);
+                no_parc.c_str(), c.folio, texte_terrier.c_str(), p.x, p.y);
         e_smod(e->bloc);
         c.Init();
     }

@@ -95,6 +95,8 @@
 
 // The calibration dialog (CalageTestPlugin.cpp).
 int tstCal();
+// The client-firm dialog (TressalonTestPlugin.cpp).
+int tstTres();
 // The client-firm dialog's operations (TressalonOpsTestPlugin.cpp).
 int tstTresB();
 
@@ -1864,6 +1866,7 @@ const lisp_fonc tests[] = {
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
+    {u"TSTTRES", tstTres, nullptr, ""},
     {u"TSTTRESB", tstTresB, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
