@@ -1,8 +1,9 @@
 // (tsttresb operation [field value ...]): the client-firm dialog's
 // recalculation, Access, report and marker operations seen from LISP, for
 // their tests (the test process holds its own copy of the plug-in's code,
-// so a dialog of that copy, made without its window and kept for the
-// script, is reached through here). Before the operation, pairs of a
+// so its dialog is reached through here: the one STRESSALON made, as
+// (tsttres ...) uses it, made when missing). Before the operation, pairs
+// of a
 // field name and its value set the dialog's fields: "texte_a",
 // "texte_b", "nom_centro", "projet", "mode_centros", "mode_donnees",
 // "dwg_controle", "titre", "section" (texts), "type_calcul",
@@ -19,17 +20,14 @@
 #include "wyn/host/Arguments.h"
 #include "wyn/vectorbase/SourceInteg.h"
 
-namespace {
-std::unique_ptr<CDialTressalon> g_dialogue;
-}
-
 int tstTresB()
 {
     void* v = nullptr;
     if (arg_suivant(&v) != cad::RTSTR) return cad::retNil();
     const std::string op = static_cast<const char*>(v);
-    if (!g_dialogue) g_dialogue = std::make_unique<CDialTressalon>();
-    CDialTressalon& d = *g_dialogue;
+    if (!tressalon_dialogue()) STRESSALON();
+    if (!tressalon_dialogue()) return cad::retNil();
+    CDialTressalon& d = *tressalon_dialogue();
     for (;;) {
         if (arg_suivant(&v) != cad::RTSTR) break;
         const std::string champ = static_cast<const char*>(v);
@@ -57,6 +55,7 @@ int tstTresB()
             break;
         }
     }
+    if (d.hwnd()) d.updateData(false);
     if (op == "INTEGRE") {
         CSourceInteg s;
         if (s.Prepare('A', nullptr, nullptr) <= 0) return cad::retInt(0);
