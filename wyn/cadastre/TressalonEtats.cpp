@@ -63,8 +63,14 @@ long long entier(const db::Value& v)
 
 void tressalon_etats_libere()
 {
-    g_etat.reset();
-    g_etat_sel.reset();
+    // Their pages and browser windows closed first, as a print job's are.
+    for (std::unique_ptr<CTavikHtml>* o : {&g_etat, &g_etat_sel}) {
+        if (*o && (*o)->m_pIHtml) try {
+                (*o)->CloseModele("22");
+            } catch (const com::Error&) {
+            }
+        o->reset();
+    }
 }
 
 void CDialTressalon::EtatParcellaire()
