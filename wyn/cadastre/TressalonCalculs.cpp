@@ -118,7 +118,7 @@ void CDialTressalon::RecalculParcellaire()
                          texte_b.c_str(), coef_tol);
         if (base) entete += "\nFich.ACCESS :" + chtdef.m_Fichiers;
     }
-    base_annexe = dwg_controle.size() > 1 ? db_nouvelle(false, true) : nullptr;
+    base_annexe = dwg_controle.size() > 1 ? db_nouvelle(true, true) : nullptr;
     auto fin = [this](bool meter) {
         if (base_annexe) db_libere(&base_annexe);
         if (meter) progression(-1, nullptr);
