@@ -147,3 +147,46 @@ TEST(TressalonImport, AFailingStatementLeavesNoneOfTheCentroidsRows)
     const std::string dossier = b.chemin.substr(0, b.chemin.rfind('.')) + "_DMPC";
     EXPECT_FALSE(sys::fileExists(dossier + "\\DMPC_ 12_38185_01.TXT")) << out;
 }
+
+// The synchronisation and the terrier/folio copy on the same fixture:
+// folio and owner, terrier, the centroids without terrier, "+" numbers
+// passed over.
+TEST(TressalonImport, SynchronisationAndTerrierFolioCopy)
+{
+    const rembtest::Base b({
+        "INSERT INTO PApport (AIndex, ACommune, ASect, ANParc, AFolio, ASurfCad) VALUES (5, 12, 'AB', '0045', '00123', 100)",
+        "INSERT INTO COMPTES (CFOLIO, NomCourt) VALUES ('00123', 'DUPONT')",
+        "INSERT INTO COMPTECOMMUNE (CCINDEX, CFOLIO, CTERRIER) VALUES (12, '00123', '7')",
+    });
+    auto centro = [](double x, const char* par, const char* npar, const char* nter) {
+        std::vector<Att> a = {{"PAR", par, x, 46}, {"NPAR", npar, x, 43}, {"FOL", "00123:X", x, 37},
+                              {"R1", "E", x + 2, 56}, {"SR1", "E=100", x + 2, 53}};
+        if (nter) a.push_back({"NTER", nter, x, 40});
+        return bloc("1TERTRES", x, 50, a, "PARCELLES");
+    };
+    const std::string dxf = dessin({centro(50, "12AB&45", "1", "3"), centro(80, "12AB&46", "3", nullptr),
+                                    centro(110, "12AB&47", "+5", "4")});
+    const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] {
+        out = rembtest::console(b,
+                                "(tsttresb \"SYNCHRO\" \"mode_centros\" \"A\" \"texte_a\" \"$ERR_TRES\")\n\n"
+                                "SAVEAS\n2000\nZ:" + apres + "\n",
+                                "Z:" + dxf);
+    });
+    EXPECT_NE(out.find("\nParcelle NPARC=3 12AB&0046 Sans Terrier"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Centroides Mis à Jour ; "), std::string::npos) << out;
+    const std::string lu = lanceOracle("tressalon_marques_lit.py", {apres});
+    // The folio's owner brought into FOL; markers for the centroid without
+    // terrier only ("+" passed over).
+    EXPECT_NE(lu.find("FOL=00123:DUPONT@"), std::string::npos) << lu << out;
+    EXPECT_NE(lu.find("POINT $ERR_TRES 230 80.0000 50.0000"), std::string::npos) << lu;
+    EXPECT_EQ(lu.find("POINT $ERR_TRES 230 110.0000 50.0000"), std::string::npos) << lu;
+    // The terrier of the folio into NTER.
+    const std::string apres2 = dxf.substr(0, dxf.size() - 4) + "_apres2.dxf";
+    out = rembtest::console(b, "(tsttresb \"TERFOL\" \"mode_centros\" \"A\")\nSAVEAS\n2000\nZ:" + apres2 + "\n",
+                            "Z:" + dxf);
+    EXPECT_NE(out.find("\n 3 Entités Mise à Jour"), std::string::npos) << out;
+    const std::string lu2 = lanceOracle("tressalon_marques_lit.py", {apres2});
+    EXPECT_NE(lu2.find("NTER=7@"), std::string::npos) << lu2 << out;
+}

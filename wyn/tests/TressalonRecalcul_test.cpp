@@ -67,6 +67,8 @@ TEST(TressalonRecalcul, ReportsTheRightOfWayCumulsMarksErrorsAndWritesTheControl
              {{"PAR", "12AB&45", 7, 2}, {"NPAR", "1", 7, 1}, {"NTER", "3", 8, 1}, {"R1", "E", 3, 5},
               {"SR1", "E=0", 3, 4}, {"R2", "E", 12.5, 5}, {"SR2", "E=0", 12.5, 4}},
              "PARCELLES"),
+        // A boundary marker coloured 230 by its numbering: it stays.
+        "{\"bloc\": \"BORNE\", \"x\": 100, \"y\": 100, \"couleur\": 230, \"attributs\": [[\"NO\", \"012A002\", 100, 98]]}",
         // Only R and P: an error even when computed.
         bloc("1TERTRES", 50, 50, {{"PAR", "12AB&46", 50, 49}, {"NPAR", "2", 50, 48}, {"R1", "R", 51, 51}},
              "PARCELLES"),
@@ -92,6 +94,7 @@ TEST(TressalonRecalcul, ReportsTheRightOfWayCumulsMarksErrorsAndWritesTheControl
     // The marker of the R-only centroid.
     const std::string lu = lanceOracle("tressalon_marques_lit.py", {apres});
     EXPECT_NE(lu.find("POINT $ERR_TRES 230 50.0000 50.0000"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("INSERT BORNE 0 230 100.0000 100.0000"), std::string::npos) << lu;
     // The control drawing beside the chantier file, with the divisions'
     // contours.
     const std::string ctrl = b.cht.substr(0, b.cht.rfind('\\')) + "\\CTRL.DWG";
