@@ -135,41 +135,6 @@ std::string nom_seul(const std::string& chemin)
     return n;
 }
 
-// The C locale, for reading numbers whatever the process's.
-locale_t locale_c()
-{
-    static locale_t l = newlocale(LC_ALL_MASK, "C", nullptr);
-    return l;
-}
-
-bool lit_entier(const char*& p, int32_t& v)
-{
-    char* fin = nullptr;
-    errno = 0;
-    const long x = strtol_l(p, &fin, 10, locale_c());
-    if (fin == p) return false;
-    v = static_cast<int32_t>(x);
-    p = fin;
-    return true;
-}
-
-bool lit_reel(const char*& p, double& v)
-{
-    char* fin = nullptr;
-    const double x = strtod_l(p, &fin, locale_c());
-    if (fin == p) return false;
-    v = x;
-    p = fin;
-    return true;
-}
-
-bool virgule(const char*& p)
-{
-    if (*p != ',') return false;
-    ++p;
-    return true;
-}
-
 std::string trim(const std::string& s)
 {
     const size_t a = s.find_first_not_of(' ');
@@ -179,32 +144,6 @@ std::string trim(const std::string& s)
 }
 
 }  // namespace
-
-// --- The settings' numbers.
-
-std::string tressalon_nombres_texte(const tressalon_nombres& n)
-{
-    return formatC("%d,%d,%d,%lf,%lf,%d,%lf", n.numeroter, n.premier_no, n.listing_complet, n.echelle_plan,
-                   n.coef_tol, n.type_calcul, n.tol_confusion);
-}
-
-void tressalon_nombres_lit(const char* texte, tressalon_nombres& n)
-{
-    // As the scan of "%d,%d,%d,%lf,%lf,%d,%lf" in the C locale: the values
-    // up to the first that does not read are taken.
-    if (!texte) return;
-    const char* p = texte;
-    if (lit_entier(p, n.numeroter) && virgule(p) && lit_entier(p, n.premier_no) && virgule(p) &&
-        lit_entier(p, n.listing_complet) && virgule(p) && lit_reel(p, n.echelle_plan) && virgule(p) &&
-        lit_reel(p, n.coef_tol) && virgule(p) && lit_entier(p, n.type_calcul) && virgule(p))
-        lit_reel(p, n.tol_confusion);
-    n.type_calcul = n.type_calcul != 0 ? 1 : 0;
-}
-
-void danum_ajoute_cle(std::string& texte, const std::string& cle)
-{
-    if (texte.find(cle) == std::string::npos) texte += cle;
-}
 
 // --- The single dialog.
 
@@ -321,44 +260,43 @@ std::string CDialTressalon::SerieDuNom(const std::string& nom)
 
 // --- Settings.
 
-std::vector<std::string> CDialTressalon::Reglages() const
+namespace {
+
+tressalon_reglages reglages_de(const CDialTressalon& d)
 {
-    tressalon_nombres n;
-    n.numeroter = numeroter;
-    n.premier_no = premier_no;
-    n.listing_complet = listing_complet;
-    n.echelle_plan = echelle_plan;
-    n.coef_tol = coef_tol;
-    n.type_calcul = type_calcul;
-    n.tol_confusion = tol_confusion;
-    return {nom_centro, tressalon_nombres_texte(n), titre, dwg_controle, texte_a, projet_cadastre, texte_b};
+    tressalon_reglages r;
+    r.nom_centro = d.nom_centro;
+    r.nombres = {d.numeroter, d.premier_no, d.listing_complet, d.echelle_plan, d.coef_tol, d.type_calcul,
+                 d.tol_confusion};
+    r.titre = d.titre;
+    r.dwg_controle = d.dwg_controle;
+    r.texte_a = d.texte_a;
+    r.projet_cadastre = d.projet_cadastre;
+    r.texte_b = d.texte_b;
+    return r;
 }
+
+}  // namespace
+
+std::vector<std::string> CDialTressalon::Reglages() const { return tressalon_reglages_textes(reglages_de(*this)); }
 
 void CDialTressalon::LitReglages(const std::vector<std::string>& v)
 {
-    if (v.size() < 6) return;
-    nom_centro = v[0];
-    tressalon_nombres n;
-    n.numeroter = numeroter;
-    n.premier_no = premier_no;
-    n.listing_complet = listing_complet;
-    n.echelle_plan = echelle_plan;
-    n.coef_tol = coef_tol;
-    n.type_calcul = type_calcul;
-    n.tol_confusion = tol_confusion;
-    tressalon_nombres_lit(v[1].c_str(), n);
-    numeroter = n.numeroter;
-    premier_no = n.premier_no;
-    listing_complet = n.listing_complet;
-    echelle_plan = n.echelle_plan;
-    coef_tol = n.coef_tol;
-    type_calcul = n.type_calcul;
-    tol_confusion = n.tol_confusion;
-    titre = v[2];
-    dwg_controle = v[3];
-    texte_a = v[4];
-    projet_cadastre = v[5];
-    if (v.size() > 6) texte_b = v[6];
+    tressalon_reglages r = reglages_de(*this);
+    if (!tressalon_reglages_lit(v, r)) return;
+    nom_centro = r.nom_centro;
+    numeroter = r.nombres.numeroter;
+    premier_no = r.nombres.premier_no;
+    listing_complet = r.nombres.listing_complet;
+    echelle_plan = r.nombres.echelle_plan;
+    coef_tol = r.nombres.coef_tol;
+    type_calcul = r.nombres.type_calcul;
+    tol_confusion = r.nombres.tol_confusion;
+    titre = r.titre;
+    dwg_controle = r.dwg_controle;
+    texte_a = r.texte_a;
+    projet_cadastre = r.projet_cadastre;
+    texte_b = r.texte_b;
 }
 
 void CDialTressalon::EcritReglages()
@@ -526,37 +464,6 @@ void CDialTressalon::Montre() { dial_restaure(masque_); }
 
 // --- Centroids to work on.
 
-namespace {
-
-// The sort key of a terrier centroid: "%5d%c!%04d" of the number after a
-// leading non-digit, the last character + 64 and the terrier; a leading
-// "-" gives byte 31, another non-digit itself, an empty number byte 0.
-std::string cle_tri(const char* npar, const char* nter)
-{
-    const bool chiffre = npar[0] >= '0' && npar[0] <= '9';
-    const int n = std::atoi(npar[0] && !chiffre ? npar + 1 : npar);
-    const size_t l = std::strlen(npar);
-    const int dernier = (l ? static_cast<signed char>(npar[l - 1]) : ' ') + 64;
-    std::string cle = formatC("%5d%c!%04d", n, static_cast<char>(dernier), std::atoi(nter));
-    if (npar[0] == '-') cle[0] = 31;
-    else if (!npar[0]) cle[0] = 0;
-    else if (!chiffre) cle[0] = npar[0];
-    return cle;
-}
-
-}  // namespace
-
-std::string tressalon_cle_tri(const char* npar, const char* nter) { return cle_tri(npar ? npar : "", nter ? nter : ""); }
-
-std::string tressalon_cle_element(const CETriNoParc* e)
-{
-    // The key fills the section field without its end, and runs on in the
-    // number field when longer.
-    std::string cle(e->section, sizeof e->section);
-    if (cle[0] != 0) cle.resize(strnlen(e->section, sizeof e->section));
-    return cle + std::string(e->numero, strnlen(e->numero, sizeof e->numero));
-}
-
 int CDialTressalon::CollecteCentros(int drapeaux, CSourceInteg* source, CTbl* table)
 {
     if ((drapeaux & 1) && nb_integres <= 0) {
@@ -584,10 +491,7 @@ int CDialTressalon::CollecteCentros(int drapeaux, CSourceInteg* source, CTbl* ta
             if (LitCentroTRES(r, &c, nullptr)) {
                 auto* e = new CETriTRES();
                 e->commune = c.commune;
-                const std::string cle = cle_tri(c.npar, c.nter);
-                const size_t t = sizeof e->section;
-                std::memcpy(e->section, cle.data(), std::min(cle.size(), t));
-                if (cle.size() > t) copie(e->numero, cle.substr(t));
+                tressalon_cle_pose(e, tressalon_cle_tri(c.npar, c.nter));
                 copie(e->extra, std::string_view(c.folio).substr(0, 12));
                 e->terrier = std::atoi(c.nter);
                 e->bloc = r;

@@ -35,6 +35,7 @@
 #include "platform/cad/ResBuf.h"
 #include "platform/ui/Dialog.h"
 #include "wyn/cadastre/DMPC.h"
+#include "wyn/cadastre/TressalonTextes.h"
 #include "wyn/host/Invites.h"
 
 struct Couche;
@@ -218,12 +219,6 @@ class CETriTRES : public CETriNoParc {
 public:
     int32_t terrier = 0;
 };
-// The sort key of a centroid ("%5d%c!%04d" of its number, last character
-// + 64, terrier; the first character replaced: byte 31 for a number
-// beginning "-", the number's own first character when it is no digit,
-// byte 0 for an empty number), and the key an element holds.
-std::string tressalon_cle_tri(const char* npar, const char* nter);
-std::string tressalon_cle_element(const CETriNoParc* element);
 
 // The dialog of the plug-in (STRESSALON makes it on first use), or null.
 CDialTressalon* tressalon_dialogue();
@@ -234,19 +229,8 @@ void tressalon_supprime();
 void STRESSALON();
 void SCENTBLOQUE();
 
-// The settings' second text with the C rules ("%d,%d,%d,%lf,%lf,%d,%lf"),
-// whatever the process locale, and its reading (values that do not scan
-// keep theirs; type_calcul made 0 or 1). Pure: used by the fuzz target.
-struct tressalon_nombres {
-    int32_t numeroter = 0, premier_no = 1, listing_complet = 0;
-    double echelle_plan = 2000.0, coef_tol = 1.3;
-    int32_t type_calcul = 0;
-    double tol_confusion = 0.001;
-};
-std::string tressalon_nombres_texte(const tressalon_nombres& n);
-void tressalon_nombres_lit(const char* texte, tressalon_nombres& n);
 // The report objects of the parcel-state documents released (the plug-in
 // unloads).
 void tressalon_etats_libere();
-// DANUM keys: key appended to the text unless the text holds it.
-void danum_ajoute_cle(std::string& texte, const std::string& cle);
+// The settings' numbers and list, the DANUM keys and the sort keys:
+// wyn/cadastre/TressalonTextes.h.

@@ -467,23 +467,7 @@ void CDialTressalon::MajReferences()
 
 // --- DANUM keys.
 
-int CDialTressalon::EffaceIRReliquats(CCentroTRES* c, const char* texte)
-{
-    if (!c || !c->bloc || c->nb_divisions <= 0) return 0;
-    const std::string t = texte ? std::string(texte) : texte_ou_vide(attribut_tag(c->bloc, "DANUM"));
-    if (t.size() < 3) return 0;
-    int n = 0;
-    for (int i = 0; i < c->nb_divisions; ++i) {
-        division_dmpc* d = c->divisions[i];
-        if (!d || !d->attr_ir || !texte_de(d->attr_ir) || d->lettre[0] != 'R') continue;
-        const std::string cle = parc_numero_texte(d->attr_r, 0) + "=";
-        if (t.find(cle) != std::string::npos) {
-            pose_texte(d->attr_ir, "");
-            ++n;
-        }
-    }
-    return n;
-}
+int CDialTressalon::EffaceIRReliquats(CCentroTRES* c, const char* texte) { return tressalon_efface_ir(c, texte); }
 
 void CDialTressalon::MajDanum()
 {

@@ -30,6 +30,8 @@
 //   "irreliquats" texte EffaceIRReliquats on each centroid with the text
 //                       (nil: the DANUM): "IRREL <count>" a line
 //   "erreurs"           the error texts ("ERREURS <text>")
+//   "modifs" [0]        the entities modified in the drawing since the last
+//                       call with 0 (which starts the count)
 //   "op" name           a handler run: majref, majdanum, gestionir,
 //                       provisoire, renumerote <flags>, terriers, select,
 //                       efface, onintegre, menu <command>
@@ -38,6 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/cad/Application.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Entity.h"
 #include "platform/cad/Lisp.h"
 #include "platform/sys/encoding.h"
 #include "platform/ui/Driver.h"
@@ -110,6 +115,18 @@ int centroides(F&& f)
     return n;
 }
 
+// Counts the objects the drawing sees modified.
+struct Modifications : cad::DatabaseReactor {
+    int n = 0;
+    void objectModified(const cad::Database*, const cad::Object* o) override
+    {
+        // The drawing's entities only (the settings' records change too).
+        if (o && o->isKindOf(cad::Entity::desc())) ++n;
+    }
+};
+Modifications modifications;
+bool compte_pose = false;
+
 }  // namespace
 
 int tstTres()
@@ -136,6 +153,16 @@ int tstTres()
         if (!texte(sans)) va_init("PAR+EMP", tout, "*", nullptr, p);
         p->integration = integ;
         return cad::retInt(p->numero);
+    }
+    if (op == "modifs") {
+        int zero = 1;
+        if (entier(zero) && zero == 0) {
+            if (!compte_pose && cad::curDocument()) cad::curDocument()->database()->addReactor(&modifications);
+            compte_pose = true;
+            modifications.n = 0;
+            return cad::retInt(0);
+        }
+        return cad::retInt(modifications.n);
     }
     if (op == "chantier") {
         std::string cht, titre;

@@ -18,6 +18,7 @@
 #include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Window.h"
+#include "widgal/chantier/Cchantier.h"
 #include "wyn/cadastre/Tressalon.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -172,6 +173,15 @@ for l in logiques:
 TEST(Tressalon, SettingsInTheDrawingAndTheChantier)
 {
     const std::string cht = "C:\\TRES1\\AFF.CHT";
+    // The chantier is the process's (the console host runs here): gone
+    // after the test.
+    struct Garde {
+        ~Garde()
+        {
+            chtdef.m_NomCht.clear();
+            chtdef.m_Titre.clear();
+        }
+    } garde;
     sys::createDirectories(hote("C:\\TRES1"));
     tavik::test::writeHostFile(hote(cht), "$VARCHT;TITRE;Chantier d'essai\r\n");
     const Dessin d = dessin(R"({"inserts": []})");
@@ -462,4 +472,238 @@ for x, y in cent:
     for (const auto& [p, t] : attendu) avec += t != "-";
     EXPECT_GT(avec, 15) << gen;
     EXPECT_EQ(attendu["500.00 500.00"], "-");
+}
+
+namespace {
+
+// Two parcels 0-100 and 100-200 by 50, each cut in two divisions at 60
+// and 150 (the cuts on DIVISIONS, in PAR+EMP only).
+std::string parcellesDivisees()
+{
+    // Every segment ends at the nodes it meets.
+    return R"("lignes": [
+  {"calque": "PARCELLES", "a": [0, 0], "b": [60, 0]}, {"calque": "PARCELLES", "a": [60, 0], "b": [100, 0]},
+  {"calque": "PARCELLES", "a": [100, 0], "b": [150, 0]}, {"calque": "PARCELLES", "a": [150, 0], "b": [200, 0]},
+  {"calque": "PARCELLES", "a": [200, 0], "b": [200, 50]},
+  {"calque": "PARCELLES", "a": [200, 50], "b": [150, 50]}, {"calque": "PARCELLES", "a": [150, 50], "b": [100, 50]},
+  {"calque": "PARCELLES", "a": [100, 50], "b": [60, 50]}, {"calque": "PARCELLES", "a": [60, 50], "b": [0, 50]},
+  {"calque": "PARCELLES", "a": [0, 50], "b": [0, 0]}, {"calque": "PARCELLES", "a": [100, 0], "b": [100, 50]},
+  {"calque": "DIVISIONS", "a": [60, 0], "b": [60, 50]}, {"calque": "DIVISIONS", "a": [150, 0], "b": [150, 50]}])";
+}
+
+}  // namespace
+
+// DANUM keys from the 1PARCDA labels in each division's contour (Yes:
+// rebuilt), the IR of a relic cleared, a complete text left unwritten on
+// No (no object modified), and the reference refused beside a DANUM.
+TEST(Tressalon, DanumKeysFromTheNewParcelLabels)
+{
+    const Dessin d = dessin("{" + parcellesDivisees() + R"(, "inserts": [
+  {"nom": "1PARCDA", "x": 30, "y": 25, "attribs": [["PARCDA", "0123", 30, 24]]},
+  {"nom": "1PARCDA", "x": 80, "y": 25, "attribs": [["PARCDA", "0124", 80, 24]]},
+  {"nom": "1PARCDA", "x": 125, "y": 25, "attribs": [["PARCDA", "0125", 125, 24]]},
+  {"nom": "1PARC", "x": 20, "y": 20, "attribs": [["PARC", "12AB&0045", 20, 19]]},
+  {"nom": "1TERTRES", "x": 50, "y": 10, "attribs": [["PARC", "12AB&0045", 50, 9], ["NPAR", "45", 50, 8],
+     ["R1", "E1", 30, 30], ["SR1", "E1=10", 30, 29], ["R2", "R", 80, 30], ["SR2", "R=5", 80, 29], ["IR2", "R", 82, 30]]},
+  {"nom": "1TERTRES", "x": 140, "y": 10, "attribs": [["PARC", "12AB&0046", 140, 9], ["NPAR", "46", 140, 8],
+     ["R1", "E1", 120, 30], ["SR1", "E1=10", 120, 29], ["DANUM", "E1=0125;", 140, 7]]},
+  {"nom": "1TERTRES", "x": 300, "y": 10, "attribs": [["PARC", "", 300, 9], ["DANUM", "E1=12", 300, 7]]}]})");
+    const std::string out = lance(d,
+                                  "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                  "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"integre\")\n"
+                                  "(tsttres \"reference\" 0)\n(tsttres \"erreurs\")\n"
+                                  "(tsttres \"modifs\" 0)\n(tsttres \"op\" \"majdanum\")\nOui\n"
+                                  "(tag \"M1\" (tsttres \"modifs\"))\n(tsttres \"modifs\" 0)\n(tsttres \"op\" \"majdanum\")\nNon\n(tag \"M\" (tsttres \"modifs\"))\n");
+    // The centroids rewritten (references and attributes), then none.
+    EXPECT_NE(tag(out, "M1"), "0") << out;
+    EXPECT_NE(tag(out, "M1"), "?") << out;
+    EXPECT_EQ(tag(out, "M"), "0") << out;
+    const std::vector<std::string> l = lignes(inserts(d.sortie));
+    std::string a, b, c;
+    for (const std::string& s : l) {
+        if (s.rfind("1TERTRES 50.0 ", 0) == 0) a = s;
+        if (s.rfind("1TERTRES 140.0 ", 0) == 0) b = s;
+        if (s.rfind("1TERTRES 300.0 ", 0) == 0) c = s;
+    }
+    EXPECT_NE(a.find(" DANUM=E1=0123;R=0124;"), std::string::npos) << a << out;
+    EXPECT_NE(a.find(" IR2= "), std::string::npos) << a;
+    // With Yes the text is rebuilt: the E1 of the second parcel finds its label.
+    EXPECT_NE(b.find(" DANUM=E1=0125;"), std::string::npos) << b;
+    // Rebuilt from nothing: a centroid without divisions loses its DANUM.
+    EXPECT_EQ(c.find(" DANUM="), std::string::npos) << c;
+    EXPECT_NE(out.find("\nReference parcellaires Impossible car il y a un DANUM non Vide xy=300.0,10.0"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nERREURS \nReference parcellaires Impossible"), std::string::npos) << out;
+    // The DANUM made is a copy of the PARC attribute, flags 9 (the host's
+    // attributes keep the invisible bit of them).
+    const std::string flags = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
+    if abs(i.dxf.insert.x - 50) < 1e-6:
+        a = i.get_attrib('DANUM')
+        print(a.dxf.flags, a.dxf.layer, a.dxf.height)
+)",
+                                     d.sortie);
+    EXPECT_EQ(flags, "1 0 1.0\n");
+}
+
+// The IR attributes in the three modes: made after PR (style J, group 51
+// -16) for a letter whose second character is a digit 1-9, removed
+// otherwise; all removed; only the relics named by DANUM cleared.
+TEST(Tressalon, IrAttributesInTheThreeModes)
+{
+    const Dessin d = dessin(R"({"inserts": [
+  {"nom": "1TERTRES", "x": 50, "y": 10, "attribs": [["PARC", "12AB&0045", 50, 9], ["NPAR", "45", 50, 8],
+     ["R1", "E2", 30, 30], ["SR1", "E2=10", 30, 28.5], ["PR1", "", 30, 27],
+     ["R2", "E", 60, 30], ["SR2", "E=5", 60, 28.5], ["IR2", "X", 62, 30],
+     ["R3", "R1", 90, 30], ["SR3", "R1=5", 90, 28.5], ["IR3", "R1", 92, 30],
+     ["DANUM", "R1=0005;", 50, 7]]}]})");
+    const char* lire = R"(import sys, ezdxf, math
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
+    print(' '.join('%s=%s' % (a.dxf.tag, a.dxf.text) for a in i.attribs))
+    for a in i.attribs:
+        if a.dxf.tag == 'IR1':
+            print('IR1', a.dxf.style, round(math.radians(a.dxf.oblique), 6), a.dxf.insert.x, a.dxf.insert.y)
+)";
+    std::map<std::string, std::string> lu;
+    for (const char* mode : {"Maj", "Sup", "Rel"}) {
+        const Dessin e{d.entree, d.sortie + mode + ".dxf"};
+        const std::string out = lance(e, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"gestionir\")\n" +
+                                             std::string(mode) + "\n");
+        EXPECT_NE(out.find("\n1 Centroides traités "), std::string::npos) << out;
+        lu[mode] = python(lire, e.sortie);
+    }
+    EXPECT_EQ(lu["Maj"],
+              "PARC=12AB&0045 NPAR=45 R1=E2 SR1=E2=10 PR1= IR1=E2 R2=E SR2=E=5 R3=R1 SR3=R1=5 IR3= DANUM=R1=0005;\n"
+              "IR1 J -16.0 30.0 30.0\n");
+    EXPECT_EQ(lu["Sup"], "PARC=12AB&0045 NPAR=45 R1=E2 SR1=E2=10 PR1= R2=E SR2=E=5 R3=R1 SR3=R1=5 DANUM=R1=0005;\n");
+    EXPECT_EQ(lu["Rel"],
+              "PARC=12AB&0045 NPAR=45 R1=E2 SR1=E2=10 PR1= R2=E SR2=E=5 IR2=X R3=R1 SR3=R1=5 IR3= DANUM=R1=0005;\n");
+}
+
+// Provisional public-domain numbers below 200 moved by 200.
+TEST(Tressalon, ProvisionalPublicDomainNumbers)
+{
+    const Dessin d = dessin(R"({"inserts": [
+  {"nom": "1TERTRES", "x": 10, "y": 0, "attribs": [["PARC", "12AB&+15", 10, -1]]},
+  {"nom": "1TERTRES", "x": 20, "y": 0, "attribs": [["PARC", "12AB&+250", 20, -1]]},
+  {"nom": "1TERTRES", "x": 30, "y": 0, "attribs": [["PARC", "+3", 30, -1]]},
+  {"nom": "1TERTRES", "x": 40, "y": 0, "attribs": [["PARC", "12AB&0015", 40, -1]]}]})");
+    lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"provisoire\")\n");
+    EXPECT_EQ(inserts(d.sortie), "1TERTRES 10.0 0 256 1.00 1.00 PARC=12AB&+215\n"
+                                 "1TERTRES 20.0 0 256 1.00 1.00 PARC=12AB&+250\n"
+                                 "1TERTRES 30.0 0 256 1.00 1.00 PARC=+203\n"
+                                 "1TERTRES 40.0 0 256 1.00 1.00 PARC=12AB&0015\n");
+}
+
+namespace {
+
+// A terrier centroid of the renumbering tests: commune 12 or 5 by its
+// reference, its NPAR, NTER and folio.
+std::string terrier(double x, int commune, int numero, const std::string& npar, const std::string& nter,
+                    const std::string& folio)
+{
+    char ref[40];
+    std::snprintf(ref, sizeof ref, "%dAB&%04d", commune, numero);
+    return R"({"nom": "1TERTRES", "x": )" + num(x) + R"(, "y": 0, "attribs": [)" + att("PARC", ref, x, -1) + "," +
+           att("NPAR", npar, x, -2) + "," + att("NTER", nter, x, -3) + "," + att("FOL", folio + ":NOM", x, -4) + "]}";
+}
+
+std::string dessinTerriers(const std::vector<std::string>& centroides)
+{
+    std::string j = R"({"inserts": [)";
+    for (size_t i = 0; i < centroides.size(); ++i) j += (i ? "," : "") + centroides[i];
+    return j + "]}";
+}
+
+// NPAR and NTER of the written centroids by x.
+std::map<int, std::string> numeros(const std::string& chemin)
+{
+    std::map<int, std::string> r;
+    const std::string s = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for i in d.modelspace().query('INSERT[name=="1TERTRES"]'):
+    print(int(i.dxf.insert.x), i.get_attrib_text('NPAR'), i.get_attrib_text('NTER'))
+)",
+                                 chemin);
+    for (const std::string& l : lignes(s))
+        if (!l.empty()) r[std::stoi(l)] = l.substr(l.find(' ') + 1);
+    return r;
+}
+
+}  // namespace
+
+// Parcel numbers from the first of each commune (an empty first gives 1),
+// "+" centroids neither renumbered nor printed; mode 2 numbers the folios
+// from 1 in the order of their first centroid.
+TEST(Tressalon, RenumberingParcelsAndCompleteTerriers)
+{
+    const Dessin d = dessin(dessinTerriers(
+        {terrier(10, 12, 1, "20", "5", "00123"), terrier(20, 12, 2, "12", "8", "00456"), terrier(30, 12, 3, "30", "", "00456"),
+         terrier(40, 12, 4, "+4", "9", "00999"), terrier(50, 5, 5, "7", "1", "00777"), terrier(60, 5, 6, "", "", "00778")}));
+    // (The lines of the output window go to the text window program: the
+    // attributes written are what is checked.)
+    const std::string fenetre = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"renumerote\" 5)\n");
+    // Commune 5 first: "" (key byte 0) then 7; commune 12: 12, 20, 30.
+    // Terriers: the folios 00456, 00123, 00456 in sorted order give 1, 2, 1.
+    const std::map<int, std::string> attendu = {{10, "13 2"}, {20, "12 1"}, {30, "14 1"}, {40, "+4 9"},
+                                                {50, "2 2"},  {60, "1 1"}};
+    EXPECT_EQ(numeros(d.sortie), attendu) << fenetre;
+}
+
+// Mode 1: the numbers given are kept and checked (a terrier taken by two
+// folios, a folio with two terriers: both in a box), a new folio gets one
+// more than the highest, a terrier above 9999 is reported and not kept.
+TEST(Tressalon, RenumberingTerriersKeepsAndChecks)
+{
+    const Dessin d = dessin(dessinTerriers(
+        {terrier(10, 12, 1, "1", "7", "00100"), terrier(20, 12, 2, "2", "7", "00200"), terrier(30, 12, 3, "3", "3", "00300"),
+         terrier(40, 12, 4, "4", "4", "00300"), terrier(50, 12, 5, "5", "9", "00500"), terrier(60, 12, 6, "6", "", "00600"),
+         terrier(70, 5, 7, "1", "12000", "00700")}));
+    // The two boxes are answered by the script's empty lines.
+    const std::string out =
+        lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"renumerote\" 2)\n\n\n(tag \"FIN\" 1)\n");
+    EXPECT_EQ(tag(out, "FIN"), "1") << out;
+    for (const char* m : {"\n**** ERROR Parc.No     2r!0007 Folio=00200 Terrier 7 déja utilisé par le folio '00100=7!'",
+                          "\n**** ERROR Parc.No     4t!0004 Folio=00300 a Plusieurs Nos de Terrier (4 et 3) XY=40,0"}) {
+        EXPECT_NE(out.find(std::string("Wyn : ") + m), std::string::npos) << m << out;
+    }
+    // Kept: 7, 7 (after the error), 3 for both of 00300, 9; 00600 gets 10;
+    // the 12000 of commune 5 is not kept: its folio gets 1.
+    const std::map<int, std::string> attendu = {{10, "1 7"}, {20, "2 7"}, {30, "3 3"}, {40, "4 3"},
+                                                {50, "5 9"}, {60, "6 10"}, {70, "1 1"}};
+    EXPECT_EQ(numeros(d.sortie), attendu) << out;
+    EXPECT_NE(out.find("\n**** ERROR Parc.No     1q!12000 Terrier 12000 hors limites"), std::string::npos) << out;
+}
+
+// The error markers: all of colour 230 selected; only those of the error
+// layer erased (a boundary-marker block of that colour and the user's own
+// entities stay), nothing without an error layer.
+TEST(Tressalon, ErrorMarkersSelectedAndErased)
+{
+    const Dessin d = dessin(R"({"points": [
+  {"calque": "$ERR_TRES", "x": 1, "y": 1, "couleur": 230}, {"calque": "$ERR_TRES", "x": 2, "y": 2, "couleur": 5},
+  {"calque": "AUTRE", "x": 3, "y": 3, "couleur": 230}],
+ "inserts": [{"nom": "BORNE", "x": 4, "y": 4, "couleur": 230, "calque": "$ERR_TRES_NON"},
+             {"nom": "BORNE", "x": 5, "y": 5, "couleur": 230, "calque": "$err_tres"}]})");
+    const std::string out = lance(d, "(tsttres \"op\" \"select\")\n\n"
+                                     "(tsttres \"op\" \"efface\")\n"
+                                     "(tsttres \"champ\" \"erreurs\" \"$ERR_TRES\")\n(tsttres \"op\" \"efface\")\n");
+    EXPECT_NE(out.find("\n** 4 Erreurs en Cours"), std::string::npos) << out;
+    // The selection made the previous one, the zoom commands sent (the
+    // host has none of that name).
+    EXPECT_NE(out.find("Choix des objets"), std::string::npos) << out;
+    EXPECT_NE(out.find("commande inconnue \"zomsel\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\n** Pas de calque d'erreurs : rien n'est effacé"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n** 2 Erreurs en Cours"), std::string::npos) << out;
+    const std::string reste = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+pos = lambda e: e.dxf.location if e.dxftype() == 'POINT' else e.dxf.insert
+for e in sorted(d.modelspace().query('POINT INSERT'), key=lambda e: pos(e)[0]):
+    p = pos(e)
+    print(e.dxftype(), int(p[0]), e.dxf.layer.upper(), e.dxf.color)
+)",
+                                     d.sortie);
+    EXPECT_EQ(reste, "POINT 2 $ERR_TRES 5\nPOINT 3 AUTRE 230\nINSERT 4 $ERR_TRES_NON 230\n") << out;
 }
