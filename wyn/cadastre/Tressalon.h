@@ -229,5 +229,8 @@ void tressalon_supprime();
 void STRESSALON();
 void SCENTBLOQUE();
 
+// The report objects of the parcel-state documents released (the plug-in
+// unloads).
+void tressalon_etats_libere();
 // The settings' numbers and list, the DANUM keys and the sort keys:
 // wyn/cadastre/TressalonTextes.h.

@@ -163,7 +163,7 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPCCMDE", cmde_non_disponible, M, ""},  // cadastre
     {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
-    {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCENTBLOQUE", SCENTBLOQUE, M, "Maj CNPAR+Bloquage des Attributs de Surface parcellaire"},  // cadastre
     {u"STRESSALON", STRESSALON, M, "Parcellaire de type Tressalon"},  // cadastre
     {u"SG", SG, M, ""},  // host
     {u"SGEO", SGEO, M, ""},  // host

@@ -22,7 +22,7 @@ namespace {
 // Rows of other folders (the cadastre's DMPC workstation and client-firm
 // module) expected to be left until their own work lands; any other row
 // on the shared handler is a failure.
-const std::set<std::string> kAutres = {"SDMPC", "SDMPCCMDE", "SCENTBLOQUE"};
+const std::set<std::string> kAutres = {"SDMPC", "SDMPCCMDE"};
 
 // name -> folder comment of each row of a table's source.
 std::map<std::string, std::string> commentaires(const std::string& fichier)

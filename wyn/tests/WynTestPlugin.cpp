@@ -97,6 +97,8 @@
 int tstCal();
 // The client-firm dialog (TressalonTestPlugin.cpp).
 int tstTres();
+// The client-firm dialog's operations (TressalonOpsTestPlugin.cpp).
+int tstTresB();
 
 namespace {
 
@@ -1865,6 +1867,7 @@ const lisp_fonc tests[] = {
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
     {u"TSTTRES", tstTres, nullptr, ""},
+    {u"TSTTRESB", tstTresB, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 
