@@ -68,6 +68,11 @@ int CTavikHtml::OpenModele(const char* modele)
     return m_hr;
 }
 
+std::string CTavikHtml::OuvreModele(const char* modele)
+{
+    return texteDe(appel(u"OpenModele", {com::Variant::text(modele ? modele : "")}));
+}
+
 void CTavikHtml::ExeScript(const char* script)
 {
     appel(u"ExeScript", {com::Variant::text(script ? script : ""), com::Variant::text("jscript")});

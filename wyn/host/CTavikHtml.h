@@ -57,6 +57,8 @@ public:
     CTavikHtml& operator=(const CTavikHtml&) = delete;
 
     int OpenModele(const char* modele);
+    // IHtml's OpenModele alone: no page shown, no box; its text.
+    std::string OuvreModele(const char* modele);
     // Runs the script in the object's page, language "jscript".
     void ExeScript(const char* script);
     // The page in a browser window.

@@ -26,6 +26,7 @@
 #include "platform/sys/paths.h"
 #include "wyn/cadastre/RemembImprime.h"
 #include "wyn/cadastre/DialDMPC.h"
+#include "wyn/cadastre/Tressalon.h"
 #include "wyn/cadastre/calage/CalPlani.h"
 #include "wyn/drafting/Stexte.h"
 #include "wyn/host/AcadUtil.h"
@@ -347,6 +348,7 @@ void wyn_decharge_app()
     palettes_ferme();
     fil_commandes_arrete();  // never left running in an unloaded module
     rememb_impression_attend();  // nor a print job
+    tressalon_etats_libere();
     cal_plani_supprime();
     dial_dmpc_supprime();
     sd_remove();

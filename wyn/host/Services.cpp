@@ -24,6 +24,7 @@
 #include "wyn/host/Wyn.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/cadastre/RemembThema.h"
+#include "wyn/cadastre/Tressalon.h"
 #include "wyn/host/Invites.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/script/B2cListes.h"
@@ -172,7 +173,11 @@ std::string projet_autocad_champ(const char* cle, int champ)
     if (chtdef.Getvar("$autocad", cle, 10, champs) <= 0 || static_cast<size_t>(champ) > champs.size()) return {};
     return champs[static_cast<size_t>(champ) - 1];
 }
-void dialogues_document_supprime(cad::Document* doc) { rememb_thema_supprime(doc); }
+void dialogues_document_supprime(cad::Document* doc)
+{
+    rememb_thema_supprime(doc);
+    tressalon_supprime();
+}
 
 // ===== Services of the prompts, geometry helpers and menus.
 

@@ -255,7 +255,7 @@ void brosses_couleurs();
 bool gesulme_rappel_cree();
 void gesulme_dialogues_supprime();
 // The dialogs a drawing owns (the thematic maps dialog) deleted when it
-// goes (null: the current drawing).
+// goes (null: the current drawing), and the client-firm dialog.
 void dialogues_document_supprime(cad::Document* doc = nullptr);
 
 // ===== Services of the prompts, geometry helpers and menus (Invites.cpp,

@@ -28,6 +28,7 @@
 #include "wyn/cadastre/RemembRequetes.h"
 #include "wyn/cadastre/RemembSynchro.h"
 #include "wyn/cadastre/RemembThema.h"
+#include "wyn/cadastre/Tressalon.h"
 #include "wyn/cadastre/calage/Fenetre.h"
 #include "wyn/cadastre/calage/Images.h"
 #include "wyn/cadastre/calage/Scalcad.h"
@@ -163,8 +164,8 @@ const arx_cmde arx_cmdes[] = {
     {u"SDMPCCMDE", SDMPCCMDE, M, "Commandes Lancées par SDMPC"},  // cadastre
     {u"SDMPCCOTE", SDMPCCOTE, M, "Cotation DMPC"},  // cadastre
     {u"SEDIGEO", SEDIGEO, M, ""},  // zones
-    {u"SCENTBLOQUE", cmde_non_disponible, M, ""},  // cadastre
-    {u"STRESSALON", cmde_non_disponible, M, ""},  // cadastre
+    {u"SCENTBLOQUE", SCENTBLOQUE, M, "Maj CNPAR+Bloquage des Attributs de Surface parcellaire"},  // cadastre
+    {u"STRESSALON", STRESSALON, M, "Parcellaire de type Tressalon"},  // cadastre
     {u"SG", SG, M, ""},  // host
     {u"SGEO", SGEO, M, ""},  // host
     {u"SGEOF", SGEOF, M, ""},  // host

@@ -1,6 +1,8 @@
 // Small helpers shared by the polyline record functions.
 #pragma once
 
+#include <cstring>
+
 #include <cmath>
 
 #include "wyn/channels/Entites.h"
@@ -54,14 +56,21 @@ inline _UENT* vx_precedent(const _UENT* v)
     return v && est_vertex(v->precedent) ? v->precedent : nullptr;
 }
 
+// The points may lie in packed records (not aligned): read by copy.
 inline double d2(const double a[3], const double b[3])
 {
-    return std::hypot(b[0] - a[0], b[1] - a[1]);
+    double p[3], q[3];
+    std::memcpy(p, a, sizeof p);
+    std::memcpy(q, b, sizeof q);
+    return std::hypot(q[0] - p[0], q[1] - p[1]);
 }
 
 inline double d3(const double a[3], const double b[3])
 {
-    return std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+    double p[3], q[3];
+    std::memcpy(p, a, sizeof p);
+    std::memcpy(q, b, sizeof q);
+    return std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
 }
 
 // A new VERTEX right after apres holding a copy of source; null when out

@@ -102,6 +102,10 @@ int tstCal();
 int tstDialDmpc();
 // The DMPC sheets (wyn/cadastre/tests/FeuillesTestPlugin.cpp).
 int tstDmpcFeuilles();
+// The client-firm dialog (TressalonTestPlugin.cpp).
+int tstTres();
+// The client-firm dialog's operations (TressalonOpsTestPlugin.cpp).
+int tstTresB();
 
 namespace {
 
@@ -1885,6 +1889,8 @@ const lisp_fonc tests[] = {
     {u"TSTCAL", tstCal, nullptr, ""},
     {u"TSTDIALDMPC", tstDialDmpc, nullptr, ""},
     {u"TSTDMPCFEUILLES", tstDmpcFeuilles, nullptr, ""},
+    {u"TSTTRES", tstTres, nullptr, ""},
+    {u"TSTTRESB", tstTresB, nullptr, ""},
     {u"", nullptr, nullptr, ""},
 };
 

@@ -1,0 +1,120 @@
+// The client-firm recalculation in the console host with the test plug-in:
+// a drawing written by ezdxf (a parcel, two right-of-way contours, a
+// division line), the consolidation fixture, the report read in the text
+// window, the error markers and the control drawing read back by ezdxf.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fundal/tests/fenetre_texte.h"
+#include "platform/sys/files.h"
+#include "wyn/tests/RemembAides.h"
+
+using rembtest::json;
+using rembtest::nombre;
+
+namespace {
+
+struct Att {
+    std::string tag, texte;
+    double x, y;
+};
+
+std::string bloc(const std::string& nom, double x, double y, const std::vector<Att>& a, const std::string& calque = "0")
+{
+    std::string t;
+    for (const Att& v : a)
+        t += (t.empty() ? "" : ", ") +
+             ("[" + json(v.tag) + ", " + json(v.texte) + ", " + nombre(v.x) + ", " + nombre(v.y) + "]");
+    return "{\"bloc\": " + json(nom) + ", \"x\": " + nombre(x) + ", \"y\": " + nombre(y) + ", \"calque\": " +
+           json(calque) + ", \"attributs\": [" + t + "]}";
+}
+
+std::string rect(double x0, double y0, double x1, double y1, const std::string& calque, const std::string& ltype = "")
+{
+    return "{\"poly\": [[" + nombre(x0) + ", " + nombre(y0) + "], [" + nombre(x1) + ", " + nombre(y0) + "], [" +
+           nombre(x1) + ", " + nombre(y1) + "], [" + nombre(x0) + ", " + nombre(y1) + "]], \"calque\": " +
+           json(calque) + ", \"ltype\": " + json(ltype) + ", \"ferme\": 1}";
+}
+
+std::string dessin(const std::vector<std::string>& entites)
+{
+    static int serie = 0;
+    const std::string racine = tavik::test::rootPath() + "/tres_rec" + std::to_string(++serie);
+    std::string j = "[";
+    for (const std::string& e : entites) j += (j.size() > 1 ? ",\n" : "\n") + e;
+    tavik::test::writeHostFile(racine + ".json", j + "]");
+    lanceOracle("tressalon_marques_dessin.py", {racine + ".json", racine + ".dxf"});
+    return racine + ".dxf";
+}
+
+}  // namespace
+
+TEST(TressalonRecalcul, ReportsTheRightOfWayCumulsMarksErrorsAndWritesTheControlDrawing)
+{
+    const rembtest::Base b({"INSERT INTO PApport (AIndex, ACommune, ASect, ANParc, ASurfCad) VALUES (5, 12, 'AB', "
+                            "'0045', 150)"});
+    // Rights of way of 100 and 50 m2 on the parcels' layer; the division
+    // E1 (x 0 to 6, 60 m2) cut by a line, E2 the second right of way.
+    const std::string dxf = dessin({
+        // With nodes where the division line meets it.
+        "{\"poly\": [[0, 0], [6, 0], [10, 0], [10, 10], [6, 10], [0, 10]], \"calque\": \"PARCELLES\", \"ltype\": "
+        "\"S20_LIMITE\", \"ferme\": 1}",
+        rect(10, 0, 15, 10, "PARCELLES", "S20_LIMITE"),
+        "{\"ligne\": [[6, 0], [6, 10]], \"calque\": \"PARCELLES\"}",
+        bloc("1TERTRES", 7, 3,
+             {{"PAR", "12AB&45", 7, 2}, {"NPAR", "1", 7, 1}, {"NTER", "3", 8, 1}, {"R1", "E", 3, 5},
+              {"SR1", "E=0", 3, 4}, {"R2", "E", 12.5, 5}, {"SR2", "E=0", 12.5, 4}},
+             "PARCELLES"),
+        // A boundary marker coloured 230 by its numbering: it stays.
+        "{\"bloc\": \"BORNE\", \"x\": 100, \"y\": 100, \"couleur\": 230, \"attributs\": [[\"NO\", \"012A002\", 100, 98]]}",
+        // Only R and P: an error even when computed.
+        bloc("1TERTRES", 50, 50, {{"PAR", "12AB&46", 50, 49}, {"NPAR", "2", 50, 48}, {"R1", "R", 51, 51}},
+             "PARCELLES"),
+    });
+    const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] {
+        out = rembtest::console(b,
+                                "(tsttres \"base\" \"TRES\")\n"
+                                "(tsttresb \"INTEGRE\" \"projet\" \"**Courant**\" \"mode_centros\" \"A\" \"texte_a\" "
+                                "\"$ERR_TRES\" \"dwg_controle\" \"CTRL\")\n"
+                                "(tsttresb \"RECALCUL\")\n\n"
+                                "SAVEAS\n2000\nZ:" + apres + "\n",
+                                "Z:" + dxf);
+    });
+    EXPECT_NE(fenetre.find("Surface=100.00 CumulER=60.00 Ecart=40.00"), std::string::npos) << fenetre << out;
+    EXPECT_NE(fenetre.find("Surface=50.00 CumulER=50.00 Ecart=0.00"), std::string::npos) << fenetre;
+    EXPECT_NE(fenetre.find("\n\n Surface sur 2 contours Emprise=150.00 (0 Ouvertes) ; Cumul des Ei=110.00 Ecart = 40.00 "),
+              std::string::npos)
+        << fenetre;
+    EXPECT_NE((out + fenetre).find(" Pas de controle car la couche 'CFIL' Manque"), std::string::npos) << out;
+    EXPECT_NE(fenetre.find(" ERREURS ****\n"), std::string::npos) << fenetre;
+    // The marker of the R-only centroid.
+    const std::string lu = lanceOracle("tressalon_marques_lit.py", {apres});
+    EXPECT_NE(lu.find("POINT $ERR_TRES 230 50.0000 50.0000"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("INSERT BORNE 0 230 100.0000 100.0000"), std::string::npos) << lu;
+    // The control drawing beside the chantier file, with the divisions'
+    // contours.
+    const std::string ctrl = b.cht.substr(0, b.cht.rfind('\\')) + "\\CTRL.DWG";
+    ASSERT_TRUE(sys::fileExists(ctrl)) << out;
+    std::string octets;
+    ASSERT_TRUE(sys::readFile(ctrl, octets));
+    EXPECT_EQ(octets.compare(0, 18, "AutoCAD Binary DXF"), 0) << octets.substr(0, 30);
+    const std::string controle = python(
+        "import sys, ezdxf\n"
+        "def calque(e):\n"
+        "    try:\n"
+        "        return e.dxf.layer\n"
+        "    except ezdxf.DXFError:\n"
+        "        for sc in e.xtags.subclasses:\n"
+        "            for t in sc:\n"
+        "                if t.code == 8:\n"
+        "                    return t.value\n"
+        "    return '?'\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "print(sorted(e.dxftype() + ':' + calque(e) for e in d.modelspace()))\n",
+        ctrl);
+    EXPECT_NE(controle.find("E_EMPR_C"), std::string::npos) << controle;
+}
