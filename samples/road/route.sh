@@ -23,6 +23,16 @@ mkdir -p "$root/drives/c/TAVIK_32/DLL" "$root/drives/c/TAVIK_32/INI"
 
 "$build/tools/tavikleve/tavikleve" "$here/REPERES.Points" "$here/LEVE.GSI" "$demo"
 
+# The survey's chantier: its code set, the computed points and the field
+# book, and the geocodification's parameters (the code set's pages, the
+# plan at 1/500).
+cp "$here/DEMO.WAU" "$here/DEMO.LGN" "$demo/"
+w=$(printf 'Z:%s' "$demo" | sed 's#/#\\#g')
+printf '%s\r\n' '$VARCHT;TITRE;Route de Lons-le-Saunier' '$VARCHT;TABLES_DEF;DEMO.WAU;DEMO.LGN' \
+    "\$Geomesure;FILES;$w\\LEVE.Points;$w\\LEVE.Carnet" \
+    '$Geomesure;PARAM_CODIF;WT=DEMO.WAU;WS= 3 : SYMTOPO:Symboles du terrain;WL= 4 : LIGTOPO:Lignes du terrain;Ec=3;cH=1;cT=1;sH=;sT=;zS=SEMI;zP=POLYGO;zC=CI;zD=DES;tD=2;cN=1;cA=0;DCI=$C;DCF=' \
+    >"$demo/LEVE.CHT"
+
 # The script with its folders, as the host's LISP reads them (Z: is /).
 enleve() { printf 'Z:%s' "$1" | sed 's#/#\\\\\\\\#g'; }
 sed -e "s#@ROUTE@#$(enleve "$here")#g" -e "s#@DEMO@#$(enleve "$demo")#g" \

@@ -680,4 +680,18 @@ TEST(CadConsole, DriverFileAnswersTheDialogsOfTheRun)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("ligne 2 : clique 1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("acad_colordlg"), std::string::npos) << r.out;
+
+    // A "fenetre" section waits for PILOTE: the colour dialog before it
+    // keeps its batch answer; PILOTE without a window holding the control
+    // says so; a section's line that does not read stops the run too.
+    tavik::test::writeHostFile(pilote, "fenetre 4242\nclick 1\n");
+    r = cadtest::console("(princ (acad_colordlg 3))\nPILOTE\nPILOTE\n", {"--pilote", pilote});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(princ (acad_colordlg 3))3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ouverte avec le contr\xc3\xb4le 4242"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PILOTE : plus d'\xc3\xa9tapes dans le pilote"), std::string::npos) << r.out;
+    tavik::test::writeHostFile(pilote, "fenetre 4242\nclick 1\ncoche 2 1\n");
+    r = cadtest::console("PILOTE\n", {"--pilote", pilote});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("ligne 3 : coche 2 1"), std::string::npos) << r.out;
 }
