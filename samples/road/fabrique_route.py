@@ -255,7 +255,11 @@ def ecrit_wau(dossier):
     ecrit_texte(os.path.join(dossier, "DEMO.LGN"), [
         "' Carto lines of the sample survey, " + PROVENANCE,
         "LC,BORD{TIT!Bordure de chaussée}{CARTO!1,0}",
-        "LC,TALUS{TIT!Talus}{CARTO!3,0!12,TN,0,0,0,1!1,50!0,20!251!6,10}",
+        "LC,TALUS{TIT!Talus}{CARTO!3,0!12,TN,0,0,0,1!1,50!0,20}",
+        # The master contour lines carry their height: labels 2 m high at
+        # 1/500 (the carto factor 0.05), the first 5 m from the start, then
+        # every 50 m.
+        "LC,CRBMAI{TIT!Courbe de niveau maîtresse}{CARTO!3,0!8,40,1,10!1,100}",
     ])
 
 

@@ -18,17 +18,18 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 verifie() {  # DEMO OUTPUT
     n=$(grep -c . "$2")
-    if [ "$n" -ne 6 ]; then
-        echo "6 lignes attendues, $n écrites :" >&2
+    if [ "$n" -ne 7 ]; then
+        echo "7 lignes attendues, $n écrites :" >&2
         cat "$2" >&2
         exit 1
     fi
     for t in "^Calcul : 153 lignes de carnet, 3 points connus, 145 points calculés" \
              "^Points : 148 points" "^Maillage : [0-9]* faces" "^Courbes : [0-9]* courbes" \
-             "^Cadastre : section AB importée en zone (calque 300AB\$0), parcelle 1 : [0-9.]* m2" "^Dessin : "; do
+             "^Cadastre : section AB importée en zone (calque 300AB\$0), parcelle 1 : [0-9.]* m2" \
+             "^Plan : tracés au 1/500" "^Dessin : "; do
         grep -q "$t" "$2" || { echo "pas de ligne « $t »" >&2; cat "$2" >&2; exit 1; }
     done
-    for f in LEVE_BLOC.HTM LEVE.Points route.dxf route.svg; do
+    for f in LEVE_BLOC.HTM LEVE.Points route.dxf route.svg route_500.pdf route_500.svg; do
         [ -s "$1/$f" ] || { echo "$f absent" >&2; exit 1; }
     done
     /usr/bin/python3 "$here/verifie_route.py" "$here/.." "$1"
@@ -55,7 +56,7 @@ clone)
     git clone -q "$2" "$tmp/clone"
     export TAVIK_ROOT="$tmp/racine"
     (cd "$tmp/clone" && ./build.sh run) >"$tmp/run" 2>&1 || { tail -40 "$tmp/run" >&2; exit 1; }
-    grep -E '^(Calcul|Points|Maillage|Courbes|Cadastre|Dessin) : ' "$tmp/run" >"$tmp/sortie"
+    grep -E '^(Calcul|Points|Maillage|Courbes|Cadastre|Plan|Dessin) : ' "$tmp/run" >"$tmp/sortie"
     verifie "$tmp/clone/build/release/demo" "$tmp/sortie"
     ;;
 *)

@@ -24,6 +24,11 @@
 #    its polygon; the drawing's six parcel polylines of the zone's layer
 #    300AB$0 the same polygons (shapely, 1 cm2 of difference), and the
 #    area the road prints for parcel 1 shapely's (1 cm2);
+#  - the plan plotted at 1/500 on A1: the PDF's page size by pdfinfo, its
+#    title block's texts by pdftotext; the SVG plot at the sheet's size in
+#    millimetres with the same texts and the labels of the master contour
+#    lines (each label the height of a drawn master line, every master line
+#    longer than 50 m labelled);
 #  - the sample files the same bytes as their generator writes again.
 import math
 import os
@@ -310,7 +315,7 @@ def main():
             "maillage : %d faces, %d de Delaunay loin des lignes de rupture, %d dans le maillage" %
             (len(trouves), len(attendus), len(trouves & attendus)))
 
-    lignes = {}
+    lignes, lignes_mai = {}, {}
     for e in msp:
         if e.dxftype() != "TAVIKPOLY":
             continue
@@ -326,6 +331,8 @@ def main():
         verifie(couche == ("COURBES_MAI" if maitresse else "COURBES"), "courbe à %.1f m sur %s" % (z, couche))
         longueur = sum(math.hypot(pts[k + 1][0] - pts[k][0], pts[k + 1][1] - pts[k][1]) for k in range(len(pts) - 1))
         lignes[round(z, 1)] = lignes.get(round(z, 1), 0.0) + longueur
+        if maitresse:
+            lignes_mai[round(z, 1)] = lignes_mai.get(round(z, 1), 0.0) + longueur
     zmin = min(p[2] for p in tous)
     zmax = max(p[2] for p in tous)
     niveaux = [k / 2 for k in range(math.ceil(zmin * 2), math.floor(zmax * 2) + 1)]
@@ -355,6 +362,29 @@ def main():
         une = [poly for idu, _, poly in parcelles if idu.endswith("0001")]
         verifie(m is not None and len(une) == 1 and abs(float(m.group(1)) - une[0].area) < 0.01,
                 "surface de la parcelle 1 : %s pour %.4f" % (m.group(1) if m else "?", une[0].area if une else 0))
+
+    # The plots.
+    cartouche = ["Route de Lons-le-Saunier (39300)", "Plan topographique et cadastral",
+                 "Echelle 1/500 - RGF93 / CC46", "Levé du 28/12/2026, section AB feuille 1"]
+    pdf = os.path.join(demo, "route_500.pdf")
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True)
+    verifie(info.returncode == 0 and re.search(r"Page size:\s+1683.78 x 2383.94 pts \(A1\)", info.stdout),
+            "PDF : %s" % (info.stdout or info.stderr).strip().replace("\n", " ; "))
+    texte = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout.splitlines()
+    for t in cartouche:
+        verifie(t in texte, "cartouche du PDF sans « %s »" % t)
+    svg = open(os.path.join(demo, "route_500.svg"), encoding="utf-8").read()
+    verifie('width="594.00mm" height="841.00mm"' in svg, "SVG : taille de la feuille")
+    textes = re.findall(r"<text[^>]*>([^<]*)</text>", svg)
+    for t in cartouche:
+        verifie(t in textes, "cartouche du SVG sans « %s »" % t)
+    # The labels along the lines, each as one text of the SVG (pdftotext
+    # gives their turned glyphs one by one).
+    maitresses = sorted(lignes_mai)
+    cotes = {float(t) for t in textes if re.fullmatch(r"\d{3}(\.5)?", t)}
+    verifie(cotes and cotes <= set(maitresses), "cotes des courbes %s pour les maîtresses %s" % (sorted(cotes), maitresses))
+    longues = {z for z, l in lignes_mai.items() if l > 50}
+    verifie(longues <= cotes, "courbes maîtresses sans cote : %s" % sorted(longues - cotes))
 
     with tempfile.TemporaryDirectory() as refait:
         subprocess.run(["/usr/bin/python3", os.path.join(echantillon, "fabrique_route.py"), refait], check=True)
