@@ -402,9 +402,32 @@ GroupList entityGroups(ObjectStub* s)
     return g;
 }
 
+// A list of plain tests (no logic groups, no extended data) holds only if
+// each holds: its tests of the type (0) and layer (8) are tried on those
+// two groups alone first, so that most entities are turned down without
+// their whole list being made.
+bool failsTypeOrLayer(ObjectStub* s, const std::vector<Test>& f)
+{
+    const Object* o = s ? s->object : nullptr;
+    if (!o) return false;
+    GroupList q;
+    for (const Test& t : f) {
+        if (t.g.code == -4 || t.g.code == -3) return false;
+        if (t.g.code != 0 && t.g.code != 8) continue;
+        if (q.empty()) {
+            q.push_back(Group(0, widen(dxfNameOf(o))));
+            if (const auto* e = objectCast<Entity>(const_cast<Object*>(o))) q.push_back(Group(8, e->layer()));
+        }
+        if (t.g.code == 8 && q.size() < 2) continue;
+        if (!testEntity(t, q)) return true;
+    }
+    return false;
+}
+
 bool passes(ObjectStub* s, const std::vector<Test>& f, bool& bad)
 {
     if (f.empty()) return true;
+    if (failsTypeOrLayer(s, f)) return false;
     const GroupList eg = entityGroups(s);
     size_t k = 0;
     while (k < f.size()) {
