@@ -404,30 +404,38 @@ GroupList entityGroups(ObjectStub* s)
 
 // A list of plain tests (no logic groups, no extended data) holds only if
 // each holds: its tests of the type (0) and layer (8) are tried on those
-// two groups alone first, so that most entities are turned down without
-// their whole list being made.
-bool failsTypeOrLayer(ObjectStub* s, const std::vector<Test>& f)
+// two groups alone first, so that most entities are decided without their
+// whole list being made. -1 turned down, 1 taken (every test was one of
+// those), 0 for the whole list to decide.
+int typeAndLayer(ObjectStub* s, const std::vector<Test>& f)
 {
     const Object* o = s ? s->object : nullptr;
-    if (!o) return false;
+    if (!o) return 0;
     GroupList q;
+    bool all = true;
     for (const Test& t : f) {
-        if (t.g.code == -4 || t.g.code == -3) return false;
-        if (t.g.code != 0 && t.g.code != 8) continue;
+        if (t.g.code == -4 || t.g.code == -3) return 0;
+        if (t.g.code != 0 && t.g.code != 8) {
+            all = false;
+            continue;
+        }
         if (q.empty()) {
             q.push_back(Group(0, widen(dxfNameOf(o))));
             if (const auto* e = objectCast<Entity>(const_cast<Object*>(o))) q.push_back(Group(8, e->layer()));
         }
-        if (t.g.code == 8 && q.size() < 2) continue;
-        if (!testEntity(t, q)) return true;
+        if (t.g.code == 8 && q.size() < 2) {
+            all = false;
+            continue;
+        }
+        if (!testEntity(t, q)) return -1;
     }
-    return false;
+    return all ? 1 : 0;
 }
 
 bool passes(ObjectStub* s, const std::vector<Test>& f, bool& bad)
 {
     if (f.empty()) return true;
-    if (failsTypeOrLayer(s, f)) return false;
+    if (const int quick = typeAndLayer(s, f); quick != 0) return quick > 0;
     const GroupList eg = entityGroups(s);
     size_t k = 0;
     while (k < f.size()) {
