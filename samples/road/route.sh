@@ -12,8 +12,8 @@
 # input in samples/road/route.pilote), and writes the drawing as DXF 2013
 # and its picture as SVG. One line per step on the terminal; the host's
 # whole output goes to DEMO/route.log.
-# Uses $TAVIK_ROOT (the suite's default when unset); the carto parameters
-# chosen stay the user's there, as the dialog keeps them.
+# Uses $TAVIK_ROOT (the suite's default when unset); the user's carto
+# parameters there are kept.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -50,10 +50,23 @@ sed -e "s#@ROUTE@#$(enleve "$here")#g" -e "s#@DEMO@#$(enleve "$demo")#g" \
     -e "s#@SORTIE@#Z:$(printf '%s' "$demo" | sed 's#/#\\\\#g')#g" \
     "$here/route.scr" >"$demo/route.scr"
 sed -e "s#@ROUTE@#Z:$(printf '%s' "$here" | sed 's#/#\\\\#g')#g" "$here/route.pilote" >"$demo/route.pilote"
+# The carto parameters the script chooses in SCARTO's dialog are the
+# user's setting (the dialog stores them): the user's own are put back after
+# the run.
+reg="$root/registry/HKEY_CURRENT_USER.reg"
+export ROUTE_SECTION='[Software\TAVIK_32\INI\tavik\autocad]'
+# The section's value line (awk -v would read the backslashes as escapes).
+lit='{ l = $0; sub(/\r$/, "", l) } /^\[/ { dans = (l == ENVIRON["ROUTE_SECTION"]) }'
+ROUTE_AVANT=$(awk "$lit"' dans && /^"dialcarto"=/ { print; exit }' "$reg" 2>/dev/null || true)
+export ROUTE_AVANT
 status=0
 "$build/platform/cad/cadconsole" -l "$build/wyn/libwyn.so" -s "$demo/route.scr" \
     --pilote "$demo/route.pilote" -o "$demo/route.dxf" -v 2013 --svg "$demo/route.svg" >"$demo/route.log" 2>&1 ||
     status=$?
+if [ -f "$reg" ]; then
+    awk "$lit"' dans && /^"dialcarto"=/ { if (ENVIRON["ROUTE_AVANT"] != "") print ENVIRON["ROUTE_AVANT"]; next }
+        { print }' "$reg" >"$reg.route" && mv "$reg.route" "$reg"
+fi
 sed -n "s/^#ROUTE# //p" "$demo/route.log"
 if [ "$status" -ne 0 ]; then
     echo "cadconsole : échec ($status), voir $demo/route.log" >&2

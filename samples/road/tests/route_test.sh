@@ -37,10 +37,18 @@ verifie() {  # DEMO OUTPUT
 
 case "$1" in
 racine)
+    # The user's carto parameters, which the run's SCARTO changes, are put
+    # back after it.
     export TAVIK_ROOT="$tmp/racine"
+    mkdir -p "$TAVIK_ROOT/registry"
+    carto='"dialcarto"="MON.LGN;CARTO;MA.WAU;CARTO;1/200;ZEIWCL;256;0.00;0.00;111102020000000000;100.000000;NIVEAU;8;8;0.400000"'
+    printf '; HKEY_CURRENT_USER\n\n[Software\\TAVIK_32\\INI\\tavik\\autocad]\n%s\n' "$carto" \
+        >"$TAVIK_ROOT/registry/HKEY_CURRENT_USER.reg"
     "$here/../route.sh" "$2" "$tmp/demo" >"$tmp/sortie"
     verifie "$tmp/demo" "$tmp/sortie"
     [ -f "$TAVIK_ROOT/drives/c/TAVIK_32/INI/Projections.DEF" ] || { echo "racine non utilisée" >&2; exit 1; }
+    [ "$(grep '^"dialcarto"=' "$TAVIK_ROOT/registry/HKEY_CURRENT_USER.reg")" = "$carto" ] ||
+        { echo "paramètres carto de l'utilisateur non rendus" >&2; exit 1; }
     ;;
 sans-racine)
     unset TAVIK_ROOT
@@ -50,6 +58,9 @@ sans-racine)
     verifie "$tmp/demo" "$tmp/sortie"
     [ -f "$HOME/.local/share/tavik/drives/c/TAVIK_32/INI/Projections.DEF" ] ||
         { echo "racine par défaut non utilisée" >&2; exit 1; }
+    # No carto parameters before the run, none after.
+    ! grep -q '"dialcarto"=' "$HOME/.local/share/tavik/registry/HKEY_CURRENT_USER.reg" ||
+        { echo "paramètres carto de la route laissés à l'utilisateur" >&2; exit 1; }
     ;;
 clone)
     [ "${TAVIK_ROAD_CLONE:-}" = 1 ] || { echo "TAVIK_ROAD_CLONE=1 pour ce test"; exit 77; }
