@@ -411,6 +411,11 @@ int typeAndLayer(ObjectStub* s, const std::vector<Test>& f)
 {
     const Object* o = s ? s->object : nullptr;
     if (!o) return 0;
+    // Entity names take their serials in the order they are first asked
+    // for: this one's and its owner's, as its whole list asks for them.
+    AdsName n;
+    getAdsName(n, ObjectId(s));
+    getAdsName(n, o->ownerId());
     GroupList q;
     bool all = true;
     for (const Test& t : f) {
