@@ -9,9 +9,11 @@
 #   Ours: the computation (tavikleve, the whole process), then the host's
 #   steps from the marks the script prints (S_CLOCK, the system's monotonic
 #   clock): start-up (the host and the plug-in loaded, to the script's first
-#   line), the code set and points, mesh and its faces drawn, contour
-#   lines, the cadastral set imported and an area, and the drawing written
-#   (DXF 2013 and SVG, to the end of the process).
+#   line), the code set, carto parameters and the geocodification (points,
+#   symbols and lines drawn), mesh and its faces drawn, contour lines, the
+#   cadastral set imported and an area, the plan plotted at 1/500 (PDF and
+#   SVG), and the drawing written (DXF 2013 and SVG, to the end of the
+#   process).
 #   Peers: numpy's least squares of the same observations (the solve of
 #   samples/road/tests/verifie_route.py, from the GSI text), scipy's
 #   Delaunay triangulation of the computed points (Qhull), gdal_contour
@@ -133,6 +135,19 @@ def mesure(build, tuiles, dossier):
     os.makedirs(os.path.join(racine, "drives/c/TAVIK_32/DLL"))
     os.makedirs(os.path.join(racine, "drives/c/TAVIK_32/INI"))
     shutil.copy(os.path.join(dossier, "Projections.DEF"), os.path.join(racine, "drives/c/TAVIK_32/INI"))
+    # What route.sh writes besides: the plot configurations, the chantier.
+    os.makedirs(os.path.join(racine, "drives/c/TAVIK_32/PLOTTERS"))
+    for f in ("PDF", "SVG"):
+        with open(os.path.join(racine, "drives/c/TAVIK_32/PLOTTERS", "ROUTE_%s.PC3" % f), "wb") as c:
+            c.write(b"[PLOTTER]\r\nFORMAT=%s\r\nMEDIA=ISO_A1\r\n[MEDIA]\r\nISO_A1=A1,594,841\r\n" % f.encode())
+    for f in ("DEMO.WAU", "DEMO.LGN"):
+        shutil.copy(os.path.join(donnees, f), demo)
+    with open(os.path.join(ROUTE, "route.sh"), encoding="utf-8") as f:
+        param = re.search(r"'(\$Geomesure;PARAM_CODIF;[^']*)'", f.read()).group(1)
+    w = "Z:" + demo.replace("/", "\\")
+    with open(os.path.join(demo, "LEVE.CHT"), "wb") as f:
+        f.write(("$VARCHT;TITRE;Route de Lons-le-Saunier\r\n$VARCHT;TABLES_DEF;DEMO.WAU;DEMO.LGN\r\n"
+                 "$Geomesure;FILES;%s\\LEVE.Points;%s\\LEVE.Carnet\r\n%s\r\n" % (w, w, param)).encode("cp1252"))
     # Ours, as route.sh runs it, its two programs measured one by one.
     calcul = lance([os.path.join(build, "tools/tavikleve/tavikleve"), os.path.join(donnees, "REPERES.Points"),
                     os.path.join(donnees, "LEVE.GSI"), demo], env)
@@ -143,6 +158,7 @@ def mesure(build, tuiles, dossier):
     for nom, double in (("route.scr", True), ("route.pilote", False)):
         texte = open(os.path.join(donnees, nom), encoding="utf-8").read()
         texte = texte.replace("@ROUTE@", windows(donnees, double)).replace("@DEMO@", windows(demo, double))
+        texte = texte.replace("@SORTIE@", windows(demo, False))
         with open(os.path.join(demo, nom), "w", encoding="utf-8") as f:
             f.write(texte)
     debut = time.time()
@@ -153,7 +169,7 @@ def mesure(build, tuiles, dossier):
                  os.path.join(demo, "route.log"))
     marques = [int(m) for m in re.findall(r"^#TEMPS# (\d+)", hote[2], re.M)]
     lignes = re.findall(r"^#ROUTE# (.*)$", hote[2], re.M)
-    if len(marques) != 5:
+    if len(marques) != 6:
         raise SystemExit("marques : %s" % marques)
     pas = [(b - a) / 1000.0 for a, b in zip(marques, marques[1:])]
     # The marks are the system's monotonic clock in ms: the start-up runs
@@ -163,8 +179,8 @@ def mesure(build, tuiles, dossier):
     ecriture = t1 - marques[-1] / 1000.0
     if not (0 <= demarrage <= t1 - t0 and 0 <= ecriture <= t1 - t0):
         raise SystemExit("les marques ne sont pas sur l'horloge monotone : %s, %.3f %.3f" % (marques, t0, t1))
-    nous = {"calcul": calcul[0], "démarrage": demarrage, "points": pas[0], "maillage": pas[1], "courbes": pas[2],
-            "cadastre": pas[3], "dessin": ecriture}
+    nous = {"calcul": calcul[0], "démarrage": demarrage, "géocodification": pas[0], "maillage": pas[1],
+            "courbes": pas[2], "cadastre": pas[3], "tracés": pas[4], "dessin": ecriture}
     # The peers.
     pairs = {"calcul": pair("calcul", donnees, demo), "maillage": pair("maillage", donnees, demo)}
     pair("raster", donnees, demo)
@@ -187,8 +203,8 @@ def mesure(build, tuiles, dossier):
         else:
             print("%-22s %10.3f %10s %8s" % (etape, t, "-", "-"))
     print("%-22s %10.3f %10.3f %7.2fx" % ("route entière", total_nous, total_pairs, total_nous / total_pairs))
-    sans = total_nous - nous["points"]
-    print("%-22s %10.3f %10.3f %7.2fx" % ("sans l'étape points", sans, total_pairs, sans / total_pairs))
+    avec = sum(t for etape, t in nous.items() if etape in pairs)
+    print("%-22s %10.3f %10.3f %7.2fx" % ("étapes avec un pair", avec, total_pairs, avec / total_pairs))
     print("mémoire de pointe : tavikleve %.0f Mo, cadconsole %.0f Mo ; pairs : %s" %
           (calcul[1], hote[1], ", ".join("%s %.0f Mo" % (k, v[1]) for k, v in pairs.items())))
     return time.time() - debut

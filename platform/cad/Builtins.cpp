@@ -1,5 +1,7 @@
 // The host's own commands, those the plug-ins send as strings.
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <cmath>
 
 #include "platform/cad/Application.h"
@@ -13,6 +15,8 @@
 #include "platform/cad/HostState.h"
 #include "platform/cad/Menus.h"
 #include "platform/cad/Objects.h"
+#include "platform/cad/Plot.h"
+#include "platform/cad/SysVars.h"
 #include "platform/cad/Internal.h"
 #include "platform/cad/Layouts.h"
 #include "platform/cad/Selection.h"
@@ -179,6 +183,66 @@ void cmdSvgOut()
     need(getString(true, u"\nNom du fichier SVG : ", name));
     if (name.empty()) throw CommandCancel{};
     if (writeViewSvg(sys::fromUtf16(name)) != RTNORM) fail(u"image non écrite");
+}
+
+// -PLOT: the active layout plotted to a file from the command line, as a
+// script gives it: the plot configuration, its paper, the rotation, the
+// window, the scale (millimetres on paper = drawing units, or fitted) and
+// the file. The answers stay in the layout's plot settings.
+void cmdPlot()
+{
+    Database* d = db();
+    auto opened = std::make_unique<ObjectPtr<Layout>>(activeLayoutId(d), OpenMode::Write);
+    Layout* layout = opened->get();
+    if (!layout) fail(u"aucune présentation active");
+    PlotSettingsValidator* v = plotSettingsValidator();
+    std::u16string config, media, text;
+    need(getString(true, u"\nConfiguration de traçage : ", config));
+    if (config.empty()) throw CommandCancel{};
+    if (v->setPlotCfgName(layout, config) != eOk) fail(u"configuration de traçage \"" + config + u"\" illisible");
+    PlotConfig cfg;
+    readPlotConfig(config, cfg);
+    need(getString(true, u"\nFormat de papier <" + cfg.defaultMedia + u"> : ", media));
+    if (!media.empty() && v->setCanonicalMediaName(layout, media) != eOk) fail(u"format de papier inconnu");
+    need(getString(false, u"\nRotation [0/90/180/270] <0> : ", text));
+    const int quarter = text.empty() || text == u"0" ? 0 : text == u"90" ? 1 : text == u"180" ? 2 : text == u"270" ? 3 : -1;
+    if (quarter < 0) fail(u"rotation refusée");
+    v->setPlotRotation(layout, static_cast<PlotRotation>(quarter));
+    Point3 a, b;
+    need(getPoint(nullptr, u"\nPremier coin de la fenêtre : ", a));
+    need(getCorner(a, u"\nCoin opposé : ", b));
+    const bool model = d->headerInt("$TILEMODE", 1) != 0;
+    // The window is kept in display coordinates of the view (paper ones on
+    // a sheet).
+    const Matrix3d dcs = model ? viewWorldToDcs(currentView()) : Matrix3d{};
+    const Point3 p = dcs.apply(toWorld(a)), q = dcs.apply(toWorld(b));
+    if (v->setPlotWindowArea(layout, std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)) != eOk)
+        fail(u"fenêtre vide");
+    v->setPlotType(layout, PlotType::Window);
+    v->setPlotCentered(layout, true);
+    need(getString(false, u"\nEchelle, millimètres tracés=unités du dessin <Ajuster> : ", text));
+    if (text.empty() || text == u"A" || text == u"a") {
+        v->setUseStandardScale(layout, true);
+        v->setStdScaleType(layout, kScaleToFit);
+    } else {
+        // Numbers with a point whatever the process's locale.
+        const std::string t = sys::fromUtf16(text);
+        const size_t eq = t.find('=');
+        double mm = 0, units = 0;
+        auto number = [](std::string_view s, double& x) {
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+            return r.ec == std::errc{} && r.ptr == s.data() + s.size();
+        };
+        if (eq == std::string::npos || !number(std::string_view(t).substr(0, eq), mm) ||
+            !number(std::string_view(t).substr(eq + 1), units) || v->setCustomPrintScale(layout, mm, units) != eOk)
+            fail(u"échelle refusée");
+        v->setUseStandardScale(layout, false);
+    }
+    opened.reset();  // the settings closed before the plot reads them
+    std::u16string name;
+    need(getString(true, u"\nNom du fichier : ", name));
+    if (name.empty()) throw CommandCancel{};
+    if (plotToFile(curDocument(), sys::fromUtf16(name)) != RTNORM) fail(u"traçage non fait");
 }
 
 void cmdSelect() { selectObjects(); }
@@ -973,6 +1037,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"REGEN", 0, cmdRegen);
     addBuiltinCommand(u"REDRAW", kCmdTransparent, cmdRedraw);
     addBuiltinCommand(u"SVGOUT", kCmdTransparent, cmdSvgOut);
+    addBuiltinCommand(u"-PLOT", 0, cmdPlot);
     addBuiltinCommand(u"SELECT", 0, cmdSelect);
     addBuiltinCommand(u"ERASE", kCmdUsePickSet, cmdErase);
     addBuiltinCommand(u"MOVE", kCmdUsePickSet, cmdMove);

@@ -402,9 +402,45 @@ GroupList entityGroups(ObjectStub* s)
     return g;
 }
 
+// A list of plain tests (no logic groups, no extended data) holds only if
+// each holds: its tests of the type (0) and layer (8) are tried on those
+// two groups alone first, so that most entities are decided without their
+// whole list being made. -1 turned down, 1 taken (every test was one of
+// those), 0 for the whole list to decide.
+int typeAndLayer(ObjectStub* s, const std::vector<Test>& f)
+{
+    const Object* o = s ? s->object : nullptr;
+    if (!o) return 0;
+    // Entity names take their serials in the order they are first asked
+    // for: this one's and its owner's, as its whole list asks for them.
+    AdsName n;
+    getAdsName(n, ObjectId(s));
+    getAdsName(n, o->ownerId());
+    GroupList q;
+    bool all = true;
+    for (const Test& t : f) {
+        if (t.g.code == -4 || t.g.code == -3) return 0;
+        if (t.g.code != 0 && t.g.code != 8) {
+            all = false;
+            continue;
+        }
+        if (q.empty()) {
+            q.push_back(Group(0, widen(dxfNameOf(o))));
+            if (const auto* e = objectCast<Entity>(const_cast<Object*>(o))) q.push_back(Group(8, e->layer()));
+        }
+        if (t.g.code == 8 && q.size() < 2) {
+            all = false;
+            continue;
+        }
+        if (!testEntity(t, q)) return -1;
+    }
+    return all ? 1 : 0;
+}
+
 bool passes(ObjectStub* s, const std::vector<Test>& f, bool& bad)
 {
     if (f.empty()) return true;
+    if (const int quick = typeAndLayer(s, f); quick != 0) return quick > 0;
     const GroupList eg = entityGroups(s);
     size_t k = 0;
     while (k < f.size()) {

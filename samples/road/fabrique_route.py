@@ -8,7 +8,9 @@ same ground.
   LEVE.GSI       the field book as a total station records it, Leica GSI-16:
                  two free stations S1 and S2, each tied to the three known
                  marks and to the other station, then the detail points with
-                 their codes (word 71) and line numbers (word 72); words of
+                 their codes (word 71, in the geocodification's grammar:
+                 a symbol's number, or a line's "L" code that goes on to
+                 the next point of the same line number); words of
                  24 characters (index 2, information 3, unit 1, sign 1, data
                  16, a blank), each line starting with "*"; angles in gons
                  (unit 2, 0.00001 gon), slope distances in metres (unit 6,
@@ -16,7 +18,8 @@ same ground.
                  0, 1 mm). The stations' line holds their approximate
                  position (to the metre), as the instrument was set up.
   REPERES.Points the three known marks, in the survey library's table format.
-  DEMO.WAU       the code set of the survey (plans, symbols and lines).
+  DEMO.WAU       the code set of the survey (plans, the pages of the field
+                 symbols and lines, symbols and lines).
   DEMO.LGN       the carto lines of the codes that are drawn as lines.
   EDIGEO/        the cadastral exchange set of section AB, sheet 1, of commune
                  39300 as the land registry ships it (THF, GEN, GEO, QAL,
@@ -72,7 +75,7 @@ def axe_y(x):
 class Leve:
     def __init__(self, graine=94, ox=0.0, oy=0.0, prefixe=""):
         self.vrai = {}     # name -> (x, y, z) true local coordinates
-        self.codes = {}    # name -> (code, line number or "")
+        self.codes = {}    # name -> (code, line number or "", tile prefix)
         self.alea = random.Random(graine)
         self.ox, self.oy, self.prefixe = ox, oy, prefixe
 
@@ -80,7 +83,7 @@ class Leve:
         """A point of the tile; its name as written in the files."""
         nom = self.prefixe + nom
         self.vrai[nom] = (x + self.ox, y + self.oy, sol(x, y) if z is None else z)
-        self.codes[nom] = (code, ligne)
+        self.codes[nom] = (code, ligne, self.prefixe)
         return nom
 
     def lecture(self, st, hi, zero, nom, hp):
@@ -104,6 +107,14 @@ class Leve:
         return ah % 400, z, di
 
 
+# Field-book codes: symbols by their number in the symbol page; the lines
+# by their number in the line page, the second line of a style by the
+# style's absolute number (a line goes on to the next point carrying the
+# same number text).
+CODIF = {"BORNE": "1", "ARBRE": "3", "LAMP": "4", "RE": "5", "BORD": "", "TALUS": ""}
+LIGNES = {"1": "1", "2": "2001", "3": "2", "4": "2002"}
+
+
 def mot(index, info, unite, valeur, decimales):
     """One GSI-16 word: a number written with its unit's decimals, or a text."""
     if isinstance(valeur, str):
@@ -125,6 +136,14 @@ def ecrit_gsi(chemin, leve, plan):
         # Word 11 carries the block number in its information places.
         lignes.append("*11%04d+%s " % (bloc % 10000, mots[0].rjust(16, "0")) + "".join(mots[1:]))
 
+    # The last sight of each line in the book ends it: its code names the
+    # line without going on (codif_cherche_ligne finds it as the line's end).
+    dernier = {}
+    for st, hi, zero, visees in plan:
+        for nom, hp in visees:
+            if leve.codes.get(nom, ("", ""))[1]:
+                dernier[(leve.codes[nom][2], leve.codes[nom][1])] = nom
+    fins = set(dernier.values())
     for st, hi, zero, visees in plan:
         x, y, z = leve.vrai[st]
         ligne([st, mot(84, "..1", "0", round(X0 + x), 3), mot(85, "..1", "0", round(Y0 + y), 3),
@@ -133,11 +152,10 @@ def ecrit_gsi(chemin, leve, plan):
             ah, zen, di = leve.lecture(st, hi, zero, nom, hp)
             mots = [nom, mot(21, ".32", "2", ah, 5), mot(22, ".32", "2", zen, 5), mot(31, "..0", "6", di, 4),
                     mot(87, "..1", "0", hp, 3)]
-            code, numero = leve.codes.get(nom, ("", ""))
-            if code:
-                mots.append(mot(71, "...", "0", code, 0))
-            if numero:
-                mots.append(mot(72, "...", "0", numero, 0))
+            code, numero = leve.codes.get(nom, ("", ""))[:2]
+            if code in CODIF:
+                mots.append(mot(71, "...", "0", CODIF[code] if not numero else
+                                "L%s%s" % (LIGNES[numero], "" if nom in fins else ".0"), 0))
             ligne(mots)
     with open(chemin, "wb") as f:
         f.write(("\r\n".join(lignes) + "\r\n").encode("ascii"))
@@ -223,20 +241,25 @@ def ecrit_wau(dossier):
         "N,7,5,TOPO",
         "N,1,5,VOIRIE",
         "N,8,5,COURBES",
-        "S,7,4,BORNE,TOPO{TIT!Borne}",
-        "S,7,4,TN,TOPO{TIT!Point de terrain}",
-        "S,3,4,ARBRE,TOPO{TIT!Arbre}",
-        "S,2,4,LAMP,VOIRIE{TIT!Lampadaire}",
-        "S,5,4,RE,VOIRIE{TIT!Regard}",
-        "L,1,2,BORD,VOIRIE{TIT!Bordure de chaussée}",
-        "L,6,2,TALUS,TOPO{TIT!Haut ou pied de talus}",
-        "L,8,1,CRBNOR,COURBES{TIT!Courbe de niveau normale}",
-        "L,8,3,CRBMAI,COURBES{TIT!Courbe de niveau maîtresse}",
+        "P,3,SYMTOPO,0,1000,1,5{TIT!Symboles du terrain}",
+        "P,4,LIGTOPO,0,2000,1,2{TIT!Lignes du terrain}",
+        "S,1001,4,1BORNE,TOPO{TIT!Borne}",
+        "S,1003,3,1ARBRE,TOPO{TIT!Arbre}",
+        "S,1004,2,1LAMP,VOIRIE{TIT!Lampadaire}",
+        "S,1005,5,1RE,VOIRIE{TIT!Regard}",
+        "L,2001,2,BORD,VOIRIE{TIT!Bordure de chaussée}",
+        "L,2002,2,TALUS,TOPO{TIT!Haut ou pied de talus}",
+        "L,2008,1,CRBNOR,COURBES{TIT!Courbe de niveau normale}",
+        "L,2009,3,CRBMAI,COURBES{TIT!Courbe de niveau maîtresse}",
     ])
     ecrit_texte(os.path.join(dossier, "DEMO.LGN"), [
         "' Carto lines of the sample survey, " + PROVENANCE,
         "LC,BORD{TIT!Bordure de chaussée}{CARTO!1,0}",
-        "LC,TALUS{TIT!Talus}{CARTO!3,0!12,TN,0,0,0,1!1,50!0,20!251!6,10}",
+        "LC,TALUS{TIT!Talus}{CARTO!3,0!12,TN,0,0,0,1!1,50!0,20}",
+        # The master contour lines carry their height: labels 2 m high at
+        # 1/500 (the carto factor 0.05), the first 5 m from the start, then
+        # every 50 m.
+        "LC,CRBMAI{TIT!Courbe de niveau maîtresse}{CARTO!3,0!8,40,1,10!1,100}",
     ])
 
 

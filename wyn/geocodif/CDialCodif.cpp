@@ -225,7 +225,8 @@ void CDialCodif::doDataExchange(ui::DataExchange& dx)
 
 void CDialCodif::Progression(int pos, int plage)
 {
-    ui::ProgressBar b(item(IDC_PROGRES));
+    if (!m_Progres || !sys::isWindow(m_Progres)) m_Progres = item(IDC_PROGRES);
+    ui::ProgressBar b(m_Progres);
     if (plage >= 0) {
         b.setRange(0, plage > 0 ? plage : 1);
         b.setPos(0);

@@ -72,6 +72,7 @@ public:
 private:
     void menuContextuel(int liste);
     ui::Hwnd m_DernierSurvol = 0;
+    ui::Hwnd m_Progres = 0;  // the progress bar, found once: a run moves it at every line
 };
 
 // The dialog (null while none is open), its window.

@@ -24,6 +24,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/keystate.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
 
 namespace cad {
@@ -207,13 +208,26 @@ int formatOfVersion(const std::string& v)
     return -1;
 }
 
+// A window the script leaves open (a modeless dialog) takes its steps
+// only when the script says so: each "fenetre ID" section of the driver
+// file, in order, goes to the command PILOTE, which runs it on the visible
+// window holding the control ID.
+struct Section {
+    int control = 0;
+    std::string steps;
+    int firstLine = 0;
+};
+std::vector<Section> g_sections;
+size_t g_nextSection = 0;
+
 // The steps of a driver file for the dialogs a script opens, one a line:
 // "type ID TEXT", "click ID", "select ID INDEX", "check ID 0|1",
 // "drop ID FILE", "answer BUTTON", "close ID"; blank lines and lines
-// beginning with "'" are skipped. Why it does not read, else empty.
-std::string readDriver(const std::string& bytes, ui::Driver& d)
+// beginning with "'" are skipped; "fenetre ID" starts a section for
+// PILOTE (the lines before the first go to the modal dialogs of the
+// whole run). Why it does not read, else empty.
+std::string readDriver(const std::string& bytes, ui::Driver& d, bool sections = true, int numero = 0)
 {
-    int numero = 0;
     size_t at = 0;
     while (at < bytes.size()) {
         size_t end = bytes.find('\n', at);
@@ -235,6 +249,15 @@ std::string readDriver(const std::string& bytes, ui::Driver& d)
         const bool second = !arg.empty() && *fin == 0;
         const std::string why = "ligne " + std::to_string(numero) + " : " + line;
         if (!number) return why;
+        if (verb == "fenetre" && arg.empty()) {
+            if (!sections || id <= 0) return why;
+            g_sections.push_back({static_cast<int>(id), {}, numero});
+            continue;
+        }
+        if (!g_sections.empty() && sections) {
+            g_sections.back().steps += line + "\n";
+            continue;
+        }
         if (verb == "type") d.type(static_cast<int>(id), sys::fromUtf8(arg));
         else if (verb == "click" && arg.empty()) d.click(static_cast<int>(id));
         else if (verb == "select" && second) d.select(static_cast<int>(id), static_cast<int>(n));
@@ -245,6 +268,27 @@ std::string readDriver(const std::string& bytes, ui::Driver& d)
         else return why;
     }
     return {};
+}
+
+// PILOTE: the next section of the driver file run on its window.
+void cmdPilote()
+{
+    if (g_nextSection >= g_sections.size()) {
+        printText(u"\nPILOTE : plus d'étapes dans le pilote");
+        return;
+    }
+    const Section& s = g_sections[g_nextSection++];
+    sys::Hwnd h = 0;
+    for (sys::Hwnd w : sys::enumWindows())
+        if (sys::isWindowVisible(w) && sys::getDlgItem(w, s.control) != 0) h = w;
+    if (!h) {
+        printText(sys::toUtf16("\nPILOTE : aucune fenêtre ouverte avec le contrôle " + std::to_string(s.control)));
+        return;
+    }
+    ui::Driver d;
+    // The section was read once already: its lines are sound.
+    readDriver(s.steps, d, false, s.firstLine);
+    d.run(h);
 }
 
 }  // namespace
@@ -307,6 +351,14 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
             err << "cadconsole: " << driver << " : " << sys::toUtf8(why) << "\n";
             return 2;
         }
+        for (const Section& s : g_sections) {
+            ui::Driver essai;
+            if (const std::string why = readDriver(s.steps, essai, false, s.firstLine); !why.empty()) {
+                err << "cadconsole: " << driver << " : " << sys::toUtf8(why) << "\n";
+                return 2;
+            }
+        }
+        if (!g_sections.empty()) addCommand(u"CADCONSOLE", u"PILOTE", u"PILOTE", 0, cmdPilote);
     }
     TerminalKeys keys;
     if (&in == &std::cin && isatty(0)) keys.install();

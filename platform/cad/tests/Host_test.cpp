@@ -680,4 +680,81 @@ TEST(CadConsole, DriverFileAnswersTheDialogsOfTheRun)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("ligne 2 : clique 1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("acad_colordlg"), std::string::npos) << r.out;
+
+    // A "fenetre" section waits for PILOTE: the colour dialog before it
+    // keeps its batch answer; PILOTE without a window holding the control
+    // says so; a section's line that does not read stops the run too.
+    tavik::test::writeHostFile(pilote, "fenetre 4242\nclick 1\n");
+    r = cadtest::console("(princ (acad_colordlg 3))\nPILOTE\nPILOTE\n", {"--pilote", pilote});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(princ (acad_colordlg 3))3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ouverte avec le contr\xc3\xb4le 4242"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PILOTE : plus d'\xc3\xa9tapes dans le pilote"), std::string::npos) << r.out;
+    tavik::test::writeHostFile(pilote, "fenetre 4242\nclick 1\ncoche 2 1\n");
+    r = cadtest::console("PILOTE\n", {"--pilote", pilote});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("ligne 3 : coche 2 1"), std::string::npos) << r.out;
+}
+
+// Fontconfig, under cairo, keeps caches for the life of the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+namespace {
+
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char b[4096];
+        size_t n;
+        while ((n = fread(b, 1, sizeof b, p)) > 0) out.append(b, n);
+        pclose(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+// -PLOT from a script: the configuration's paper turned a quarter, the
+// window at 1 mm for 0.5 units, the file; pdfinfo reads the page, pdftotext
+// the text, and the SVG plot puts a 100-unit line 200 mm long. A scale or a
+// configuration that does not read stops the command with nothing written.
+TEST(CadConsole, PlotFromTheCommandLine)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\PLOTTERS"));
+    for (const char* f : {"PDF", "SVG"})
+        ASSERT_TRUE(sys::replaceFile(std::string("C:\\TAVIK_32\\PLOTTERS\\T_") + f + ".PC3",
+                                     std::string("[PLOTTER]\r\nFORMAT=") + f +
+                                         "\r\nMEDIA=ISO_A3\r\n[MEDIA]\r\nISO_A3=A3,297,420\r\n"));
+    const std::string root = tavik::test::rootPath();
+    const std::string drawing = "LINE\n0,0\n100,0\n\n(entmake '((0 . \"TEXT\") (10 10.0 20.0 0.0) (40 . 3.0) (1 . \"Cartouche du plan\")))\n";
+    auto plot = [&](const char* config, const char* scale, const std::string& file) {
+        return std::string("-PLOT\n") + config + "\n\n90\n-10,-10\n190,130\n" + scale + "\n" + sys::windowsPath(file) + "\n";
+    };
+    cadtest::ConsoleRun r = cadtest::console(drawing + plot("T_PDF", "1=0.5", root + "/plan.pdf") +
+                                             plot("T_SVG", "1=0.5", root + "/plan.svg"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(commandOutput("pdfinfo '" + root + "/plan.pdf'").find("Page size:       841.89 x 1190.55 pts (A3)"),
+              std::string::npos);
+    EXPECT_NE(commandOutput("pdftotext '" + root + "/plan.pdf' -").find("Cartouche du plan"), std::string::npos);
+    std::string svg;
+    ASSERT_TRUE(sys::readFile(sys::windowsPath(root + "/plan.svg"), svg));
+    EXPECT_NE(svg.find("width=\"297.00mm\" height=\"420.00mm\""), std::string::npos);
+    // The line, turned with the sheet: its two ends 200 mm apart.
+    const std::string python =
+        "import re, sys, math\n"
+        "s = open(sys.argv[1]).read()\n"
+        "g = re.search(r'data-type=\"LINE\".*?d=\"M([-\\d.]+) ([-\\d.]+)L([-\\d.]+) ([-\\d.]+)\"', s, re.S)\n"
+        "print('%.2f' % math.dist((float(g[1]), float(g[2])), (float(g[3]), float(g[4]))))\n";
+    tavik::test::writeHostFile(root + "/ligne.py", python);
+    EXPECT_EQ(commandOutput("/usr/bin/python3 '" + root + "/ligne.py' '" + root + "/plan.svg'"), "200.00\n") << svg.substr(0, 2000);
+
+    r = cadtest::console(drawing + plot("T_PDF", "1=0", root + "/non.pdf"));
+    EXPECT_NE(r.out.find("chelle refus"), std::string::npos) << r.out;
+    r = cadtest::console(drawing + plot("ABSENT", "1=1", root + "/non.pdf"));
+    EXPECT_NE(r.out.find("ABSENT\" illisible"), std::string::npos) << r.out;
+    EXPECT_FALSE(sys::fileExists(sys::windowsPath(root + "/non.pdf")));
 }

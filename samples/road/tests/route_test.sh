@@ -18,17 +18,18 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 verifie() {  # DEMO OUTPUT
     n=$(grep -c . "$2")
-    if [ "$n" -ne 6 ]; then
-        echo "6 lignes attendues, $n écrites :" >&2
+    if [ "$n" -ne 7 ]; then
+        echo "7 lignes attendues, $n écrites :" >&2
         cat "$2" >&2
         exit 1
     fi
     for t in "^Calcul : 153 lignes de carnet, 3 points connus, 145 points calculés" \
              "^Points : 148 points" "^Maillage : [0-9]* faces" "^Courbes : [0-9]* courbes" \
-             "^Cadastre : section AB importée en zone (calque 300AB\$0), parcelle 1 : [0-9.]* m2" "^Dessin : "; do
+             "^Cadastre : section AB importée en zone (calque 300AB\$0), parcelle 1 : [0-9.]* m2" \
+             "^Plan : tracés au 1/500" "^Dessin : "; do
         grep -q "$t" "$2" || { echo "pas de ligne « $t »" >&2; cat "$2" >&2; exit 1; }
     done
-    for f in LEVE_BLOC.HTM LEVE.Points route.dxf route.svg; do
+    for f in LEVE_BLOC.HTM LEVE.Points route.dxf route.svg route_500.pdf route_500.svg; do
         [ -s "$1/$f" ] || { echo "$f absent" >&2; exit 1; }
     done
     /usr/bin/python3 "$here/verifie_route.py" "$here/.." "$1"
@@ -36,10 +37,18 @@ verifie() {  # DEMO OUTPUT
 
 case "$1" in
 racine)
+    # The user's carto parameters, which the run's SCARTO changes, are put
+    # back after it.
     export TAVIK_ROOT="$tmp/racine"
+    mkdir -p "$TAVIK_ROOT/registry"
+    carto='"dialcarto"="MON.LGN;CARTO;MA.WAU;CARTO;1/200;ZEIWCL;256;0.00;0.00;111102020000000000;100.000000;NIVEAU;8;8;0.400000"'
+    printf '; HKEY_CURRENT_USER\n\n[Software\\TAVIK_32\\INI\\tavik\\autocad]\n%s\n' "$carto" \
+        >"$TAVIK_ROOT/registry/HKEY_CURRENT_USER.reg"
     "$here/../route.sh" "$2" "$tmp/demo" >"$tmp/sortie"
     verifie "$tmp/demo" "$tmp/sortie"
     [ -f "$TAVIK_ROOT/drives/c/TAVIK_32/INI/Projections.DEF" ] || { echo "racine non utilisée" >&2; exit 1; }
+    [ "$(grep '^"dialcarto"=' "$TAVIK_ROOT/registry/HKEY_CURRENT_USER.reg")" = "$carto" ] ||
+        { echo "paramètres carto de l'utilisateur non rendus" >&2; exit 1; }
     ;;
 sans-racine)
     unset TAVIK_ROOT
@@ -49,13 +58,16 @@ sans-racine)
     verifie "$tmp/demo" "$tmp/sortie"
     [ -f "$HOME/.local/share/tavik/drives/c/TAVIK_32/INI/Projections.DEF" ] ||
         { echo "racine par défaut non utilisée" >&2; exit 1; }
+    # No carto parameters before the run, none after.
+    ! grep -q '"dialcarto"=' "$HOME/.local/share/tavik/registry/HKEY_CURRENT_USER.reg" ||
+        { echo "paramètres carto de la route laissés à l'utilisateur" >&2; exit 1; }
     ;;
 clone)
     [ "${TAVIK_ROAD_CLONE:-}" = 1 ] || { echo "TAVIK_ROAD_CLONE=1 pour ce test"; exit 77; }
     git clone -q "$2" "$tmp/clone"
     export TAVIK_ROOT="$tmp/racine"
     (cd "$tmp/clone" && ./build.sh run) >"$tmp/run" 2>&1 || { tail -40 "$tmp/run" >&2; exit 1; }
-    grep -E '^(Calcul|Points|Maillage|Courbes|Cadastre|Dessin) : ' "$tmp/run" >"$tmp/sortie"
+    grep -E '^(Calcul|Points|Maillage|Courbes|Cadastre|Plan|Dessin) : ' "$tmp/run" >"$tmp/sortie"
     verifie "$tmp/clone/build/release/demo" "$tmp/sortie"
     ;;
 *)

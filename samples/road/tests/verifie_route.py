@@ -8,18 +8,27 @@
 #    in numpy of the same field book, read here from the GSI-16 text, and
 #    the same known marks: 2 mm in plan and height;
 #  - the drawing (DEMO/route.dxf) read with ezdxf: DXF 2013, one POINT per
-#    computed or known point at its coordinates, the mesh's 3DFACEs the
-#    Delaunay triangulation of scipy.spatial over the same points (no break
-#    line is in the mesh yet), the contour polylines flat at multiples of
-#    0.5 m, the multiples of 2.5 m on their own layer, and at each level the
-#    length of the lines the length of a slice of the mesh's faces by numpy
-#    (1 mm);
+#    computed or known point at its coordinates (zone SEMI); the
+#    geocodification (zone DES): one symbol of the code's block at each
+#    point coded with a symbol, and each coded line one polyline through
+#    its points in the field book's order, at their heights; the mesh's
+#    3DFACEs: every segment of those lines an edge of the mesh, and every
+#    triangle of scipy.spatial's Delaunay triangulation of the same points
+#    that no line segment crosses a face of the mesh; the contour polylines
+#    flat at multiples of 0.5 m, the multiples of 2.5 m on their own layer,
+#    and at each level the length of the lines the length of a slice of the
+#    mesh's faces by numpy (1 mm);
 #  - the adjustment's HTML report present and naming every station;
 #  - the cadastral exchange set read by GDAL's EDIGEO driver: its six
 #    parcels, each with its area (SUPF) within 1 m2 of shapely's area of
 #    its polygon; the drawing's six parcel polylines of the zone's layer
 #    300AB$0 the same polygons (shapely, 1 cm2 of difference), and the
 #    area the road prints for parcel 1 shapely's (1 cm2);
+#  - the plan plotted at 1/500 on A1: the PDF's page size by pdfinfo, its
+#    title block's texts by pdftotext; the SVG plot at the sheet's size in
+#    millimetres with the same texts and the labels of the master contour
+#    lines (each label the height of a drawn master line, every master line
+#    longer than 50 m labelled);
 #  - the sample files the same bytes as their generator writes again.
 import math
 import os
@@ -35,7 +44,7 @@ import numpy as np
 from osgeo import ogr
 from scipy.spatial import Delaunay
 from shapely import wkt
-from shapely.geometry import Polygon
+from shapely.geometry import LineString, Polygon
 
 GR = math.pi / 200
 erreurs = []
@@ -46,8 +55,16 @@ def verifie(ok, texte):
         erreurs.append(texte)
 
 
+# Field-book codes: a symbol's number in its page (the block of the code
+# set), or a line code "L<number>" going on (".0") to the next point of the
+# same number.
+BLOCS = {"1": "1BORNE", "3": "1ARBRE", "4": "1LAMP", "5": "1RE"}
+codes = {}
+
+
 def lit_gsi(chemin):
-    """Stations and sights of a GSI-16 file: words of 24 characters."""
+    """Stations and sights of a GSI-16 file: words of 24 characters; the
+    point codes (word 71) into codes."""
     stations = []
     for ligne in open(chemin, encoding="ascii").read().splitlines():
         ligne = ligne.lstrip("*")
@@ -57,6 +74,8 @@ def lit_gsi(chemin):
             wi, unite, signe, donnee = int(m[0:2]), m[5], m[6], m[7:23]
             mots[wi] = (unite, signe, donnee)
         nom = mots[11][2].lstrip("0")
+        if 71 in mots:
+            codes[nom] = mots[71][2].lstrip("0")
 
         def nombre(wi):
             unite, signe, donnee = mots[wi]
@@ -237,31 +256,73 @@ def main():
     doc = ezdxf.readfile(os.path.join(demo, "route.dxf"))
     verifie(doc.dxfversion == "AC1027", "version DXF %s" % doc.dxfversion)
     msp = doc.modelspace()
-    dessines = np.array([list(e.dxf.location) for e in msp.query("POINT") if e.dxf.layer == "TOPO_PTS"])
+    dessines = np.array([list(e.dxf.location) for e in msp.query("POINT") if e.dxf.layer == "SEMI$PTSEMI"])
     tous = np.array(sorted(calcules.values(), key=lambda p: tuple(p)))
     verifie(len(dessines) == len(tous), "%d points dessinés pour %d" % (len(dessines), len(tous)))
     if len(dessines) == len(tous):
         dessines = np.array(sorted(dessines.tolist()))
         verifie(np.abs(dessines - tous).max() < 1e-3, "points dessinés ailleurs que calculés")
 
+    # The geocodification: symbols and lines of the codes.
+    symboles = sorted((BLOCS[c], nom) for s in stations for nom, *_ in s["visees"] for c in [codes.get(nom)]
+                      if c in BLOCS)
+    trouves = []
+    for e in msp.query("INSERT"):
+        if e.dxf.layer.startswith("DES$"):
+            nom = min(calcules, key=lambda n: math.dist(calcules[n][:2], (e.dxf.insert.x, e.dxf.insert.y)))
+            verifie(math.dist(calcules[nom][:2], (e.dxf.insert.x, e.dxf.insert.y)) < 1e-3, "symbole %s hors d'un point" % e.dxf.name)
+            trouves.append((e.dxf.name, nom))
+    verifie(sorted(trouves) == symboles, "symboles : %s pour %s" % (sorted(trouves), symboles))
+    suites = {}
+    for s in stations:
+        for nom, *_ in s["visees"]:
+            c = codes.get(nom, "")
+            if c.startswith("L"):
+                suites.setdefault(c[1:].split(".")[0], []).append(nom)
+    rupture = []
+    lignes_des = [pts for couche, pts in (tavikpoly(e) for e in msp if e.dxftype() == "TAVIKPOLY")
+                  if couche in ("DES$VOIRIE", "DES$TOPO")]
+    verifie(len(lignes_des) == len(suites), "%d lignes de la géocodification pour %d" % (len(lignes_des), len(suites)))
+    for numero, noms in suites.items():
+        attendu = np.array([calcules[n] for n in noms])
+        ok = False
+        for pts in lignes_des:
+            p = np.array(pts)
+            if len(p) == len(attendu) and (np.abs(p - attendu).max() < 1e-3 or np.abs(p[::-1] - attendu).max() < 1e-3):
+                ok = True
+        verifie(ok, "ligne %s : pas de polyligne par ses %d points" % (numero, len(noms)))
+        rupture += [(noms[k], noms[k + 1]) for k in range(len(noms) - 1)]
+
     faces = [np.array([list(f.dxf.vtx0), list(f.dxf.vtx1), list(f.dxf.vtx2)]) for f in msp.query("3DFACE")]
+    noms_pts = sorted(calcules, key=lambda n: tuple(calcules[n]))
     xy = tous[:, :2]
     ref = Delaunay(xy - xy.mean(axis=0))
-    attendus = {tuple(sorted(t)) for t in ref.simplices.tolist()}
     trouves = set()
+    aretes = set()
     for f in faces:
-        ids = [int(np.argmin(np.hypot(*(xy - v[:2]).T))) for v in f]
-        trouves.add(tuple(sorted(ids)))
-    verifie(trouves == attendus, "maillage : %d faces, %d de Delaunay, %d communes" %
+        ids = tuple(sorted(int(np.argmin(np.hypot(*(xy - v[:2]).T))) for v in f))
+        trouves.add(ids)
+        aretes |= {(ids[0], ids[1]), (ids[1], ids[2]), (ids[0], ids[2])}
+    segments = []
+    for a, b in rupture:
+        i, j = sorted((noms_pts.index(a), noms_pts.index(b)))
+        verifie((i, j) in aretes, "ligne de rupture %s-%s absente du maillage" % (a, b))
+        segments.append(LineString([xy[i], xy[j]]))
+    # Away from the break lines the mesh is the Delaunay triangulation.
+    attendus = {tuple(sorted(t)) for t in ref.simplices.tolist()
+                if not any(seg.relate_pattern(Polygon(xy[list(t)]), "T********") for seg in segments)}
+    verifie(len(trouves) == len(ref.simplices) and attendus <= trouves,
+            "maillage : %d faces, %d de Delaunay loin des lignes de rupture, %d dans le maillage" %
             (len(trouves), len(attendus), len(trouves & attendus)))
 
-    lignes = {}
+    lignes, lignes_mai = {}, {}
     for e in msp:
         if e.dxftype() != "TAVIKPOLY":
             continue
         couche, pts = tavikpoly(e)
-        if couche.startswith("300AB$"):
-            continue  # the parcels, below
+        if couche.split("$")[-1] not in ("COURBES", "COURBES_MAI"):
+            continue  # the parcels below, the geocodification's lines above
+        couche = couche.split("$")[-1]  # the terrain is drawn in the active zone
         zs = {round(p[2], 6) for p in pts}
         verifie(len(zs) == 1, "courbe non plane sur %s" % couche)
         z = pts[0][2]
@@ -270,6 +331,8 @@ def main():
         verifie(couche == ("COURBES_MAI" if maitresse else "COURBES"), "courbe à %.1f m sur %s" % (z, couche))
         longueur = sum(math.hypot(pts[k + 1][0] - pts[k][0], pts[k + 1][1] - pts[k][1]) for k in range(len(pts) - 1))
         lignes[round(z, 1)] = lignes.get(round(z, 1), 0.0) + longueur
+        if maitresse:
+            lignes_mai[round(z, 1)] = lignes_mai.get(round(z, 1), 0.0) + longueur
     zmin = min(p[2] for p in tous)
     zmax = max(p[2] for p in tous)
     niveaux = [k / 2 for k in range(math.ceil(zmin * 2), math.floor(zmax * 2) + 1)]
@@ -299,6 +362,29 @@ def main():
         une = [poly for idu, _, poly in parcelles if idu.endswith("0001")]
         verifie(m is not None and len(une) == 1 and abs(float(m.group(1)) - une[0].area) < 0.01,
                 "surface de la parcelle 1 : %s pour %.4f" % (m.group(1) if m else "?", une[0].area if une else 0))
+
+    # The plots.
+    cartouche = ["Route de Lons-le-Saunier (39300)", "Plan topographique et cadastral",
+                 "Echelle 1/500 - RGF93 / CC46", "Levé du 28/12/2026, section AB feuille 1"]
+    pdf = os.path.join(demo, "route_500.pdf")
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True)
+    verifie(info.returncode == 0 and re.search(r"Page size:\s+1683.78 x 2383.94 pts \(A1\)", info.stdout),
+            "PDF : %s" % (info.stdout or info.stderr).strip().replace("\n", " ; "))
+    texte = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout.splitlines()
+    for t in cartouche:
+        verifie(t in texte, "cartouche du PDF sans « %s »" % t)
+    svg = open(os.path.join(demo, "route_500.svg"), encoding="utf-8").read()
+    verifie('width="594.00mm" height="841.00mm"' in svg, "SVG : taille de la feuille")
+    textes = re.findall(r"<text[^>]*>([^<]*)</text>", svg)
+    for t in cartouche:
+        verifie(t in textes, "cartouche du SVG sans « %s »" % t)
+    # The labels along the lines, each as one text of the SVG (pdftotext
+    # gives their turned glyphs one by one).
+    maitresses = sorted(lignes_mai)
+    cotes = {float(t) for t in textes if re.fullmatch(r"\d{3}(\.5)?", t)}
+    verifie(cotes and cotes <= set(maitresses), "cotes des courbes %s pour les maîtresses %s" % (sorted(cotes), maitresses))
+    longues = {z for z, l in lignes_mai.items() if l > 50}
+    verifie(longues <= cotes, "courbes maîtresses sans cote : %s" % sorted(longues - cotes))
 
     with tempfile.TemporaryDirectory() as refait:
         subprocess.run(["/usr/bin/python3", os.path.join(echantillon, "fabrique_route.py"), refait], check=True)
