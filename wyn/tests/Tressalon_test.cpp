@@ -707,3 +707,46 @@ for e in sorted(d.modelspace().query('POINT INSERT'), key=lambda e: pos(e)[0]):
                                      d.sortie);
     EXPECT_EQ(reste, "POINT 2 $ERR_TRES 5\nPOINT 3 AUTRE 230\nINSERT 4 $ERR_TRES_NON 230\n") << out;
 }
+
+// The popup menu of "Menu Autres traitements >>>": its items, and the
+// choice run (50: the provisional numbers).
+TEST(Tressalon, PopupMenuRunsTheChoice)
+{
+    const Dessin d = dessin(R"({"inserts": [{"nom": "1TERTRES", "x": 10, "y": 0, "attribs": [["PARC", "12AB&+15", 10, -1]]}]})");
+    ui::Driver pilote;
+    pilote.click(CDialTressalon::IDC_MENU).menu(50);
+    const std::string out = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"pilote\")\n");
+    ASSERT_EQ(pilote.menus().size(), 1u) << out;
+    EXPECT_EQ(pilote.menus()[0].chosen, 50) << out;
+    const std::string& m = pilote.menus()[0].items;
+    for (const char* t : {"Terrier/Folio ACCESS > ACAD (Suite à un importSCRIB)",
+                          "MAJ Nouveaux Nos parc (Attrib DANUM) grace aux centros 1PARCDA",
+                          "MAJ DANUM et Graphique AUTOCAD en Exploitant les DMPC saisis dans ACCESS",
+                          "NUMEROTATION bornes (Attrib:NO) en fonction du Z pris sur une TAVIKPOLY (Axe)",
+                          "Creer des parcelles ACCESS à partir de Centros 1PARC* ou de Contours EDIGEO",
+                          "Traitement Provisoire 1TERTRES pour Nos DP = Nos DP+200"})
+        EXPECT_NE(m.find(t), std::string::npos) << t << "\n" << m;
+    EXPECT_EQ(inserts(d.sortie), "1TERTRES 10.0 0 256 1.00 1.00 PARC=12AB&+215\n") << out;
+}
+
+// The check mode of the references: a centroid whose reference differs
+// from the label of its contour is reported (its attribute kept); one that
+// agrees, or a label without "&" of the same number, is not.
+TEST(Tressalon, ReferenceCheckReportsADifferentLabel)
+{
+    const Dessin d = dessin("{" + parcellesDivisees() + R"(, "inserts": [
+  {"nom": "1PARC", "x": 20, "y": 20, "attribs": [["PARC", "12AB&0045", 20, 19]]},
+  {"nom": "1PARC", "x": 120, "y": 20, "attribs": [["ID", "0046", 120, 19]]},
+  {"nom": "1TERTRES", "x": 30, "y": 10, "attribs": [["PARC", "12AB&0044", 30, 9]]},
+  {"nom": "1TERTRES", "x": 40, "y": 10, "attribs": [["PARC", "12AB&0045", 40, 9]]},
+  {"nom": "1TERTRES", "x": 130, "y": 10, "attribs": [["PARC", "12AB&0046", 130, 9]]}]})");
+    const std::string out = lance(d, "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                     "(tsttres \"integre\")\n(tsttres \"reference\" 2)\n(tsttres \"erreurs\")\n");
+    EXPECT_EQ(wyntest::occurrences(out, "\nReference parcellaires Attrib PARC="), 2) << out;  // printed and listed
+    EXPECT_NE(out.find("\nERREURS \nReference parcellaires Attrib PARC=12AB&0044 Différent de 1PARC=12AB&0045 "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(sorties(out, "REF"), (std::vector<std::string>{"30.00 10.00 1 12AB&0044", "40.00 10.00 1 12AB&0045",
+                                                             "130.00 10.00 1 12AB&0046"}))
+        << out;
+}
