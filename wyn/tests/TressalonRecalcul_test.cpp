@@ -95,6 +95,8 @@ TEST(TressalonRecalcul, ReportsTheRightOfWayCumulsMarksErrorsAndWritesTheControl
     const std::string lu = lanceOracle("tressalon_marques_lit.py", {apres});
     EXPECT_NE(lu.find("POINT $ERR_TRES 230 50.0000 50.0000"), std::string::npos) << lu;
     EXPECT_NE(lu.find("INSERT BORNE 0 230 100.0000 100.0000"), std::string::npos) << lu;
+    // The computed centroid's block rewritten (its surfaces).
+    EXPECT_EQ(lu.find(" SR1=E=0@"), std::string::npos) << lu;
     // The control drawing beside the chantier file, with the divisions'
     // contours.
     const std::string ctrl = b.cht.substr(0, b.cht.rfind('\\')) + "\\CTRL.DWG";
@@ -117,4 +119,35 @@ TEST(TressalonRecalcul, ReportsTheRightOfWayCumulsMarksErrorsAndWritesTheControl
         "print(sorted(e.dxftype() + ':' + calque(e) for e in d.modelspace()))\n",
         ctrl);
     EXPECT_NE(controle.find("E_EMPR_C"), std::string::npos) << controle;
+}
+
+TEST(TressalonRecalcul, ProvisionalRunLeavesTheBlocksAndWithoutControlDrawingWritesNone)
+{
+    const rembtest::Base b({"INSERT INTO PApport (AIndex, ACommune, ASect, ANParc, ASurfCad) VALUES (5, 12, 'AB', "
+                            "'0045', 150)"});
+    const std::string dxf = dessin({
+        "{\"poly\": [[0, 0], [6, 0], [10, 0], [10, 10], [6, 10], [0, 10]], \"calque\": \"PARCELLES\", \"ltype\": "
+        "\"S20_LIMITE\", \"ferme\": 1}",
+        rect(10, 0, 15, 10, "PARCELLES", "S20_LIMITE"),
+        "{\"ligne\": [[6, 0], [6, 10]], \"calque\": \"PARCELLES\"}",
+        bloc("1TERTRES", 7, 3,
+             {{"PAR", "12AB&45", 7, 2}, {"NPAR", "1", 7, 1}, {"NTER", "3", 8, 1}, {"R1", "E", 3, 5},
+              {"SR1", "E=0", 3, 4}, {"R2", "E", 12.5, 5}, {"SR2", "E=0", 12.5, 4}},
+             "PARCELLES"),
+    });
+    const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
+    const std::string out = rembtest::console(b,
+                                              "(tsttres \"base\" \"TRES\")\n"
+                                              "(tsttresb \"INTEGRE\" \"projet\" \"**Courant**\" \"mode_centros\" \"A\" "
+                                              "\"type_calcul\" 1 \"dwg_controle\" \"\")\n"
+                                              "(tsttresb \"RECALCUL\")\n\n"
+                                              "SAVEAS\n2000\nZ:" + apres + "\n",
+                                              "Z:" + dxf);
+    const std::string lu = lanceOracle("tressalon_marques_lit.py", {apres});
+    // The block as it was read: its letters and surfaces untouched.
+    EXPECT_NE(lu.find(" R1=E@"), std::string::npos) << lu << out;
+    EXPECT_NE(lu.find(" SR1=E=0@"), std::string::npos) << lu;
+    EXPECT_NE(lu.find(" SR2=E=0@"), std::string::npos) << lu;
+    EXPECT_FALSE(sys::fileExists(b.cht.substr(0, b.cht.rfind('\\')) + "\\CTRL.DWG"));
+    EXPECT_FALSE(sys::fileExists(b.cht.substr(0, b.cht.rfind('\\')) + "\\.DWG"));
 }
