@@ -480,3 +480,20 @@ TEST_F(DialDMPC, UnloadDeletesTheDialog)
     EXPECT_EQ(tag(out, "A"), "T") << out;
     EXPECT_EQ(tag(out, "B"), "nil") << out;
 }
+
+TEST_F(DialDMPC, DropDownsListTheZonesAndTheProjects)
+{
+    ui::Driver p;
+    // F4 opens a drop-down, the pick, F4 closes it with the pick.
+    for (int id : {IDC_DMPC_ZONE, IDC_DMPC_PRJ_ARPENTAGE})
+        p.type(id, "").key(ui::VK_F4).select(id, 0).key(ui::VK_F4);
+    const std::string out = wyntest::console(
+        wyntest::kTag + "(tstgz \"entree\" \"C:\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"Feuille 1\")\nSDMPC\n(tstdialdmpc \"pilote\")\n"
+                        "(tag \"L\" (tstdialdmpc \"liste\" 1297))\n(tag \"P\" (tstdialdmpc \"liste\" 1180))\n"
+                        "(tag \"Z\" (tstdialdmpc \"zone\"))\n(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_EQ(tag(out, "L"), "\"Z1$ C:\\\\Z1.DWG\"") << out;
+    EXPECT_EQ(tag(out, "P"), "\"**Courant**=PARCELLAIRE_VEK_et_DMPC|PARCELLAIRE_VEK_et_DMPC|PARCELLAIRE_ARPENTAGE_DMPC\"") << out;
+    EXPECT_EQ(tag(out, "Z"), "\"Z1\"") << out;
+    // The end of the choice reads the controls.
+    EXPECT_EQ(tag(out, "DMPC ARPENTAGE"), "**Courant**=PARCELLAIRE_VEK_et_DMPC") << out;
+}
