@@ -515,3 +515,16 @@ TEST_F(DialDMPC, SavedZoneWithHelmertOpensTheCalibrationOnItsSheet)
     EXPECT_EQ(tag(out, "V"), "T") << out;
     EXPECT_EQ(tag(out, "C"), "\"Z1\"") << out;
 }
+
+TEST_F(DialDMPC, StarOnGoesThroughTheCommandFeeder)
+{
+    // The macro in the feeder's queue, taken and typed (two cancels first)
+    // by its thread: this host has no "ploff7", the user's set-up does.
+    ui::Driver p;
+    p.click(IDC_DMPC_ON);
+    const std::string out = wyntest::console("(tstdialdmpc \"fil\")\nSDMPC\n(tstdialdmpc \"pilote\")\n"
+                                             "(tstdialdmpc \"fil\" 2)\n(tstdialdmpc \"fil\" -1)\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_TRUE(contient(out, "\nFIL 0 \x03\x03ploff7")) << out;
+    EXPECT_TRUE(contient(out, "\nFIL 1 \x03\x03ploff7\r")) << out;
+    EXPECT_TRUE(contient(out, "commande inconnue \"ploff7\"")) << out;
+}
