@@ -240,7 +240,9 @@ bool CDialDMPC::onInitDialog()
     handleCommand(IDC_DMPC_AIDE, ui::BN_CLICKED, [] { aide_vek("DIAL_DMPC", nullptr); });
     handleMessage(ui::WM_HELP, [](ui::WParam, ui::LParam l) -> ui::LResult {
         const auto* info = reinterpret_cast<const ui::HelpInfo*>(l);
-        if (info && info->ctrlId == IDC_DMPC_GEOMETRE) {
+        // The combo's edit field holds the focus inside it.
+        if (info && (info->ctrlId == IDC_DMPC_GEOMETRE ||
+                     (info->item && sys::getDlgCtrlID(sys::getParent(info->item)) == IDC_DMPC_GEOMETRE))) {
             aide_affiche("Mettez le nom du géomètre habilité à signer ces DMPC\nUne lites peut être mise en "
                          "'TAVIK.DEF/[DMPC]/NOMGEOM1=Nom/Adr1/Adr2..",
                          nullptr, 14);
@@ -349,6 +351,7 @@ namespace {
 void integre(CDialDMPC& d, int cote)
 {
     d.LitControles();
+    arret_traitement = 0;
     premier_plan();
     Projet* p = d.ProjetDMPC(1, cote);
     if (!p) return;
@@ -676,7 +679,10 @@ void CDialDMPC::ActionCalculs(int id)
 void CDialDMPC::FenetreCourante(int id)
 {
     cad::Database* db = cad::workingDatabase();
-    if (!db) return;
+    int tilemode = 1;
+    cad::getVarInt(u"TILEMODE", tilemode);
+    // The model tab has no viewport of a sheet.
+    if (!db || tilemode != 0) return;
     if (id == 257) {
         // The model space of the current viewport: the first one when the
         // sheet itself is current.

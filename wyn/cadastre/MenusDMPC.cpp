@@ -3,6 +3,7 @@
 // points with the survey points, the numbering of points and the
 // orientation of party-wall symbols.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,7 +349,10 @@ int CDialDMPC::CorrelePTRAT()
     if (!f) return 0;
     Couche* semis = calques_semi[1];
     const auto reel = [semis](Vecteur* v, double p[3]) {
-        return prj_base_vers_pt(p, v->pts[0], semis->projet) != 0;
+        // Vector slots are packed: the point copied out first.
+        int32_t ipt[3];
+        std::memcpy(ipt, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof ipt);
+        return prj_base_vers_pt(p, ipt, semis->projet) != 0;
     };
     // First pass: the numbered tie points.
     for (const cad::ObjectId& id : ids) {

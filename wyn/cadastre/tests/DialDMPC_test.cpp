@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "fundal/settings/settings.h"
+#include "fundal/system/HtmlHelp.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/Window.h"
+#include "platform/sys/window.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/DialDMPC.h"
 #include "wyn/tests/ConsoleAides.h"
@@ -206,11 +209,14 @@ TEST_F(DialDMPC, PendingCommandOrAnswerRunsTheOperation)
         {"SDMPCCMDE\n0\n", false},
         {"SDMPCCMDE\n12\n", false},
         {"(tstdialdmpc \"cmde\" 11)\nSDMPCCMDE\n", true},
+        // Escape at the prompt.
+        {"SDMPCCMDE\n\x1b", false},
     };
     for (const auto& c : cas) {
         const std::string out = wyntest::console(std::string("SDMPC\n") + c.lignes +
                                                  "(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n");
         EXPECT_EQ(contient(out, "Export des point semi d'arpentage : "), c.export_semi) << c.lignes << out;
+        EXPECT_EQ(contient(out, "(1)Créer 1PARDMPC;(2)Calcul+Listing"), c.lignes[0] == 'S') << out;
         EXPECT_EQ(etat(out, "CMDE"), "0") << out;
     }
     // Without the dialog: nothing, not even the prompt.
@@ -355,34 +361,170 @@ TEST_F(DialDMPC, ExplorerGetsTheFolderAsItsOneArgument)
 
 TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
 {
-    // A sheet made from the sample template: its viewport locked at 1/500.
+    // A sheet made from the sample template by the dialog: its viewport
+    // locked at 1/500.
     const std::string dossier = sys::hostPath("C:\\TAVIK_32\\ENTETES\\TEMPLATES");
     ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\ENTETES\\TEMPLATES"));
     tavik::test::writeHostFile(dossier + "/CART_DMPC.dwg",
                                tavik::test::readHostFile(std::string(TAVIK_SOURCE_DIR) +
                                                          "/samples/TAVIK_32/ENTETES/TEMPLATES/CART_DMPC.dwg"));
-    const std::string d = dessin("feuille", "m.add_line((1000, 2000), (1100, 2100))\n");
+    const std::string d = dessin("feuille", "m.add_line((1000, 2000), (1100, 2100))\n"
+                                            "for n in ('Z1$PARC', 'Z1$DIVE', 'X'): d.layers.add(n)\n");
     const std::string feuille = tavik::test::rootPath() + "/feuille_a3.dxf";
-    wyntest::console("(tstdmpcfeuilles \"PRESENTATION\" 1 \"45123:ORLEANS/Loiret\" \"A/B/C\" 500 \"AB\")\n",
-                     {"-i", "Z:" + d, "-o", "Z:" + feuille});
+    // The default presentation, number 5 of SDMPCCMDE.
+    const std::string out0 = wyntest::console(
+        "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"geometre\" \"A/B/C\")\n"
+        "(tstdialdmpc \"membre\" \"echelle\" 500)\n(tstdialdmpc \"membre\" \"section\" \"AB\")\n"
+        "(tstdialdmpc \"membre\" \"cadastre\" \"PARCELLAIRE_VEK_et_DMPC\")\nSDMPCCMDE\n5\n(tstdialdmpc \"supprime\")\n",
+        {"-i", "Z:" + d, "-o", "Z:" + feuille});
+    EXPECT_EQ(python("import sys, ezdxf\nd = ezdxf.readfile(sys.argv[1])\nl = d.layouts.get('DMPC_A3')\n"
+                     "print(' '.join('%.4f' % (v.dxf.height / v.dxf.view_height) for v in l.query('VIEWPORT') if v.dxf.id != 1))\n",
+                     feuille),
+              "2.0000\n")
+        << out0;
     const std::string sortie = tavik::test::rootPath() + "/feuille_menu.dxf";
     ui::Driver p;
     p.click(IDC_DMPC_CALCULS).menu(257).click(IDC_DMPC_CALCULS).menu(258).type(1005, "20").click(ui::IDOK);
     const std::string out = wyntest::console(
-        "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"echelle\" 500)\n"
-        "(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n",
+        wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"echelle\" 500)\n"
+        "(tag \"P\" (tstdialdmpc \"liste\" 1294))\n(tag \"C\" (tstdialdmpc \"controle\" 1294))\n"
+        "(tstdialdmpc \"pilote\")\n(tstdialdmpc \"membre\" \"zone\" \"Z1\")\n(tstdialdmpc \"bascule\" 7)\n"
+        "(tstdialdmpc \"supprime\")\n",
         {"-i", "Z:" + feuille, "-o", "Z:" + sortie});
+    // The template's layouts offered, the first chosen.
+    EXPECT_EQ(tag(out, "P"), "\"DMPC_A3\"") << out;
+    EXPECT_EQ(tag(out, "C"), "\"DMPC_A3\"") << out;
     EXPECT_TRUE(contient(out, "Fenetre :DMPC_A3 Débloquée \n")) << out;
     // 1000 / max(50, 20), unlocked; the edition scale follows.
     const std::string lu = python(R"(import sys, ezdxf
 d = ezdxf.readfile(sys.argv[1])
 l = d.layouts.get('DMPC_A3')
 for v in l.query('VIEWPORT'):
-    if v.dxf.id != 1: print('vp %.4f %d' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0))
+    if v.dxf.id != 1: print('vp %.4f %d %s' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0,
+                                                ','.join(sorted(v.frozen_layers))))
 for r in l.query('INSERT'):
     for a in r.attribs:
         if a.dxf.tag in ('ECHORIGINE', 'ECHEDITION'): print(a.dxf.tag, a.dxf.text)
 )",
                                   sortie);
-    EXPECT_EQ(lu, "vp 20.0000 0\nECHORIGINE 1/500\nECHEDITION 1/50\n") << out;
+    // Then the cadastre side in the viewport: every layer frozen there but
+    // the zone's ("0" aside), its $DIVE too.
+    EXPECT_EQ(lu, "vp 20.0000 0 CARTOUCHE,Defpoints,FENETRES,VIEWPORTS,X,Z1$DIVE\nECHORIGINE 1/500\nECHEDITION 1/50\n") << out;
+}
+
+TEST_F(DialDMPC, PrintPlanLeavesOnlyParcelAndNumberLayers)
+{
+    const std::string d = dessin("docarp", "for n in ('A', 'Z1$PARC', 'Z1$NUMPT__7', 'PARC', 'B$NUM'): d.layers.add(n)\n");
+    const std::string sortie = tavik::test::rootPath() + "/docarp_out.dxf";
+    ui::Driver p;
+    p.click(IDC_DMPC_CALCULS).menu(260);
+    wyntest::console("SDMPC\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n", {"-i", "Z:" + d, "-o", "Z:" + sortie});
+    EXPECT_EQ(python(kCalques, sortie), "A:off\nB$NUM:on\nPARC:off\nZ1$NUMPT__7:on\nZ1$PARC:on\n");
+}
+
+namespace {
+
+std::vector<std::string> g_aides;
+int aideEssai(const char* fichier, unsigned, const char* donnees)
+{
+    std::string f = fichier ? fichier : "";
+    f = f.substr(f.find_last_of('\\') + 1);
+    g_aides.push_back(f + "|" + (donnees ? donnees : ""));
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(DialDMPC, HelpOfTheSurveyorFieldElseTheDialogsTopic)
+{
+    tavik::test::writeHostFile(tavik::test::rootPath() + "/drives/c/AIDE/vek.chm", "x");
+    sets_ini("TAVIK", "General", "L", "DirHlp", "C:\\AIDE\\");
+    auto* avant = g_HtmlHelp;
+    g_HtmlHelp = aideEssai;
+    g_aides.clear();
+    ui::Driver p;
+    p.type(IDC_DMPC_GEOMETRE, "").key(ui::VK_F1).type(IDC_DMPC_COMMUNE, "").key(ui::VK_F1).click(IDC_DMPC_AIDE);
+    wyntest::console("SDMPC\n(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n");
+    g_HtmlHelp = avant;
+    sets_ini("TAVIK", "General", "L", "DirHlp", nullptr);
+    // The pop-up, then the topic twice (F1 elsewhere, "AIDE"): each the
+    // index of the product's help and its keyword.
+    ASSERT_EQ(g_aides.size(), 5u);
+    EXPECT_EQ(g_aides[0], "|Mettez le nom du géomètre habilité à signer ces DMPC\nUne lites peut être mise en "
+                          "'TAVIK.DEF/[DMPC]/NOMGEOM1=Nom/Adr1/Adr2..\r\n");
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(g_aides[i], "VEK.CHM|DIAL_DMPC") << i;
+}
+
+TEST_F(DialDMPC, HoveredControlRememberedRegionRemovedOnSize)
+{
+    std::vector<ui::Rect> avant, apres;
+    ui::Driver p;
+    p.hover(IDC_DMPC_CALCULS)
+        .call([&] {
+            const ui::Hwnd w = sys::findWindow("", "Création Modification Edition DMPC");
+            ASSERT_TRUE(w);
+            ui::setWindowRgn(w, {ui::Rect{0, 0, 50, 50}});
+            avant = ui::getWindowRgn(w);
+        })
+        .resize(700, 500)
+        .call([&] { apres = ui::getWindowRgn(sys::findWindow("", "Création Modification Edition DMPC")); });
+    const std::string out = wyntest::console(wyntest::kTag + "SDMPC\n(tstdialdmpc \"pilote\")\n"
+                                                             "(tag \"S\" (tstdialdmpc \"survol\"))\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_EQ(tag(out, "S"), std::to_string(IDC_DMPC_CALCULS)) << out;
+    EXPECT_EQ(avant.size(), 1u);
+    EXPECT_TRUE(apres.empty());
+}
+
+TEST_F(DialDMPC, UnloadDeletesTheDialog)
+{
+    // The module stays mapped: loaded again, its pointer is clear.
+    const std::string out = wyntest::console(wyntest::kTag + "SDMPC\n(tag \"A\" (tstdialdmpc \"etat\"))\n"
+                                                             "(arxunload \"Z:" WYN_TESTPLUGIN "\")\n"
+                                                             "(arxload \"Z:" WYN_TESTPLUGIN "\")\n"
+                                                             "(tag \"B\" (tstdialdmpc \"etat\"))\n");
+    EXPECT_EQ(tag(out, "A"), "T") << out;
+    EXPECT_EQ(tag(out, "B"), "nil") << out;
+}
+
+TEST_F(DialDMPC, DropDownsListTheZonesAndTheProjects)
+{
+    ui::Driver p;
+    // F4 opens a drop-down, the pick, F4 closes it with the pick.
+    for (int id : {IDC_DMPC_ZONE, IDC_DMPC_PRJ_ARPENTAGE})
+        p.type(id, "").key(ui::VK_F4).select(id, 0).key(ui::VK_F4);
+    const std::string out = wyntest::console(
+        wyntest::kTag + "(tstgz \"entree\" \"C:\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"Feuille 1\")\nSDMPC\n(tstdialdmpc \"pilote\")\n"
+                        "(tag \"L\" (tstdialdmpc \"liste\" 1297))\n(tag \"P\" (tstdialdmpc \"liste\" 1180))\n"
+                        "(tag \"Z\" (tstdialdmpc \"zone\"))\n(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_EQ(tag(out, "L"), "\"Z1$ C:\\\\Z1.DWG\"") << out;
+    EXPECT_EQ(tag(out, "P"), "\"**Courant**=PARCELLAIRE_VEK_et_DMPC|PARCELLAIRE_VEK_et_DMPC|PARCELLAIRE_ARPENTAGE_DMPC\"") << out;
+    EXPECT_EQ(tag(out, "Z"), "\"Z1\"") << out;
+    // The end of the choice reads the controls.
+    EXPECT_EQ(tag(out, "DMPC ARPENTAGE"), "**Courant**=PARCELLAIRE_VEK_et_DMPC") << out;
+}
+
+TEST_F(DialDMPC, SavedZoneWithHelmertOpensTheCalibrationOnItsSheet)
+{
+    const std::string d = dessin("helmert", etatSauve({"0,1,1,0,0,500,1", "0,1,0,0,0,1,0", "PARCELLAIRE_VEK_et_DMPC",
+                                                       "PARCELLAIRE_ARPENTAGE_DMPC", "Geo", "AB", "45123:ORLEANS", "Z1",
+                                                       "", ""}));
+    const std::string out = wyntest::console(
+        wyntest::kTag + "(tstgz \"entree\" \"C:\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"t\")\nSDMPC\n"
+                        "(tag \"V\" (tstcal \"visible\"))\n(tag \"C\" (tstcal \"courante\"))\n(tstdialdmpc \"supprime\")\n",
+        {"-i", "Z:" + d});
+    EXPECT_EQ(tag(out, "V"), "T") << out;
+    EXPECT_EQ(tag(out, "C"), "\"Z1\"") << out;
+}
+
+TEST_F(DialDMPC, StarOnGoesThroughTheCommandFeeder)
+{
+    // The macro in the feeder's queue, taken and typed (two cancels first)
+    // by its thread: this host has no "ploff7", the user's set-up does.
+    ui::Driver p;
+    p.click(IDC_DMPC_ON);
+    const std::string out = wyntest::console("(tstdialdmpc \"fil\")\nSDMPC\n(tstdialdmpc \"pilote\")\n"
+                                             "(tstdialdmpc \"fil\" 2)\n(tstdialdmpc \"fil\" -1)\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_TRUE(contient(out, "\nFIL 0 \x03\x03ploff7")) << out;
+    EXPECT_TRUE(contient(out, "\nFIL 1 \x03\x03ploff7\r")) << out;
+    EXPECT_TRUE(contient(out, "commande inconnue \"ploff7\"")) << out;
 }
