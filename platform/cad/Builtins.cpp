@@ -947,6 +947,7 @@ void cmdLayout()
     need(getString(true, u"\nEntrez le nom de la présentation à rendre courante <Model> : ", name));
     if (name.empty() || name == u"Objet") name = u"Model";
     if (setCurrentLayout(d, name) != eOk) fail(u"présentation \"" + name + u"\" introuvable");
+    setVarInt(u"CVPORT", 1);
 }
 
 void loadMenuFile(bool base)

@@ -660,6 +660,11 @@ int setVarChecked(std::u16string_view name, const VarDef* v, const std::u16strin
             refuse(nm, u"présentation \"" + val.s + u"\" introuvable");
             return RTERROR;
         }
+        // A sheet shown is worked on in paper space, as its tab opens.
+        Value papier;
+        papier.type = RTSHORT;
+        papier.i = 1;
+        session()["CVPORT"] = papier;
         return RTNORM;
     }
     if (std::string(v->name) == "CANNOSCALE") {

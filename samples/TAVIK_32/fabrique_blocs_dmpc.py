@@ -16,7 +16,8 @@ import ezdxf
 def bloc(chemin, dessine):
     doc = ezdxf.new("R2000")
     dessine(doc.modelspace())
-    doc.saveas(chemin)
+    # Binary DXF under the .DWG name, as the host writes its drawings.
+    doc.saveas(chemin, fmt="bin")
 
 
 def centro_dmpc(msp):

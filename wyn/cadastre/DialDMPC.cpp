@@ -351,6 +351,7 @@ namespace {
 void integre(CDialDMPC& d, int cote)
 {
     d.LitControles();
+    arret_traitement = 0;
     premier_plan();
     Projet* p = d.ProjetDMPC(1, cote);
     if (!p) return;

@@ -6,7 +6,8 @@
 // with the calibration dialog, the checks, the computation runs, the
 // reset of surveyed surfaces, the creation of DMPC centroids and the
 // export files. The window itself (template 232, its controls and menus)
-// is built elsewhere; without it the members stand for the controls.
+// is in DialDMPC.cpp and MenusDMPC.cpp; without it the members stand for
+// the controls.
 //   Saved state "DIAL_DMPC" (ten texts): 0 "%d,%d,%d,%d,%d,%lf,%lf"
 //   numeroter, premier_no, helmert, vue_cadastre, vue_arpentage,
 //   echelle_plan, coef_tol; 1 "%d,%lf,%lf,%lf,%lf,%lf,%lf" transfo_active

@@ -5,6 +5,10 @@
 //   "etat"            the members printed, one "\nDMPC NAME value" line each
 //   "controle" id     the text of a control of the window, nil without one
 //   "liste" id        the items of a combo of the window, "|" between them
+//   "fil" [n]         the feeder observed (first call), then what it took
+//                     and typed printed ("\nFIL kind text") once it has
+//                     done n things (a bounded wait running its host calls);
+//                     n negative: the observer taken off
 //   "enregistre"      what the dialog sends is printed ("\nENVOI macro")
 //                     rather than sent
 //   "cmde" n          the pending command number set
@@ -21,11 +25,17 @@
 //   "zon"             the general variable ZON
 //   "survol"          the id of the control last hovered (0 none)
 //   "noircit" mode, "transforme" lpardmpc  the operation, its result
-//   "supprime"        the dialog deleted (dial_dmpc_supprime)
+//   "supprime"        the dialog deleted (dial_dmpc_supprime), the sending
+//                     given back to SendMenuCommand
 #include <cstring>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "fundal/strings/NumText.h"
+#include "platform/cad/HostThread.h"
 #include "platform/cad/Lisp.h"
 #include "platform/sys/encoding.h"
 #include "platform/ui/Controls.h"
@@ -35,6 +45,7 @@
 #include "wyn/cadastre/DialDMPC.h"
 #include "wyn/cadastre/ReglagesDMPC.h"
 #include "wyn/host/Arguments.h"
+#include "wyn/host/EnvoiMenus.h"
 #include "wyn/host/Wyn.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -59,6 +70,10 @@ bool texte(std::string& s)
     return true;
 }
 
+// What the command feeder took and typed (its own thread writes here).
+std::mutex g_fil_m;
+std::vector<std::string> g_fil;
+
 int enregistre(const char* macro, int)
 {
     _print("\nENVOI %s", macro ? macro : "");
@@ -75,7 +90,43 @@ int tstDialDmpc()
         dmpc_envoi = enregistre;
         return cad::retT();
     }
+    if (op == "fil") {
+        // First call: the feeder observed; then what it did, one line each.
+        static bool observe = false;
+        int n = 0;
+        entier(n);
+        if (n < 0) {
+            // The observer taken off, the records forgotten.
+            fil_commandes_observe(nullptr);
+            observe = false;
+            std::lock_guard<std::mutex> l(g_fil_m);
+            g_fil.clear();
+            return cad::retT();
+        }
+        if (!observe) {
+            observe = true;
+            fil_commandes_observe([](int genre, const std::string& t) {
+                std::lock_guard<std::mutex> l(g_fil_m);
+                g_fil.push_back(std::to_string(genre) + " " + t);
+            });
+            return cad::retT();
+        }
+        // Waits (bounded) for n records while running the feeder's host calls.
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard<std::mutex> l(g_fil_m);
+                if (static_cast<int>(g_fil.size()) >= n) break;
+            }
+            cad::runHostCalls();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::lock_guard<std::mutex> l(g_fil_m);
+        for (const std::string& f : g_fil) _print("\nFIL %s", f.c_str());
+        return cad::retT();
+    }
     if (op == "supprime") {
+        // The module outlives the run: what it sends goes back to the host.
+        dmpc_envoi = SendMenuCommand;
         dial_dmpc_supprime();
         return cad::retT();
     }

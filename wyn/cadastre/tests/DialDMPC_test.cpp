@@ -368,7 +368,8 @@ TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
     tavik::test::writeHostFile(dossier + "/CART_DMPC.dwg",
                                tavik::test::readHostFile(std::string(TAVIK_SOURCE_DIR) +
                                                          "/samples/TAVIK_32/ENTETES/TEMPLATES/CART_DMPC.dwg"));
-    const std::string d = dessin("feuille", "m.add_line((1000, 2000), (1100, 2100))\n");
+    const std::string d = dessin("feuille", "m.add_line((1000, 2000), (1100, 2100))\n"
+                                            "for n in ('Z1$PARC', 'Z1$DIVE', 'X'): d.layers.add(n)\n");
     const std::string feuille = tavik::test::rootPath() + "/feuille_a3.dxf";
     // The default presentation, number 5 of SDMPCCMDE.
     const std::string out0 = wyntest::console(
@@ -387,7 +388,8 @@ TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
     const std::string out = wyntest::console(
         wyntest::kTag + "SDMPC\n(tstdialdmpc \"membre\" \"commune\" \"45123:ORLEANS/Loiret\")\n(tstdialdmpc \"membre\" \"echelle\" 500)\n"
         "(tag \"P\" (tstdialdmpc \"liste\" 1294))\n(tag \"C\" (tstdialdmpc \"controle\" 1294))\n"
-        "(tstdialdmpc \"pilote\")\n(tstdialdmpc \"supprime\")\n",
+        "(tstdialdmpc \"pilote\")\n(tstdialdmpc \"membre\" \"zone\" \"Z1\")\n(tstdialdmpc \"bascule\" 7)\n"
+        "(tstdialdmpc \"supprime\")\n",
         {"-i", "Z:" + feuille, "-o", "Z:" + sortie});
     // The template's layouts offered, the first chosen.
     EXPECT_EQ(tag(out, "P"), "\"DMPC_A3\"") << out;
@@ -398,13 +400,16 @@ TEST_F(DialDMPC, CurrentViewportUnlockedThenScaledFromTheMenu)
 d = ezdxf.readfile(sys.argv[1])
 l = d.layouts.get('DMPC_A3')
 for v in l.query('VIEWPORT'):
-    if v.dxf.id != 1: print('vp %.4f %d' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0))
+    if v.dxf.id != 1: print('vp %.4f %d %s' % (v.dxf.height / v.dxf.view_height, 1 if v.dxf.flags & 16384 else 0,
+                                                ','.join(sorted(v.frozen_layers))))
 for r in l.query('INSERT'):
     for a in r.attribs:
         if a.dxf.tag in ('ECHORIGINE', 'ECHEDITION'): print(a.dxf.tag, a.dxf.text)
 )",
                                   sortie);
-    EXPECT_EQ(lu, "vp 20.0000 0\nECHORIGINE 1/500\nECHEDITION 1/50\n") << out;
+    // Then the cadastre side in the viewport: every layer frozen there but
+    // the zone's ("0" aside), its $DIVE too.
+    EXPECT_EQ(lu, "vp 20.0000 0 CARTOUCHE,Defpoints,FENETRES,VIEWPORTS,X,Z1$DIVE\nECHORIGINE 1/500\nECHEDITION 1/50\n") << out;
 }
 
 TEST_F(DialDMPC, PrintPlanLeavesOnlyParcelAndNumberLayers)
@@ -479,4 +484,47 @@ TEST_F(DialDMPC, UnloadDeletesTheDialog)
                                                              "(tag \"B\" (tstdialdmpc \"etat\"))\n");
     EXPECT_EQ(tag(out, "A"), "T") << out;
     EXPECT_EQ(tag(out, "B"), "nil") << out;
+}
+
+TEST_F(DialDMPC, DropDownsListTheZonesAndTheProjects)
+{
+    ui::Driver p;
+    // F4 opens a drop-down, the pick, F4 closes it with the pick.
+    for (int id : {IDC_DMPC_ZONE, IDC_DMPC_PRJ_ARPENTAGE})
+        p.type(id, "").key(ui::VK_F4).select(id, 0).key(ui::VK_F4);
+    const std::string out = wyntest::console(
+        wyntest::kTag + "(tstgz \"entree\" \"C:\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"Feuille 1\")\nSDMPC\n(tstdialdmpc \"pilote\")\n"
+                        "(tag \"L\" (tstdialdmpc \"liste\" 1297))\n(tag \"P\" (tstdialdmpc \"liste\" 1180))\n"
+                        "(tag \"Z\" (tstdialdmpc \"zone\"))\n(tstdialdmpc \"etat\")\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_EQ(tag(out, "L"), "\"Z1$ C:\\\\Z1.DWG\"") << out;
+    EXPECT_EQ(tag(out, "P"), "\"**Courant**=PARCELLAIRE_VEK_et_DMPC|PARCELLAIRE_VEK_et_DMPC|PARCELLAIRE_ARPENTAGE_DMPC\"") << out;
+    EXPECT_EQ(tag(out, "Z"), "\"Z1\"") << out;
+    // The end of the choice reads the controls.
+    EXPECT_EQ(tag(out, "DMPC ARPENTAGE"), "**Courant**=PARCELLAIRE_VEK_et_DMPC") << out;
+}
+
+TEST_F(DialDMPC, SavedZoneWithHelmertOpensTheCalibrationOnItsSheet)
+{
+    const std::string d = dessin("helmert", etatSauve({"0,1,1,0,0,500,1", "0,1,0,0,0,1,0", "PARCELLAIRE_VEK_et_DMPC",
+                                                       "PARCELLAIRE_ARPENTAGE_DMPC", "Geo", "AB", "45123:ORLEANS", "Z1",
+                                                       "", ""}));
+    const std::string out = wyntest::console(
+        wyntest::kTag + "(tstgz \"entree\" \"C:\\\\Z1.DWG\" \"Z1\" \"11I0000011\" \"t\")\nSDMPC\n"
+                        "(tag \"V\" (tstcal \"visible\"))\n(tag \"C\" (tstcal \"courante\"))\n(tstdialdmpc \"supprime\")\n",
+        {"-i", "Z:" + d});
+    EXPECT_EQ(tag(out, "V"), "T") << out;
+    EXPECT_EQ(tag(out, "C"), "\"Z1\"") << out;
+}
+
+TEST_F(DialDMPC, StarOnGoesThroughTheCommandFeeder)
+{
+    // The macro in the feeder's queue, taken and typed (two cancels first)
+    // by its thread: this host has no "ploff7", the user's set-up does.
+    ui::Driver p;
+    p.click(IDC_DMPC_ON);
+    const std::string out = wyntest::console("(tstdialdmpc \"fil\")\nSDMPC\n(tstdialdmpc \"pilote\")\n"
+                                             "(tstdialdmpc \"fil\" 2)\n(tstdialdmpc \"fil\" -1)\n(tstdialdmpc \"supprime\")\n");
+    EXPECT_TRUE(contient(out, "\nFIL 0 \x03\x03ploff7")) << out;
+    EXPECT_TRUE(contient(out, "\nFIL 1 \x03\x03ploff7\r")) << out;
+    EXPECT_TRUE(contient(out, "commande inconnue \"ploff7\"")) << out;
 }

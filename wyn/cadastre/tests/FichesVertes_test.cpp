@@ -290,6 +290,16 @@ TEST(FichesVertes, DepartmentCancelledFormAndMissingTemplate)
     EXPECT_NE(std::find(journal().lignes.begin(), journal().lignes.end(), "SetStr $NomFichier=4____AB0001.txt"),
               journal().lignes.end())
         << joint(journal().lignes);
+    // Nine plots fold into seven entries, the 8th and 9th after the 1st
+    // and 2nd.
+    Centro neuf{"45AD&9", 10, 20, "9:NEUF", "S=900", {}, ""};
+    for (int i = 1; i <= 9; ++i) neuf.divisions.push_back({"A" + std::to_string(i), "=100", "P" + std::to_string(i)});
+    enregistre();
+    out = fiches(dessin("fiches_c.dxf", {neuf}), "45123:ORLEANS", "G");
+    EXPECT_NE(std::find(journal().lignes.begin(), journal().lignes.end(),
+                        "Exe RECTO(\"AD\",\"NEUF<br>\",\"P1; P8<br>P2; P9<br>P3<br>P4<br>P5<br>P6<br>P7<br>\");"),
+              journal().lignes.end())
+        << joint(journal().lignes);
     // No template: its box, nothing sent.
     enregistre();
     journal().trouve = false;

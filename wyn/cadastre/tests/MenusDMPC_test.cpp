@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "fundal/settings/settings.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/Entities.h"
+#include "platform/cad/Objects.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/sys/encoding.h"
+#include "wyn/host/Services.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
@@ -312,4 +318,35 @@ m.add_line((0, 0), (1, 1), dxfattribs={'layer': 'Z1$ETEINT', 'color': 1})
                      "    print(e.dxftype(), e.dxf.layer, e.dxf.color, ' '.join(str(a.dxf.color) for a in getattr(e, 'attribs', [])))\n",
                      sortie),
               "LINE Z1$A 7 \nINSERT Z1$A 7 7\nLINE AUTRE 1 \nLINE Z1$ETEINT 1 \n");
+}
+
+TEST(BlocsDMPC, SampleBlocksReadWithTheirAttributes)
+{
+    const struct {
+        const char* nom;
+        const char* tags;
+    } cas[] = {
+        {"1PARDMPC", "NPAR NTER R1 SR1 PR1 IR1 CNPAR01 "},
+        {"2COTEDMPC", "EXT1 EXT2 DIST "},
+        {"PTNUMDMPC", "NUM "},
+        {"PTRAT", "NO "},
+        {"1MURMIT", ""},
+    };
+    for (const auto& c : cas) {
+        const std::string chemin =
+            sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/INSERTS/" + c.nom + ".DWG");
+        cad::Database db(false);
+        ASSERT_EQ(db_lit_dwg(&db, chemin.c_str(), 1, 0), 0) << c.nom;
+        std::string tags;
+        int entites = 0;
+        cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::Read);
+        ASSERT_TRUE(ms);
+        for (const cad::ObjectId& id : ms->entityIds()) {
+            ++entites;
+            cad::ObjectPtr<cad::AttributeDefinition> a(id, cad::OpenMode::Read);
+            if (a) tags += sys::fromUtf16(a->tag()) + " ";
+        }
+        EXPECT_EQ(tags, c.tags) << c.nom;
+        EXPECT_GT(entites, 0) << c.nom;
+    }
 }
