@@ -242,9 +242,15 @@ bool espacePapier()
 }
 
 // The layers of a zone, in table order.
-// The layers of every zone, from one walk of the layer table: by the
-// upper-cased name up to its first "$" included ("" for the base drawing),
-// in table order.
+// The layers of every zone with their states, from one walk of the layer
+// table: by the upper-cased name up to its first "$" included ("" for the
+// base drawing), in table order.
+struct EtatCalque {
+    cad::ObjectId id;
+    bool eteint, gele, verrouille;
+    int couleur;
+};
+
 class CalquesParZone {
 public:
     explicit CalquesParZone(cad::Database* db)
@@ -256,18 +262,19 @@ public:
             if (!l) continue;
             const std::string nom = sys::fromUtf16(l->name());
             const size_t d = nom.find('$');
-            parZone_[d == std::string::npos ? std::string() : majuscules(nom.substr(0, d + 1))].push_back(id);
+            parZone_[d == std::string::npos ? std::string() : majuscules(nom.substr(0, d + 1))].push_back(
+                {id, l->isOff(), l->isFrozen(), l->isLocked(), l->colorIndex()});
         }
     }
-    const std::vector<cad::ObjectId>& de(const std::string& zone) const
+    const std::vector<EtatCalque>& de(const std::string& zone) const
     {
-        static const std::vector<cad::ObjectId> aucun;
+        static const std::vector<EtatCalque> aucun;
         const auto it = parZone_.find(zone.empty() ? std::string() : majuscules(zone) + "$");
         return it == parZone_.end() ? aucun : it->second;
     }
 
 private:
-    std::map<std::string, std::vector<cad::ObjectId>> parZone_;
+    std::map<std::string, std::vector<EtatCalque>> parZone_;
 };
 
 // The colour a layer takes back for the colour 0: that of the carto line
@@ -394,7 +401,8 @@ int GestionZone::MajListe(int sauve)
             if (!(mActif || mGel || mVerrou || mTeinte || marque(fenetre, kChange))) continue;
             cad::ObjectPtr<cad::Viewport> v(vue, cad::OpenMode::Read);
             if (!parZone) parZone.emplace(db);
-            for (cad::ObjectId id : parZone->de(col(1))) {
+            for (const EtatCalque& e : parZone->de(col(1))) {
+                const cad::ObjectId id = e.id;
                 cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Write);
                 if (!l) continue;
                 // Unlocked before the other changes, locked after them.
@@ -474,11 +482,15 @@ int GestionZone::MajListe(int sauve)
     }
     int n = 0;
     zone_champs c;
+    // In paper space each zone has its viewport layer, made before the walk.
+    std::vector<cad::ObjectId> calquesVue(m_Zones.size());
+    if (papier)
+        for (size_t i = 0; i < m_Zones.size(); ++i)
+            if (zone_decoupe(m_Zones[i], c)) tbl_layer_id((c.zone + "$_VIEW").c_str(), &calquesVue[i], 1, db);
     const CalquesParZone parZone(db);
     for (size_t i = 0; i < m_Zones.size(); ++i) {
         if (!zone_decoupe(m_Zones[i], c)) continue;
-        cad::ObjectId calqueVue;
-        if (papier) tbl_layer_id((c.zone + "$_VIEW").c_str(), &calqueVue, 1, db);
+        const cad::ObjectId calqueVue = calquesVue[i];
         const int r = m_Liste.insertItem(n, c.fichier);
         const std::string d = c.drapeaux;
         std::string cellules[11] = {c.fichier,       c.zone,           d.substr(0, 1),      d.substr(1, 1),
@@ -495,17 +507,15 @@ int GestionZone::MajListe(int sauve)
         // The first layer that differs marks each state once.
         cad::ObjectPtr<cad::Viewport> v(vue, cad::OpenMode::Read);
         bool vu[5] = {};
-        for (cad::ObjectId id : parZone.de(c.zone)) {
-            cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
-            if (!l) continue;
+        for (const EtatCalque& l : parZone.de(c.zone)) {
             auto note = [&](int k, int cellule, bool differe) {
                 if (!vu[k] && differe) cellules[cellule] += kDiffere, vu[k] = true;
             };
-            note(0, 2, l->isOff() != (d[0] == '0'));
-            note(1, 3, l->isFrozen() != (d[1] == '0'));
-            note(2, 4, l->isLocked() != (d[9] == '0'));
-            if (papier && v) note(3, 10, v->isLayerFrozenInViewport(id) != (cellules[10][0] == '0'));
-            if (couleur > 0) note(4, 6, l->colorIndex() != couleur);
+            note(0, 2, l.eteint != (d[0] == '0'));
+            note(1, 3, l.gele != (d[1] == '0'));
+            note(2, 4, l.verrouille != (d[9] == '0'));
+            if (papier && v) note(3, 10, v->isLayerFrozenInViewport(l.id) != (cellules[10][0] == '0'));
+            if (couleur > 0) note(4, 6, l.couleur != couleur);
         }
         for (int k = 1; k < 11; ++k) m_Liste.setItemText(r, k, cellules[k]);
         ++n;
