@@ -42,10 +42,12 @@ struct Demande {
 };
 
 // The mapping's local rotation (in (-3π/2, π/2]) and scale at p over the
-// length l.
-void rotation_locale(const Demande& t, const cad::Point3& p, double l, double& a, double& s)
+// length l; q0 is p already mapped (a conversion can cost more than the
+// rest of an entity's work).
+void rotation_locale(const Demande& t, const cad::Point3& p, const cad::Point3& q0, double l, double& a,
+                     double& s)
 {
-    const cad::Point3 q0 = t(p), q1 = t({p.x + l, p.y, p.z});
+    const cad::Point3 q1 = t({p.x + l, p.y, p.z});
     const double dx = q1.x - q0.x, dy = q1.y - q0.y;
     a = std::atan2(dy, dx);
     if (a < 0) a += 2 * cad::kPi;
@@ -106,10 +108,11 @@ int vue(cad::Object* objet, const Demande& t, bool mappe)
         if (c.x == 0 && c.y == 0) return 0;
         if (zone_recentrage.rayon > 0 && c.distanceTo(zone_recentrage.centre) >= zone_recentrage.rayon) return 0;
         v->setViewCenter({0, 0, 0});
-        v->setViewTarget(t(c));
+        const cad::Point3 cible = t(c);
+        v->setViewTarget(cible);
         if (mappe) {
             double a = 0, s = 1;
-            rotation_locale(t, c, 1000, a, s);
+            rotation_locale(t, c, cible, 1000, a, s);
             if (!(v->twistAngle() == 0 && std::fabs(a) <= kSixGrades)) v->setTwistAngle(v->twistAngle() - a);
         }
         return 0;
@@ -119,10 +122,11 @@ int vue(cad::Object* objet, const Demande& t, bool mappe)
         const cad::Point3 c = centre_monde(r->centerPoint(), r->target(), r->viewDirection(), r->viewTwist());
         if (c.x == 0 && c.y == 0) return 0;
         r->setCenterPoint({0, 0, 0});
-        r->setTarget(t(c));
+        const cad::Point3 cible = t(c);
+        r->setTarget(cible);
         if (mappe) {
             double a = 0, s = 1;
-            rotation_locale(t, c, 1000, a, s);
+            rotation_locale(t, c, cible, 1000, a, s);
             r->setViewTwist(r->viewTwist() + a);
         }
         return 0;
@@ -217,10 +221,6 @@ int ut_transforme_objet(cad::Object* objet, fonction_point f, void* contexte)
     if (!mappe) return st;
     const cad::Point3 c{(emprise.min.x + emprise.max.x) / 2, (emprise.min.y + emprise.max.y) / 2,
                         (emprise.min.z + emprise.max.z) / 2};
-    const cad::Point3 c2 = t(c);
-    const double r = emprise.min.distanceTo(emprise.max) + 10;
-    double a = 0, s = 1;
-    if (c.x != 0) rotation_locale(t, c, r, a, s);
     // Arcs of plain polylines become chords.
     if (auto* lw = objectCast<cad::LwPolyline>(e)) {
         for (int i = 0; i < lw->numVerts(); ++i)
@@ -235,6 +235,11 @@ int ut_transforme_objet(cad::Object* objet, fonction_point f, void* contexte)
         if (deplaces != 1) return st;
         garde = 6;
     }
+    // The centre and its probe only now: an entity moved point by point
+    // needs neither.
+    const cad::Point3 c2 = t(c);
+    double a = 0, s = 1;
+    if (c.x != 0) rotation_locale(t, c, c2, emprise.min.distanceTo(emprise.max) + 10, a, s);
     if (garde & 1) st = e->transformBy(cad::Matrix3d::translation({c2.x - c.x, c2.y - c.y, c2.z - c.z}));
     cad::Matrix3d m;
     bool autre = false;
