@@ -4,7 +4,11 @@
 # side-database route (a binary copy named .DWG), beside the CAD host's read of the same file
 # into a side database plus zone_prefixe_renomme; ezdxf's readfile alongside. VideZone of the
 # zone beside the host erasing the same entities; TrieListe of 60,000 names in 300 folders
-# beside std::sort of the same keys. Times, ratios and peak memory, in one run.
+# beside std::sort of the same keys. SauveZones of 20 zones of 5,000 entities (10^5) by the DXF
+# channel route and by the DWG route beside the host writing the same 20 files in one pass
+# (wblock of each zone's ids, then the DWG save); MajListe loading and validating 20 zones of
+# 200 layers beside one walk of the layer table reading the same states. Times, ratios and peak
+# memory, in one run. A third argument "sauve" runs the saving and list rows alone.
 import os
 import shutil
 import sys
@@ -58,13 +62,32 @@ def run(cmd):
     lines = [l for l in out.splitlines() if not l.startswith("PEAK")]
     for l in lines:
         w = l.split()
-        if len(w) > 1 and w[0] == cmd[1]:
+        if len(w) > 2 and w[0] == cmd[1] and w[2] == "s":
             return float(w[1]), peak
     print("  failed:", " ".join(cmd[1:]), err.strip()[-300:])
     return None, peak
 
 
+seules = len(sys.argv) > 3 and sys.argv[3] == "sauve"
+
+
+def sauvegardes():
+    he, phe = run([prog, "ecrit", "20", "5000"])
+    sc, psc = run([prog, "sauve", "canal", "20", "5000"])
+    sd, psd = run([prog, "sauve", "dwg", "20", "5000"])
+    print("  host: one walk, wblock + DWG save x20 %8.3f s  peak %8d kB" % (he, phe))
+    print("  SauveZones, DXF channel route     %8.3f s  peak %8d kB  %.2fx time  %.2fx memory" % (sc, psc, sc / he, psc / phe))
+    print("  SauveZones, DWG route             %8.3f s  peak %8d kB  %.2fx time  %.2fx memory" % (sd, psd, sd / he, psd / phe))
+    ca, pca = run([prog, "calques", "20", "200"])
+    ml, pml = run([prog, "majliste", "20", "200"])
+    print("  layer table walk, 4,000 layers    %8.4f s" % ca)
+    print("  MajListe load + validation        %8.4f s  %.2fx" % (ml, ml / ca))
+
+
 try:
+    if seules:
+        sauvegardes()
+        sys.exit(0)
     dxf = os.path.join(work, "PLAN.DXF")
     fabrique(dxf)
     dwg, canal = dxf[:-4] + ".DWG", os.path.join(work, "CANAL.DXF")
@@ -85,5 +108,6 @@ try:
     s, ps = run([prog, "sort", "60000", "300"])
     print("  std::sort of the keys            %8.4f s" % s)
     print("  TrieListe                        %8.4f s  %.2fx" % (t, t / s))
+    sauvegardes()
 finally:
     shutil.rmtree(work, ignore_errors=True)

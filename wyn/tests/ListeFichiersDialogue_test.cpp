@@ -483,3 +483,46 @@ TEST(ListeFichiersCadres, PickedFramesMarkTheirFilesAndEveryFrameGoes)
         EXPECT_EQ(python(kReste, sys::windowsPath(sortie)), "0 1\n") << out;
     }
 }
+
+// "Editer Titre" over two selected drawings: both get the new title,
+// written into their files.
+TEST(ListeFichiersDialogue, EditTitleOverTwoSelectedFiles)
+{
+    SansChantier c;
+    python("import sys, os, ezdxf\n"
+           "os.makedirs(sys.argv[1], exist_ok=True)\n"
+           "for n in ('A.DWG', 'B.DWG'):\n"
+           "    d = ezdxf.new('R2000')\n"
+           "    d.modelspace().add_line((0, 0), (1, 1))\n"
+           "    d.saveas(os.path.join(sys.argv[1], n), fmt='bin')\n",
+           "C:\\TI");
+    DListFich d(nullptr, nullptr, nullptr, nullptr);
+    d.AjouteFichier("C:\\TI\\A.DWG");
+    d.AjouteFichier("C:\\TI\\B.DWG");
+    std::string titre, texte;
+    ui::Driver pilote;
+    pilote.clickCell(DListFich::IDC_LISTE_FICH, 0, 0, 0, {40, 5})
+        .clickCell(DListFich::IDC_LISTE_FICH, 1, 0, ui::kCtrl, {40, 5})
+        .rightClickCell(DListFich::IDC_LISTE_FICH, 1, 0)
+        .menu(32789)
+        .call([&] {
+            titre = ui::currentModalDialog()->text();
+            texte = ui::currentModalDialog()->itemText(1017);
+        })
+        .type(1017, "NOUVEAU TITRE")
+        .close(ui::IDOK)
+        .click(DListFich::IDC_OK);
+    EXPECT_EQ(d.DoModal(), 1);
+    EXPECT_EQ(titre, "Nouveau(x) Titre(s) pour ce(s) Fichier(s)");
+    EXPECT_EQ(texte, "Titre du Fichier ");
+    for (const char* f : {"C:\\TI\\A.DWG", "C:\\TI\\B.DWG"}) {
+        EXPECT_EQ(DListFich::GetTitre(f), "NOUVEAU TITRE") << f;
+        // In the file itself, which ezdxf still reads.
+        EXPECT_EQ(python("import sys, ezdxf\n"
+                         "ezdxf.readfile(sys.argv[1])\n"
+                         "print(b'NOUVEAU TITRE' in open(sys.argv[1], 'rb').read(), end='')\n",
+                         f),
+                  "True")
+            << f;
+    }
+}

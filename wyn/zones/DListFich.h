@@ -168,11 +168,13 @@ private:
     void CadresListe();
     void CadresFiltre();
     void Explore(bool chantier);
-    void Dimensionne();
+    // The margins measured, or the three controls stretched to them.
+    void Dimensionne(bool mesure);
 
     std::unique_ptr<char[]> m_pNoms;
     CComboBox m_Dossier;
     size_t m_PositionCourant = 0;  // the entry of m_RepCourant shown
+    bool m_Mesure = false;         // the margins are measured
 };
 
 // The file dialog shows path: it goes to the name box and is accepted, the

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,22 +198,15 @@ void dessineLigne(const GestionZone& g, const ui::DrawItemStruct& d)
     }
 }
 
-bool commencePar(const std::string& texte, const std::string& debut)
-{
-    return texte.size() >= debut.size() && sys::equalsNoCase(texte.substr(0, debut.size()), debut);
-}
-
 bool finitPar(const std::string& texte, const std::string& fin)
 {
     return texte.size() >= fin.size() && sys::equalsNoCase(texte.substr(texte.size() - fin.size()), fin);
 }
 
-// Whether a layer belongs to a zone: its name begins with the zone's
-// prefix; for the base drawing, it holds no "$".
-bool calqueDeZone(const std::string& calque, const std::string& zone)
+std::string majuscules(std::string s)
 {
-    if (zone.empty()) return calque.find('$') == std::string::npos;
-    return commencePar(calque, zone + "$");
+    for (char& c : s) c = static_cast<char>(sys::upperCp1252(static_cast<unsigned char>(c)));
+    return s;
 }
 
 size_t trouveSansCasse(const std::string& texte, const std::string& motif, size_t depuis)
@@ -247,17 +242,40 @@ bool espacePapier()
 }
 
 // The layers of a zone, in table order.
-std::vector<cad::ObjectId> calquesDe(cad::Database* db, const std::string& zone)
-{
-    std::vector<cad::ObjectId> ids;
-    cad::ObjectPtr<cad::LayerTable> t(db ? db->layerTableId() : cad::ObjectId(), cad::OpenMode::Read);
-    if (!t) return ids;
-    for (cad::ObjectId id : t->recordIds()) {
-        cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
-        if (l && calqueDeZone(sys::fromUtf16(l->name()), zone)) ids.push_back(id);
+// The layers of every zone with their states, from one walk of the layer
+// table: by the upper-cased name up to its first "$" included ("" for the
+// base drawing), in table order.
+struct EtatCalque {
+    cad::ObjectId id;
+    bool eteint, gele, verrouille;
+    int couleur;
+};
+
+class CalquesParZone {
+public:
+    explicit CalquesParZone(cad::Database* db)
+    {
+        cad::ObjectPtr<cad::LayerTable> t(db ? db->layerTableId() : cad::ObjectId(), cad::OpenMode::Read);
+        if (!t) return;
+        for (cad::ObjectId id : t->recordIds()) {
+            cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
+            if (!l) continue;
+            const std::string nom = sys::fromUtf16(l->name());
+            const size_t d = nom.find('$');
+            parZone_[d == std::string::npos ? std::string() : majuscules(nom.substr(0, d + 1))].push_back(
+                {id, l->isOff(), l->isFrozen(), l->isLocked(), l->colorIndex()});
+        }
     }
-    return ids;
-}
+    const std::vector<EtatCalque>& de(const std::string& zone) const
+    {
+        static const std::vector<EtatCalque> aucun;
+        const auto it = parZone_.find(zone.empty() ? std::string() : majuscules(zone) + "$");
+        return it == parZone_.end() ? aucun : it->second;
+    }
+
+private:
+    std::map<std::string, std::vector<EtatCalque>> parZone_;
+};
 
 // The colour a layer takes back for the colour 0: that of the carto line
 // of its name without zone prefix, else 7.
@@ -366,6 +384,7 @@ int GestionZone::MajListe(int sauve)
     const cad::ObjectId vue = papier ? vueCourante(db) : cad::ObjectId();
     if (sauve) {
         CStringArray table;
+        std::optional<CalquesParZone> parZone;
         std::vector<cad::ObjectId> aGeler, aLiberer;
         bool change = false;
         const int n = m_Liste.itemCount();
@@ -381,7 +400,9 @@ int GestionZone::MajListe(int sauve)
                        mTeinte = marque(teinte, kChange), mFenetre = papier && marque(fenetre, kChange);
             if (!(mActif || mGel || mVerrou || mTeinte || marque(fenetre, kChange))) continue;
             cad::ObjectPtr<cad::Viewport> v(vue, cad::OpenMode::Read);
-            for (cad::ObjectId id : calquesDe(db, col(1))) {
+            if (!parZone) parZone.emplace(db);
+            for (const EtatCalque& e : parZone->de(col(1))) {
+                const cad::ObjectId id = e.id;
                 cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Write);
                 if (!l) continue;
                 // Unlocked before the other changes, locked after them.
@@ -461,10 +482,15 @@ int GestionZone::MajListe(int sauve)
     }
     int n = 0;
     zone_champs c;
+    // In paper space each zone has its viewport layer, made before the walk.
+    std::vector<cad::ObjectId> calquesVue(m_Zones.size());
+    if (papier)
+        for (size_t i = 0; i < m_Zones.size(); ++i)
+            if (zone_decoupe(m_Zones[i], c)) tbl_layer_id((c.zone + "$_VIEW").c_str(), &calquesVue[i], 1, db);
+    const CalquesParZone parZone(db);
     for (size_t i = 0; i < m_Zones.size(); ++i) {
         if (!zone_decoupe(m_Zones[i], c)) continue;
-        cad::ObjectId calqueVue;
-        if (papier) tbl_layer_id((c.zone + "$_VIEW").c_str(), &calqueVue, 1, db);
+        const cad::ObjectId calqueVue = calquesVue[i];
         const int r = m_Liste.insertItem(n, c.fichier);
         const std::string d = c.drapeaux;
         std::string cellules[11] = {c.fichier,       c.zone,           d.substr(0, 1),      d.substr(1, 1),
@@ -481,17 +507,15 @@ int GestionZone::MajListe(int sauve)
         // The first layer that differs marks each state once.
         cad::ObjectPtr<cad::Viewport> v(vue, cad::OpenMode::Read);
         bool vu[5] = {};
-        for (cad::ObjectId id : calquesDe(db, c.zone)) {
-            cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
-            if (!l) continue;
+        for (const EtatCalque& l : parZone.de(c.zone)) {
             auto note = [&](int k, int cellule, bool differe) {
                 if (!vu[k] && differe) cellules[cellule] += kDiffere, vu[k] = true;
             };
-            note(0, 2, l->isOff() != (d[0] == '0'));
-            note(1, 3, l->isFrozen() != (d[1] == '0'));
-            note(2, 4, l->isLocked() != (d[9] == '0'));
-            if (papier && v) note(3, 10, v->isLayerFrozenInViewport(id) != (cellules[10][0] == '0'));
-            if (couleur > 0) note(4, 6, l->colorIndex() != couleur);
+            note(0, 2, l.eteint != (d[0] == '0'));
+            note(1, 3, l.gele != (d[1] == '0'));
+            note(2, 4, l.verrouille != (d[9] == '0'));
+            if (papier && v) note(3, 10, v->isLayerFrozenInViewport(l.id) != (cellules[10][0] == '0'));
+            if (couleur > 0) note(4, 6, l.couleur != couleur);
         }
         for (int k = 1; k < 11; ++k) m_Liste.setItemText(r, k, cellules[k]);
         ++n;

@@ -169,7 +169,8 @@ bool DListFich::OnInitDialog()
             if (ui::Dialog* m = GetTemplateDialog()) ui::Window(m->item(IDC_BUFFER)).show(sys::SW_SHOW);
     }
     setExStyle(exStyle() | ui::WS_EX_ACCEPTFILES);
-    Dimensionne();
+    Dimensionne(true);
+    m_Mesure = true;
     m_ListeRep.setImageHeight(16);
     m_ListeFich.setImageHeight(kTailleImage);
     delete m_pFichder;
@@ -357,25 +358,20 @@ void DListFich::doDataExchange(ui::DataExchange& dx)
     EchangeListes(dx.saving());
 }
 
-void DListFich::Dimensionne()
+void DListFich::Dimensionne(bool mesure)
 {
     ui::Dialog* m = GetTemplateDialog();
     if (!m) return;
     const ui::Rect cadre = m->clientRect();
     int* marges[3] = {&m_MargeFich, &m_MargeCompte, &m_MargeSauve};
     const int ids[3] = {IDC_LISTE_FICH, IDC_COMPTE, IDC_SAUVER};
-    static bool mesure = false;
     for (int k = 0; k < 3; ++k) {
         ui::Window w(m->item(ids[k]));
         if (!w.isWindow()) continue;
         const ui::Rect r = w.windowRect();
-        if (!mesure || *marges[k] == 0) {
-            *marges[k] = cadre.right - r.right;
-            continue;
-        }
-        w.move(ui::Rect{r.left, r.top, std::max(r.left + 1, cadre.right - *marges[k]), r.bottom});
+        if (mesure) *marges[k] = cadre.right - r.right;
+        else w.move(ui::Rect{r.left, r.top, std::max(r.left + 1, cadre.right - *marges[k]), r.bottom});
     }
-    mesure = true;
 }
 
 LRESULT DListFich::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -386,10 +382,11 @@ LRESULT DListFich::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case ui::WM_SIZE: {
         const LRESULT r = CFileDialog::WindowProc(message, wParam, lParam);
-        Dimensionne();
+        if (m_Mesure) Dimensionne(false);
         return r;
     }
     case ui::WM_DESTROY:
+        m_Mesure = false;
         if (s_Hook) sys::unhookWindowsHookEx(s_Hook);
         s_Hook = 0;
         if (s_Ouvert == this) s_Ouvert = nullptr;
@@ -558,7 +555,7 @@ int DListFich::OnFileNameOK()
     if (boite.find('"') != std::string::npos || (boite.empty() && choisis.size() > 1)) {
         for (const CString& c : choisis) pris.push_back(c);
     } else {
-        std::string premier = GetPathName();
+        std::string premier = choisis.empty() ? std::string(GetPathName()) : std::string(choisis.front());
         if (premier.find(',') == std::string::npos && TrouveFichier(premier)) {
             pris.push_back(premier);
         } else {
