@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <sstream>
 #include <strings.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,13 +144,16 @@ TEST_F(EdigeoJeu, SectionDeLEntete)
         EXPECT_EQ(e.section, c.section);
         EXPECT_EQ(e.prefixe_jeu, std::string("C:\\EDI\\sect\\") + c.lons);
     }
-    // No set name, or one leading out of the folder: nothing, nothing said.
-    for (const char* lons : std::vector<const char*>{nullptr, "..\\X", "C:X", "A/B"}) {
+    // No set name, one leading out of the folder or one too long for a file
+    // name: nothing, nothing said.
+    const std::vector<std::optional<std::string>> noms = {
+        std::nullopt, "..\\X", "C:X", "A/B", std::string(241, 'A')};
+    for (const auto& lons : noms) {
         std::string t = "BOMT\r\nRTYSA03:GTS\r\n";
-        if (lons) t += std::string("LONSA00:") + lons + "\r\n";
+        if (lons) t += "LONSA00:" + *lons + "\r\n";
         tavik::test::writeHostFile(hote("C:\\EDI\\sect\\Z.THF"), t + "EOMT\r\n");
         CEdigeo e;
-        EXPECT_EQ(e.LitJeu("C:\\EDI\\sect\\Z.THF", 1), 0) << (lons ? lons : "");
+        EXPECT_EQ(e.LitJeu("C:\\EDI\\sect\\Z.THF", 1), 0) << lons.value_or("");
         EXPECT_EQ(e.rapport, "");
     }
 }
