@@ -41,36 +41,6 @@ double arrondi_unite(double v) { return std::floor(v + 0.5); }
 
 bool est_vertex(const _UENT* r) { return r && r->marque == MARQUE_VIVANT && r->genre == 2 && r->type == T_VERTEX; }
 
-// The layer the contour search follows: a layer itself, the only layer of
-// an application, or for an application of several a copy made for this
-// computation (freed by the holder).
-struct CoucheRecherche {
-    Couche* couche = nullptr;
-    Couche* copie = nullptr;
-    explicit CoucheRecherche(void* ou)
-    {
-        if (!ou) return;
-        auto* item = static_cast<ItemBase*>(ou);
-        couche = dmpc_couche_cherchee(ou);
-        if (couche) return;
-        Couche* couches[VA_COUCHES_MAX];
-        const int n = vc_couches_de(ou, couches);
-        if (n > 1) {
-            char nom[40];
-            vc_nom_temp(nom, "$DMPCCont", 'N', item->projet);
-            copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
-            if (copie) vc_copie(copie, ou, 0, 0);
-            couche = copie;
-        }
-    }
-    ~CoucheRecherche()
-    {
-        if (copie) vc_libere(copie, 2);
-    }
-    CoucheRecherche(const CoucheRecherche&) = delete;
-    CoucheRecherche& operator=(const CoucheRecherche&) = delete;
-};
-
 // The search point of a division: the alignment point of its R attribute,
 // its insertion point when that is empty.
 void point_division(const division_dmpc* d, double p[3])
@@ -108,6 +78,25 @@ Couche* dmpc_couche_cherchee(void* ou)
     if (static_cast<ItemBase*>(ou)->type == 'Q') return static_cast<Couche*>(ou);
     Couche* couches[VA_COUCHES_MAX];
     return vc_couches_de(ou, couches) == 1 ? couches[0] : nullptr;
+}
+
+CoucheRecherche::CoucheRecherche(void* ou, const char* prefixe)
+{
+    couche = dmpc_couche_cherchee(ou);
+    if (couche || !ou) return;
+    Couche* couches[VA_COUCHES_MAX];
+    if (vc_couches_de(ou, couches) < 2) return;
+    auto* item = static_cast<ItemBase*>(ou);
+    char nom[40];
+    vc_nom_temp(nom, prefixe, 'N', item->projet);
+    copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
+    if (copie) vc_copie(copie, ou, 0, 0);
+    couche = copie;
+}
+
+CoucheRecherche::~CoucheRecherche()
+{
+    if (copie) vc_libere(copie, 2);
 }
 
 int CDMPC::CalculeParcelle(int modes, CCentroDMPC* c, void* couche_parc, void* couche_div, uint8_t* communes,

@@ -154,6 +154,17 @@ public:
 // layer; null for none or an application of several (searched on a copy
 // made for each parcel).
 Couche* dmpc_couche_cherchee(void* couche_ou_appli);
+// The layer a contour search follows for a layer or an application: that
+// layer, the application's only layer, or for an application of several
+// a temporary copy of them named from the prefix (freed with the holder).
+struct CoucheRecherche {
+    Couche* couche = nullptr;
+    Couche* copie = nullptr;
+    explicit CoucheRecherche(void* couche_ou_appli, const char* prefixe = "$DMPCCont");
+    ~CoucheRecherche();
+    CoucheRecherche(const CoucheRecherche&) = delete;
+    CoucheRecherche& operator=(const CoucheRecherche&) = delete;
+};
 // Whether an attribute stands at the standard place of its division (1),
 // or not (0); an attribute followed by an SR with a text of two characters
 // or more is moved slightly (0.2 right, 0.1 down) and answers 0.

@@ -85,38 +85,6 @@ std::string texte(const db::Value& v)
 }
 bool vide(const db::Value& v) { return v.isNull() || v.isEmpty(); }
 
-// The layer the contour search follows: a layer itself, the only layer of
-// an application, or for one of several a copy (freed by the holder).
-struct CoucheRecherche {
-    Couche* couche = nullptr;
-    Couche* copie = nullptr;
-    explicit CoucheRecherche(void* ou)
-    {
-        if (!ou) return;
-        auto* item = static_cast<ItemBase*>(ou);
-        if (item->type == 'Q') {
-            couche = static_cast<Couche*>(ou);
-            return;
-        }
-        Couche* couches[VA_COUCHES_MAX];
-        const int n = vc_couches_de(ou, couches);
-        if (n == 1) couche = couches[0];
-        if (n > 1) {
-            char nom[40];
-            vc_nom_temp(nom, "$DMPCCont", 'N', item->projet);
-            copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
-            if (copie) vc_copie(copie, ou, 0, 0);
-            couche = copie;
-        }
-    }
-    ~CoucheRecherche()
-    {
-        if (copie) vc_libere(copie, 2);
-    }
-    CoucheRecherche(const CoucheRecherche&) = delete;
-    CoucheRecherche& operator=(const CoucheRecherche&) = delete;
-};
-
 // The right-of-way vector of the application a contour segment runs on.
 Vecteur* vecteur_source(void* appli, const double a[3], const double b[3])
 {

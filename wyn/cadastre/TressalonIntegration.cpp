@@ -156,38 +156,6 @@ _UENT* nouvel_attribut(_UENT* apres, const _UENT* modele, const char* t)
     return n;
 }
 
-// The layer to search contours in for an application or a layer: the one
-// layer, or a temporary copy of several.
-struct CoucheRecherche {
-    Couche* couche = nullptr;
-    Couche* copie = nullptr;
-    explicit CoucheRecherche(void* ou)
-    {
-        if (!ou) return;
-        auto* item = static_cast<ItemBase*>(ou);
-        if (item->type == 'Q') {
-            couche = static_cast<Couche*>(ou);
-            return;
-        }
-        Couche* couches[VA_COUCHES_MAX];
-        const int n = vc_couches_de(ou, couches);
-        if (n == 1) couche = couches[0];
-        if (n > 1) {
-            char nom[40];
-            vc_nom_temp(nom, "$TRESCont", 'N', item->projet);
-            copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
-            if (copie) vc_copie(copie, ou, 0, 0);
-            couche = copie;
-        }
-    }
-    ~CoucheRecherche()
-    {
-        if (copie) vc_libere(copie, 2);
-    }
-    CoucheRecherche(const CoucheRecherche&) = delete;
-    CoucheRecherche& operator=(const CoucheRecherche&) = delete;
-};
-
 // The search layers of the runs in progress, so that the centroids of one
 // run share one copy.
 CoucheRecherche* recherche_pardmpc = nullptr;
@@ -195,7 +163,7 @@ CoucheRecherche* recherche_lotdmpc = nullptr;
 
 struct Recherches {
     CoucheRecherche par, lot;
-    Recherches(void* a, void* b) : par(a), lot(b)
+    Recherches(void* a, void* b) : par(a, "$TRESCont"), lot(b, "$TRESCont")
     {
         recherche_pardmpc = &par;
         recherche_lotdmpc = &lot;
@@ -214,7 +182,7 @@ _UENT* contour_autour(void* appli, CoucheRecherche* en_cours, const double p[3])
 {
     if (!appli) return nullptr;
     if (en_cours) return en_cours->couche ? vc_contour_pt(en_cours->couche, p, 1) : nullptr;
-    CoucheRecherche r(appli);
+    CoucheRecherche r(appli, "$TRESCont");
     return r.couche ? vc_contour_pt(r.couche, p, 1) : nullptr;
 }
 

@@ -12,26 +12,15 @@
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "wyn/tests/RemembAides.h"
+#include "wyn/tests/TressalonAides.h"
 
 using rembtest::json;
 using rembtest::nombre;
 
 namespace {
 
-struct Att {
-    std::string tag, texte;
-    double x, y;
-};
-
-std::string bloc(const std::string& nom, double x, double y, const std::vector<Att>& a, const std::string& calque = "0")
-{
-    std::string t;
-    for (const Att& v : a)
-        t += (t.empty() ? "" : ", ") +
-             ("[" + json(v.tag) + ", " + json(v.texte) + ", " + nombre(v.x) + ", " + nombre(v.y) + "]");
-    return "{\"bloc\": " + json(nom) + ", \"x\": " + nombre(x) + ", \"y\": " + nombre(y) + ", \"calque\": " +
-           json(calque) + ", \"attributs\": [" + t + "]}";
-}
+using tresstest::Att;
+using tresstest::bloc;
 
 std::string carre(double x, double y, double c, const std::string& calque, const std::string& ltype)
 {
