@@ -147,7 +147,7 @@ TEST_F(EdigeoJeu, SectionDeLEntete)
     // No set name, one leading out of the folder or one too long for a file
     // name: nothing, nothing said.
     const std::vector<std::optional<std::string>> noms = {
-        std::nullopt, "..\\X", "C:X", "A/B", std::string(241, 'A')};
+        std::nullopt, "..\\X", "C:X", "A/B", std::string(81, '\xff')};
     for (const auto& lons : noms) {
         std::string t = "BOMT\r\nRTYSA03:GTS\r\n";
         if (lons) t += "LONSA00:" + *lons + "\r\n";

@@ -270,9 +270,10 @@ bool CEdigeo::LitEntete(const char* entete)
         }
     }
     FermeFichier();
-    // A set name is a file name prefix beside the header, nothing else (and
-    // short enough for a file name).
-    if (nom.empty() || nom.size() > 240 || nom.find_first_of("/\\:") != std::string::npos ||
+    // A set name is a file name prefix beside the header, nothing else, and
+    // short enough that its files' names fit a file system (each of its
+    // characters can take three bytes there).
+    if (nom.empty() || nom.size() > 80 || nom.find_first_of("/\\:") != std::string::npos ||
         nom.find("..") != std::string::npos)
         return false;
     prefixe_jeu = dossier(entete) + nom;
