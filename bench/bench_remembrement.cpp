@@ -30,6 +30,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/Lance.h"
 #include "bench/Mesure.h"
 #include "bench/SqliteBrut.h"
 #include "platform/sys/files.h"
@@ -49,25 +50,7 @@ constexpr int kCarres = 10;                    // 10 x 10 contours
 std::string lance(const std::vector<std::string>& argv, int* rc)
 {
     const std::string sortie = sys::hostPath("C:\\BENCH\\sortie.txt");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    std::vector<char*> a;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    pid_t pid = -1;
-    *rc = -1;
-    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        *rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    std::ifstream f(sortie, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return bench::lance(argv, sortie, rc);
 }
 
 std::string parcelle(int i) { char t[16]; std::snprintf(t, sizeof t, "%04d", i + 1); return t; }
