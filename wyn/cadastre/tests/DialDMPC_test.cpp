@@ -20,6 +20,7 @@
 #include "platform/sys/window.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/DialDMPC.h"
+#include "wyn/cadastre/tests/InstallationDMPC.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
 
@@ -32,29 +33,8 @@ std::string etat(const std::string& out, const std::string& nom) { return tag(ou
 
 bool contient(const std::string& texte, const std::string& motif) { return texte.find(motif) != std::string::npos; }
 
-// The installation's project file of the DMPC projects, found along the
-// project folders.
-struct DialDMPC : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32"));
-        ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/PARCELLAIRE.CHT"),
-                                  "C:\\TAVIK_32\\PARCELLAIRE.CHT", false));
-        sets_ini("TAVIK", "General", "L", "DirCht", "C:\\TAVIK_32\\");
-    }
-    void TearDown() override { sets_ini("TAVIK", "General", "L", "DirCht", nullptr); }
 
-    // A drawing written by ezdxf from the body of a script (d the
-    // document, m its model space), its path.
-    std::string dessin(const std::string& nom, const std::string& corps)
-    {
-        const std::string chemin = tavik::test::rootPath() + "/" + nom + ".dxf";
-        python("import sys, ezdxf\nd = ezdxf.new('R2010')\nd.appids.new('WYN')\nm = d.modelspace()\n" + corps +
-                   "d.saveas(sys.argv[1])\n",
-               chemin);
-        return chemin;
-    }
-};
+struct DialDMPC : InstallationDMPC {};
 
 // The saved state "DIAL_DMPC" of a drawing: the entries given.
 std::string etatSauve(const std::vector<std::string>& entrees)

@@ -23,6 +23,7 @@
 #include "platform/ui/Driver.h"
 #include "testsupport/child.h"
 #include "wyn/cadastre/DialDMPC.h"
+#include "wyn/cadastre/tests/InstallationDMPC.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
 
@@ -40,25 +41,7 @@ std::vector<std::string> envois(const std::string& out)
     return r;
 }
 
-struct Menus : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32"));
-        ASSERT_TRUE(sys::copyFile(sys::windowsPath(std::string(TAVIK_SOURCE_DIR) + "/samples/TAVIK_32/PARCELLAIRE.CHT"),
-                                  "C:\\TAVIK_32\\PARCELLAIRE.CHT", false));
-        sets_ini("TAVIK", "General", "L", "DirCht", "C:\\TAVIK_32\\");
-    }
-    void TearDown() override { sets_ini("TAVIK", "General", "L", "DirCht", nullptr); }
-
-    std::string dessin(const std::string& nom, const std::string& corps)
-    {
-        const std::string chemin = tavik::test::rootPath() + "/" + nom + ".dxf";
-        python("import sys, math, ezdxf\nd = ezdxf.new('R2010')\nd.appids.new('WYN')\nm = d.modelspace()\n" + corps +
-                   "d.saveas(sys.argv[1])\n",
-               chemin);
-        return chemin;
-    }
-};
+struct Menus : InstallationDMPC {};
 
 }  // namespace
 
