@@ -262,10 +262,7 @@ void dialogues_document_supprime(cad::Document* doc = nullptr);
 // Geometrie.cpp, EnvoiMenus.cpp).
 
 // --- Entity records read, walked and written by the frame helpers
-// (Geometrie.cpp). Stand-ins until the record operations and the CAD
-// bridge are built: a name
-// reads as no record, and a walker finds no value.
-// A walker's function: group code, the value's address and its type
+// (Geometrie.cpp). A walker's function: group code, the value's address and its type
 // (RTREAL 5001 a double, RTPOINT 5002 three doubles, RTORINT 5008 an
 // orientation angle), and the caller's context.
 using rappel_valeur = int (*)(int code, void* valeur, int type, void* contexte);
