@@ -182,11 +182,25 @@ void beep_erreur(int frequence, int duree)
 
 // --- Strings.
 
+// Two nonzero first bytes mark a text already narrowed, but a wide text that
+// starts with one of Windows-1252's characters above U+00FF (euro, oe, S caron,
+// curly quotes...) has them too. Read as narrow, those characters would start
+// with a control byte or with "\xac " (not sign and space), which no narrow
+// text does: such a start is taken as wide.
+static bool premier_large_sans_doute(char16_t c)
+{
+    const int etroit = sys::unicodeToCp1252(c);
+    if (c < 0x100 || etroit < 0x80 || etroit > 0x9f) return false;
+    const auto b0 = static_cast<unsigned char>(c & 0xff);
+    const auto b1 = static_cast<unsigned char>(c >> 8);
+    return b0 < 0x20 || b1 < 0x20 || b0 == 0xac;
+}
+
 char* wstr_retrecit(char16_t* texte)
 {
     if (!texte) return nullptr;
     char* octets = reinterpret_cast<char*>(texte);
-    if (octets[0] && octets[1]) return octets;
+    if (octets[0] && octets[1] && !premier_large_sans_doute(texte[0])) return octets;
     size_t i = 0;
     for (; texte[i]; ++i) {
         const int c = sys::unicodeToCp1252(texte[i]);

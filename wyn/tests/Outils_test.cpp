@@ -181,6 +181,32 @@ TEST(Chaines, NarrowAndWideInWindows1252)
     EXPECT_EQ(str_cmp_wstr("abd", u"abc"), 1);
 }
 
+// A wide text that starts with a character above U+00FF is narrowed, not taken
+// as narrow; narrow texts given again come back unchanged.
+TEST(Chaines, NarrowingTellsWideFromNarrowByTheFirstCharacter)
+{
+    struct Cas {
+        std::u16string large;
+        std::string etroit;
+    } const cas[] = {
+        {u"€ 5", "\x80 5"}, {u"Œuvre", "\x8cuvre"}, {u"Šaron", "\x8a" "aron"},
+        {u"‚a", "\x82" "a"}, {u"“cité”", "\x93" "cit\xe9\x94"}, {u"–5", "\x96" "5"},
+        {u"œil", "\x9cil"}, {u"ab", "ab"}, {u"été", "\xe9t\xe9"},
+    };
+    for (const auto& c : cas) {
+        std::u16string tampon = c.large;
+        tampon.push_back(0);
+        char* etroit = wstr_retrecit(tampon.data());
+        EXPECT_EQ(std::string(etroit), c.etroit);
+        EXPECT_EQ(std::string(wstr_retrecit(tampon.data())), c.etroit) << "second call";
+    }
+    for (const char* deja : {"ab", "  deux", "& co", "0,5", "\xacz"}) {
+        char16_t tampon[8] = {};
+        std::memcpy(tampon, deja, std::strlen(deja));
+        EXPECT_EQ(std::string(wstr_retrecit(tampon)), deja);
+    }
+}
+
 TEST(Nombres, RoundingHalvesUp)
 {
     const struct {
