@@ -18,6 +18,7 @@
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
 #include "platform/cad/Entity.h"
+#include "platform/sys/bus.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -461,6 +462,16 @@ TEST_F(EdigeoJeu, DialogueDeposeEtAides)
         .call([] { EXPECT_EQ(dlg().text(), "No de département (2 chiffres ou '*' si recherche Automatique)"); })
         .hover(IDC_EDI_MAJ)
         .call([] { EXPECT_EQ(dlg().text(), "Pour mettre à Jour la base ACCESS Cadastre (Centros+Limites de feuilles)"); })
+        .call([] {
+            // The cursor over the edit inside the projection combo: the combo's hint.
+            const ui::Hwnd edition = sys::getDlgItem(dlg().item(IDC_EDI_PROJ), 1001);
+            ASSERT_NE(edition, ui::Hwnd{});
+            sys::sendMessage(dlg().hwnd(), ui::WM_SETCURSOR, static_cast<ui::WParam>(edition), 0);
+            EXPECT_EQ(dlg().text(), "_AUTO pour une recherche Automatique dans EDIGEO");
+            // Over the dialog itself the hint stays.
+            sys::sendMessage(dlg().hwnd(), ui::WM_SETCURSOR, static_cast<ui::WParam>(dlg().hwnd()), 0);
+            EXPECT_EQ(dlg().text(), "_AUTO pour une recherche Automatique dans EDIGEO");
+        })
         .hover(IDC_EDI_SORTIE)
         .call([] { EXPECT_EQ(dlg().text(), "Déplacer les Fichiers EDIGEO en Base Cadastre ULME"); })
         .hover(IDC_EDI_PROJ)
