@@ -2,7 +2,10 @@
 # (10^4 by default) on a jittered grid, each cell edge one arc shared by its two faces, one label
 # per parcel, one building in every fifth parcel, a section and boundary-mark symbols, written by
 # the test generator's record writer; the plug-in's import of each set in file mode (the drawing
-# saved) beside ogr2ogr -f DXF of the same set. Times, ratios and peak memory, in one run.
+# saved) beside ogr2ogr -f DXF of the same set. Times, ratios and peak memory, in one run; each
+# program is run K times a size (3 by default, the sizes in turn) and its best time kept, so that
+# the scaling ratio is not one sample of a loaded machine's noise.
+#   edigeo_peers.py BUILD_DIR N K   the same with K runs a size.
 #   edigeo_peers.py --jeu FOLDER N   only writes the set of N parcels into FOLDER.
 import os
 import random
@@ -123,23 +126,42 @@ if sys.argv[1] == "--jeu":
     sys.exit(0)
 build = sys.argv[1]
 n = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
+fois = max(1, int(sys.argv[3])) if len(sys.argv) > 3 else 3
 prog = os.path.join(build, "bench", "bench_edigeo")
 work = tempfile.mkdtemp()
 env = dict(os.environ, TAVIK_ROOT=work)
 try:
-    resultats = {}
-    for k in (n, 5 * n):
+    tailles = (n, 5 * n)
+    thfs = {}
+    for k in tailles:
         dossier = os.path.join(work, "drives", "c", "EDI%d" % k)
-        thf = jeu(dossier, k)
+        thfs[k] = jeu(dossier, k)
         taille = sum(os.path.getsize(os.path.join(dossier, f)) for f in os.listdir(dossier))
         print("edigeo: %d parcels, %d buildings, %.1f MB of records" % (k, k // 5, taille / 1e6))
-        t, p, ligne = run([prog, "C:\\EDI%d\\E000AB01.THF" % k])
-        o, po = mesure(["ogr2ogr", "-f", "DXF", os.path.join(work, "ogr%d.dxf" % k), thf], env)[:2]
-        print("  " + ligne)
-        print("  LitJeu, file mode, saved   %8.3f s  peak %8d kB" % (t, p))
-        print("  ogr2ogr -f DXF             %8.3f s  peak %8d kB  ->  %.2fx time  %.2fx memory"
-              % (o, po, t / o, p / po))
-        resultats[k] = t
-    print("  %d parcels / %d parcels: %.2fx time (goal <= 6x)" % (5 * n, n, resultats[5 * n] / resultats[n]))
+    # The sizes taken in turn, so that a change of the machine's load falls on both.
+    meilleur = {k: [None, 0, ""] for k in tailles}
+    pair = {k: [None, 0] for k in tailles}
+    for _ in range(fois):
+        for k in tailles:
+            ti, pi, li = run([prog, "C:\\EDI%d\\E000AB01.THF" % k])
+            if ti is not None and (meilleur[k][0] is None or ti < meilleur[k][0]):
+                meilleur[k] = [ti, pi, li]
+            sortie = os.path.join(work, "ogr%d.dxf" % k)
+            if os.path.exists(sortie):
+                os.remove(sortie)
+            oi, poi = mesure(["ogr2ogr", "-f", "DXF", sortie, thfs[k]], env)[:2]
+            if pair[k][0] is None or oi < pair[k][0]:
+                pair[k] = [oi, poi]
+    for k in tailles:
+        t, p, ligne = meilleur[k]
+        o, po = pair[k]
+        if t is None:
+            sys.exit(1)
+        print("%d parcels:  %s" % (k, ligne))
+        print("  LitJeu, file mode, saved   %8.3f s  peak %8d kB  (best of %d)" % (t, p, fois))
+        print("  ogr2ogr -f DXF             %8.3f s  peak %8d kB  ->  %.2fx time  %.2fx memory (best of %d)"
+              % (o, po, t / o, p / po, fois))
+    print("  %d parcels / %d parcels: %.2fx time (goal <= 6x); ogr2ogr %.2fx"
+          % (5 * n, n, meilleur[5 * n][0] / meilleur[n][0], pair[5 * n][0] / pair[n][0]))
 finally:
     shutil.rmtree(work, ignore_errors=True)

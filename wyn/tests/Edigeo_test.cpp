@@ -82,26 +82,43 @@ int lineaire(const CEdiStringArray& l, const std::string& cle, int n)
 
 TEST(Edigeo, RechercheIndexeeCommeLineaire)
 {
-    std::mt19937 g(81);
-    CEdiStringArray l;
-    auto id = [&] { return "Id_" + std::to_string(g() % 40); };
-    for (int tour = 0; tour < 2000; ++tour) {
-        switch (g() % 6) {
-        case 0:
-        case 1: l.Add(jointe({id(), id()})); break;
-        case 2:
-            if (l.GetSize()) l.Vide((int)(g() % l.GetSize()));
-            break;
-        case 3:
-            if (l.GetSize()) l.SetAt((int)(g() % l.GetSize()), jointe({id(), "x"}));
-            break;
-        case 4:
-            if (g() % 10 == 0) l.RetireVides();
-            break;
-        default: l.Add(id());  // no separator: found by no search
+    // Few fields, searched at every turn; then enough of them that the index
+    // grows many times and removals shift long runs of its slots.
+    struct Cas {
+        unsigned champs;
+        int tours, pas;
+    } const cas[] = {{40, 2000, 1}, {1500, 12000, 10}};
+    for (const Cas& c : cas) {
+        std::mt19937 g(81);
+        CEdiStringArray l;
+        auto id = [&] { return "Id_" + std::to_string(g() % c.champs); };
+        for (int tour = 0; tour < c.tours; ++tour) {
+            switch (g() % 6) {
+            case 0:
+            case 1: l.Add(jointe({id(), id()})); break;
+            case 2:
+                if (l.GetSize()) l.Vide((int)(g() % l.GetSize()));
+                break;
+            case 3:
+                if (l.GetSize()) l.SetAt((int)(g() % l.GetSize()), jointe({id(), "x"}));
+                break;
+            case 4:
+                if (g() % 10 == 0) l.RetireVides();
+                break;
+            default: l.Add(id());  // no separator: found by no search
+            }
+            if (tour % c.pas) continue;
+            const std::string cle = jointe({"k", id(), id()});
+            for (int n : {1, 2}) ASSERT_EQ(l.Cherche(cle.c_str(), n), lineaire(l, cle, n)) << c.champs << " " << tour;
         }
-        const std::string cle = jointe({"k", id(), id()});
-        for (int n : {1, 2}) ASSERT_EQ(l.Cherche(cle.c_str(), n), lineaire(l, cle, n)) << tour;
+        // Every field's entries, in list order.
+        for (unsigned k = 0; k < c.champs; ++k) {
+            const std::string f = "Id_" + std::to_string(k);
+            std::vector<int> attendues;
+            for (int i = 0; i < l.GetSize(); ++i)
+                if (l[i].compare(0, f.size() + 1, f + '\r') == 0) attendues.push_back(i);
+            ASSERT_EQ(l.Toutes(f), attendues) << f;
+        }
     }
     // "Id_1" must not find "Id_10": the separator follows the field.
     CEdiStringArray m;

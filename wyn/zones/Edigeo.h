@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fundal/geometry/CPoint3d.h"
@@ -79,18 +78,30 @@ public:
 private:
     void indexe(int i);
     void desindexe(int i);
-    // The entries of one first field in list order: most fields name one
-    // entry, kept without an allocation of its own.
-    struct Postes {
-        int premier = -1;
-        std::vector<int> suite;
+    // The index is an open-addressed table of slots (linear probing, a
+    // power-of-two size): a slot holds its first field's hash and the first
+    // entry holding it, whose text is the key. Most fields name one entry;
+    // the others' later entries are in a list of suites_, in list order.
+    // Node-based maps spent most of a large set's import in cache misses.
+    struct Case {
+        std::uint32_t h = 0;
+        std::uint32_t longueur = 0;  // of the first field
+        int premier = -1;  // -1: an empty slot
+        int suite = -1;    // index in suites_, or -1
     };
-    struct Hache {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
+    static constexpr size_t npos = size_t(-1);
+    static std::uint32_t hache(std::string_view cle);
+    bool meme_cle(const Case& c, std::string_view cle) const;
+    size_t trouve(std::string_view cle, std::uint32_t h) const;
+    void agrandit(size_t pour);
+    void retire_case(size_t i);
+    std::vector<int>& suite_de(Case& c);
+    void vide_index();
     std::vector<std::string> entrees_;
-    std::unordered_map<std::string, Postes, Hache, std::equal_to<>> index_;
+    std::vector<Case> cases_;
+    size_t pleines_ = 0;
+    std::vector<std::vector<int>> suites_;
+    std::vector<int> suites_libres_;
 };
 
 // The import worker: reads an exchange set's files and runs the mapping

@@ -94,23 +94,111 @@ std::string edi_premier_champ(const char* entree)
 
 // --- CEdiStringArray
 
+std::uint32_t CEdiStringArray::hache(std::string_view cle)
+{
+    const size_t h = std::hash<std::string_view>{}(cle);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+bool CEdiStringArray::meme_cle(const Case& c, std::string_view cle) const
+{
+    return c.longueur == cle.size() && std::memcmp(entrees_[c.premier].data(), cle.data(), cle.size()) == 0;
+}
+
+size_t CEdiStringArray::trouve(std::string_view cle, std::uint32_t h) const
+{
+    if (cases_.empty()) return npos;
+    const size_t masque = cases_.size() - 1;
+    for (size_t i = h & masque;; i = (i + 1) & masque) {
+        const Case& c = cases_[i];
+        if (c.premier < 0) return i;
+        if (c.h == h && meme_cle(c, cle)) return i;
+    }
+}
+
+void CEdiStringArray::agrandit(size_t pour)
+{
+    // At most three slots in four full.
+    size_t taille = cases_.empty() ? 16 : cases_.size();
+    while (pour * 4 > taille * 3) taille *= 2;
+    if (taille == cases_.size()) return;
+    std::vector<Case> anciennes(taille);
+    anciennes.swap(cases_);
+    const size_t masque = taille - 1;
+    for (const Case& c : anciennes) {
+        if (c.premier < 0) continue;
+        size_t i = c.h & masque;
+        while (cases_[i].premier >= 0) i = (i + 1) & masque;
+        cases_[i] = c;
+    }
+}
+
+void CEdiStringArray::retire_case(size_t i)
+{
+    // Backward shift: a later slot of the run moves up unless its home lies
+    // cyclically in (i, j].
+    const size_t masque = cases_.size() - 1;
+    if (cases_[i].suite >= 0) {
+        suites_[cases_[i].suite].clear();
+        suites_libres_.push_back(cases_[i].suite);
+    }
+    for (size_t j = i;;) {
+        j = (j + 1) & masque;
+        if (cases_[j].premier < 0) break;
+        const size_t k = cases_[j].h & masque;
+        const bool reste = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+        if (!reste) {
+            cases_[i] = cases_[j];
+            i = j;
+        }
+    }
+    cases_[i] = Case{};
+    --pleines_;
+}
+
+std::vector<int>& CEdiStringArray::suite_de(Case& c)
+{
+    if (c.suite < 0) {
+        if (!suites_libres_.empty()) {
+            c.suite = suites_libres_.back();
+            suites_libres_.pop_back();
+        } else {
+            c.suite = (int)suites_.size();
+            suites_.emplace_back();
+        }
+    }
+    return suites_[c.suite];
+}
+
+void CEdiStringArray::vide_index()
+{
+    std::fill(cases_.begin(), cases_.end(), Case{});
+    pleines_ = 0;
+    suites_.clear();
+    suites_libres_.clear();
+}
+
 void CEdiStringArray::indexe(int i)
 {
     const std::string& e = entrees_[i];
     size_t s = e.find(EDI_SEP);
     if (s == std::string::npos) return;  // a search needs the separator after the field
     const std::string_view cle(e.data(), s);
-    auto it = index_.find(cle);
-    if (it == index_.end()) it = index_.emplace(std::string(cle), Postes{}).first;
-    Postes& p = it->second;
-    if (p.premier < 0) {
-        p.premier = i;
-    } else if (i < p.premier) {
-        p.suite.insert(p.suite.begin(), p.premier);
-        p.premier = i;
-    } else if (i != p.premier) {
-        auto at = std::lower_bound(p.suite.begin(), p.suite.end(), i);
-        if (at == p.suite.end() || *at != i) p.suite.insert(at, i);
+    const std::uint32_t h = hache(cle);
+    agrandit(pleines_ + 1);
+    Case& c = cases_[trouve(cle, h)];
+    if (c.premier < 0) {
+        c = Case{h, static_cast<std::uint32_t>(s), i, -1};
+        ++pleines_;
+    } else if (i < c.premier) {
+        const int ancien = c.premier;
+        c.premier = i;
+        std::vector<int>& suite = suite_de(c);
+        suite.insert(suite.begin(), ancien);
+    } else if (i != c.premier) {
+        std::vector<int>& suite = suite_de(c);
+        auto at = std::lower_bound(suite.begin(), suite.end(), i);
+        if (at == suite.end() || *at != i) suite.insert(at, i);
     }
 }
 
@@ -119,20 +207,24 @@ void CEdiStringArray::desindexe(int i)
     const std::string& e = entrees_[i];
     size_t s = e.find(EDI_SEP);
     if (s == std::string::npos) return;
-    auto it = index_.find(std::string_view(e.data(), s));
-    if (it == index_.end()) return;
-    Postes& p = it->second;
-    if (p.premier == i) {
-        if (p.suite.empty()) {
-            index_.erase(it);
+    const std::string_view cle(e.data(), s);
+    const size_t n = trouve(cle, hache(cle));
+    if (n == npos || cases_[n].premier < 0) return;
+    Case& c = cases_[n];
+    if (c.premier == i) {
+        if (c.suite < 0 || suites_[c.suite].empty()) {
+            retire_case(n);
             return;
         }
-        p.premier = p.suite.front();
-        p.suite.erase(p.suite.begin());
+        std::vector<int>& suite = suites_[c.suite];
+        c.premier = suite.front();
+        suite.erase(suite.begin());
         return;
     }
-    auto at = std::lower_bound(p.suite.begin(), p.suite.end(), i);
-    if (at != p.suite.end() && *at == i) p.suite.erase(at);
+    if (c.suite < 0) return;
+    std::vector<int>& suite = suites_[c.suite];
+    auto at = std::lower_bound(suite.begin(), suite.end(), i);
+    if (at != suite.end() && *at == i) suite.erase(at);
 }
 
 int CEdiStringArray::Add(std::string entree)
@@ -153,30 +245,35 @@ void CEdiStringArray::RetireVides()
 {
     entrees_.erase(std::remove_if(entrees_.begin(), entrees_.end(), [](const std::string& e) { return e.empty(); }),
                    entrees_.end());
-    index_.clear();
+    vide_index();
     for (int i = 0; i < (int)entrees_.size(); ++i) indexe(i);
 }
 
 void CEdiStringArray::RemoveAll()
 {
     entrees_.clear();
-    index_.clear();
+    cases_.clear();
+    pleines_ = 0;
+    suites_.clear();
+    suites_libres_.clear();
 }
 
 int CEdiStringArray::ChercheChamp(std::string_view champ) const
 {
-    auto it = index_.find(champ);
-    return it == index_.end() ? -1 : it->second.premier;
+    const size_t n = trouve(champ, hache(champ));
+    return n == npos ? -1 : cases_[n].premier;
 }
 
 std::vector<int> CEdiStringArray::Toutes(std::string_view champ) const
 {
-    auto it = index_.find(champ);
-    if (it == index_.end()) return {};
+    const size_t n = trouve(champ, hache(champ));
+    if (n == npos || cases_[n].premier < 0) return {};
+    const Case& c = cases_[n];
     std::vector<int> v;
-    v.reserve(1 + it->second.suite.size());
-    v.push_back(it->second.premier);
-    v.insert(v.end(), it->second.suite.begin(), it->second.suite.end());
+    const size_t autres = c.suite < 0 ? 0 : suites_[c.suite].size();
+    v.reserve(1 + autres);
+    v.push_back(c.premier);
+    if (autres) v.insert(v.end(), suites_[c.suite].begin(), suites_[c.suite].end());
     return v;
 }
 
