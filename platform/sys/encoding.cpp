@@ -127,7 +127,9 @@ std::string fromUtf16(std::u16string_view s)
     return out;
 }
 
-unsigned char upperCp1252(unsigned char c)
+namespace {
+
+constexpr unsigned char majuscule(unsigned c)
 {
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
@@ -136,11 +138,11 @@ unsigned char upperCp1252(unsigned char c)
     case 0x9C: return 0x8C;  // œ
     case 0x9E: return 0x8E;  // ž
     case 0xFF: return 0x9F;  // ÿ
-    default: return c;
+    default: return static_cast<unsigned char>(c);
     }
 }
 
-unsigned char lowerCp1252(unsigned char c)
+constexpr unsigned char minuscule(unsigned c)
 {
     if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
@@ -149,17 +151,40 @@ unsigned char lowerCp1252(unsigned char c)
     case 0x8C: return 0x9C;
     case 0x8E: return 0x9E;
     case 0x9F: return 0xFF;
-    default: return c;
+    default: return static_cast<unsigned char>(c);
     }
 }
+
+// Tables, so that comparing names (sorting a folder's listing) costs a load
+// a byte rather than a call.
+struct Casse {
+    unsigned char haut[256] = {};
+    unsigned char bas[256] = {};
+    constexpr Casse()
+    {
+        for (unsigned c = 0; c < 256; ++c) {
+            haut[c] = majuscule(c);
+            bas[c] = minuscule(c);
+        }
+    }
+};
+constexpr Casse kCasse;
+
+}  // namespace
+
+unsigned char upperCp1252(unsigned char c) { return kCasse.haut[c]; }
+
+unsigned char lowerCp1252(unsigned char c) { return kCasse.bas[c]; }
 
 int compareNoCase(std::string_view a, std::string_view b)
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
+    const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* y = reinterpret_cast<const unsigned char*>(b.data());
     for (size_t i = 0; i < n; ++i) {
-        const int x = upperCp1252(static_cast<unsigned char>(a[i]));
-        const int y = upperCp1252(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
+        if (x[i] == y[i]) continue;
+        const int u = kCasse.haut[x[i]], v = kCasse.haut[y[i]];
+        if (u != v) return u < v ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
