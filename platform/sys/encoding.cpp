@@ -52,8 +52,21 @@ int unicodeToCp1252(char32_t u)
     return -1;
 }
 
+namespace {
+
+// Most names and texts are plain ASCII, the same in every encoding here.
+bool ascii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string toUtf8(std::string_view s)
 {
+    if (ascii(s)) return std::string(s);
     std::string out;
     out.reserve(s.size() + s.size() / 4);
     for (unsigned char c : s) appendUtf8(out, cp1252ToUnicode(c));
@@ -62,6 +75,7 @@ std::string toUtf8(std::string_view s)
 
 std::string fromUtf8(std::string_view s)
 {
+    if (ascii(s)) return std::string(s);
     std::string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -102,9 +116,8 @@ std::string fromUtf8(std::string_view s)
 
 std::u16string toUtf16(std::string_view s)
 {
-    std::u16string out;
-    out.reserve(s.size());
-    for (unsigned char c : s) out += static_cast<char16_t>(cp1252ToUnicode(c));
+    std::u16string out(s.size(), u'\0');
+    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char16_t>(cp1252ToUnicode(static_cast<unsigned char>(s[i])));
     return out;
 }
 
