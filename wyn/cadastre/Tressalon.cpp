@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/sys/msgbox.h"
@@ -27,6 +28,7 @@ noeud_emprise::noeud_emprise(noeud_emprise&& o) noexcept
     : polyligne(std::exchange(o.polyligne, nullptr)), contour(std::exchange(o.contour, nullptr)),
       surface(o.surface), cumul(o.cumul)
 {
+    std::memcpy(nom_contour, o.nom_contour, sizeof nom_contour);
 }
 
 noeud_emprise& noeud_emprise::operator=(noeud_emprise&& o) noexcept
@@ -35,6 +37,7 @@ noeud_emprise& noeud_emprise::operator=(noeud_emprise&& o) noexcept
         this->~noeud_emprise();
         polyligne = std::exchange(o.polyligne, nullptr);
         contour = std::exchange(o.contour, nullptr);
+        std::memcpy(nom_contour, o.nom_contour, sizeof nom_contour);
         surface = o.surface;
         cumul = o.cumul;
     }
@@ -45,8 +48,21 @@ CTressalon::CTressalon() = default;
 
 CTressalon::~CTressalon() { VideListes(); }
 
+void CTressalon::ContoursVivants()
+{
+    if (emprises.empty()) return;
+    std::unordered_set<const void*> vivants;
+    for (Projet* p = ::etat_base.projets; p; p = p->suivant)
+        for (auto* i = static_cast<ItemBase*>(p->premier); i; i = i->suivant)
+            if (i->type == 'Q') vivants.insert(i);
+    for (noeud_emprise& e : emprises)
+        if (e.contour && (!vivants.count(e.contour) || std::strcmp(e.contour->nom, e.nom_contour) != 0))
+            e.contour = nullptr;
+}
+
 void CTressalon::VideListes()
 {
+    ContoursVivants();
     // Newest first, as the lists were pushed.
     while (!emprises.empty()) emprises.pop_back();
     etiquettes.clear();

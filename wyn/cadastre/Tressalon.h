@@ -59,6 +59,7 @@ struct noeud_emprise {
 
     _UENT* polyligne = nullptr;  // the contour's polyline record (owned, freed by e_libere)
     Couche* contour = nullptr;   // temporary contour layer, offset by 0.05 m (owned, vc_libere flag 2)
+    char nom_contour[33] = {};   // its name, to know it again among its project's layers
     double surface = 0;          // area of the polyline, m2, positive
     double cumul = 0;            // computed surfaces of the divisions E inside (recalculation)
 };
@@ -96,6 +97,12 @@ public:
     // Both lists released (records freed, contour layers deleted), the
     // counts and the areas zeroed.
     void VideListes();
+    // The contour layers that are no longer among the layers of a project
+    // (the project or the layer deleted while the lists were kept, by a
+    // command typed while the dialog stays open) forgotten: their
+    // contour is null afterwards. Every reader of the contour layers
+    // runs it first.
+    void ContoursVivants();
 
     CString nom_centro;               // block and application name of the terrier centroids
     double surf_emprises = 0;         // areas of the closed contours of the last integration

@@ -397,6 +397,42 @@ print('%.4f' % a)
     EXPECT_NE(out.find(" Vecteurs Intégrés \n"), std::string::npos) << out;
 }
 
+// A project deleted, or made again under its title, while the dialog keeps
+// the contours of an integration in it (a LISP call typed while the
+// dialog stays open): the contours are seen gone, never used or freed
+// again (the sanitizer build aborts on either), and the next integration
+// and the dialog's end go on.
+TEST(Tressalon, ContoursOfADeletedProjectAreForgotten)
+{
+    const Dessin d = dessin(R"({"polys": [
+  {"calque": "PARCELLES", "ltype": "S20_LIMITE", "pts": [[0, 0], [100, 0], [100, 60], [0, 60]], "ferme": true},
+  {"calque": "PARCELLES", "ltype": "S20_LIMITE", "pts": [[100, 0], [100, 60], [180, 60], [180, 0]], "ferme": true}]})");
+    const struct {
+        const char* nom;
+        std::string efface;  // what the user types
+    } cas[] = {
+        {"deleted", "(tag \"DEL\" (S_PRJDEL 0 \"PRJ1\"))\n"},
+        {"made again", "(tsttres \"base\" \"PRJ1\")\n"},
+    };
+    for (const auto& c : cas) {
+        const std::string out = lance(d, "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                         "(tag \"N\" (tsttres \"integre\"))\n" +
+                                             c.efface +
+                                             "(tag \"E\" (tsttres \"emprises\"))\n"
+                                             "(tsttres \"base\" \"PRJ1\")\n(tag \"N2\" (tsttres \"integre\"))\n"
+                                             "(tag \"E2\" (tsttres \"emprises\"))\n"
+                                             "(tsttres \"supprime\")\n(tag \"FIN\" 1)\n");
+        const std::vector<std::string> e = sorties(out, "EMPRISE");
+        // After the integration, after the deletion, after the second
+        // integration (as it printed them, then seen again).
+        EXPECT_EQ(e, (std::vector<std::string>{"4800.0000 1", "6000.0000 1", "4800.0000 0", "6000.0000 0",
+                                               "4800.0000 1", "6000.0000 1", "4800.0000 1", "6000.0000 1"}))
+            << c.nom << out;
+        EXPECT_EQ(tag(out, "E"), "2") << c.nom << out;
+        EXPECT_EQ(tag(out, "FIN"), "1") << c.nom << out;
+    }
+}
+
 // Cadastral references on a random layout: which labels fall in the
 // contour around each centroid is shapely's "contains", the walk of the
 // list newest first leaving the oldest label read in PARC; a centroid out
