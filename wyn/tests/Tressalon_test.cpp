@@ -3,6 +3,7 @@
 // the module driven through (tsttres ...) and its dialog through
 // ui::Driver, the drawings written back read by ezdxf, areas and
 // inclusions against shapely, sort keys against Python's "%" formatting.
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <tuple>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/window.h"
@@ -686,6 +688,34 @@ TEST(Tressalon, RenumberingParcelsAndCompleteTerriers)
     const std::map<int, std::string> attendu = {{10, "13 2"}, {20, "12 1"}, {30, "14 1"}, {40, "+4 9"},
                                                 {50, "2 2"},  {60, "1 1"}};
     EXPECT_EQ(numeros(d.sortie), attendu) << fenetre;
+}
+
+// The listing of a renumbering in the text window: one line a centroid in
+// sorted order, old and new parcel number and terrier, folio and
+// position, as Python's "%" formatting writes them; "+" centroids absent.
+TEST(Tressalon, RenumberingListingLines)
+{
+    const Dessin d = dessin(dessinTerriers(
+        {terrier(10, 12, 1, "20", "5", "00123"), terrier(20, 12, 2, "12", "8", "00456"), terrier(30, 12, 3, "30", "", "00456"),
+         terrier(40, 12, 4, "+4", "9", "00999"), terrier(50, 5, 5, "7", "1", "00777"), terrier(60, 5, 6, "", "", "00778")}));
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput(
+        [&] { out = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"renumerote\" 5)\n"); });
+    // commune, number, old and new parcel number, folio, old and new
+    // terrier, x; in the order of the sort.
+    const std::string attendu = python(R"(import sys
+cas = [(5, '0006', '', 1, '00778', '', 1, 60), (5, '0005', '7', 2, '00777', '1', 2, 50),
+       (12, '0002', '12', 12, '00456', '8', 1, 20), (12, '0001', '20', 13, '00123', '5', 2, 10),
+       (12, '0003', '30', 14, '00456', '', 1, 30)]
+sys.stdout.write('\n********************************\n')
+for c, n, a, b, f, ta, tb, x in cas:
+    sys.stdout.write('\nComm:%4d %5s %4s!NoParc:%s !Folio:%10s !Terrier:%s !XY=%.0f,%.0f!'
+                     % (c, 'AB', n, '%5s >>%5s' % (a, b), f, '%5s >>%5d' % (ta, tb), x, 0))
+)",
+                                       d.entree);
+    ASSERT_EQ(std::count(attendu.begin(), attendu.end(), '!'), 25) << attendu;
+    EXPECT_NE(fenetre.find(attendu), std::string::npos) << attendu << "\n---\n" << fenetre << out;
+    EXPECT_EQ(fenetre.find("+4"), std::string::npos) << fenetre;
 }
 
 // Mode 1: the numbers given are kept and checked (a terrier taken by two
