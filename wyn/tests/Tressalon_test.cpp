@@ -8,12 +8,15 @@
 #include <iostream>
 #include <tuple>
 #include <clocale>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/system/DOS.h"
+#include "fundal/system/HtmlHelp.h"
 #include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -688,6 +691,51 @@ TEST(Tressalon, RenumberingParcelsAndCompleteTerriers)
     const std::map<int, std::string> attendu = {{10, "13 2"}, {20, "12 1"}, {30, "14 1"}, {40, "+4 9"},
                                                 {50, "2 2"},  {60, "1 1"}};
     EXPECT_EQ(numeros(d.sortie), attendu) << fenetre;
+}
+
+namespace {
+
+std::vector<std::string> g_aides;
+
+int aideEnregistree(const char* fichier, unsigned commande, const char* sujet)
+{
+    g_aides.push_back(std::string(fichier ? fichier : "") + "|" + std::to_string(commande) + "|" + (sujet ? sujet : ""));
+    return 1;
+}
+
+}  // namespace
+
+// F1 in the dialog: the module's page of the help file, from any control;
+// over the error selection button, its own topic.
+TEST(Tressalon, F1OpensTheHelpPages)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\vek.chm"));
+    std::free(DOS::chemins_aide);
+    DOS::chemins_aide = nullptr;
+    g_aides.clear();
+    const auto avant = g_HtmlHelp;
+    g_HtmlHelp = aideEnregistree;
+    const Dessin d = dessin(R"({"inserts": []})");
+    ui::Driver pilote;
+    ui::Hwnd h = 0;
+    std::vector<std::string> apres_edit, apres_select;
+    auto focus = [&](int id) { ui::Window(ui::findItem(h, id)).setFocus(); };
+    pilote.call([&] {
+              h = sys::findWindow("", "Création Modification Edition DMPC");
+              focus(CDialTressalon::IDC_TITRE);
+          })
+        .key(ui::VK_F1)
+        .call([&] {
+            apres_edit = g_aides;
+            g_aides.clear();
+            focus(CDialTressalon::IDC_SELECT);
+        })
+        .key(ui::VK_F1)
+        .call([&] { apres_select = g_aides; });
+    const std::string out = lance(d, "STRESSALON\n(tsttres \"pilote\")\n");
+    g_HtmlHelp = avant;
+    EXPECT_EQ(apres_edit, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_TRESSALON.HTM"})) << out;
+    EXPECT_EQ(apres_select, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|TEXTE D'AIDE.HTM"})) << out;
 }
 
 // The listing of a renumbering in the text window: one line a centroid in
