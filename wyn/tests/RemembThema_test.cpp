@@ -3,6 +3,7 @@
 // records and the legend drawn from them, both files read with
 // python3-ezdxf; the zone output's ZON guard; the splitters.
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fundal/system/DOS.h"
+#include "fundal/system/HtmlHelp.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
@@ -908,4 +911,46 @@ TEST_F(ThemaPlan, FileButtonsStartFromTheChantier)
     size_t n = 0;
     for (size_t p = 0; (p = dit.find("<C:\\THEMA7\\ESSAI> : ", p)) != std::string::npos; ++p) ++n;
     EXPECT_EQ(n, 2u) << dit;
+}
+
+namespace {
+
+std::vector<std::string> g_aides;
+
+int aideEnregistree(const char* fichier, unsigned commande, const char* sujet)
+{
+    g_aides.push_back(std::string(fichier ? fichier : "") + "|" + std::to_string(commande) + "|" + (sujet ? sujet : ""));
+    return 1;
+}
+
+}  // namespace
+
+// The help: the AIDE button opens the dialog's page, F1 the consolidation
+// page, of the help file.
+TEST_F(ThemaPlan, HelpPages)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\vek.chm"));
+    std::free(DOS::chemins_aide);
+    DOS::chemins_aide = nullptr;
+    g_aides.clear();
+    const auto avant = g_HtmlHelp;
+    g_HtmlHelp = aideEnregistree;
+    std::vector<std::string> bouton, f1;
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_THEMA_AIDE)
+            .call([&] {
+                bouton = g_aides;
+                g_aides.clear();
+                ui::Window(d.item(IDC_THEMA_RESULTAT)).setFocus();
+            })
+            .key(ui::VK_F1)
+            .call([&] { f1 = g_aides; })
+            .close(ui::IDCANCEL);
+        d.doModal();
+    }
+    g_HtmlHelp = avant;
+    EXPECT_EQ(bouton, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_THEMAPARCELLAIRE.HTM"}));
+    EXPECT_EQ(f1, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_AMENAGE_THEMA.HTM"}));
 }
