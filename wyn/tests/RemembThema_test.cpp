@@ -954,3 +954,79 @@ TEST_F(ThemaPlan, HelpPages)
     EXPECT_EQ(bouton, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_THEMAPARCELLAIRE.HTM"}));
     EXPECT_EQ(f1, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_AMENAGE_THEMA.HTM"}));
 }
+
+// Two centroids in one parcel whose farmers (theme 1) or accounts (theme 3)
+// differ: the island takes the first one read, the other is reported with
+// both numbers and its place.
+TEST_F(ThemaPlan, ADifferentOwnerInAnIslandIsReported)
+{
+    // Parcel 1 and the first parcel of another owner (rows in parcel order).
+    const std::vector<std::string> proprietaires =
+        lignes(cadtest::sqlite(base, "SELECT AExploitant FROM PApport ORDER BY rowid"));
+    ASSERT_GT(proprietaires.size(), 2u);
+    const int e1 = std::stoi(proprietaires[0]);
+    int j = 0, ej = 0;
+    for (size_t k = 1; k < proprietaires.size() && !j; ++k)
+        if (std::stoi(proprietaires[k]) != e1) {
+            j = static_cast<int>(k) + 1;
+            ej = std::stoi(proprietaires[k]);
+        }
+    ASSERT_NE(j, 0);
+    // The drawing again with a second centroid in parcel 1, of parcel j.
+    cad::closeDocument(cad::curDocument());
+    const std::string points = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+msp = d.modelspace()
+premier = [i for i in msp.query('INSERT') if i.get_attrib_text('PAR') == '1A&1'][0]
+x, y = premier.dxf.insert.x + 0.7, premier.dxf.insert.y + 0.7
+r = msp.add_blockref('1PARC', (x, y), dxfattribs={'layer': 'CENTRO'})
+r.add_attrib('PAR', '1A&%d' % int(sys.argv[2]), (x, y - 1.5), dxfattribs={'height': 1.0, 'layer': 'CENTRO'})
+d.saveas(sys.argv[1])
+print('%.4f,%.4f %.4f,%.4f' % (premier.dxf.insert.x, premier.dxf.insert.y, x, y))
+)",
+                                      dxf, {std::to_string(j)});
+    const std::string p1 = points.substr(0, points.find(' '));
+    const std::string pj = points.substr(points.find(' ') + 1, points.find('\n') - points.find(' ') - 1);
+    ASSERT_NE(cad::openDocument("Z:" + dxf), nullptr);
+    prj_reinit_base();
+    Projet* p = prj_cree(0, "THEMA");
+    ASSERT_NE(p, nullptr);
+    p->integration = va_init("INTEGRATION", -1, "*", nullptr, p);
+    vc_init("PARC", "PARC", "*", nullptr, 0, p);
+    va_init("1PARC", -1, "PARC", nullptr, p);
+    const struct {
+        int theme;
+        std::string a, b;  // the two ways the message can read (which centroid is met first)
+    } cas[] = {
+        {1, "\nErreur NoEXp " + std::to_string(e1) + " <> " + std::to_string(ej) + " en " + pj,
+         "\nErreur NoEXp " + std::to_string(ej) + " <> " + std::to_string(e1) + " en " + p1},
+        {3, "\nErreur Folio F" + std::to_string(e1) + " <> F" + std::to_string(ej) + " en " + pj,
+         "\nErreur Folio F" + std::to_string(ej) + " <> F" + std::to_string(e1) + " en " + p1},
+    };
+    for (const auto& c : cas) {
+        reponse_question = sys::IDCANCEL;
+        CDialRemembThema d;
+        {
+            ui::Driver pilote;
+            pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+            ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+        }
+        wyntest::Sortie sortie;
+        {
+            ui::Driver pilote;
+            pilote.select(IDC_THEMA_THEME, c.theme).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+            ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+        }
+        const std::string& lu = wyntest::texte();
+        EXPECT_TRUE(lu.find(c.a) != std::string::npos || lu.find(c.b) != std::string::npos)
+            << c.theme << "\n" << c.a << "\n" << c.b << "\n" << lu;
+        // Every report names the two owners (the parcel's sides carried the
+        // second one's number too, so a neighbour of that owner may be
+        // reported as well).
+        for (size_t q = lu.find("\nErreur "); q != std::string::npos; q = lu.find("\nErreur ", q + 1))
+            EXPECT_TRUE(lu.compare(q, c.a.find(" en "), c.a, 0, c.a.find(" en ")) == 0 ||
+                        lu.compare(q, c.b.find(" en "), c.b, 0, c.b.find(" en ")) == 0)
+                << lu.substr(q, 60);
+        rememb_thema_supprime(nullptr);
+    }
+}
