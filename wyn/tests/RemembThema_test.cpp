@@ -3,9 +3,12 @@
 // records and the legend drawn from them, both files read with
 // python3-ezdxf; the zone output's ZON guard; the splitters.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "fundal/state/fVar.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
@@ -1029,4 +1033,70 @@ print('%.4f,%.4f %.4f,%.4f' % (premier.dxf.insert.x, premier.dxf.insert.y, x, y)
                 << lu.substr(q, 60);
         rememb_thema_supprime(nullptr);
     }
+}
+
+// A whole run into a zone of the drawing ("$PLAN$ ..."): the island
+// outlines are made in the drawing on the zone's layers, one an island,
+// each shapely's union of its farmer's contiguous parcels; ZON is as it
+// was afterwards.
+TEST_F(ThemaPlan, WholeRunIntoAZone)
+{
+    // The host's polyline entities, as the plug-in registers them.
+    enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new PolyQuorz()); };
+    struct Fin {
+        ~Fin() { poly_fabrique = nullptr; }
+    } fin;
+    reponse_question = sys::IDCANCEL;
+    varmod_traite("ZON", cad::RTSTR, "AVANT$");
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 1).select(IDC_THEMA_MODE_DONNEES, 0).type(IDC_THEMA_RESULTAT, "$PLAN$ zone");
+        pilote.click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    EXPECT_EQ(d.m_FichierResultat, "$PLAN$ zone");
+    EXPECT_STREQ(variables_generales.ZON, "AVANT$");
+    // The polylines of the drawing, written by ezdxf into a
+    // DXF of their own for the reference's check.
+    std::string anneaux;
+    std::set<std::string> calques;
+    cadtest::Records dessin{cadtest::entitesDuDessin()};
+    for (_UENT* r : dessin.v) {
+        if (r->type != T_POLYLINE) continue;
+        calques.insert(r->e.calque);
+        anneaux += "R";
+        for (_UENT* v = ent_poly_premier_vertex(r); v && v->type == T_VERTEX; v = v->suivant)
+            for (int k = 0; k < 2; ++k) {
+                char t[40];
+                const auto fin_nombre = std::to_chars(t, t + sizeof t, v->v.pt[k]);
+                anneaux += " " + std::string(t, fin_nombre.ptr);
+            }
+        anneaux += "\n";
+    }
+    const std::string fichier = tavik::test::rootPath() + "/zone_anneaux.txt";
+    tavik::test::writeHostFile(fichier, anneaux);
+    const std::string resultat = tavik::test::rootPath() + "/zone_iles.dxf";
+    python(R"(import sys, ezdxf
+doc = ezdxf.new('R2010')
+for l in open(sys.argv[2]):
+    v = list(map(float, l.split()[1:]))
+    doc.modelspace().add_polyline2d(list(zip(v[0::2], v[1::2])), close=True)
+doc.saveas(sys.argv[3])
+)",
+           dxf, {fichier, resultat});
+    const std::string verdict = lanceOracle(
+        "thema_pavage.py", {"verifie", resultat, sys::hostPath(base), std::to_string(graine), genre, "ANParcExp"});
+    ASSERT_EQ(verdict.rfind("OK ", 0), 0u) << verdict << anneaux << d.m_Bilan;
+    EXPECT_EQ(d.m_NbGroupes, std::stoi(verdict.substr(3)));
+    // Every polyline of the drawing is in the zone (its layers have the
+    // zone's prefix).
+    for (const std::string& c : calques) EXPECT_EQ(c.rfind("PLAN$", 0), 0u) << c;
+    EXPECT_FALSE(calques.empty());
 }
