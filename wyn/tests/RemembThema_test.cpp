@@ -1100,3 +1100,49 @@ doc.saveas(sys.argv[3])
     for (const std::string& c : calques) EXPECT_EQ(c.rfind("PLAN$", 0), 0u) << c;
     EXPECT_FALSE(calques.empty());
 }
+
+// Theme 6: the new parcels (1PARCNO centroids, PNouvelles rows) into the
+// "$N8" contour file: every new parcel's row holds the offset of its
+// contour, followed by its centroid block, as a reader of the binary
+// format finds them.
+TEST_F(ThemaPlan, NewParcelsIntoTheContourFile)
+{
+    cad::closeDocument(cad::curDocument());
+    python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+b = d.blocks.new('1PARCNO')
+b.add_circle((0, 0), 0.5)
+b.add_attdef('PAR', (0, -1.5), dxfattribs={'height': 1.0})
+for i in d.modelspace().query('INSERT[name=="1PARC"]'):
+    i.dxf.name = '1PARCNO'
+d.saveas(sys.argv[1])
+)",
+           dxf);
+    cadtest::sqlite(base, "INSERT INTO PNouvelles (NCommune, NSect, NNParc, NExploitant) "
+                          "SELECT ACommune, ASect, ANParc, AExploitant FROM PApport ORDER BY rowid;");
+    ASSERT_NE(cad::openDocument("Z:" + dxf), nullptr);
+    prj_reinit_base();
+    Projet* p = prj_cree(0, "THEMA");
+    ASSERT_NE(p, nullptr);
+    p->integration = va_init("INTEGRATION", -1, "*", nullptr, p);
+    vc_init("PARC", "PARC", "*", nullptr, 0, p);
+    va_init("1PARCNO", -1, "PARC", nullptr, p);
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    ASSERT_NE(d.m_pAppNouvelles, nullptr);
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 6).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    const std::string n8 = base.substr(0, base.size() - 4) + "$N8";
+    EXPECT_EQ(d.m_FichierResultat, n8);
+    EXPECT_EQ(d.m_Bilan, "25 Contours Créés ; 0 Légende ");
+    EXPECT_EQ(lanceOracle("thema_pavage.py", {"references", hote(n8 + ".DXF"), sys::hostPath(base), "N"}), "OK 25\n");
+    // The old parcels' references untouched.
+    EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE ARefContour > 0"), "0\n");
+}
