@@ -1146,3 +1146,47 @@ d.saveas(sys.argv[1])
     // The old parcels' references untouched.
     EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE ARefContour > 0"), "0\n");
 }
+
+namespace {
+
+std::vector<std::string> g_charges;
+
+int chargeEnregistree(const char* chemin)
+{
+    g_charges.emplace_back(chemin ? chemin : "");
+    return 1;
+}
+
+}  // namespace
+
+// INSERE CHT: the chantier chosen in the chantier dialog (its title the
+// button's) has its projects loaded; a cancelled choice loads nothing.
+TEST_F(ThemaPlan, InsereChtLoadsTheChosenChantier)
+{
+    constexpr const char* kCht = "C:\\THEMA7\\AUTRE.CHT";
+    ASSERT_TRUE(sys::replaceFile(kCht, "$VARCHT;TITRE;Autre\r\n"
+                                       "$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n"));
+    g_charges.clear();
+    const auto avant = Cchantier::cht_charge;
+    Cchantier::cht_charge = chargeEnregistree;
+    std::string titre;
+    std::vector<std::string> apres_annule;
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_THEMA_INSERE_CHT);
+        pilote.call([&] {
+                  titre = ui::Window(ui::currentModalDialog()->hwnd()).text();
+              })
+            .close(ui::IDCANCEL);
+        pilote.call([&] { apres_annule = g_charges; });
+        pilote.click(IDC_THEMA_INSERE_CHT).type(1148, kCht).close(ui::IDOK);
+        pilote.close(ui::IDCANCEL);
+        d.doModal();
+    }
+    Cchantier::cht_charge = avant;
+    EXPECT_EQ(titre, "Chantier à INSERER");
+    EXPECT_TRUE(apres_annule.empty());
+    ASSERT_EQ(g_charges.size(), 1u);
+    EXPECT_TRUE(sys::equalsNoCase(g_charges[0], kCht)) << g_charges[0];
+}
