@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/sys/msgbox.h"
@@ -28,7 +27,6 @@ noeud_emprise::noeud_emprise(noeud_emprise&& o) noexcept
     : polyligne(std::exchange(o.polyligne, nullptr)), contour(std::exchange(o.contour, nullptr)),
       surface(o.surface), cumul(o.cumul)
 {
-    std::memcpy(nom_contour, o.nom_contour, sizeof nom_contour);
 }
 
 noeud_emprise& noeud_emprise::operator=(noeud_emprise&& o) noexcept
@@ -37,7 +35,6 @@ noeud_emprise& noeud_emprise::operator=(noeud_emprise&& o) noexcept
         this->~noeud_emprise();
         polyligne = std::exchange(o.polyligne, nullptr);
         contour = std::exchange(o.contour, nullptr);
-        std::memcpy(nom_contour, o.nom_contour, sizeof nom_contour);
         surface = o.surface;
         cumul = o.cumul;
     }
@@ -48,16 +45,34 @@ CTressalon::CTressalon() = default;
 
 CTressalon::~CTressalon() { VideListes(); }
 
+Projet* CTressalon::ProjetEmprises(Projet* p)
+{
+    if (!p) return nullptr;
+    if (!projet_emprises_) projet_emprises_ = prj_record_nouveau(0, "$TRESEmprises");
+    Projet* q = projet_emprises_;
+    if (!q) return nullptr;
+    projet_integre_ = p;
+    q->mode_origine = p->mode_origine;
+    std::memcpy(&q->repere, &p->repere, sizeof q->repere);
+    std::memcpy(&q->origine, &p->origine, sizeof q->origine);
+    std::memcpy(&q->tolerance, &p->tolerance, sizeof q->tolerance);
+    q->nbc = p->nbc;
+    q->cdg = p->cdg;
+    return q;
+}
+
 void CTressalon::ContoursVivants()
 {
-    if (emprises.empty()) return;
-    std::unordered_set<const void*> vivants;
-    for (Projet* p = ::etat_base.projets; p; p = p->suivant)
-        for (auto* i = static_cast<ItemBase*>(p->premier); i; i = i->suivant)
-            if (i->type == 'Q') vivants.insert(i);
+    if (emprises.empty() || !projet_emprises_) return;
+    bool vivant = false;
+    for (Projet* p = ::etat_base.projets; p && !vivant; p = p->suivant) vivant = p == projet_integre_;
+    // A record made again at the same address is recognised by its origin.
+    if (vivant && prj_meme_origine(projet_integre_, projet_emprises_)) return;
     for (noeud_emprise& e : emprises)
-        if (e.contour && (!vivants.count(e.contour) || std::strcmp(e.contour->nom, e.nom_contour) != 0))
+        if (e.contour) {
+            vc_libere(e.contour, 2);
             e.contour = nullptr;
+        }
 }
 
 void CTressalon::VideListes()
@@ -70,6 +85,12 @@ void CTressalon::VideListes()
     nb_emprises = 0;
     nb_emprises_ouvertes = 0;
     cumul_divisions = 0;
+    if (projet_emprises_) {
+        prj_libere(projet_emprises_);
+        vb_record_libere(projet_emprises_);
+        projet_emprises_ = nullptr;
+    }
+    projet_integre_ = nullptr;
 }
 
 Projet* CTressalon::ProjetDMPC(int avertir, int)

@@ -59,7 +59,6 @@ struct noeud_emprise {
 
     _UENT* polyligne = nullptr;  // the contour's polyline record (owned, freed by e_libere)
     Couche* contour = nullptr;   // temporary contour layer, offset by 0.05 m (owned, vc_libere flag 2)
-    char nom_contour[33] = {};   // its name, to know it again among its project's layers
     double surface = 0;          // area of the polyline, m2, positive
     double cumul = 0;            // computed surfaces of the divisions E inside (recalculation)
 };
@@ -97,12 +96,16 @@ public:
     // Both lists released (records freed, contour layers deleted), the
     // counts and the areas zeroed.
     void VideListes();
-    // The contour layers that are no longer among the layers of a project
-    // (the project or the layer deleted while the lists were kept, by a
-    // command typed while the dialog stays open) forgotten: their
-    // contour is null afterwards. Every reader of the contour layers
-    // runs it first.
+    // The contour layers freed when the project the integration was made
+    // for is gone or has another origin (deleted or made again by a
+    // command typed while the dialog stays open): their contour is null
+    // afterwards. Every reader of the contour layers runs it first.
     void ContoursVivants();
+    // The project record of the contour layers for the project p (made on
+    // first use): never in the project list, so that the thousands of
+    // contours of a commune do not lengthen every search of p's layers;
+    // p's origin copied into it.
+    Projet* ProjetEmprises(Projet* p);
 
     CString nom_centro;               // block and application name of the terrier centroids
     double surf_emprises = 0;         // areas of the closed contours of the last integration
@@ -111,6 +114,10 @@ public:
     double cumul_divisions = 0;       // computed surfaces of the divisions E of the last recalculation
     std::vector<noeud_etiquette> etiquettes;  // reading order: walk from the back
     std::vector<noeud_emprise> emprises;      // reading order: walk from the back
+
+private:
+    Projet* projet_emprises_ = nullptr;  // own record of the contour layers (owned)
+    Projet* projet_integre_ = nullptr;   // the project they were made for (compared, never read)
 };
 
 class CDialTressalon : public ui::Dialog, public CTressalon {

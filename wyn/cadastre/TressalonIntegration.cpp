@@ -289,8 +289,7 @@ int CDialTressalon::Integre(CSourceInteg* source)
                     _UENT* decale = nullptr;
                     if (poly_decale(&decale, e, nullptr, 0.05, 0, 1, 1) > 0 && decale) {
                         if (!decale->e.calque[0]) std::snprintf(decale->e.calque, sizeof decale->e.calque, "0");
-                        n.contour = vc_contour_cree(decale, 0, p);
-                        if (n.contour) std::memcpy(n.nom_contour, n.contour->nom, sizeof n.nom_contour);
+                        n.contour = vc_contour_cree(decale, 0, ProjetEmprises(p));
                     }
                     if (decale) e_libere(&decale);
                     n.polyligne = e;
