@@ -21,11 +21,16 @@ noeud_emprise::~noeud_emprise()
     if (polyligne) e_libere(&polyligne);
     if (contour) vc_libere(contour, 2);
     contour = nullptr;
+    if (projet) {
+        prj_libere(projet);
+        vb_record_libere(projet);
+        projet = nullptr;
+    }
 }
 
 noeud_emprise::noeud_emprise(noeud_emprise&& o) noexcept
     : polyligne(std::exchange(o.polyligne, nullptr)), contour(std::exchange(o.contour, nullptr)),
-      surface(o.surface), cumul(o.cumul)
+      projet(std::exchange(o.projet, nullptr)), surface(o.surface), cumul(o.cumul)
 {
 }
 
@@ -35,6 +40,7 @@ noeud_emprise& noeud_emprise::operator=(noeud_emprise&& o) noexcept
         this->~noeud_emprise();
         polyligne = std::exchange(o.polyligne, nullptr);
         contour = std::exchange(o.contour, nullptr);
+        projet = std::exchange(o.projet, nullptr);
         surface = o.surface;
         cumul = o.cumul;
     }
@@ -45,19 +51,32 @@ CTressalon::CTressalon() = default;
 
 CTressalon::~CTressalon() { VideListes(); }
 
-Projet* CTressalon::ProjetEmprises(Projet* p)
+namespace {
+
+void copie_origine(Projet* q, const Projet* p)
 {
-    if (!p) return nullptr;
-    if (!projet_emprises_) projet_emprises_ = prj_record_nouveau(0, "$TRESEmprises");
-    Projet* q = projet_emprises_;
-    if (!q) return nullptr;
-    projet_integre_ = p;
     q->mode_origine = p->mode_origine;
     std::memcpy(&q->repere, &p->repere, sizeof q->repere);
     std::memcpy(&q->origine, &p->origine, sizeof q->origine);
     std::memcpy(&q->tolerance, &p->tolerance, sizeof q->tolerance);
     q->nbc = p->nbc;
     q->cdg = p->cdg;
+}
+
+}  // namespace
+
+Projet* CTressalon::ProjetEmprises(Projet* p)
+{
+    if (!p) return nullptr;
+    if (!projet_emprises_) projet_emprises_ = prj_record_nouveau(0, "$TRESEmprises");
+    Projet* q = prj_record_nouveau(0, "$TRESEmprise");
+    if (!projet_emprises_ || !q) {
+        if (q) vb_record_libere(q);
+        return nullptr;
+    }
+    projet_integre_ = p;
+    copie_origine(projet_emprises_, p);
+    copie_origine(q, p);
     return q;
 }
 
@@ -70,6 +89,7 @@ void CTressalon::ContoursVivants()
     if (vivant && prj_meme_origine(projet_integre_, projet_emprises_)) return;
     for (noeud_emprise& e : emprises)
         if (e.contour) {
+            // Its own record stays until the node goes.
             vc_libere(e.contour, 2);
             e.contour = nullptr;
         }

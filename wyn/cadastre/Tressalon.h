@@ -59,6 +59,7 @@ struct noeud_emprise {
 
     _UENT* polyligne = nullptr;  // the contour's polyline record (owned, freed by e_libere)
     Couche* contour = nullptr;   // temporary contour layer, offset by 0.05 m (owned, vc_libere flag 2)
+    Projet* projet = nullptr;    // its project record, of its own (owned; see CTressalon::ProjetEmprises)
     double surface = 0;          // area of the polyline, m2, positive
     double cumul = 0;            // computed surfaces of the divisions E inside (recalculation)
 };
@@ -101,10 +102,10 @@ public:
     // command typed while the dialog stays open): their contour is null
     // afterwards. Every reader of the contour layers runs it first.
     void ContoursVivants();
-    // The project record of the contour layers for the project p (made on
-    // first use): never in the project list, so that the thousands of
-    // contours of a commune do not lengthen every search of p's layers;
-    // p's origin copied into it.
+    // A project record for one contour layer of the project p: never in
+    // the project list, one a contour, so that the thousands of contours
+    // of a commune lengthen no search of a project's layers; p's origin
+    // copied into it (and kept to know p again). The caller owns it.
     Projet* ProjetEmprises(Projet* p);
 
     CString nom_centro;               // block and application name of the terrier centroids
@@ -116,7 +117,7 @@ public:
     std::vector<noeud_emprise> emprises;      // reading order: walk from the back
 
 private:
-    Projet* projet_emprises_ = nullptr;  // own record of the contour layers (owned)
+    Projet* projet_emprises_ = nullptr;  // record holding the origin the contours were made with (owned)
     Projet* projet_integre_ = nullptr;   // the project they were made for (compared, never read)
 };
 
