@@ -11,6 +11,16 @@
 // compared label by label. Reported: the times, the ratio, the cost per
 // centroid, the peaks of both processes.
 // Run with TAVIK_ROOT=$(mktemp -d): bench_tressalon [cells per side].
+//
+// bench_tressalon commune DXF OUT: the whole run on a drawing written by
+// bench/tressalon_commune_peer.py (which runs it and does shapely's side):
+// the drawing opened, a project with the module's applications, the
+// integration of the whole drawing (Integre), then the cadastral
+// references (MajReferences, answered Yes: every reference written again)
+// and the DANUM keys (MajDanum, Yes) of every centroid, as the dialog's
+// button and menu item run them. Prints "RUN <centroids> <integration s>
+// <references s> <danum s> <peak kB>"; OUT gets "x y PARC DANUM" a
+// centroid, as the drawing holds them afterwards.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -28,6 +39,9 @@
 
 #include "bench/Lance.h"
 #include "bench/Mesure.h"
+#include "platform/cad/Application.h"
+#include "platform/sys/msgbox.h"
+#include "wyn/cadastre/Interne.h"
 #include "wyn/cadastre/Tressalon.h"
 #include "wyn/cadastre/TressalonIndex.h"
 #include "wyn/channels/Contours.h"
@@ -38,6 +52,7 @@
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Projets.h"
+#include "wyn/vectorbase/SourceInteg.h"
 #include "wyn/vectorbase/Unites.h"
 
 extern char** environ;
@@ -73,11 +88,94 @@ _UENT* polyligne(const std::vector<std::array<double, 2>>& pts)
     return r;
 }
 
+int oui(sys::Hwnd, std::string_view, std::string_view, unsigned type)
+{
+    const unsigned t = type & 0xF;
+    return t == sys::MB_YESNOCANCEL || t == sys::MB_YESNO ? sys::IDYES : sys::IDOK;
+}
+
+std::string attribut(_UENT* insert, const char* tag)
+{
+    for (_UENT* a = insert ? insert->suivant : nullptr; cadastre::est_attrib(a); a = a->suivant)
+        if (std::strcmp(a->e.bloc, tag) == 0) {
+            const char* t = cadastre::texte_de(a);
+            return t && *t ? t : "-";
+        }
+    return "-";
+}
+
+int commune(const std::string& dxf, const std::string& sortie)
+{
+    sys::setMessageBoxHandler(oui);
+    if (!cad::openDocument("Z:" + dxf)) {
+        std::fprintf(stderr, "cannot open %s\n", dxf.c_str());
+        return 1;
+    }
+    mode_acad = 1;
+    prj_reinit_base();
+    // The project the module's tests use: parcels, rights of way and
+    // divisions, the integration over every layer, the centroids' and the
+    // divisions' applications.
+    Projet* p = prj_cree(7, "BENCH_TRESSALON");
+    if (!p) return 1;
+    prj_rend_courant(p);
+    vc_init("PARC", "PARCELLES", "*", nullptr, 0, p);
+    vc_init("EMP", "EMPRISES", "*", nullptr, 0, p);
+    vc_init("DIV", "DIVISIONS", "*", nullptr, 0, p);
+    const int32_t tout = vt_masque_texte("*");
+    p->integration = va_init("INTEG", tout, "*", nullptr, p);
+    va_init("1TERTRES", tout, "PARC", nullptr, p);
+    va_init("PAR+EMP", tout, "*", nullptr, p);
+    CDialTressalon d;
+    d.projet_cadastre = "BENCH_TRESSALON";
+    d.mode_donnees = "A";
+    d.mode_centros = "A";
+    const double t0 = bench::now();
+    {
+        CSourceInteg s;
+        if (s.Prepare('A', nullptr, nullptr) <= 0 || d.Integre(&s) <= 0) {
+            std::fprintf(stderr, "integration failed\n");
+            return 1;
+        }
+        s.Ferme();
+    }
+    const double t1 = bench::now();
+    d.MajReferences();
+    const double t2 = bench::now();
+    d.MenuAutres(2);  // MajDanum, as the popup menu runs it
+    const double t3 = bench::now();
+    const long pic = bench::peakKb();
+    FILE* f = std::fopen(sortie.c_str(), "w");
+    if (!f) return 1;
+    int n = 0;
+    CSourceInteg s;
+    if (s.Prepare('A', nullptr, nullptr) > 0) {
+        _UENT* r = nullptr;
+        s.Rembobine();
+        while (s.FichierSuivant()) {
+            int lu;
+            while ((lu = s.EntiteSuivante(&r)) != 0) {
+                if (lu <= 0 || !r || r->type != T_INSERT || std::strcmp(r->e.bloc, "1TERTRES") != 0) continue;
+                std::fprintf(f, "%.6f %.6f %s %s\n", r->e.pts[0][0], r->e.pts[0][1], attribut(r, "PARC").c_str(),
+                             attribut(r, "DANUM").c_str());
+                ++n;
+            }
+        }
+        e_libere(&r);
+    }
+    s.Ferme();
+    std::fclose(f);
+    std::printf("RUN %d %.6f %.6f %.6f %ld %zu %zu\n", n, t1 - t0, t2 - t1, t3 - t2, pic, d.etiquettes.size(),
+                d.emprises.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     _print = muet;
+    if (argc == 4 && std::string(argv[1]) == "commune") return commune(argv[2], argv[3]);
     const int n = argc > 1 ? std::atoi(argv[1]) : 142;  // 142 x 141 = 20,022 contours
     const int m = n - 1;
     const double pas = 20.0;

@@ -21,11 +21,16 @@ noeud_emprise::~noeud_emprise()
     if (polyligne) e_libere(&polyligne);
     if (contour) vc_libere(contour, 2);
     contour = nullptr;
+    if (projet) {
+        prj_libere(projet);
+        vb_record_libere(projet);
+        projet = nullptr;
+    }
 }
 
 noeud_emprise::noeud_emprise(noeud_emprise&& o) noexcept
     : polyligne(std::exchange(o.polyligne, nullptr)), contour(std::exchange(o.contour, nullptr)),
-      surface(o.surface), cumul(o.cumul)
+      projet(std::exchange(o.projet, nullptr)), surface(o.surface), cumul(o.cumul)
 {
 }
 
@@ -35,6 +40,7 @@ noeud_emprise& noeud_emprise::operator=(noeud_emprise&& o) noexcept
         this->~noeud_emprise();
         polyligne = std::exchange(o.polyligne, nullptr);
         contour = std::exchange(o.contour, nullptr);
+        projet = std::exchange(o.projet, nullptr);
         surface = o.surface;
         cumul = o.cumul;
     }
@@ -45,8 +51,53 @@ CTressalon::CTressalon() = default;
 
 CTressalon::~CTressalon() { VideListes(); }
 
+namespace {
+
+void copie_origine(Projet* q, const Projet* p)
+{
+    q->mode_origine = p->mode_origine;
+    std::memcpy(&q->repere, &p->repere, sizeof q->repere);
+    std::memcpy(&q->origine, &p->origine, sizeof q->origine);
+    std::memcpy(&q->tolerance, &p->tolerance, sizeof q->tolerance);
+    q->nbc = p->nbc;
+    q->cdg = p->cdg;
+}
+
+}  // namespace
+
+Projet* CTressalon::ProjetEmprises(Projet* p)
+{
+    if (!p) return nullptr;
+    if (!projet_emprises_) projet_emprises_ = prj_record_nouveau(0, "$TRESEmprises");
+    Projet* q = prj_record_nouveau(0, "$TRESEmprise");
+    if (!projet_emprises_ || !q) {
+        if (q) vb_record_libere(q);
+        return nullptr;
+    }
+    projet_integre_ = p;
+    copie_origine(projet_emprises_, p);
+    copie_origine(q, p);
+    return q;
+}
+
+void CTressalon::ContoursVivants()
+{
+    if (emprises.empty() || !projet_emprises_) return;
+    bool vivant = false;
+    for (Projet* p = ::etat_base.projets; p && !vivant; p = p->suivant) vivant = p == projet_integre_;
+    // A record made again at the same address is recognised by its origin.
+    if (vivant && prj_meme_origine(projet_integre_, projet_emprises_)) return;
+    for (noeud_emprise& e : emprises)
+        if (e.contour) {
+            // Its own record stays until the node goes.
+            vc_libere(e.contour, 2);
+            e.contour = nullptr;
+        }
+}
+
 void CTressalon::VideListes()
 {
+    ContoursVivants();
     // Newest first, as the lists were pushed.
     while (!emprises.empty()) emprises.pop_back();
     etiquettes.clear();
@@ -54,6 +105,12 @@ void CTressalon::VideListes()
     nb_emprises = 0;
     nb_emprises_ouvertes = 0;
     cumul_divisions = 0;
+    if (projet_emprises_) {
+        prj_libere(projet_emprises_);
+        vb_record_libere(projet_emprises_);
+        projet_emprises_ = nullptr;
+    }
+    projet_integre_ = nullptr;
 }
 
 Projet* CTressalon::ProjetDMPC(int avertir, int)

@@ -59,6 +59,7 @@ struct noeud_emprise {
 
     _UENT* polyligne = nullptr;  // the contour's polyline record (owned, freed by e_libere)
     Couche* contour = nullptr;   // temporary contour layer, offset by 0.05 m (owned, vc_libere flag 2)
+    Projet* projet = nullptr;    // its project record, of its own (owned; see CTressalon::ProjetEmprises)
     double surface = 0;          // area of the polyline, m2, positive
     double cumul = 0;            // computed surfaces of the divisions E inside (recalculation)
 };
@@ -96,6 +97,16 @@ public:
     // Both lists released (records freed, contour layers deleted), the
     // counts and the areas zeroed.
     void VideListes();
+    // The contour layers freed when the project the integration was made
+    // for is gone or has another origin (deleted or made again by a
+    // command typed while the dialog stays open): their contour is null
+    // afterwards. Every reader of the contour layers runs it first.
+    void ContoursVivants();
+    // A project record for one contour layer of the project p: never in
+    // the project list, one a contour, so that the thousands of contours
+    // of a commune lengthen no search of a project's layers; p's origin
+    // copied into it (and kept to know p again). The caller owns it.
+    Projet* ProjetEmprises(Projet* p);
 
     CString nom_centro;               // block and application name of the terrier centroids
     double surf_emprises = 0;         // areas of the closed contours of the last integration
@@ -104,6 +115,10 @@ public:
     double cumul_divisions = 0;       // computed surfaces of the divisions E of the last recalculation
     std::vector<noeud_etiquette> etiquettes;  // reading order: walk from the back
     std::vector<noeud_emprise> emprises;      // reading order: walk from the back
+
+private:
+    Projet* projet_emprises_ = nullptr;  // record holding the origin the contours were made with (owned)
+    Projet* projet_integre_ = nullptr;   // the project they were made for (compared, never read)
 };
 
 class CDialTressalon : public ui::Dialog, public CTressalon {

@@ -94,6 +94,7 @@ void CDialTressalon::RecalculParcellaire()
     if (!LitControles()) return;
     Projet* prj = ProjetDMPC(1, 0);
     if (!prj) return;
+    ContoursVivants();
     EffaceErreurs();
     Masque();
     int modes = listing_complet ? 9 : 1;

@@ -289,7 +289,17 @@ int CDialTressalon::Integre(CSourceInteg* source)
                     _UENT* decale = nullptr;
                     if (poly_decale(&decale, e, nullptr, 0.05, 0, 1, 1) > 0 && decale) {
                         if (!decale->e.calque[0]) std::snprintf(decale->e.calque, sizeof decale->e.calque, "0");
-                        n.contour = vc_contour_cree(decale, 0, p);
+                        n.projet = ProjetEmprises(p);
+                        n.contour = vc_contour_cree(decale, 0, n.projet);
+                        // A project still without origin takes the one the
+                        // contour gave its record, as a contour made among
+                        // its own layers would have given it.
+                        if (n.contour && p->mode_origine == 0 && n.projet->mode_origine == 1) {
+                            CPoint3d o;
+                            std::memcpy(&o, &n.projet->origine, sizeof o);
+                            const double point[3] = {o.x, o.y, o.z};
+                            prj_origine_fixe(p, point);
+                        }
                     }
                     if (decale) e_libere(&decale);
                     n.polyligne = e;

@@ -3,13 +3,19 @@
 // records and the legend drawn from them, both files read with
 // python3-ezdxf; the zone output's ZON guard; the splitters.
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/system/DOS.h"
+#include "fundal/system/HtmlHelp.h"
 #include "platform/sys/files.h"
 #include "platform/sys/msgbox.h"
 #include "platform/sys/paths.h"
@@ -23,6 +29,7 @@
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Objets.h"
+#include "wyn/polyline/PolyRecords.h"
 #include "fundal/state/fVar.h"
 #include "platform/cad/Database.h"
 #include "platform/cad/Editor.h"
@@ -908,4 +915,278 @@ TEST_F(ThemaPlan, FileButtonsStartFromTheChantier)
     size_t n = 0;
     for (size_t p = 0; (p = dit.find("<C:\\THEMA7\\ESSAI> : ", p)) != std::string::npos; ++p) ++n;
     EXPECT_EQ(n, 2u) << dit;
+}
+
+namespace {
+
+std::vector<std::string> g_aides;
+
+int aideEnregistree(const char* fichier, unsigned commande, const char* sujet)
+{
+    g_aides.push_back(std::string(fichier ? fichier : "") + "|" + std::to_string(commande) + "|" + (sujet ? sujet : ""));
+    return 1;
+}
+
+}  // namespace
+
+// The help: the AIDE button opens the dialog's page, F1 the consolidation
+// page, of the help file.
+TEST_F(ThemaPlan, HelpPages)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\vek.chm"));
+    std::free(DOS::chemins_aide);
+    DOS::chemins_aide = nullptr;
+    g_aides.clear();
+    const auto avant = g_HtmlHelp;
+    g_HtmlHelp = aideEnregistree;
+    std::vector<std::string> bouton, f1;
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_THEMA_AIDE)
+            .call([&] {
+                bouton = g_aides;
+                g_aides.clear();
+                ui::Window(d.item(IDC_THEMA_RESULTAT)).setFocus();
+            })
+            .key(ui::VK_F1)
+            .call([&] { f1 = g_aides; })
+            .close(ui::IDCANCEL);
+        d.doModal();
+    }
+    g_HtmlHelp = avant;
+    EXPECT_EQ(bouton, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_THEMAPARCELLAIRE.HTM"}));
+    EXPECT_EQ(f1, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_AMENAGE_THEMA.HTM"}));
+}
+
+// Two centroids in one parcel whose farmers (theme 1) or accounts (theme 3)
+// differ: the island takes the first one read, the other is reported with
+// both numbers and its place.
+TEST_F(ThemaPlan, ADifferentOwnerInAnIslandIsReported)
+{
+    // Parcel 1 and the first parcel of another owner (rows in parcel order).
+    const std::vector<std::string> proprietaires =
+        lignes(cadtest::sqlite(base, "SELECT AExploitant FROM PApport ORDER BY rowid"));
+    ASSERT_GT(proprietaires.size(), 2u);
+    const int e1 = std::stoi(proprietaires[0]);
+    int j = 0, ej = 0;
+    for (size_t k = 1; k < proprietaires.size() && !j; ++k)
+        if (std::stoi(proprietaires[k]) != e1) {
+            j = static_cast<int>(k) + 1;
+            ej = std::stoi(proprietaires[k]);
+        }
+    ASSERT_NE(j, 0);
+    // The drawing again with a second centroid in parcel 1, of parcel j.
+    cad::closeDocument(cad::curDocument());
+    const std::string points = python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+msp = d.modelspace()
+premier = [i for i in msp.query('INSERT') if i.get_attrib_text('PAR') == '1A&1'][0]
+x, y = premier.dxf.insert.x + 0.7, premier.dxf.insert.y + 0.7
+r = msp.add_blockref('1PARC', (x, y), dxfattribs={'layer': 'CENTRO'})
+r.add_attrib('PAR', '1A&%d' % int(sys.argv[2]), (x, y - 1.5), dxfattribs={'height': 1.0, 'layer': 'CENTRO'})
+d.saveas(sys.argv[1])
+print('%.4f,%.4f %.4f,%.4f' % (premier.dxf.insert.x, premier.dxf.insert.y, x, y))
+)",
+                                      dxf, {std::to_string(j)});
+    const std::string p1 = points.substr(0, points.find(' '));
+    const std::string pj = points.substr(points.find(' ') + 1, points.find('\n') - points.find(' ') - 1);
+    ASSERT_NE(cad::openDocument("Z:" + dxf), nullptr);
+    prj_reinit_base();
+    Projet* p = prj_cree(0, "THEMA");
+    ASSERT_NE(p, nullptr);
+    p->integration = va_init("INTEGRATION", -1, "*", nullptr, p);
+    vc_init("PARC", "PARC", "*", nullptr, 0, p);
+    va_init("1PARC", -1, "PARC", nullptr, p);
+    const struct {
+        int theme;
+        std::string a, b;  // the two ways the message can read (which centroid is met first)
+    } cas[] = {
+        {1, "\nErreur NoEXp " + std::to_string(e1) + " <> " + std::to_string(ej) + " en " + pj,
+         "\nErreur NoEXp " + std::to_string(ej) + " <> " + std::to_string(e1) + " en " + p1},
+        {3, "\nErreur Folio F" + std::to_string(e1) + " <> F" + std::to_string(ej) + " en " + pj,
+         "\nErreur Folio F" + std::to_string(ej) + " <> F" + std::to_string(e1) + " en " + p1},
+    };
+    for (const auto& c : cas) {
+        reponse_question = sys::IDCANCEL;
+        CDialRemembThema d;
+        {
+            ui::Driver pilote;
+            pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+            ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+        }
+        wyntest::Sortie sortie;
+        {
+            ui::Driver pilote;
+            pilote.select(IDC_THEMA_THEME, c.theme).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+            ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+        }
+        const std::string& lu = wyntest::texte();
+        EXPECT_TRUE(lu.find(c.a) != std::string::npos || lu.find(c.b) != std::string::npos)
+            << c.theme << "\n" << c.a << "\n" << c.b << "\n" << lu;
+        // Every report names the two owners (the parcel's sides carried the
+        // second one's number too, so a neighbour of that owner may be
+        // reported as well).
+        for (size_t q = lu.find("\nErreur "); q != std::string::npos; q = lu.find("\nErreur ", q + 1))
+            EXPECT_TRUE(lu.compare(q, c.a.find(" en "), c.a, 0, c.a.find(" en ")) == 0 ||
+                        lu.compare(q, c.b.find(" en "), c.b, 0, c.b.find(" en ")) == 0)
+                << lu.substr(q, 60);
+        rememb_thema_supprime(nullptr);
+    }
+}
+
+// A whole run into a zone of the drawing ("$PLAN$ ..."): the island
+// outlines are made in the drawing on the zone's layers, one an island,
+// each shapely's union of its farmer's contiguous parcels; ZON is as it
+// was afterwards.
+TEST_F(ThemaPlan, WholeRunIntoAZone)
+{
+    // The host's polyline entities, as the plug-in registers them.
+    enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new PolyQuorz()); };
+    struct Fin {
+        ~Fin() { poly_fabrique = nullptr; }
+    } fin;
+    reponse_question = sys::IDCANCEL;
+    varmod_traite("ZON", cad::RTSTR, "AVANT$");
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 1).select(IDC_THEMA_MODE_DONNEES, 0).type(IDC_THEMA_RESULTAT, "$PLAN$ zone");
+        pilote.click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    EXPECT_EQ(d.m_FichierResultat, "$PLAN$ zone");
+    EXPECT_STREQ(variables_generales.ZON, "AVANT$");
+    // The polylines of the drawing, written by ezdxf into a
+    // DXF of their own for the reference's check.
+    std::string anneaux;
+    std::set<std::string> calques;
+    cadtest::Records dessin{cadtest::entitesDuDessin()};
+    for (_UENT* r : dessin.v) {
+        if (r->type != T_POLYLINE) continue;
+        calques.insert(r->e.calque);
+        anneaux += "R";
+        for (_UENT* v = ent_poly_premier_vertex(r); v && v->type == T_VERTEX; v = v->suivant)
+            for (int k = 0; k < 2; ++k) {
+                char t[40];
+                const auto fin_nombre = std::to_chars(t, t + sizeof t, v->v.pt[k]);
+                anneaux += " " + std::string(t, fin_nombre.ptr);
+            }
+        anneaux += "\n";
+    }
+    const std::string fichier = tavik::test::rootPath() + "/zone_anneaux.txt";
+    tavik::test::writeHostFile(fichier, anneaux);
+    const std::string resultat = tavik::test::rootPath() + "/zone_iles.dxf";
+    python(R"(import sys, ezdxf
+doc = ezdxf.new('R2010')
+for l in open(sys.argv[2]):
+    v = list(map(float, l.split()[1:]))
+    doc.modelspace().add_polyline2d(list(zip(v[0::2], v[1::2])), close=True)
+doc.saveas(sys.argv[3])
+)",
+           dxf, {fichier, resultat});
+    const std::string verdict = lanceOracle(
+        "thema_pavage.py", {"verifie", resultat, sys::hostPath(base), std::to_string(graine), genre, "ANParcExp"});
+    ASSERT_EQ(verdict.rfind("OK ", 0), 0u) << verdict << anneaux << d.m_Bilan;
+    EXPECT_EQ(d.m_NbGroupes, std::stoi(verdict.substr(3)));
+    // Every polyline of the drawing is in the zone (its layers have the
+    // zone's prefix).
+    for (const std::string& c : calques) EXPECT_EQ(c.rfind("PLAN$", 0), 0u) << c;
+    EXPECT_FALSE(calques.empty());
+}
+
+// Theme 6: the new parcels (1PARCNO centroids, PNouvelles rows) into the
+// "$N8" contour file: every new parcel's row holds the offset of its
+// contour, followed by its centroid block, as a reader of the binary
+// format finds them.
+TEST_F(ThemaPlan, NewParcelsIntoTheContourFile)
+{
+    cad::closeDocument(cad::curDocument());
+    python(R"(import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+b = d.blocks.new('1PARCNO')
+b.add_circle((0, 0), 0.5)
+b.add_attdef('PAR', (0, -1.5), dxfattribs={'height': 1.0})
+for i in d.modelspace().query('INSERT[name=="1PARC"]'):
+    i.dxf.name = '1PARCNO'
+d.saveas(sys.argv[1])
+)",
+           dxf);
+    cadtest::sqlite(base, "INSERT INTO PNouvelles (NCommune, NSect, NNParc, NExploitant) "
+                          "SELECT ACommune, ASect, ANParc, AExploitant FROM PApport ORDER BY rowid;");
+    ASSERT_NE(cad::openDocument("Z:" + dxf), nullptr);
+    prj_reinit_base();
+    Projet* p = prj_cree(0, "THEMA");
+    ASSERT_NE(p, nullptr);
+    p->integration = va_init("INTEGRATION", -1, "*", nullptr, p);
+    vc_init("PARC", "PARC", "*", nullptr, 0, p);
+    va_init("1PARCNO", -1, "PARC", nullptr, p);
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_MODE_INTEG, 0).click(IDC_THEMA_INTEGRE);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    ASSERT_NE(d.m_pAppNouvelles, nullptr);
+    {
+        ui::Driver pilote;
+        pilote.select(IDC_THEMA_THEME, 6).select(IDC_THEMA_MODE_DONNEES, 0).click(IDC_THEMA_CREER);
+        ASSERT_EQ(d.doModal(), THEMA_REOUVRE);
+    }
+    const std::string n8 = base.substr(0, base.size() - 4) + "$N8";
+    EXPECT_EQ(d.m_FichierResultat, n8);
+    EXPECT_EQ(d.m_Bilan, "25 Contours Créés ; 0 Légende ");
+    EXPECT_EQ(lanceOracle("thema_pavage.py", {"references", hote(n8 + ".DXF"), sys::hostPath(base), "N"}), "OK 25\n");
+    // The old parcels' references untouched.
+    EXPECT_EQ(cadtest::sqlite(base, "SELECT COUNT(*) FROM PApport WHERE ARefContour > 0"), "0\n");
+}
+
+namespace {
+
+std::vector<std::string> g_charges;
+
+int chargeEnregistree(const char* chemin)
+{
+    g_charges.emplace_back(chemin ? chemin : "");
+    return 1;
+}
+
+}  // namespace
+
+// INSERE CHT: the chantier chosen in the chantier dialog (its title the
+// button's) has its projects loaded; a cancelled choice loads nothing.
+TEST_F(ThemaPlan, InsereChtLoadsTheChosenChantier)
+{
+    constexpr const char* kCht = "C:\\THEMA7\\AUTRE.CHT";
+    ASSERT_TRUE(sys::replaceFile(kCht, "$VARCHT;TITRE;Autre\r\n"
+                                       "$VARCHT;TABLES_DEF;STYLES.WAU;TABLE.LGN;TABLE.SYM;CARTOUCHE.DWG\r\n"));
+    g_charges.clear();
+    const auto avant = Cchantier::cht_charge;
+    Cchantier::cht_charge = chargeEnregistree;
+    std::string titre;
+    std::vector<std::string> apres_annule;
+    CDialRemembThema d;
+    {
+        ui::Driver pilote;
+        pilote.click(IDC_THEMA_INSERE_CHT);
+        pilote.call([&] {
+                  titre = ui::Window(ui::currentModalDialog()->hwnd()).text();
+              })
+            .close(ui::IDCANCEL);
+        pilote.call([&] { apres_annule = g_charges; });
+        pilote.click(IDC_THEMA_INSERE_CHT).type(1148, kCht).close(ui::IDOK);
+        pilote.close(ui::IDCANCEL);
+        d.doModal();
+    }
+    Cchantier::cht_charge = avant;
+    EXPECT_EQ(titre, "Chantier à INSERER");
+    EXPECT_TRUE(apres_annule.empty());
+    ASSERT_EQ(g_charges.size(), 1u);
+    EXPECT_TRUE(sys::equalsNoCase(g_charges[0], kCht)) << g_charges[0];
 }

@@ -4,6 +4,7 @@
 // written by ezdxf and read back by ezdxf, the export files re-read by a
 // Python reader of their line table; a statement failing in the middle of
 // a centroid (a trigger) leaves none of its rows.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,4 +179,87 @@ TEST(TressalonImport, SynchronisationAndTerrierFolioCopy)
     EXPECT_NE(out.find("\n 3 Entités Mise à Jour"), std::string::npos) << out;
     const std::string lu2 = lanceOracle("tressalon_marques_lit.py", {apres2});
     EXPECT_NE(lu2.find("NTER=7@"), std::string::npos) << lu2 << out;
+}
+
+// The new-parcel labels' contour walked: the sides of the divisions'
+// contour that come from a right-of-way layer (LEMP) become LPARCDA
+// polylines on PARCANC2 (a run ends at the contour's start), each side
+// once although both divisions share the contour: together they are
+// shapely's part of the contour on those lines, without overlap.
+TEST(TressalonImport, RightOfWaySidesOfTheNewParcelsContour)
+{
+    const rembtest::Base b(kLignes);
+    std::vector<std::string> e = entites();
+    e.pop_back();  // the contour polyline: drawn as lines here
+    const struct {
+        double xa, ya, xb, yb;
+        const char* calque;
+    } cotes[] = {{30, 30, 70, 30, "PARCELLES"}, {70, 30, 70, 70, "PARCELLES"},
+                 {70, 70, 30, 70, "LIMEMP"}, {30, 70, 30, 30, "LIMEMP"}};
+    std::string emp;
+    for (const auto& c : cotes) {
+        e.push_back("{\"ligne\": [[" + nombre(c.xa) + ", " + nombre(c.ya) + "], [" + nombre(c.xb) + ", " +
+                    nombre(c.yb) + "]], \"calque\": " + json(c.calque) + "}");
+        if (std::string(c.calque) == "LIMEMP")
+            emp += nombre(c.xa) + " " + nombre(c.ya) + " " + nombre(c.xb) + " " + nombre(c.yb) + "\n";
+    }
+    const std::string dxf = dessin(e);
+    const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] {
+        out = rembtest::console(
+            b, "(tsttres \"base\" \"TRES\")\n(S_VCINIT \"LEMP\" \"LIMEMP\" \"*\")\n" + script(apres).substr(24),
+            "Z:" + dxf);
+    });
+    ASSERT_NE((out + fenetre).find("Centroide 1PARCDA : 12AB&47  Ajouté"), std::string::npos) << out << fenetre;
+    std::string polys;
+    {
+        std::istringstream lu(lanceOracle("dessin_lit.py", {apres}));
+        for (std::string l; std::getline(lu, l);)
+            if (l.find("LPARCDA") != std::string::npos) polys += l + "\n";
+    }
+    tavik::test::writeHostFile(dxf + ".polys", polys);
+    tavik::test::writeHostFile(dxf + ".emp", emp);
+    const std::string verdict = python(R"(import sys
+from shapely.geometry import LineString, Polygon
+from shapely.ops import unary_union
+faites = []
+for l in open(sys.argv[1]):
+    t, pts = l.split(' | ')
+    sep = ' ; ' if ' ; ' in pts else ' '
+    q = [tuple(map(float, p.replace(',', ' ').split()[:2])) for p in pts.split(sep) if p.strip()]
+    faites.append((t.split()[0], t.split()[1], LineString(q)))
+emp = unary_union([LineString([(float(v[0]), float(v[1])), (float(v[2]), float(v[3]))])
+                   for v in (l.split() for l in open(sys.argv[2]) if l.strip())])
+attendu = Polygon([(30, 30), (70, 30), (70, 70), (30, 70)]).exterior.intersection(emp)
+tout = unary_union([g for _, _, g in faites])
+print('CALQUES', sorted(set(c for _, c, _ in faites)))
+print('EGAL', tout.symmetric_difference(attendu).length < 1e-6,
+      abs(sum(g.length for _, _, g in faites) - attendu.length) < 1e-6)
+)",
+                                       dxf + ".polys", {sys::hostPath(dxf + ".emp")});
+    EXPECT_NE(verdict.find("CALQUES ['PARCANC2']"), std::string::npos) << verdict << polys << out;
+    EXPECT_NE(verdict.find("EGAL True True"), std::string::npos) << verdict << polys;
+}
+
+// A label of the new number already in the drawing 200 m from its
+// division's point: no label added, the log line and the box say it lies
+// more than 150 m away.
+TEST(TressalonImport, ANewNumbersLabelFarFromItsDivisionIsReported)
+{
+    const rembtest::Base b(kLignes);
+    std::vector<std::string> e = entites();
+    e.push_back(bloc("1PARCDA", 244, 56, {{"PARCDA", "12AB&47", 244, 54}}, "PARCNOV"));
+    const std::string dxf = dessin(e);
+    const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
+    std::string out;
+    const std::string fenetre =
+        tavik::test::consoleOutput([&] { out = rembtest::console(b, script(apres), "Z:" + dxf); });
+    const std::string ligne = "EmpRel 'E0'='12AB&47' : Existe déja en Autocad(XY=244.00,56.00) ***** A PLUS de 150 Metres";
+    EXPECT_NE(out.find(ligne), std::string::npos) << out;
+    const std::string lu = lanceOracle("tressalon_marques_lit.py", {apres});
+    // 48 added beside its division, 47 left alone (one label of it).
+    EXPECT_NE(lu.find("INSERT 1PARCDA PARCNOV 256 56.0000 56.0000 0.0000 | PARCDA=12AB&48@"), std::string::npos) << lu;
+    EXPECT_EQ(lu.find("INSERT 1PARCDA PARCNOV 256 44.0000 56.0000"), std::string::npos) << lu;
+    EXPECT_NE(lu.find("INSERT 1PARCDA PARCNOV 256 244.0000 56.0000 0.0000 | PARCDA=12AB&47@"), std::string::npos) << lu;
 }

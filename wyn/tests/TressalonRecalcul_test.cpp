@@ -2,6 +2,8 @@
 // a drawing written by ezdxf (a parcel, two right-of-way contours, a
 // division line), the consolidation fixture, the report read in the text
 // window, the error markers and the control drawing read back by ezdxf.
+#include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,4 +141,79 @@ TEST(TressalonRecalcul, ProvisionalRunLeavesTheBlocksAndWithoutControlDrawingWri
     EXPECT_NE(lu.find(" SR2=E=0@"), std::string::npos) << lu;
     EXPECT_FALSE(sys::fileExists(b.cht.substr(0, b.cht.rfind('\\')) + "\\CTRL.DWG"));
     EXPECT_FALSE(sys::fileExists(b.cht.substr(0, b.cht.rfind('\\')) + "\\.DWG"));
+}
+
+// Rights of way drawn on a layer of no vector layer. The first has parcel
+// lines all round, a line across it between its two divisions and a loose
+// line inside one: with a CFIL layer in the project, the loose line comes
+// out as an LDESCEAU polyline. The second has a parcel line under its
+// bottom side only: the sides no parcel line follows come out as one
+// LEDFHTS polyline, where shapely's difference of its outline and the
+// parcel lines puts them.
+TEST(TressalonRecalcul, ContoursLeavingTheVectorsAndLooseLinesInside)
+{
+    const rembtest::Base b({"INSERT INTO PApport (AIndex, ACommune, ASect, ANParc, ASurfCad) VALUES (5, 12, 'AB', "
+                            "'0045', 100)"});
+    const std::vector<std::array<double, 4>> lignes = {
+        {0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 5}, {0, 5, 0, 0},
+        {0, 5, 10, 5}, {6, 6, 8, 8}, {20, 0, 30, 0}};
+    std::vector<std::string> entites = {
+        rect(0, 0, 10, 10, "CONTOURS", "S20_LIMITE"),
+        rect(20, 0, 30, 10, "CONTOURS", "S20_LIMITE"),
+        bloc("1TERTRES", 5, 4,
+             {{"PAR", "12AB&45", 5, 3}, {"NPAR", "1", 5, 2}, {"R1", "E", 3, 2}, {"SR1", "E=0", 3, 1.5},
+              {"R2", "E", 3, 8}, {"SR2", "E=0", 3, 7.5}},
+             "PARCELLES"),
+    };
+    std::string segments;
+    for (const auto& l : lignes) {
+        entites.push_back("{\"ligne\": [[" + nombre(l[0]) + ", " + nombre(l[1]) + "], [" + nombre(l[2]) + ", " +
+                          nombre(l[3]) + "]], \"calque\": \"PARCELLES\"}");
+        segments += nombre(l[0]) + " " + nombre(l[1]) + " " + nombre(l[2]) + " " + nombre(l[3]) + "\n";
+    }
+    const std::string dxf = dessin(entites);
+    const std::string apres = dxf.substr(0, dxf.size() - 4) + "_apres.dxf";
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] {
+        out = rembtest::console(b,
+                                "(tsttres \"base\" \"TRES\")\n(S_VCINIT \"CFIL\" \"CFIL\" \"*\")\n"
+                                "(tsttresb \"INTEGRE\" \"projet\" \"**Courant**\" \"mode_centros\" \"A\" \"texte_a\" "
+                                "\"$ERR_TRES\" \"dwg_controle\" \"\")\n"
+                                "(tsttresb \"RECALCUL\")\n\n"
+                                "SAVEAS\n2000\nZ:" + apres + "\n",
+                                "Z:" + dxf);
+    });
+    std::string polys;
+    {
+        std::istringstream lu(lanceOracle("dessin_lit.py", {apres}));
+        for (std::string l; std::getline(lu, l);)
+            if (l.rfind("POLY $ERR_TRES ", 0) == 0) polys += l.substr(15) + "\n";
+    }
+    tavik::test::writeHostFile(dxf + ".polys", polys);
+    tavik::test::writeHostFile(dxf + ".lignes", segments);
+    const std::string verdict = python(R"(import sys
+from shapely.geometry import LineString, Polygon
+from shapely.ops import unary_union
+lignes = [LineString([(float(v[0]), float(v[1])), (float(v[2]), float(v[3]))])
+          for v in (l.split() for l in open(sys.argv[2]) if l.strip())]
+faites = {'LDESCEAU': [], 'LEDFHTS': []}
+for l in open(sys.argv[1]):
+    t, pts = l.split(' | ')
+    q = [tuple(map(float, p.split()[:2])) for p in pts.split(' ; ')]
+    faites[t.split()[0]].append(LineString(q))
+emprise = Polygon([(0, 0), (10, 0), (10, 10), (0, 10)])
+libre = LineString([(6, 6), (8, 8)])
+hors = Polygon([(20, 0), (30, 0), (30, 10), (20, 10)]).exterior.difference(unary_union(lignes))
+def egal(a, b):
+    a, b = unary_union(a), unary_union(b)
+    return a.symmetric_difference(b).length < 1e-6 and abs(a.length - b.length) < 1e-6
+print('LDESCEAU', any(egal([f], [libre]) for f in faites['LDESCEAU']),
+      all(emprise.covers(f) for f in faites['LDESCEAU']))
+print('LEDFHTS', len(faites['LEDFHTS']), egal(faites['LEDFHTS'], [hors]))
+)",
+                                       dxf + ".polys", {sys::hostPath(dxf + ".lignes")});
+    // The loose line among them, every one inside the right of way.
+    EXPECT_NE(verdict.find("LDESCEAU True True"), std::string::npos) << verdict << polys << out << fenetre;
+    EXPECT_NE(verdict.find("LEDFHTS 1 True"), std::string::npos) << verdict << polys;
+    EXPECT_EQ(out.find(" Pas de controle car la couche 'CFIL' Manque"), std::string::npos) << out;
 }

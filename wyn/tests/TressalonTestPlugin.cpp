@@ -24,6 +24,9 @@
 //                       "EMPRISES n ouvertes surface" and a line
 //                       "ETIQ <text> <parcda> <echelle> x y" per label,
 //                       newest first
+//   "emprises"          the contours kept from the last integration,
+//                       newest first: "EMPRISE <area> <1 when its contour
+//                       layer is still there>" a line; their count
 //   "reference" flags   ReferenceCadastrale on each centroid of the
 //                       drawing (the blocks updated when 0 or more):
 //                       "REF <x> <y> <answer> <PARC text>" a line
@@ -245,6 +248,12 @@ int tstTres()
         for (auto it = d->etiquettes.rbegin(); it != d->etiquettes.rend(); ++it)
             _print("\nETIQ %s %d %d %.4f %.4f", it->texte, it->parcda, it->echelle, it->point[0], it->point[1]);
         return cad::retInt(n);
+    }
+    if (op == "emprises") {
+        d->ContoursVivants();
+        for (auto it = d->emprises.rbegin(); it != d->emprises.rend(); ++it)
+            _print("\nEMPRISE %.4f %d", it->surface, it->contour ? 1 : 0);
+        return cad::retInt(static_cast<int>(d->emprises.size()));
     }
     if (op == "reference") {
         int f = 0;

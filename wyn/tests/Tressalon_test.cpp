@@ -3,16 +3,21 @@
 // the module driven through (tsttres ...) and its dialog through
 // ui::Driver, the drawings written back read by ezdxf, areas and
 // inclusions against shapely, sort keys against Python's "%" formatting.
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <tuple>
 #include <clocale>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fundal/system/DOS.h"
+#include "fundal/system/HtmlHelp.h"
+#include "fundal/tests/fenetre_texte.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/window.h"
@@ -397,6 +402,42 @@ print('%.4f' % a)
     EXPECT_NE(out.find(" Vecteurs Intégrés \n"), std::string::npos) << out;
 }
 
+// A project deleted, or made again under its title, while the dialog keeps
+// the contours of an integration in it (a LISP call typed while the
+// dialog stays open): the contours are seen gone, never used or freed
+// again (the sanitizer build aborts on either), and the next integration
+// and the dialog's end go on.
+TEST(Tressalon, ContoursOfADeletedProjectAreForgotten)
+{
+    const Dessin d = dessin(R"({"polys": [
+  {"calque": "PARCELLES", "ltype": "S20_LIMITE", "pts": [[0, 0], [100, 0], [100, 60], [0, 60]], "ferme": true},
+  {"calque": "PARCELLES", "ltype": "S20_LIMITE", "pts": [[100, 0], [100, 60], [180, 60], [180, 0]], "ferme": true}]})");
+    const struct {
+        const char* nom;
+        std::string efface;  // what the user types
+    } cas[] = {
+        {"deleted", "(tag \"DEL\" (S_PRJDEL 0 \"PRJ1\"))\n"},
+        {"made again", "(tsttres \"base\" \"PRJ1\")\n"},
+    };
+    for (const auto& c : cas) {
+        const std::string out = lance(d, "(tsttres \"base\" \"PRJ1\")\n(tsttres \"champ\" \"projet\" \"PRJ1\")\n"
+                                         "(tag \"N\" (tsttres \"integre\"))\n" +
+                                             c.efface +
+                                             "(tag \"E\" (tsttres \"emprises\"))\n"
+                                             "(tsttres \"base\" \"PRJ1\")\n(tag \"N2\" (tsttres \"integre\"))\n"
+                                             "(tag \"E2\" (tsttres \"emprises\"))\n"
+                                             "(tsttres \"supprime\")\n(tag \"FIN\" 1)\n");
+        const std::vector<std::string> e = sorties(out, "EMPRISE");
+        // After the integration, after the deletion, after the second
+        // integration (as it printed them, then seen again).
+        EXPECT_EQ(e, (std::vector<std::string>{"4800.0000 1", "6000.0000 1", "4800.0000 0", "6000.0000 0",
+                                               "4800.0000 1", "6000.0000 1", "4800.0000 1", "6000.0000 1"}))
+            << c.nom << out;
+        EXPECT_EQ(tag(out, "E"), "2") << c.nom << out;
+        EXPECT_EQ(tag(out, "FIN"), "1") << c.nom << out;
+    }
+}
+
 // Cadastral references on a random layout: which labels fall in the
 // contour around each centroid is shapely's "contains", the walk of the
 // list newest first leaving the oldest label read in PARC; a centroid out
@@ -650,6 +691,79 @@ TEST(Tressalon, RenumberingParcelsAndCompleteTerriers)
     const std::map<int, std::string> attendu = {{10, "13 2"}, {20, "12 1"}, {30, "14 1"}, {40, "+4 9"},
                                                 {50, "2 2"},  {60, "1 1"}};
     EXPECT_EQ(numeros(d.sortie), attendu) << fenetre;
+}
+
+namespace {
+
+std::vector<std::string> g_aides;
+
+int aideEnregistree(const char* fichier, unsigned commande, const char* sujet)
+{
+    g_aides.push_back(std::string(fichier ? fichier : "") + "|" + std::to_string(commande) + "|" + (sujet ? sujet : ""));
+    return 1;
+}
+
+}  // namespace
+
+// F1 in the dialog: the module's page of the help file, from any control;
+// over the error selection button, its own topic.
+TEST(Tressalon, F1OpensTheHelpPages)
+{
+    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\vek.chm"));
+    std::free(DOS::chemins_aide);
+    DOS::chemins_aide = nullptr;
+    g_aides.clear();
+    const auto avant = g_HtmlHelp;
+    g_HtmlHelp = aideEnregistree;
+    const Dessin d = dessin(R"({"inserts": []})");
+    ui::Driver pilote;
+    ui::Hwnd h = 0;
+    std::vector<std::string> apres_edit, apres_select;
+    auto focus = [&](int id) { ui::Window(ui::findItem(h, id)).setFocus(); };
+    pilote.call([&] {
+              h = sys::findWindow("", "Création Modification Edition DMPC");
+              focus(CDialTressalon::IDC_TITRE);
+          })
+        .key(ui::VK_F1)
+        .call([&] {
+            apres_edit = g_aides;
+            g_aides.clear();
+            focus(CDialTressalon::IDC_SELECT);
+        })
+        .key(ui::VK_F1)
+        .call([&] { apres_select = g_aides; });
+    const std::string out = lance(d, "STRESSALON\n(tsttres \"pilote\")\n");
+    g_HtmlHelp = avant;
+    EXPECT_EQ(apres_edit, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_TRESSALON.HTM"})) << out;
+    EXPECT_EQ(apres_select, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|TEXTE D'AIDE.HTM"})) << out;
+}
+
+// The listing of a renumbering in the text window: one line a centroid in
+// sorted order, old and new parcel number and terrier, folio and
+// position, as Python's "%" formatting writes them; "+" centroids absent.
+TEST(Tressalon, RenumberingListingLines)
+{
+    const Dessin d = dessin(dessinTerriers(
+        {terrier(10, 12, 1, "20", "5", "00123"), terrier(20, 12, 2, "12", "8", "00456"), terrier(30, 12, 3, "30", "", "00456"),
+         terrier(40, 12, 4, "+4", "9", "00999"), terrier(50, 5, 5, "7", "1", "00777"), terrier(60, 5, 6, "", "", "00778")}));
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput(
+        [&] { out = lance(d, "(tsttres \"champ\" \"centros\" \"A\")\n(tsttres \"op\" \"renumerote\" 5)\n"); });
+    // commune, number, old and new parcel number, folio, old and new
+    // terrier, x; in the order of the sort.
+    const std::string attendu = python(R"(import sys
+cas = [(5, '0006', '', 1, '00778', '', 1, 60), (5, '0005', '7', 2, '00777', '1', 2, 50),
+       (12, '0002', '12', 12, '00456', '8', 1, 20), (12, '0001', '20', 13, '00123', '5', 2, 10),
+       (12, '0003', '30', 14, '00456', '', 1, 30)]
+sys.stdout.write('\n********************************\n')
+for c, n, a, b, f, ta, tb, x in cas:
+    sys.stdout.write('\nComm:%4d %5s %4s!NoParc:%s !Folio:%10s !Terrier:%s !XY=%.0f,%.0f!'
+                     % (c, 'AB', n, '%5s >>%5s' % (a, b), f, '%5s >>%5d' % (ta, tb), x, 0))
+)",
+                                       d.entree);
+    ASSERT_EQ(std::count(attendu.begin(), attendu.end(), '!'), 25) << attendu;
+    EXPECT_NE(fenetre.find(attendu), std::string::npos) << attendu << "\n---\n" << fenetre << out;
+    EXPECT_EQ(fenetre.find("+4"), std::string::npos) << fenetre;
 }
 
 // Mode 1: the numbers given are kept and checked (a terrier taken by two

@@ -13,7 +13,8 @@
 #     below 1e-6 m2, one outline a part), and every parcel's island column
 #     against its part (one number a part); prints "OK <parts>" or what
 #     differs.
-#   references <contour file> <database>: for every PApport row, the
+#   references <contour file> <database> [N]: for every PApport row (with
+#     N: every PNouvelles row, NRefContour and NXyCentro), the
 #     offset ARefContour read by a reader of the binary format written from
 #     its description: a POLYLINE there, then the centroid INSERT whose
 #     point AXyCentro gives ("%.2f,%.2f"); prints "OK <rows>" or what
@@ -134,11 +135,13 @@ def verifie(resultat, base, graine, genre, colonne):
     print("OK %d" % len(attendues) if not fautes else "\n".join(fautes))
 
 
-def references(fichier, base):
+def references(fichier, base, nouvelles=False):
     b = open(fichier, "rb").read()
     assert b.startswith(SENTINELLE)
     fautes, n = [], 0
-    for parc, ref, xy in sqlite3.connect(base).execute("SELECT ANParc, ARefContour, AXyCentro FROM PApport"):
+    sql = ("SELECT NNParc, NRefContour, NXyCentro FROM PNouvelles" if nouvelles
+           else "SELECT ANParc, ARefContour, AXyCentro FROM PApport")
+    for parc, ref, xy in sqlite3.connect(base).execute(sql):
         n += 1
         entites, point = [], {}
         for debut, code, valeur in groupes(b, ref or 0):
@@ -160,7 +163,7 @@ def references(fichier, base):
 
 if __name__ == "__main__":
     if sys.argv[1] == "references":
-        references(sys.argv[2], sys.argv[3])
+        references(sys.argv[2], sys.argv[3], len(sys.argv) > 4 and sys.argv[4] == "N")
         sys.exit(0)
     if sys.argv[1] == "ecrit":
         ecrit(sys.argv[2], int(sys.argv[3]), sys.argv[4])
