@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "fundal/geometry/angles.h"
@@ -313,7 +314,14 @@ int choix(Vecteur* v, bool droite)
     double tour_cmp = tour, meilleur_cmp = m.angle;
     if (m.vecteur) {
         const double ecart = std::fabs(tour - m.angle);
-        if (ecart <= 0.02 || ecart >= kDeuxPi - 0.02) {
+        // Two lines along one another (the same boundary on two layers,
+        // nodes on one only): the shorter leads to the nearer node, the
+        // longer would pass over it.
+        if (!arc && vc_type_base(m.type) != VC_ARC && L >= _ecpt && m.corde >= _ecpt && std::fabs(L - m.corde) > _ecpt &&
+            std::cos(ecart) > 0 && std::min(L, m.corde) * std::fabs(std::sin(ecart)) <= _ecpt) {
+            if (L > m.corde) return 1;
+            tour_cmp = meilleur_cmp = 0;
+        } else if (ecart <= 0.02 || ecart >= kDeuxPi - 0.02) {
             const double dL = L - m.corde;
             if (std::fabs(dL) > variables_generales.TOL) {
                 const bool meilleur_long = m.corde > L;
@@ -414,6 +422,11 @@ int vc_suit_contour(void* couche, Couche* contour, Vecteur* depart, int mode)
     Vecteur* premier = nullptr;
     Vecteur* precedent = nullptr;
     Vecteur* s = depart;
+    // Each source vector and direction followed, with its copy: the next
+    // step depends on them alone, so one met again closes a cycle.
+    std::unordered_map<uintptr_t, size_t> suivis;
+    std::vector<Vecteur*> copies;
+    auto cle = [](const Vecteur* v, int sens) { return reinterpret_cast<uintptr_t>(v) * 2 + (sens == -1); };
     for (;;) {
         ++compte;
         Vecteur* x = copie_suivie(s, contour);
@@ -428,7 +441,21 @@ int vc_suit_contour(void* couche, Couche* contour, Vecteur* depart, int mode)
             pose_mot(x, meme_xy(px[1], pp[0]) && meme_xy(px[0], pp[1]) ? 1 : 0);
         }
         points(premier, pf);
-        if (x != premier && meme_xy(px[0], pf[0]) && meme_xy(px[1], pf[1])) {
+        bool ferme = x != premier && meme_xy(px[0], pf[0]) && meme_xy(px[1], pf[1]);
+        if (!ferme) {
+            // A cycle that does not come back to the first vector (it
+            // left the walk through a node of lines along one another):
+            // the cycle is the contour, the way into it is dropped.
+            auto [it, neuf] = suivis.try_emplace(cle(s, e.sens), copies.size());
+            if (neuf) {
+                copies.push_back(x);
+            } else {
+                for (size_t k = 0; k < it->second; ++k) vect_supprime(copies[k]);
+                pose_mot(copies[it->second], 0);
+                ferme = true;
+            }
+        }
+        if (ferme) {
             vect_supprime(x);
             if (mode == 0) return 1;
             vc_boite_recalcule(contour, 1);
