@@ -17,6 +17,8 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
+#include "wyn/tests/PolyAides.h"
+#include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Projets.h"
@@ -286,6 +288,58 @@ print("%.6f" % poly.area)
                                        "x");
     EXPECT_EQ(fundal::formatC("%.6f\n", c.surface), attendu);
     EXPECT_EQ(fundal::formatC("%.6f\n", c.divisions[0]->surf_calculee), attendu);
+}
+
+// Survey mode through a Helmert sheet: the division points are terrain
+// points, brought back to the plan through the sheet's inverse. The sheet
+// is numpy's least-squares Helmert fit of four noisy measures; the
+// expected surfaces are shapely's of the divisions holding the points
+// numpy maps back.
+TEST_F(Calcul, SurveyModeThroughTheSheetsInverse)
+{
+    rectangle(0, 0, 99.9, 100, {49.9});
+    const std::vector<double> r = wyntest::nombres(python(R"(import numpy as np
+from shapely.geometry import Point, box
+loc = np.array([(0, 0), (100, 0), (100, 100), (0, 100)], float)
+t, s = 0.3, 1.0002
+X = s * (np.cos(t) * loc[:, 0] - np.sin(t) * loc[:, 1]) + 1000 + np.array([0.02, -0.01, 0.015, -0.02])
+Y = s * (np.sin(t) * loc[:, 0] + np.cos(t) * loc[:, 1]) + 2000 + np.array([-0.01, 0.02, -0.015, 0.01])
+# X = a x - b y + tx, Y = b x + a y + ty
+M = np.zeros((8, 4)); L = np.zeros(8)
+for i, (x, y) in enumerate(loc):
+    M[2 * i] = (x, -y, 1, 0); L[2 * i] = X[i]
+    M[2 * i + 1] = (y, x, 0, 1); L[2 * i + 1] = Y[i]
+a, b, tx, ty = np.linalg.lstsq(M, L, rcond=None)[0]
+A = np.array([[a, -b], [b, a]])
+divisions = [box(0, 0, 49.9, 100), box(49.9, 0, 99.9, 100)]
+out = [a, -b, tx, b, a, ty]
+for P in ((1010.0, 2020.0), (1040.0, 2060.0)):
+    x, y = np.linalg.solve(A, np.array(P) - (tx, ty))
+    out += [P[0], P[1], [d.area for d in divisions if d.contains(Point(x, y))][0]]
+print(' '.join('%.12f' % v for v in out))
+)",
+                                                       "x"));
+    ASSERT_EQ(r.size(), 12u);
+    CCalPlani::CFeuille f;
+    std::copy(r.begin(), r.begin() + 6, f.m_Coef);
+    bloc("1PARDMPC", r[6], r[7],
+         {{"PAR", "38AB&12", r[6], r[7] - 2}, {"NPAR", "0012", r[6], r[7] - 4}, {"R1", "A", r[6], r[7]}, {"SR1", "A=0", r[6], r[7] - 1},
+          {"R2", "B", r[9], r[10]}, {"SR2", "B=0", r[9], r[10] - 1}});
+    doc.helmert = 1;
+    EXPECT_EQ(doc.CalculeParcelle(24, &c, parcs, lots, nullptr, &resume, &detail, &f) & 1, 1);
+    EXPECT_EQ(sr(1), "A=" + f0(r[8]) + " m2");
+    EXPECT_EQ(sr(2), "B=" + f0(r[11]) + " m2");
+    EXPECT_NE(detail.find("S.Apentés"), std::string::npos) << detail;
+    // Without the sheet's inverse the terrain points lie outside the plan:
+    // no contour, the surfaces stay as they were.
+    c.Init();
+    e_libere(&b);
+    bloc("1PARDMPC", r[6], r[7],
+         {{"PAR", "38AB&12", r[6], r[7] - 2}, {"R1", "A", r[6], r[7]}, {"SR1", "A=0", r[6], r[7] - 1}});
+    doc.helmert = 0;
+    wyntest::Sortie sortie;
+    doc.CalculeParcelle(24, &c, parcs, lots, nullptr, &resume, &detail, &f);
+    EXPECT_EQ(sr(1), "A=0");
 }
 
 TEST(DMPCLectures, Readers)
