@@ -595,17 +595,28 @@ _UENT* vc_contour(Couche* couche, const int32_t point[3], int drapeaux)
         chaine.eraseAll();
         fin.contour = vc_init("#contour#", "*", "*", "855", 0, projet);
         if (fin.contour && e.pile_liaisons) {
-            e.collecte = 1;
-            e.croisements = e.bords = 0;
-            // rayon_nord lets every vector but lines and arcs pass uncounted.
-            if (const IndexExtremites* index = index_noeuds(couche))
-                vc_boite_colonnes(*index, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr);
-            else
-                vc_boite_parametre(couche, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr, 1);
-            e.collecte = 0;
+            auto collecte = [&](Boite* b) {
+                e.collecte = 1;
+                e.croisements = e.bords = 0;
+                // rayon_nord lets every vector but lines and arcs pass uncounted.
+                if (const IndexExtremites* index = index_noeuds(couche))
+                    vc_boite_colonnes(*index, b, vt_masque(52, 53, -1), 0, rayon_nord, nullptr);
+                else
+                    vc_boite_parametre(couche, b, vt_masque(52, 53, -1), 0, rayon_nord, nullptr, 1);
+                e.collecte = 0;
+            };
+            // The crossings within kProche north of the point first: the
+            // nearest of them is the nearest of all. The whole half-line
+            // is walked only when a search needs a crossing beyond.
+            constexpr int32_t kProche = 2000000;  // 200 m
+            Boite proche = boite;
+            proche.max[1] = static_cast<int32_t>(std::min<int64_t>(int64_t(point[1]) + kProche, INT32_MAX));
+            collecte(&proche);
+            bool etendu = proche.max[1] == INT32_MAX;
+            std::vector<Vecteur*> essayes;
             e.croisement_max = -1;
             bool trouve = false;
-            for (int essais = 0; chaine.tete && essais <= variables_generales.NBR; ++essais) {
+            for (int essais = 0; (chaine.tete || !etendu) && essais <= variables_generales.NBR; ++essais) {
                 // The nearest candidate beyond the farthest crossing so far.
                 MaillonVect* meilleur = nullptr;
                 MaillonVect* avant_meilleur = nullptr;
@@ -625,10 +636,32 @@ _UENT* vc_contour(Couche* couche, const int32_t point[3], int drapeaux)
                     }
                     m = n;
                 }
+                if (!etendu && (!meilleur || meilleur->distance >= kProche)) {
+                    chaine.eraseAll();
+                    const int32_t garde = e.croisement_max;  // the walk moves it
+                    collecte(&boite);
+                    e.croisement_max = garde;
+                    etendu = true;
+                    // The candidates tried already stay tried.
+                    for (MaillonVect *m = chaine.tete, *avant_m = nullptr; m;) {
+                        MaillonVect* n = m->suivant;
+                        if (std::find(essayes.begin(), essayes.end(), m->vecteur) != essayes.end()) {
+                            (avant_m ? avant_m->suivant : chaine.tete) = n;
+                            if (chaine.queue == m) chaine.queue = avant_m;
+                            std::free(m);
+                        } else {
+                            avant_m = m;
+                        }
+                        m = n;
+                    }
+                    --essais;
+                    continue;
+                }
                 if (!meilleur) break;
                 (avant_meilleur ? avant_meilleur->suivant : chaine.tete) = meilleur->suivant;
                 if (chaine.queue == meilleur) chaine.queue = avant_meilleur;
                 Vecteur* depart = meilleur->vecteur;
+                essayes.push_back(depart);
                 int sens = meilleur->sens;
                 std::free(meilleur);
                 if (sens == 0) {

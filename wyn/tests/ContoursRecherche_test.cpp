@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -302,6 +303,29 @@ TEST_F(Recherche, SquareIsClockwiseAndIslandsRetried)
     std::memcpy(&n, vect_attribut(v, 62), 2);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(points(v).substr(0, 13), "20000,20000,0") << points(v);
+
+    // A parcel of 1 km: its sides lie beyond the crossings looked at first,
+    // with an island north of the point before or beyond them; by the walk
+    // and through the layer's indexes.
+    const struct {
+        int32_t ile;  // the island's south side north of the point, base units (0: none)
+    } grands[] = {{0}, {500000}, {3000000}};
+    for (const auto& k : grands)
+        for (const bool indexe : {false, true}) {
+            SCOPED_TRACE(std::to_string(k.ile) + " " + std::to_string(indexe));
+            Couche* g = vc_init("G", "*", "*", "62", 0);
+            carre(g, 0, 0, 10000000);
+            if (k.ile) carre(g, 4950000, 5000000 + k.ile, 100000);
+            std::optional<NoeudsIndexes> index;
+            if (indexe) index.emplace(g, true);
+            const int32_t centre[3] = {5000000, 5000000, 0};
+            _UENT* q = vc_contour(g, centre, 1);
+            ASSERT_NE(q, nullptr);
+            EXPECT_NEAR(ent_poly_surface(q, nullptr, 0, 0), 1e6, 1e-6);
+            e_libere(&q);
+            index.reset();
+            vc_libere(g, 2);
+        }
 
     // North of every vector: no candidate (the line goes to the command
     // line).
