@@ -233,10 +233,10 @@ int tstDmpcSel()
 }
 
 // The export of tstdmpc, (tstdmpc "EXPORT" mode [section [projet
-// [calque]]]), or its computation run, (tstdmpc "CALCUL" mode ...), over
-// the drawing's layers PARCS (the application 1PARDMPC) and LOTS (1LOTDMPC,
-// with the layer calque as a second layer when given) integrated, the
-// symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune 38185, the
+// [calque [feuille]]]]), or its computation run, (tstdmpc "CALCUL" mode
+// ...), over the drawing's layers PARCS (the application 1PARDMPC) and
+// LOTS (1LOTDMPC, with the layer calque as a second layer when given)
+// integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune 38185, the
 // project file (C:\DMPCE\AFF.CHT by default), a fixed clock.
 std::time_t tstHorloge() { return 1798372800; }  // 2026-12-27 12:00 UTC
 int tstDmpcExport(CDialDMPC& d, bool calcul = false)
@@ -247,6 +247,20 @@ int tstDmpcExport(CDialDMPC& d, bool calcul = false)
     if (arg_suivant(&v) == cad::RTSTR) d.section = static_cast<char*>(v);
     chtdef.m_NomCht = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "C:\\DMPCE\\AFF.CHT";
     const std::string second = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "";
+    // A calibrated sheet (X = x + 1000, Y = y + 2000) and the Helmert
+    // option when the next argument is 1.
+    const bool feuille = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) == 1;
+    if (feuille) {
+        g_pCalPlani = new CCalPlani;
+        auto f = std::make_unique<CCalPlani::CFeuille>();
+        const double c[6] = {1, 0, 1000, 0, 1, 2000};
+        std::memcpy(f->m_Coef, c, sizeof c);
+        f->m_Chemin = "C:\\DMPCE\\F38.CAL";
+        f->m_Commune = "VILLE";
+        g_pCalPlani->m_pFeuille = f.get();
+        g_pCalPlani->m_Feuilles.push_back(std::move(f));
+        d.helmert = 1;
+    }
     Projet* p = prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC");
     prj_rend_courant(p);
     va_init("1PARDMPC", -1, "PARCS", nullptr, p);
@@ -279,6 +293,7 @@ int tstDmpcExport(CDialDMPC& d, bool calcul = false)
     dmpc_horloge = tstHorloge;
     const int r = calcul ? d.CalculSurfaces(mode) : d.ExportDMPC(mode);
     dmpc_horloge = nullptr;
+    if (feuille) cal_plani_supprime();
     return r;
 }
 
