@@ -2,7 +2,9 @@
 // in the vector base, centroid blocks as records; surfaces against
 // shapely, listing and summary lines as text, the parcel database as a
 // SQLite file read back with the sqlite3 shell.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@
 #include "wyn/tests/PolyAides.h"
 #include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/XData.h"
@@ -340,6 +345,44 @@ print(' '.join('%.12f' % v for v in out))
     wyntest::Sortie sortie;
     doc.CalculeParcelle(24, &c, parcs, lots, nullptr, &resume, &detail, &f);
     EXPECT_EQ(sr(1), "A=0");
+}
+
+// Numbering on: the divisions' corners numbered "A" from the next number,
+// each once, into the document's semi layer; the parcel's corners, all
+// numbered by then, get none; the listing's vertex lines carry them.
+TEST_F(Calcul, SemiNumberingOfTheDivisionsCorners)
+{
+    rectangle(0, 0, 99.9, 100, {49.9});
+    Couche* semi = vc_init("$PointsSemi", "*", "*", "1,15", 0, prj);
+    ASSERT_TRUE(semi);
+    doc.calques_semi[0] = semi;
+    doc.numeroter = 1;
+    doc.premier_no = 40;
+    bloc("1PARDMPC", 50, 50, {{"PAR", "38AB&12", 50, 48}, {"NPAR", "0012", 50, 46}, {"R1", "a", 25, 50}, {"R2", "b", 75, 50}});
+    EXPECT_EQ(calcule(1 | 8) & 1, 1);
+    std::vector<std::string> lus;
+    for (Vecteur* v = vect_suivant(semi, nullptr); v; v = vect_suivant(semi, v)) {
+        int32_t ip[3];
+        std::memcpy(ip, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof ip);
+        double p[3];
+        prj_base_vers_pt(p, ip, prj);
+        int l = 0;
+        const char* t = static_cast<const char*>(vect_attribut(v, 1, &l));
+        lus.push_back(fundal::formatC("%.1f,%.1f ", p[0], p[1]) + std::string(t ? t : "", t ? strnlen(t, l) : 0));
+    }
+    std::sort(lus.begin(), lus.end());
+    std::vector<std::string> numeros;
+    for (const std::string& l : lus) numeros.push_back(l.substr(l.find(' ') + 1));
+    std::sort(numeros.begin(), numeros.end());
+    EXPECT_EQ(numeros, (std::vector<std::string>{"A41", "A42", "A43", "A44", "A45", "A46"}));
+    std::vector<std::string> coins;
+    for (const std::string& l : lus) coins.push_back(l.substr(0, l.find(' ')));
+    EXPECT_EQ(coins, (std::vector<std::string>{"0.0,0.0", "0.0,100.0", "49.9,0.0", "49.9,100.0", "99.9,0.0", "99.9,100.0"}));
+    EXPECT_EQ(doc.premier_no, 46);
+    // The listing's line of the corner (0, 0) carries its number.
+    const std::string n00 = lus[0].substr(lus[0].find(' ') + 1);
+    EXPECT_NE(detail.find(fundal::formatC("\n%8s %11.3f %11.3f", n00.c_str(), 0.0, 0.0)), std::string::npos) << detail;
+    doc.calques_semi[0] = nullptr;
 }
 
 TEST(DMPCLectures, Readers)
