@@ -2,9 +2,12 @@
 // vector base, compensated to the cadastral surface and recorded.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fundal/console/console.h"
 #include "fundal/geometry/angles.h"
@@ -25,6 +28,9 @@
 #include "wyn/vectorbase/Base.h"
 #include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Stockage.h"
+#include "wyn/vectorbase/Unites.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/vectorbase/XData.h"
 
@@ -80,6 +86,81 @@ Couche* dmpc_couche_cherchee(void* ou)
     return vc_couches_de(ou, couches) == 1 ? couches[0] : nullptr;
 }
 
+namespace {
+
+// The lines of the copy of several layers cut at every end of a line or
+// arc lying on them: one boundary drawn on two layers, with its nodes on
+// one only, has them on both, as the follower needs.
+void noeude(Couche* c)
+{
+    struct Bout {
+        int32_t p[3];
+    };
+    auto bouts = [](const Vecteur* v, int32_t q[2][3]) {
+        std::memcpy(q, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), 24);
+    };
+    std::vector<Bout> ends;
+    std::vector<Vecteur*> lignes;
+    for (Vecteur* v = vect_suivant(c, nullptr); v; v = vect_suivant(c, v)) {
+        const int base = vc_type_base(v->type);
+        if (base != VC_LIGNE && base != VC_ARC) continue;
+        int32_t q[2][3];
+        bouts(v, q);
+        ends.push_back({{q[0][0], q[0][1], q[0][2]}});
+        ends.push_back({{q[1][0], q[1][1], q[1][2]}});
+        if (base == VC_LIGNE) lignes.push_back(v);
+    }
+    if (lignes.empty()) return;
+    std::sort(ends.begin(), ends.end(), [](const Bout& a, const Bout& b) {
+        return a.p[0] != b.p[0] ? a.p[0] < b.p[0] : a.p[1] < b.p[1];
+    });
+    ends.erase(std::unique(ends.begin(), ends.end(),
+                           [](const Bout& a, const Bout& b) { return a.p[0] == b.p[0] && a.p[1] == b.p[1]; }),
+               ends.end());
+    const double tol = std::max(1.0, std::round(ECH * _ecpt));
+    bool coupe = false;
+    for (Vecteur* v : lignes) {
+        int32_t q[2][3];
+        bouts(v, q);
+        const double ax = q[0][0], ay = q[0][1], dx = double(q[1][0]) - ax, dy = double(q[1][1]) - ay;
+        const double L = std::hypot(dx, dy);
+        if (L <= 2 * tol) continue;
+        const auto lo = std::min(q[0][0], q[1][0]) - tol, hi = std::max(q[0][0], q[1][0]) + tol;
+        std::vector<std::pair<double, Bout>> sur;
+        for (auto it = std::lower_bound(ends.begin(), ends.end(), lo, [](const Bout& b, double x) { return b.p[0] < x; });
+             it != ends.end() && it->p[0] <= hi; ++it) {
+            const double px = it->p[0] - ax, py = it->p[1] - ay;
+            const double t = (px * dx + py * dy) / L;
+            if (t <= tol || t >= L - tol || std::fabs(px * dy - py * dx) / L > tol) continue;
+            sur.push_back({t, *it});
+        }
+        if (sur.empty()) continue;
+        std::sort(sur.begin(), sur.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Ends within the tolerance of one another cut once.
+        size_t n = 1;
+        for (size_t k = 1; k < sur.size(); ++k)
+            if (sur[k].first - sur[n - 1].first > tol) sur[n++] = sur[k];
+        sur.resize(n);
+        int32_t fin[3];
+        std::memcpy(fin, q[1], sizeof fin);
+        char* pv = reinterpret_cast<char*>(v) + offsetof(Vecteur, pts);
+        std::memcpy(pv + 12, sur[0].second.p, 12);
+        vect_boite_propage(v);
+        for (size_t k = 0; k < sur.size(); ++k) {
+            Vecteur* x = vect_copie_vc(v, c, 1);
+            if (!x) break;
+            char* px = reinterpret_cast<char*>(x) + offsetof(Vecteur, pts);
+            std::memcpy(px, sur[k].second.p, 12);
+            std::memcpy(px + 12, k + 1 < sur.size() ? sur[k + 1].second.p : fin, 12);
+            vect_boite_propage(x);
+        }
+        coupe = true;
+    }
+    if (coupe) vc_boite_recalcule(c, 1);
+}
+
+}  // namespace
+
 CoucheRecherche::CoucheRecherche(void* ou, const char* prefixe)
 {
     couche = dmpc_couche_cherchee(ou);
@@ -90,7 +171,10 @@ CoucheRecherche::CoucheRecherche(void* ou, const char* prefixe)
     char nom[40];
     vc_nom_temp(nom, prefixe, 'N', item->projet);
     copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
-    if (copie) vc_copie(copie, ou, 0, 0);
+    if (copie) {
+        vc_copie(copie, ou, 0, 0);
+        noeude(copie);
+    }
     couche = copie;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "fundal/geometry/angles.h"
@@ -313,7 +314,14 @@ int choix(Vecteur* v, bool droite)
     double tour_cmp = tour, meilleur_cmp = m.angle;
     if (m.vecteur) {
         const double ecart = std::fabs(tour - m.angle);
-        if (ecart <= 0.02 || ecart >= kDeuxPi - 0.02) {
+        // Two lines along one another (the same boundary on two layers,
+        // nodes on one only): the shorter leads to the nearer node, the
+        // longer would pass over it.
+        if (!arc && vc_type_base(m.type) != VC_ARC && L >= _ecpt && m.corde >= _ecpt && std::fabs(L - m.corde) > _ecpt &&
+            std::cos(ecart) > 0 && std::min(L, m.corde) * std::fabs(std::sin(ecart)) <= _ecpt) {
+            if (L > m.corde) return 1;
+            tour_cmp = meilleur_cmp = 0;
+        } else if (ecart <= 0.02 || ecart >= kDeuxPi - 0.02) {
             const double dL = L - m.corde;
             if (std::fabs(dL) > variables_generales.TOL) {
                 const bool meilleur_long = m.corde > L;
@@ -414,6 +422,11 @@ int vc_suit_contour(void* couche, Couche* contour, Vecteur* depart, int mode)
     Vecteur* premier = nullptr;
     Vecteur* precedent = nullptr;
     Vecteur* s = depart;
+    // Each source vector and direction followed, with its copy: the next
+    // step depends on them alone, so one met again closes a cycle.
+    std::unordered_map<uintptr_t, size_t> suivis;
+    std::vector<Vecteur*> copies;
+    auto cle = [](const Vecteur* v, int sens) { return reinterpret_cast<uintptr_t>(v) * 2 + (sens == -1); };
     for (;;) {
         ++compte;
         Vecteur* x = copie_suivie(s, contour);
@@ -428,7 +441,21 @@ int vc_suit_contour(void* couche, Couche* contour, Vecteur* depart, int mode)
             pose_mot(x, meme_xy(px[1], pp[0]) && meme_xy(px[0], pp[1]) ? 1 : 0);
         }
         points(premier, pf);
-        if (x != premier && meme_xy(px[0], pf[0]) && meme_xy(px[1], pf[1])) {
+        bool ferme = x != premier && meme_xy(px[0], pf[0]) && meme_xy(px[1], pf[1]);
+        if (!ferme) {
+            // A cycle that does not come back to the first vector (it
+            // left the walk through a node of lines along one another):
+            // the cycle is the contour, the way into it is dropped.
+            auto [it, neuf] = suivis.try_emplace(cle(s, e.sens), copies.size());
+            if (neuf) {
+                copies.push_back(x);
+            } else {
+                for (size_t k = 0; k < it->second; ++k) vect_supprime(copies[k]);
+                pose_mot(copies[it->second], 0);
+                ferme = true;
+            }
+        }
+        if (ferme) {
             vect_supprime(x);
             if (mode == 0) return 1;
             vc_boite_recalcule(contour, 1);
@@ -568,17 +595,28 @@ _UENT* vc_contour(Couche* couche, const int32_t point[3], int drapeaux)
         chaine.eraseAll();
         fin.contour = vc_init("#contour#", "*", "*", "855", 0, projet);
         if (fin.contour && e.pile_liaisons) {
-            e.collecte = 1;
-            e.croisements = e.bords = 0;
-            // rayon_nord lets every vector but lines and arcs pass uncounted.
-            if (const IndexExtremites* index = index_noeuds(couche))
-                vc_boite_colonnes(*index, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr);
-            else
-                vc_boite_parametre(couche, &boite, vt_masque(52, 53, -1), 0, rayon_nord, nullptr, 1);
-            e.collecte = 0;
+            auto collecte = [&](Boite* b) {
+                e.collecte = 1;
+                e.croisements = e.bords = 0;
+                // rayon_nord lets every vector but lines and arcs pass uncounted.
+                if (const IndexExtremites* index = index_noeuds(couche))
+                    vc_boite_colonnes(*index, b, vt_masque(52, 53, -1), 0, rayon_nord, nullptr);
+                else
+                    vc_boite_parametre(couche, b, vt_masque(52, 53, -1), 0, rayon_nord, nullptr, 1);
+                e.collecte = 0;
+            };
+            // The crossings within kProche north of the point first: the
+            // nearest of them is the nearest of all. The whole half-line
+            // is walked only when a search needs a crossing beyond.
+            constexpr int32_t kProche = 2000000;  // 200 m
+            Boite proche = boite;
+            proche.max[1] = static_cast<int32_t>(std::min<int64_t>(int64_t(point[1]) + kProche, INT32_MAX));
+            collecte(&proche);
+            bool etendu = proche.max[1] == INT32_MAX;
+            std::vector<Vecteur*> essayes;
             e.croisement_max = -1;
             bool trouve = false;
-            for (int essais = 0; chaine.tete && essais <= variables_generales.NBR; ++essais) {
+            for (int essais = 0; (chaine.tete || !etendu) && essais <= variables_generales.NBR; ++essais) {
                 // The nearest candidate beyond the farthest crossing so far.
                 MaillonVect* meilleur = nullptr;
                 MaillonVect* avant_meilleur = nullptr;
@@ -598,10 +636,32 @@ _UENT* vc_contour(Couche* couche, const int32_t point[3], int drapeaux)
                     }
                     m = n;
                 }
+                if (!etendu && (!meilleur || meilleur->distance >= kProche)) {
+                    chaine.eraseAll();
+                    const int32_t garde = e.croisement_max;  // the walk moves it
+                    collecte(&boite);
+                    e.croisement_max = garde;
+                    etendu = true;
+                    // The candidates tried already stay tried.
+                    for (MaillonVect *m = chaine.tete, *avant_m = nullptr; m;) {
+                        MaillonVect* n = m->suivant;
+                        if (std::find(essayes.begin(), essayes.end(), m->vecteur) != essayes.end()) {
+                            (avant_m ? avant_m->suivant : chaine.tete) = n;
+                            if (chaine.queue == m) chaine.queue = avant_m;
+                            std::free(m);
+                        } else {
+                            avant_m = m;
+                        }
+                        m = n;
+                    }
+                    --essais;
+                    continue;
+                }
                 if (!meilleur) break;
                 (avant_meilleur ? avant_meilleur->suivant : chaine.tete) = meilleur->suivant;
                 if (chaine.queue == meilleur) chaine.queue = avant_meilleur;
                 Vecteur* depart = meilleur->vecteur;
+                essayes.push_back(depart);
                 int sens = meilleur->sens;
                 std::free(meilleur);
                 if (sens == 0) {

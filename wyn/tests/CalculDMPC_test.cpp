@@ -2,7 +2,9 @@
 // in the vector base, centroid blocks as records; surfaces against
 // shapely, listing and summary lines as text, the parcel database as a
 // SQLite file read back with the sqlite3 shell.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +19,12 @@
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
+#include "wyn/tests/PolyAides.h"
+#include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
+#include "wyn/vectorbase/Unites.h"
+#include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Copies.h"
 #include "wyn/vectorbase/Integration.h"
 #include "wyn/vectorbase/Projets.h"
 #include "wyn/vectorbase/XData.h"
@@ -286,6 +293,96 @@ print("%.6f" % poly.area)
                                        "x");
     EXPECT_EQ(fundal::formatC("%.6f\n", c.surface), attendu);
     EXPECT_EQ(fundal::formatC("%.6f\n", c.divisions[0]->surf_calculee), attendu);
+}
+
+// Survey mode through a Helmert sheet: the division points are terrain
+// points, brought back to the plan through the sheet's inverse. The sheet
+// is numpy's least-squares Helmert fit of four noisy measures; the
+// expected surfaces are shapely's of the divisions holding the points
+// numpy maps back.
+TEST_F(Calcul, SurveyModeThroughTheSheetsInverse)
+{
+    rectangle(0, 0, 99.9, 100, {49.9});
+    const std::vector<double> r = wyntest::nombres(python(R"(import numpy as np
+from shapely.geometry import Point, box
+loc = np.array([(0, 0), (100, 0), (100, 100), (0, 100)], float)
+t, s = 0.3, 1.0002
+X = s * (np.cos(t) * loc[:, 0] - np.sin(t) * loc[:, 1]) + 1000 + np.array([0.02, -0.01, 0.015, -0.02])
+Y = s * (np.sin(t) * loc[:, 0] + np.cos(t) * loc[:, 1]) + 2000 + np.array([-0.01, 0.02, -0.015, 0.01])
+# X = a x - b y + tx, Y = b x + a y + ty
+M = np.zeros((8, 4)); L = np.zeros(8)
+for i, (x, y) in enumerate(loc):
+    M[2 * i] = (x, -y, 1, 0); L[2 * i] = X[i]
+    M[2 * i + 1] = (y, x, 0, 1); L[2 * i + 1] = Y[i]
+a, b, tx, ty = np.linalg.lstsq(M, L, rcond=None)[0]
+A = np.array([[a, -b], [b, a]])
+divisions = [box(0, 0, 49.9, 100), box(49.9, 0, 99.9, 100)]
+out = [a, -b, tx, b, a, ty]
+for P in ((1010.0, 2020.0), (1040.0, 2060.0)):
+    x, y = np.linalg.solve(A, np.array(P) - (tx, ty))
+    out += [P[0], P[1], [d.area for d in divisions if d.contains(Point(x, y))][0]]
+print(' '.join('%.12f' % v for v in out))
+)",
+                                                       "x"));
+    ASSERT_EQ(r.size(), 12u);
+    CCalPlani::CFeuille f;
+    std::copy(r.begin(), r.begin() + 6, f.m_Coef);
+    bloc("1PARDMPC", r[6], r[7],
+         {{"PAR", "38AB&12", r[6], r[7] - 2}, {"NPAR", "0012", r[6], r[7] - 4}, {"R1", "A", r[6], r[7]}, {"SR1", "A=0", r[6], r[7] - 1},
+          {"R2", "B", r[9], r[10]}, {"SR2", "B=0", r[9], r[10] - 1}});
+    doc.helmert = 1;
+    EXPECT_EQ(doc.CalculeParcelle(24, &c, parcs, lots, nullptr, &resume, &detail, &f) & 1, 1);
+    EXPECT_EQ(sr(1), "A=" + f0(r[8]) + " m2");
+    EXPECT_EQ(sr(2), "B=" + f0(r[11]) + " m2");
+    EXPECT_NE(detail.find("S.Apentés"), std::string::npos) << detail;
+    // Without the sheet's inverse the terrain points lie outside the plan:
+    // no contour, the surfaces stay as they were.
+    c.Init();
+    e_libere(&b);
+    bloc("1PARDMPC", r[6], r[7],
+         {{"PAR", "38AB&12", r[6], r[7] - 2}, {"R1", "A", r[6], r[7]}, {"SR1", "A=0", r[6], r[7] - 1}});
+    doc.helmert = 0;
+    wyntest::Sortie sortie;
+    doc.CalculeParcelle(24, &c, parcs, lots, nullptr, &resume, &detail, &f);
+    EXPECT_EQ(sr(1), "A=0");
+}
+
+// Numbering on: the divisions' corners numbered "A" from the next number,
+// each once, into the document's semi layer; the parcel's corners, all
+// numbered by then, get none; the listing's vertex lines carry them.
+TEST_F(Calcul, SemiNumberingOfTheDivisionsCorners)
+{
+    rectangle(0, 0, 99.9, 100, {49.9});
+    Couche* semi = vc_init("$PointsSemi", "*", "*", "1,15", 0, prj);
+    ASSERT_TRUE(semi);
+    doc.calques_semi[0] = semi;
+    doc.numeroter = 1;
+    doc.premier_no = 40;
+    bloc("1PARDMPC", 50, 50, {{"PAR", "38AB&12", 50, 48}, {"NPAR", "0012", 50, 46}, {"R1", "a", 25, 50}, {"R2", "b", 75, 50}});
+    EXPECT_EQ(calcule(1 | 8) & 1, 1);
+    std::vector<std::string> lus;
+    for (Vecteur* v = vect_suivant(semi, nullptr); v; v = vect_suivant(semi, v)) {
+        int32_t ip[3];
+        std::memcpy(ip, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof ip);
+        double p[3];
+        prj_base_vers_pt(p, ip, prj);
+        int l = 0;
+        const char* t = static_cast<const char*>(vect_attribut(v, 1, &l));
+        lus.push_back(fundal::formatC("%.1f,%.1f ", p[0], p[1]) + std::string(t ? t : "", t ? strnlen(t, l) : 0));
+    }
+    std::sort(lus.begin(), lus.end());
+    std::vector<std::string> numeros;
+    for (const std::string& l : lus) numeros.push_back(l.substr(l.find(' ') + 1));
+    std::sort(numeros.begin(), numeros.end());
+    EXPECT_EQ(numeros, (std::vector<std::string>{"A41", "A42", "A43", "A44", "A45", "A46"}));
+    std::vector<std::string> coins;
+    for (const std::string& l : lus) coins.push_back(l.substr(0, l.find(' ')));
+    EXPECT_EQ(coins, (std::vector<std::string>{"0.0,0.0", "0.0,100.0", "49.9,0.0", "49.9,100.0", "99.9,0.0", "99.9,100.0"}));
+    EXPECT_EQ(doc.premier_no, 46);
+    // The listing's line of the corner (0, 0) carries its number.
+    const std::string n00 = lus[0].substr(lus[0].find(' ') + 1);
+    EXPECT_NE(detail.find(fundal::formatC("\n%8s %11.3f %11.3f", n00.c_str(), 0.0, 0.0)), std::string::npos) << detail;
+    doc.calques_semi[0] = nullptr;
 }
 
 TEST(DMPCLectures, Readers)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -225,6 +226,49 @@ void carre(Couche* c, int32_t x0, int32_t y0, int32_t cote)
     ligne(c, x0 + cote, y0, 0, x0, y0, 0);
 }
 
+// One boundary drawn twice, once in pieces meeting a cut and once whole
+// (two layers' lines in one): the search ends, on the face shapely's
+// polygonize of the noded lines gives, whichever is stored first.
+TEST_F(Recherche, LinesAlongOneAnotherNodedApart)
+{
+    struct Trait {
+        int32_t x1, y1, x2, y2;
+    };
+    const struct {
+        int32_t haut, bas;  // the cut's abscissas on the top and bottom sides
+    } coupes[] = {{60000, 60000}, {55000, 40000}};
+    for (const auto& k : coupes)
+        for (const bool entier_dabord : {true, false}) {
+            SCOPED_TRACE(std::to_string(k.haut) + " " + std::to_string(entier_dabord));
+            const std::vector<Trait> morceaux = {{0, 0, k.bas, 0},           {k.bas, 0, 100000, 0},
+                                                 {100000, 0, 100000, 100000}, {100000, 100000, k.haut, 100000},
+                                                 {k.haut, 100000, 0, 100000}, {0, 100000, 0, 0},
+                                                 {k.bas, 0, k.haut, 100000}};
+            const std::vector<Trait> entiers = {{0, 0, 100000, 0}, {100000, 0, 100000, 100000}, {100000, 100000, 0, 100000},
+                                                {0, 100000, 0, 0}};
+            Reseau r{vc_init("RESEAU", "*", "*", nullptr, 0), {}};
+            for (const auto* l : entier_dabord ? std::vector{&entiers, &morceaux} : std::vector{&morceaux, &entiers})
+                for (const Trait& t : *l) r.ajoute(t.x1, t.y1, t.x2, t.y2, 0);
+            const std::vector<std::array<int32_t, 3>> pts = {{20000, 50000, 0}, {80000, 50000, 0}, {98000, 2000, 0}, {2000, 98000, 0}};
+            std::string req = "NET" + r.segments + " |";
+            for (const auto& q : pts) req += " " + texte(q[0] * 1e-4) + " " + texte(q[1] * 1e-4);
+            const auto ref = lignes_de(oracle("contours_oracle.py", req + "\n"));
+            ASSERT_EQ(ref.size(), 1u);
+            const std::vector<double>& o = ref[0];
+            size_t i = 2;
+            for (size_t m = 0; m < pts.size(); ++m) {
+                ASSERT_LT(i + 1, o.size());
+                const double attendu = o[i];
+                i += 2 + 2 * static_cast<size_t>(o[i + 1]);
+                _UENT* p = vc_contour(r.couche, pts[m].data(), 1);
+                ASSERT_NE(p, nullptr) << m;
+                EXPECT_NEAR(ent_poly_surface(p, nullptr, 0, 0), attendu, 1e-6 * attendu) << m;
+                e_libere(&p);
+            }
+            prj_reinit_base();
+        }
+}
+
 TEST_F(Recherche, SquareIsClockwiseAndIslandsRetried)
 {
     Couche* c = vc_init("C", "*", "*", "62", 0);
@@ -259,6 +303,29 @@ TEST_F(Recherche, SquareIsClockwiseAndIslandsRetried)
     std::memcpy(&n, vect_attribut(v, 62), 2);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(points(v).substr(0, 13), "20000,20000,0") << points(v);
+
+    // A parcel of 1 km: its sides lie beyond the crossings looked at first,
+    // with an island north of the point before or beyond them; by the walk
+    // and through the layer's indexes.
+    const struct {
+        int32_t ile;  // the island's south side north of the point, base units (0: none)
+    } grands[] = {{0}, {500000}, {3000000}};
+    for (const auto& k : grands)
+        for (const bool indexe : {false, true}) {
+            SCOPED_TRACE(std::to_string(k.ile) + " " + std::to_string(indexe));
+            Couche* g = vc_init("G", "*", "*", "62", 0);
+            carre(g, 0, 0, 10000000);
+            if (k.ile) carre(g, 4950000, 5000000 + k.ile, 100000);
+            std::optional<NoeudsIndexes> index;
+            if (indexe) index.emplace(g, true);
+            const int32_t centre[3] = {5000000, 5000000, 0};
+            _UENT* q = vc_contour(g, centre, 1);
+            ASSERT_NE(q, nullptr);
+            EXPECT_NEAR(ent_poly_surface(q, nullptr, 0, 0), 1e6, 1e-6);
+            e_libere(&q);
+            index.reset();
+            vc_libere(g, 2);
+        }
 
     // North of every vector: no candidate (the line goes to the command
     // line).

@@ -3,6 +3,7 @@
 // cadastre lines LPARC, a new straight line and a new arc), a dimension,
 // symbols and a free text; the files read by a Python reader written from
 // the record table.
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,37 @@ d.saveas(sys.argv[1])
     EXPECT_NE(f.find("PTRATTA\r\n01;B 12;0000199.50;0000000.50;01;100.00\r\n"), std::string::npos) << f;
     // The new line's ends (50, 0) and (50, 100) in pixels.
     EXPECT_NE(f.find("LNCONST\r\n01;0000099.50;0000000.50\r\n01;0000099.50;0000200.50\r\n"), std::string::npos) << f;
+}
+
+}  // namespace
+
+namespace {
+
+// With the Helmert option and a calibrated sheet, the sheet's report goes
+// beside the section files under the NOMFCAL pattern; without a sheet,
+// none.
+TEST(ExportDMPC, CalibrationReportOfTheSheet)
+{
+    for (const bool feuille : {true, false}) {
+        SCOPED_TRACE(feuille);
+        const std::string dessin = tavik::test::rootPath() + "/dmpc_export_cal.dxf";
+        python(kDessin, dessin);
+        const std::string dossier = sys::hostPath("C:\\DMPCF\\DMPC") + "/";
+        const std::string out =
+            wyntest::console(std::string("(tstdmpc \"EXPORT\" 2 nil \"C:\\\\DMPCF\\\\AFF.CHT\" \"\" ") + (feuille ? "1" : "0") +
+                                 ")\n\n",
+                             {"-i", "Z:" + dessin});
+        EXPECT_NE(out.find("\nDMPC EXPORT 2"), std::string::npos) << out;
+        const std::string lu = python(R"(import sys, os
+for n in sorted(os.listdir(sys.argv[1])):
+    if n.upper().endswith('.CAL'):
+        t = open(os.path.join(sys.argv[1], n), 'rb').read().decode('cp1252')
+        print(n, '** RAPPORT DE CALAGE **' in t, 'VILLE' in t, t.count('\r\n') == t.count('\n'))
+)",
+                                      dossier);
+        EXPECT_EQ(lu, feuille ? "38185AC.CAL True True True\n" : "") << out;
+        std::filesystem::remove_all(sys::hostPath("C:\\DMPCF"));
+    }
 }
 
 }  // namespace

@@ -232,11 +232,12 @@ int tstDmpcSel()
     return 1;
 }
 
-// The export of tstdmpc, (tstdmpc "EXPORT" mode [section [projet]]), or
-// its computation run, (tstdmpc "CALCUL" mode ...), over the
-// drawing's layers PARCS (the application 1PARDMPC) and LOTS (1LOTDMPC)
-// integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune
-// 38185, the project file (C:\DMPCE\AFF.CHT by default), a fixed clock.
+// The export of tstdmpc, (tstdmpc "EXPORT" mode [section [projet
+// [calque [feuille]]]]), or its computation run, (tstdmpc "CALCUL" mode
+// ...), over the drawing's layers PARCS (the application 1PARDMPC) and
+// LOTS (1LOTDMPC, with the layer calque as a second layer when given)
+// integrated, the symbols BORNE (PTRATTA, 1) and MUR (MITOY, 40), commune 38185, the
+// project file (C:\DMPCE\AFF.CHT by default), a fixed clock.
 std::time_t tstHorloge() { return 1798372800; }  // 2026-12-27 12:00 UTC
 int tstDmpcExport(CDialDMPC& d, bool calcul = false)
 {
@@ -245,12 +246,28 @@ int tstDmpcExport(CDialDMPC& d, bool calcul = false)
     if (arg_suivant(&v) == cad::RTSHORT) mode = *static_cast<int16_t*>(v);
     if (arg_suivant(&v) == cad::RTSTR) d.section = static_cast<char*>(v);
     chtdef.m_NomCht = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "C:\\DMPCE\\AFF.CHT";
+    const std::string second = arg_suivant(&v) == cad::RTSTR ? static_cast<char*>(v) : "";
+    // A calibrated sheet (X = x + 1000, Y = y + 2000) and the Helmert
+    // option when the next argument is 1.
+    const bool feuille = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) == 1;
+    if (feuille) {
+        g_pCalPlani = new CCalPlani;
+        auto f = std::make_unique<CCalPlani::CFeuille>();
+        const double c[6] = {1, 0, 1000, 0, 1, 2000};
+        std::memcpy(f->m_Coef, c, sizeof c);
+        f->m_Chemin = "C:\\DMPCE\\F38.CAL";
+        f->m_Commune = "VILLE";
+        g_pCalPlani->m_pFeuille = f.get();
+        g_pCalPlani->m_Feuilles.push_back(std::move(f));
+        d.helmert = 1;
+    }
     Projet* p = prj_cherche_nom("PARCELLAIRE_VEK_et_DMPC");
     prj_rend_courant(p);
     va_init("1PARDMPC", -1, "PARCS", nullptr, p);
-    va_init("1LOTDMPC", -1, "LOTS", nullptr, p);
+    va_init("1LOTDMPC", -1, second.empty() ? "LOTS" : ("LOTS," + second).c_str(), nullptr, p);
     Couche* parcs = vc_init("PARCS", "PARCS", "*", nullptr, 0, p);
     Couche* lots = vc_init("LOTS", "LOTS", "*", "6", 0, p);
+    Couche* autre = second.empty() ? nullptr : vc_init(second.c_str(), second.c_str(), "*", "6", 0, p);
     CSourceInteg s;
     if (s.Prepare('A', nullptr, nullptr) > 0) {
         s.Rembobine();
@@ -259,6 +276,7 @@ int tstDmpcExport(CDialDMPC& d, bool calcul = false)
             while (s.EntiteSuivante(&r) > 0) {
                 if (std::strcmp(r->e.calque, "PARCS") == 0) vc_integre_entite(r, parcs);
                 if (std::strcmp(r->e.calque, "LOTS") == 0) vc_integre_entite(r, lots);
+                if (autre && second == r->e.calque) vc_integre_entite(r, autre);
                 e_libere(&r);
             }
             e_libere(&r);
@@ -275,6 +293,7 @@ int tstDmpcExport(CDialDMPC& d, bool calcul = false)
     dmpc_horloge = tstHorloge;
     const int r = calcul ? d.CalculSurfaces(mode) : d.ExportDMPC(mode);
     dmpc_horloge = nullptr;
+    if (feuille) cal_plani_supprime();
     return r;
 }
 

@@ -488,6 +488,20 @@ void IndexExtremites::fait_colonnes()
         }
         for (size_t c = c0; c <= c1; ++c) colonnes_[place[c]++] = k;
     }
+    etendues_.resize(vecteurs_.size());
+    for (uint32_t k = 0; k < vecteurs_.size(); ++k) {
+        const Vecteur* v = vecteurs_[k];
+        int32_t p[2][3];
+        std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+        int64_t x0, x1;
+        etendueX(v, x0, x1);
+        const int64_t m = std::min<int64_t>(p[0][0], p[1][0]) - x0;  // an arc's sagitta + 1
+        auto borne = [](int64_t a) { return static_cast<int32_t>(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX)); };
+        etendues_[k] = {borne(x0), borne(std::min(p[0][1], p[1][1]) - m), borne(x1), borne(std::max(p[0][1], p[1][1]) + m)};
+    }
+    for (size_t c = 0; c < n; ++c)
+        std::sort(colonnes_.begin() + debuts_colonnes_[c], colonnes_.begin() + debuts_colonnes_[c + 1],
+                  [this](uint32_t a, uint32_t b) { return etendues_[a].y1 != etendues_[b].y1 ? etendues_[a].y1 > etendues_[b].y1 : a < b; });
     colonnes_pretes_ = true;
 }
 
@@ -623,17 +637,23 @@ int vc_boite_colonnes(const IndexExtremites& index, Boite* boite, int32_t masque
     const int32_t* w = fenetre(boite, w6);
     const uint32_t m = masqueDe(masque, appli, true);
     // The candidates of the columns the box meets and the wide vectors, in
-    // walk order, each once.
-    std::vector<uint32_t> candidats(index.larges_);
-    int listes = index.larges_.empty() ? 0 : 1;
+    // walk order, each once; those whose plan box misses the window are
+    // left out before their vector is read (the window test would drop
+    // them).
+    auto dedans = [&](uint32_t k) {
+        const IndexExtremites::Etendue& e = index.etendues_[k];
+        return e.x0 <= w[3] && w[0] <= e.x1 && e.y0 <= w[4] && w[1] <= e.y1;
+    };
+    std::vector<uint32_t> candidats;
+    for (const uint32_t k : index.larges_)
+        if (dedans(k)) candidats.push_back(k);
     for (int64_t c = c0; c <= c1; ++c) {
         const auto a = index.colonnes_.begin() + index.debuts_colonnes_[static_cast<size_t>(c)];
         const auto b = index.colonnes_.begin() + index.debuts_colonnes_[static_cast<size_t>(c) + 1];
-        if (a == b) continue;
-        candidats.insert(candidats.end(), a, b);
-        ++listes;
+        for (auto it = a; it != b && index.etendues_[*it].y1 >= w[1]; ++it)
+            if (dedans(*it)) candidats.push_back(*it);
     }
-    if (listes > 1) {
+    if (candidats.size() > 1) {
         std::sort(candidats.begin(), candidats.end());
         candidats.erase(std::unique(candidats.begin(), candidats.end()), candidats.end());
     }

@@ -57,8 +57,8 @@ int vc_boite_parametre(void* couche_ou_appli, Boite* boite, int32_t masque, int 
 //   Memory: some 24 to 32 bytes a line or arc.
 //   With colonnes, the same lines and arcs are also filed by columns of x
 //   (the x extent of each, an arc's sagitta added), for walks in narrow
-//   upright boxes (vc_boite_colonnes): some 4 bytes more a line or arc and
-//   column it meets.
+//   upright boxes (vc_boite_colonnes): some 16 bytes more a line or arc,
+//   and 4 a column it meets.
 class IndexExtremites {
 public:
     explicit IndexExtremites(void* couche_ou_appli, bool colonnes = false);
@@ -89,12 +89,18 @@ private:
     uint64_t masque_seaux_ = 0;
     // Columns of 2^pas_colonne_ base units from colonne0_: column c holds
     // colonnes_[debuts_colonnes_[c] .. debuts_colonnes_[c + 1]) (vector
-    // numbers, ascending); the vectors of more than kLarge columns are in
-    // larges_ (ascending) and met by every walk.
+    // numbers, highest top first, so that a walk stops at the first below
+    // its box); the vectors of more than kLarge columns are in larges_
+    // (ascending) and met by every walk. etendues_: each vector's plan box
+    // as the walk's window test sees it (an arc's widened by its sagitta).
+    struct Etendue {
+        int32_t x0, y0, x1, y1;
+    };
     bool colonnes_pretes_ = false;
     int pas_colonne_ = 0;
     int64_t colonne0_ = 0;
     std::vector<uint32_t> debuts_colonnes_, colonnes_, larges_;
+    std::vector<Etendue> etendues_;
 };
 // What vc_boite_parametre(index.cible(), boite, masque, filtre, fonction,
 // parametre, 1) does, in the same order and with the same result, but
