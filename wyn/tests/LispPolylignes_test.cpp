@@ -150,4 +150,29 @@ TEST(LispPolylignes, TrimmingAndSlopeCuts)
                   {"TAX", "nil"}});
 }
 
+// Escape held down when the filters end (the plug-in's key watcher runs in
+// the console host): both give 1, whatever they did; released, their
+// counts and nil come back.
+TEST(LispPolylignes, EscapeDownWhenTheFiltersEnd)
+{
+    const std::string aligne = "(S_POLYPTL '(0.0 0.0) '(1.0 0.0) '(2.0 0.0) '(3.0 0.0) '(4.0 0.0))";
+    const std::string script = "(setq a " + aligne + " b " + aligne + " c " + aligne + " d " + aligne + ")\n" +
+                               "(tstechap 1)\n"
+                               "(tag \"TUBE1\" (S_ETUBE a 0.0 0.0 0.0 0))\n"
+                               "(tag \"TEND1\" (S_POLYTEND b 0.01))\n"
+                               "(tag \"TEND1X\" (S_POLYTEND (S_POLYPTL '(0.0 0.0) '(1.0 1.0)) 0.01))\n"
+                               "(tstechap 0)\n"
+                               "(tag \"TUBE0\" (S_ETUBE c 0.0 0.0 0.0 0))\n"
+                               "(tag \"TEND0\" (S_POLYTEND d 0.01))\n"
+                               "(tag \"TEND0V\" (list (S_EREAD 10 (S_EPOS d 2)) (S_EREAD 0 (S_EPOS d 3))))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    verifie(out, {{"TUBE1", "1"},
+                  {"TEND1", "1"},
+                  {"TEND1X", "1"},
+                  {"TUBE0", "5"},
+                  {"TEND0", "3"},
+                  {"TEND0V", "((10 4.0 0.0 0.0) (0 . \"SEQEND\"))"}});
+}
+
 }  // namespace
