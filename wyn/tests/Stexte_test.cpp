@@ -10,6 +10,9 @@
 
 #include "fundal/system/DOS.h"
 #include "platform/cad/Application.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -229,6 +232,58 @@ TEST_F(Stexte, EditorWithoutShell)
     c_stexte(t);
     // A host program gets the host path of a Windows path.
     EXPECT_EQ(tavik::test::readHostFile(trace), "1\n" + sys::hostPath(dossier + "X12DIC.TXT") + "\n");
+}
+
+// The style box lists the drawing's text styles, the current one shown;
+// "STYLE Autocad" runs the host's style dialog: a style made current there
+// shows in the box, a cancelled dialog changes nothing; OK keeps the box's
+// style current.
+TEST_F(Stexte, TextStylesAndTheHostStyleDialog)
+{
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(cad::workingDatabase()->textStyleTableId(), cad::OpenMode::Write);
+        ASSERT_TRUE(t);
+        for (const char16_t* n : {u"Cadastre", u"Routes"}) {
+            auto* r = new cad::TextStyleTableRecord;
+            ASSERT_EQ(r->setName(n), cad::eOk);
+            ASSERT_EQ(t->add(r), cad::eOk);
+            r->close();
+        }
+    }
+    const auto boite = [] {
+        ui::ComboBox c(dlg().item(CStexte::ID_STYLE));
+        std::vector<std::string> v;
+        for (int i = 0; i < c.count(); ++i) v.push_back(c.lbText(i));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto choisi = [](const char* nom) {
+        ui::ComboBox c(dlg().item(1001));
+        ASSERT_GE(c.setCurSel(c.findStringExact(-1, nom)), 0) << nom;
+    };
+    ui::Driver d;
+    d.call([&] {
+         EXPECT_EQ(boite(), (std::vector<std::string>{"CADASTRE", "ROUTES", "STANDARD"}));
+         EXPECT_EQ(dlg().itemText(CStexte::ID_STYLE), "STANDARD");
+     })
+        .click(CStexte::ID_DDSTYLE)
+        .call([&] {
+            EXPECT_EQ(dlg().text(), "Style de texte");
+            choisi("Routes");
+        })
+        .close(ui::IDCANCEL)
+        .call([] { EXPECT_EQ(dlg().itemText(CStexte::ID_STYLE), "STANDARD"); })
+        .click(CStexte::ID_DDSTYLE)
+        .call([&] { choisi("Cadastre"); })
+        .close(ui::IDOK)
+        .call([] { EXPECT_EQ(dlg().itemText(CStexte::ID_STYLE), "CADASTRE"); })
+        .call([] { dlg().setItemText(CStexte::ID_TEXTE, "P1"); })
+        .close(ui::IDOK);
+    std::string t;
+    EXPECT_EQ(c_stexte(t), 1);
+    std::u16string style;
+    ASSERT_TRUE(cad::getVarString(u"TEXTSTYLE", style));
+    EXPECT_EQ(cad::foldName(style), u"CADASTRE");
 }
 
 // The filter's defaults, its dates and its upper-cased texts.
