@@ -1,6 +1,7 @@
 #include "wyn/script/Calculs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -237,8 +238,22 @@ int EVGIS(int statut)
     double a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, renflement = 0;
     if (taille == 8) {
         _UENT* r = principal(0, 0);
-        if (!r) {
-            const Designation d = b2c_designe(0);
+        const Designation d = b2c_designe(0);
+        if (d.vecteur()) {
+            const auto* v = static_cast<const Vecteur*>(d.record);
+            const int base = vc_type_base(v->type);
+            if (base != VC_LIGNE && base != VC_ARC) return 0;
+            int32_t p[2][3];
+            std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+            const Projet* projet = vect_projet(v);
+            prj_base_vers_pt(a, p[0], projet);
+            prj_base_vers_pt(b, p[1], projet);
+            if (base == VC_ARC) {
+                double angle;
+                std::memcpy(&angle, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, angle), sizeof angle);
+                renflement = std::tan(angle / 4);
+            }
+        } else if (!r) {
             if (!d.lue() || d.genre != 2 || entite(d)->type != T_VERTEX) return 0;
             r = entite(d);
             _UENT* s = vertex_suivant(r);

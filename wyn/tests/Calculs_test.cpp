@@ -255,6 +255,19 @@ TEST(Calculs, BearingsAndDistances)
     s("EVGIS -48 f:0 f:0 f:0 f:3 f:0 f:4");
     s("EVGIS -1048 f:0 f:0 f:0 f:0 f:-2 f:2");
     s("EVGIS 48 f:0 f:0 f:0");  // the size given is not the size read
+    // A line vector of the vector base, by its key; a point vector has no
+    // direction.
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int c = s("VCINIT 1 \"L|*|1\"");
+    const int v = s("VADD 52 " + Script::cle(c));
+    s("VWRITE 10 " + Script::cle(v) + " f:100 f:200 f:10");
+    s("VWRITE 11 " + Script::cle(v) + " f:97 f:196 f:22");
+    const int p = s("VADD 51 " + Script::cle(c));
+    s("VWRITE 10 " + Script::cle(p) + " f:1 f:2 f:0");
+    s("EVGIS 8 " + Script::cle(v));
+    s("EVGIS -8 " + Script::cle(v));
+    s("EVGIS 8 " + Script::cle(p));
     s("RETACAD 0");
     const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
     SCOPED_TRACE(t.lignes);
@@ -267,6 +280,13 @@ TEST(Calculs, BearingsAndDistances)
     EXPECT_EQ(t.appel("EVGIS", 3).statut, 2000000);
     EXPECT_DOUBLE_EQ(reel(t.appel("EVGIS", 3), 8), std::sqrt(8.0));
     EXPECT_EQ(t.appel("EVGIS", 4).statut, 0);
+    // Towards (-3, -4): south-west, 200 grads plus atan(3/4).
+    const double gis = 200 + std::atan2(3.0, 4.0) * 200 / M_PI;
+    EXPECT_EQ(t.appel("EVGIS", 5).statut, static_cast<int>(gis * 10000));
+    EXPECT_NEAR(reel(t.appel("EVGIS", 5), 0), gis, 1e-9);
+    EXPECT_NEAR(reel(t.appel("EVGIS", 5), 8), 5.0, 1e-9);
+    EXPECT_NEAR(reel(t.appel("EVGIS", 6), 8), 13.0, 1e-9);
+    EXPECT_EQ(t.appel("EVGIS", 7).statut, 0);
 }
 
 // Frames: the 32-byte form (rotation 0, scales 1), a rotation of 50 grads
