@@ -338,27 +338,44 @@ TEST(Calculs, PlaneFrames)
     EXPECT_EQ(t.appel("REPDEL", 1).statut, -2);
 }
 
-// cs2cs from Lambert 93 on one "x y" line: the converted pair. An NTF
-// target goes as its PROJ string (projinfo), whose three-parameter shift
-// is the one the projection file holds; PROJ would otherwise take the
-// grid.
+// A CRS's PROJ string (projinfo) as steps: without +type, +no_defs and
+// +towgs84.
+std::vector<std::string> etapes_proj(const std::string& crs)
+{
+    int code = -1;
+    std::string proj = tavik::test::runProgram({"/usr/bin/projinfo", crs, "-o", "PROJ", "-q"}, &code);
+    EXPECT_EQ(code, 0) << proj;
+    proj = proj.substr(0, proj.find_last_not_of(" \r\n") + 1);
+    proj = proj.substr(proj.find_last_of('\n') + 1);
+    std::vector<std::string> v;
+    std::istringstream mots(proj);
+    for (std::string m; mots >> m;)
+        if (m != "+type=crs" && m != "+no_defs" && m.rfind("+towgs84=", 0) != 0) v.push_back(m);
+    return v;
+}
+
+// PROJ from Lambert 93 on one point: the converted pair. RGF93 targets
+// through cs2cs. An NTF target through cct and the pipeline of the
+// three-parameter geocentric translation "NTF to RGF93 v1 (1)" (EPSG:1053,
+// the shift the projection file holds) on the GRS80 ellipsoid: cs2cs with
+// the +towgs84 string would make the geocentric step on WGS84's, whose
+// semi-minor axis is 0.1 mm longer, and without it PROJ takes the grid.
 std::pair<double, double> cs2cs(const std::string& vers, double x, double y)
 {
     const std::string fichier = tavik::test::rootPath() + "/cs2cs_" + vers.substr(5) + ".txt";
-    tavik::test::writeHostFile(fichier, fundal::formatC("%.6f %.6f\n", x, y));
+    tavik::test::writeHostFile(fichier, fundal::formatC("%.6f %.6f 0 0\n", x, y));
     int code = -1;
-    std::vector<std::string> argv = {"/usr/bin/cs2cs", "-f", "%.6f"};
+    std::vector<std::string> argv;
     if (vers.rfind("EPSG:27", 0) == 0) {
-        std::string proj = tavik::test::runProgram({"/usr/bin/projinfo", vers, "-o", "PROJ", "-q"}, &code);
-        EXPECT_EQ(code, 0) << proj;
-        proj = proj.substr(0, proj.find_last_not_of(" \r\n") + 1);
-        proj = proj.substr(proj.find_last_of('\n') + 1);
-        argv.insert(argv.end(), {"+init=epsg:2154", "+to"});
-        std::istringstream mots(proj);
-        for (std::string m; mots >> m;)
-            if (m != "+type=crs") argv.push_back(m);
+        argv = {"/usr/bin/cct", "-d", "6", "+proj=pipeline", "+step", "+inv"};
+        for (const std::string& m : etapes_proj("EPSG:2154")) argv.push_back(m);
+        for (const char* m : {"+step", "+proj=push", "+v_3", "+step", "+proj=cart", "+ellps=GRS80", "+step", "+inv",
+                              "+proj=helmert", "+x=-168", "+y=-60", "+z=320", "+step", "+inv", "+proj=cart",
+                              "+ellps=clrk80ign", "+step", "+proj=pop", "+v_3", "+step"})
+            argv.push_back(m);
+        for (const std::string& m : etapes_proj(vers)) argv.push_back(m);
     } else {
-        argv.insert(argv.end(), {"EPSG:2154", vers});
+        argv = {"/usr/bin/cs2cs", "-f", "%.6f", "EPSG:2154", vers};
     }
     argv.push_back(fichier);
     const std::string sortie = tavik::test::runProgram(argv, &code);
@@ -403,11 +420,8 @@ TEST(Calculs, ProjectionChanges)
         const b2ctest::Appel a = t.appel("LAMBERT", i++);
         EXPECT_EQ(a.statut, 7);
         const auto [u, v] = cs2cs(c.epsg, x, y);
-        // NTF targets: the datum path leaves a steady 0.1 mm in y beside
-        // PROJ's (the shift and the Clarke constants of the file).
-        const double tol = std::string(c.epsg).rfind("EPSG:27", 0) == 0 ? 2e-4 : 1e-4;
-        EXPECT_NEAR(reel(a, 0), u, tol);
-        EXPECT_NEAR(reel(a, 8), v, tol);
+        EXPECT_NEAR(reel(a, 0), u, 1e-4);
+        EXPECT_NEAR(reel(a, 8), v, 1e-4);
     }
     EXPECT_EQ(t.appel("LAMBERT", i++).statut, -1);
     EXPECT_EQ(t.appel("LAMBERT", i).statut, -2);
