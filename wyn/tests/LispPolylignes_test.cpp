@@ -113,6 +113,39 @@ TEST(LispPolylignes, Widths)
                   {"EWX", "nil"}});
 }
 
+// The drawing's output sent nowhere (S_IOREDIR 100 255): the re-creation
+// of S_ERLARG and S_EWLARG fails, nil and -1, and the old entity stays as
+// it was; once restored, the width coded by the short first segment makes
+// the entity again.
+TEST(LispPolylignes, WidthsWhenTheEntityCannotBeMade)
+{
+    const std::string script = kPoignees +
+                               "(setq e (S_EMAKE (S_POLYPTL '(0.0 0.0) '(0.0 0.5) '(10.0 0.5) '(10.0 5.0))))\n"
+                               "(setq h (cdr (assoc 5 (entget e))))\n"
+                               "(setq avant (poignees))\n"
+                               "(S_IOREDIR 100 255)\n"
+                               "(tag \"RLX\" (S_ERLARG e 0 0 1.0 1.0))\n"
+                               "(tag \"EWX\" (S_EWLARG e 0.75))\n"
+                               "(S_IOSTD)\n"
+                               "(tag \"SAME\" (equal avant (poignees)))\n"
+                               "(tag \"NV\" (S_EREAD 10 (S_EPOS (S_AGETES e) 1)))\n"
+                               "(tag \"RL\" (S_ERLARG e 0 0 1.0 1.0))\n"
+                               "(tag \"OLD\" (member h (poignees)))\n"
+                               "(tag \"NB\" (= (length avant) (length (poignees))))\n"
+
+                               "(tag \"W\" (S_EREAD 42 (S_AGETES (entlast))))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    verifie(out, {{"RLX", "nil"},
+                  {"EWX", "-1"},
+                  {"SAME", "T"},
+                  {"NV", "(10 0.0 0.0 0.0)"},
+                  {"RL", "0.5"},
+                  {"OLD", "nil"},
+                  {"NB", "T"},
+                  {"W", "(42 . 0.5)"}});
+}
+
 // Trimming: the boundaries of the first S_AJUSTERC call serve the next
 // ones until the flag frees them; a slope cut at the first vertex of its
 // form keeps both vertices of a two-vertex piece.
