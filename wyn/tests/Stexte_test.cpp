@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "wyn/drafting/Stexte.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Python.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -284,6 +287,56 @@ TEST_F(Stexte, TextStylesAndTheHostStyleDialog)
     std::u16string style;
     ASSERT_TRUE(cad::getVarString(u"TEXTSTYLE", style));
     EXPECT_EQ(cad::foldName(style), u"CADASTRE");
+}
+
+// The purge of the local dictionary in a child whose files may not grow
+// past 20,000 bytes (a full disk): the rewrite fails and the dictionary
+// stays whole, no temporary file left beside it; the same purge here
+// sorts it and drops the doubles.
+TAVIK_CHILD(purgeDisquePlein)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limite{20000, 20000};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) return 3;
+    cad::createHostWindows();
+    cad::newDocument();
+    chtdef.m_NomCht.clear();
+    {
+        ui::Driver d;
+        d.command(CStexte::M_PURGER_LOCAL).close(ui::IDCANCEL);
+        std::string t;
+        c_stexte(t);
+    }
+    stexte_libere();
+    cad::shutdownHost();
+    return 0;
+}
+
+TEST_F(Stexte, PurgeOnAFullDiskKeepsTheDictionary)
+{
+    std::string dico;
+    // 3,000 words and 300 doubles: sorted and purged, still 33,000 bytes.
+    for (int i = 3300; i > 0; --i) dico += "MOT" + std::to_string(10000 + i % 3000) + "\r\n";
+    ASSERT_GT(dico.size(), 30000u);
+    ASSERT_TRUE(sys::replaceFile(local, dico));
+    const std::string ini = sys::hostPath(dossier_local() + "\\ini");
+    const std::vector<std::string> fichiers = tavik::test::listHostDir(ini);
+    int rc = -1;
+    const std::string sortie = tavik::test::runChild("purgeDisquePlein", {}, &rc);
+    ASSERT_EQ(rc, 0) << sortie;
+    std::string lu;
+    ASSERT_TRUE(sys::readFile(local, lu));
+    EXPECT_EQ(lu, dico);
+    EXPECT_EQ(tavik::test::listHostDir(ini), fichiers);
+    {
+        ui::Driver d;
+        d.command(CStexte::M_PURGER_LOCAL).close(ui::IDCANCEL);
+        std::string t;
+        c_stexte(t);
+    }
+    ASSERT_TRUE(sys::readFile(local, lu));
+    EXPECT_EQ(lu.size(), dico.size() - 300 * 10);
+    EXPECT_EQ(lu.substr(0, 20), "MOT10000\r\nMOT10001\r\n");
 }
 
 // The filter's defaults, its dates and its upper-cased texts.
