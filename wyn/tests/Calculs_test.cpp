@@ -3,6 +3,7 @@
 // figures from Python's struct and PROJ's cs2cs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <locale>
@@ -164,6 +165,97 @@ TEST(Calculs, SplitsExtentsAndTrims)
     EXPECT_EQ(t.appel("EMINMAX", 1).statut, -2);
     EXPECT_EQ(t.appel("EAJUSTE").statut, -1);
     EXPECT_EQ(t.appel("ETALUS").statut, 0);
+}
+
+// The extents against a layer's box, widened by the margin; trimming on
+// two boundary lines, the boundary list kept for a second call and freed;
+// a slope cut at the first vertex of its form, the first vertex of a
+// longer second part dropped; a building outline with two courtyards
+// divided into three polylines.
+TEST(Calculs, LayerExtentsBoundariesSlopesAndBuildings)
+{
+    Script s;
+    const auto ligne = [&](const std::string& a, const std::string& b) {
+        const int l = s("EINIT 1001");
+        s("EWRITE 10 " + Script::cle(l) + " " + a);
+        s("EWRITE 11 " + Script::cle(l) + " " + b);
+        return l;
+    };
+    const auto poly = [&](const std::vector<std::pair<std::string, std::string>>& pts) {
+        const int p = s("EINIT 1008");
+        for (const auto& [pt, forme] : pts) {
+            const int v = s("EADD 2009 " + Script::cle(p));
+            s("EWRITE 10 " + Script::cle(v) + " " + pt);
+            if (!forme.empty()) s("EWRITE 822 " + Script::cle(v) + " \"" + forme + "\"");
+        }
+        s("EMAJ 0 " + Script::cle(p));
+        return p;
+    };
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int couche = s("VCINIT 1 \"L|*|1\"");
+    const int vect = s("VADD 52 " + Script::cle(couche));
+    s("VWRITE 10 " + Script::cle(vect) + " f:0 f:0 f:0");
+    s("VWRITE 11 " + Script::cle(vect) + " f:5 f:5 f:0");
+    const int carre = poly({{"f:10 f:10 f:0", ""}, {"f:10 f:20 f:0", ""}, {"f:20 f:20 f:0", ""}});
+    s("EMINMAX 0 " + Script::cle(carre) + " " + Script::cle(couche));    // 5 m apart: 0
+    s("EMINMAX 600 " + Script::cle(carre) + " " + Script::cle(couche));  // widened by 6 m: 1
+    s("EMINMAX 0 " + Script::cle(carre) + " " + Script::cle(carre));     // not a layer
+    const int t1 = ligne("f:0 f:0 f:0", "f:10 f:0 f:0");
+    const int t2 = ligne("f:0 f:1 f:0", "f:10 f:1 f:0");
+    const int b1 = ligne("f:5 f:-5 f:0", "f:5 f:5 f:0");
+    const int b2 = ligne("f:7 f:-5 f:0", "f:7 f:5 f:0");
+    const int aj1 = s("EAJUSTE 1 " + Script::cle(t1) + " " + Script::cle(b1) + " " + Script::cle(b2));
+    const std::string seuils = "r:" + std::to_string(aj1) + ":0:8";
+    s("EAJUSTE 1 " + Script::cle(t2) + " " + seuils);
+    s("EAJUSTE 1 " + seuils);  // the list first: only status 0 frees it
+    s("EAJUSTE 0 " + seuils);
+    s("EAJUSTE 1 " + Script::cle(t2) + " " + Script::cle(couche));  // a bad second key
+    for (int k = 1; k <= 3; ++k) s("EMINMAX 0 r:" + std::to_string(aj1) + ":" + std::to_string(8 * k) + ":8");
+    const int talus = poly({{"f:0 f:0 f:0", ""}, {"f:10 f:0 f:0", "50"}, {"f:20 f:0 f:0", ""}, {"f:30 f:0 f:0", ""}});
+    const int coupe = s("ETALUS -5 " + Script::cle(talus));
+    const int premier = s("EPOS -101 r:" + std::to_string(coupe) + ":0:8");
+    s("EREAD 10 " + Script::cle(premier));
+    s("ESINFO 0 r:" + std::to_string(coupe) + ":0:8");
+    s("ETALUS 3 " + Script::cle(talus));  // no vertex of form 3
+    const int bati = poly({{"f:0 f:0 f:0", ""}, {"f:0 f:20 f:0", ""}, {"f:30 f:20 f:0", ""}, {"f:30 f:0 f:0", ""},
+                           {"f:0 f:0 f:0", "20"}, {"f:2 f:2 f:0", ""}, {"f:2 f:5 f:0", ""}, {"f:5 f:5 f:0", ""},
+                           {"f:5 f:2 f:0", "20"}, {"f:10 f:8 f:0", ""}, {"f:10 f:12 f:0", ""},
+                           {"f:14 f:12 f:0", ""}, {"f:14 f:8 f:0", ""}});
+    const int div = s("EBATIDIV 0 cap=64 " + Script::cle(bati));
+    for (int k = 0; k < 3; ++k) s("ESUP 0 r:" + std::to_string(div) + ":" + std::to_string(8 * k) + ":8");
+    s("RETACAD 0");
+    const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    EXPECT_EQ(t.appel("EMINMAX", 0).statut, 0);
+    EXPECT_DOUBLE_EQ(reel(t.appel("EMINMAX", 0), 0), 10.0);
+    EXPECT_DOUBLE_EQ(reel(t.appel("EMINMAX", 0), 32), 20.0);
+    EXPECT_EQ(t.appel("EMINMAX", 1).statut, 1);
+    EXPECT_EQ(t.appel("EMINMAX", 2).statut, -3);
+    // Three pieces and the list: 0-5, 5-7 and 7-10.
+    EXPECT_EQ(t.appel("EAJUSTE", 0).statut, 4);
+    const double bouts[3][2] = {{0, 5}, {5, 7}, {7, 10}};
+    for (int k = 0; k < 3; ++k) {
+        const b2ctest::Appel m = t.appel("EMINMAX", 3 + k);
+        EXPECT_DOUBLE_EQ(std::min(reel(m, 0), reel(m, 24)), bouts[k][0]) << k;
+        EXPECT_DOUBLE_EQ(std::max(reel(m, 0), reel(m, 24)), bouts[k][1]) << k;
+    }
+    EXPECT_EQ(t.appel("EAJUSTE", 1).statut, 4);
+    EXPECT_EQ(t.appel("EAJUSTE", 1).sortie.substr(0, 16), t.appel("EAJUSTE", 0).sortie.substr(0, 16));
+    EXPECT_EQ(t.appel("EAJUSTE", 2).statut, -1);
+    EXPECT_EQ(t.appel("EAJUSTE", 3).statut, 1);
+    EXPECT_EQ(t.appel("EAJUSTE", 4).statut, -4);
+    EXPECT_EQ(t.appel("ETALUS", 0).statut, 2);
+    const b2ctest::Appel v = t.appel("EREAD", 0);
+    EXPECT_DOUBLE_EQ(reel(v, 0), 20.0);
+    EXPECT_EQ(t.appel("ESINFO", 0).statut, 2);
+    EXPECT_EQ(t.appel("ETALUS", 1).statut, 0);
+    EXPECT_EQ(t.appel("EBATIDIV").statut, 3);
+    EXPECT_EQ(t.appel("EBATIDIV").sortie.substr(48, 16), std::string(16, '0'));
+    double total = 0;
+    for (int k = 0; k < 3; ++k) total += std::fabs(static_cast<double>(t.appel("ESUP", k).statut));
+    // The outline (600 m2) and its two courtyards (9 and 16 m2) apart.
+    EXPECT_EQ(total, 600 + 9 + 16);
 }
 
 // Which doubled vertex splits first: the earliest vertex, then the
