@@ -753,8 +753,9 @@ _UENT* fusion(Application* appli, Couche* base, Couche* vect, _UENT* b, _UENT* c
                 pris = aire_b >= 10 * tb && aire_c >= 10 * tc && a >= 10 * tu && std::fabs(a - (aire_b + aire_c)) < tu;
             }
             if (pris) {
+                // The union found: the contours left are not searched.
                 trouve = k;
-                continue;
+                break;
             }
         }
         e_libere(&k);
