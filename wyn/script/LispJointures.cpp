@@ -234,14 +234,20 @@ int S_JOIND()
     joint[0] = true;
     const double tol = variables_generales.TOL;
     int n = 0;
+    // The ends of the pieces not joined yet do not move: read once.
+    std::vector<const double*> debuts(table.size()), fins(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        debuts[i] = debut(table[i].r);
+        fins[i] = fin(table[i].r);
+    }
     for (bool encore = true; encore;) {
         encore = false;
+        const double* S = debut(table[chaine.front()].r);
+        const double* E = fin(table[chaine.back()].r);
         for (size_t i = 1; i < table.size(); ++i) {
             if (joint[i]) continue;
-            const double* S = debut(table[chaine.front()].r);
-            const double* E = fin(table[chaine.back()].r);
             _UENT* r = table[i].r;
-            const double *s = debut(r), *e = fin(r);
+            const double *s = debuts[i], *e = fins[i];
             if (touche(S, s, tol)) {
                 ent_poly_inverse(r);
                 chaine.push_front(i);
