@@ -8,7 +8,8 @@
 #include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
-#include "platform/ui/Controls.h"
+#include "platform/sys/bus.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/Dialog.h"
 
 namespace cad {
@@ -38,9 +39,14 @@ public:
 
     bool onInitDialog() override
     {
-        ui::ComboBox box(item(kStyles));
-        for (const std::string& n : names_) box.addString(n);
-        box.setCurSel(box.findStringExact(-1, chosen_));
+        // Plain messages: the control classes' type information stays out
+        // of this library's exports.
+        const sys::Hwnd box = item(kStyles);
+        for (const std::string& n : names_)
+            sys::sendMessage(box, ui::CB_ADDSTRING, 0, reinterpret_cast<sys::LParam>(n.c_str()));
+        const auto i = sys::sendMessage(box, ui::CB_FINDSTRINGEXACT, static_cast<sys::WParam>(-1),
+                                        reinterpret_cast<sys::LParam>(chosen_.c_str()));
+        sys::sendMessage(box, ui::CB_SETCURSEL, static_cast<sys::WParam>(i), 0);
         return Dialog::onInitDialog();
     }
 
