@@ -5,7 +5,7 @@
 //     zigzag that makes LOOPS small loops, each returning to the vertex it
 //     left (the polyline touches itself there). The input vertices and the
 //     pieces' vertices go to OUT ("I x y" lines, then "P" before each
-//     piece). Prints "EAUTOINT <seconds> <pieces>".
+//     piece). Prints "EAUTOINT <seconds> <pieces>" (best of 5 runs).
 //   bench_jointures filtre DICO TEXT MODE TABLE
 //     The text dialog's keystroke filter (liste_filtre 3: restart, stop
 //     after 51 words) over the dictionary's words for the typed TEXT in
@@ -81,13 +81,18 @@ _UENT* polyligne(const std::vector<Pt>& s)
 int eautoint(int n, int boucles, const char* sortie)
 {
     const std::vector<Pt> s = sommets(n, boucles);
-    _UENT* p = polyligne(s);
     unsigned char cle[8], res[400] = {};
-    b2c_cle_de(p, cle);
     int statut = 0;
-    const double t0 = bench::now();
-    b2c_wynfunc("EAUTOINT", &statut, cle, 8, res, sizeof res);
-    const double t = bench::now() - t0;
+    // Best of 5, each on a polyline of its own (the call splits it).
+    double t = 1e300;
+    for (int essai = 0; essai < 5; ++essai) {
+        _UENT* p = polyligne(s);
+        b2c_cle_de(p, cle);
+        std::memset(res, 0, sizeof res);
+        const double t0 = bench::now();
+        b2c_wynfunc("EAUTOINT", &statut, cle, 8, res, sizeof res);
+        t = std::min(t, bench::now() - t0);
+    }
     FILE* f = std::fopen(sortie, "w");
     for (const Pt& k : s) std::fprintf(f, "I %.17g %.17g\n", k.x, k.y);
     int pieces = 0;

@@ -3,12 +3,12 @@
 # shapely on the same geometry, in one run:
 #   - S_JOIND: 2,000 segments of 20 chains (random walks in their own bands), shuffled and half of
 #     them reversed; one call a chain from its first segment with every segment still there;
-#     beside shapely's linemerge of the 2,000 segments. The chains must be the same.
+#     beside shapely's linemerge of the 2,000 segments (its best of 5). The chains must be the same.
 #   - S_SJOIND: a 10 x 10 grid of unit squares merged into the first, beside shapely's unary_union
-#     of the same squares. The merged outline's area must be shapely's.
+#     of the same squares, best of 5 both (five grids for ours). The merged outline's area must be shapely's.
 #   - EAUTOINT (bench_jointures, in-process through the BASIC bridge): a polyline of 10^4 vertices
 #     touching itself at 49 vertices (small loops back to the vertex they leave), beside shapely's
-#     noding (unary_union) of the same line. The split points must be shapely's nodes.
+#     noding (unary_union) of the same line, best of 5 both. The split points must be shapely's nodes.
 #   - The text dialog's keystroke filter (bench_jointures): one keystroke (cold) over a dictionary
 #     of 10^5 words and phrases (Windows-1252, accents) in the modes "anywhere" and "word start",
 #     beside a Python filter with the same fold table (bytes.translate) and the same stop after 51
@@ -75,13 +75,16 @@ script += """(defun noms (ss / i l) (setq i 0) (repeat (if ss (sslength ss) 0) (
 """ % CHAINES
 # The grid of squares, merged into the first.
 script += """(defun carre (x y c) (S_EMAKE (S_POLYPTL (list x y) (list x (+ y c)) (list (+ x c) (+ y c)) (list (+ x c) y) (list x y))))
-(setq carres nil i 0)
-(repeat 100 (setq carres (cons (carre (+ 100000.0 (* 10.0 (rem i 10))) (* 10.0 (/ i 10)) 10.0) carres) i (1+ i)))
-(setq carres (reverse carres))
-(setq t0 (S_CLOCK))
-(setq n (apply 'S_SJOIND carres))
-(setq t1 (- (S_CLOCK) t0))
-(princ (strcat "\\nSJOIND_MS " (rtos t1 2 1) " " (itoa n) " " (ptxt (sv (S_AGETES (entlast))))))
+(setq best nil j 0)
+(repeat 5
+ (setq carres nil i 0)
+ (repeat 100 (setq carres (cons (carre (+ 100000.0 (* 10.0 (rem i 10))) (+ (* 1000.0 j) (* 10.0 (/ i 10))) 10.0) carres) i (1+ i)))
+ (setq carres (reverse carres))
+ (setq t0 (S_CLOCK))
+ (setq n (apply 'S_SJOIND carres))
+ (setq t1 (- (S_CLOCK) t0) j (1+ j))
+ (if (or (null best) (< t1 best)) (setq best t1)))
+(princ (strcat "\\nSJOIND_MS " (rtos best 2 1) " " (itoa n) " " (ptxt (sv (S_AGETES (entlast))))))
 (princ)
 """
 
@@ -110,9 +113,8 @@ def autres():
         else:
             morceaux[-1].append(tuple(map(float, l.split())))
     ligne = LineString(entree)
-    t = time.perf_counter()
+    t_shapely = min(timeit_une(lambda: unary_union(ligne)) for _ in range(5))
     noeuds = unary_union(ligne)
-    t_shapely = time.perf_counter() - t
     bouts = set()
     for g in getattr(noeuds, "geoms", [noeuds]):
         bouts.add(g.coords[0])
@@ -210,9 +212,8 @@ try:
         elif w[0] in ("JOIND_MS", "SJOIND_MS"):
             nous[w[0]] = l
     geoms = [LineString([a, b]) for _, _, a, b in ordre]
-    t = time.perf_counter()
+    t_shapely = min(timeit_une(lambda: linemerge(geoms)) for _ in range(5))
     fusion = linemerge(geoms)
-    t_shapely = time.perf_counter() - t
     ref = sorted(tuple((round(x, 3), round(y, 3)) for x, y in g.coords) for g in fusion.geoms)
     obtenu = []
     for k in range(CHAINES):
@@ -232,9 +233,8 @@ try:
             print(sortie[-3000:])
     carres = [box(100000.0 + 10.0 * (i % 10), 10.0 * (i // 10), 100010.0 + 10.0 * (i % 10), 10.0 * (i // 10) + 10)
               for i in range(100)]
-    t = time.perf_counter()
+    t_union = min(timeit_une(lambda: unary_union(carres)) for _ in range(5))
     u = unary_union(carres)
-    t_union = time.perf_counter() - t
     if "SJOIND_MS" in nous:
         w = nous["SJOIND_MS"].split(" ", 3)
         sj = float(w[1]) / 1000

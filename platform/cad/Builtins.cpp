@@ -1052,6 +1052,7 @@ void registerBuiltinCommands()
     addBuiltinCommand(u"ATTEDIT", 0, cmdAttedit);
     addBuiltinCommand(u"PURGE", 0, cmdPurge);
     addBuiltinCommand(u"LAYER", kCmdTransparent, cmdLayer);
+    addBuiltinCommand(u"DDSTYLE", kCmdTransparent, cmdDdstyle);
     addBuiltinCommand(u"VIEW", kCmdTransparent, cmdView);
     addBuiltinCommand(u"UNDO", 0, cmdUndo);
     addBuiltinCommand(u"U", 0, cmdU);

@@ -52,6 +52,8 @@ ObjectStub* findRecord(Database* db, int kind, std::u16string_view name);
 ObjectStub* layerByName(Database* db, std::u16string_view name, bool create);
 // Name of a symbol-table record stub ("" when none).
 std::u16string recordName(ObjectStub* s);
+// The text style dialog (the command DDSTYLE).
+void cmdDdstyle();
 
 // Object of a stub without opening (internal reads).
 inline Object* peek(ObjectStub* s) { return s ? s->object : nullptr; }

@@ -1103,7 +1103,15 @@ V applyFn(const V& f, V args)
     case T::Usubr: return applyUsubr(f, args);
     case T::Ext: {
         RbHolder in{nullptr};
-        for (V a = args; a; a = a->cdr) in.p = rbAppend(in.p, toRb(a->car, true));
+        // Appended at a kept end: thousands of arguments stay linear.
+        ResBuf* fin = nullptr;
+        for (V a = args; a; a = a->cdr) {
+            ResBuf* r = toRb(a->car, true);
+            if (!r) continue;
+            if (fin) fin->rbnext = r;
+            else in.p = r;
+            for (fin = r; fin->rbnext;) fin = fin->rbnext;
+        }
         ResBuf* out = nullptr;
         if (!callExternal(f->s, in.p, &out)) err(u"fonction externe " + f->s + u" indisponible");
         RbHolder h{out};

@@ -13,8 +13,11 @@
 #include "fundal/state/FundalSeg.h"
 #include "fundal/strings/STR.h"
 #include "fundal/system/DOS.h"
+#include "platform/cad/Commands.h"
+#include "platform/cad/Database.h"
 #include "platform/cad/Lisp.h"
 #include "platform/cad/ResBuf.h"
+#include "platform/cad/SymbolTables.h"
 #include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
@@ -36,6 +39,31 @@ std::string majuscules(std::string s)
 {
     for (char& c : s) c = static_cast<char>(STR::Chr_majuscule[static_cast<unsigned char>(c)]);
     return s;
+}
+
+// The current text style, upper-cased ("STANDARD" when it cannot be read).
+std::string style_courant()
+{
+    std::u16string courant;
+    return cad::getVarString(u"TEXTSTYLE", courant) ? majuscules(sys::fromUtf16(courant)) : "STANDARD";
+}
+
+// Every text style of the drawing in the box, the current one shown.
+void styles_remplit(const ui::ComboBox& boite)
+{
+    boite.resetContent();
+    if (cad::Database* db = cad::workingDatabase()) {
+        cad::ObjectPtr<cad::SymbolTable> table(db->textStyleTableId(), cad::OpenMode::Read);
+        if (table)
+            for (cad::ObjectId id : table->recordIds()) {
+                cad::ObjectPtr<cad::TextStyleTableRecord> r(id, cad::OpenMode::Read);
+                if (r && !r->name().empty()) boite.addString(majuscules(sys::fromUtf16(r->name())));
+            }
+    }
+    const std::string courant = style_courant();
+    int i = boite.findStringExact(-1, courant);
+    if (i < 0) i = boite.addString(courant);
+    boite.setCurSel(i);
 }
 
 std::string dossier_local()
@@ -375,11 +403,7 @@ bool CStexte::onInitDialog()
     for (const char* g : {"Type TEXT Simple", "Type ATTRIB(INSERT)", "Type MTEXT"}) genre.addString(g);
     ui::ComboBox inc(item(ID_INCREMENT));
     for (const char* v : {"-1.1", "-1", "0", "1", "1.1", "2", "3", "4", "5", "10", "15", "20"}) inc.addString(v);
-    ui::ComboBox style(item(ID_STYLE));
-    std::u16string courant;
-    std::string nom = cad::getVarString(u"TEXTSTYLE", courant) ? sys::fromUtf16(courant) : "STANDARD";
-    style.addString(majuscules(nom));
-    style.setCurSel(0);
+    styles_remplit(ui::ComboBox(item(ID_STYLE)));
     menu_derniers_fichiers();
     if (ui::Menu* m = menu()) {
         m->checkItem(M_LOCAL, m_DicoLocal != 0);
@@ -450,7 +474,16 @@ bool CStexte::onCommand(int id, unsigned code, sys::Hwnd control)
     case ID_AJOUTE: dico_ajoute(); return true;
     case ID_SAUT: saut_ligne_mtext(); return true;
     case ID_AIDE: aide_affiche("ID_stexte", nullptr, 2); return true;
-    case ID_DDSTYLE: return true;
+    case ID_DDSTYLE: {
+        // The host's own text style dialog, run within this command; a style
+        // made current there shows in the box.
+        const std::string avant = style_courant();
+        cad::ResBuf* r = cad::newRbString(cad::RTSTR, u"'_DDSTYLE");
+        cad::commandS(r);
+        cad::relRb(r);
+        if (style_courant() != avant) styles_remplit(ui::ComboBox(item(ID_STYLE)));
+        return true;
+    }
     case M_AJOUTER: {
         CFileDialog f(true, "TXT", nullptr, 0, "Fichiers TEXTE|*.txt;*.asc|TOUT FICHIER|*.*||");
         if (f.DoModal() == ui::IDOK && dico_charge(f.GetPathName(), true)) {

@@ -62,6 +62,8 @@ void thread_esc_relance()
     threadEsc = std::make_unique<thread_esc>();
 }
 
+bool thread_esc_actif() { return threadEsc != nullptr; }
+
 void commandes_retire()
 {
     threadEsc.reset();

@@ -27,3 +27,5 @@ void commandes_demande_chargement();
 void commandes_retire();
 // The worker thread deleted and made again.
 void thread_esc_relance();
+// Whether the worker thread (the plug-in's key watcher) runs.
+bool thread_esc_actif();

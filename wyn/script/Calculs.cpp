@@ -1,6 +1,7 @@
 #include "wyn/script/Calculs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -237,8 +238,22 @@ int EVGIS(int statut)
     double a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, renflement = 0;
     if (taille == 8) {
         _UENT* r = principal(0, 0);
-        if (!r) {
-            const Designation d = b2c_designe(0);
+        const Designation d = b2c_designe(0);
+        if (d.vecteur()) {
+            const auto* v = static_cast<const Vecteur*>(d.record);
+            const int base = vc_type_base(v->type);
+            if (base != VC_LIGNE && base != VC_ARC) return 0;
+            int32_t p[2][3];
+            std::memcpy(p, reinterpret_cast<const char*>(v) + offsetof(Vecteur, pts), sizeof p);
+            const Projet* projet = vect_projet(v);
+            prj_base_vers_pt(a, p[0], projet);
+            prj_base_vers_pt(b, p[1], projet);
+            if (base == VC_ARC) {
+                double angle;
+                std::memcpy(&angle, reinterpret_cast<const char*>(v) + offsetof(VecteurArc, angle), sizeof angle);
+                renflement = std::tan(angle / 4);
+            }
+        } else if (!r) {
             if (!d.lue() || d.genre != 2 || entite(d)->type != T_VERTEX) return 0;
             r = entite(d);
             _UENT* s = vertex_suivant(r);
@@ -419,28 +434,42 @@ int ebati(_UENT* p, int mode)
 
 constexpr int MAX_AUTOINT = 50;
 
-// The polyline split after vertex v (a copy of v starts the new one, which
-// takes every later vertex); the new polyline, null when out of memory.
+// The polyline split after vertex v: a copy of v starts the new one, which
+// takes every later vertex and the end-of-sequence record (moved, not
+// copied); v ends the old one, closed by a new end-of-sequence record. The
+// new polyline, null when out of memory (nothing moved then).
 _UENT* coupe_apres(_UENT* p, _UENT* v)
 {
     _UENT* q = e_copie(nullptr, p, 0);
     if (!q) return nullptr;
-    _UENT* dernier = q;
-    for (_UENT* x = v; x; x = vertex_suivant(x)) {
-        _UENT* c = e_insere(2, dernier, nullptr);
-        if (!c) {
-            e_libere(&q);
-            return nullptr;
+    _UENT* c = e_insere(2, q, nullptr);
+    if (!c) {
+        e_libere(&q);
+        return nullptr;
+    }
+    e_copie(c, v, 0);
+    _UENT* fin = v;
+    while (fin->suivant && fin->suivant->genre == 2 && fin->suivant->type == T_VERTEX) fin = fin->suivant;
+    if (fin->suivant && fin->suivant->genre == 2 && fin->suivant->type == T_SEQEND) fin = fin->suivant;
+    _UENT* debut = v->suivant;
+    if (fin != v) {
+        _UENT* apres = fin->suivant;
+        v->suivant = apres;
+        if (apres) apres->precedent = v;
+        p->proprio = v;
+        _UENT* suite = c->suivant;
+        c->suivant = debut;
+        debut->precedent = c;
+        fin->suivant = suite;
+        if (suite) suite->precedent = fin;
+        for (_UENT* x = debut;; x = x->suivant) {
+            x->proprio = q;
+            if (x == fin) break;
         }
-        e_copie(c, x, 0);
-        dernier = c;
+        q->proprio = fin;
     }
+    if (_UENT* s = e_ajoute(2, p)) s->type = T_SEQEND;
     e_complete(q);
-    for (_UENT* x = vertex_suivant(v); x;) {
-        _UENT* s = vertex_suivant(x);
-        e_libere(&x);
-        x = s;
-    }
     return q;
 }
 

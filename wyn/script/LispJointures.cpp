@@ -234,14 +234,20 @@ int S_JOIND()
     joint[0] = true;
     const double tol = variables_generales.TOL;
     int n = 0;
+    // The ends of the pieces not joined yet do not move: read once.
+    std::vector<const double*> debuts(table.size()), fins(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        debuts[i] = debut(table[i].r);
+        fins[i] = fin(table[i].r);
+    }
     for (bool encore = true; encore;) {
         encore = false;
+        const double* S = debut(table[chaine.front()].r);
+        const double* E = fin(table[chaine.back()].r);
         for (size_t i = 1; i < table.size(); ++i) {
             if (joint[i]) continue;
-            const double* S = debut(table[chaine.front()].r);
-            const double* E = fin(table[chaine.back()].r);
             _UENT* r = table[i].r;
-            const double *s = debut(r), *e = fin(r);
+            const double *s = debuts[i], *e = fins[i];
             if (touche(S, s, tol)) {
                 ent_poly_inverse(r);
                 chaine.push_front(i);
@@ -304,6 +310,52 @@ namespace {
 // The set of the previous call, freed at the next one.
 cad::AdsName selection_precedente = {0, 0};
 
+using Segment = std::array<double, 4>;
+
+// The 2D segments of a LINE or of a POLYLINE record (the closing one of a
+// closed polyline too); bulges are taken as their chords.
+std::vector<Segment> segments_de(const _UENT* r)
+{
+    std::vector<Segment> s;
+    if (!r) return s;
+    if (r->type == T_LINE) {
+        s.push_back({r->e.pts[0][0], r->e.pts[0][1], r->e.pts[1][0], r->e.pts[1][1]});
+        return s;
+    }
+    if (r->type != T_POLYLINE) return s;
+    const double* premier = nullptr;
+    const double* avant = nullptr;
+    for (const _UENT* v = r->suivant; v && v->genre == 2 && v->type == T_VERTEX; v = v->suivant) {
+        if (avant) s.push_back({avant[0], avant[1], v->v.pt[0], v->v.pt[1]});
+        else premier = v->v.pt;
+        avant = v->v.pt;
+    }
+    if ((r->e.c70[0] & 1) && premier && avant != premier) s.push_back({avant[0], avant[1], premier[0], premier[1]});
+    return s;
+}
+
+double cote(double ax, double ay, double bx, double by, double px, double py)
+{
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// Whether a segment of the entity crosses the boundary at a point inside
+// both segments: a line whose two ends lie outside may still go across,
+// which a test of its points cannot see.
+bool traverse(const std::vector<Segment>& entite, const std::vector<Segment>& bord)
+{
+    for (const Segment& a : entite)
+        for (const Segment& b : bord) {
+            const double c1 = cote(a[0], a[1], a[2], a[3], b[0], b[1]);
+            const double c2 = cote(a[0], a[1], a[2], a[3], b[2], b[3]);
+            const double c3 = cote(b[0], b[1], b[2], b[3], a[0], a[1]);
+            const double c4 = cote(b[0], b[1], b[2], b[3], a[2], a[3]);
+            if (((c1 < 0 && c2 > 0) || (c1 > 0 && c2 < 0)) && ((c3 < 0 && c4 > 0) || (c3 > 0 && c4 < 0)))
+                return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 int S_ASELECT()
@@ -343,6 +395,7 @@ int S_ASELECT()
     int32_t longueur = 0;
     cad::ssLength(jeu.ss, longueur);
     std::vector<std::array<int64_t, 2>> hors;
+    const std::vector<Segment> bord = segments_de(poly.r);
     _UENT* r = nullptr;
     for (int32_t i = 0; i < longueur; ++i) {
         cad::AdsName e;
@@ -352,7 +405,7 @@ int S_ASELECT()
         if (r && r->type >= 0 && r->type < nb_ent_types && ent_types[r->type].role == 1 &&
             d_filtre_teste(&filtre, r)) {
             CompteursInclus c;
-            garde = vc_einclus(r, contour, &c) != -1;
+            garde = vc_einclus(r, contour, &c) != -1 || traverse(segments_de(r), bord);
         }
         if (garde) {
             if (variables_generales.AFF) cad::redraw(e, 3);
@@ -706,8 +759,9 @@ _UENT* fusion(Application* appli, Couche* base, Couche* vect, _UENT* b, _UENT* c
                 pris = aire_b >= 10 * tb && aire_c >= 10 * tc && a >= 10 * tu && std::fabs(a - (aire_b + aire_c)) < tu;
             }
             if (pris) {
+                // The union found: the contours left are not searched.
                 trouve = k;
-                continue;
+                break;
             }
         }
         e_libere(&k);

@@ -7,6 +7,7 @@
 #include "fundal/geometry/angles.h"
 #include "platform/cad/EntityList.h"
 #include "platform/cad/Lisp.h"
+#include "platform/sys/keystate.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/channels/Listes.h"
 #include "wyn/channels/Objets.h"
@@ -14,6 +15,7 @@
 #include "wyn/drafting/Vues.h"
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Arguments.h"
+#include "wyn/host/Commandes.h"
 #include "wyn/polyline/CPolyArc3D.h"
 #include "wyn/polyline/PolyRecords.h"
 #include "wyn/script/LispCanaux.h"
@@ -45,6 +47,13 @@ ArgRecord handle_lu()
     if (x.genre > 0) x.r = static_cast<_UENT*>(eh_record(x.h));
     if (!x.r) x.genre = 0;
     return x;
+}
+
+// Escape down when a long filter ends, while the plug-in's key watcher
+// runs: the caller is told the user wanted out (result 1).
+bool echap_en_fin()
+{
+    return thread_esc_actif() && (sys::getKeyState(sys::VK_ESCAPE) & 0x8000) != 0;
 }
 
 bool est_poly(const _UENT* r)
@@ -243,6 +252,7 @@ int S_POLYTEND()
     double memes = 0;
     if (court_optionnel(option)) reel_optionnel(memes);
     const int n = ent_poly_tend(r, tol, option, static_cast<int>(memes));
+    if (echap_en_fin()) return cad::retInt(1);
     if (n < 0) return cad::retNil();
     return cad::retInt(n);
 }
@@ -428,6 +438,7 @@ int S_ETUBE()
     if (!lisp_arg_entier(en_3d)) return lisp_erreur_arg();
     court_optionnel(ltype);
     const int n = e_tube(x.r, d[0], d[1], d[2], en_3d, ltype);
+    if (echap_en_fin()) return cad::retInt(1);
     if (n == 0) return cad::retNil();
     return cad::retInt(n);
 }

@@ -23,7 +23,8 @@ int S_POLYLGM();
 // (S_POLYLONG entity): (2D length, 3D length, area) of a copy.
 int S_POLYLONG();
 // (S_POLYTEND handle tolerance [option [same]]): the count, nil when
-// negative.
+// negative; 1 when Escape is down at the end while the plug-in's key
+// watcher runs (as for S_ETUBE).
 int S_POLYTEND();
 // (S_POLYPTL points...): a new POLYLINE record, nil below two points.
 int S_POLYPTL();
@@ -54,7 +55,8 @@ int S_POLYPERM();
 // (S_DECALE mode [look-ahead] handle [point] distance [factor]): the
 // offset polyline record, or nil.
 int S_DECALE();
-// (S_ETUBE handle dmin smax tube 3d [linetype]): e_tube's count, nil for 0.
+// (S_ETUBE handle dmin smax tube 3d [linetype]): e_tube's count, nil for
+// 0; 1 when Escape is down at the end while the plug-in's key watcher runs.
 int S_ETUBE();
 // (S_ERLARG entity type-p mode maxi ratio [store]): the width; a drawing
 // entity whose width changed is made again (made before the old one is

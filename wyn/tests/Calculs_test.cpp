@@ -3,6 +3,7 @@
 // figures from Python's struct and PROJ's cs2cs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <locale>
@@ -166,6 +167,97 @@ TEST(Calculs, SplitsExtentsAndTrims)
     EXPECT_EQ(t.appel("ETALUS").statut, 0);
 }
 
+// The extents against a layer's box, widened by the margin; trimming on
+// two boundary lines, the boundary list kept for a second call and freed;
+// a slope cut at the first vertex of its form, the first vertex of a
+// longer second part dropped; a building outline with two courtyards
+// divided into three polylines.
+TEST(Calculs, LayerExtentsBoundariesSlopesAndBuildings)
+{
+    Script s;
+    const auto ligne = [&](const std::string& a, const std::string& b) {
+        const int l = s("EINIT 1001");
+        s("EWRITE 10 " + Script::cle(l) + " " + a);
+        s("EWRITE 11 " + Script::cle(l) + " " + b);
+        return l;
+    };
+    const auto poly = [&](const std::vector<std::pair<std::string, std::string>>& pts) {
+        const int p = s("EINIT 1008");
+        for (const auto& [pt, forme] : pts) {
+            const int v = s("EADD 2009 " + Script::cle(p));
+            s("EWRITE 10 " + Script::cle(v) + " " + pt);
+            if (!forme.empty()) s("EWRITE 822 " + Script::cle(v) + " \"" + forme + "\"");
+        }
+        s("EMAJ 0 " + Script::cle(p));
+        return p;
+    };
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int couche = s("VCINIT 1 \"L|*|1\"");
+    const int vect = s("VADD 52 " + Script::cle(couche));
+    s("VWRITE 10 " + Script::cle(vect) + " f:0 f:0 f:0");
+    s("VWRITE 11 " + Script::cle(vect) + " f:5 f:5 f:0");
+    const int carre = poly({{"f:10 f:10 f:0", ""}, {"f:10 f:20 f:0", ""}, {"f:20 f:20 f:0", ""}});
+    s("EMINMAX 0 " + Script::cle(carre) + " " + Script::cle(couche));    // 5 m apart: 0
+    s("EMINMAX 600 " + Script::cle(carre) + " " + Script::cle(couche));  // widened by 6 m: 1
+    s("EMINMAX 0 " + Script::cle(carre) + " " + Script::cle(carre));     // not a layer
+    const int t1 = ligne("f:0 f:0 f:0", "f:10 f:0 f:0");
+    const int t2 = ligne("f:0 f:1 f:0", "f:10 f:1 f:0");
+    const int b1 = ligne("f:5 f:-5 f:0", "f:5 f:5 f:0");
+    const int b2 = ligne("f:7 f:-5 f:0", "f:7 f:5 f:0");
+    const int aj1 = s("EAJUSTE 1 " + Script::cle(t1) + " " + Script::cle(b1) + " " + Script::cle(b2));
+    const std::string seuils = "r:" + std::to_string(aj1) + ":0:8";
+    s("EAJUSTE 1 " + Script::cle(t2) + " " + seuils);
+    s("EAJUSTE 1 " + seuils);  // the list first: only status 0 frees it
+    s("EAJUSTE 0 " + seuils);
+    s("EAJUSTE 1 " + Script::cle(t2) + " " + Script::cle(couche));  // a bad second key
+    for (int k = 1; k <= 3; ++k) s("EMINMAX 0 r:" + std::to_string(aj1) + ":" + std::to_string(8 * k) + ":8");
+    const int talus = poly({{"f:0 f:0 f:0", ""}, {"f:10 f:0 f:0", "50"}, {"f:20 f:0 f:0", ""}, {"f:30 f:0 f:0", ""}});
+    const int coupe = s("ETALUS -5 " + Script::cle(talus));
+    const int premier = s("EPOS -101 r:" + std::to_string(coupe) + ":0:8");
+    s("EREAD 10 " + Script::cle(premier));
+    s("ESINFO 0 r:" + std::to_string(coupe) + ":0:8");
+    s("ETALUS 3 " + Script::cle(talus));  // no vertex of form 3
+    const int bati = poly({{"f:0 f:0 f:0", ""}, {"f:0 f:20 f:0", ""}, {"f:30 f:20 f:0", ""}, {"f:30 f:0 f:0", ""},
+                           {"f:0 f:0 f:0", "20"}, {"f:2 f:2 f:0", ""}, {"f:2 f:5 f:0", ""}, {"f:5 f:5 f:0", ""},
+                           {"f:5 f:2 f:0", "20"}, {"f:10 f:8 f:0", ""}, {"f:10 f:12 f:0", ""},
+                           {"f:14 f:12 f:0", ""}, {"f:14 f:8 f:0", ""}});
+    const int div = s("EBATIDIV 0 cap=64 " + Script::cle(bati));
+    for (int k = 0; k < 3; ++k) s("ESUP 0 r:" + std::to_string(div) + ":" + std::to_string(8 * k) + ":8");
+    s("RETACAD 0");
+    const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    EXPECT_EQ(t.appel("EMINMAX", 0).statut, 0);
+    EXPECT_DOUBLE_EQ(reel(t.appel("EMINMAX", 0), 0), 10.0);
+    EXPECT_DOUBLE_EQ(reel(t.appel("EMINMAX", 0), 32), 20.0);
+    EXPECT_EQ(t.appel("EMINMAX", 1).statut, 1);
+    EXPECT_EQ(t.appel("EMINMAX", 2).statut, -3);
+    // Three pieces and the list: 0-5, 5-7 and 7-10.
+    EXPECT_EQ(t.appel("EAJUSTE", 0).statut, 4);
+    const double bouts[3][2] = {{0, 5}, {5, 7}, {7, 10}};
+    for (int k = 0; k < 3; ++k) {
+        const b2ctest::Appel m = t.appel("EMINMAX", 3 + k);
+        EXPECT_DOUBLE_EQ(std::min(reel(m, 0), reel(m, 24)), bouts[k][0]) << k;
+        EXPECT_DOUBLE_EQ(std::max(reel(m, 0), reel(m, 24)), bouts[k][1]) << k;
+    }
+    EXPECT_EQ(t.appel("EAJUSTE", 1).statut, 4);
+    EXPECT_EQ(t.appel("EAJUSTE", 1).sortie.substr(0, 16), t.appel("EAJUSTE", 0).sortie.substr(0, 16));
+    EXPECT_EQ(t.appel("EAJUSTE", 2).statut, -1);
+    EXPECT_EQ(t.appel("EAJUSTE", 3).statut, 1);
+    EXPECT_EQ(t.appel("EAJUSTE", 4).statut, -4);
+    EXPECT_EQ(t.appel("ETALUS", 0).statut, 2);
+    const b2ctest::Appel v = t.appel("EREAD", 0);
+    EXPECT_DOUBLE_EQ(reel(v, 0), 20.0);
+    EXPECT_EQ(t.appel("ESINFO", 0).statut, 2);
+    EXPECT_EQ(t.appel("ETALUS", 1).statut, 0);
+    EXPECT_EQ(t.appel("EBATIDIV").statut, 3);
+    EXPECT_EQ(t.appel("EBATIDIV").sortie.substr(48, 16), std::string(16, '0'));
+    double total = 0;
+    for (int k = 0; k < 3; ++k) total += std::fabs(static_cast<double>(t.appel("ESUP", k).statut));
+    // The outline (600 m2) and its two courtyards (9 and 16 m2) apart.
+    EXPECT_EQ(total, 600 + 9 + 16);
+}
+
 // Which doubled vertex splits first: the earliest vertex, then the
 // earliest later one within 0.0002 (3D) that is not the last; pairs across
 // neighbouring cells of the tolerance, on it exactly, below zero, and
@@ -255,6 +347,19 @@ TEST(Calculs, BearingsAndDistances)
     s("EVGIS -48 f:0 f:0 f:0 f:3 f:0 f:4");
     s("EVGIS -1048 f:0 f:0 f:0 f:0 f:-2 f:2");
     s("EVGIS 48 f:0 f:0 f:0");  // the size given is not the size read
+    // A line vector of the vector base, by its key; a point vector has no
+    // direction.
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int c = s("VCINIT 1 \"L|*|1\"");
+    const int v = s("VADD 52 " + Script::cle(c));
+    s("VWRITE 10 " + Script::cle(v) + " f:100 f:200 f:10");
+    s("VWRITE 11 " + Script::cle(v) + " f:97 f:196 f:22");
+    const int p = s("VADD 51 " + Script::cle(c));
+    s("VWRITE 10 " + Script::cle(p) + " f:1 f:2 f:0");
+    s("EVGIS 8 " + Script::cle(v));
+    s("EVGIS -8 " + Script::cle(v));
+    s("EVGIS 8 " + Script::cle(p));
     s("RETACAD 0");
     const b2ctest::Tour t = tour(s.texte, "(S_B2C)\n");
     SCOPED_TRACE(t.lignes);
@@ -267,6 +372,13 @@ TEST(Calculs, BearingsAndDistances)
     EXPECT_EQ(t.appel("EVGIS", 3).statut, 2000000);
     EXPECT_DOUBLE_EQ(reel(t.appel("EVGIS", 3), 8), std::sqrt(8.0));
     EXPECT_EQ(t.appel("EVGIS", 4).statut, 0);
+    // Towards (-3, -4): south-west, 200 grads plus atan(3/4).
+    const double gis = 200 + std::atan2(3.0, 4.0) * 200 / M_PI;
+    EXPECT_EQ(t.appel("EVGIS", 5).statut, static_cast<int>(gis * 10000));
+    EXPECT_NEAR(reel(t.appel("EVGIS", 5), 0), gis, 1e-9);
+    EXPECT_NEAR(reel(t.appel("EVGIS", 5), 8), 5.0, 1e-9);
+    EXPECT_NEAR(reel(t.appel("EVGIS", 6), 8), 13.0, 1e-9);
+    EXPECT_EQ(t.appel("EVGIS", 7).statut, 0);
 }
 
 // Frames: the 32-byte form (rotation 0, scales 1), a rotation of 50 grads
@@ -318,27 +430,44 @@ TEST(Calculs, PlaneFrames)
     EXPECT_EQ(t.appel("REPDEL", 1).statut, -2);
 }
 
-// cs2cs from Lambert 93 on one "x y" line: the converted pair. An NTF
-// target goes as its PROJ string (projinfo), whose three-parameter shift
-// is the one the projection file holds; PROJ would otherwise take the
-// grid.
+// A CRS's PROJ string (projinfo) as steps: without +type, +no_defs and
+// +towgs84.
+std::vector<std::string> etapes_proj(const std::string& crs)
+{
+    int code = -1;
+    std::string proj = tavik::test::runProgram({"/usr/bin/projinfo", crs, "-o", "PROJ", "-q"}, &code);
+    EXPECT_EQ(code, 0) << proj;
+    proj = proj.substr(0, proj.find_last_not_of(" \r\n") + 1);
+    proj = proj.substr(proj.find_last_of('\n') + 1);
+    std::vector<std::string> v;
+    std::istringstream mots(proj);
+    for (std::string m; mots >> m;)
+        if (m != "+type=crs" && m != "+no_defs" && m.rfind("+towgs84=", 0) != 0) v.push_back(m);
+    return v;
+}
+
+// PROJ from Lambert 93 on one point: the converted pair. RGF93 targets
+// through cs2cs. An NTF target through cct and the pipeline of the
+// three-parameter geocentric translation "NTF to RGF93 v1 (1)" (EPSG:1053,
+// the shift the projection file holds) on the GRS80 ellipsoid: cs2cs with
+// the +towgs84 string would make the geocentric step on WGS84's, whose
+// semi-minor axis is 0.1 mm longer, and without it PROJ takes the grid.
 std::pair<double, double> cs2cs(const std::string& vers, double x, double y)
 {
     const std::string fichier = tavik::test::rootPath() + "/cs2cs_" + vers.substr(5) + ".txt";
-    tavik::test::writeHostFile(fichier, fundal::formatC("%.6f %.6f\n", x, y));
+    tavik::test::writeHostFile(fichier, fundal::formatC("%.6f %.6f 0 0\n", x, y));
     int code = -1;
-    std::vector<std::string> argv = {"/usr/bin/cs2cs", "-f", "%.6f"};
+    std::vector<std::string> argv;
     if (vers.rfind("EPSG:27", 0) == 0) {
-        std::string proj = tavik::test::runProgram({"/usr/bin/projinfo", vers, "-o", "PROJ", "-q"}, &code);
-        EXPECT_EQ(code, 0) << proj;
-        proj = proj.substr(0, proj.find_last_not_of(" \r\n") + 1);
-        proj = proj.substr(proj.find_last_of('\n') + 1);
-        argv.insert(argv.end(), {"+init=epsg:2154", "+to"});
-        std::istringstream mots(proj);
-        for (std::string m; mots >> m;)
-            if (m != "+type=crs") argv.push_back(m);
+        argv = {"/usr/bin/cct", "-d", "6", "+proj=pipeline", "+step", "+inv"};
+        for (const std::string& m : etapes_proj("EPSG:2154")) argv.push_back(m);
+        for (const char* m : {"+step", "+proj=push", "+v_3", "+step", "+proj=cart", "+ellps=GRS80", "+step", "+inv",
+                              "+proj=helmert", "+x=-168", "+y=-60", "+z=320", "+step", "+inv", "+proj=cart",
+                              "+ellps=clrk80ign", "+step", "+proj=pop", "+v_3", "+step"})
+            argv.push_back(m);
+        for (const std::string& m : etapes_proj(vers)) argv.push_back(m);
     } else {
-        argv.insert(argv.end(), {"EPSG:2154", vers});
+        argv = {"/usr/bin/cs2cs", "-f", "%.6f", "EPSG:2154", vers};
     }
     argv.push_back(fichier);
     const std::string sortie = tavik::test::runProgram(argv, &code);
@@ -383,11 +512,8 @@ TEST(Calculs, ProjectionChanges)
         const b2ctest::Appel a = t.appel("LAMBERT", i++);
         EXPECT_EQ(a.statut, 7);
         const auto [u, v] = cs2cs(c.epsg, x, y);
-        // NTF targets: the datum path leaves a steady 0.1 mm in y beside
-        // PROJ's (the shift and the Clarke constants of the file).
-        const double tol = std::string(c.epsg).rfind("EPSG:27", 0) == 0 ? 2e-4 : 1e-4;
-        EXPECT_NEAR(reel(a, 0), u, tol);
-        EXPECT_NEAR(reel(a, 8), v, tol);
+        EXPECT_NEAR(reel(a, 0), u, 1e-4);
+        EXPECT_NEAR(reel(a, 8), v, 1e-4);
     }
     EXPECT_EQ(t.appel("LAMBERT", i++).statut, -1);
     EXPECT_EQ(t.appel("LAMBERT", i).statut, -2);

@@ -104,8 +104,9 @@ TEST(LispJointures, EndExtension)
                   {"P7", "nil"}, {"P8", "0"}, {"P8V", "((0.0 200.0 0.0) (0.001 200.0 0.0))"}});
 }
 
-// Random points and segments around an L-shaped parcel: the set holds
-// what shapely finds inside or across, never the parcel itself.
+// Random points and segments around an L-shaped parcel, and lines and a
+// polyline that cross it with every vertex outside: the set holds what
+// shapely finds inside or across, never the parcel itself.
 TEST(LispJointures, SelectionInsideAgainstShapely)
 {
     std::istringstream cas(lanceOracle("aselect_oracle.py", {"71", "80"}));
@@ -126,14 +127,20 @@ TEST(LispJointures, SelectionInsideAgainstShapely)
             l >> x1 >> y1 >> garde;
             script += "(setq ents (cons (entmakex (list '(0 . \"POINT\") (list 10 " + x1 + " " + y1 +
                       " 0.0))) ents))\n";
-        } else {
+        } else if (genre == "L") {
             l >> x1 >> y1 >> x2 >> y2 >> garde;
             script += "(setq ents (cons (ligne (list " + x1 + " " + y1 + " 0.0) (list " + x2 + " " + y2 +
                       " 0.0)) ents))\n";
+        } else {
+            std::string x3, y3;
+            l >> x1 >> y1 >> x2 >> y2 >> x3 >> y3 >> garde;
+            script += "(setq ents (cons (S_EMAKE (S_POLYPTL (list " + x1 + " " + y1 + ") (list " + x2 + " " + y2 +
+                      ") (list " + x3 + " " + y3 + "))) ents))\n";
         }
         attendu += garde ? '1' : '0';
     }
-    ASSERT_EQ(attendu.size(), 80u);
+    // The random cases, then those whose vertices all lie outside.
+    ASSERT_EQ(attendu.size(), 85u);
     script += "(setq s (S_ASELECT parc \"\" \"\" \"\" \"\" \"\"))\n"
               "(tag \"SEL\" (apply 'strcat (mapcar '(lambda (e) (if (ssmemb e s) \"1\" \"0\")) (reverse ents))))\n"
               "(tag \"PARC\" (ssmemb parc s))\n"

@@ -113,6 +113,39 @@ TEST(LispPolylignes, Widths)
                   {"EWX", "nil"}});
 }
 
+// The drawing's output sent nowhere (S_IOREDIR 100 255): the re-creation
+// of S_ERLARG and S_EWLARG fails, nil and -1, and the old entity stays as
+// it was; once restored, the width coded by the short first segment makes
+// the entity again.
+TEST(LispPolylignes, WidthsWhenTheEntityCannotBeMade)
+{
+    const std::string script = kPoignees +
+                               "(setq e (S_EMAKE (S_POLYPTL '(0.0 0.0) '(0.0 0.5) '(10.0 0.5) '(10.0 5.0))))\n"
+                               "(setq h (cdr (assoc 5 (entget e))))\n"
+                               "(setq avant (poignees))\n"
+                               "(S_IOREDIR 100 255)\n"
+                               "(tag \"RLX\" (S_ERLARG e 0 0 1.0 1.0))\n"
+                               "(tag \"EWX\" (S_EWLARG e 0.75))\n"
+                               "(S_IOSTD)\n"
+                               "(tag \"SAME\" (equal avant (poignees)))\n"
+                               "(tag \"NV\" (S_EREAD 10 (S_EPOS (S_AGETES e) 1)))\n"
+                               "(tag \"RL\" (S_ERLARG e 0 0 1.0 1.0))\n"
+                               "(tag \"OLD\" (member h (poignees)))\n"
+                               "(tag \"NB\" (= (length avant) (length (poignees))))\n"
+
+                               "(tag \"W\" (S_EREAD 42 (S_AGETES (entlast))))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    verifie(out, {{"RLX", "nil"},
+                  {"EWX", "-1"},
+                  {"SAME", "T"},
+                  {"NV", "(10 0.0 0.0 0.0)"},
+                  {"RL", "0.5"},
+                  {"OLD", "nil"},
+                  {"NB", "T"},
+                  {"W", "(42 . 0.5)"}});
+}
+
 // Trimming: the boundaries of the first S_AJUSTERC call serve the next
 // ones until the flag frees them; a slope cut at the first vertex of its
 // form keeps both vertices of a two-vertex piece.
@@ -148,6 +181,31 @@ TEST(LispPolylignes, TrimmingAndSlopeCuts)
                   {"TA1", "((10 10.0 0.0 0.0) (10 20.0 0.0 0.0) (0 . \"SEQEND\"))"},
                   {"TA0", "((10 10.0 0.0 0.0) (0 . \"SEQEND\"))"},
                   {"TAX", "nil"}});
+}
+
+// Escape held down when the filters end (the plug-in's key watcher runs in
+// the console host): both give 1, whatever they did; released, their
+// counts and nil come back.
+TEST(LispPolylignes, EscapeDownWhenTheFiltersEnd)
+{
+    const std::string aligne = "(S_POLYPTL '(0.0 0.0) '(1.0 0.0) '(2.0 0.0) '(3.0 0.0) '(4.0 0.0))";
+    const std::string script = "(setq a " + aligne + " b " + aligne + " c " + aligne + " d " + aligne + ")\n" +
+                               "(tstechap 1)\n"
+                               "(tag \"TUBE1\" (S_ETUBE a 0.0 0.0 0.0 0))\n"
+                               "(tag \"TEND1\" (S_POLYTEND b 0.01))\n"
+                               "(tag \"TEND1X\" (S_POLYTEND (S_POLYPTL '(0.0 0.0) '(1.0 1.0)) 0.01))\n"
+                               "(tstechap 0)\n"
+                               "(tag \"TUBE0\" (S_ETUBE c 0.0 0.0 0.0 0))\n"
+                               "(tag \"TEND0\" (S_POLYTEND d 0.01))\n"
+                               "(tag \"TEND0V\" (list (S_EREAD 10 (S_EPOS d 2)) (S_EREAD 0 (S_EPOS d 3))))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    verifie(out, {{"TUBE1", "1"},
+                  {"TEND1", "1"},
+                  {"TEND1X", "1"},
+                  {"TUBE0", "5"},
+                  {"TEND0", "3"},
+                  {"TEND0V", "((10 4.0 0.0 0.0) (0 . \"SEQEND\"))"}});
 }
 
 }  // namespace

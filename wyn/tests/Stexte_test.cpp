@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "fundal/system/DOS.h"
 #include "platform/cad/Application.h"
+#include "platform/cad/Database.h"
+#include "platform/cad/SymbolTables.h"
+#include "platform/cad/SysVars.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -20,6 +24,8 @@
 #include "wyn/drafting/Stexte.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Python.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -229,6 +235,108 @@ TEST_F(Stexte, EditorWithoutShell)
     c_stexte(t);
     // A host program gets the host path of a Windows path.
     EXPECT_EQ(tavik::test::readHostFile(trace), "1\n" + sys::hostPath(dossier + "X12DIC.TXT") + "\n");
+}
+
+// The style box lists the drawing's text styles, the current one shown;
+// "STYLE Autocad" runs the host's style dialog: a style made current there
+// shows in the box, a cancelled dialog changes nothing; OK keeps the box's
+// style current.
+TEST_F(Stexte, TextStylesAndTheHostStyleDialog)
+{
+    {
+        cad::ObjectPtr<cad::SymbolTable> t(cad::workingDatabase()->textStyleTableId(), cad::OpenMode::Write);
+        ASSERT_TRUE(t);
+        for (const char16_t* n : {u"Cadastre", u"Routes"}) {
+            auto* r = new cad::TextStyleTableRecord;
+            ASSERT_EQ(r->setName(n), cad::eOk);
+            ASSERT_EQ(t->add(r), cad::eOk);
+            r->close();
+        }
+    }
+    const auto boite = [] {
+        ui::ComboBox c(dlg().item(CStexte::ID_STYLE));
+        std::vector<std::string> v;
+        for (int i = 0; i < c.count(); ++i) v.push_back(c.lbText(i));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto choisi = [](const char* nom) {
+        ui::ComboBox c(dlg().item(1001));
+        ASSERT_GE(c.setCurSel(c.findStringExact(-1, nom)), 0) << nom;
+    };
+    ui::Driver d;
+    d.call([&] {
+         EXPECT_EQ(boite(), (std::vector<std::string>{"CADASTRE", "ROUTES", "STANDARD"}));
+         EXPECT_EQ(dlg().itemText(CStexte::ID_STYLE), "STANDARD");
+     })
+        .click(CStexte::ID_DDSTYLE)
+        .call([&] {
+            EXPECT_EQ(dlg().text(), "Style de texte");
+            choisi("Routes");
+        })
+        .close(ui::IDCANCEL)
+        .call([] { EXPECT_EQ(dlg().itemText(CStexte::ID_STYLE), "STANDARD"); })
+        .click(CStexte::ID_DDSTYLE)
+        .call([&] { choisi("Cadastre"); })
+        .close(ui::IDOK)
+        .call([] { EXPECT_EQ(dlg().itemText(CStexte::ID_STYLE), "CADASTRE"); })
+        .call([] { dlg().setItemText(CStexte::ID_TEXTE, "P1"); })
+        .close(ui::IDOK);
+    std::string t;
+    EXPECT_EQ(c_stexte(t), 1);
+    std::u16string style;
+    ASSERT_TRUE(cad::getVarString(u"TEXTSTYLE", style));
+    EXPECT_EQ(cad::foldName(style), u"CADASTRE");
+}
+
+// The purge of the local dictionary in a child whose files may not grow
+// past 20,000 bytes (a full disk): the rewrite fails and the dictionary
+// stays whole, no temporary file left beside it; the same purge here
+// sorts it and drops the doubles.
+TAVIK_CHILD(purgeDisquePlein)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limite{20000, 20000};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) return 3;
+    cad::createHostWindows();
+    cad::newDocument();
+    chtdef.m_NomCht.clear();
+    {
+        ui::Driver d;
+        d.command(CStexte::M_PURGER_LOCAL).close(ui::IDCANCEL);
+        std::string t;
+        c_stexte(t);
+    }
+    stexte_libere();
+    cad::shutdownHost();
+    return 0;
+}
+
+TEST_F(Stexte, PurgeOnAFullDiskKeepsTheDictionary)
+{
+    std::string dico;
+    // 3,000 words and 300 doubles: sorted and purged, still 33,000 bytes.
+    for (int i = 3300; i > 0; --i) dico += "MOT" + std::to_string(10000 + i % 3000) + "\r\n";
+    ASSERT_GT(dico.size(), 30000u);
+    ASSERT_TRUE(sys::replaceFile(local, dico));
+    const std::string ini = sys::hostPath(dossier_local() + "\\ini");
+    const std::vector<std::string> fichiers = tavik::test::listHostDir(ini);
+    int rc = -1;
+    const std::string sortie = tavik::test::runChild("purgeDisquePlein", {}, &rc);
+    ASSERT_EQ(rc, 0) << sortie;
+    std::string lu;
+    ASSERT_TRUE(sys::readFile(local, lu));
+    EXPECT_EQ(lu, dico);
+    EXPECT_EQ(tavik::test::listHostDir(ini), fichiers);
+    {
+        ui::Driver d;
+        d.command(CStexte::M_PURGER_LOCAL).close(ui::IDCANCEL);
+        std::string t;
+        c_stexte(t);
+    }
+    ASSERT_TRUE(sys::readFile(local, lu));
+    EXPECT_EQ(lu.size(), dico.size() - 300 * 10);
+    EXPECT_EQ(lu.substr(0, 20), "MOT10000\r\nMOT10001\r\n");
 }
 
 // The filter's defaults, its dates and its upper-cased texts.
