@@ -265,20 +265,21 @@ def ecrit_wau(dossier):
 
 # ---------------------------------------------------------------- EDIGEO
 
-def champ(nom, genre, fmt, valeur):
-    return "%s%s%s%02d:%s" % (nom, genre, fmt, len(valeur.encode("cp1252")), valeur)
+# The record writer of the plug-in's EDIGEO tests, at this sheet's origin.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wyn", "tests", "data"))
+import edigeo_jeu  # noqa: E402
+
+Fichier = edigeo_jeu.Fichier
 
 
-class Fichier:
-    def __init__(self):
-        self.l = ["BOMT"]
+class Vec(edigeo_jeu.Vec):
+    textes_8859 = False
 
-    def add(self, nom, genre, fmt, valeur):
-        self.l.append(champ(nom, genre, fmt, valeur))
+    def __init__(self, lon):
+        super().__init__(lon, 0.0)
 
-    def ecrit(self, chemin):
-        with open(chemin, "wb") as f:
-            f.write(("\r\n".join(self.l + ["EOMT"]) + "\r\n").encode("cp1252"))
+    def pt(self, x, y):
+        return "%+.2f;%+.2f;" % (X0 + x, Y0 + y)
 
 
 def parcelles():
@@ -414,73 +415,29 @@ def ecrit_edigeo(dossier, faces=None):
         scd.add("QAC", "S", "N", "0")
     scd.ecrit(base + "S1.SCD")
 
-    vec = Fichier()
-
-    def ref(kind, rid):
-        return "%s;SeSD;%s;%s" % (lon, kind, rid)
-
+    vec = Vec(lon)
     liens = []
     for numero, anneau in faces:
-        rid = "A_%d" % numero
-        vec.add("RTY", "S", "A", "PAR")
-        vec.add("RID", "S", "A", rid)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;PGE;ID_S_PRI_ARC")
-        vec.add("TYP", "S", "N", "1")
-        vec.add("PTC", "S", "N", "%d" % (len(anneau) + 1))
-        for x, y in anneau + anneau[:1]:
-            vec.add("COR", "C", "C", pt(x, y))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
+        vec.par("A_%d" % numero, anneau + anneau[:1])
         cx = sum(p[0] for p in anneau) / len(anneau)
         cy = sum(p[1] for p in anneau) / len(anneau)
-        vec.add("RTY", "S", "A", "PFE")
-        vec.add("RID", "S", "A", "F_%d" % numero)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;PGE;ID_S_PRI_FAC")
-        vec.add("CPR", "C", "C", pt(cx, cy))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
-        liens.append(("ID_S_RCO_FAC_DRTE", [("PAR", rid), ("PFE", "F_%d" % numero)]))
+        vec.pfe("F_%d" % numero, cx, cy)
+        liens.append(("ID_S_RCO_FAC_DRTE", [("PAR", "A_%d" % numero), ("PFE", "F_%d" % numero)]))
     for nom, x, y in (("N_1", *faces[0][1][0]), ("N_2", *faces[1][1][0])):
-        vec.add("RTY", "S", "A", "PNO")
-        vec.add("RID", "S", "A", nom)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;PGE;ID_S_PRI_NOD")
-        vec.add("TYP", "S", "N", "1")
-        vec.add("COR", "C", "C", pt(x, y))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
+        vec.pno(nom, x, y)
 
-    def fea(rid, objet, valeurs):
-        vec.add("RTY", "S", "A", "FEA")
-        vec.add("RID", "S", "A", rid)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;OBJ;" + objet)
-        vec.add("ATC", "S", "N", "%d" % len(valeurs))
-        for nom, valeur in valeurs:
-            vec.add("ATP", "C", "P", "EXSP;SeSD;ATT;" + nom)
-            if isinstance(valeur, float):
-                vec.add("ATV", "S", "R", "%.2f" % valeur)
-            else:
-                vec.add("ATV", "S", "A", valeur)
-        vec.add("QAC", "S", "N", "0")
-
-    fea("O_com", "COMMUNE_id", [("IDU_id", "300"), ("TEX2_id", "LONS-LE-SAUNIER")])
-    fea("O_sec", "SECTION_id", [("IDU_id", "000" + section), ("TEX_id", section)])
+    vec.fea("O_com", "COMMUNE_id", [("IDU_id", "300"), ("TEX2_id", "LONS-LE-SAUNIER")])
+    vec.fea("O_sec", "SECTION_id", [("IDU_id", "000" + section), ("TEX_id", section)])
     for numero, anneau in faces:
-        fea("O_p%d" % numero, "PARCELLE_id", [("IDU_id", "000%s%04d" % (section, numero)),
-                                              ("SUPF_id", "%d" % round(aire(anneau))), ("TEX_id", str(numero))])
+        vec.fea("O_p%d" % numero, "PARCELLE_id", [("IDU_id", "000%s%04d" % (section, numero)),
+                                                  ("SUPF_id", "%d" % round(aire(anneau))), ("TEX_id", str(numero))])
         liens.append(("ID_S_RCO_PARCELLE", [("FEA", "O_p%d" % numero), ("PFE", "F_%d" % numero)]))
-    fea("O_bo1", "BORNE_id", [("ORI_id", 0.0)])
-    fea("O_bo2", "BORNE_id", [("ORI_id", 0.0)])
+    vec.fea("O_bo1", "BORNE_id", [("ORI_id", 0.0)])
+    vec.fea("O_bo2", "BORNE_id", [("ORI_id", 0.0)])
     liens.append(("ID_S_RCO_BORNE", [("FEA", "O_bo1"), ("PNO", "N_1")]))
     liens.append(("ID_S_RCO_BORNE", [("FEA", "O_bo2"), ("PNO", "N_2")]))
     for n, (rel, cibles) in enumerate(liens, 1):
-        vec.add("RTY", "S", "A", "LNK")
-        vec.add("RID", "S", "A", "L_%d" % n)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;RCO;%s" % rel)
-        vec.add("FTC", "S", "N", "%d" % len(cibles))
-        for kind, cible in cibles:
-            vec.add("FTP", "C", "P", ref(kind, cible))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
+        vec.lnk("L_%d" % n, rel, cibles)
     vec.ecrit(base + "S1.VEC")
 
 
