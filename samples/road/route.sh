@@ -34,10 +34,10 @@ for f in PDF SVG; do
         >"$root/drives/c/TAVIK_32/PLOTTERS/ROUTE_$f.PC3"
 done
 
-# The survey's chantier: its code set, the computed points and the field
-# book, and the geocodification's parameters (the code set's pages, the
-# plan at 1/500).
-cp "$here/DEMO.WAU" "$here/DEMO.LGN" "$demo/"
+# The survey's chantier: its code set (and the cadastral import's mapping
+# table), the computed points and the field book, and the geocodification's
+# parameters (the code set's pages, the plan at 1/500).
+cp "$here/DEMO.WAU" "$here/DEMO.LGN" "$here/EToCadastre.EDIGEO" "$demo/"
 w=$(printf 'Z:%s' "$demo" | sed 's#/#\\#g')
 printf '%s\r\n' '$VARCHT;TITRE;Route de Lons-le-Saunier' '$VARCHT;TABLES_DEF;DEMO.WAU;DEMO.LGN' \
     "\$Geomesure;FILES;$w\\LEVE.Points;$w\\LEVE.Carnet" \

@@ -25,7 +25,7 @@ verifie() {  # DEMO OUTPUT
     fi
     for t in "^Calcul : 153 lignes de carnet, 3 points connus, 145 points calculés" \
              "^Points : 148 points" "^Maillage : [0-9]* faces" "^Courbes : [0-9]* courbes" \
-             "^Cadastre : section AB importée en zone (calque 300AB\$0), parcelle 1 : [0-9.]* m2" \
+             "^Cadastre : section AB importée en zone (calque 300AB\$0), 6 centroïdes de parcelles lus (blocs 1PARC), parcelle 300AB&1 : [0-9.]* m2" \
              "^Plan : tracés au 1/500" "^Dessin : "; do
         grep -q "$t" "$2" || { echo "pas de ligne « $t »" >&2; cat "$2" >&2; exit 1; }
     done
