@@ -332,12 +332,13 @@ HAUTEUR = 2.0  # of the parcels' numbers, in metres
 
 
 def ecrit_correspondance(dossier):
-    """The import's mapping table: each parcel's label becomes its centroid
+    """The import's mapping table: each parcel's label point recorded as its
+    centroid in the cadastre database, and the label made its centroid
     block 1PARC, its number the PAR attribute with the commune's number and
     the section in front (asked once by the import)."""
     ecrit_texte(os.path.join(dossier, "EToCadastre.EDIGEO"), [
         "' EDIGEO mapping table of the sample's cadastre, " + PROVENANCE,
-        "S,1,1,PARCELLE_ID{EDIGEO!EA=TEX_id,PAR,STANDARD,R!x=2,1PARC!e=+}",
+        "S,1,1,PARCELLE_ID{EDIGEO!AC=TEX_id!EA=TEX_id,PAR,STANDARD,R!x=2,1PARC!e=+}",
     ])
 
 

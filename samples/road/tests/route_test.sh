@@ -44,8 +44,15 @@ racine)
     carto='"dialcarto"="MON.LGN;CARTO;MA.WAU;CARTO;1/200;ZEIWCL;256;0.00;0.00;111102020000000000;100.000000;NIVEAU;8;8;0.400000"'
     printf '; HKEY_CURRENT_USER\n\n[Software\\TAVIK_32\\INI\\tavik\\autocad]\n%s\n' "$carto" \
         >"$TAVIK_ROOT/registry/HKEY_CURRENT_USER.reg"
+    # And the user's cadastre database setting, which the run points at
+    # its own copy.
+    ini="$TAVIK_ROOT/drives/c/TAVIK_32/INI/TAVIK.ini"
+    mkdir -p "$(dirname "$ini")"
+    printf '[General]\r\nDirCht=C:\\CHANTIERS\\\r\n[GESULME]\r\nDataCadastre=C:\\GES\\cadastre.mdb\r\nDIRCADASTRE=C:\\GES\\\r\n' >"$ini"
+    cp "$ini" "$tmp/ini"
     "$here/../route.sh" "$2" "$tmp/demo" >"$tmp/sortie"
     verifie "$tmp/demo" "$tmp/sortie"
+    cmp -s "$ini" "$tmp/ini" || { echo "réglage de la base cadastre de l'utilisateur non rendu" >&2; cat -A "$ini" >&2; exit 1; }
     [ -f "$TAVIK_ROOT/drives/c/TAVIK_32/INI/Projections.DEF" ] || { echo "racine non utilisée" >&2; exit 1; }
     [ "$(grep '^"dialcarto"=' "$TAVIK_ROOT/registry/HKEY_CURRENT_USER.reg")" = "$carto" ] ||
         { echo "paramètres carto de l'utilisateur non rendus" >&2; exit 1; }
@@ -61,6 +68,8 @@ sans-racine)
     # No carto parameters before the run, none after.
     ! grep -q '"dialcarto"=' "$HOME/.local/share/tavik/registry/HKEY_CURRENT_USER.reg" ||
         { echo "paramètres carto de la route laissés à l'utilisateur" >&2; exit 1; }
+    [ ! -e "$HOME/.local/share/tavik/drives/c/TAVIK_32/INI/TAVIK.ini" ] ||
+        { echo "réglage de la base cadastre de la route laissé à l'utilisateur" >&2; exit 1; }
     ;;
 clone)
     [ "${TAVIK_ROAD_CLONE:-}" = 1 ] || { echo "TAVIK_ROAD_CLONE=1 pour ce test"; exit 77; }

@@ -26,7 +26,10 @@
 #    centroid block 1PARC a parcel, its PAR reference "300AB&<number of
 #    GDAL's IDU>" at GDAL's label point (1 mm), the label point and the
 #    block inside the parcel (shapely), the count of references the road
-#    prints that of the blocks; and the area the road prints for parcel 1
+#    prints that of the blocks; the cadastre database the import filled
+#    (DEMO/CADASTRE.MDB, read with sqlite3): the sample office's rows kept
+#    and one row a parcel at its block's point in Lambert 93 by PROJ
+#    (osr), to the metre; and the area the road prints for parcel 1
 #    shapely's (1 cm2);
 #  - the plan plotted at 1/500 on A1: the PDF's page size by pdfinfo, its
 #    title block's texts by pdftotext; the SVG plot at the sheet's size in
@@ -40,18 +43,26 @@ import re
 import sys
 
 import filecmp
+import sqlite3
 import subprocess
 import tempfile
 
 import ezdxf
 import numpy as np
-from osgeo import ogr
+from osgeo import ogr, osr
 from scipy.spatial import Delaunay
 from shapely import wkt
 from shapely.geometry import LineString, Point, Polygon
 
 GR = math.pi / 200
 erreurs = []
+
+
+def srs(epsg):
+    r = osr.SpatialReference()
+    r.ImportFromEPSG(epsg)
+    r.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return r
 
 
 def verifie(ok, texte):
@@ -396,6 +407,29 @@ def main():
                     "attribut de %s à %s, étiquette de GDAL à %s" % (ref, tuple(a.dxf.insert)[:2], (x, y)))
             verifie(len(poly) == 1 and poly[0].contains(Point(b.dxf.insert[0], b.dxf.insert[1])),
                     "centroïde %s hors de sa parcelle" % ref)
+        # The cadastre database the import filled: the sample office's rows
+        # kept, one row a parcel (INSEE code 39300, section, number) at its
+        # block's point in Lambert 93 by PROJ, to the metre the table keeps.
+        vers_l93 = osr.CoordinateTransformation(srs(3946), srs(2154))
+        base = sqlite3.connect(os.path.join(demo, "CADASTRE.MDB"))
+        base.create_collation("TAVIK", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+        lignes = base.execute("SELECT Commune, Sect, NoParc, X, Y FROM Centroides ORDER BY Commune, Sect, NoParc")
+        lignes = lignes.fetchall()
+        avant = sqlite3.connect(os.path.join(echantillon, "..", "TAVIK_32", "GESULME", "cadastre.mdb"))
+        avant.create_collation("TAVIK", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+        gardees = avant.execute("SELECT Commune, Sect, NoParc, X, Y FROM Centroides ORDER BY Commune, Sect, NoParc")
+        gardees = gardees.fetchall()
+        nouvelles = [l for l in lignes if l not in gardees]
+        verifie(all(l in lignes for l in gardees), "lignes de la base d'exemple perdues")
+        verifie(len(nouvelles) == len(parcelles), "%d centroïdes dans la base : %s" % (len(nouvelles), nouvelles))
+        for commune, sect, no, x, y in nouvelles:
+            ref = "300%s&%d" % (sect, no)
+            verifie(commune == "39300" and ref in centroides, "centroïde %s/%s/%s de la base" % (commune, sect, no))
+            if ref in centroides:
+                b = centroides[ref][0]
+                ex, ey, _ = vers_l93.TransformPoint(b.dxf.insert[0], b.dxf.insert[1])
+                verifie(abs(x - ex) <= 0.501 and abs(y - ey) <= 0.501,
+                        "centroïde %s de la base en %s, %s pour %.3f, %.3f" % (ref, x, y, ex, ey))
         journal = open(os.path.join(demo, "route.log"), encoding="utf-8", errors="replace").read()
         m = re.search(r"#ROUTE# Cadastre : .* (\d+) centroïdes de parcelles lus", journal)
         verifie(m is not None and int(m.group(1)) == len(centroides), "centroïdes lus : %s" % (m.group(1) if m else "?"))
