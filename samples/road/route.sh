@@ -97,4 +97,4 @@ if [ "$status" -ne 0 ]; then
     echo "cadconsole : échec ($status), voir $demo/route.log" >&2
     exit "$status"
 fi
-echo "Dessin : $demo/route.dxf (DXF 2013), plan au 1/500 : $demo/route_500.pdf et $demo/route_500.svg, image : $demo/route.svg, rapport : $demo/LEVE_BLOC.HTM"
+echo "Dessin : $demo/route.dxf (DXF 2013), plan au 1/500 : $demo/route_500.pdf et $demo/route_500.svg, image : $demo/route.svg, rapport : $demo/LEVE_BLOC.HTM, base cadastre : $demo/CADASTRE.MDB"

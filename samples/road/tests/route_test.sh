@@ -29,7 +29,7 @@ verifie() {  # DEMO OUTPUT
              "^Plan : tracés au 1/500" "^Dessin : "; do
         grep -q "$t" "$2" || { echo "pas de ligne « $t »" >&2; cat "$2" >&2; exit 1; }
     done
-    for f in LEVE_BLOC.HTM LEVE.Points route.dxf route.svg route_500.pdf route_500.svg; do
+    for f in LEVE_BLOC.HTM LEVE.Points route.dxf route.svg route_500.pdf route_500.svg CADASTRE.MDB; do
         [ -s "$1/$f" ] || { echo "$f absent" >&2; exit 1; }
     done
     /usr/bin/python3 "$here/verifie_route.py" "$here/.." "$1"
