@@ -140,8 +140,13 @@ def mesure(build, tuiles, dossier):
     for f in ("PDF", "SVG"):
         with open(os.path.join(racine, "drives/c/TAVIK_32/PLOTTERS", "ROUTE_%s.PC3" % f), "wb") as c:
             c.write(b"[PLOTTER]\r\nFORMAT=%s\r\nMEDIA=ISO_A1\r\n[MEDIA]\r\nISO_A1=A1,594,841\r\n" % f.encode())
-    for f in ("DEMO.WAU", "DEMO.LGN"):
+    for f in ("DEMO.WAU", "DEMO.LGN", "EToCadastre.EDIGEO"):
         shutil.copy(os.path.join(donnees, f), demo)
+    # The cadastre database the import fills, and its setting.
+    shutil.copy(os.path.join(SOURCE, "samples", "TAVIK_32", "GESULME", "cadastre.mdb"),
+                os.path.join(demo, "CADASTRE.MDB"))
+    with open(os.path.join(racine, "drives/c/TAVIK_32/INI/TAVIK.ini"), "wb") as f:
+        f.write(("[GESULME]\r\nDataCadastre=Z:%s\\CADASTRE.MDB\r\n" % demo.replace("/", "\\")).encode("cp1252"))
     with open(os.path.join(ROUTE, "route.sh"), encoding="utf-8") as f:
         param = re.search(r"'(\$Geomesure;PARAM_CODIF;[^']*)'", f.read()).group(1)
     w = "Z:" + demo.replace("/", "\\")

@@ -1,6 +1,7 @@
 // Calls of other threads run on the host's thread (HostThread.h).
 #include "platform/cad/HostThread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,7 +28,10 @@ struct Calls {
     std::mutex m;
     std::condition_variable cv;
     std::deque<std::shared_ptr<Call>> queue;
-    pid_t hostTid = 0;
+    // Read without the lock: the editor asks at every LISP evaluation
+    // whether calls wait (userBreak), and most of the time none do.
+    std::atomic<pid_t> hostTid{0};
+    std::atomic<std::size_t> waiting{0};
     sys::Hwnd window = 0;
     bool accepting = false;
     int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -41,6 +45,12 @@ Calls& K()
 }
 
 thread_local int t_context = 0;
+
+pid_t selfTid()
+{
+    static thread_local const pid_t tid = ::gettid();
+    return tid;
+}
 
 void drainWake(int fd)
 {
@@ -69,7 +79,7 @@ void setHostThread(bool on, std::uintptr_t window)
     Calls& k = K();
     std::lock_guard<std::mutex> g(k.m);
     if (on) {
-        k.hostTid = ::gettid();
+        k.hostTid = selfTid();
         k.window = static_cast<sys::Hwnd>(window);
         k.accepting = true;
         return;
@@ -79,15 +89,15 @@ void setHostThread(bool on, std::uintptr_t window)
     k.window = 0;
     for (auto& c : k.queue) c->done = true;  // dropped, not run
     k.queue.clear();
+    k.waiting = 0;
     drainWake(k.wakeFd);
     k.cv.notify_all();
 }
 
 bool isHostThread()
 {
-    Calls& k = K();
-    std::lock_guard<std::mutex> g(k.m);
-    return k.hostTid != 0 && k.hostTid == ::gettid();
+    const pid_t h = K().hostTid.load();
+    return h != 0 && h == selfTid();
 }
 
 bool inApplicationContext() { return t_context > 0; }
@@ -104,6 +114,7 @@ bool runOnHostThread(const std::function<void()>& fn)
         std::lock_guard<std::mutex> g(k.m);
         if (!k.accepting) return false;
         k.queue.push_back(call);
+        ++k.waiting;
         const std::uint64_t one = 1;
         if (k.wakeFd >= 0) {
             [[maybe_unused]] ssize_t n = ::write(k.wakeFd, &one, sizeof one);
@@ -121,6 +132,10 @@ int runHostCalls()
 {
     if (!isHostThread()) return 0;
     Calls& k = K();
+    // The wake descriptor is written only with a queued call, and drained
+    // below once the queue is empty: with nothing queued there is nothing
+    // to drain either.
+    if (k.waiting.load() == 0) return 0;
     int n = 0;
     for (;;) {
         std::shared_ptr<Call> call;
@@ -132,6 +147,7 @@ int runHostCalls()
             }
             call = k.queue.front();
             k.queue.pop_front();
+            --k.waiting;
         }
         const bool ok = runOne(call->fn);
         {

@@ -403,8 +403,8 @@ GroupList entityGroups(ObjectStub* s)
 }
 
 // A list of plain tests (no logic groups, no extended data) holds only if
-// each holds: its tests of the type (0) and layer (8) are tried on those
-// two groups alone first, so that most entities are decided without their
+// each holds: its tests of the type (0), layer (8) and a block reference's
+// block (2) are tried on those groups alone first, so that most entities are decided without their
 // whole list being made. -1 turned down, 1 taken (every test was one of
 // those), 0 for the whole list to decide.
 int typeAndLayer(ObjectStub* s, const std::vector<Test>& f)
@@ -420,15 +420,17 @@ int typeAndLayer(ObjectStub* s, const std::vector<Test>& f)
     bool all = true;
     for (const Test& t : f) {
         if (t.g.code == -4 || t.g.code == -3) return 0;
-        if (t.g.code != 0 && t.g.code != 8) {
+        if (t.g.code != 0 && t.g.code != 8 && t.g.code != 2) {
             all = false;
             continue;
         }
         if (q.empty()) {
             q.push_back(Group(0, widen(dxfNameOf(o))));
             if (const auto* e = objectCast<Entity>(const_cast<Object*>(o))) q.push_back(Group(8, e->layer()));
+            // A block reference's group 2 is its block's name.
+            if (const auto* b = objectCast<BlockReference>(const_cast<Object*>(o))) q.push_back(Group(2, b->blockName()));
         }
-        if (t.g.code == 8 && q.size() < 2) {
+        if (std::none_of(q.begin(), q.end(), [&](const Group& g) { return g.code == t.g.code; })) {
             all = false;
             continue;
         }

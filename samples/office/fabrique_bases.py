@@ -2,7 +2,7 @@
 """Makes the sample office databases under the given installation folder:
 GESULME/datas.mdb (the office database at schema version 0: no version
 row, none of the columns the upgrades add), GESULME/cadastre.mdb (parcel
-centroids and section extents), ACCESS/Remembrement.mdb (the reference
+centroids, indexed by their parcel number, and section extents), ACCESS/Remembrement.mdb (the reference
 land-consolidation database: its CHANTIER table, the empty tables the
 parcel export fills and the Géofoncier export reads, the farmers, classes
 and accounts with their line styles, and one stored query) and ACCESS/DUDI/DUDI.XLS
@@ -168,6 +168,10 @@ def cadastre(chemin):
         ("45234", "AC", 57, 619018.6, 6755108.2, 0.0),
         ("41018", "CL", 204, 573602.3, 6722797.5, 24.1),
     ])
+    # A parcel's centroid is looked up by its key (a sheet's import does it
+    # for each of its parcels): the number is indexed, a column without the
+    # collation TAVIK, so that any SQLite program can still write the table.
+    c.execute('CREATE INDEX "IX_Centroides" ON "Centroides" ("NoParc")')
     table(c, "MinMaxSections", [("XMin", "DOUBLE"), ("YMin", "DOUBLE"), ("XMax", "DOUBLE"), ("YMax", "DOUBLE"),
                                 ("Feuille", t(100))], [
         (617900.0, 6754100.0, 618900.0, 6755000.0, "452340000BK01.dxf"),

@@ -23,7 +23,11 @@ same ground.
   DEMO.LGN       the carto lines of the codes that are drawn as lines.
   EDIGEO/        the cadastral exchange set of section AB, sheet 1, of commune
                  39300 as the land registry ships it (THF, GEN, GEO, QAL,
-                 SCD, DIC and VEC files, Windows-1252 with CR LF).
+                 SCD, DIC and VEC files, Windows-1252 with CR LF): the
+                 parcels with their numbers' labels, two boundary marks.
+  EToCadastre.EDIGEO
+                 the import's mapping table: the parcels' labels drawn as
+                 centroid blocks.
 
 The readings are those of an instrument set at the stations over the
 ground below (a road with its kerbs and a bank), from the observation
@@ -265,20 +269,21 @@ def ecrit_wau(dossier):
 
 # ---------------------------------------------------------------- EDIGEO
 
-def champ(nom, genre, fmt, valeur):
-    return "%s%s%s%02d:%s" % (nom, genre, fmt, len(valeur.encode("cp1252")), valeur)
+# The record writer of the plug-in's EDIGEO tests, at this sheet's origin.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wyn", "tests", "data"))
+import edigeo_jeu  # noqa: E402
+
+Fichier = edigeo_jeu.Fichier
 
 
-class Fichier:
-    def __init__(self):
-        self.l = ["BOMT"]
+class Vec(edigeo_jeu.Vec):
+    textes_8859 = False
 
-    def add(self, nom, genre, fmt, valeur):
-        self.l.append(champ(nom, genre, fmt, valeur))
+    def __init__(self, lon):
+        super().__init__(lon, 0.0)
 
-    def ecrit(self, chemin):
-        with open(chemin, "wb") as f:
-            f.write(("\r\n".join(self.l + ["EOMT"]) + "\r\n").encode("cp1252"))
+    def pt(self, x, y):
+        return "%+.2f;%+.2f;" % (X0 + x, Y0 + y)
 
 
 def parcelles():
@@ -321,6 +326,20 @@ def parcelles():
 def aire(anneau):
     return abs(sum(anneau[k][0] * anneau[(k + 1) % len(anneau)][1] - anneau[(k + 1) % len(anneau)][0] *
                    anneau[k][1] for k in range(len(anneau)))) / 2
+
+
+HAUTEUR = 2.0  # of the parcels' numbers, in metres
+
+
+def ecrit_correspondance(dossier):
+    """The import's mapping table: each parcel's label point recorded as its
+    centroid in the cadastre database, and the label made its centroid
+    block 1PARC, its number the PAR attribute with the commune's number and
+    the section in front (asked once by the import)."""
+    ecrit_texte(os.path.join(dossier, "EToCadastre.EDIGEO"), [
+        "' EDIGEO mapping table of the sample's cadastre, " + PROVENANCE,
+        "S,1,1,PARCELLE_ID{EDIGEO!AC=TEX_id!EA=TEX_id,PAR,STANDARD,R!x=2,1PARC!e=+}",
+    ])
 
 
 def ecrit_edigeo(dossier, faces=None):
@@ -375,14 +394,19 @@ def ecrit_edigeo(dossier, faces=None):
     objets = [("COMMUNE_id", "ARE", ["IDU_id", "TEX2_id"]),
               ("SECTION_id", "ARE", ["IDU_id", "TEX_id"]),
               ("PARCELLE_id", "ARE", ["IDU_id", "SUPF_id", "TEX_id"]),
-              ("BORNE_id", "PCT", ["ORI_id"])]
-    attributs = {"IDU_id": "T", "TEX_id": "T", "TEX2_id": "T", "SUPF_id": "N", "ORI_id": "R"}
+              ("BORNE_id", "PCT", ["ORI_id"]),
+              ("ID_S_OBJ_Z_1_2_2", "PCT", ["ID_S_ATT_HEI_id", "ID_S_ATT_DI3_id", "ID_S_ATT_DI4_id",
+                                            "ID_S_ATT_ATR_id", "ID_S_ATT_TEX_id"])]
+    attributs = {"IDU_id": "T", "TEX_id": "T", "TEX2_id": "T", "SUPF_id": "N", "ORI_id": "R",
+                 "ID_S_ATT_HEI_id": "R", "ID_S_ATT_DI3_id": "R", "ID_S_ATT_DI4_id": "R", "ID_S_ATT_ATR_id": "P",
+                 "ID_S_ATT_TEX_id": "T"}
     noms_objets = [o[0] for o in objets]
     dic = Fichier()
     for nom in noms_objets + list(attributs):
         dic.add("RTY", "S", "A", "DID" if nom in noms_objets else "DIA")
         dic.add("RID", "S", "A", "D_" + nom)
-        dic.add("LAB", "S", "A", nom[:-3])
+        lab = nom[:-3] if nom.endswith("_id") else nom
+        dic.add("LAB", "S", "A", lab[9:] if lab.startswith("ID_S_ATT_") else lab)
         dic.add("TEX", "S", "T", nom)
         dic.add("DEF", "S", "T", nom)
         dic.add("ORI", "S", "T", "DGFIP")
@@ -407,80 +431,50 @@ def ecrit_edigeo(dossier, faces=None):
         scd.add("UNI", "S", "A", "")
         scd.add("AVC", "S", "N", "0")
         scd.add("QAC", "S", "N", "0")
-    for rel in ("ID_S_RCO_FAC_DRTE", "ID_S_RCO_FAC_GCHE", "ID_S_RCO_INI", "ID_S_RCO_FIN"):
-        scd.add("RTY", "S", "A", "RCO")
+    for rel in ("ID_S_RCO_FAC_DRTE", "ID_S_RCO_FAC_GCHE", "ID_S_RCO_INI", "ID_S_RCO_FIN", "IS_S_REL_IWW",
+                "Z_1_2_2"):
+        association = rel in ("IS_S_REL_IWW", "Z_1_2_2")
+        scd.add("RTY", "S", "A", "REL" if association else "RCO")
         scd.add("RID", "S", "A", rel)
-        scd.add("KND", "S", "A", "CMP")
+        scd.add("KND", "S", "A", "ASS" if association else "CMP")
         scd.add("QAC", "S", "N", "0")
     scd.ecrit(base + "S1.SCD")
 
-    vec = Fichier()
-
-    def ref(kind, rid):
-        return "%s;SeSD;%s;%s" % (lon, kind, rid)
-
+    vec = Vec(lon)
     liens = []
     for numero, anneau in faces:
-        rid = "A_%d" % numero
-        vec.add("RTY", "S", "A", "PAR")
-        vec.add("RID", "S", "A", rid)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;PGE;ID_S_PRI_ARC")
-        vec.add("TYP", "S", "N", "1")
-        vec.add("PTC", "S", "N", "%d" % (len(anneau) + 1))
-        for x, y in anneau + anneau[:1]:
-            vec.add("COR", "C", "C", pt(x, y))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
+        vec.par("A_%d" % numero, anneau + anneau[:1])
         cx = sum(p[0] for p in anneau) / len(anneau)
         cy = sum(p[1] for p in anneau) / len(anneau)
-        vec.add("RTY", "S", "A", "PFE")
-        vec.add("RID", "S", "A", "F_%d" % numero)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;PGE;ID_S_PRI_FAC")
-        vec.add("CPR", "C", "C", pt(cx, cy))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
-        liens.append(("ID_S_RCO_FAC_DRTE", [("PAR", rid), ("PFE", "F_%d" % numero)]))
+        vec.pfe("F_%d" % numero, cx, cy)
+        liens.append(("ID_S_RCO_FAC_DRTE", [("PAR", "A_%d" % numero), ("PFE", "F_%d" % numero)]))
     for nom, x, y in (("N_1", *faces[0][1][0]), ("N_2", *faces[1][1][0])):
-        vec.add("RTY", "S", "A", "PNO")
-        vec.add("RID", "S", "A", nom)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;PGE;ID_S_PRI_NOD")
-        vec.add("TYP", "S", "N", "1")
-        vec.add("COR", "C", "C", pt(x, y))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
-
-    def fea(rid, objet, valeurs):
-        vec.add("RTY", "S", "A", "FEA")
-        vec.add("RID", "S", "A", rid)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;OBJ;" + objet)
-        vec.add("ATC", "S", "N", "%d" % len(valeurs))
-        for nom, valeur in valeurs:
-            vec.add("ATP", "C", "P", "EXSP;SeSD;ATT;" + nom)
-            if isinstance(valeur, float):
-                vec.add("ATV", "S", "R", "%.2f" % valeur)
-            else:
-                vec.add("ATV", "S", "A", valeur)
-        vec.add("QAC", "S", "N", "0")
-
-    fea("O_com", "COMMUNE_id", [("IDU_id", "300"), ("TEX2_id", "LONS-LE-SAUNIER")])
-    fea("O_sec", "SECTION_id", [("IDU_id", "000" + section), ("TEX_id", section)])
+        vec.pno(nom, x, y)
+    # Each parcel's number, written level, centred on the mean of its
+    # corners: its node is where the text starts, half a height below.
     for numero, anneau in faces:
-        fea("O_p%d" % numero, "PARCELLE_id", [("IDU_id", "000%s%04d" % (section, numero)),
-                                              ("SUPF_id", "%d" % round(aire(anneau))), ("TEX_id", str(numero))])
+        cx = sum(p[0] for p in anneau) / len(anneau)
+        cy = sum(p[1] for p in anneau) / len(anneau)
+        vec.pno("N_t%d" % numero, cx - len(str(numero)) * HAUTEUR / 2, cy - HAUTEUR / 2)
+
+    vec.fea("O_com", "COMMUNE_id", [("IDU_id", "300"), ("TEX2_id", "LONS-LE-SAUNIER")])
+    vec.fea("O_sec", "SECTION_id", [("IDU_id", "000" + section), ("TEX_id", section)])
+    for numero, anneau in faces:
+        vec.fea("O_p%d" % numero, "PARCELLE_id", [("IDU_id", "000%s%04d" % (section, numero)),
+                                                  ("SUPF_id", "%d" % round(aire(anneau))), ("TEX_id", str(numero))])
         liens.append(("ID_S_RCO_PARCELLE", [("FEA", "O_p%d" % numero), ("PFE", "F_%d" % numero)]))
-    fea("O_bo1", "BORNE_id", [("ORI_id", 0.0)])
-    fea("O_bo2", "BORNE_id", [("ORI_id", 0.0)])
+    for numero, _ in faces:
+        vec.fea("T_%d" % numero, "ID_S_OBJ_Z_1_2_2", [("ID_S_ATT_HEI_id", HAUTEUR), ("ID_S_ATT_DI3_id", 1.0),
+                                                      ("ID_S_ATT_DI4_id", 0.0), ("ID_S_ATT_ATR_id", ("TEX_id",)),
+                                                      ("ID_S_ATT_TEX_id", str(numero))])
+        liens.append(("Z_1_2_2", [("FEA", "T_%d" % numero), ("PNO", "N_t%d" % numero)]))
+        liens.append(("IS_S_REL_IWW", [("FEA", "T_%d" % numero), ("FEA", "O_p%d" % numero)]))
+    vec.fea("O_bo1", "BORNE_id", [("ORI_id", 0.0)])
+    vec.fea("O_bo2", "BORNE_id", [("ORI_id", 0.0)])
     liens.append(("ID_S_RCO_BORNE", [("FEA", "O_bo1"), ("PNO", "N_1")]))
     liens.append(("ID_S_RCO_BORNE", [("FEA", "O_bo2"), ("PNO", "N_2")]))
     for n, (rel, cibles) in enumerate(liens, 1):
-        vec.add("RTY", "S", "A", "LNK")
-        vec.add("RID", "S", "A", "L_%d" % n)
-        vec.add("SCP", "C", "P", "EXSP;SeSD;RCO;%s" % rel)
-        vec.add("FTC", "S", "N", "%d" % len(cibles))
-        for kind, cible in cibles:
-            vec.add("FTP", "C", "P", ref(kind, cible))
-        vec.add("ATC", "S", "N", "0")
-        vec.add("QAC", "S", "N", "0")
+        vec.lnk("L_%d" % n, rel, cibles)
     vec.ecrit(base + "S1.VEC")
 
 
@@ -504,6 +498,7 @@ def main():
     ecrit_gsi(os.path.join(dossier, "LEVE.GSI"), leve, plan)
     ecrit_points(os.path.join(dossier, "REPERES.Points"), leve, reperes)
     ecrit_wau(dossier)
+    ecrit_correspondance(dossier)
     ecrit_edigeo(os.path.join(dossier, "EDIGEO"), faces)
 
 

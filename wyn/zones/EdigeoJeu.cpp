@@ -395,12 +395,30 @@ int CEdigeo::LitJeu(const char* entete, int mode)
     }
 
     VideListes();
+    // The centroids of a set recorded in one transaction: a commit for each
+    // would make a sheet's import wait on the database.
+    bool transaction = false;
+    if ((options & 1) && connexion) {
+        try {
+            connexion->beginTrans();
+            transaction = true;
+        } catch (const db::Error& e) {
+            Database::Erreur(e, "Centroides");
+        }
+    }
     LitVec("S1");
     if (options & 2) options |= 4;
     LitVec("T1");
     LitVec("T2");
     LitVec("T3");
     options &= ~4;
+    if (transaction) {
+        try {
+            connexion->commitTrans();
+        } catch (const db::Error& e) {
+            Database::Erreur(e, "Centroides");
+        }
+    }
     FermeFichier();
     VideListes();
     std::memcpy(vfVar.ZoneCourante, prefixe_avant, sizeof prefixe_avant);

@@ -22,8 +22,15 @@
 #  - the cadastral exchange set read by GDAL's EDIGEO driver: its six
 #    parcels, each with its area (SUPF) within 1 m2 of shapely's area of
 #    its polygon; the drawing's six parcel polylines of the zone's layer
-#    300AB$0 the same polygons (shapely, 1 cm2 of difference), and the
-#    area the road prints for parcel 1 shapely's (1 cm2);
+#    300AB$0 the same polygons (shapely, 1 cm2 of difference); one
+#    centroid block 1PARC a parcel, its PAR reference "300AB&<number of
+#    GDAL's IDU>" at GDAL's label point (1 mm), the label point and the
+#    block inside the parcel (shapely), the count of references the road
+#    prints that of the blocks; the cadastre database the import filled
+#    (DEMO/CADASTRE.MDB, read with sqlite3): the sample office's rows kept
+#    and one row a parcel at its block's point in Lambert 93 by PROJ
+#    (osr), to the metre; and the area the road prints for parcel 1
+#    shapely's (1 cm2);
 #  - the plan plotted at 1/500 on A1: the PDF's page size by pdfinfo, its
 #    title block's texts by pdftotext; the SVG plot at the sheet's size in
 #    millimetres with the same texts and the labels of the master contour
@@ -36,18 +43,26 @@ import re
 import sys
 
 import filecmp
+import sqlite3
 import subprocess
 import tempfile
 
 import ezdxf
 import numpy as np
-from osgeo import ogr
+from osgeo import ogr, osr
 from scipy.spatial import Delaunay
 from shapely import wkt
-from shapely.geometry import LineString, Polygon
+from shapely.geometry import LineString, Point, Polygon
 
 GR = math.pi / 200
 erreurs = []
+
+
+def srs(epsg):
+    r = osr.SpatialReference()
+    r.ImportFromEPSG(epsg)
+    r.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return r
 
 
 def verifie(ok, texte):
@@ -357,8 +372,68 @@ def main():
         for _, _, poly in parcelles:
             verifie(any(d.symmetric_difference(poly).area < 1e-4 for d in dessinees),
                     "parcelle de GDAL sans polyligne (%.2f m2)" % poly.area)
+        # The centroids: one 1PARC block a parcel, in the zone, its PAR
+        # attribute the parcel's reference (the commune's number 300 the
+        # road answers, the section, the number of GDAL's IDU) at GDAL's
+        # label point, that point and the block inside the parcel.
+        etiquettes = {}
+        for f in jeu.GetLayerByName("PARCELLE_id_LABEL") or []:
+            etiquettes[f.GetField("OGR_OBJ_LNK")] = (f.GetField("OGR_ATR_VAL"), f.GetGeometryRef().GetX(),
+                                                     f.GetGeometryRef().GetY())
+        idu_de = {f.GetField("OBJECT_RID"): f.GetField("IDU") for f in jeu.GetLayerByName("PARCELLE_id")}
+        centroides = {}
+        for b in msp.query("INSERT"):
+            if b.dxf.name.upper() != "1PARC":
+                continue
+            verifie(b.dxf.layer.startswith("300AB$"), "centroïde sur le calque %s" % b.dxf.layer)
+            par = [a for a in b.attribs if a.dxf.tag.upper() == "PAR"]
+            verifie(len(par) == 1, "centroïde à %s sans son attribut PAR" % (tuple(b.dxf.insert)[:2],))
+            if par:
+                verifie(par[0].dxf.text not in centroides, "centroïde %s en double" % par[0].dxf.text)
+                centroides[par[0].dxf.text] = (b, par[0])
+        verifie(len(etiquettes) == len(parcelles), "%d étiquettes de parcelles pour GDAL" % len(etiquettes))
+        verifie(len(centroides) == len(parcelles), "%d centroïdes pour %d parcelles" % (len(centroides), len(parcelles)))
+        for rid, (texte, x, y) in sorted(etiquettes.items()):
+            idu = idu_de.get(rid, "")
+            poly = [p for i, _, p in parcelles if i == idu]
+            ref = "300AB&%d" % int(idu[-4:]) if idu[-4:].isdigit() else "?"
+            verifie(texte == str(int(idu[-4:])) if ref != "?" else False, "étiquette %s de la parcelle %s" % (texte, idu))
+            verifie(len(poly) == 1 and poly[0].contains(Point(x, y)), "étiquette de %s hors de la parcelle" % idu)
+            if ref not in centroides:
+                verifie(False, "pas de centroïde %s" % ref)
+                continue
+            b, a = centroides[ref]
+            verifie(math.hypot(a.dxf.insert[0] - x, a.dxf.insert[1] - y) < 1e-3,
+                    "attribut de %s à %s, étiquette de GDAL à %s" % (ref, tuple(a.dxf.insert)[:2], (x, y)))
+            verifie(len(poly) == 1 and poly[0].contains(Point(b.dxf.insert[0], b.dxf.insert[1])),
+                    "centroïde %s hors de sa parcelle" % ref)
+        # The cadastre database the import filled: the sample office's rows
+        # kept, one row a parcel (INSEE code 39300, section, number) at its
+        # block's point in Lambert 93 by PROJ, to the metre the table keeps.
+        vers_l93 = osr.CoordinateTransformation(srs(3946), srs(2154))
+        base = sqlite3.connect(os.path.join(demo, "CADASTRE.MDB"))
+        base.create_collation("TAVIK", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+        lignes = base.execute("SELECT Commune, Sect, NoParc, X, Y FROM Centroides ORDER BY Commune, Sect, NoParc")
+        lignes = lignes.fetchall()
+        avant = sqlite3.connect(os.path.join(echantillon, "..", "TAVIK_32", "GESULME", "cadastre.mdb"))
+        avant.create_collation("TAVIK", lambda a, b: (a.casefold() > b.casefold()) - (a.casefold() < b.casefold()))
+        gardees = avant.execute("SELECT Commune, Sect, NoParc, X, Y FROM Centroides ORDER BY Commune, Sect, NoParc")
+        gardees = gardees.fetchall()
+        nouvelles = [l for l in lignes if l not in gardees]
+        verifie(all(l in lignes for l in gardees), "lignes de la base d'exemple perdues")
+        verifie(len(nouvelles) == len(parcelles), "%d centroïdes dans la base : %s" % (len(nouvelles), nouvelles))
+        for commune, sect, no, x, y in nouvelles:
+            ref = "300%s&%d" % (sect, no)
+            verifie(commune == "39300" and ref in centroides, "centroïde %s/%s/%s de la base" % (commune, sect, no))
+            if ref in centroides:
+                b = centroides[ref][0]
+                ex, ey, _ = vers_l93.TransformPoint(b.dxf.insert[0], b.dxf.insert[1])
+                verifie(abs(x - ex) <= 0.501 and abs(y - ey) <= 0.501,
+                        "centroïde %s de la base en %s, %s pour %.3f, %.3f" % (ref, x, y, ex, ey))
         journal = open(os.path.join(demo, "route.log"), encoding="utf-8", errors="replace").read()
-        m = re.search(r"#ROUTE# Cadastre : .* parcelle 1 : ([0-9.]+) m2", journal)
+        m = re.search(r"#ROUTE# Cadastre : .* (\d+) centroïdes de parcelles lus", journal)
+        verifie(m is not None and int(m.group(1)) == len(centroides), "centroïdes lus : %s" % (m.group(1) if m else "?"))
+        m = re.search(r"#ROUTE# Cadastre : .* parcelle 300AB&1 : ([0-9.]+) m2", journal)
         une = [poly for idu, _, poly in parcelles if idu.endswith("0001")]
         verifie(m is not None and len(une) == 1 and abs(float(m.group(1)) - une[0].area) < 0.01,
                 "surface de la parcelle 1 : %s pour %.4f" % (m.group(1) if m else "?", une[0].area if une else 0))

@@ -43,6 +43,9 @@ class Fichier:
 
 
 class Vec(Fichier):
+    # Text values preceded by their character set's field.
+    textes_8859 = True
+
     def __init__(self, lon, dx):
         super().__init__()
         self.lon, self.dx = lon, dx
@@ -93,7 +96,7 @@ class Vec(Fichier):
             elif isinstance(valeur, float):
                 self.add("ATV", "S", "R", "%.2f" % valeur)
             else:
-                if nom.startswith(("TEX", "ID_S_ATT_TEX")):
+                if self.textes_8859 and nom.startswith(("TEX", "ID_S_ATT_TEX")):
                     self.l.append("TEXT 06:8859-1")
                 self.add("ATV", "S", "A", valeur)
         self.add("QAC", "S", "N", "0")
