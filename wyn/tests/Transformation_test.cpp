@@ -267,3 +267,65 @@ TEST(Transformation, AnonymousBlockAtTheOriginScaledInside)
 }
 
 }  // namespace
+
+namespace {
+
+// Locked layers met in mid-run: whatever the answer to the locked-layer
+// question ("Oui", "Non", or Escape, which a yes/no box takes as its
+// default button), and whether the layouts are recentred too (a second
+// pass over the whole drawing), every layer ends locked or unlocked as it
+// was; the entities of a locked layer move only when the answer lets
+// them.
+TEST(Transformation, LayerLocksAsTheyWereWhateverTheAnswer)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/verrous.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "for n in ('LA', 'LB', 'LC'): d.layers.add(n).lock()\n"
+           "d.layers.add('U')\n"
+           "m = d.modelspace()\n"
+           "m.add_point((600000, 200000, 1), dxfattribs={'layer': 'LA'})\n"
+           "m.add_line((600100, 200100, 2), (600150, 200120, 3), dxfattribs={'layer': 'LB'})\n"
+           "m.add_point((600200, 200200, 4), dxfattribs={'layer': 'U'})\n"
+           "m.add_point((640000, 240000, 5), dxfattribs={'layer': 'LC'})\n"  // outside the window
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const char* const lecture =
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "print(' '.join('%s=%s' % (n, d.layers.get(n).is_locked()) for n in ('LA', 'LB', 'LC', 'U')))\n"
+        "for e in sorted(d.modelspace().query('POINT LINE'), key=lambda e: e.dxf.layer):\n"
+        "    p = e.dxf.location if e.dxftype() == 'POINT' else e.dxf.start\n"
+        "    print(e.dxf.layer, 'moved' if abs(p.x - 600000) > 1000 and abs(p.x - 640000) > 1000 else 'kept')\n";
+    struct Cas {
+        const char* vues;     // the layouts' question
+        const char* verrous;  // the locked-layer question
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"Non", "Oui", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Non", "Non", "LA=True LB=True LC=True U=False\nLA kept\nLB kept\nLC kept\nU moved\n"},
+        {"Non", "^C", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Oui", "Oui", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Oui", "^C", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        const std::string sortie = tavik::test::rootPath() + "/verrous" + std::to_string(++n) + ".dxf";
+        ui::Driver d;
+        d.select(1072, "L-I  : Lambert I Nord (NTF)").select(1073, "L-93 : Lambert 93 (RGF93)").click(1074);
+        const std::string out = console(std::string("SSYSPROJ\nW\n590000,190000\n610000,210000\n\n") + c.vues + "\n" +
+                                            c.verrous + "\n",
+                                        {"-i", f, "-o", sortie});
+        EXPECT_EQ(python(lecture, sortie), c.attendu) << c.vues << " " << c.verrous << "\n" << out;
+        // Asked once, and its answer taken by the box.
+        size_t questions = 0;
+        for (size_t p = out.find("Layer 'Locked'"); p != std::string::npos; p = out.find("Layer 'Locked'", p + 1))
+            ++questions;
+        EXPECT_EQ(questions, 1u) << c.vues << " " << c.verrous << "\n" << out;
+        EXPECT_EQ(out.find("commande inconnue"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
