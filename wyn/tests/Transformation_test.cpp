@@ -329,3 +329,104 @@ TEST(Transformation, LayerLocksAsTheyWereWhateverTheAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+// Layout viewports recentred by SSYSPROJ from Lambert CC42 to CC50 (one
+// datum, meridian 3°), far east of the meridian where the mapping turns
+// the plan by about 5 grads (P5, longitude 49°) and by 7 grads (P7,
+// longitude 68°), as cs2cs gives the turn by the image of a point 1000 m
+// east. A viewport of twist 0 keeps it under 5 grads and takes minus the
+// turn under 7; one already twisted takes minus the turn under 5; each
+// looks at the point cs2cs gives for its centre. The model view's centre
+// is their middle and its height 250,000: the zone's radius is 1,000,000
+// m, and a viewport 1,000,001 m from that centre is left as it was.
+TEST(Transformation, LayoutViewportsTurnedPastSixGradsAndKeptBeyondTheZone)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/vues42.dxf", sortie = tavik::test::rootPath() + "/vues50.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.set_modelspace_vport(height=250000, center=(5756000, 2937500))\n"
+           "d.modelspace().add_point((5756000, 2937500, 12))\n"
+           "l = d.layout('Layout1')\n"
+           "def vue(x, centre, cible=(0, 0, 0), twist=0):\n"
+           "    v = l.add_viewport(center=(x, 100), size=(40, 40), view_center_point=centre, view_height=2000)\n"
+           "    v.dxf.view_target_point = cible\n"
+           "    v.dxf.view_twist_angle = twist\n"
+           "vue(100, (5159000, 2486000))\n"
+           "vue(200, (6353000, 3389000))\n"
+           "vue(300, (0, 0), (5159000, 2486000, 0), 10)\n"
+           "vue(400, (6756001, 2937500))\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    ui::Driver d;
+    d.select(1072, "LZ93-CC42: Lambert CC42 (RGF93)").select(1073, "LZ93-CC50: Lambert CC50 (RGF93)").click(1074);
+    const std::string out =
+        console("SSYSPROJ\nW\n5755000,2936500\n5757000,2938500\n\nOui\n", {"-i", f, "-o", sortie});
+    // Per viewport (by its place on the sheet): what ezdxf reads (target,
+    // view centre, twist in degrees), then what cs2cs gives (target, twist
+    // minus the turn, the turn in grads).
+    const std::string lu = python(
+        "import sys, math, subprocess, ezdxf\n"
+        "crs = [subprocess.check_output(['/usr/bin/projinfo', '-q', '-o', 'PROJ', c], text=True).split()\n"
+        "       for c in ('EPSG:3942', 'EPSG:3950')]\n"
+        "def cs(pts):\n"
+        "    t = ''.join('%r %r 0\\n' % p for p in pts)\n"
+        "    o = subprocess.run(['/usr/bin/cs2cs', '-f', '%.9f'] + crs[0] + ['+to'] + crs[1], input=t,\n"
+        "                       capture_output=True, text=True, check=True).stdout\n"
+        "    return [tuple(map(float, l.split()[:2])) for l in o.splitlines()]\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "vues = {round(v.dxf.center.x): v for v in d.layout('Layout1').query('VIEWPORT')}\n"
+        "for x, p, twist in ((100, (5159000, 2486000), 0), (200, (6353000, 3389000), 0),\n"
+        "                    (300, (5159000, 2486000), 10), (400, (6756001, 2937500), 0)):\n"
+        "    v = vues[x]\n"
+        "    q0, q1 = cs([p, (p[0] + 1000, p[1])])\n"
+        "    a = math.atan2(q1[1] - q0[1], q1[0] - q0[0])\n"
+        "    t = v.dxf.view_target_point\n"
+        "    c = v.dxf.view_center_point\n"
+        "    print(x, '%.6f %.6f %.6f %.6f %.9f' % (t.x, t.y, c[0], c[1], v.dxf.view_twist_angle % 360),\n"
+        "          '%.6f %.6f %.9f %.6f' % (q0[0], q0[1], (twist - math.degrees(a)) % 360, a * 200 / math.pi))\n",
+        sortie);
+    std::vector<std::vector<double>> vues;
+    for (size_t debut = 0; debut < lu.size();) {
+        const size_t fin = std::min(lu.find('\n', debut), lu.size());
+        std::vector<double> v;
+        for (const char *c = lu.c_str() + debut, *e = lu.c_str() + fin; c < e;) {
+            double x;
+            const auto r = std::from_chars(c, e, x);
+            if (r.ec == std::errc() && r.ptr != c) {
+                v.push_back(x);
+                c = r.ptr;
+            } else {
+                ++c;
+            }
+        }
+        if (v.size() == 10) vues.push_back(v);
+        debut = fin + 1;
+    }
+    ASSERT_EQ(vues.size(), 4u) << lu << out;
+    // The turns the cases need: under 6 grads, then over.
+    EXPECT_NEAR(std::fabs(vues[0][9]), 5, 0.1) << lu;
+    EXPECT_NEAR(std::fabs(vues[1][9]), 7, 0.1) << lu;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::vector<double>& v = vues[i];
+        EXPECT_NEAR(v[1], v[6], 1e-4) << lu;  // the target where cs2cs puts the centre
+        EXPECT_NEAR(v[2], v[7], 1e-4) << lu;
+        EXPECT_EQ(v[3], 0) << lu;  // the view centre on the target
+        EXPECT_EQ(v[4], 0) << lu;
+    }
+    EXPECT_EQ(vues[0][5], 0) << lu;                // twist 0 kept under 5 grads
+    EXPECT_NEAR(vues[1][5], vues[1][8], 1e-6) << lu;  // minus the turn under 7
+    EXPECT_NEAR(vues[2][5], vues[2][8], 1e-6) << lu;  // a twisted one turns under 5
+    // Beyond the zone (where the mapping turns by 7 grads too): target,
+    // centre and twist as they were.
+    EXPECT_GT(std::fabs(vues[3][9]), 6.5) << lu;
+    EXPECT_EQ(vues[3][1], 0) << lu;
+    EXPECT_EQ(vues[3][2], 0) << lu;
+    EXPECT_EQ(vues[3][3], 6756001) << lu;
+    EXPECT_EQ(vues[3][4], 2937500) << lu;
+    EXPECT_EQ(vues[3][5], 0) << lu;
+}
+
+}  // namespace
