@@ -274,8 +274,8 @@ namespace {
 // question ("Oui", "Non", or Escape, which a yes/no box takes as its
 // default button), and whether the layouts are recentred too (a second
 // pass over the whole drawing), every layer ends locked or unlocked as it
-// was; the entities of a locked layer move only when the answer lets
-// them.
+// was, and the drawing is back in model space; the entities of a locked
+// layer move only when the answer lets them.
 TEST(Transformation, LayerLocksAsTheyWereWhateverTheAnswer)
 {
     wyntest::chantier_socle();
@@ -294,7 +294,8 @@ TEST(Transformation, LayerLocksAsTheyWereWhateverTheAnswer)
     const char* const lecture =
         "import sys, ezdxf\n"
         "d = ezdxf.readfile(sys.argv[1])\n"
-        "print(' '.join('%s=%s' % (n, d.layers.get(n).is_locked()) for n in ('LA', 'LB', 'LC', 'U')))\n"
+        "print(' '.join('%s=%s' % (n, d.layers.get(n).is_locked()) for n in ('LA', 'LB', 'LC', 'U')),\n"
+        "      'TILEMODE=%d' % d.header.get('$TILEMODE', 1))\n"
         "for e in sorted(d.modelspace().query('POINT LINE'), key=lambda e: e.dxf.layer):\n"
         "    p = e.dxf.location if e.dxftype() == 'POINT' else e.dxf.start\n"
         "    print(e.dxf.layer, 'moved' if abs(p.x - 600000) > 1000 and abs(p.x - 640000) > 1000 else 'kept')\n";
@@ -304,11 +305,11 @@ TEST(Transformation, LayerLocksAsTheyWereWhateverTheAnswer)
         const char* attendu;
     };
     const Cas cas[] = {
-        {"Non", "Oui", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
-        {"Non", "Non", "LA=True LB=True LC=True U=False\nLA kept\nLB kept\nLC kept\nU moved\n"},
-        {"Non", "^C", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
-        {"Oui", "Oui", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
-        {"Oui", "^C", "LA=True LB=True LC=True U=False\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Non", "Oui", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Non", "Non", "LA=True LB=True LC=True U=False TILEMODE=1\nLA kept\nLB kept\nLC kept\nU moved\n"},
+        {"Non", "^C", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Oui", "Oui", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Oui", "^C", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
     };
     int n = 0;
     for (const Cas& c : cas) {
