@@ -314,6 +314,14 @@ cad::Point3 convertit(cad::Point3 p, void* contexte)
     return proj_point_convertit(p, static_cast<CDialProjections*>(contexte));
 }
 
+// An entity of a locked layer is skipped as where its write open fails:
+// not every host refuses that open.
+bool calque_verrouille(const cad::ObjectId& calque)
+{
+    cad::ObjectPtr<cad::LayerTableRecord> l(calque, cad::OpenMode::Read);
+    return l && l->isLocked();
+}
+
 // The UCS and the layers unlocked, put back on every way out.
 struct RemiseEnEtat {
     cad::Matrix3d ucs = cad::ucsToWorld();
@@ -386,7 +394,8 @@ void STRANSFORM()
     cad::ssIds(ss, ids);
     for (const cad::ObjectId& id : ids) {
         cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
-        if (e) ut_transforme_echelle(e.get(), s, s, z, (1 - s) * base.x, (1 - s) * base.y, 0, mode);
+        if (e && !calque_verrouille(e->layerId()))
+            ut_transforme_echelle(e.get(), s, s, z, (1 - s) * base.x, (1 - s) * base.y, 0, mode);
     }
     cad::ssFree(ss);
 }

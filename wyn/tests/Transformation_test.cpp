@@ -431,3 +431,31 @@ TEST(Transformation, LayoutViewportsTurnedPastSixGradsAndKeptBeyondTheZone)
 }
 
 }  // namespace
+
+namespace {
+
+// STRANSFORM leaves the entities of a locked layer (it has no question for
+// them) and scales the others.
+TEST(Transformation, ScaleLeavesLockedLayers)
+{
+    const std::string f = tavik::test::rootPath() + "/verrou_xy.dxf", sortie = tavik::test::rootPath() + "/verrou_xy2.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.layers.add('LK').lock()\n"
+           "m = d.modelspace()\n"
+           "m.add_line((10, 20, 1), (30, 40, 2), dxfattribs={'layer': 'LK'})\n"
+           "m.add_line((10, 20, 1), (30, 40, 2), dxfattribs={'layer': 'L'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const std::string out = console("STRANSFORM\nXYe\nObj\nW\n-100,-100\n100,100\n\n\n2\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "print(d.layers.get('LK').is_locked())\n"
+                     "for e in sorted(d.modelspace().query('LINE'), key=lambda e: e.dxf.layer):\n"
+                     "    print(e.dxf.layer, '%g,%g,%g %g,%g,%g' % (tuple(e.dxf.start) + tuple(e.dxf.end)))\n",
+                     sortie),
+              "True\nL 20,40,1 60,80,2\nLK 10,20,1 30,40,2\n")
+        << out;
+}
+
+}  // namespace
