@@ -759,7 +759,16 @@ ErrorStatus LwPolyline::explode(std::vector<Entity*>& out) const
 
 ErrorStatus LwPolyline::getGripPoints(std::vector<Point3>& pts) const
 {
-    for (int k = 0; k < numVerts(); ++k) pts.push_back(pointAt(k));
+    // The frame taken once (callers read every vertex again after each
+    // move of one), the same points as pointAt's.
+    pts.reserve(pts.size() + v_.size());
+    const Vector3 n = ext_.normal();
+    if (n.x == 0 && n.y == 0 && n.z > 0) {
+        for (const Vtx& v : v_) pts.push_back({v.x, v.y, elevation_});
+        return eOk;
+    }
+    const Matrix3d m = Matrix3d::planeToWorld(n);
+    for (const Vtx& v : v_) pts.push_back(m.apply({v.x, v.y, elevation_}));
     return eOk;
 }
 

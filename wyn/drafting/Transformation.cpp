@@ -314,6 +314,14 @@ cad::Point3 convertit(cad::Point3 p, void* contexte)
     return proj_point_convertit(p, static_cast<CDialProjections*>(contexte));
 }
 
+// An entity of a locked layer is skipped as where its write open fails:
+// not every host refuses that open.
+bool calque_verrouille(const cad::ObjectId& calque)
+{
+    cad::ObjectPtr<cad::LayerTableRecord> l(calque, cad::OpenMode::Read);
+    return l && l->isLocked();
+}
+
 // The UCS and the layers unlocked, put back on every way out.
 struct RemiseEnEtat {
     cad::Matrix3d ucs = cad::ucsToWorld();
@@ -386,7 +394,8 @@ void STRANSFORM()
     cad::ssIds(ss, ids);
     for (const cad::ObjectId& id : ids) {
         cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
-        if (e) ut_transforme_echelle(e.get(), s, s, z, (1 - s) * base.x, (1 - s) * base.y, 0, mode);
+        if (e && !calque_verrouille(e->layerId()))
+            ut_transforme_echelle(e.get(), s, s, z, (1 - s) * base.x, (1 - s) * base.y, 0, mode);
     }
     cad::ssFree(ss);
 }
@@ -421,6 +430,12 @@ void SSYSPROJ()
     if (vues) {
         commande(chaine({u"TILEMODE", u"0"}));
         commande(chaine({u"_U"}));
+        // The undo is meant to give the tile mode back; where it does not,
+        // the selection would be looked for in a layout and nothing of it
+        // transformed.
+        int apres = tilemode;
+        cad::getVarInt(u"TILEMODE", apres);
+        if (apres != tilemode) commande(chaine({u"TILEMODE", std::u16string(1, char16_t(u'0' + (tilemode != 0)))}));
         const cad::Point3 c = proj_point_convertit(centre, &dialogue);
         const double p[3] = {c.x, c.y, c.z};
         ut_zoom_point(p, nullptr, 0);
@@ -440,25 +455,30 @@ void SSYSPROJ()
         }
         for (const cad::ObjectId& id : ids) {
             cad::Entity* e = nullptr;
-            if (cad::openObject(e, id, cad::OpenMode::Write) != cad::eOk) {
-                if (verrous < 0) continue;
-                if (cad::openObject(e, id, cad::OpenMode::Read) != cad::eOk) continue;
-                {
-                    cad::ObjectPtr<cad::LayerTableRecord> l(e->layerId(), cad::OpenMode::Write);
-                    if (l && l->isLocked()) {
-                        if (verrous == 0)
-                            verrous = sys::messageBox(0, "Traiter également les Layer 'Locked'", "Wyn",
-                                                      sys::MB_YESNO) == sys::IDYES ? 1 : -1;
-                        if (verrous > 0) {
-                            l->setIsLocked(false);
-                            remise.calques.push_back(e->layerId());
-                        }
+            const bool ecriture = cad::openObject(e, id, cad::OpenMode::Write) == cad::eOk;
+            if (!ecriture && (verrous < 0 || cad::openObject(e, id, cad::OpenMode::Read) != cad::eOk)) continue;
+            // The layer is looked at even when the entity opened for write:
+            // a host that does not refuse it would otherwise change a locked
+            // layer's entities without the question, "Non" included.
+            bool verrouille = false;
+            {
+                cad::ObjectPtr<cad::LayerTableRecord> l(e->layerId(), cad::OpenMode::Write);
+                if (l && l->isLocked()) {
+                    if (verrous == 0)
+                        verrous = sys::messageBox(0, "Traiter également les Layer 'Locked'", "Wyn", sys::MB_YESNO) ==
+                                          sys::IDYES
+                                      ? 1
+                                      : -1;
+                    if (verrous > 0) {
+                        l->setIsLocked(false);
+                        remise.calques.push_back(e->layerId());
                     }
+                    verrouille = verrous < 0;
                 }
-                if (e->upgradeOpen() != cad::eOk) {
-                    e->close();
-                    continue;
-                }
+            }
+            if (verrouille || (!ecriture && e->upgradeOpen() != cad::eOk)) {
+                e->close();
+                continue;
             }
             const bool dans_espace = e->ownerId() == espace;
             const bool vue = objectCast<cad::Viewport>(e) != nullptr;

@@ -472,6 +472,48 @@ TEST_F(Palettes, AutomaticAltitudesTakeTheirSettingsFromThePage)
     alti_auto.cle_zone = cle;
 }
 
+// A request stores its palette and modes (none: empty), the later one
+// replacing the earlier, and sends the command each time; the command
+// takes both. A palette closed before the command runs is not read; its
+// modes still run.
+TEST_F(Palettes, AltitudeRequestsStoredUntilTheCommandTakesThem)
+{
+    std::string page = kPage;
+    const std::string echelle = "<input id=ECHELLE value=''>";
+    page.replace(page.find(echelle), echelle.size(), "<input id=ECHELLE value='2000'><input id=ALTI_DIST value='1.5'>");
+    ecrit(menus + "p4.htm", page);
+    palette_vek_ouvre("p4", (menus + "p4.htm").c_str());
+    ASSERT_EQ(palettes_ouvertes().size(), 1u);
+    CMenuPalet* v = palettes_ouvertes()[0];
+    ASSERT_TRUE(attend([&] { return v->titre == "Ma palette"; }));
+    const struct {
+        CMenuPalet* palette;
+        const char* modes;
+        const char* gardes;
+    } cas[] = {{v, "OR_SEL;;SEL_ERR", "OR_SEL;;SEL_ERR"}, {nullptr, "CR_1COTE", "CR_1COTE"}, {v, nullptr, ""}};
+    size_t n = 0;
+    for (const auto& c : cas) {
+        alti_auto_demande(c.palette, c.modes);
+        EXPECT_EQ(palette_altitude, c.palette) << n;
+        EXPECT_EQ(valeur_altitude, c.gardes) << n;
+        EXPECT_EQ(macro(++n), "\x03\x03SALTIAUTO\r") << n;  // two cancels, the command, Enter
+    }
+    const double dist = alti_auto.dist, echelle_avant = alti_auto.echelle;
+    alti_auto.dist = 9;
+    alti_auto_demande(v, "SEL_ERR");
+    EXPECT_EQ(macro(++n), "\x03\x03SALTIAUTO\r");
+    v->destroy();
+    EXPECT_EQ(palette_altitude, nullptr);  // forgotten with its palette
+    EXPECT_EQ(valeur_altitude, "SEL_ERR");
+    SALTIAUTO();
+    EXPECT_EQ(palette_altitude, nullptr);
+    EXPECT_EQ(valeur_altitude, "");
+    EXPECT_DOUBLE_EQ(alti_auto.dist, 9);  // the closed page's 1.5 not read
+    EXPECT_EQ(alti_auto.palette, nullptr);
+    alti_auto.dist = dist;
+    alti_auto.echelle = echelle_avant;
+}
+
 // In the CAD host with the plug-in loaded, the palette restored from the
 // profile's list: its scale field comes from the drawing's carto
 // parameters (a drawing at 1/2000), its "WUser" event gives the user texts

@@ -267,3 +267,195 @@ TEST(Transformation, AnonymousBlockAtTheOriginScaledInside)
 }
 
 }  // namespace
+
+namespace {
+
+// Locked layers met in mid-run: whatever the answer to the locked-layer
+// question ("Oui", "Non", or Escape, which a yes/no box takes as its
+// default button), and whether the layouts are recentred too (a second
+// pass over the whole drawing), every layer ends locked or unlocked as it
+// was, and the drawing is back in model space; the entities of a locked
+// layer move only when the answer lets them.
+TEST(Transformation, LayerLocksAsTheyWereWhateverTheAnswer)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/verrous.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "for n in ('LA', 'LB', 'LC'): d.layers.add(n).lock()\n"
+           "d.layers.add('U')\n"
+           "m = d.modelspace()\n"
+           "m.add_point((600000, 200000, 1), dxfattribs={'layer': 'LA'})\n"
+           "m.add_line((600100, 200100, 2), (600150, 200120, 3), dxfattribs={'layer': 'LB'})\n"
+           "m.add_point((600200, 200200, 4), dxfattribs={'layer': 'U'})\n"
+           "m.add_point((640000, 240000, 5), dxfattribs={'layer': 'LC'})\n"  // outside the window
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const char* const lecture =
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "print(' '.join('%s=%s' % (n, d.layers.get(n).is_locked()) for n in ('LA', 'LB', 'LC', 'U')),\n"
+        "      'TILEMODE=%d' % d.header.get('$TILEMODE', 1))\n"
+        "for e in sorted(d.modelspace().query('POINT LINE'), key=lambda e: e.dxf.layer):\n"
+        "    p = e.dxf.location if e.dxftype() == 'POINT' else e.dxf.start\n"
+        "    print(e.dxf.layer, 'moved' if abs(p.x - 600000) > 1000 and abs(p.x - 640000) > 1000 else 'kept')\n";
+    struct Cas {
+        const char* vues;     // the layouts' question
+        const char* verrous;  // the locked-layer question
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"Non", "Oui", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Non", "Non", "LA=True LB=True LC=True U=False TILEMODE=1\nLA kept\nLB kept\nLC kept\nU moved\n"},
+        {"Non", "^C", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Oui", "Oui", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+        {"Oui", "^C", "LA=True LB=True LC=True U=False TILEMODE=1\nLA moved\nLB moved\nLC kept\nU moved\n"},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        const std::string sortie = tavik::test::rootPath() + "/verrous" + std::to_string(++n) + ".dxf";
+        ui::Driver d;
+        d.select(1072, "L-I  : Lambert I Nord (NTF)").select(1073, "L-93 : Lambert 93 (RGF93)").click(1074);
+        const std::string out = console(std::string("SSYSPROJ\nW\n590000,190000\n610000,210000\n\n") + c.vues + "\n" +
+                                            c.verrous + "\n",
+                                        {"-i", f, "-o", sortie});
+        EXPECT_EQ(python(lecture, sortie), c.attendu) << c.vues << " " << c.verrous << "\n" << out;
+        // Asked once, and its answer taken by the box.
+        size_t questions = 0;
+        for (size_t p = out.find("Layer 'Locked'"); p != std::string::npos; p = out.find("Layer 'Locked'", p + 1))
+            ++questions;
+        EXPECT_EQ(questions, 1u) << c.vues << " " << c.verrous << "\n" << out;
+        EXPECT_EQ(out.find("commande inconnue"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Layout viewports recentred by SSYSPROJ from Lambert CC42 to CC50 (one
+// datum, meridian 3°), far east of the meridian where the mapping turns
+// the plan by about 5 grads (P5, longitude 49°) and by 7 grads (P7,
+// longitude 68°), as cs2cs gives the turn by the image of a point 1000 m
+// east. A viewport of twist 0 keeps it under 5 grads and takes minus the
+// turn under 7; one already twisted takes minus the turn under 5; each
+// looks at the point cs2cs gives for its centre. The model view's centre
+// is their middle and its height 250,000: the zone's radius is 1,000,000
+// m, and a viewport 1,000,001 m from that centre is left as it was.
+TEST(Transformation, LayoutViewportsTurnedPastSixGradsAndKeptBeyondTheZone)
+{
+    wyntest::chantier_socle();
+    const std::string f = tavik::test::rootPath() + "/vues42.dxf", sortie = tavik::test::rootPath() + "/vues50.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.set_modelspace_vport(height=250000, center=(5756000, 2937500))\n"
+           "d.modelspace().add_point((5756000, 2937500, 12))\n"
+           "l = d.layout('Layout1')\n"
+           "def vue(x, centre, cible=(0, 0, 0), twist=0):\n"
+           "    v = l.add_viewport(center=(x, 100), size=(40, 40), view_center_point=centre, view_height=2000)\n"
+           "    v.dxf.view_target_point = cible\n"
+           "    v.dxf.view_twist_angle = twist\n"
+           "vue(100, (5159000, 2486000))\n"
+           "vue(200, (6353000, 3389000))\n"
+           "vue(300, (0, 0), (5159000, 2486000, 0), 10)\n"
+           "vue(400, (6756001, 2937500))\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    ui::Driver d;
+    d.select(1072, "LZ93-CC42: Lambert CC42 (RGF93)").select(1073, "LZ93-CC50: Lambert CC50 (RGF93)").click(1074);
+    const std::string out =
+        console("SSYSPROJ\nW\n5755000,2936500\n5757000,2938500\n\nOui\n", {"-i", f, "-o", sortie});
+    // Per viewport (by its place on the sheet): what ezdxf reads (target,
+    // view centre, twist in degrees), then what cs2cs gives (target, twist
+    // minus the turn, the turn in grads).
+    const std::string lu = python(
+        "import sys, math, subprocess, ezdxf\n"
+        "crs = [subprocess.check_output(['/usr/bin/projinfo', '-q', '-o', 'PROJ', c], text=True).split()\n"
+        "       for c in ('EPSG:3942', 'EPSG:3950')]\n"
+        "def cs(pts):\n"
+        "    t = ''.join('%r %r 0\\n' % p for p in pts)\n"
+        "    o = subprocess.run(['/usr/bin/cs2cs', '-f', '%.9f'] + crs[0] + ['+to'] + crs[1], input=t,\n"
+        "                       capture_output=True, text=True, check=True).stdout\n"
+        "    return [tuple(map(float, l.split()[:2])) for l in o.splitlines()]\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "vues = {round(v.dxf.center.x): v for v in d.layout('Layout1').query('VIEWPORT')}\n"
+        "for x, p, twist in ((100, (5159000, 2486000), 0), (200, (6353000, 3389000), 0),\n"
+        "                    (300, (5159000, 2486000), 10), (400, (6756001, 2937500), 0)):\n"
+        "    v = vues[x]\n"
+        "    q0, q1 = cs([p, (p[0] + 1000, p[1])])\n"
+        "    a = math.atan2(q1[1] - q0[1], q1[0] - q0[0])\n"
+        "    t = v.dxf.view_target_point\n"
+        "    c = v.dxf.view_center_point\n"
+        "    print(x, '%.6f %.6f %.6f %.6f %.9f' % (t.x, t.y, c[0], c[1], v.dxf.view_twist_angle % 360),\n"
+        "          '%.6f %.6f %.9f %.6f' % (q0[0], q0[1], (twist - math.degrees(a)) % 360, a * 200 / math.pi))\n",
+        sortie);
+    std::vector<std::vector<double>> vues;
+    for (size_t debut = 0; debut < lu.size();) {
+        const size_t fin = std::min(lu.find('\n', debut), lu.size());
+        std::vector<double> v;
+        for (const char *c = lu.c_str() + debut, *e = lu.c_str() + fin; c < e;) {
+            double x;
+            const auto r = std::from_chars(c, e, x);
+            if (r.ec == std::errc() && r.ptr != c) {
+                v.push_back(x);
+                c = r.ptr;
+            } else {
+                ++c;
+            }
+        }
+        if (v.size() == 10) vues.push_back(v);
+        debut = fin + 1;
+    }
+    ASSERT_EQ(vues.size(), 4u) << lu << out;
+    // The turns the cases need: under 6 grads, then over.
+    EXPECT_NEAR(std::fabs(vues[0][9]), 5, 0.1) << lu;
+    EXPECT_NEAR(std::fabs(vues[1][9]), 7, 0.1) << lu;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::vector<double>& v = vues[i];
+        EXPECT_NEAR(v[1], v[6], 1e-4) << lu;  // the target where cs2cs puts the centre
+        EXPECT_NEAR(v[2], v[7], 1e-4) << lu;
+        EXPECT_EQ(v[3], 0) << lu;  // the view centre on the target
+        EXPECT_EQ(v[4], 0) << lu;
+    }
+    EXPECT_EQ(vues[0][5], 0) << lu;                // twist 0 kept under 5 grads
+    EXPECT_NEAR(vues[1][5], vues[1][8], 1e-6) << lu;  // minus the turn under 7
+    EXPECT_NEAR(vues[2][5], vues[2][8], 1e-6) << lu;  // a twisted one turns under 5
+    // Beyond the zone (where the mapping turns by 7 grads too): target,
+    // centre and twist as they were.
+    EXPECT_GT(std::fabs(vues[3][9]), 6.5) << lu;
+    EXPECT_EQ(vues[3][1], 0) << lu;
+    EXPECT_EQ(vues[3][2], 0) << lu;
+    EXPECT_EQ(vues[3][3], 6756001) << lu;
+    EXPECT_EQ(vues[3][4], 2937500) << lu;
+    EXPECT_EQ(vues[3][5], 0) << lu;
+}
+
+}  // namespace
+
+namespace {
+
+// STRANSFORM leaves the entities of a locked layer (it has no question for
+// them) and scales the others.
+TEST(Transformation, ScaleLeavesLockedLayers)
+{
+    const std::string f = tavik::test::rootPath() + "/verrou_xy.dxf", sortie = tavik::test::rootPath() + "/verrou_xy2.dxf";
+    python("import sys, ezdxf\n"
+           "d = ezdxf.new('R2000')\n"
+           "d.layers.add('LK').lock()\n"
+           "m = d.modelspace()\n"
+           "m.add_line((10, 20, 1), (30, 40, 2), dxfattribs={'layer': 'LK'})\n"
+           "m.add_line((10, 20, 1), (30, 40, 2), dxfattribs={'layer': 'L'})\n"
+           "d.saveas(sys.argv[1])\n",
+           f);
+    const std::string out = console("STRANSFORM\nXYe\nObj\nW\n-100,-100\n100,100\n\n\n2\n", {"-i", f, "-o", sortie});
+    EXPECT_EQ(python("import sys, ezdxf\n"
+                     "d = ezdxf.readfile(sys.argv[1])\n"
+                     "print(d.layers.get('LK').is_locked())\n"
+                     "for e in sorted(d.modelspace().query('LINE'), key=lambda e: e.dxf.layer):\n"
+                     "    print(e.dxf.layer, '%g,%g,%g %g,%g,%g' % (tuple(e.dxf.start) + tuple(e.dxf.end)))\n",
+                     sortie),
+              "True\nL 20,40,1 60,80,2\nLK 10,20,1 30,40,2\n")
+        << out;
+}
+
+}  // namespace

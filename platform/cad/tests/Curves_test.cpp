@@ -4,6 +4,7 @@
 // (tests/data/curves.txt, made by tests/data/curves_oracle.py).
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -357,4 +358,44 @@ TEST(Curves, TransformExplodeGripsAndSnaps)
     pts.clear();
     l.getOsnapPoints(OsnapMode::Perpendicular, {}, {1, 3, 0}, pts);
     EXPECT_EQ(pts.at(0), Point3(1, 0, 0));
+}
+
+// A lightweight polyline's grip points (read again after each vertex moved
+// by stretching commands) are its vertices in the world, as ezdxf puts
+// them, whatever its normal.
+TEST(Curves, LightweightPolylineGripsInTheWorld)
+{
+    const char* normales[] = {"0,0,1", "0,0,-1", "0.6,0,0.8", "0.2,-0.3,0.5", "1,0,0"};
+    const std::vector<std::pair<double, double>> sommets = {{1, 2}, {-3.5, 4.25}, {600000.5, 200000.25}};
+    for (const char* n : normales) {
+        LwPolyline p;
+        for (size_t k = 0; k < sommets.size(); ++k)
+            p.addVertexAt(static_cast<int>(k), sommets[k].first, sommets[k].second);
+        Vector3 v;
+        std::istringstream s(n);
+        s.imbue(std::locale::classic());
+        char virgule;
+        s >> v.x >> virgule >> v.y >> virgule >> v.z;
+        p.setNormal(v.normal());
+        p.setElevation(7.5);
+        std::vector<std::string> args = {n, "7.5"};
+        auto texte = [](double x) {
+            char b[32];
+            return std::string(b, std::to_chars(b, b + sizeof b, x).ptr);
+        };
+        for (const auto& [x, y] : sommets) args.push_back(texte(x) + "," + texte(y));
+        int rc = -1;
+        std::istringstream lu(cadtest::python("ocs_points.py", args, &rc));
+        ASSERT_EQ(rc, 0) << n;
+        std::vector<Point3> pts;
+        ASSERT_EQ(p.getGripPoints(pts), eOk);
+        ASSERT_EQ(pts.size(), sommets.size()) << n;
+        lu.imbue(std::locale::classic());
+        for (size_t k = 0; k < pts.size(); ++k) {
+            Point3 w;
+            lu >> w.x >> w.y >> w.z;
+            EXPECT_NEAR(pts[k].distanceTo(w), 0, 1e-9) << n << " " << k;
+            EXPECT_EQ(pts[k], p.pointAt(static_cast<int>(k))) << n << " " << k;
+        }
+    }
 }
