@@ -33,6 +33,7 @@
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Tri.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -296,6 +297,9 @@ int WAULOAD(int statut)
     int64_t h[2] = {0, 0};
     eh_pose(h, j);
     b2c_liste_ecrit(cad::RTENAME, h);
+    // The current set is the one the general variable WAU holds, which the
+    // style readers of the plug-in use.
+    if (statut == 1) variables_generales.WAU = j;
     return statut;
 }
 
@@ -308,7 +312,9 @@ int WAUINSER(int statut)
     const char* c = wau_chemin(nom.c_str());
     if (!c || !*c) return 0;
     const std::string chemin = c;
-    return wau_lit(j, chemin.c_str()) > 0 ? statut : 0;
+    if (wau_lit(j, chemin.c_str()) <= 0) return 0;
+    if (statut == 1) variables_generales.WAU = j;
+    return statut;
 }
 
 int WAUDEL(int statut)
