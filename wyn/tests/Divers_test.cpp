@@ -97,4 +97,68 @@ TEST(Divers, MeshFrontEndsVariablesAndSmallFunctions)
     EXPECT_EQ(statut(32), 1);
 }
 
+
+// BTOE copies a zone packed by Python's struct into an entity record, read
+// back by EREAD; ETOB answers the engine's -2 (no zone is written) and
+// writes nothing; a wrong marker and a short zone are refused.
+TEST(Divers, ZoneIntoEntityRecord)
+{
+    const auto z = b2ctest::python(
+        "def zone(marque0=0):\n"
+        "    t = struct.pack('<BB8s8s8s8sbbbb10xbb39x', 5, 4, b'ROUTE   ', b'STANDARD', b'        ', b'AXE  X  ',\n"
+        "                    0, 0, 2, 0, 1, 0)\n"
+        "    q = struct.pack('<2xB5B4x3d3d4d4d', 255, marque0, 0, 0, 0, 0, 1.5, 2.5, 3.5, 4, 5, 6,\n"
+        "                    2.25, 0.8, 0, 0, 50.0, 10.0, 0.5, 7.0)\n"
+        "    return t, q + bytes(486 - 97 - len(q))\n"
+        "t, q = zone()\n"
+        "out('T', t)\nout('Q', q)\n"
+        "out('QX', zone(1)[1])\n"
+        "out('P10', dbl(1.5) + dbl(2.5) + dbl(3.5))\n"
+        "out('A50', dbl(50.0))\n"
+        "out('A51', dbl(-10.0))\n"
+        "out('R40', dbl(2.25))\n"
+        "out('C39', dbl(7.0))\n");
+    ASSERT_EQ(z.at("T").size(), 2u * 89);
+    ASSERT_EQ(z.at("Q").size(), 2u * (486 - 97));
+    const std::string k = " r:1:0:8 ";
+    const b2ctest::Tour t = b2ctest::tour(
+        "EINIT 1\n"                                                       // 1
+        "ETOB 0" + k + "\n"                                                // 2
+        "ETOB 0 x:0102\n"                                                 // 3
+        "BTOE 0 x:" + z.at("T") + k + "x:" + z.at("Q") + "\n"              // 4
+        "EREAD 0" + k + "\n"                                               // 5
+        "EREAD 8" + k + "\n"                                               // 6
+        "EREAD 6" + k + "\n"                                               // 7
+        "EREAD 10" + k + "\n"                                              // 8
+        "EREAD 50" + k + "\n"                                              // 9
+        "EREAD 51" + k + "\n"                                              // 10
+        "EREAD 40" + k + "\n"                                              // 11
+        "EREAD 39" + k + "\n"                                              // 12
+        "EREAD 62" + k + "\n"                                              // 13
+        "BTOE 0 x:" + z.at("T") + k + "x:" + z.at("QX") + "\n"             // 14
+        "BTOE 0 x:" + z.at("T") + "\n"                                    // 15
+        "RETACAD 0\n",
+        "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    ASSERT_GE(t.appels.size(), 15u);
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).sortie; };
+    EXPECT_EQ(statut(2), -2);
+    EXPECT_EQ(sortie(2), "");
+    EXPECT_EQ(statut(3), -3);
+    EXPECT_EQ(statut(4), 1);
+    EXPECT_EQ(octets(sortie(5)).substr(0, 4), "TEXT");
+    EXPECT_EQ(octets(sortie(6)), "ROUTE" + std::string(27, ' '));
+    EXPECT_EQ(octets(sortie(7)), "AXE" + std::string(29, ' '));  // a blank ends a name
+    EXPECT_EQ(sortie(8), z.at("P10"));
+    // The orientation comes back in grads; 51 with the frame's grads sign.
+    EXPECT_EQ(sortie(9), z.at("A50"));
+    EXPECT_EQ(sortie(10), z.at("A51"));
+    EXPECT_EQ(sortie(11), z.at("R40"));
+    EXPECT_EQ(sortie(12), z.at("C39"));
+    EXPECT_EQ(sortie(13), "0004");
+    EXPECT_EQ(statut(14), -1);
+    EXPECT_EQ(statut(15), -3);
+}
+
 }  // namespace
