@@ -2,7 +2,10 @@
 // console host and basicrun; the sorted files against LC_ALL=C sort.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -127,6 +130,41 @@ TEST(Tables, KeyedTablesSetsAndSorts)
     EXPECT_EQ(statut(28), 1);
     EXPECT_EQ(sortie(28).substr(0, 14), "C:\\WAU\\T72.WAU");
     EXPECT_EQ(statut(29), 1);
+}
+
+// A sort whose write is refused (the file size limited in a child): -1 and
+// the source whole under its own name, nothing left beside it.
+TAVIK_CHILD(triDisquePlein)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Above what the bridge's shared memory needs, below the file to sort.
+    const rlimit limite{4000000, 4000000};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) return 3;
+    b2ctest::serie() = 100;  // the script's folder apart from the parent's
+    const b2ctest::Tour t = b2ctest::tour("FTRIE 0 \"" + args.at(0) + "\"\nRETACAD 0\n", "(S_B2C)\n");
+    std::printf("%s\n%s", t.lignes.c_str(), t.console.c_str());
+    return 0;
+}
+
+TEST(Tables, FileSortRefusedWriteKeepsTheSource)
+{
+    const std::string d = b2ctest::dossierTest();
+    std::string texte;
+    for (int i = 0; i < 200000; ++i) texte += "ligne " + std::to_string((i * 7919) % 200000) + " du fichier a trier\n";
+    ASSERT_GT(texte.size(), 5000000u);
+    const std::string f = d + "\\gros.txt";
+    ASSERT_TRUE(sys::replaceFile(f, texte));
+    int rc = -1;
+    const std::string out = tavik::test::runChild("triDisquePlein", {f}, &rc);
+    SCOPED_TRACE(out);
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(out.find("FTRIE statut=-1 "), std::string::npos);
+    std::string lu;
+    ASSERT_TRUE(sys::readFile(f, lu));
+    EXPECT_EQ(lu, texte);
+    std::vector<std::string> noms;
+    for (const sys::DirEntry& e : sys::findFiles(d + "\\*")) noms.push_back(e.name);
+    EXPECT_EQ(noms, std::vector<std::string>{"gros.txt"});
 }
 
 // Status 1 of WAULOAD and WAUINSER makes the set the current one (the
