@@ -3,6 +3,7 @@
 // small functions, through the console host and basicrun.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "wyn/tests/B2cAides.h"
@@ -51,6 +52,9 @@ TEST(Divers, MeshFrontEndsVariablesAndSmallFunctions)
         "TBVREAD 0 r:25:0:8 \"A\"\n"                                      // 30
         "BVDEL 0\n"                                                       // 31
         "CMOVE 0 \"12345\"\n"                                             // 32
+        "EINIT 1008\n"                                                   // 33
+        "3DEPOSE 0 r:3:0:8 r:33:0:8\n"                                   // 34
+        "3DEPOSE 1 r:3:0:8 r:33:0:8\n"                                   // 35
         "RETACAD 0\n",
         "(tstterrain 1)(tstzfaces 2 -9999)(S_B2C)(tstterrain 0)\n");
     SCOPED_TRACE(t.console + t.lignes);
@@ -95,6 +99,10 @@ TEST(Divers, MeshFrontEndsVariablesAndSmallFunctions)
     EXPECT_EQ(statut(30), -4);
     EXPECT_EQ(statut(31), 1);
     EXPECT_EQ(statut(32), 1);
+    // Draping inserts the vertices where the faces cut the polyline; any
+    // status but 1 sets the option.
+    EXPECT_NE(t.console.find("TERRAIN poly_pose #1 L 1 1"), std::string::npos);
+    EXPECT_NE(t.console.find("TERRAIN poly_pose #1 L 0 1"), std::string::npos);
 }
 
 
@@ -159,6 +167,33 @@ TEST(Divers, ZoneIntoEntityRecord)
     EXPECT_EQ(sortie(13), "0004");
     EXPECT_EQ(statut(14), -1);
     EXPECT_EQ(statut(15), -3);
+}
+
+
+// COURBES hands the contour engine the spacing, the module's definition (made
+// by the engine beside the recorder), no selection filter and the real at
+// 16 truncated as its edge mode.
+TEST(Divers, ContourFrontEndArguments)
+{
+    const b2ctest::Tour t = b2ctest::tour(
+        "RIEN 0\n"                                               // 1
+        "BASEINIT 0\n"                                           // 2
+        "PRJINIT 2 \"Base\"\n"                                   // 3
+        "VCINIT 1 \"L|*|1\"\n"                                   // 4
+        "COURBES 0 r:4:0:8 f:2.5 f:7.9\n"                        // 5
+        "RETACAD 0\n",
+        "(tstterrain 1)(tag \"D\" (tstcrbbasic \"1,CRB\"))(S_B2C)(tstterrain 0)\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    ASSERT_EQ(t.tag("D"), "1");
+    const size_t crb = t.console.find("TERRAIN crb_calcule L 2.5 ");
+    ASSERT_NE(crb, std::string::npos);
+    std::istringstream champs(t.console.substr(crb + 26, t.console.find('\n', crb) - crb - 26));
+    double pas = 0, nombre = 0, filtre = -1, aretes = -1;
+    champs >> pas >> nombre >> filtre >> aretes;
+    EXPECT_EQ(pas, 1);
+    EXPECT_EQ(nombre, 1);
+    EXPECT_EQ(filtre, 0);
+    EXPECT_EQ(aretes, 7);
 }
 
 }  // namespace

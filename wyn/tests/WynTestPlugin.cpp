@@ -86,6 +86,7 @@
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/script/LispCanaux.h"
 #include "wyn/script/LispEtat.h"
+#include "wyn/terrain/Courbes.h"
 #include "wyn/drafting/Messages.h"
 #include "platform/sys/encoding.h"
 #include "wyn/channels/Listes.h"
@@ -927,6 +928,15 @@ int tstEchap()
     sys::keyEvent(sys::VK_ESCAPE, bas);
     if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
     return cad::retT();
+}
+
+// (tstcrbbasic texte): the BASIC rows' contour definition made by the
+// contour engine itself, whatever the recorder; its count of classes.
+int tstCrbBasic()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTSTR || !v) return cad::retNil();
+    return cad::retInt(terrain::crb_definit(crb_definition_basic, static_cast<const char*>(v), nullptr, 0));
 }
 
 // (tstclavier 1) starts a log of the key messages that the thread of the
@@ -1921,6 +1931,7 @@ const lisp_fonc tests[] = {
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
     {u"TSTECHAP", tstEchap, nullptr, ""},       {u"TSTCLAVIER", tstClavier, nullptr, ""},
+    {u"TSTCRBBASIC", tstCrbBasic, nullptr, ""},
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},
