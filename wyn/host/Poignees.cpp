@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -57,11 +58,7 @@ public:
     void reserve_une()
     {
         if ((compte_ + 1) * 2 <= cases_.size()) return;
-        std::vector<Case> anciennes(cases_.empty() ? 1024 : cases_.size() * 2);
-        anciennes.swap(cases_);
-        masque_ = cases_.size() - 1;
-        for (const Case& c : anciennes)
-            if (c.objet) cases_[libre(c.objet)] = c;
+        refait(cases_.empty() ? kMinimum : cases_.size() * 2);
     }
 
     // After reserve_une, for an object that is not in the table.
@@ -87,9 +84,31 @@ public:
         }
         cases_[i] = Case{};
         --compte_;
+        // A table left mostly empty (a walk's vectors released) gives its
+        // memory back.
+        if (cases_.size() > kMinimum && compte_ * 8 < cases_.size()) {
+            try {
+                refait(cases_.size() / 4);
+            } catch (const std::bad_alloc&) {
+                // Kept as it is: a release never fails.
+            }
+        }
     }
 
 private:
+    static constexpr size_t kMinimum = 1024;
+
+    // The entries placed again in a table of that size (a power of two, at
+    // least twice the count).
+    void refait(size_t taille)
+    {
+        std::vector<Case> anciennes(taille);
+        anciennes.swap(cases_);
+        masque_ = cases_.size() - 1;
+        for (const Case& c : anciennes)
+            if (c.objet) cases_[libre(c.objet)] = c;
+    }
+
     // Objects of one 32 kB span keep their order in a run of 4,096 places,
     // every other one (objects of 16 bytes or more fill at most half the
     // run, and a walk over neighbouring objects stays in the cache); the

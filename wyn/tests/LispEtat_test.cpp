@@ -90,6 +90,28 @@ TEST(LispEtat, KeysPostedToTheCadWindow)
     EXPECT_EQ(tag(out, "K3"), "\"M:100:1B;M:101:1B;E=" + std::to_string(avant + 1) + "\"");
 }
 
+// S_STEXTE runs the text entry with its text and gives the text entered;
+// Cancel gives nil, a wrong argument opens no dialog.
+TEST(LispEtat, TextEntry)
+{
+    ui::Driver d;
+    std::string vu;
+    d.call([&] { vu = ui::currentModalDialog()->itemText(CStexte::ID_TEXTE); })
+        .call([] { ui::currentModalDialog()->setItemText(CStexte::ID_TEXTE, "BORNE 12"); })
+        .close(ui::IDOK);
+    d.call([] { ASSERT_NE(ui::currentModalDialog(), nullptr); }).close(ui::IDCANCEL);
+    const std::string out = wyntest::console(wyntest::kTag +
+        "(tag \"T1\" (S_STEXTE \"P009\"))\n"
+        "(tag \"T2\" (S_STEXTE))\n"
+        "(tag \"T3\" (S_STEXTE 5))\n");
+    stexte_libere();
+    SCOPED_TRACE(out);
+    EXPECT_EQ(vu, "P009");
+    EXPECT_EQ(tag(out, "T1"), "\"BORNE 12\"");
+    EXPECT_EQ(tag(out, "T2"), "nil");
+    EXPECT_EQ(tag(out, "T3"), "nil");
+}
+
 TEST(LispEtat, ZoneTextSplit)
 {
     EXPECT_EQ(zone_nom_separe(",X", 1), "");
