@@ -119,8 +119,9 @@ void contours()
     const long blocs = octetsBlocs(c);
     unsigned char cle[8], sortie[8];
     b2c_cle_de(c, cle);
-    const long avant = bench::rssKb();
-    const long pic_avant = bench::peakKb();
+    // The peak of the walk itself: memory freed earlier in the run (the
+    // first walk's vectors) must not count as growth.
+    const long avant = bench::resetPeak();
     const double t0 = bench::now();
     int s = 0;
     b2c_wynfunc("VCRAZ", &s, cle, 8, sortie, sizeof sortie);
@@ -142,7 +143,7 @@ void contours()
     }
     const double t_nous = bench::now() - t0;
     const long pic = bench::peakKb();
-    const long croissance = (pic > pic_avant ? pic : pic_avant) - avant;
+    const long croissance = pic - avant;
     // Shapely on the same lines.
     const std::string fichier = std::string(std::getenv("TAVIK_ROOT")) + "/lignes.txt";
     if (FILE* f = std::fopen(fichier.c_str(), "w")) {

@@ -31,11 +31,20 @@ try {
 
     // The records as views into the buffer, with their place in the file.
     // Text lines compare as unsigned bytes up to their end (a NUL ends one).
+    // The first 8 bytes, big-endian and zero-padded, settle most compares
+    // without reaching the line (a text line holds no NUL, fixed records
+    // have one length: the padding never ties two different records).
     struct Rec {
+        std::uint64_t tete;
         const char* p;
         std::uint32_t n;
         std::uint32_t place;
         std::string_view v() const { return {p, n}; }
+    };
+    auto tete = [](const char* p, std::uint32_t n) {
+        std::uint64_t t = 0;
+        for (std::uint32_t i = 0; i < 8; ++i) t = t << 8 | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
+        return t;
     };
     std::vector<Rec> recs;
     if (texte) {
@@ -46,17 +55,22 @@ try {
             size_t f = lf ? static_cast<size_t>(lf - d) : taille;
             if (const void* z = std::memchr(d + p, '\0', f - p)) f = static_cast<size_t>(static_cast<const char*>(z) - d);
             if (f - p > 2)
-                recs.push_back({d + p, static_cast<std::uint32_t>(f - p), static_cast<std::uint32_t>(recs.size())});
+                recs.push_back({tete(d + p, static_cast<std::uint32_t>(f - p)), d + p, static_cast<std::uint32_t>(f - p),
+                                static_cast<std::uint32_t>(recs.size())});
             p = f + 1;
         }
     } else {
         recs.reserve(taille / static_cast<size_t>(m) + 1);
         for (size_t p = 0; p + static_cast<size_t>(m) <= taille; p += static_cast<size_t>(m))
-            recs.push_back({d + p, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(recs.size())});
+            recs.push_back({tete(d + p, static_cast<std::uint32_t>(m)), d + p, static_cast<std::uint32_t>(m),
+                            static_cast<std::uint32_t>(recs.size())});
     }
     // A stable sort keeps equal records in file order; the first of equal
     // records stays when duplicates are refused.
-    std::stable_sort(recs.begin(), recs.end(), [](const Rec& x, const Rec& y) { return x.v() < y.v(); });
+    std::stable_sort(recs.begin(), recs.end(), [](const Rec& x, const Rec& y) {
+        if (x.tete != y.tete) return x.tete < y.tete;
+        return x.v() < y.v();
+    });
     if (unique) {
         std::vector<Rec> elimines;
         size_t garde = 0;

@@ -1,7 +1,8 @@
 #include "wyn/host/Poignees.h"
 
+#include <cstdint>
 #include <memory>
-#include <memory_resource>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,13 +12,6 @@
 namespace {
 
 constexpr poignee kPremiere = 0x1000, kFin = poignee(1) << 40;
-
-// An object's numbers: the first kind's in place, any other kind's beside.
-struct Numeros {
-    int genre;
-    poignee n;
-    std::vector<std::pair<int, poignee>> autres;
-};
 
 // Numbers are given in sequence and never again: the objects by number sit
 // in slices of consecutive numbers, found by index, a slice freed when its
@@ -29,15 +23,124 @@ struct Tranche {
     int vivants = 0;
 };
 
-// Objects by number and numbers by object: a release finds its numbers
-// without a scan. The map's nodes come from a pool: a walk gives a number
-// to every vector it meets.
+// An object's number of its first kind (its kind is the slice's), the top
+// bit set when the object has numbers of other kinds too (rare, in a map
+// beside): 16 bytes an object.
+struct Case {
+    void* objet = nullptr;
+    std::uint64_t mot = 0;
+    static constexpr std::uint64_t kAutres = std::uint64_t(1) << 63;
+    poignee n() const { return static_cast<poignee>(mot & ~kAutres); }
+    bool autres() const { return (mot & kAutres) != 0; }
+};
+
+// Numbers by object, so that a release finds its numbers without a scan:
+// one flat table with open addressing on the address, at most half full,
+// a removal shifting the entries after it back (no tombstones). A walk
+// gives a number to every vector it meets: no allocation per object.
+class TableNumeros {
+public:
+    static constexpr size_t npos = ~size_t(0);
+
+    size_t taille() const { return compte_; }
+    Case& operator[](size_t i) { return cases_[i]; }
+
+    size_t trouve(const void* objet) const
+    {
+        if (cases_.empty()) return npos;
+        for (size_t i = origine(objet);; i = (i + 1) & masque_) {
+            if (cases_[i].objet == objet) return i;
+            if (!cases_[i].objet) return npos;
+        }
+    }
+
+    // Room for one more; may throw std::bad_alloc, the table unchanged.
+    void reserve_une()
+    {
+        if ((compte_ + 1) * 2 <= cases_.size()) return;
+        refait(cases_.empty() ? kMinimum : cases_.size() * 2);
+    }
+
+    // After reserve_une, for an object that is not in the table.
+    Case& ajoute(void* objet)
+    {
+        Case& c = cases_[libre(objet)];
+        c = Case{objet};
+        ++compte_;
+        return c;
+    }
+
+    void efface(size_t i)
+    {
+        for (size_t j = (i + 1) & masque_; cases_[j].objet; j = (j + 1) & masque_) {
+            // The entry at j moves back to i unless its own place lies
+            // (cyclically) after i, up to j.
+            const size_t k = origine(cases_[j].objet);
+            const bool reste = i < j ? (k > i && k <= j) : (k > i || k <= j);
+            if (!reste) {
+                cases_[i] = cases_[j];
+                i = j;
+            }
+        }
+        cases_[i] = Case{};
+        --compte_;
+        // A table left mostly empty (a walk's vectors released) gives its
+        // memory back.
+        if (cases_.size() > kMinimum && compte_ * 8 < cases_.size()) {
+            try {
+                refait(cases_.size() / 4);
+            } catch (const std::bad_alloc&) {
+                // Kept as it is: a release never fails.
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kMinimum = 1024;
+
+    // The entries placed again in a table of that size (a power of two, at
+    // least twice the count).
+    void refait(size_t taille)
+    {
+        std::vector<Case> anciennes(taille);
+        anciennes.swap(cases_);
+        masque_ = cases_.size() - 1;
+        for (const Case& c : anciennes)
+            if (c.objet) cases_[libre(c.objet)] = c;
+    }
+
+    // Objects of one 32 kB span keep their order in a run of 4,096 places,
+    // every other one (objects of 16 bytes or more fill at most half the
+    // run, and a walk over neighbouring objects stays in the cache); the
+    // runs are scattered by a mix of the span's number.
+    size_t origine(const void* objet) const
+    {
+        const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(objet));
+        std::uint64_t h = a >> 15;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return static_cast<size_t>((h << 12) ^ (h & 0xFFE) ^ (((a >> 4) & 0x7FF) << 1)) & masque_;
+    }
+
+    size_t libre(const void* objet) const
+    {
+        size_t i = origine(objet);
+        while (cases_[i].objet) i = (i + 1) & masque_;
+        return i;
+    }
+
+    std::vector<Case> cases_;
+    size_t masque_ = 0;
+    size_t compte_ = 0;
+};
+
 struct Registre {
     poignee suivante = kPremiere;
     std::vector<std::unique_ptr<Tranche>> tranches;
     size_t nombre = 0;
-    std::pmr::unsynchronized_pool_resource noeuds;
-    std::pmr::unordered_map<void*, Numeros> numeros{&noeuds};
+    TableNumeros numeros;
+    std::unordered_map<void*, std::vector<std::pair<int, poignee>>> autres;
 } registre;
 
 std::pair<void*, int>* place(poignee n)
@@ -79,28 +182,32 @@ void enleve(poignee n)
 poignee poignee_donne(void* objet, int genre)
 {
     if (!objet) return 0;
-    // One lookup for an object met for the first time too.
-    auto [it, neuf] = registre.numeros.try_emplace(objet, Numeros{genre, 0, {}});
-    if (!neuf) {
-        if (it->second.genre == genre) return it->second.n;
-        for (const auto& [g, n] : it->second.autres)
-            if (g == genre) return n;
+    const size_t i = registre.numeros.trouve(objet);
+    if (i != TableNumeros::npos) {
+        const Case& c = registre.numeros[i];
+        if (place(c.n())->second == genre) return c.n();
+        if (c.autres())
+            for (const auto& [g, n] : registre.autres[objet])
+                if (g == genre) return n;
     }
-    if (registre.suivante >= kFin) {  // 2^40 handles in one run
-        if (neuf) registre.numeros.erase(it);
-        throw ExceptionWyn{0xC0000005, objet};
-    }
+    if (registre.suivante >= kFin) throw ExceptionWyn{0xC0000005, objet};  // 2^40 handles in one run
     const poignee n = registre.suivante;
-    try {
-        if (!neuf) it->second.autres.emplace_back(genre, n);
-        ++registre.suivante;
+    if (i == TableNumeros::npos) {
+        registre.numeros.reserve_une();
         pose(n, objet, genre);
-    } catch (...) {
-        if (neuf) registre.numeros.erase(it);
-        else if (!it->second.autres.empty() && it->second.autres.back().second == n) it->second.autres.pop_back();
-        throw;
+        registre.numeros.ajoute(objet).mot = static_cast<std::uint64_t>(n);
+    } else {
+        auto& liste = registre.autres[objet];
+        liste.emplace_back(genre, n);
+        try {
+            pose(n, objet, genre);
+        } catch (...) {
+            liste.pop_back();
+            throw;
+        }
+        registre.numeros[i].mot |= Case::kAutres;
     }
-    if (neuf) it->second.n = n;
+    ++registre.suivante;
     return n;
 }
 
@@ -125,12 +232,19 @@ void* poignee_objet(poignee n, int genre)
 
 void poignee_retire(void* objet)
 {
-    if (registre.numeros.empty()) return;
-    auto it = registre.numeros.find(objet);
-    if (it == registre.numeros.end()) return;
-    enleve(it->second.n);
-    for (const auto& gn : it->second.autres) enleve(gn.second);
-    registre.numeros.erase(it);
+    if (registre.numeros.taille() == 0) return;
+    const size_t i = registre.numeros.trouve(objet);
+    if (i == TableNumeros::npos) return;
+    const Case& c = registre.numeros[i];
+    enleve(c.n());
+    if (c.autres()) {
+        const auto it = registre.autres.find(objet);
+        if (it != registre.autres.end()) {
+            for (const auto& gn : it->second) enleve(gn.second);
+            registre.autres.erase(it);
+        }
+    }
+    registre.numeros.efface(i);
 }
 
 size_t poignee_nombre()

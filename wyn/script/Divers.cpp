@@ -190,7 +190,7 @@ int T3DEPOSE(int statut)
     void* e = nullptr;
     if (const int k = couche_cle(8, 1, e)) return k == 1 ? -4 : -5;
     maille_faces_verticales_vues = 0;
-    const int n = poly_pose(static_cast<_UENT*>(e), r, statut != 1 ? 1 : 0, 0);
+    const int n = poly_pose(static_cast<_UENT*>(e), r, statut != 1 ? 1 : 0, 1);
     faces_verticales(r);
     return n;
 }
@@ -294,7 +294,7 @@ int COURBES(int)
     // The third argument is read as a real and truncated.
     const int mode = static_cast<int>(lit_reel(16));
     const crb_definition& d = crb_definition_basic;
-    return ecrit_cle_resultat(crb_calcule(r, espacement, d.plus_petit, d.unites, d.nombre, mode, 0));
+    return ecrit_cle_resultat(crb_calcule(r, espacement, d.plus_petit, d.unites, d.nombre, 0, mode));
 }
 
 int CRBMAKE(int statut)
@@ -419,7 +419,7 @@ int DZFICH(int)
     liste_ajoute(fichiers, cad::RTSTR, texte.c_str(), cad::RTSTR, 0);
     const uint8_t ecran = io_table[101];
     io_table[101] = 255;
-    liste_codee* l = dz_fich(static_cast<Couche*>(r), fichiers, 4 | 8, 0, nullptr);
+    liste_codee* l = dz_fich(static_cast<Couche*>(r), fichiers, 8, 0, nullptr);
     io_table[101] = ecran;
     liste_free(fichiers);
     if (!l) return -1;

@@ -33,6 +33,7 @@
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
 #include "wyn/vectorbase/Tri.h"
+#include "wyn/vectorbase/Variables.h"
 
 namespace {
 
@@ -296,6 +297,9 @@ int WAULOAD(int statut)
     int64_t h[2] = {0, 0};
     eh_pose(h, j);
     b2c_liste_ecrit(cad::RTENAME, h);
+    // The current set is the one the general variable WAU holds, which the
+    // style readers of the plug-in use.
+    if (statut == 1) variables_generales.WAU = j;
     return statut;
 }
 
@@ -308,7 +312,9 @@ int WAUINSER(int statut)
     const char* c = wau_chemin(nom.c_str());
     if (!c || !*c) return 0;
     const std::string chemin = c;
-    return wau_lit(j, chemin.c_str()) > 0 ? statut : 0;
+    if (wau_lit(j, chemin.c_str()) <= 0) return 0;
+    if (statut == 1) variables_generales.WAU = j;
+    return statut;
 }
 
 int WAUDEL(int statut)
@@ -488,14 +494,19 @@ int VTRIE(int statut)
             somme += vc_tri_applique(&index, projet);
             continue;
         }
-        // Only the order is wanted: a sorted list, not the tree.
-        for (Vecteur* v : vc_tri_liste(couches[i], index)) {
-            if (r->nombre >= r->capacite) break;
-            std::array<int64_t, 2> h{};
-            eh_pose(h.data(), v);
-            r->vecteurs.push_back(h);
-            ++r->nombre;
-        }
+        // Only the order is wanted: a sorted list, not the tree. The
+        // handles are given in the order the vectors lie in memory.
+        std::vector<uint32_t> ordre;
+        const std::vector<Vecteur*> vus = vc_tri_ordre(couches[i], index, ordre);
+        const size_t place = static_cast<size_t>(std::max(0, r->capacite - r->nombre));
+        if (ordre.size() > place) ordre.resize(place);
+        std::vector<std::array<int64_t, 2>> poignees(vus.size());
+        std::vector<char> voulu(vus.size(), 0);
+        for (uint32_t k : ordre) voulu[k] = 1;
+        for (size_t k = 0; k < vus.size(); ++k)
+            if (voulu[k]) eh_pose(poignees[k].data(), vus[k]);
+        for (uint32_t k : ordre) r->vecteurs.push_back(poignees[k]);
+        r->nombre += static_cast<std::int32_t>(ordre.size());
     }
     if (mode == 1) return somme;
     if (r->nombre == 0) return 0;

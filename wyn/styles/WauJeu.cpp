@@ -23,6 +23,7 @@
 #include "wyn/styles/CWauGattrib.h"
 #include "wyn/styles/CWauPlan.h"
 #include "wyn/styles/wau_lecteur.h"
+#include "wyn/vectorbase/Variables.h"
 
 wau_jeu* wau_jeux = nullptr;
 
@@ -217,6 +218,8 @@ void wau_detache(wau_jeu* jeu)
 void wau_libere(wau_jeu* jeu)
 {
     if (!jeu) return;
+    // The general variable must never keep a freed set as the current one.
+    if (variables_generales.WAU == jeu) variables_generales.WAU = nullptr;
     poignee_retire(jeu);
     delete jeu;
 }

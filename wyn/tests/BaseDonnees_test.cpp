@@ -252,4 +252,76 @@ TEST(BaseDonnees, ConnectionsRecordSetsRowsAndSaving)
     EXPECT_EQ(statut(51), 0);  // the clone outlives its source
 }
 
+
+// A workbook written by openpyxl opened by BDOPEN (its sheets are the
+// tables), its first row read as openpyxl gives it; BDMOVE r finds from a
+// bookmark, forward and backward, and answers 1 past the end.
+TEST(BaseDonnees, WorkbookSheetsAndFindFromBookmark)
+{
+    const std::string d = b2ctest::dossierTest();
+    const std::string classeur = d + "\\clients.xlsx";
+    const auto ref = python("import openpyxl\n"
+                            "wb = openpyxl.Workbook()\n"
+                            "ws = wb.active\n"
+                            "ws.title = 'Clients'\n"
+                            "for r in [('NUM', 'NOM', 'VILLE'), (1, 'DUPONT', 'Nancy'), (2, 'MARTIN', 'Paris'),\n"
+                            "          (3, 'DURAND', 'Lyon'), (4, 'DUPONT', 'Metz')]:\n"
+                            "    ws.append(r)\n"
+                            "wb.create_sheet('Villes').append(('NOM',))\n"
+                            "wb.save(sys.argv[1])\n"
+                            "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                            "c = wb['Clients']\n"
+                            "h = [x.value for x in c[1]]\n"
+                            "out('FEUILLES', ''.join(n + '$|' for n in wb.sheetnames).encode())\n"
+                            "out('LIGNE1', ''.join('%s=%s|' % (n, v.value) for n, v in zip(h, c[2])).encode())\n",
+                            {sys::hostPath(classeur)});
+    const std::string rs = " r:2:0:8 ";
+    const b2ctest::Tour t = b2ctest::tour(
+        "BDOPEN 0 cap=300 \"" + classeur + "\"\n"                     // 1
+        "BDRECSET 1 cap=300 r:1:0:8 \"T;Clients\"\n"                  // 2
+        "BDMOVE 0" + rs + "\"P\"\n"                                    // 3
+        "BDGETRAW 3" + rs + "\n"                                        // 4
+        "BDMOVE 1" + rs + "\"+\"\n"                                    // 5
+        "BDMOVE 0" + rs + "\"D\"\n"                                    // 6
+        "BDMOVE 0" + rs + "\"r\" r:3 \"NOM = 'DURAND'\"\n"              // 7
+        "BDMOVE 0" + rs + "\"+\"\n"                                    // 8
+        "BDMOVE 1" + rs + "\"r\" r:3 \"NOM = 'DUPONT'\"\n"              // 9
+        "BDMOVE -1" + rs + "\"r\" r:6 \"NOM = 'DUPONT'\"\n"             // 10
+        "BDMOVE 1" + rs + "\"r\" r:6 \"NOM = 'DUPONT'\"\n"              // 11
+        "BDCLOSE 0\n"                                                   // 12
+        "RETACAD 0\n",
+        "(S_B2C)\n");
+    SCOPED_TRACE(t.lignes);
+    ASSERT_GE(t.appels.size(), 12u);
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return octets(t.appels.at(static_cast<size_t>(ligne - 1)).sortie); };
+    auto texte = [&](int ligne) {
+        std::string s = sortie(ligne);
+        s = s.size() > 8 ? s.substr(8) : std::string();
+        s = s.substr(0, s.find('\0'));
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
+    // The sheets as tables, named as the workbook provider names them.
+    EXPECT_EQ(statut(1), 2);
+    EXPECT_EQ(hexa(texte(1)), ref.at("FEUILLES"));
+    EXPECT_EQ(statut(2), 4);
+    EXPECT_EQ(statut(3), 0);
+    EXPECT_EQ(hexa(sortie(4).substr(0, sortie(4).find('\0'))), ref.at("LIGNE1"));
+    EXPECT_EQ(statut(5), 0);  // MARTIN
+    EXPECT_EQ(statut(6), 0);  // the last DUPONT
+    // From the first record forward: DURAND, the third, whatever the
+    // current record was.
+    EXPECT_EQ(statut(7), 0);
+    EXPECT_EQ(sortie(8), sortie(6));
+    // Skipping the record of the bookmark: the second DUPONT.
+    EXPECT_EQ(statut(9), 0);
+    EXPECT_EQ(sortie(9), sortie(6));
+    // Backward from the last, skipping it: the first DUPONT.
+    EXPECT_EQ(statut(10), 0);
+    EXPECT_EQ(sortie(10), sortie(3));
+    EXPECT_EQ(statut(11), 1);  // nothing after the last
+    EXPECT_EQ(statut(12), 0);
+}
+
 }  // namespace

@@ -64,6 +64,54 @@ TEST(LispEtat, VariablesModesAndNames)
     EXPECT_EQ(tag(out, "NL0"), "nil");
 }
 
+// S_KEYBEVENT posts each key, down then up, to the CAD host's main window
+// only (Shift around a capital); an Escape reaches the host, which cancels
+// the expression running, and raises the escape counter.
+TEST(LispEtat, KeysPostedToTheCadWindow)
+{
+    const std::string out = wyntest::console(wyntest::kTag +
+        "(tag \"K0\" (tstclavier))\n"
+        "(tag \"H\" (tstclavier 1))\n"
+        "(S_KEYBEVENT 97 65 200)\n"
+        "(tag \"K1\" (tstclavier))\n"
+        "(tstclavier 1)\n"
+        "(progn (S_KEYBEVENT 27) (tag \"K2\" (tstclavier)))\n"
+        "(tag \"K3\" (tstclavier))\n");
+    SCOPED_TRACE(out);
+    const std::string k0 = tag(out, "K0");
+    ASSERT_EQ(k0.substr(0, 3), "\"E=");
+    const int avant = std::stoi(k0.substr(3));
+    ASSERT_EQ(tag(out, "H"), "T");
+    // a, then A with Shift; 200 is no key: nothing posted, nothing counted.
+    EXPECT_EQ(tag(out, "K1"), "\"M:100:41;M:101:41;M:100:10;M:100:41;M:101:41;M:101:10;E=" +
+                                  std::to_string(avant) + "\"");
+    EXPECT_EQ(tag(out, "K2"), "?");
+    EXPECT_NE(out.find("Fonction annul"), std::string::npos);
+    EXPECT_EQ(tag(out, "K3"), "\"M:100:1B;M:101:1B;E=" + std::to_string(avant + 1) + "\"");
+}
+
+// S_STEXTE runs the text entry with its text and gives the text entered;
+// Cancel gives nil, a wrong argument opens no dialog.
+TEST(LispEtat, TextEntry)
+{
+    ui::Driver d;
+    std::string vu;
+    d.call([&] { vu = ui::currentModalDialog()->itemText(CStexte::ID_TEXTE); })
+        .call([] { ui::currentModalDialog()->setItemText(CStexte::ID_TEXTE, "BORNE 12"); })
+        .close(ui::IDOK);
+    d.call([] { ASSERT_NE(ui::currentModalDialog(), nullptr); }).close(ui::IDCANCEL);
+    const std::string out = wyntest::console(wyntest::kTag +
+        "(tag \"T1\" (S_STEXTE \"P009\"))\n"
+        "(tag \"T2\" (S_STEXTE))\n"
+        "(tag \"T3\" (S_STEXTE 5))\n");
+    stexte_libere();
+    SCOPED_TRACE(out);
+    EXPECT_EQ(vu, "P009");
+    EXPECT_EQ(tag(out, "T1"), "\"BORNE 12\"");
+    EXPECT_EQ(tag(out, "T2"), "nil");
+    EXPECT_EQ(tag(out, "T3"), "nil");
+}
+
 TEST(LispEtat, ZoneTextSplit)
 {
     EXPECT_EQ(zone_nom_separe(",X", 1), "");

@@ -3,8 +3,11 @@
 // shortcuts of the current project, decoding).
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,56 @@ TEST(Listes, RegistryReleaseByObject)
     EXPECT_TRUE(poignee_valide(pb, 1));
     poignee_retire(&b);
     EXPECT_FALSE(poignee_valide(pb, 1));
+}
+
+// The registry against a plain model under a long run of registrations and
+// releases of many objects (neighbouring addresses 16 bytes apart, as the
+// smallest records of the plug-in, two kinds): the same
+// number while registered, numbers never given twice, every number of a
+// released object dead, the count right.
+TEST(Listes, RegistryAgainstAModel)
+{
+    struct alignas(16) Objet {
+        char octets[16];
+    };
+    std::vector<Objet> objets(20000);
+    std::map<std::pair<int, int>, poignee> modele;  // (object, kind) -> number
+    std::set<poignee> donnes, morts;
+    const size_t avant = poignee_nombre();
+    std::mt19937 alea(72);
+    for (int pas = 0; pas < 200000; ++pas) {
+        const int o = static_cast<int>(alea() % objets.size());
+        const int genre = alea() % 8 == 0 ? 2 : 1;
+        if (alea() % 3 == 0) {
+            poignee_retire(&objets[o]);
+            for (int g = 1; g <= 2; ++g) {
+                const auto it = modele.find({o, g});
+                if (it == modele.end()) continue;
+                morts.insert(it->second);
+                modele.erase(it);
+            }
+        } else {
+            const poignee n = poignee_donne(&objets[o], genre);
+            const auto [it, neuf] = modele.try_emplace({o, genre}, n);
+            if (neuf) {
+                ASSERT_TRUE(donnes.insert(n).second) << "number given twice: " << n;
+            } else {
+                ASSERT_EQ(n, it->second);
+            }
+        }
+        if (pas % 20000 == 0) ASSERT_EQ(poignee_nombre() - avant, modele.size());
+    }
+    EXPECT_EQ(poignee_nombre() - avant, modele.size());
+    for (const auto& [cle, n] : modele) {
+        EXPECT_EQ(poignee_cherche(n, cle.second), &objets[cle.first]);
+        EXPECT_FALSE(poignee_valide(n, 3 - cle.second));
+    }
+    for (poignee n : morts) {
+        EXPECT_EQ(poignee_cherche(n, 1), nullptr);
+        EXPECT_EQ(poignee_cherche(n, 2), nullptr);
+    }
+    for (Objet& o : objets) poignee_retire(&o);
+    EXPECT_EQ(poignee_nombre(), avant);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // console host and basicrun; the sorted files against LC_ALL=C sort.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -127,6 +130,96 @@ TEST(Tables, KeyedTablesSetsAndSorts)
     EXPECT_EQ(statut(28), 1);
     EXPECT_EQ(sortie(28).substr(0, 14), "C:\\WAU\\T72.WAU");
     EXPECT_EQ(statut(29), 1);
+}
+
+// A sort whose write is refused (the file size limited in a child): -1 and
+// the source whole under its own name, nothing left beside it.
+TAVIK_CHILD(triDisquePlein)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Above what the bridge's shared memory needs, below the file to sort.
+    const rlimit limite{4000000, 4000000};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) return 3;
+    b2ctest::serie() = 100;  // the script's folder apart from the parent's
+    const b2ctest::Tour t = b2ctest::tour("FTRIE 0 \"" + args.at(0) + "\"\nRETACAD 0\n", "(S_B2C)\n");
+    std::printf("%s\n%s", t.lignes.c_str(), t.console.c_str());
+    return 0;
+}
+
+TEST(Tables, FileSortRefusedWriteKeepsTheSource)
+{
+    const std::string d = b2ctest::dossierTest();
+    std::string texte;
+    for (int i = 0; i < 200000; ++i) texte += "ligne " + std::to_string((i * 7919) % 200000) + " du fichier a trier\n";
+    ASSERT_GT(texte.size(), 5000000u);
+    const std::string f = d + "\\gros.txt";
+    ASSERT_TRUE(sys::replaceFile(f, texte));
+    int rc = -1;
+    const std::string out = tavik::test::runChild("triDisquePlein", {f}, &rc);
+    SCOPED_TRACE(out);
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(out.find("FTRIE statut=-1 "), std::string::npos);
+    std::string lu;
+    ASSERT_TRUE(sys::readFile(f, lu));
+    EXPECT_EQ(lu, texte);
+    std::vector<std::string> noms;
+    for (const sys::DirEntry& e : sys::findFiles(d + "\\*")) noms.push_back(e.name);
+    EXPECT_EQ(noms, std::vector<std::string>{"gros.txt"});
+}
+
+// Status 1 of WAULOAD and WAUINSER makes the set the current one (the
+// general variable WAU, read back by VARREAD); freeing it clears it.
+TEST(Tables, StyleSetMadeCurrent)
+{
+    stylestest::ecrit("C72.WAU", stylestest::crlf({"N,1,5,P1", "S,1,3,CHENE,P1"}));
+    stylestest::ecrit("D72.WAU", stylestest::crlf({"N,1,5,P2", "L,1,2,ROUTE"}));
+    stylestest::ecrit("E72.WAU", stylestest::crlf({"S,2,4,HETRE,P2"}));
+    stylestest::ecrit("F72.WAU", stylestest::crlf({"S,3,4,FRENE,P2"}));
+    const b2ctest::Tour t = b2ctest::tour(
+        "VARREAD 0 \"WAU\"\n"                                   // 1
+        "WAULOAD 0 \"C:\\WAU\\C72.WAU\"\n"                       // 2
+        "VARREAD 0 \"WAU\"\n"                                   // 3
+        "WAULOAD 1 \"C:\\WAU\\C72.WAU\"\n"                       // 4
+        "VARREAD 0 \"WAU\"\n"                                   // 5
+        "WAULOAD 0 \"C:\\WAU\\D72.WAU\"\n"                       // 6
+        "VARREAD 0 \"WAU\"\n"                                   // 7
+        "WAUINSER 0 r:6:8:8 \"C:\\WAU\\E72.WAU\"\n"              // 8
+        "VARREAD 0 \"WAU\"\n"                                   // 9
+        "WAUINSER 1 r:6:8:8 \"C:\\WAU\\F72.WAU\"\n"              // 10
+        "VARREAD 0 \"WAU\"\n"                                   // 11
+        "WAUINSER 1 r:4:8:8 \"C:\\WAU\\ABSENT72.WAU\"\n"         // 12
+        "VARREAD 0 \"WAU\"\n"                                   // 13
+        "WAUCHR 2 r:6:8:8 \"HETRE\"\n"                           // 14
+        "WAUDEL 0 r:6:8:8\n"                                      // 15
+        "VARREAD 0 \"WAU\"\n"                                   // 16
+        "RETACAD 0\n",
+        "(S_B2C)(S_WauLayerColor 1)\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    ASSERT_GE(t.appels.size(), 16u);
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    auto sortie = [&](int ligne) { return octets(t.appels.at(static_cast<size_t>(ligne - 1)).sortie); };
+    auto courant = [&](int ligne) {
+        const std::string s = sortie(ligne);
+        return s.substr(0, s.find('\0'));
+    };
+    EXPECT_LE(statut(1), 0);
+    EXPECT_EQ(sortie(1), "");
+    EXPECT_EQ(statut(2), 0);
+    EXPECT_EQ(sortie(3), "");  // status 0 leaves the current set alone
+    EXPECT_EQ(statut(4), 1);
+    EXPECT_EQ(courant(5), "C:\\WAU\\C72.WAU");
+    EXPECT_EQ(courant(7), "C:\\WAU\\C72.WAU");
+    EXPECT_EQ(statut(8), 0);
+    EXPECT_EQ(courant(9), "C:\\WAU\\C72.WAU");
+    EXPECT_EQ(statut(10), 1);
+    EXPECT_EQ(courant(11), "C:\\WAU\\D72.WAU");
+    EXPECT_EQ(statut(12), 0);  // a file not found changes nothing
+    EXPECT_EQ(courant(13), "C:\\WAU\\D72.WAU");
+    EXPECT_EQ(statut(14), 2);  // the inserted file's symbol, number 2, is in the set
+    EXPECT_GE(statut(15), 1);
+    EXPECT_EQ(sortie(16), "");  // the freed set is no longer current
+    // The LISP style functions read the same variable: none after the free.
+    EXPECT_NE(t.console.find("Pas de wau Courante"), std::string::npos);
 }
 
 }  // namespace

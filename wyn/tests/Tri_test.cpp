@@ -111,6 +111,10 @@ TEST_F(Tri, EachKeyAgainstPythonsStableSorted)
         std::string attendu;
         std::getline(ref, attendu);
         EXPECT_EQ(nous.str(), attendu) << cle;
+        // The sorted list without the tree, in the same order.
+        std::ostringstream liste;
+        for (Vecteur* v : vc_tri_liste(c, t)) liste << (liste.tellp() ? " " : "") << indexDe(v);
+        EXPECT_EQ(liste.str(), attendu) << "list " << cle;
         // Written in that order into the layer.
         EXPECT_EQ(vc_tri_applique(&t, c->projet), 600);
         std::ostringstream chaine;

@@ -85,6 +85,8 @@
 #include "wyn/vectorbase/Surfaces3D.h"
 #include "wyn/vectorbase/Variables.h"
 #include "wyn/script/LispCanaux.h"
+#include "wyn/script/LispEtat.h"
+#include "wyn/terrain/Courbes.h"
 #include "wyn/drafting/Messages.h"
 #include "platform/sys/encoding.h"
 #include "wyn/channels/Listes.h"
@@ -945,6 +947,51 @@ int tstEchap()
     sys::keyEvent(sys::VK_ESCAPE, bas);
     if (!bas) sys::getAsyncKeyState(sys::VK_ESCAPE);
     return cad::retT();
+}
+
+// (tstcrbbasic texte): the BASIC rows' contour definition made by the
+// contour engine itself, whatever the recorder; its count of classes.
+int tstCrbBasic()
+{
+    void* v = nullptr;
+    if (arg_suivant(&v) != cad::RTSTR || !v) return cad::retNil();
+    return cad::retInt(terrain::crb_definit(crb_definition_basic, static_cast<const char*>(v), nullptr, 0));
+}
+
+// (tstclavier 1) starts a log of the key messages that the thread of the
+// CAD host's main window takes from its queue; (tstclavier) gives it as
+// "window:message:key;" (window M the main window, A any other), then "E="
+// and the escape counter, and stops it.
+std::string journal_clavier;
+sys::Hhook crochet_clavier = 0;
+
+sys::LResult noteClavier(int code, sys::WParam wp, sys::LParam lp)
+{
+    const auto* m = reinterpret_cast<const sys::Msg*>(lp);
+    if (code >= 0 && m && m->message >= sys::WM_KEYDOWN && m->message <= sys::WM_SYSKEYUP) {
+        char b[48];
+        std::snprintf(b, sizeof b, "%s:%X:%X;", m->hwnd == static_cast<sys::Hwnd>(cad::mainWindow()) ? "M" : "A",
+                      m->message, static_cast<unsigned>(m->wParam));
+        journal_clavier += b;
+    }
+    return sys::callNextHookEx(crochet_clavier, code, wp, lp);
+}
+
+int tstClavier()
+{
+    void* v = nullptr;
+    const bool debut = arg_suivant(&v) == cad::RTSHORT && *static_cast<int16_t*>(v) != 0;
+    if (crochet_clavier) sys::unhookWindowsHookEx(crochet_clavier);
+    crochet_clavier = 0;
+    if (debut) {
+        journal_clavier.clear();
+        const int fil = sys::getWindowThreadProcessId(static_cast<sys::Hwnd>(cad::mainWindow()));
+        crochet_clavier = sys::setWindowsHookEx(sys::WH_GETMESSAGE, noteClavier, fil);
+        return crochet_clavier ? cad::retT() : cad::retNil();
+    }
+    const std::string t = journal_clavier + "E=" + std::to_string(lisp_compteur_echap);
+    journal_clavier.clear();
+    return cad::retStr(sys::toUtf16(t));
 }
 
 // (tstcasewau nom plan titre): the tablet's current cell made a line of
@@ -1902,7 +1949,8 @@ const lisp_fonc tests[] = {
     {u"TSTMOTS", tstMots, nullptr, ""},         {u"TSTB2CLISTE", tstB2cListe, nullptr, ""},
     {u"TSTCALCUL", tstCalcul, nullptr, ""},     {u"TSTEMEM", tstEmem, nullptr, ""},
     {u"TSTDWRITE", tstDwrite, nullptr, ""},     {u"TSTETESTE", tstEteste, nullptr, ""},
-    {u"TSTECHAP", tstEchap, nullptr, ""},
+    {u"TSTECHAP", tstEchap, nullptr, ""},       {u"TSTCLAVIER", tstClavier, nullptr, ""},
+    {u"TSTCRBBASIC", tstCrbBasic, nullptr, ""},
     {u"TSTALTI", tstAlti, nullptr, ""},
     {u"TSTCASEWAU", tstCaseWau, nullptr, ""},   {u"TSTFILTRE", tstFiltre, nullptr, ""},
     {u"TSTCAL", tstCal, nullptr, ""},

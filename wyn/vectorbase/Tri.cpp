@@ -332,9 +332,28 @@ int vc_tri_charge(void* x, CTri* index, const char* nom)
     return c.echec ? -1 : c.entres;
 }
 
-std::vector<Vecteur*> vc_tri_liste(void* x, const CTri& index)
+namespace {
+
+// The keys that are one coordinate of one vector: sorted as numbers taken
+// once a vector, in the order the compare function gives (equal keys
+// compare equal there too).
+using CleSimple = int32_t (*)(const Vecteur*);
+CleSimple cleSimple(FctTri f)
+{
+    if (f == cX1) return [](const Vecteur* v) { return coord1(v, 0); };
+    if (f == cY1) return [](const Vecteur* v) { return coord1(v, 1); };
+    if (f == cZ1) return [](const Vecteur* v) { return coord1(v, 2); };
+    if (f == cXMini) return [](const Vecteur* v) { return mini(v, 0); };
+    if (f == cYMini) return [](const Vecteur* v) { return mini(v, 1); };
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<Vecteur*> vc_tri_ordre(void* x, const CTri& index, std::vector<uint32_t>& ordre)
 {
     std::vector<Vecteur*> v;
+    ordre.clear();
     if (rec_type(x, 8182) == 0) return v;
     vc_boite_parametre(
         x, nullptr, -1, 0,
@@ -343,9 +362,27 @@ std::vector<Vecteur*> vc_tri_liste(void* x, const CTri& index)
             return 2;
         },
         &v, 1);
-    std::stable_sort(v.begin(), v.end(),
-                     [&index](const Vecteur* a, const Vecteur* b) { return index.fct(a, b, index.param) < 0; });
+    ordre.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) ordre[i] = static_cast<uint32_t>(i);
+    if (const CleSimple cle = cleSimple(index.fct)) {
+        std::vector<std::pair<int32_t, uint32_t>> paires(v.size());
+        for (size_t i = 0; i < v.size(); ++i) paires[i] = {cle(v[i]), static_cast<uint32_t>(i)};
+        std::stable_sort(paires.begin(), paires.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < v.size(); ++i) ordre[i] = paires[i].second;
+    } else {
+        std::stable_sort(ordre.begin(), ordre.end(),
+                         [&](uint32_t a, uint32_t b) { return index.fct(v[a], v[b], index.param) < 0; });
+    }
     return v;
+}
+
+std::vector<Vecteur*> vc_tri_liste(void* x, const CTri& index)
+{
+    std::vector<uint32_t> ordre;
+    const std::vector<Vecteur*> v = vc_tri_ordre(x, index, ordre);
+    std::vector<Vecteur*> tries(v.size());
+    for (size_t i = 0; i < v.size(); ++i) tries[i] = v[ordre[i]];
+    return tries;
 }
 
 namespace {

@@ -38,6 +38,9 @@ int vc_tri_charge(void* couche_ou_appli, CTri* index, const char* nom = nullptr)
 // function and parameter; equal keys in the order they were met), without
 // building the tree.
 std::vector<Vecteur*> vc_tri_liste(void* couche_ou_appli, const CTri& index);
+// The same vectors in the order they were met, and in `ordre` their places
+// in that list in the index's order.
+std::vector<Vecteur*> vc_tri_ordre(void* couche_ou_appli, const CTri& index, std::vector<uint32_t>& ordre);
 // Same code, points within 1 unit, an arc's angle within 0.0001.
 bool vect_egal(const Vecteur* a, const Vecteur* b);
 // Writes the index's vectors in order into their layers' twins, then
