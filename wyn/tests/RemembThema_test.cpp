@@ -38,6 +38,7 @@
 #include "wyn/host/AcadUtil.h"
 #include "wyn/host/Services.h"
 #include "wyn/tests/Aides.h"
+#include "wyn/tests/AidesVues.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
 #include "wyn/tests/PolyTavik.h"
@@ -917,44 +918,25 @@ TEST_F(ThemaPlan, FileButtonsStartFromTheChantier)
     EXPECT_EQ(n, 2u) << dit;
 }
 
-namespace {
-
-std::vector<std::string> g_aides;
-
-int aideEnregistree(const char* fichier, unsigned commande, const char* sujet)
-{
-    g_aides.push_back(std::string(fichier ? fichier : "") + "|" + std::to_string(commande) + "|" + (sujet ? sujet : ""));
-    return 1;
-}
-
-}  // namespace
-
 // The help: the AIDE button opens the dialog's page, F1 the consolidation
 // page, of the help file.
 TEST_F(ThemaPlan, HelpPages)
 {
-    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\vek.chm"));
-    std::free(DOS::chemins_aide);
-    DOS::chemins_aide = nullptr;
-    g_aides.clear();
-    const auto avant = g_HtmlHelp;
-    g_HtmlHelp = aideEnregistree;
     std::vector<std::string> bouton, f1;
-    CDialRemembThema d;
     {
+        wyntest::AidesVues aides;
+        CDialRemembThema d;
         ui::Driver pilote;
         pilote.click(IDC_THEMA_AIDE)
             .call([&] {
-                bouton = g_aides;
-                g_aides.clear();
+                bouton = aides.prend();
                 ui::Window(d.item(IDC_THEMA_RESULTAT)).setFocus();
             })
             .key(ui::VK_F1)
-            .call([&] { f1 = g_aides; })
+            .call([&] { f1 = aides.prend(); })
             .close(ui::IDCANCEL);
         d.doModal();
     }
-    g_HtmlHelp = avant;
     EXPECT_EQ(bouton, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_THEMAPARCELLAIRE.HTM"}));
     EXPECT_EQ(f1, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_AMENAGE_THEMA.HTM"}));
 }

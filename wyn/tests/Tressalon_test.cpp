@@ -25,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "widgal/chantier/Cchantier.h"
 #include "wyn/cadastre/Tressalon.h"
+#include "wyn/tests/AidesVues.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
 
@@ -693,28 +694,11 @@ TEST(Tressalon, RenumberingParcelsAndCompleteTerriers)
     EXPECT_EQ(numeros(d.sortie), attendu) << fenetre;
 }
 
-namespace {
-
-std::vector<std::string> g_aides;
-
-int aideEnregistree(const char* fichier, unsigned commande, const char* sujet)
-{
-    g_aides.push_back(std::string(fichier ? fichier : "") + "|" + std::to_string(commande) + "|" + (sujet ? sujet : ""));
-    return 1;
-}
-
-}  // namespace
-
 // F1 in the dialog: the module's page of the help file, from any control;
 // over the error selection button, its own topic.
 TEST(Tressalon, F1OpensTheHelpPages)
 {
-    ASSERT_TRUE(sys::createDirectories("C:\\TAVIK_32\\DLL\\vek.chm"));
-    std::free(DOS::chemins_aide);
-    DOS::chemins_aide = nullptr;
-    g_aides.clear();
-    const auto avant = g_HtmlHelp;
-    g_HtmlHelp = aideEnregistree;
+    wyntest::AidesVues aides;
     const Dessin d = dessin(R"({"inserts": []})");
     ui::Driver pilote;
     ui::Hwnd h = 0;
@@ -726,14 +710,12 @@ TEST(Tressalon, F1OpensTheHelpPages)
           })
         .key(ui::VK_F1)
         .call([&] {
-            apres_edit = g_aides;
-            g_aides.clear();
+            apres_edit = aides.prend();
             focus(CDialTressalon::IDC_SELECT);
         })
         .key(ui::VK_F1)
-        .call([&] { apres_select = g_aides; });
+        .call([&] { apres_select = aides.prend(); });
     const std::string out = lance(d, "STRESSALON\n(tsttres \"pilote\")\n");
-    g_HtmlHelp = avant;
     EXPECT_EQ(apres_edit, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|DIAL_TRESSALON.HTM"})) << out;
     EXPECT_EQ(apres_select, (std::vector<std::string>{"C:\\TAVIK_32\\DLL\\VEK.CHM|0|TEXTE D'AIDE.HTM"})) << out;
 }
