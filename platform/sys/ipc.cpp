@@ -251,7 +251,7 @@ struct MutexBlock {
 
 int threadId()
 {
-    return static_cast<int>(::gettid());
+    return detail::currentTid();
 }
 
 MutexBlock* mutexOf(const SharedMemory& block)
