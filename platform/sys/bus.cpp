@@ -1373,7 +1373,7 @@ int getCurrentThreadId()
 
 int getCurrentProcessId()
 {
-    return static_cast<int>(::getpid());
+    return detail::currentPid();
 }
 
 namespace {
