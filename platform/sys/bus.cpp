@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1057,44 +1056,6 @@ void loop()
 // ------------------------------------------------------ detail parts
 
 namespace detail {
-
-namespace {
-std::atomic<int> g_pid{0};
-thread_local int t_tid = 0;
-
-// A fork's child has one thread, the one running this: its ids change.
-void forgetIds()
-{
-    g_pid.store(0, std::memory_order_relaxed);
-    t_tid = 0;
-}
-
-void watchForks()
-{
-    static const bool once = (::pthread_atfork(nullptr, nullptr, forgetIds), true);
-    (void)once;
-}
-}  // namespace
-
-int currentPid()
-{
-    int pid = g_pid.load(std::memory_order_relaxed);
-    if (pid == 0) {
-        watchForks();
-        pid = static_cast<int>(::getpid());
-        g_pid.store(pid, std::memory_order_relaxed);
-    }
-    return pid;
-}
-
-int currentTid()
-{
-    if (t_tid == 0) {
-        watchForks();
-        t_tid = static_cast<int>(::gettid());
-    }
-    return t_tid;
-}
 
 namespace {
 std::atomic<std::uint32_t (*)()> g_messageClock{nullptr};
