@@ -2,6 +2,7 @@
 // clones, insertion of a drawing and writing out of a block.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/cad/Database.h"
 #include "platform/cad/Entities.h"
@@ -82,6 +83,80 @@ public:
         return id.stub();
     }
 
+    // Moves a top-level entity of another database whole instead of
+    // copying it: the object leaves its stub (kept empty for the map, as a
+    // freed source) for a new one under owner, and takes the destination's
+    // records for those it names. Only for the classes whose every
+    // reference is known here, without extended data, extension
+    // dictionary, reactors or kept unknown groups; false, the source as it
+    // was, otherwise.
+    bool moveRoot(ObjectStub* src, ObjectStub* owner)
+    {
+        Object* o = src->object;
+        auto* block = objectCast<BlockTableRecord>(peek(owner));
+        if (!o || !block || !src->db || src->db == dest_ || o->openCount() != 0 ||
+            (src->flags & ObjectStub::kErased) || (o->extras() && !o->extras()->empty()))
+            return false;
+        const ClassInfo* k = o->isA();
+        ObjectStub* style = nullptr;  // a text's style, a reference's block
+        if (k == Text::desc()) {
+            style = static_cast<Text*>(o)->textStyle().stub();
+        } else if (k == MText::desc()) {
+            style = static_cast<MText*>(o)->textStyle().stub();
+        } else if (k == BlockReference::desc()) {
+            auto* r = static_cast<BlockReference*>(o);
+            if (!r->subStubs().empty() || r->seqendId().isValid() || !r->blockTableRecord().isValid()) return false;
+            style = r->blockTableRecord().stub();
+        } else if (k != Line::desc() && k != LwPolyline::desc() && k != Circle::desc() && k != Arc::desc() &&
+                   k != PointEntity::desc() && k != Ellipse::desc() && k != Spline::desc() && k != Solid::desc() &&
+                   k != Face::desc()) {
+            return false;
+        }
+        auto* e = static_cast<Entity*>(o);
+        ObjectStub *layer = nullptr, *linetype = nullptr, *other = nullptr;
+        auto mapped = [this](ObjectStub* from, ObjectStub*& to) { return !from || (to = translate(from)) != nullptr; };
+        if (!mapped(e->layerId().stub(), layer) || !mapped(e->linetypeId().stub(), linetype) ||
+            !mapped(style, other))
+            return false;
+        ObjectStub* was = o->ownerId().stub();
+        src->object = nullptr;
+        o->setStub(nullptr);
+        o->setOwnerStub(nullptr);
+        o->setFlag(3, false);
+        bool ok = !layer || e->setLayer(ObjectId(layer)) == eOk;
+        ok = ok && (!linetype || e->setLinetype(ObjectId(linetype)) == eOk);
+        if (ok && other) {
+            if (k == Text::desc()) static_cast<Text*>(o)->setTextStyle(ObjectId(other));
+            else if (k == MText::desc()) static_cast<MText*>(o)->setTextStyle(ObjectId(other));
+            else ok = static_cast<BlockReference*>(o)->setBlockTableRecord(ObjectId(other)) == eOk;
+        }
+        ObjectId id;
+        if (!ok || block->appendEntity(id, e) != eOk) {
+            // Back in its place: the copy reads the records it now names
+            // as the destination's own.
+            src->object = o;
+            o->setStub(src);
+            o->setOwnerStub(was);
+            return false;
+        }
+        // Kept apart from the map (a node per entity): only a copy that
+        // names a moved entity, or a transform, asks for them.
+        moved_.emplace_back(src, id.stub());
+        e->resolveReferences(dest_);
+        return true;
+    }
+
+    // Where a moved entity went, or null.
+    ObjectStub* movedTo(ObjectStub* src)
+    {
+        if (sorted_ != moved_.size()) {
+            std::sort(moved_.begin(), moved_.end());
+            sorted_ = moved_.size();
+        }
+        auto it = std::lower_bound(moved_.begin(), moved_.end(), std::make_pair(src, static_cast<ObjectStub*>(nullptr)));
+        return it != moved_.end() && it->first == src ? it->second : nullptr;
+    }
+
     // A top-level copy whose source is freed once finish() has given its
     // state to it and to its sub-entities.
     void cloneRoot(ObjectStub* src, ObjectStub* owner, bool release)
@@ -136,7 +211,8 @@ public:
         if (!s) return s;
         ObjectId m;
         if (map_.compute(ObjectId(s), m)) return m.stub();
-        if (s->db == dest_ || !s->object) return s->db == dest_ ? s : nullptr;
+        if (s->db == dest_) return s;
+        if (!s->object) return moved_.empty() ? nullptr : movedTo(s);
         // A reference into the source database: a record by name, or a copy.
         if (auto* r = objectCast<SymbolTableRecord>(s->object)) return record(s, r);
         // An image's definition goes with it, into the destination's image
@@ -295,6 +371,8 @@ private:
     DuplicateRecordCloning drc_;
     std::vector<std::pair<ObjectStub*, ObjectStub*>> pairs_;
     std::vector<std::pair<size_t, ObjectStub*>> roots_;  // end of its pairs, source
+    std::vector<std::pair<ObjectStub*, ObjectStub*>> moved_;  // source, destination
+    size_t sorted_ = 0;  // moved_ is sorted up to here
 };
 
 }  // namespace
@@ -364,6 +442,7 @@ ErrorStatus Database::insert(const Matrix3d& xform, Database* source, bool prese
     if (!ms) return eInvalidInput;
     IdMapping map;
     const std::vector<ObjectId> ids = ms->entityIds();
+    std::optional<Cloner> c;
     // Records of entities are copied after all the entities: a source
     // holding some keeps its entities to the end.
     if (preserveSourceDatabase || !records::setNames(source, records::kObjectDataStore).empty() ||
@@ -371,20 +450,23 @@ ErrorStatus Database::insert(const Matrix3d& xform, Database* source, bool prese
         ErrorStatus es = source->wblockCloneObjects(ids, modelSpaceId(), map);
         if (es != eOk) return es;
     } else {
-        // The same as wblockCloneObjects, each source entity freed as soon
-        // as its copy is complete.
+        // The same as wblockCloneObjects, each source entity moved over
+        // when it can be, else freed as soon as its copy is complete.
         const ObjectId owner = modelSpaceId();
         const bool off = !undoRecording();
-        Cloner c(this, map, DuplicateRecordCloning::Ignore);
-        for (ObjectId id : ids) c.cloneRoot(id.stub(), owner.stub(), objectCast<Entity>(peek(id.stub())) != nullptr);
-        c.finish();
+        c.emplace(this, map, DuplicateRecordCloning::Ignore);
+        for (ObjectId id : ids)
+            if (!c->moveRoot(id.stub(), owner.stub()))
+                c->cloneRoot(id.stub(), owner.stub(), objectCast<Entity>(peek(id.stub())) != nullptr);
+        c->finish();
         records::copyRecords(source, map);
         disableUndoRecording(off);
     }
     if (xform.isIdentity()) return eOk;
     for (ObjectId src : ids) {
         ObjectId dst;
-        if (!map.compute(src, dst)) continue;
+        if (ObjectStub* m = c ? c->movedTo(src.stub()) : nullptr) dst = ObjectId(m);
+        else if (!map.compute(src, dst)) continue;
         Entity* e = nullptr;
         if (openObject(e, dst, OpenMode::Write) == eOk) {
             e->transformBy(xform);

@@ -709,6 +709,12 @@ void LwPolyline::pieces(std::vector<Piece>& out) const { pathOf(this).pieces(out
 ErrorStatus LwPolyline::getGeomExtents(Extents3d& e) const
 {
     if (v_.empty()) return eDegenerateGeometry;
+    // Straight segments only: the pieces' ends are the vertices, taken
+    // without making the pieces (a drawing's extents walk every polyline).
+    if (std::all_of(v_.begin(), v_.end(), [](const Vtx& v) { return v.bulge == 0; })) {
+        for (int k = 0; k < numVerts(); ++k) e.add(pointAt(k));
+        return eOk;
+    }
     ErrorStatus es = Entity::getGeomExtents(e);
     if (es != eOk) e.add(pointAt(0));
     return eOk;

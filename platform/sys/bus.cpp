@@ -1057,12 +1057,6 @@ void loop()
 
 namespace detail {
 
-int currentTid()
-{
-    static thread_local const int tid = static_cast<int>(::gettid());
-    return tid;
-}
-
 namespace {
 std::atomic<std::uint32_t (*)()> g_messageClock{nullptr};
 }  // namespace
@@ -1340,7 +1334,7 @@ int getCurrentThreadId()
 
 int getCurrentProcessId()
 {
-    return static_cast<int>(::getpid());
+    return detail::currentPid();
 }
 
 namespace {

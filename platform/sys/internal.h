@@ -58,6 +58,12 @@ bool readAllHost(const std::string& host, std::string& out);
 // onto the open file to (best effort for attributes the file system lacks).
 bool carryAttributes(int from, int to);
 
+// This process's id and the calling thread's, kept after the first ask
+// (each is a system call otherwise, made on every window-table step) and
+// asked again in the child of a fork.
+int currentPid();
+int currentTid();
+
 // Host path of a file under the root, creating the folders above it.
 std::string rootFile(std::string_view relative);
 

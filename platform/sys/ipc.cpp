@@ -238,6 +238,48 @@ void SharedMemory::close()
 
 // ----------------------------------------------------------------- mutex
 
+namespace detail {
+
+namespace {
+std::atomic<int> g_pid{0};
+thread_local int t_tid = 0;
+
+// A fork's child has one thread, the one running this: its ids change.
+void forgetIds()
+{
+    g_pid.store(0, std::memory_order_relaxed);
+    t_tid = 0;
+}
+
+void watchForks()
+{
+    static const bool once = (::pthread_atfork(nullptr, nullptr, forgetIds), true);
+    (void)once;
+}
+}  // namespace
+
+int currentPid()
+{
+    int pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        watchForks();
+        pid = static_cast<int>(::getpid());
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
+int currentTid()
+{
+    if (t_tid == 0) {
+        watchForks();
+        t_tid = static_cast<int>(::gettid());
+    }
+    return t_tid;
+}
+
+}  // namespace detail
+
 namespace {
 
 constexpr std::uint32_t kMutexMagic = 0x5854554d;  // "MUTX"
@@ -251,7 +293,7 @@ struct MutexBlock {
 
 int threadId()
 {
-    return static_cast<int>(::gettid());
+    return detail::currentTid();
 }
 
 MutexBlock* mutexOf(const SharedMemory& block)

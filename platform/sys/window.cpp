@@ -164,7 +164,7 @@ bool startedAt(std::int32_t pid, std::uint64_t start)
 bool slotAlive(std::int32_t pid, std::uint64_t start)
 {
     if (pid == 0) return true;
-    if (pid == ::getpid()) return start == selfStart();
+    if (pid == currentPid()) return start == selfStart();
     LiveProcesses& l = liveProcesses();
     std::lock_guard<std::mutex> g(l.m);
     if (auto it = l.known.find(pid); it != l.known.end()) {
@@ -238,7 +238,7 @@ ProcessSlot* TableLock::process(int pid) const
 ProcessSlot* TableLock::self() const
 {
     if (!table_) return nullptr;
-    const int pid = ::getpid();
+    const int pid = currentPid();
     if (ProcessSlot* p = process(pid)) return p;
     for (ProcessSlot& p : table_->processes) {
         if (p.pid != 0 && !slotAlive(p.pid, p.start)) p = ProcessSlot{};
@@ -530,7 +530,7 @@ Hwnd createWindow(std::string_view className, std::string_view title, std::uint3
         s = WindowSlot{};
         s.generation = generation;
         s.state = kLive;
-        s.pid = ::getpid();
+        s.pid = currentPid();
         s.pidStart = selfStart();
         s.tid = q->tid;
         s.parent = child ? parent : 0;

@@ -75,6 +75,7 @@ Record* makeRecord(Hwnd h, sys::WindowProc classProc)
     r->classProc = classProc;
     r->exStyle = t_creatingEx;
     r->serial = ++g_serial;
+    r->thread = sys::getCurrentThreadId();
     sys::setWindowData(h, r);
     return r;
 }
@@ -887,7 +888,7 @@ bool isDescendant(Hwnd ancestor, Hwnd h)
 void invalidate(Hwnd h)
 {
     Record* r = record(h);
-    if (!r || sys::getWindowThreadProcessId(h) != sys::getCurrentThreadId()) return;
+    if (!r || r->thread != sys::getCurrentThreadId()) return;
     r->invalid = true;
     thread().invalid.insert({r->serial, h});
 }

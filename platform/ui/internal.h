@@ -38,6 +38,7 @@ struct Record {
     Font font = 0;
     Icon icons[2] = {0, 0};  // ICON_SMALL, ICON_BIG
     std::uint64_t serial = 0;  // creation order, for painting parents first
+    int thread = 0;  // the thread the window belongs to (it never changes)
     bool invalid = false;
     bool redrawOff = false;
     const Menu* menuBar = nullptr;  // a dialog's menu bar (owned by the dialog)

@@ -207,6 +207,16 @@ int ecritCourt(f_dxf_ecr* e, int code, int16_t v)
     return 1;
 }
 
+// A name cut to the buffer and ended, as "%s" through snprintf gives it (at
+// each entity: without the formatting machinery).
+void copieBornee(char* dest, size_t taille, const char* source)
+{
+    size_t n = 0;
+    while (n + 1 < taille && source[n]) ++n;
+    std::memcpy(dest, source, n);
+    dest[n] = 0;
+}
+
 int ecritTexte(f_dxf_ecr* e, int code, const char* valeur)
 {
     const int type = e->o.type;
@@ -435,7 +445,7 @@ int d_ecr_groupe(int canal, int code, const void* valeur)
         e->o.attente42 = e->o.attente43 = _RVIDE;
         e->o.etat_pt = 0;
         char nom[32];
-        std::snprintf(nom, sizeof nom, "%s", static_cast<const char*>(valeur));
+        copieBornee(nom, sizeof nom, static_cast<const char*>(valeur));
         const int type = e_type_cherche(nom);
         e->o.type = static_cast<int8_t>(type);
         e->o.ecrit = 1;
@@ -473,7 +483,7 @@ int d_ecr_groupe(int canal, int code, const void* valeur)
         d_ecr_fin();
         if (code == 1001) {
             char nom[32];
-            std::snprintf(nom, sizeof nom, "%s", static_cast<const char*>(valeur));
+            copieBornee(nom, sizeof nom, static_cast<const char*>(valeur));
             STR::Majuscules(nom);
             if (std::strncmp(nom, e->o.appli, sizeof e->o.appli - 1) == 0) return 1;
             std::snprintf(e->o.appli, sizeof e->o.appli, "%.19s", nom);

@@ -33,8 +33,12 @@ int e_props_lit(const cad::Entity* e, _UENT* r)
     const int16_t couleur = static_cast<int16_t>(e->colorIndex());
     e_write(r, 62, &couleur);
     r->e.epaisseur_ligne = e->lineWeight();
+    // The handle in upper-case hexadecimal.
     char handle[32];
-    std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(e->handle().value()));
+    char* fin = std::to_chars(handle, handle + sizeof handle - 1, static_cast<unsigned long long>(e->handle().value()), 16).ptr;
+    *fin = 0;
+    for (char* c = handle; c < fin; ++c)
+        if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
     e_write(r, 5, handle);
     cad::AdsName nom = {0, 0};
     if (cad::getAdsName(nom, e->objectId()) == cad::eOk) std::memcpy(r->source, nom, sizeof nom);

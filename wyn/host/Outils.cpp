@@ -53,7 +53,12 @@ void octets_echange(void* a, void* b, size_t n)
 
 double arrondi(double valeur, double n)
 {
-    const double p = std::pow(10.0, n);
+    // The channels round every coordinate they write: the whole powers
+    // come from a table (exact, as pow gives them) rather than from pow.
+    static constexpr double kPuissances[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double p = n >= 0 && n <= 22 && n == std::floor(n) ? kPuissances[static_cast<int>(n)] : std::pow(10.0, n);
     return std::floor(valeur * p + 0.5) / p;
 }
 

@@ -37,6 +37,27 @@ std::string texte_de(_UENT* r, int code)
     return v ? static_cast<const char*>(v) : "(null)";
 }
 
+// The handle group: upper-case hexadecimal, as printf's %llX writes it, over
+// a run of handles that holds letters.
+TEST(Proprietes, HandlesInUpperCaseHexadecimal)
+{
+    cad::Database db(true);
+    int lettres = 0;
+    for (int k = 0; k < 40; ++k) {
+        const cad::ObjectId id = ajoute(db, new cad::Line);
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+        ASSERT_TRUE(e);
+        _UENT* r = e_alloc(1, nullptr);
+        ASSERT_EQ(e_props_lit(e.get(), r), 1);
+        char h[32];
+        std::snprintf(h, sizeof h, "%llX", static_cast<unsigned long long>(e->handle().value()));
+        EXPECT_EQ(texte_de(r, 5), h);
+        lettres += std::strpbrk(h, "ABCDEF") != nullptr;
+        e_libere(&r);
+    }
+    EXPECT_GT(lettres, 0);
+}
+
 TEST(Proprietes, CommonPropertiesOfAnEntity)
 {
     cad::Database db(true);

@@ -424,32 +424,45 @@ int GestionZone::VideZone(const std::string& p)
     // The marks are counted only when the marking is on: only then is the
     // question asked.
     const bool marques = garde.marquage() & 1;
+    auto efface = [](cad::ObjectId id) {
+        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
+        if (e) e->erase();
+    };
     {
+        // The drawing walked from its end, the order of the erasures. With
+        // no question to ask each entity of the zone goes as it is met;
+        // else they are counted first.
         std::vector<cad::ObjectId> ids;
         espace_ids(ids, 1, d);
-        notes.reserve(ids.size());
-        for (cad::ObjectId id : ids) {
+        if (marques) notes.reserve(ids.size());
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const cad::ObjectId id = *it;
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
             if (!e) continue;
             const bool dedans = std::binary_search(calques.begin(), calques.end(), e->layerId());
             if (auto* img = cad::objectCast<cad::RasterImage>(e.get()))
                 (dedans ? imagesDedans : imagesDehors).insert(img->imageDefId());
             if (!dedans) continue;
+            if (!marques && e->upgradeOpen() == cad::eOk) {
+                e->erase();
+                continue;
+            }
             e->close();
+            if (!marques) {
+                efface(id);
+                continue;
+            }
             notes.push_back(id);
-            if (marques && (marque_lit(id) & 1)) ++modifiees;
+            if (marque_lit(id) & 1) ++modifiees;
         }
     }
-    if (modifiees && (garde.marquage() & 1)) {
+    if (modifiees) {
         char q[300];
         std::snprintf(q, sizeof q, "Attention , Vous videz une Zone avec %d Entités modifiées\nContinuer quand Même ?",
                       modifiees);
         if (boite(q, sys::MB_YESNO | sys::MB_ICONERROR | sys::MB_DEFBUTTON2) != sys::IDYES) return 0;
     }
-    for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
-        cad::ObjectPtr<cad::Entity> e(*it, cad::OpenMode::Write);
-        if (e) e->erase();
-    }
+    for (cad::ObjectId id : notes) efface(id);
     for (cad::ObjectId def : imagesDedans) {
         if (def.isNull() || imagesDehors.count(def)) continue;
         cad::ObjectPtr<cad::Object> o(def, cad::OpenMode::Write);

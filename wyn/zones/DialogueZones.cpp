@@ -257,13 +257,23 @@ public:
     {
         cad::ObjectPtr<cad::LayerTable> t(db ? db->layerTableId() : cad::ObjectId(), cad::OpenMode::Read);
         if (!t) return;
+        // A zone's layers mostly follow each other: the key is made again
+        // only when the prefix changes (it is converted alone, '$' being
+        // one unit in either encoding).
+        std::u16string prefixe;
+        std::vector<EtatCalque>* zone = nullptr;
         for (cad::ObjectId id : t->recordIds()) {
             cad::ObjectPtr<cad::LayerTableRecord> l(id, cad::OpenMode::Read);
             if (!l) continue;
-            const std::string nom = sys::fromUtf16(l->name());
-            const size_t d = nom.find('$');
-            parZone_[d == std::string::npos ? std::string() : majuscules(nom.substr(0, d + 1))].push_back(
-                {id, l->isOff(), l->isFrozen(), l->isLocked(), l->colorIndex()});
+            const std::u16string& nom = l->name();
+            const size_t d = nom.find(u'$');
+            const std::u16string_view p =
+                d == std::u16string::npos ? std::u16string_view() : std::u16string_view(nom).substr(0, d + 1);
+            if (!zone || p != prefixe) {
+                prefixe.assign(p);
+                zone = &parZone_[p.empty() ? std::string() : majuscules(sys::fromUtf16(prefixe))];
+            }
+            zone->push_back({id, l->isOff(), l->isFrozen(), l->isLocked(), l->colorIndex()});
         }
     }
     const std::vector<EtatCalque>& de(const std::string& zone) const

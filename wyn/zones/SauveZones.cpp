@@ -1,6 +1,7 @@
 // Zones written back to their files from the dialog's selected rows: the
 // check that no other station wrote the file since it was read here, the
 // output route of the file's format, and the entry brought up to date.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -86,27 +87,38 @@ bool stationValide(const std::string& s)
 enum class Route { Atl, DxfAcad, Dwg, DxfCanal };
 
 // The model space's entities in drawing order by zone: the upper-cased
-// layer name up to its first "$" included, "" for the base drawing.
-std::map<std::string, std::vector<cad::ObjectId>> entitesParZone(cad::Database* db)
+// layer name up to its first "$" included, "" for the base drawing; in
+// dictionnaires, sorted, those that have an extension dictionary (the
+// only ones that can hold a mark).
+std::map<std::string, std::vector<cad::ObjectId>> entitesParZone(cad::Database* db,
+                                                                  std::vector<cad::ObjectId>& dictionnaires)
 {
     std::map<std::string, std::vector<cad::ObjectId>> r;
-    std::map<cad::ObjectId, const std::string*> cles;
+    std::map<cad::ObjectId, std::vector<cad::ObjectId>*> cles;
     std::vector<cad::ObjectId> ids;
     espace_ids(ids, 1, db);
+    cad::ObjectId dernier;
+    std::vector<cad::ObjectId>* zone = nullptr;
     for (cad::ObjectId id : ids) {
         cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
         if (!e) continue;
+        if (!e->extensionDictionary().isNull()) dictionnaires.push_back(id);
         const cad::ObjectId calque = e->layerId();
-        auto c = cles.find(calque);
-        if (c == cles.end()) {
-            cad::ObjectPtr<cad::LayerTableRecord> l(calque, cad::OpenMode::Read);
-            const std::string nom = l ? majuscules(sys::fromUtf16(l->name())) : std::string();
-            const size_t d = nom.find('$');
-            const std::string cle = d == std::string::npos ? std::string() : nom.substr(0, d + 1);
-            c = cles.emplace(calque, &r.try_emplace(cle).first->first).first;
+        if (!zone || calque != dernier) {
+            auto c = cles.find(calque);
+            if (c == cles.end()) {
+                cad::ObjectPtr<cad::LayerTableRecord> l(calque, cad::OpenMode::Read);
+                const std::string nom = l ? majuscules(sys::fromUtf16(l->name())) : std::string();
+                const size_t d = nom.find('$');
+                const std::string cle = d == std::string::npos ? std::string() : nom.substr(0, d + 1);
+                c = cles.emplace(calque, &r[cle]).first;
+            }
+            dernier = calque;
+            zone = c->second;
         }
-        r[*c->second].push_back(id);
+        zone->push_back(id);
     }
+    std::sort(dictionnaires.begin(), dictionnaires.end());
     return r;
 }
 
@@ -124,6 +136,7 @@ void GestionZone::SauveZones()
     for (int i = m_Liste.nextItem(-1, ui::LVNI_SELECTED); i >= 0; i = m_Liste.nextItem(i, ui::LVNI_SELECTED))
         lignes.push_back(i);
     std::optional<std::map<std::string, std::vector<cad::ObjectId>>> parZone;
+    std::vector<cad::ObjectId> dictionnaires;
     for (int i : lignes) {
         std::string fichier = m_Liste.itemText(i, 0);
         const std::string zone = m_Liste.itemText(i, 1), prefixe = zone + "$";
@@ -192,7 +205,7 @@ void GestionZone::SauveZones()
         _print("\nsauve Fichier :'%s' ", fichier.c_str());
 
         // The zone's entities, from the one walk of the model space.
-        if (!parZone) parZone = entitesParZone(Dessin());
+        if (!parZone) parZone = entitesParZone(Dessin(), dictionnaires);
         const std::vector<cad::ObjectId>& ids = (*parZone)[prefixe.size() < 2 ? std::string() : majuscules(prefixe)];
         std::vector<cad::ObjectId> aNettoyer;
         std::vector<cad::ObjectId> notes;
@@ -202,7 +215,8 @@ void GestionZone::SauveZones()
         try {
             for (cad::ObjectId id : ids) {
                 // The marks go only once the file is written and checked.
-                if (marquee(id)) aNettoyer.push_back(id);
+                if (std::binary_search(dictionnaires.begin(), dictionnaires.end(), id) && marquee(id))
+                    aNettoyer.push_back(id);
                 if (route == Route::Dwg || route == Route::DxfAcad) {
                     notes.push_back(id);
                     ++n;

@@ -144,6 +144,40 @@ TEST(Curves, BulgedPolylineAgainstEzdxfAndShapely)
     expectNear((b - a) / 2e-7, d1.x, d1.y, d1.z, 1e-5);
 }
 
+// Straight polylines (open, closed, repeated vertices, an
+// elevation, a tilted extrusion): the extents of their vertices in the
+// world, against ezdxf's bounding box.
+TEST(Curves, StraightPolylineExtentsAgainstEzdxf)
+{
+    const std::vector<std::string> cas = {
+        "0 0 0 1 0 0 0 10 2 4 -3",
+        "2.5 0 0 1 1 -5 1 3 3 3 3 -1 7",
+        "0 0 0 1 0 6 6 6 6 2 1 2 1",
+        "2.5 0.3 -0.4 0.866 1 0 0 10 2 4 -3",
+        "-1 0 0 -1 0 1 2 1 2 8 -4",
+    };
+    int status = 0;
+    std::istringstream out(cadtest::python("lwpolyline_extents.py", cas, &status));
+    ASSERT_EQ(status, 0);
+    for (const std::string& c : cas) {
+        SCOPED_TRACE(c);
+        std::istringstream in(c);
+        double elevation, nx, ny, nz, ferme;
+        in >> elevation >> nx >> ny >> nz >> ferme;
+        LwPolyline p;
+        for (double x, y; in >> x >> y;) p.addVertexAt(p.numVerts(), x, y);
+        p.setElevation(elevation);
+        p.setNormal(Vector3(nx, ny, nz).normal());
+        p.setClosed(ferme != 0);
+        Extents3d e;
+        ASSERT_EQ(p.getGeomExtents(e), eOk);
+        double attendu[6];
+        for (double& v : attendu) ASSERT_TRUE(out >> v);
+        expectNear(e.min, attendu[0], attendu[1], attendu[2], 1e-9);
+        expectNear(e.max, attendu[3], attendu[4], attendu[5], 1e-9);
+    }
+}
+
 TEST(Curves, EllipseAgainstEzdxf)
 {
     Ellipse e({2, 3, 0}, kZAxis, {4, 1, 0}, 0.5, 0.3, 5);

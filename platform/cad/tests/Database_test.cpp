@@ -404,6 +404,72 @@ TEST(Database, InsertLettingTheSourceGoGivesTheSameDrawing)
     EXPECT_EQ(garde, libere);
 }
 
+// Entities moved whole from a source let go and entities copied give the
+// same drawing: records taken by name (the drawing's own layer kept), a
+// linetype, a style and a block only the source had, a transform, and the
+// entities that still go by copy (extended data, attributes, vertices)
+// beside them. The moved ones belong to the drawing and their source
+// places are empty.
+TEST(Database, InsertMovingEntitiesGivesTheDrawingCopyingGives)
+{
+    const Matrix3d xform = Matrix3d::rotation(0.5, kZAxis, {3, 4, 0}) * Matrix3d::translation({100, -50, 0});
+    std::string garde, libere;
+    for (const bool preserve : {true, false}) {
+        auto src = std::make_unique<Database>();
+        fillSample(src.get());
+        {
+            auto* l = new Line({1, 1, 0}, {4, 2, 0});
+            l->setLayer(u"Éteint");
+            l->setLinetype(src->recordId(kLinetypeTable, u"TIRETS"));
+            l->setLinetypeScale(2.5);
+            append(src.get(), l);
+            append(src.get(), new BlockReference({7, 8, 0}, src->recordId(kBlockTable, u"BORNE")));
+            auto* t = new Text();
+            t->setTextString(u"sans style");
+            t->setHeight(1);
+            append(src.get(), t);
+        }
+        std::vector<ObjectId> ids;
+        {
+            ObjectPtr<BlockTableRecord> ms(src->modelSpaceId(), OpenMode::Read);
+            ids = ms->entityIds();
+        }
+        Database dest;
+        {
+            ObjectPtr<SymbolTable> t(dest.layerTableId(), OpenMode::Write);
+            auto* l = new LayerTableRecord();
+            l->setName(u"Bâtiments");
+            l->setColorIndex(6);
+            t->add(l);
+        }
+        append(&dest, new Circle({-5, -5, 0}, kZAxis, 1));
+        ASSERT_EQ(dest.insert(xform, src.get(), preserve), eOk);
+        if (!preserve)
+            for (ObjectId id : ids) EXPECT_EQ(ObjectPtr<Entity>(id, OpenMode::Read).get(), nullptr);
+        // Nothing of the drawing may lead into the source any more.
+        src.reset();
+        ASSERT_EQ(dest.writeDxfBytes(preserve ? garde : libere), eOk);
+        if (preserve) continue;
+        ObjectPtr<BlockTableRecord> ms(dest.modelSpaceId(), OpenMode::Read);
+        const std::vector<ObjectId> merged = ms->entityIds();
+        ASSERT_EQ(merged.size(), ids.size() + 1);
+        for (ObjectId id : merged) {
+            ObjectPtr<Entity> e(id, OpenMode::Read);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->database(), &dest);
+            ObjectPtr<LayerTableRecord> l(e->layerId(), OpenMode::Read);
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->database(), &dest);
+            if (l->name() == u"Bâtiments") EXPECT_EQ(l->colorIndex(), 6);
+            EXPECT_TRUE(e->linetypeId().isNull() || e->linetypeId().database() == &dest);
+            if (auto* t = objectCast<Text>(e.get())) EXPECT_EQ(t->textStyle().database(), &dest);
+            if (auto* r = objectCast<BlockReference>(e.get())) EXPECT_EQ(r->blockTableRecord().database(), &dest);
+        }
+    }
+    EXPECT_EQ(garde, libere);
+    EXPECT_NE(garde.find("TIRETS"), std::string::npos);
+}
+
 // A merged image keeps its definition: copied into the drawing's image
 // dictionary under its name, or the one of the same name and file that
 // is there already; a same name for another file is kept apart.

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,26 @@ long long msSince(Clock::time_point t)
 }
 
 }  // namespace
+
+// The ids are kept after the first ask; a fork's child has ids of its own
+// (another thread of another process), asked again there.
+TEST(Bus, AForksChildHasItsOwnProcessAndThreadIds)
+{
+    const int tid = sys::getCurrentThreadId(), pid = sys::getCurrentProcessId();
+    ASSERT_EQ(tid, static_cast<int>(::gettid()));
+    ASSERT_EQ(pid, static_cast<int>(::getpid()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool own = sys::getCurrentThreadId() == static_cast<int>(::gettid()) &&
+                         sys::getCurrentProcessId() == static_cast<int>(::getpid()) && sys::getCurrentProcessId() != pid;
+        ::_exit(own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child answered its parent's ids";
+    EXPECT_EQ(sys::getCurrentThreadId(), tid);
+}
 
 TEST(Bus, SendWithinAThreadAndToAnotherThread)
 {
