@@ -337,7 +337,9 @@ TEST_F(ExportAcad, AltitudesAndTextsTurned)
 
 }  // namespace
 
+#include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/dump.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/zones/ExportZuzu.h"
 
@@ -447,6 +449,67 @@ TEST_F(ExportAcad, DialogControls)
     EXPECT_EQ(d.params[8], "ABSENT.WAU");
     // The numbers record holds what was chosen.
     EXPECT_EQ(d.params[3].substr(0, 9), "3,0,-12,8");
+}
+
+}  // namespace
+
+namespace {
+
+// The colours the dialogs give their controls when asked: the treatment's
+// names in cyan, its options in pink, the others their own; the edit of a
+// combo takes its combo's.
+TEST_F(ExportAcad, ControlColours)
+{
+    const struct {
+        int id;
+        const char* fond;  // null: the control's own colours
+    } cas[] = {
+        {1032, "#c8ffff"}, {1033, "#c8ffff"}, {1067, "#c8ffff"}, {1069, "#c8ffff"}, {1179, "#c8ffff"},
+        {1272, "#c8ffff"}, {1061, "#ffc8ff"}, {1063, "#ffc8ff"}, {1073, "#ffc8ff"}, {1074, "#ffc8ff"},
+        {1085, "#ffc8ff"}, {1062, nullptr},   {1071, nullptr},   {1064, nullptr},   {1065, nullptr},
+    };
+    const auto verifie = [&](const char* dialogue) {
+        SCOPED_TRACE(dialogue);
+        ui::Dialog* d = ui::currentModalDialog();
+        ASSERT_NE(d, nullptr);
+        const std::string image = ui::dump(d->hwnd());
+        int vus = 0;
+        for (const auto& c : cas) {
+            SCOPED_TRACE(c.id);
+            const ui::Hwnd h = d->item(c.id);
+            if (!h) continue;  // not in this dialog
+            ++vus;
+            const std::string marque = "#" + std::to_string(c.id) + " \"";
+            const size_t p = image.find(marque);
+            ASSERT_NE(p, std::string::npos) << image;
+            const std::string ligne = image.substr(p, image.find('\n', p) - p);
+            if (!c.fond) {
+                EXPECT_EQ(ligne.find("couleurs"), std::string::npos) << ligne;
+                continue;
+            }
+            EXPECT_TRUE(contient(ligne, std::string(" sur ") + c.fond)) << ligne;
+            // A combo with an edit: the edit asks in the combo's name.
+            if (sys::getClassName(h) == "ComboBox" && (sys::getWindowStyle(h) & 3) == ui::CBS_DROPDOWN) {
+                const size_t e = image.find("#1001 \"", p);
+                ASSERT_NE(e, std::string::npos) << image;
+                const std::string edit = image.substr(e, image.find('\n', e) - e);
+                EXPECT_TRUE(contient(edit, std::string(" sur ") + c.fond)) << edit;
+            }
+        }
+        EXPECT_GE(vus, 8);
+    };
+    {
+        CDialAcadExport d;
+        ui::Driver pilote;
+        pilote.call([&] { verifie("client"); }).close(ui::IDCANCEL);
+        EXPECT_EQ(d.doModal(), ui::IDCANCEL);
+    }
+    {
+        CDialZuzuExport d;
+        ui::Driver pilote;
+        pilote.call([&] { verifie("Zuzu"); }).close(ui::IDCANCEL);
+        EXPECT_EQ(d.doModal(), ui::IDCANCEL);
+    }
 }
 
 }  // namespace
