@@ -779,7 +779,7 @@ int CAcadExportWUser::cmdEx()
         if (TraiteEntite(r, cible, option, nullptr)) poste(cible);
         return 1;
     }
-    _UENT* copie = e_copie(nullptr, r, 3);
+    _UENT* copie = e_scopie(nullptr, r, 3);
     std::vector<_UENT*> anneaux;
     if (copie) {
         ent_link_trou(copie, anneaux, options);
