@@ -531,6 +531,9 @@ int CDialAcadExport::TraiteBase(cad::Database* source, cad::Database* cible)
                     e_libere(&r);
                     e->erase();
                     e->close();
+                    // The export's own database keeps no undo: the erased
+                    // entity need not stay beside what replaced it.
+                    source->releaseErased(id);
                     continue;
                 }
                 if (r) e_libere(&r);
