@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -598,6 +599,57 @@ TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
             << out;
     }
     EXPECT_TRUE(sys::fileExists("C:\\CLE\\LIBRE\\PLAN.DXF"));
+}
+
+}  // namespace
+
+#include "wyn/channels/Objets.h"
+#include "wyn/tests/PolyTavik.h"
+
+namespace {
+
+// "Ex" with the ring options: the outline is written through its rings,
+// as it is without them.
+TEST_F(ExportAcad, RingOptionsWriteTheOutline)
+{
+    sys::createDirectories("C:\\EXPX");
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('PARC', [0.0])\n"
+           "doc.modelspace().add_polyline2d([(0, 0), (100, 0), (100, 100), (0, 100)], close=True,\n"
+           "                                dxfattribs={'linetype': 'PARC'})\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\EXPX\\SRC.DXF");
+    wyntest::enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
+    struct Remet {
+        ~Remet() { poly_fabrique = nullptr; }
+    } remet;
+    for (const char* commande : {"Ex=", "Ex=,,X", "Ex=,,T"}) {
+        SCOPED_TRACE(commande);
+        const std::string table =
+            stylestest::ecrit("ANNEAUX.WAU", stylestest::crlf({std::string("L,1,1,PARC{EXP!") + commande + "}"}));
+        CDialAcadExport d;
+        d.Complete(13);
+        d.table_wau = table;
+        d.zone_defaut = "EXP";
+        d.traitement_wau = 1;
+        d.option_defaut.clear();
+        ASSERT_EQ(d.ChargeWau(), 1);
+        std::unique_ptr<cad::Database> db(lit("C:\\EXPX\\SRC.DXF"));
+        d.TraiteBase(db.get(), db.get());
+        std::vector<cad::ObjectId> ids;
+        espace_ids(ids, 1, db.get());
+        int polylignes = 0, sommets = 0;
+        for (const cad::ObjectId& id : ids) {
+            cad::ObjectPtr<cad::Polyline2d> p(id, cad::OpenMode::Read);
+            if (!p) continue;
+            ++polylignes;
+            sommets = static_cast<int>(p->subStubs().size());
+        }
+        EXPECT_EQ(polylignes, 1);
+        EXPECT_GE(sommets, 4);
+    }
 }
 
 }  // namespace
