@@ -566,15 +566,19 @@ TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
            "m.add_line((0, 0), (10, 100))\n"
            "doc.saveas(sys.argv[1])\n",
            source);
-    // Something already where the output would go.
+    // Something already where the output would go; a file where its folder would be.
     sys::createDirectories("C:\\CLE\\BLOQUE\\PLAN.DXF");
+    ASSERT_TRUE(sys::replaceFile("C:\\CLE\\FICHIER.TXT", "x"));
     const struct {
         const char* motif;
         const char* reste;  // the drawing's entities after the command
         bool boite;
+        const char* message;  // shown when nothing could be saved
     } cas[] = {
-        {"C:\\CLE\\BLOQUE\\*.DXF", "LINE LINE", true},
-        {"C:\\CLE\\LIBRE\\*.DXF", "", false},
+        {"C:\\CLE\\BLOQUE\\*.DXF", "LINE LINE", true, ""},
+        {"C:\\CLE\\LIBRE\\*.DXF", "", false, ""},
+        {"C:\\CLE\\FICHIER.TXT\\*.DXF", "LINE LINE", false,
+         "Impossible de sauver le fichier : C:\\CLE\\FICHIER.TXT\\PLAN.DXF"},
     };
     int n = 0;
     for (const auto& c : cas) {
@@ -591,6 +595,7 @@ TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
         const std::string out = wyntest::console("SEXPORT\n_ALL\n\n", {"-i", sys::hostPath(source), "-o", apres});
         // The console host answers the replacement question with its default (No).
         EXPECT_EQ(contient(out, "DETRUIRE Le fichier existant \"C:\\CLE\\BLOQUE\\PLAN.DXF\""), c.boite) << out;
+        if (*c.message) EXPECT_TRUE(contient(out, c.message)) << out;
         EXPECT_EQ(python("import sys, ezdxf\n"
                          "d = ezdxf.readfile(sys.argv[1])\n"
                          "print(' '.join(sorted(e.dxftype() for e in d.modelspace() if e.dxftype() != 'TAVIKDRAW')))\n",
@@ -650,6 +655,52 @@ TEST_F(ExportAcad, RingOptionsWriteTheOutline)
         EXPECT_EQ(polylignes, 1);
         EXPECT_GE(sommets, 4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An empty output pattern merges the result into the current drawing and
+// writes no file; a name part "ZONE$" merges it under that zone.
+TEST_F(ExportAcad, MergesIntoTheCurrentDrawing)
+{
+    sys::createDirectories("C:\\CLM");
+    const std::string source = "C:\\CLM\\PLAN.DXF";
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.layers.new('A$ROUTES')\n"
+           "m = doc.modelspace()\n"
+           "m.add_line((0, 0), (100, 10), dxfattribs={'layer': 'A$ROUTES'})\n"
+           "m.add_line((0, 0), (10, 100))\n"
+           "doc.saveas(sys.argv[1])\n",
+           source);
+    const struct {
+        const char* motif;
+        const char* calques;  // the layers of the lines afterwards
+    } cas[] = {
+        {"", "0 0 A$ROUTES ROUTES"},
+        {"C:\\CLM\\ZONE$", "0 A$ROUTES ZONE$0 ZONE$ROUTES"},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.motif);
+        sexport_parametres.clear();
+        ui::Driver d;
+        d.select(1064, "A").type(1062, c.motif);
+        if (!*c.motif) d.key(ui::VK_DELETE);
+        d.select(1065, "DXF Version -2000").check(1069, false).type(1067, "").close(ui::IDOK);
+        const std::string apres = tavik::test::rootPath() + "/fusion" + std::to_string(n++) + ".dxf";
+        const std::string out = wyntest::console("SEXPORT\n", {"-i", sys::hostPath(source), "-o", apres});
+        EXPECT_EQ(python("import sys, ezdxf\n"
+                         "d = ezdxf.readfile(sys.argv[1])\n"
+                         "print(' '.join(sorted(e.dxf.layer for e in d.modelspace() if e.dxftype() == 'LINE')))\n",
+                         sys::windowsPath(apres)),
+                  std::string(c.calques) + "\n")
+            << out;
+    }
+    EXPECT_FALSE(sys::fileExists("C:\\CLM\\ZONE$.DXF"));
+    EXPECT_FALSE(sys::fileExists("C:\\CLM\\PLAN.DWG"));
 }
 
 }  // namespace
