@@ -704,3 +704,62 @@ TEST_F(ExportAcad, MergesIntoTheCurrentDrawing)
 }
 
 }  // namespace
+
+#include "wyn/channels/DessinEcran.h"
+#include "wyn/host/Invites.h"
+#include "wyn/polyline/CPolyVertex.h"
+
+namespace {
+
+// The conversion letters on the plug-in's polylines of the drawing: what
+// replaces each one (a flat polyline and one with heights).
+TEST_F(ExportAcad, ConversionLettersOnThePluginsPolylines)
+{
+    wyntest::enregistrePolys();
+    const struct {
+        char lettre;
+        int mode;             // the polyline's group 71
+        const char* plate;    // what the flat one becomes
+        const char* relief;   // and the one with heights
+    } cas[] = {
+        {'L', 0, "AcDbPolyline", "AcDbPolyline"},
+        {'A', 0, "AcDbPolyline", "AcDb3dPolyline"},
+        {'3', 0, "AcDb3dPolyline", "AcDb3dPolyline"},
+        {'2', 0, "AcDb2dPolyline", "AcDb2dPolyline"},
+        {'E', 0, "AcDbLine AcDbLine", "AcDbLine AcDbLine"},
+        {'D', 3, "AcDb3dPolyline", "AcDb3dPolyline"},
+        {'D', 2, "AcDbPolyline", "AcDbPolyline"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(1, c.lettre) + std::to_string(c.mode));
+        cad::Database db(true, true);
+        for (double z : {0.0, 5.0}) {
+            auto* p = new tavik_poly();
+            const double pts[][3] = {{0, 0, 0}, {10, 0, z}, {10, 10, 0}};
+            for (const auto& q : pts) {
+                CPolyVertex v;
+                v.m_Pt = CPoint3d(q[0], q[1], q[2]);
+                p->ajouteVertex(&v);
+            }
+            p->setMode(static_cast<uint16_t>(c.mode));
+            cad::ObjectId id;
+            ASSERT_TRUE(espace_ajoute(id, p, 1, &db));
+            p->close();
+        }
+        CDialAcadExport d;
+        d.Complete(13);
+        d.traitement_wau = 0;
+        d.option_defaut = std::string(1, c.lettre);
+        d.TraiteBase(&db, &db);
+        std::vector<cad::ObjectId> ids;
+        espace_ids(ids, 1, &db);
+        std::string vu;
+        for (const cad::ObjectId& id : ids) {
+            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+            if (e && !dynamic_cast<const tavik_draw*>(e.get())) vu += std::string(e->isA()->name) + " ";
+        }
+        EXPECT_EQ(vu, std::string(c.plate) + " " + c.relief + " ");
+    }
+}
+
+}  // namespace
