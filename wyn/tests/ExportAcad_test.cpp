@@ -763,3 +763,55 @@ TEST_F(ExportAcad, ConversionLettersOnThePluginsPolylines)
 }
 
 }  // namespace
+
+namespace {
+
+// The lists of the common controls: the users of the table (1033), a
+// chosen user cut after its "!", and the projects (1179) headed by an
+// empty line and the current integration.
+TEST_F(ExportAcad, UserAndProjectLists)
+{
+    const std::string table = stylestest::ecrit("LISTES.WAU", stylestest::crlf({
+        "I{EXP!x=1}",
+        "I{AUTRE!Ex=}",
+        "L,1,1,R1{EXP!Ex=}",
+    }));
+    const auto lignes = [](ui::Hwnd h) {
+        ui::ComboBox c(h);
+        std::vector<std::string> t;
+        for (int i = 0; i < c.count(); ++i) t.push_back(c.lbText(i));
+        return t;
+    };
+    std::vector<std::string> users, choisi, projets;
+    std::string texte;
+    CDialAcadExport d;
+    ui::Driver pilote;
+    pilote.check(1069, true)
+        .type(1032, table)
+        .call([&] {
+            ui::Dialog* dlg = ui::currentModalDialog();
+            ui::ComboBox(dlg->item(1033)).showDropDown(true);
+            users = lignes(dlg->item(1033));
+            ui::ComboBox(dlg->item(1033)).showDropDown(false);
+        })
+        .select(1033, 1)
+        .call([&] {
+            ui::Dialog* dlg = ui::currentModalDialog();
+            choisi = lignes(dlg->item(1033));
+            texte = dlg->itemText(1033);
+            ui::ComboBox(dlg->item(1179)).showDropDown(true);
+            projets = lignes(dlg->item(1179));
+            ui::ComboBox(dlg->item(1179)).showDropDown(false);
+        })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(d.doModal(), ui::IDCANCEL);
+    EXPECT_EQ(users, (std::vector<std::string>{"EXP!  > x=1", "AUTRE!  > Ex="}));
+    ASSERT_FALSE(choisi.empty());
+    EXPECT_EQ(choisi[0], "AUTRE!");
+    EXPECT_EQ(texte, "AUTRE!");
+    ASSERT_GE(projets.size(), 2u);
+    EXPECT_EQ(projets[0], "");
+    EXPECT_EQ(projets[1], "(*Integration Courante*)");
+}
+
+}  // namespace
