@@ -675,21 +675,26 @@ TEST_F(ExportAcad, MergesIntoTheCurrentDrawing)
            "m.add_line((0, 0), (10, 100))\n"
            "doc.saveas(sys.argv[1])\n",
            source);
+    const std::string table = stylestest::ecrit("FUSION.WAU", stylestest::crlf({"L,1,1,ROUTE{EXP!Ex=}"}));
     const struct {
         const char* motif;
+        bool actif;           // the entities recreated by the default "Ex="
         const char* calques;  // the layers of the lines afterwards
     } cas[] = {
-        {"", "0 0 A$ROUTES ROUTES"},
-        {"C:\\CLM\\ZONE$", "0 A$ROUTES ZONE$0 ZONE$ROUTES"},
+        {"", false, "0 0 A$ROUTES ROUTES"},
+        {"", true, "0 0 A$ROUTES ROUTES"},
+        {"C:\\CLM\\ZONE$", false, "0 A$ROUTES ZONE$0 ZONE$ROUTES"},
     };
     int n = 0;
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.motif);
+        SCOPED_TRACE(std::string(c.motif) + (c.actif ? " actif" : ""));
         sexport_parametres.clear();
         ui::Driver d;
         d.select(1064, "A").type(1062, c.motif);
         if (!*c.motif) d.key(ui::VK_DELETE);
-        d.select(1065, "DXF Version -2000").check(1069, false).type(1067, "").close(ui::IDOK);
+        d.select(1065, "DXF Version -2000").check(1069, c.actif);
+        if (c.actif) d.type(1032, table).type(1033, "EXP").type(1272, "Ex=");
+        d.type(1067, "").close(ui::IDOK);
         const std::string apres = tavik::test::rootPath() + "/fusion" + std::to_string(n++) + ".dxf";
         const std::string out = wyntest::console("SEXPORT\n", {"-i", sys::hostPath(source), "-o", apres});
         EXPECT_EQ(python("import sys, ezdxf\n"
