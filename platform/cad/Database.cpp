@@ -758,6 +758,34 @@ ErrorStatus Database::undo(int groups)
 
 // --- Purge and extents -----------------------------------------------------
 
+ErrorStatus Database::releaseErased(ObjectId id)
+{
+    ObjectStub* s = id.stub();
+    if (!s || s->db != this || !s->object) return eInvalidInput;
+    Object* o = s->object;
+    if (!undoOff_ || impl_->undoing || !(s->flags & ObjectStub::kErased) || o->openCount() != 0 ||
+        !objectCast<Entity>(o))
+        return eNotApplicable;
+    std::vector<ObjectStub*> subs;
+    if (auto* p = objectCast<PolylineBase>(o)) {
+        subs = p->subStubs();
+        subs.push_back(p->seqendId().stub());
+    } else if (auto* b = objectCast<BlockReference>(o)) {
+        subs = b->subStubs();
+        subs.push_back(b->seqendId().stub());
+    }
+    for (ObjectStub* v : subs)
+        if (v && v->object && v->object->openCount() != 0) return eNotApplicable;
+    for (ObjectStub* v : subs)
+        if (v && v->object) {
+            delete v->object;
+            v->object = nullptr;
+        }
+    s->object = nullptr;
+    delete o;
+    return eOk;
+}
+
 ErrorStatus Database::purge(std::vector<ObjectId>& ids) const
 {
     // References: every object's groups that point at a record.

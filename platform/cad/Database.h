@@ -171,6 +171,12 @@ public:
     ErrorStatus wblock(Database*& out, const std::vector<ObjectId>& ids, const Point3& base);
     ErrorStatus wblock(Database*& out, ObjectId blockId);
 
+    // Frees the object of an erased, closed entity (and of its
+    // sub-entities) of a database that records no undo: nothing can bring
+    // it back, and a run that recreates a whole drawing need not hold it.
+    // Its id then opens as eUnknownHandle. eNotApplicable while undo is
+    // recorded, or for an object not erased, open or not an entity.
+    ErrorStatus releaseErased(ObjectId id);
     // Records not referenced by anything are kept in ids; the others are
     // removed from it.
     ErrorStatus purge(std::vector<ObjectId>& ids) const;

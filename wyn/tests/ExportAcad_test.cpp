@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -337,7 +338,9 @@ TEST_F(ExportAcad, AltitudesAndTextsTurned)
 
 }  // namespace
 
+#include "platform/sys/window.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/dump.h"
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/zones/ExportZuzu.h"
 
@@ -453,6 +456,67 @@ TEST_F(ExportAcad, DialogControls)
 
 namespace {
 
+// The colours the dialogs give their controls when asked: the treatment's
+// names in cyan, its options in pink, the others their own; the edit of a
+// combo takes its combo's.
+TEST_F(ExportAcad, ControlColours)
+{
+    const struct {
+        int id;
+        const char* fond;  // null: the control's own colours
+    } cas[] = {
+        {1032, "#c8ffff"}, {1033, "#c8ffff"}, {1067, "#c8ffff"}, {1069, "#c8ffff"}, {1179, "#c8ffff"},
+        {1272, "#c8ffff"}, {1061, "#ffc8ff"}, {1063, "#ffc8ff"}, {1073, "#ffc8ff"}, {1074, "#ffc8ff"},
+        {1085, "#ffc8ff"}, {1062, nullptr},   {1071, nullptr},   {1064, nullptr},   {1065, nullptr},
+    };
+    const auto verifie = [&](const char* dialogue) {
+        SCOPED_TRACE(dialogue);
+        ui::Dialog* d = ui::currentModalDialog();
+        ASSERT_NE(d, nullptr);
+        const std::string image = ui::dump(d->hwnd());
+        int vus = 0;
+        for (const auto& c : cas) {
+            SCOPED_TRACE(c.id);
+            const ui::Hwnd h = d->item(c.id);
+            if (!h) continue;  // not in this dialog
+            ++vus;
+            const std::string marque = "#" + std::to_string(c.id) + " \"";
+            const size_t p = image.find(marque);
+            ASSERT_NE(p, std::string::npos) << image;
+            const std::string ligne = image.substr(p, image.find('\n', p) - p);
+            if (!c.fond) {
+                EXPECT_EQ(ligne.find("couleurs"), std::string::npos) << ligne;
+                continue;
+            }
+            EXPECT_TRUE(contient(ligne, std::string(" sur ") + c.fond)) << ligne;
+            // A combo with an edit: the edit asks in the combo's name.
+            if (sys::getClassName(h) == "ComboBox" && (sys::getWindowStyle(h) & 3) == ui::CBS_DROPDOWN) {
+                const size_t e = image.find("#1001 \"", p);
+                ASSERT_NE(e, std::string::npos) << image;
+                const std::string edit = image.substr(e, image.find('\n', e) - e);
+                EXPECT_TRUE(contient(edit, std::string(" sur ") + c.fond)) << edit;
+            }
+        }
+        EXPECT_GE(vus, 8);
+    };
+    {
+        CDialAcadExport d;
+        ui::Driver pilote;
+        pilote.call([&] { verifie("client"); }).close(ui::IDCANCEL);
+        EXPECT_EQ(d.doModal(), ui::IDCANCEL);
+    }
+    {
+        CDialZuzuExport d;
+        ui::Driver pilote;
+        pilote.call([&] { verifie("Zuzu"); }).close(ui::IDCANCEL);
+        EXPECT_EQ(d.doModal(), ui::IDCANCEL);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // SEXPELYX in the console host: the Zuzu files of the current drawing.
 TEST_F(ExportAcad, ZuzuCommandWritesTheFiles)
 {
@@ -502,15 +566,19 @@ TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
            "m.add_line((0, 0), (10, 100))\n"
            "doc.saveas(sys.argv[1])\n",
            source);
-    // Something already where the output would go.
+    // Something already where the output would go; a file where its folder would be.
     sys::createDirectories("C:\\CLE\\BLOQUE\\PLAN.DXF");
+    ASSERT_TRUE(sys::replaceFile("C:\\CLE\\FICHIER.TXT", "x"));
     const struct {
         const char* motif;
         const char* reste;  // the drawing's entities after the command
         bool boite;
+        const char* message;  // shown when nothing could be saved
     } cas[] = {
-        {"C:\\CLE\\BLOQUE\\*.DXF", "LINE LINE", true},
-        {"C:\\CLE\\LIBRE\\*.DXF", "", false},
+        {"C:\\CLE\\BLOQUE\\*.DXF", "LINE LINE", true, ""},
+        {"C:\\CLE\\LIBRE\\*.DXF", "", false, ""},
+        {"C:\\CLE\\FICHIER.TXT\\*.DXF", "LINE LINE", false,
+         "Impossible de sauver le fichier : C:\\CLE\\FICHIER.TXT\\PLAN.DXF"},
     };
     int n = 0;
     for (const auto& c : cas) {
@@ -527,6 +595,7 @@ TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
         const std::string out = wyntest::console("SEXPORT\n_ALL\n\n", {"-i", sys::hostPath(source), "-o", apres});
         // The console host answers the replacement question with its default (No).
         EXPECT_EQ(contient(out, "DETRUIRE Le fichier existant \"C:\\CLE\\BLOQUE\\PLAN.DXF\""), c.boite) << out;
+        if (*c.message) EXPECT_TRUE(contient(out, c.message)) << out;
         EXPECT_EQ(python("import sys, ezdxf\n"
                          "d = ezdxf.readfile(sys.argv[1])\n"
                          "print(' '.join(sorted(e.dxftype() for e in d.modelspace() if e.dxftype() != 'TAVIKDRAW')))\n",
@@ -535,6 +604,219 @@ TEST_F(ExportAcad, ModeEKeepsItsSourcesWhenNothingIsSaved)
             << out;
     }
     EXPECT_TRUE(sys::fileExists("C:\\CLE\\LIBRE\\PLAN.DXF"));
+}
+
+}  // namespace
+
+#include "wyn/channels/Objets.h"
+#include "wyn/tests/PolyTavik.h"
+
+namespace {
+
+// "Ex" with the ring options: the outline is written through its rings,
+// as it is without them.
+TEST_F(ExportAcad, RingOptionsWriteTheOutline)
+{
+    sys::createDirectories("C:\\EXPX");
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('PARC', [0.0])\n"
+           "doc.modelspace().add_polyline2d([(0, 0), (100, 0), (100, 100), (0, 100)], close=True,\n"
+           "                                dxfattribs={'linetype': 'PARC'})\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\EXPX\\SRC.DXF");
+    wyntest::enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
+    struct Remet {
+        ~Remet() { poly_fabrique = nullptr; }
+    } remet;
+    for (const char* commande : {"Ex=", "Ex=,,X", "Ex=,,T"}) {
+        SCOPED_TRACE(commande);
+        const std::string table =
+            stylestest::ecrit("ANNEAUX.WAU", stylestest::crlf({std::string("L,1,1,PARC{EXP!") + commande + "}"}));
+        CDialAcadExport d;
+        d.Complete(13);
+        d.table_wau = table;
+        d.zone_defaut = "EXP";
+        d.traitement_wau = 1;
+        d.option_defaut.clear();
+        ASSERT_EQ(d.ChargeWau(), 1);
+        std::unique_ptr<cad::Database> db(lit("C:\\EXPX\\SRC.DXF"));
+        d.TraiteBase(db.get(), db.get());
+        std::vector<cad::ObjectId> ids;
+        espace_ids(ids, 1, db.get());
+        int polylignes = 0, sommets = 0;
+        for (const cad::ObjectId& id : ids) {
+            cad::ObjectPtr<cad::Polyline2d> p(id, cad::OpenMode::Read);
+            if (!p) continue;
+            ++polylignes;
+            sommets = static_cast<int>(p->subStubs().size());
+        }
+        EXPECT_EQ(polylignes, 1);
+        EXPECT_GE(sommets, 4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An empty output pattern merges the result into the current drawing and
+// writes no file; a name part "ZONE$" merges it under that zone.
+TEST_F(ExportAcad, MergesIntoTheCurrentDrawing)
+{
+    sys::createDirectories("C:\\CLM");
+    const std::string source = "C:\\CLM\\PLAN.DXF";
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.layers.new('A$ROUTES')\n"
+           "m = doc.modelspace()\n"
+           "m.add_line((0, 0), (100, 10), dxfattribs={'layer': 'A$ROUTES'})\n"
+           "m.add_line((0, 0), (10, 100))\n"
+           "doc.saveas(sys.argv[1])\n",
+           source);
+    const std::string table = stylestest::ecrit("FUSION.WAU", stylestest::crlf({"L,1,1,ROUTE{EXP!Ex=}"}));
+    const struct {
+        const char* motif;
+        bool actif;           // the entities recreated by the default "Ex="
+        const char* calques;  // the layers of the lines afterwards
+    } cas[] = {
+        {"", false, "0 0 A$ROUTES ROUTES"},
+        {"", true, "0 0 A$ROUTES ROUTES"},
+        {"C:\\CLM\\ZONE$", false, "0 A$ROUTES ZONE$0 ZONE$ROUTES"},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.motif) + (c.actif ? " actif" : ""));
+        sexport_parametres.clear();
+        ui::Driver d;
+        d.select(1064, "A").type(1062, c.motif);
+        if (!*c.motif) d.key(ui::VK_DELETE);
+        d.select(1065, "DXF Version -2000").check(1069, c.actif);
+        if (c.actif) d.type(1032, table).type(1033, "EXP").type(1272, "Ex=");
+        d.type(1067, "").close(ui::IDOK);
+        const std::string apres = tavik::test::rootPath() + "/fusion" + std::to_string(n++) + ".dxf";
+        const std::string out = wyntest::console("SEXPORT\n", {"-i", sys::hostPath(source), "-o", apres});
+        EXPECT_EQ(python("import sys, ezdxf\n"
+                         "d = ezdxf.readfile(sys.argv[1])\n"
+                         "print(' '.join(sorted(e.dxf.layer for e in d.modelspace() if e.dxftype() == 'LINE')))\n",
+                         sys::windowsPath(apres)),
+                  std::string(c.calques) + "\n")
+            << out;
+    }
+    EXPECT_FALSE(sys::fileExists("C:\\CLM\\ZONE$.DXF"));
+    EXPECT_FALSE(sys::fileExists("C:\\CLM\\PLAN.DWG"));
+}
+
+}  // namespace
+
+#include "wyn/channels/DessinEcran.h"
+#include "wyn/host/Invites.h"
+#include "wyn/polyline/CPolyVertex.h"
+
+namespace {
+
+// The conversion letters on the plug-in's polylines of the drawing: what
+// replaces each one (a flat polyline and one with heights).
+TEST_F(ExportAcad, ConversionLettersOnThePluginsPolylines)
+{
+    wyntest::enregistrePolys();
+    const struct {
+        char lettre;
+        int mode;             // the polyline's group 71
+        const char* plate;    // what the flat one becomes
+        const char* relief;   // and the one with heights
+    } cas[] = {
+        {'L', 0, "AcDbPolyline", "AcDbPolyline"},
+        {'A', 0, "AcDbPolyline", "AcDb3dPolyline"},
+        {'3', 0, "AcDb3dPolyline", "AcDb3dPolyline"},
+        {'2', 0, "AcDb2dPolyline", "AcDb2dPolyline"},
+        {'E', 0, "AcDbLine AcDbLine", "AcDbLine AcDbLine"},
+        {'D', 3, "AcDb3dPolyline", "AcDb3dPolyline"},
+        {'D', 2, "AcDbPolyline", "AcDbPolyline"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(1, c.lettre) + std::to_string(c.mode));
+        cad::Database db(true, true);
+        for (double z : {0.0, 5.0}) {
+            auto* p = new tavik_poly();
+            const double pts[][3] = {{0, 0, 0}, {10, 0, z}, {10, 10, 0}};
+            for (const auto& q : pts) {
+                CPolyVertex v;
+                v.m_Pt = CPoint3d(q[0], q[1], q[2]);
+                p->ajouteVertex(&v);
+            }
+            p->setMode(static_cast<uint16_t>(c.mode));
+            cad::ObjectId id;
+            ASSERT_TRUE(espace_ajoute(id, p, 1, &db));
+            p->close();
+        }
+        CDialAcadExport d;
+        d.Complete(13);
+        d.traitement_wau = 0;
+        d.option_defaut = std::string(1, c.lettre);
+        d.TraiteBase(&db, &db);
+        std::vector<cad::ObjectId> ids;
+        espace_ids(ids, 1, &db);
+        std::string vu;
+        for (const cad::ObjectId& id : ids) {
+            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
+            if (e && !dynamic_cast<const tavik_draw*>(e.get())) vu += std::string(e->isA()->name) + " ";
+        }
+        EXPECT_EQ(vu, std::string(c.plate) + " " + c.relief + " ");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The lists of the common controls: the users of the table (1033), a
+// chosen user cut after its "!", and the projects (1179) headed by an
+// empty line and the current integration.
+TEST_F(ExportAcad, UserAndProjectLists)
+{
+    const std::string table = stylestest::ecrit("LISTES.WAU", stylestest::crlf({
+        "I{EXP!x=1}",
+        "I{AUTRE!Ex=}",
+        "L,1,1,R1{EXP!Ex=}",
+    }));
+    const auto lignes = [](ui::Hwnd h) {
+        ui::ComboBox c(h);
+        std::vector<std::string> t;
+        for (int i = 0; i < c.count(); ++i) t.push_back(c.lbText(i));
+        return t;
+    };
+    std::vector<std::string> users, choisi, projets;
+    std::string texte;
+    CDialAcadExport d;
+    ui::Driver pilote;
+    pilote.check(1069, true)
+        .type(1032, table)
+        .call([&] {
+            ui::Dialog* dlg = ui::currentModalDialog();
+            ui::ComboBox(dlg->item(1033)).showDropDown(true);
+            users = lignes(dlg->item(1033));
+            ui::ComboBox(dlg->item(1033)).showDropDown(false);
+        })
+        .select(1033, 1)
+        .call([&] {
+            ui::Dialog* dlg = ui::currentModalDialog();
+            choisi = lignes(dlg->item(1033));
+            texte = dlg->itemText(1033);
+            ui::ComboBox(dlg->item(1179)).showDropDown(true);
+            projets = lignes(dlg->item(1179));
+            ui::ComboBox(dlg->item(1179)).showDropDown(false);
+        })
+        .close(ui::IDCANCEL);
+    EXPECT_EQ(d.doModal(), ui::IDCANCEL);
+    EXPECT_EQ(users, (std::vector<std::string>{"EXP!  > x=1", "AUTRE!  > Ex="}));
+    ASSERT_FALSE(choisi.empty());
+    EXPECT_EQ(choisi[0], "AUTRE!");
+    EXPECT_EQ(texte, "AUTRE!");
+    ASSERT_GE(projets.size(), 2u);
+    EXPECT_EQ(projets[0], "");
+    EXPECT_EQ(projets[1], "(*Integration Courante*)");
 }
 
 }  // namespace

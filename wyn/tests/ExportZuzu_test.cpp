@@ -4,17 +4,22 @@
 // previous pair.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fundal/system/DOS.h"
 #include "platform/cad/Database.h"
+#include "platform/cad/Entity.h"
+#include "platform/cad/Object.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "testsupport/child.h"
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/tests/PolyTavik.h"
 #include "wyn/tests/Python.h"
 #include "wyn/tests/StylesAides.h"
 #include "wyn/zones/ExportZuzu.h"
@@ -141,6 +146,100 @@ TEST_F(Zuzu, NumbersRecordAndVertexCount)
     EXPECT_EQ(poly_compte_sommets(p, &trois, 0.002), 3);
     EXPECT_EQ(trois, 1);
     e_libere(&p);
+}
+
+}  // namespace
+
+namespace {
+
+// What the object lines make of the items: a value from a key of the
+// WYN extended data (absent: the extra argument), every item of that data
+// ("*x"), symbols written 3D by their dimension or their height, an
+// outline written through its rings (X), and an object of more than 7,500 points
+// reported, coloured 230 and copied to the error drawing.
+TEST_F(Zuzu, ItemsSymbolsRingsAndLargeObjects)
+{
+    const std::string t = stylestest::ecrit("ZUZU2.WAU", stylestest::crlf({
+        "L,1,1,MAISON{EXP!Ea=K1,$CODE!Ea=K2,$ABSENT,defaut!Ea=*x!Ex=HOUSE}",
+        "L,2,1,ROUTE{EXP!Ex=ROAD}",
+        "L,3,1,PARC{EXP!Ex=PARC,510,X}",
+        "S,1,1,ARBRE{EXP!Ex=ARB}",
+        "S,2,1,POT{EXP!Ex=POT,3}",
+        "S,3,1,BORNE{EXP!Ex=BOR,2}",
+    }));
+    sys::createDirectories("C:\\ZZ2");
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "for n in ('MAISON', 'ROUTE', 'PARC'): doc.linetypes.add(n, [0.0])\n"
+           "doc.appids.new('WYN')\n"
+           "for b in ('ARBRE', 'POT', 'BORNE'): doc.blocks.new(b).add_circle((0, 0), 1)\n"
+           "m = doc.modelspace()\n"
+           "p = m.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={'linetype': 'MAISON'})\n"
+           "p.set_xdata('WYN', [(1000, 'LINK_ID$7'), (1000, 'CODE$AB')])\n"
+           "m.add_polyline2d([(i * 0.01, 0) for i in range(7501)], dxfattribs={'linetype': 'ROUTE'})\n"
+           "m.add_polyline2d([(0, 0), (100, 0), (100, 100), (0, 100)], close=True, dxfattribs={'linetype': 'PARC'})\n"
+           "m.add_blockref('ARBRE', (1, 2, 5))\n"
+           "m.add_blockref('POT', (3, 4, 0))\n"
+           "m.add_blockref('BORNE', (5, 6, 7))\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\ZZ2\\SRC.DXF");
+    wyntest::enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
+    struct Remet {
+        ~Remet() { poly_fabrique = nullptr; }
+    } remet;
+    auto* db = new cad::Database(false, true);
+    ASSERT_EQ(db->readDxf("C:\\ZZ2\\SRC.DXF"), cad::eOk);
+    CDialZuzuExport d;
+    d.params[5] = "C:\\ZZ2\\*.*";
+    d.params[10] = "01-02-2026";
+    d.table_wau = t;
+    d.zone_defaut = "EXP";
+    ASSERT_EQ(d.ChargeWau(), 1);
+    std::unique_ptr<cad::Database> dessinErreurs(new cad::Database(true, true));
+    d.cible_erreur = dessinErreurs.get();
+    ASSERT_EQ(d.OuvreSortie("C:\\ZZ2\\SRC.DWG"), 1);
+    d.TraiteBase(db, db);
+    EXPECT_EQ(d.FermeSortie(db, "C:\\ZZ2\\SRC.DWG", -1), 1);
+    delete db;
+    std::string asc;
+    ASSERT_TRUE(sys::readFile("C:\\ZZ2\\SRC.ASC", asc));
+    const struct {
+        const char* texte;
+    } attendus[] = {
+        {"\r\n2K1,NG2,AB;\r\n2K2,NG6,defaut;\r\n2LINK_ID,NG1,7;\r\n2CODE,NG2,AB;\r\n"},
+        {"\r\n;6 "},  // ARBRE at Z 5 without a dimension
+        {",ARB,SY_"},
+        {",POT,SY_"},
+        {",BOR,SY_"},
+        // X on a closed outline without courtyards: the ring, closed.
+        {";9 3,PARC,PO_3 ;"},
+        {"1SEC   1, 5,\r\n 0,0,\r\n 10000,0,\r\n 10000,10000,\r\n 0,10000,\r\n 0,0, 510, 0 ;\r\n;"},
+    };
+    for (const auto& a : attendus) EXPECT_NE(asc.find(a.texte), std::string::npos) << a.texte << "\n" << asc;
+    // The digit of each symbol line: 6 for ARBRE (its height) and POT (its
+    // dimension 3), 3 for BORNE (dimension 2 despite its height).
+    const auto chiffre = [&](const char* nom) {
+        const size_t p = asc.find(std::string(",") + nom + ",SY_");
+        if (p == std::string::npos) return '?';
+        const size_t debut = asc.rfind("\r\n;", p);
+        return debut == std::string::npos ? '?' : asc[debut + 3];
+    };
+    EXPECT_EQ(chiffre("ARB"), '6');
+    EXPECT_EQ(chiffre("POT"), '6');
+    EXPECT_EQ(chiffre("BOR"), '3');
+    // The road of 7,501 points is written, and reported.
+    EXPECT_NE(asc.find(",ROAD,PO_"), std::string::npos);
+    EXPECT_NE(d.rapport.find("nPoints=7501 nSeg=1  Trop de Sommets sur Entite No 2 ; TL=ROUTE"), std::string::npos)
+        << d.rapport;
+    EXPECT_EQ(d.erreurs, 1);
+    EXPECT_EQ(d.marquees, 1);
+    std::vector<cad::ObjectId> ids;
+    espace_ids(ids, 1, d.cible_erreur);
+    ASSERT_EQ(ids.size(), 1u);
+    cad::ObjectPtr<cad::Entity> e(ids[0], cad::OpenMode::Read);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->colorIndex(), 230);
 }
 
 }  // namespace

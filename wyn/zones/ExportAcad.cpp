@@ -531,6 +531,9 @@ int CDialAcadExport::TraiteBase(cad::Database* source, cad::Database* cible)
                     e_libere(&r);
                     e->erase();
                     e->close();
+                    // The export's own database keeps no undo: the erased
+                    // entity need not stay beside what replaced it.
+                    source->releaseErased(id);
                     continue;
                 }
                 if (r) e_libere(&r);
@@ -779,7 +782,7 @@ int CAcadExportWUser::cmdEx()
         if (TraiteEntite(r, cible, option, nullptr)) poste(cible);
         return 1;
     }
-    _UENT* copie = e_copie(nullptr, r, 3);
+    _UENT* copie = e_scopie(nullptr, r, 3);
     std::vector<_UENT*> anneaux;
     if (copie) {
         ent_link_trou(copie, anneaux, options);

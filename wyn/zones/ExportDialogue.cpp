@@ -2,6 +2,8 @@
 
 #include "fundal/system/DOS.h"
 #include "platform/sys/msgbox.h"
+#include "platform/sys/window.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "tavikgen/chantier/CModifVar.h"
 #include "widgal/chantier/Cchantier.h"
@@ -62,6 +64,29 @@ void CExportCommun::Installe()
     });
     d_.handleCommand(IDC_EXPORT_PROJET, ui::CBN_DROPDOWN, [this] { RemplitProjets(); });
     d_.handleCommand(IDC_EXPORT_PROJET, ui::CBN_SELCHANGE, [this] { d_.updateData(true); });
+    for (unsigned m : {ui::WM_CTLCOLOREDIT, ui::WM_CTLCOLORLISTBOX, ui::WM_CTLCOLORBTN, ui::WM_CTLCOLORSTATIC})
+        d_.handleMessage(m, [this](ui::WParam w, ui::LParam l) { return Couleur(w, l); });
+}
+
+ui::LResult CExportCommun::Couleur(ui::WParam w, ui::LParam l) const
+{
+    // Made once: the controls keep the address they are given.
+    static const ui::Brush cyan{ui::rgb(200, 255, 255), false};
+    static const ui::Brush rose{ui::rgb(255, 200, 255), false};
+    auto* dc = reinterpret_cast<ui::Canvas*>(w);
+    const ui::Hwnd c = static_cast<ui::Hwnd>(l);
+    if (!dc || !c) return 0;
+    // The edit part of a combo asks in its combo's name.
+    const ui::Hwnd parent = sys::getParent(c);
+    const int id = sys::getDlgCtrlID(parent && parent != d_.hwnd() ? parent : c);
+    const ui::Brush* b = nullptr;
+    switch (id) {
+    case 1032: case 1033: case 1067: case 1069: case 1179: case 1272: b = &cyan; break;
+    case 1061: case 1063: case 1073: case 1074: case 1085: b = &rose; break;
+    default: return 0;
+    }
+    dc->setBkColor(b->color);
+    return reinterpret_cast<ui::LResult>(b);
 }
 
 void CExportCommun::JeuParametres()

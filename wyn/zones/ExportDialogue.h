@@ -2,7 +2,8 @@
 // output path's file dialog (1077) and folder browser (1078), the error
 // drawing's file dialog (1083), the WAU table (1032: its files, the table
 // looked for when left), the WAU users (1033) and the integration
-// projects (1179). Each dialog keeps one, made over itself.
+// projects (1179), and the controls' background colours. Each dialog
+// keeps one, made over itself.
 //   Threads: the host's main thread.
 #pragma once
 
@@ -34,6 +35,9 @@ public:
     void RemplitTables();
     void RemplitUsers();
     void RemplitProjets();
+    // The colour message of a control: the background of the controls
+    // that name the treatment (cyan) and of its options (pink).
+    ui::LResult Couleur(ui::WParam w, ui::LParam l) const;
 
 private:
     ui::Dialog& d_;

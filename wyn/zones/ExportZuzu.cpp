@@ -551,7 +551,7 @@ int CZuzuExportWUser::cmdEx()
             _UENT* copie = nullptr;
             const bool trous = (options & (trou_options("X") | trou_options("T"))) != 0;
             if (trous) {
-                copie = e_copie(nullptr, r, 3);
+                copie = e_scopie(nullptr, r, 3);
                 if (copie) ent_link_trou(copie, anneaux, options | trou_options("S"));
             } else {
                 anneaux.push_back(r);

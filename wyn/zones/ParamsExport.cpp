@@ -159,6 +159,15 @@ int CParamsExport::ChargeWau()
 
 namespace {
 
+// The export's databases are the run's own and freed after it: nobody
+// undoes in them, and recording every erase and append of a large drawing
+// would cost as much memory as the drawing itself.
+cad::Database* sansAnnulation(cad::Database* db)
+{
+    if (db) db->disableUndoRecording(true);
+    return db;
+}
+
 // A drawing file read into a new database (null when it cannot be read).
 // A DXF is read with the editor's reactor told to ignore the import.
 cad::Database* litFichier(const std::string& fichier)
@@ -193,7 +202,7 @@ int CParamsExport::Exporte(const char* prototypes, const char* motif, const char
     const std::string motifSortie = motif ? motif : "";
     const std::string cheminErreur = erreur ? erreur : "";
     ChargeWau();
-    if (!cheminErreur.empty()) cible_erreur = db_nouvelle(true, true);
+    if (!cheminErreur.empty()) cible_erreur = sansAnnulation(db_nouvelle(true, true));
     erreurs = 0;
     marquees = 0;
     rapport.clear();
@@ -210,6 +219,7 @@ int CParamsExport::Exporte(const char* prototypes, const char* motif, const char
             cad::Database* courante = db_courante();
             db_source_fixe(courante);
             if (!base) base = CreeBase(nullptr, modele.c_str());
+            sansAnnulation(base);
             cad::IdMapping map;
             const bool clone = !source.ids.empty() &&
                                courante->wblockCloneObjects(source.ids, espace_id(1, base), map) == cad::eOk;
@@ -252,6 +262,7 @@ int CParamsExport::Exporte(const char* prototypes, const char* motif, const char
                         }
                     }
                 }
+                sansAnnulation(base);
                 if (parFichier) {
                     Integre(base);
                     if (OuvreSortie(fichier.c_str()) >= 0) {

@@ -852,3 +852,51 @@ TEST(Database, ZonedBlockNamesTakeOneBar)
     EXPECT_EQ(x->setName(u"Z|XREF"), eInvalidInput);
     x->close();
 }
+
+// An erased entity of a database that records no undo may be freed: the
+// drawing writes the same, the id no longer opens; anything that could
+// still want the object is refused.
+TEST(Database, ReleasingErasedEntities)
+{
+    Database a, b;
+    fillSample(&a);
+    fillSample(&b);
+    std::vector<ObjectId> ia, ib;
+    {
+        ObjectPtr<BlockTableRecord> ma(a.modelSpaceId(), OpenMode::Read), mb(b.modelSpaceId(), OpenMode::Read);
+        ia = ma->entityIds();
+        ib = mb->entityIds();
+    }
+    ASSERT_EQ(ia.size(), ib.size());
+    ASSERT_GE(ia.size(), 3u);
+    // Refused: undo recorded, not erased, open.
+    EXPECT_EQ(b.releaseErased(ib[0]), eNotApplicable);
+    b.disableUndoRecording(true);
+    a.disableUndoRecording(true);
+    EXPECT_EQ(b.releaseErased(ib[0]), eNotApplicable);
+    EXPECT_EQ(b.releaseErased(ObjectId()), eInvalidInput);
+    EXPECT_EQ(b.releaseErased(ia[0]), eInvalidInput);  // another database's
+    {
+        ObjectPtr<Entity> e(ib[0], OpenMode::Write);
+        ASSERT_TRUE(e);
+        e->erase();
+        EXPECT_EQ(b.releaseErased(ib[0]), eNotApplicable);
+    }
+    // Every entity erased in both, freed in b only (inserts with their
+    // attributes, polylines with their vertices).
+    for (size_t i = 0; i < ia.size(); ++i) {
+        for (ObjectId id : {ia[i], ib[i]}) {
+            ObjectPtr<Entity> e(id, OpenMode::Write);
+            if (e && !e->isErased()) e->erase();
+        }
+        EXPECT_EQ(b.releaseErased(ib[i]), eOk) << i;
+        Object* o = nullptr;
+        EXPECT_EQ(openObject(o, ib[i], OpenMode::Read, true), eUnknownHandle);
+        EXPECT_EQ(openObject(o, ia[i], OpenMode::Read, true), eOk);
+        if (o) o->close();
+    }
+    std::string da, db;
+    ASSERT_EQ(a.writeDxfBytes(da), eOk);
+    ASSERT_EQ(b.writeDxfBytes(db), eOk);
+    EXPECT_EQ(da, db);
+}
