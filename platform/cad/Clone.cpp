@@ -241,14 +241,7 @@ private:
     {
         Object* o = s->object;
         if (!o || s->db == dest_ || o->openCount() != 0) return;
-        std::vector<ObjectStub*> subs;
-        if (auto* p = objectCast<PolylineBase>(o)) {
-            subs = p->subStubs();
-            subs.push_back(p->seqendId().stub());
-        } else if (auto* b = objectCast<BlockReference>(o)) {
-            subs = b->subStubs();
-            subs.push_back(b->seqendId().stub());
-        }
+        const std::vector<ObjectStub*> subs = ownedStubs(o);
         for (ObjectStub* v : subs)
             if (v && v->object && v->object->openCount() == 0) {
                 delete v->object;

@@ -758,14 +758,8 @@ ErrorStatus Database::undo(int groups)
 
 // --- Purge and extents -----------------------------------------------------
 
-ErrorStatus Database::releaseErased(ObjectId id)
+std::vector<ObjectStub*> ownedStubs(Object* o)
 {
-    ObjectStub* s = id.stub();
-    if (!s || s->db != this || !s->object) return eInvalidInput;
-    Object* o = s->object;
-    if (!undoOff_ || impl_->undoing || !(s->flags & ObjectStub::kErased) || o->openCount() != 0 ||
-        !objectCast<Entity>(o))
-        return eNotApplicable;
     std::vector<ObjectStub*> subs;
     if (auto* p = objectCast<PolylineBase>(o)) {
         subs = p->subStubs();
@@ -774,6 +768,18 @@ ErrorStatus Database::releaseErased(ObjectId id)
         subs = b->subStubs();
         subs.push_back(b->seqendId().stub());
     }
+    return subs;
+}
+
+ErrorStatus Database::releaseErased(ObjectId id)
+{
+    ObjectStub* s = id.stub();
+    if (!s || s->db != this || !s->object) return eInvalidInput;
+    Object* o = s->object;
+    if (!undoOff_ || impl_->undoing || !(s->flags & ObjectStub::kErased) || o->openCount() != 0 ||
+        !objectCast<Entity>(o))
+        return eNotApplicable;
+    const std::vector<ObjectStub*> subs = ownedStubs(o);
     for (ObjectStub* v : subs)
         if (v && v->object && v->object->openCount() != 0) return eNotApplicable;
     for (ObjectStub* v : subs)

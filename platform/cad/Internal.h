@@ -29,6 +29,10 @@ struct ObjectExtras {
     }
 };
 
+// The stubs an entity owns besides its own: a polyline's vertices or a
+// block reference's attributes, then their end of sequence.
+std::vector<ObjectStub*> ownedStubs(Object* o);
+
 // Registry of the built-in classes (made on first use).
 void registerBuiltinClasses();
 void addBuiltinClass(const ClassInfo* c);
