@@ -6,9 +6,16 @@
 // once, outside the timing, as the compensation does); the diagonal of
 // N^-1 for the listing's sigma against Eigen's solves of the unit columns.
 // Counters: non-zeros of both factors, the largest difference of the
-// solutions and of the diagonals.
+// solutions and of the diagonals, and the heap each side holds at its peak
+// for the normal matrix and its factor (pattern analysed, factored,
+// solved), counted by the replaced global operator new.
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -21,6 +28,39 @@
 #include "wyn/host/Wyn.h"
 
 namespace {
+
+std::atomic<long> g_tas{0}, g_pic{0};
+
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    const long t = g_tas += static_cast<long>(malloc_usable_size(p));
+    for (long m = g_pic.load(); t > m && !g_pic.compare_exchange_weak(m, t);) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept
+{
+    if (!p) return;
+    g_tas -= static_cast<long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// Heap held at the peak of f() above what was held before it.
+template <class F>
+long picDe(F&& f)
+{
+    const long avant = g_tas.load();
+    g_pic = avant;
+    f();
+    return g_pic.load() - avant;
+}
 
 int muet(const char*, ...) { return 0; }
 
@@ -97,6 +137,9 @@ struct Prepare {
     int iterations = 0;
     CalCreux n;  // the normal matrix of the last iteration, unfactored
     std::vector<double> rhs;
+    std::vector<std::pair<int, int>> paires;  // its pattern, upper half
+    std::vector<CalCreux::Position> positions;
+    std::vector<Eigen::Triplet<double>> triplets;
     Eigen::SparseMatrix<double> e;
     Eigen::VectorXd eb;
 
@@ -118,12 +161,15 @@ struct Prepare {
         n = *cal.m_Creux;
         rhs.resize(static_cast<size_t>(t));
         for (int i = 0; i < t; ++i) rhs[static_cast<size_t>(i)] = cal.m_Rhs[static_cast<unsigned>(i)][0];
-        std::vector<Eigen::Triplet<double>> tr;
         for (int i = 0; i < t; ++i)
             for (int j = 0; j < t; ++j)
-                if (const double v = n.valeur(i, j); v != 0) tr.emplace_back(i, j, v);
+                if (const double v = n.valeur(i, j); v != 0) {
+                    triplets.emplace_back(i, j, v);
+                    if (i < j) paires.emplace_back(i, j);
+                }
+        positions = cal.PositionsBloc(t);
         e.resize(t, t);
-        e.setFromTriplets(tr.begin(), tr.end());
+        e.setFromTriplets(triplets.begin(), triplets.end());
         eb = Eigen::Map<Eigen::VectorXd>(rhs.data(), t);
     }
 };
@@ -188,6 +234,46 @@ void BM_IterationEigen(benchmark::State& state)
     state.counters["nnzL"] = static_cast<double>(ldlt.matrixL().nestedExpression().nonZeros());  // strictly lower
 }
 
+// Peak heap of one side's whole solve: ours builds its structure from the
+// pattern and sums the values into it; the peer builds its matrix from the
+// triplets (the triplet list itself not counted), then analyses, factors and
+// solves.
+void BM_MemoireCreux(benchmark::State& state)
+{
+    Prepare& p = donnees();
+    long pic = 0;
+    for (auto _ : state) {
+        pic = picDe([&] {
+            CalCreux f;
+            f.structure(p.n.taille(), p.paires, p.positions);
+            f.vide();
+            for (const auto& t : p.triplets)
+                if (t.row() <= t.col()) f.ajoute(t.row(), t.col(), t.value());
+            f.factorise();
+            std::vector<double> x = p.rhs;
+            f.resous(x);
+            benchmark::DoNotOptimize(x.data());
+        });
+    }
+    state.counters["pic_octets"] = static_cast<double>(pic);
+}
+
+void BM_MemoireEigen(benchmark::State& state)
+{
+    Prepare& p = donnees();
+    long pic = 0;
+    for (auto _ : state) {
+        pic = picDe([&] {
+            Eigen::SparseMatrix<double> e(p.e.rows(), p.e.cols());
+            e.setFromTriplets(p.triplets.begin(), p.triplets.end());
+            Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(e);
+            Eigen::VectorXd x = ldlt.solve(p.eb);
+            benchmark::DoNotOptimize(x.data());
+        });
+    }
+    state.counters["pic_octets"] = static_cast<double>(pic);
+}
+
 void BM_SigmaCreux(benchmark::State& state)
 {
     Prepare& p = donnees();
@@ -223,6 +309,8 @@ void BM_SigmaEigen(benchmark::State& state)
 BENCHMARK(BM_CompensationBloc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IterationCreux)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IterationEigen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoireCreux)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoireEigen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SigmaCreux)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SigmaEigen)->Unit(benchmark::kMillisecond);
 

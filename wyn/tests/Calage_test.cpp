@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -356,6 +357,80 @@ TEST(CalageCreux, FactorAndInverseDiagonalEqualEigen)
     s.ajoute(0, 0, 1), s.ajoute(1, 1, 1), s.ajoute(0, 1, 1);
     s.ajoute(2, 2, 1);
     EXPECT_NE(s.factorise(), 0);
+}
+
+// Sheets of four parameters on a grid, each pair of neighbours tied by a
+// shared point of two unknowns, the values random positive definite
+// (observation rows of each sheet and its points). Ordered by position,
+// the factor is never larger than by minimum degree (on a square grid,
+// clearly smaller) and solves the same; without a position for every
+// unknown the order is the minimum degree's.
+TEST(CalageCreux, OrderByPositionsOnAGridOfSheets)
+{
+    struct Cas {
+        int colonnes, lignes;
+        bool positions, inconnueSansPosition, plusPetit;
+    };
+    for (const Cas& cas : {Cas{8, 8, true, false, true}, Cas{12, 3, true, false, false}, Cas{8, 8, false, false, false},
+                           Cas{8, 8, true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << cas.colonnes << "x" << cas.lignes << " positions " << cas.positions);
+        std::mt19937 g(11);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const int feuilles = cas.colonnes * cas.lignes;
+        std::vector<CalCreux::Position> pos;
+        std::vector<std::vector<int>> cliques;  // a sheet's parameters with one of its points
+        for (int f = 0; f < feuilles; ++f)
+            for (int a = 0; a < 4; ++a) pos.push_back({800.0 * (f % cas.colonnes) + 400, 800.0 * (f / cas.colonnes) + 400});
+        int n = 4 * feuilles;
+        for (int f = 0; f < feuilles; ++f) {
+            const int i = f % cas.colonnes, j = f / cas.colonnes;
+            for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                if (i + di >= cas.colonnes || j + dj >= cas.lignes) continue;
+                const int h = f + di + dj * cas.colonnes;
+                const CalCreux::Position p{800.0 * i + 400 + 400 * di, 800.0 * j + 400 + 400 * dj};
+                pos.push_back(p), pos.push_back(p);
+                for (int s : {f, h}) cliques.push_back({4 * s, 4 * s + 1, 4 * s + 2, 4 * s + 3, n, n + 1});
+                n += 2;
+            }
+        }
+        if (cas.inconnueSansPosition) pos[5].x = std::numeric_limits<double>::quiet_NaN();
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
+        std::vector<std::pair<int, int>> paires;
+        for (const auto& c : cliques) {
+            for (size_t x = 0; x < c.size(); ++x)
+                for (size_t y = x + 1; y < c.size(); ++y) paires.emplace_back(c[x], c[y]);
+            for (int r = 0; r < 3; ++r) {
+                Eigen::VectorXd ligne(static_cast<long>(c.size()));
+                for (auto& v : ligne) v = u(g);
+                for (size_t x = 0; x < c.size(); ++x)
+                    for (size_t y = 0; y < c.size(); ++y) a(c[x], c[y]) += ligne(static_cast<long>(x)) * ligne(static_cast<long>(y));
+            }
+        }
+        for (int i = 0; i < n; ++i) a(i, i) += 0.5;
+        CalCreux degre, places;
+        degre.structure(n, paires);
+        places.structure(n, paires, cas.positions ? pos : std::vector<CalCreux::Position>{});
+        if (cas.plusPetit)
+            EXPECT_LT(places.nonNuls(), degre.nonNuls() * 97 / 100);  // lines of points as separators
+        else if (cas.positions && !cas.inconnueSansPosition)
+            EXPECT_LE(places.nonNuls(), degre.nonNuls());
+        else
+            EXPECT_EQ(places.nonNuls(), degre.nonNuls());
+        places.vide();
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j)
+                if (a(i, j) != 0) places.ajoute(i, j, a(i, j));
+        ASSERT_EQ(places.factorise(), 0);
+        const Eigen::VectorXd b = Eigen::VectorXd::Random(n);
+        std::vector<double> x(b.data(), b.data() + n);
+        places.resous(x);
+        const Eigen::LDLT<Eigen::MatrixXd> ldlt = a.ldlt();
+        const Eigen::VectorXd ref = ldlt.solve(b);
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(x[static_cast<size_t>(i)], ref(i), 1e-9 * std::max(1.0, std::fabs(ref(i))));
+        const Eigen::VectorXd inv = ldlt.solve(Eigen::MatrixXd::Identity(n, n)).diagonal();
+        const std::vector<double> d = places.diagonaleInverse();
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(d[static_cast<size_t>(i)], inv(i), 1e-9 * std::max(1.0, std::fabs(inv(i))));
+    }
 }
 
 // --- Block compensation.

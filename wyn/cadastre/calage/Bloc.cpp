@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,8 +107,9 @@ int CCalPlani::CalculBloc()
             }
         }
     }
+    const std::vector<CalCreux::Position> positions = PositionsBloc(taille);
     m_Creux = std::make_unique<CalCreux>();
-    m_Creux->structure(taille, paires);
+    m_Creux->structure(taille, paires, positions);
     m_bBloc = true;
     double ecart = 0;
     for (gnInc = 0; gnInc < 10;) {
@@ -155,6 +157,30 @@ int CCalPlani::CalculBloc()
     if (sys::messageBox(0, q, "Wyn", sys::MB_YESNO) == sys::IDYES && ListingBloc(kListingBloc))
         EditIniFile(kListingBloc, nullptr, 0);
     return 1;
+}
+
+std::vector<CalCreux::Position> CCalPlani::PositionsBloc(int taille) const
+{
+    std::vector<CalCreux::Position> positions(static_cast<size_t>(taille),
+                                              {std::numeric_limits<double>::quiet_NaN(), 0.0});
+    const auto place = [&](int colonne, int nombre, CalCreux::Position p) {
+        for (int a = 0; a < nombre; ++a)
+            if (colonne + a >= 0 && colonne + a < taille) positions[static_cast<size_t>(colonne + a)] = p;
+    };
+    for (const auto& f : m_Feuilles) {
+        if (!f->m_Selection) continue;
+        double x = 0, y = 0;
+        int n = 0;
+        for (const auto& m : f->m_Mesures)
+            if (m->active()) x += m->X, y += m->Y, ++n;
+        if (n > 0) place(f->m_Colonne, cal_inconnues[f->m_TypeEffectif], {x / n, y / n});
+    }
+    int i = CTbl::iBOF;
+    while (const CElement* e = m_Points->iNext(i)) {
+        const auto* p = static_cast<const CElementPoint*>(e);
+        if (p->m_Inconnue > 0) place(p->m_Inconnue, 2, {p->X, p->Y});
+    }
+    return positions;
 }
 
 bool CCalPlani::ListingBloc(const std::string& chemin)

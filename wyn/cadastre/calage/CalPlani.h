@@ -24,9 +24,9 @@
 #include "fundal/numerics/Matrice.h"
 #include "platform/cad/Object.h"
 #include "widgal/tables/CElement.h"
+#include "wyn/cadastre/calage/Creux.h"
 
 class CTbl;
-class CalCreux;
 namespace ui {
 class Dialog;
 }
@@ -160,6 +160,10 @@ public:
     // --- Block compensation of the selected sheets. 1 when it converged,
     // 0 stopped (too few measures, singular, no convergence).
     int CalculBloc();
+    // Where each of the block's taille unknowns acts on the ground (once the
+    // columns are given): a sheet's parameters at the mean of its active
+    // measures, a shared point at its own; NaN where nothing says.
+    std::vector<CalCreux::Position> PositionsBloc(int taille) const;
     // The block listing (written by CalculBloc when asked).
     bool ListingBloc(const std::string& chemin);
 

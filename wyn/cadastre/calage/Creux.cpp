@@ -1,5 +1,5 @@
-// CalCreux: minimum-degree order on the quotient graph, symbolic pattern by
-// the elimination tree, left-looking LDL'.
+// CalCreux: minimum-degree order on the quotient graph or nested dissection
+// by position, symbolic pattern by the elimination tree, left-looking LDL'.
 #include "wyn/cadastre/calage/Creux.h"
 
 #include <algorithm>
@@ -107,9 +107,229 @@ std::vector<int> ordreDegreMinimum(const std::vector<std::vector<int>>& voisins)
     return ordre;
 }
 
+// The factor's pattern for an elimination order: a column's rows are its
+// later neighbours and the rows its children in the elimination tree pass
+// up. Gives the number of rows below the diagonal; fills debut and lignes
+// when given.
+std::size_t motif(const std::vector<std::vector<int>>& voisins, const std::vector<int>& perm,
+                  const std::vector<int>& inv, std::vector<int>* debut, std::vector<int>* lignes)
+{
+    const size_t n = voisins.size();
+    std::vector<std::vector<int>> recus(n);
+    std::vector<int> marque(n, -1), r;
+    if (debut) debut->assign(n + 1, 0);
+    if (lignes) lignes->clear();
+    std::size_t total = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const int ik = static_cast<int>(k);
+        r.clear();
+        marque[k] = ik;
+        for (int j : voisins[static_cast<size_t>(perm[k])]) {
+            const int rj = inv[static_cast<size_t>(j)];
+            if (rj > ik && marque[static_cast<size_t>(rj)] != ik) marque[static_cast<size_t>(rj)] = ik, r.push_back(rj);
+        }
+        for (int rj : recus[k])
+            if (marque[static_cast<size_t>(rj)] != ik) marque[static_cast<size_t>(rj)] = ik, r.push_back(rj);
+        std::vector<int>().swap(recus[k]);
+        std::sort(r.begin(), r.end());
+        if (!r.empty()) {
+            auto& parent = recus[static_cast<size_t>(r.front())];
+            parent.insert(parent.end(), r.begin() + 1, r.end());
+        }
+        total += r.size();
+        if (lignes) lignes->insert(lignes->end(), r.begin(), r.end());
+        if (debut) (*debut)[k + 1] = static_cast<int>(total);
+    }
+    return total;
+}
+
+// Nested dissection by position: the set is cut at the median of its
+// longer side, and the fewest unknowns that cover every coupling across
+// the cut (a minimum vertex cover of the cut's bipartite graph, from a
+// maximum matching) are eliminated after both halves, which are cut in
+// turn. Sheets meet only through their shared points, so the covers are
+// lines of points and the sheets' own unknowns stay in the halves. Small
+// sets keep the minimum-degree ranks.
+class Dissection {
+public:
+    Dissection(const std::vector<std::vector<int>>& voisins, const std::vector<CalCreux::Position>& pos,
+               const std::vector<int>& rangDegre)
+        : v_(voisins), pos_(pos), rang_(rangDegre), cote_(voisins.size(), 0), apparie_(voisins.size(), -1),
+          vu_(voisins.size(), 0)
+    {
+    }
+
+    std::vector<int> ordre()
+    {
+        std::vector<int> tous(v_.size());
+        for (size_t i = 0; i < tous.size(); ++i) tous[i] = static_cast<int>(i);
+        coupe(std::move(tous));
+        return std::move(ordre_);
+    }
+
+private:
+    static constexpr size_t kFeuille = 8;
+
+    void parRang(std::vector<int>& s) const
+    {
+        std::sort(s.begin(), s.end(), [&](int a, int b) { return rang_[static_cast<size_t>(a)] < rang_[static_cast<size_t>(b)]; });
+    }
+
+    void coupe(std::vector<int> s)
+    {
+        if (s.size() <= kFeuille) return feuille(s);
+        double x0 = pos_[static_cast<size_t>(s[0])].x, x1 = x0, y0 = pos_[static_cast<size_t>(s[0])].y, y1 = y0;
+        for (int i : s) {
+            const auto& p = pos_[static_cast<size_t>(i)];
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const bool enX = x1 - x0 >= y1 - y0;
+        const auto c = [&](int i) { return enX ? pos_[static_cast<size_t>(i)].x : pos_[static_cast<size_t>(i)].y; };
+        std::vector<double> valeurs;
+        valeurs.reserve(s.size());
+        for (int i : s) valeurs.push_back(c(i));
+        std::sort(valeurs.begin(), valeurs.end());
+        // Cuts tried at the distinct values between the 35 % and 65 %
+        // quantiles (the 64 nearest the median): the one with the smallest
+        // cover wins, the most even one among equals. Points lie on the
+        // sheets' edges, so the best cut is usually at an edge rather than at
+        // the exact median.
+        const size_t n = valeurs.size(), bas = n * 35 / 100, haut = std::max(bas + 1, n * 65 / 100);
+        std::vector<size_t> essais;
+        for (size_t q = bas; q < haut; ++q)
+            if (q == bas || valeurs[q - 1] != valeurs[q]) essais.push_back(q);
+        const auto loin = [&](size_t q) { return q > n / 2 ? q - n / 2 : n / 2 - q; };
+        std::stable_sort(essais.begin(), essais.end(), [&](size_t x, size_t y) { return loin(x) < loin(y); });
+        if (essais.size() > 64) essais.resize(64);
+        std::vector<int> a, b, separateur;
+        size_t meilleure = 0;
+        bool trouve = false;
+        for (size_t q : essais) {
+            const double m = valeurs[q];
+            std::vector<int> ca, cb;
+            for (int i : s) (c(i) < m ? ca : cb).push_back(i);
+            if (ca.empty() || cb.empty()) continue;
+            for (int i : ca) cote_[static_cast<size_t>(i)] = 1;
+            for (int i : cb) cote_[static_cast<size_t>(i)] = 2;
+            std::vector<int> sep = couverture(ca);
+            for (int i : s) cote_[static_cast<size_t>(i)] = 0;
+            const size_t ecart = ca.size() > cb.size() ? ca.size() - cb.size() : cb.size() - ca.size();
+            if (!trouve || sep.size() < separateur.size() || (sep.size() == separateur.size() && ecart < meilleure)) {
+                trouve = true;
+                meilleure = ecart;
+                a.swap(ca), b.swap(cb), separateur.swap(sep);
+            }
+        }
+        if (!trouve) return feuille(s);
+        for (int i : separateur) cote_[static_cast<size_t>(i)] = 3;
+        const auto retire = [&](std::vector<int>& t) {
+            t.erase(std::remove_if(t.begin(), t.end(), [&](int i) { return cote_[static_cast<size_t>(i)] == 3; }), t.end());
+        };
+        retire(a), retire(b);
+        for (int i : separateur) cote_[static_cast<size_t>(i)] = 0;
+        std::vector<int>().swap(s);
+        coupe(std::move(a));
+        coupe(std::move(b));
+        feuille(separateur);
+    }
+
+    void feuille(std::vector<int>& s)
+    {
+        parRang(s);
+        ordre_.insert(ordre_.end(), s.begin(), s.end());
+    }
+
+    // Side 1 against side 2 (cote_): the unknowns of a minimum cover of the
+    // edges between them (König).
+    std::vector<int> couverture(const std::vector<int>& a)
+    {
+        std::vector<int> gauche;
+        for (int i : a)
+            for (int j : v_[static_cast<size_t>(i)])
+                if (cote_[static_cast<size_t>(j)] == 2) {
+                    gauche.push_back(i);
+                    break;
+                }
+        for (int i : gauche) {
+            ++tour_;
+            augmente(i);
+        }
+        // Alternating walk from the unmatched left unknowns: the cover is
+        // the left ones not reached and the right ones reached.
+        ++tour_;
+        std::vector<int> pile;
+        for (int i : gauche)
+            if (apparie_[static_cast<size_t>(i)] < 0) vu_[static_cast<size_t>(i)] = tour_, pile.push_back(i);
+        std::vector<int> droite;
+        while (!pile.empty()) {
+            const int i = pile.back();
+            pile.pop_back();
+            for (int j : v_[static_cast<size_t>(i)]) {
+                if (cote_[static_cast<size_t>(j)] != 2 || vu_[static_cast<size_t>(j)] == tour_) continue;
+                vu_[static_cast<size_t>(j)] = tour_;
+                droite.push_back(j);
+                const int k = apparie_[static_cast<size_t>(j)];
+                if (k >= 0 && vu_[static_cast<size_t>(k)] != tour_) vu_[static_cast<size_t>(k)] = tour_, pile.push_back(k);
+            }
+        }
+        std::vector<int> r;
+        for (int i : gauche)
+            if (vu_[static_cast<size_t>(i)] != tour_) r.push_back(i);
+        r.insert(r.end(), droite.begin(), droite.end());
+        for (int i : gauche)
+            if (apparie_[static_cast<size_t>(i)] >= 0) apparie_[static_cast<size_t>(apparie_[static_cast<size_t>(i)])] = -1;
+        for (int i : gauche) apparie_[static_cast<size_t>(i)] = -1;
+        return r;
+    }
+
+    // An augmenting path from a left unknown (depth-first, iterative).
+    void augmente(int depart)
+    {
+        struct Pas {
+            int i;
+            size_t k;
+        };
+        std::vector<Pas> pile{{depart, 0}};
+        while (!pile.empty()) {
+            Pas& p = pile.back();
+            const auto& vi = v_[static_cast<size_t>(p.i)];
+            if (p.k == vi.size()) {
+                pile.pop_back();
+                continue;
+            }
+            const int j = vi[p.k++];
+            if (cote_[static_cast<size_t>(j)] != 2 || vu_[static_cast<size_t>(j)] == tour_) continue;
+            vu_[static_cast<size_t>(j)] = tour_;
+            const int k = apparie_[static_cast<size_t>(j)];
+            if (k < 0) {
+                // Flip the path: each left unknown on the stack takes the
+                // right unknown it went through.
+                int libre = j;
+                for (size_t q = pile.size(); q-- > 0;) {
+                    const int g = pile[q].i;
+                    const int ancien = apparie_[static_cast<size_t>(g)];
+                    apparie_[static_cast<size_t>(g)] = libre;
+                    apparie_[static_cast<size_t>(libre)] = g;
+                    libre = ancien;
+                }
+                return;
+            }
+            pile.push_back({k, 0});
+        }
+    }
+
+    const std::vector<std::vector<int>>& v_;
+    const std::vector<CalCreux::Position>& pos_;
+    const std::vector<int>& rang_;
+    std::vector<char> cote_;
+    std::vector<int> apparie_, vu_;
+    int tour_ = 0;
+    std::vector<int> ordre_;
+};
+
 }  // namespace
 
-void CalCreux::structure(int n, const std::vector<std::pair<int, int>>& paires)
+void CalCreux::structure(int n, const std::vector<std::pair<int, int>>& paires, const std::vector<Position>& positions)
 {
     n_ = n;
     std::vector<std::vector<int>> voisins(static_cast<size_t>(n));
@@ -123,32 +343,24 @@ void CalCreux::structure(int n, const std::vector<std::pair<int, int>>& paires)
         v.erase(std::unique(v.begin(), v.end()), v.end());
     }
     perm_ = ordreDegreMinimum(voisins);
-    inv_.assign(static_cast<size_t>(n), -1);
-    for (int k = 0; k < n; ++k) inv_[static_cast<size_t>(perm_[static_cast<size_t>(k)])] = k;
-    // The factor's pattern: a column's rows are its later neighbours and
-    // the rows its children in the elimination tree pass up.
-    std::vector<std::vector<int>> recus(static_cast<size_t>(n));
-    std::vector<int> marque(static_cast<size_t>(n), -1);
-    debut_.assign(static_cast<size_t>(n) + 1, 0);
-    lignes_.clear();
-    for (int k = 0; k < n; ++k) {
-        std::vector<int> r;
-        marque[static_cast<size_t>(k)] = k;
-        for (int j : voisins[static_cast<size_t>(perm_[static_cast<size_t>(k)])]) {
-            const int rj = inv_[static_cast<size_t>(j)];
-            if (rj > k && marque[static_cast<size_t>(rj)] != k) marque[static_cast<size_t>(rj)] = k, r.push_back(rj);
+    const auto inverse = [n](const std::vector<int>& perm) {
+        std::vector<int> inv(static_cast<size_t>(n), -1);
+        for (int k = 0; k < n; ++k) inv[static_cast<size_t>(perm[static_cast<size_t>(k)])] = k;
+        return inv;
+    };
+    inv_ = inverse(perm_);
+    const bool places = positions.size() == static_cast<size_t>(n) &&
+                        std::all_of(positions.begin(), positions.end(),
+                                    [](const Position& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+    if (places && n > 0) {
+        std::vector<int> perm = Dissection(voisins, positions, inv_).ordre();
+        std::vector<int> inv = inverse(perm);
+        if (motif(voisins, perm, inv, nullptr, nullptr) < motif(voisins, perm_, inv_, nullptr, nullptr)) {
+            perm_.swap(perm);
+            inv_.swap(inv);
         }
-        for (int rj : recus[static_cast<size_t>(k)])
-            if (marque[static_cast<size_t>(rj)] != k) marque[static_cast<size_t>(rj)] = k, r.push_back(rj);
-        std::vector<int>().swap(recus[static_cast<size_t>(k)]);
-        std::sort(r.begin(), r.end());
-        if (!r.empty()) {
-            auto& parent = recus[static_cast<size_t>(r.front())];
-            parent.insert(parent.end(), r.begin() + 1, r.end());
-        }
-        lignes_.insert(lignes_.end(), r.begin(), r.end());
-        debut_[static_cast<size_t>(k) + 1] = static_cast<int>(lignes_.size());
     }
+    motif(voisins, perm_, inv_, &debut_, &lignes_);
     l_.assign(lignes_.size(), 0);
     d_.assign(static_cast<size_t>(n), 0);
     diagA_.assign(static_cast<size_t>(n), 0);

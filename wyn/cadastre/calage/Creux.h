@@ -2,8 +2,10 @@
 // equations of the block compensation (sheet parameters and shared points:
 // each row meets a few dozen others).
 //   Structure: given once (the pairs that may be non-zero); a minimum-degree
-//   order (quotient graph, element absorption, supervariables) is chosen and
-//   the factor's pattern made from it. Values are then
+//   order (quotient graph, element absorption, supervariables) is chosen, or,
+//   when every unknown has a position on the ground, a nested dissection by
+//   those positions if its factor is smaller, and the factor's pattern made
+//   from it. Values are then
 //   summed in (ajoute), factored (factorise) and solved as many times as
 //   needed on that structure.
 //   Singularity: the rule of Matrice::Inverse, a pivot below the mean
@@ -18,9 +20,13 @@
 
 class CalCreux {
 public:
+    struct Position {
+        double x = 0, y = 0;
+    };
     // n unknowns; paires: (i, j) that may be non-zero (both orders
-    // accepted, the diagonal implied).
-    void structure(int n, const std::vector<std::pair<int, int>>& paires);
+    // accepted, the diagonal implied); positions: none, or one for each
+    // unknown (where on the ground it acts).
+    void structure(int n, const std::vector<std::pair<int, int>>& paires, const std::vector<Position>& positions = {});
     int taille() const { return n_; }
     // Every value to 0.
     void vide();
