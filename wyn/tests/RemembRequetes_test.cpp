@@ -70,8 +70,10 @@ std::string nom(const std::string& dessin) { return dessin.substr(dessin.rfind('
 
 // A LISP line that waits until the host holds input not yet read: the
 // macro a request sent, typed in once the feeder took it.
+// Until the command feeder has typed the macro a request sent (the
+// script's own lines are pending input too, so (tstsaisie) cannot tell).
 const std::string kAttenteMacro =
-    "(progn (setq t0 (S_CLOCK)) (while (and (not (tstsaisie)) (< (- (S_CLOCK) t0) 60000))))\n";
+    "(progn (setq t0 (S_CLOCK)) (while (and (/= (tstfil) 4) (< (- (S_CLOCK) t0) 60000))))\n";
 
 }  // namespace
 
@@ -140,9 +142,10 @@ TEST(RemembRequetes, ZoomRequestsSendSptszoom)
     const Base b;
     const std::string dxf = dessin({poly({{0, 0}, {10, 0}, {10, 10}}, "0")});
     const std::string cible = nom(dxf);
-    // The macro a request sends is typed by the host's command feeder while
-    // the script's next line may already be read: a run whose centre was
-    // read before the zoom is made again (at most three runs).
+    // The macro a request sends is typed by the host's command feeder on
+    // its own thread; the script waits until it is typed. A run whose
+    // centre was still read before the zoom is made again (at most three
+    // runs).
     auto centre = [&](const std::vector<Requete>& requetes, const std::string& attendu, bool annule) {
         std::string out, termine;
         for (int essai = 0; essai < 3; ++essai) {

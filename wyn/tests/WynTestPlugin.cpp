@@ -396,6 +396,12 @@ int tstRectangle()
 // (tstsaisie): T when the host holds input not yet read (typed or sent).
 int tstSaisie() { return cad::isInputPending() ? cad::retT() : cad::retNil(); }
 
+// (tstfil): what the command feeder does (0 idle, 1 at work, 2 at a pause,
+// 3 waiting for the host, 4 a piece typed and not yet read). A script's
+// own lines count as pending input, so only this tells that a macro sent
+// meanwhile has been typed.
+int tstFil() { return cad::retInt(fil_commandes_etat()); }
+
 // A long treatment during which the user presses Alt+Break: the worker
 // thread sees the keys and the call ends with -999.
 int tstAttend()
@@ -1927,6 +1933,7 @@ const lisp_fonc tests[] = {
     {u"TSTVIOLATION", tstViolation, nullptr, ""}, {u"TSTLONG", tstLong, nullptr, ""},
     {u"TSTCOMPTE", tstCompte, nullptr, ""},     {u"TSTATTEND", tstAttend, nullptr, ""},
     {u"TSTSAISIE", tstSaisie, nullptr, ""},
+    {u"TSTFIL", tstFil, nullptr, ""},
     {u"TSTB2C", tstB2c, nullptr, ""},           {u"TSTLISTE", tstListe, nullptr, ""},
     {u"TSTENTITE", tstEntite, nullptr, ""},     {u"TSTVARMOD", tstVarmod, nullptr, ""},
     {u"TSTBASE", tstBase, nullptr, ""},         {u"TSTBASEINFO", tstBaseInfo, nullptr, ""},
