@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -817,6 +818,262 @@ TEST_F(ExportAcad, UserAndProjectLists)
     ASSERT_GE(projets.size(), 2u);
     EXPECT_EQ(projets[0], "");
     EXPECT_EQ(projets[1], "(*Integration Courante*)");
+}
+
+}  // namespace
+
+#include "widgal/chantier/Cchantier.h"
+
+namespace {
+
+// The set of the last run goes into the project file as "DER"; a later
+// session, which remembers nothing, shows it again.
+TEST_F(ExportAcad, LastSetSavedInTheProjectAndShownAgain)
+{
+    struct Garde {
+        ~Garde()
+        {
+            chtdef.m_NomCht.clear();
+            sexport_parametres.clear();
+        }
+    } garde;
+    sys::createDirectories("C:\\CHTX");
+    ASSERT_TRUE(sys::replaceFile("C:\\CHTX\\ESSAI.CHT", "$VARCHT;TITRE;Essai\r\n"));
+    chtdef.m_NomCht = "C:\\CHTX\\ESSAI.CHT";
+    const std::string source = "C:\\CHTX\\PLAN.DXF";
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.modelspace().add_line((0, 0), (10, 10))\n"
+           "doc.saveas(sys.argv[1])\n",
+           source);
+    sexport_parametres.clear();
+    {
+        ui::Driver d;
+        d.select(1064, "V")
+            .type(1062, "C:\\CHTX\\OUT\\*.DXF")
+            .select(1065, "DXF Version -2004")
+            .check(1069, false)
+            .type(1067, "C:\\CHTX\\ERR.DWG")
+            .close(ui::IDOK);
+        const std::string out = wyntest::console("SEXPORT\n", {"-i", sys::hostPath(source)});
+        EXPECT_TRUE(sys::fileExists("C:\\CHTX\\OUT\\PLAN.DXF")) << out;
+    }
+    std::string projet;
+    ASSERT_TRUE(sys::readFile("C:\\CHTX\\ESSAI.CHT", projet));
+    EXPECT_TRUE(contient(projet, "$SEXPORT;DER;")) << projet;
+    EXPECT_TRUE(contient(projet, "C:\\CHTX\\OUT\\*.DXF")) << projet;
+
+    // What the project file holds is read again by a fresh session.
+    sexport_parametres.clear();
+    CStringArray lu;
+    ASSERT_GT(chtdef.Getvar("$SEXPORT", "DER", 100, lu), 0) << projet;
+    ASSERT_GT(lu.size(), 11u);
+    EXPECT_EQ(lu[1], "DER");
+    EXPECT_EQ(lu[5], "C:\\CHTX\\OUT\\*.DXF");
+    EXPECT_EQ(lu[11], "C:\\CHTX\\ERR.DWG");
+    std::string motif, source2, version, erreur;
+    ui::Driver d;
+    d.call([&] {
+         ui::Dialog* dlg = ui::currentModalDialog();
+         motif = dlg->itemText(1062);
+         source2 = dlg->itemText(1064);
+         version = dlg->itemText(1065);
+         erreur = dlg->itemText(1067);
+     }).close(ui::IDCANCEL);
+    const std::string out = wyntest::console("SEXPORT\n", {"-i", sys::hostPath(source)});
+    EXPECT_EQ(motif, "C:\\CHTX\\OUT\\*.DXF") << out;
+    EXPECT_EQ(source2.substr(0, 1), "V") << out;
+    EXPECT_EQ(version, "DXF Version -2004") << out;
+    EXPECT_EQ(erreur, "C:\\CHTX\\ERR.DWG") << out;
+}
+
+}  // namespace
+
+#include "wyn/zones/DListFich.h"
+
+namespace {
+
+// The layers of the lines of a drawing written, sorted; "absent" when
+// there is no file.
+std::string calquesDe(const std::string& fichier)
+{
+    if (!sys::fileExists(fichier)) return "absent";
+    const std::string t = python("import sys, ezdxf\n"
+                                 "d = ezdxf.readfile(sys.argv[1])\n"
+                                 "assert not d.audit().errors\n"
+                                 "print(' '.join(sorted(e.dxf.layer for e in d.modelspace() if e.dxftype() == 'LINE')))\n",
+                                 fichier);
+    return t.substr(0, t.size() - 1);
+}
+
+// Where the entities come from: the whole drawing but the layers that are
+// off (V), what crosses the view (C), a selection (S), a list of drawings
+// (D) or of DXF files (L), given through the file list. Files that the
+// list's walk cannot open are passed over; a drawing it opened that cannot
+// then be read into its own output is named as unreadable.
+TEST_F(ExportAcad, SourceModes)
+{
+    sys::createDirectories("C:\\SRCM");
+    const std::string source = "C:\\SRCM\\PLAN.DXF";
+    // DANS inside the view zoomed below, LOIN and ETEINT (off) far away.
+    python("import sys, ezdxf\n"
+           "d = sys.argv[1]\n"
+           "doc = ezdxf.new('R2000')\n"
+           "for n in ('DANS', 'LOIN', 'ETEINT'): doc.layers.new(n)\n"
+           "doc.layers.get('ETEINT').off()\n"
+           "m = doc.modelspace()\n"
+           "m.add_line((1, 1), (5, 5), dxfattribs={'layer': 'DANS'})\n"
+           "m.add_line((1000, 1000), (1010, 1010), dxfattribs={'layer': 'LOIN'})\n"
+           "m.add_line((1000, 0), (1010, 0), dxfattribs={'layer': 'ETEINT'})\n"
+           "doc.saveas(d + '/PLAN.DXF')\n"
+           "for nom, calque in (('F1', 'UN'), ('F2', 'DEUX')):\n"
+           "    f = ezdxf.new('R2000')\n"
+           "    f.layers.new(calque)\n"
+           "    f.modelspace().add_line((0, 0), (1, 1), dxfattribs={'layer': calque})\n"
+           "    f.saveas(d + '/' + nom + '.DXF')\n"
+           "    f.saveas(d + '/' + nom + '.DWG', fmt='bin')\n",
+           "C:\\SRCM");
+    // Read by the file list's walk (an entities section), not as a drawing.
+    ASSERT_TRUE(sys::replaceFile("C:\\SRCM\\ABIME.DXF",
+                                 "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\nX\r\n10\r\nxyz\r\n"));
+    // Nothing the walk can open.
+    ASSERT_TRUE(sys::replaceFile("C:\\SRCM\\RIEN.DXF", "rien\r\n"));
+    const struct {
+        const char* mode;
+        const char* script;              // after the command
+        std::vector<const char*> liste;  // the files given to the list
+        const char* motif;
+        std::vector<std::pair<const char*, const char*>> sorties;  // output, its lines' layers
+        const char* message;             // a message of the run, or ""
+    } cas[] = {
+        {"A", "", {}, "C:\\SRCM\\A\\*.DXF", {{"C:\\SRCM\\A\\PLAN.DXF", "DANS ETEINT LOIN"}}, ""},
+        {"V", "", {}, "C:\\SRCM\\V\\*.DXF", {{"C:\\SRCM\\V\\PLAN.DXF", "DANS LOIN"}}, ""},
+        {"C", "", {}, "C:\\SRCM\\C\\*.DXF", {{"C:\\SRCM\\C\\PLAN.DXF", "DANS"}}, ""},
+        {"S", "_W\n990,990\n1020,1020\n\n", {}, "C:\\SRCM\\S\\*.DXF", {{"C:\\SRCM\\S\\PLAN.DXF", "LOIN"}}, ""},
+        // One output per file; the damaged one named.
+        {"D",
+         "",
+         {"C:\\SRCM\\F1.DWG", "C:\\SRCM\\ABIME.DXF", "C:\\SRCM\\F2.DXF", "C:\\SRCM\\RIEN.DXF"},
+         "C:\\SRCM\\D\\*.DXF",
+         {{"C:\\SRCM\\D\\F1.DXF", "UN"},
+          {"C:\\SRCM\\D\\F2.DXF", "DEUX"},
+          {"C:\\SRCM\\D\\ABIME.DXF", "absent"},
+          {"C:\\SRCM\\D\\RIEN.DXF", "absent"}},
+         "Fichier : 'C:\\SRCM\\ABIME.DXF' NON LISIBLE"},
+        // A fixed name: the files merged, the damaged one skipped silently.
+        {"D",
+         "",
+         {"C:\\SRCM\\F1.DWG", "C:\\SRCM\\ABIME.DXF", "C:\\SRCM\\F2.DWG"},
+         "C:\\SRCM\\DT\\TOUT.DXF",
+         {{"C:\\SRCM\\DT\\TOUT.DXF", "DEUX UN"}},
+         ""},
+        {"L",
+         "",
+         {"C:\\SRCM\\F1.DXF", "C:\\SRCM\\RIEN.DXF", "C:\\SRCM\\F2.DXF"},
+         "C:\\SRCM\\L\\*.DXF",
+         {{"C:\\SRCM\\L\\F1.DXF", "UN"}, {"C:\\SRCM\\L\\F2.DXF", "DEUX"}, {"C:\\SRCM\\L\\RIEN.DXF", "absent"}},
+         ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.motif);
+        sexport_parametres.clear();
+        ui::Driver d;
+        d.select(1064, c.mode)
+            .type(1062, c.motif)
+            .select(1065, "DXF Version -2000")
+            .check(1069, false)
+            .type(1067, "")
+            .close(ui::IDOK);
+        for (const char* f : c.liste) d.type(DListFich::IDC_NOM, f).click(ui::IDOK);
+        if (!c.liste.empty()) d.click(DListFich::IDC_OK);
+        const std::string out =
+            wyntest::console("ZOOM\n0,0\n20,20\nSEXPORT\n" + std::string(c.script), {"-i", sys::hostPath(source)});
+        for (const auto& [fichier, calques] : c.sorties) EXPECT_EQ(calquesDe(fichier), calques) << fichier << "\n" << out;
+        if (*c.message) EXPECT_TRUE(contient(out, c.message)) << out;
+        EXPECT_FALSE(contient(out, "RIEN.DXF' NON LISIBLE")) << out;
+        EXPECT_FALSE(contient(out, "Probl\xE8me de donn\xE9es")) << out;
+    }
+}
+
+}  // namespace
+
+#include "wyn/tests/PolyCours.h"
+
+namespace {
+
+// The client export of an outline whose courtyards hang on it by
+// fictitious links, converted to standard polylines (L, 2) that ezdxf
+// reads: with X or T each ring is an entity of its own, closed, and
+// shapely finds the outline with its two holes; without, one entity that
+// runs along the links.
+TEST_F(ExportAcad, CourtyardsJoinedByFictitiousLinks)
+{
+    sys::createDirectories("C:\\EXPC");
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('PARC', [0.0])\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\EXPC\\SRC.DXF");
+    wyntest::enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
+    struct Remet {
+        ~Remet() { poly_fabrique = nullptr; }
+    } remet;
+    const struct {
+        const char* commande;
+        int entites;
+    } cas[] = {{"Ex=,L,X", 3}, {"Ex=,2,T", 3}, {"Ex=,L", 1}};
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.commande);
+        const std::string table =
+            stylestest::ecrit("COURS.WAU", stylestest::crlf({std::string("L,1,1,PARC{EXP!") + c.commande + "}"}));
+        CDialAcadExport d;
+        d.Complete(13);
+        d.params[5] = "C:\\EXPC\\*.*";
+        d.version = -2000;
+        d.table_wau = table;
+        d.zone_defaut = "EXP";
+        d.traitement_wau = 1;
+        d.option_defaut.clear();
+        ASSERT_EQ(d.ChargeWau(), 1);
+        cad::Database* db = lit("C:\\EXPC\\SRC.DXF");
+        ASSERT_TRUE(wyntest::ajoutePolyligneCours(db, u"PARC"));
+        d.TraiteBase(db, db);
+        const std::string sortie = "C:\\EXPC\\R" + std::to_string(n++);
+        EXPECT_EQ(d.FermeSortie(db, sortie.c_str(), 0xFF & ~2 & ~0x80), 1);
+        delete db;
+        const std::string lu = python("import sys, ezdxf\n"
+                                      "d = ezdxf.readfile(sys.argv[1])\n"
+                                      "assert not d.audit().errors\n"
+                                      "for e in d.modelspace():\n"
+                                      "    t = e.dxftype()\n"
+                                      "    if t == 'LWPOLYLINE': pts = list(e.get_points('xy'))\n"
+                                      "    elif t == 'POLYLINE': pts = [(v.dxf.location.x, v.dxf.location.y) for v in e.vertices]\n"
+                                      "    else: continue\n"
+                                      "    print(int(e.is_closed), ' '.join('%g %g' % (p[0], p[1]) for p in pts))\n",
+                                      sortie + ".DXF");
+        std::vector<std::vector<double>> anneaux;
+        std::istringstream s(lu);
+        std::string ligne;
+        int fermes = 0;
+        while (std::getline(s, ligne)) {
+            std::istringstream l(ligne);
+            int ferme = 0;
+            l >> ferme;
+            fermes += ferme;
+            std::vector<double> a;
+            for (double x; l >> x;) a.push_back(x);
+            anneaux.push_back(a);
+        }
+        ASSERT_EQ(static_cast<int>(anneaux.size()), c.entites) << lu;
+        if (c.entites == 1) {
+            EXPECT_GE(anneaux[0].size() / 2, 13u) << lu;
+            continue;
+        }
+        EXPECT_EQ(fermes, 3) << lu;
+        EXPECT_EQ(wyntest::anneauxSelonShapely(anneaux, sortie + ".TXT"), "True 575.0 True 3\n") << lu;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "wyn/channels/Canaux.h"
 #include "wyn/channels/Entites.h"
 #include "wyn/host/AcadUtil.h"
+#include "wyn/styles/wau_jeu.h"
 #include "wyn/channels/Objets.h"
 #include "wyn/tests/PolyTavik.h"
 #include "wyn/tests/Python.h"
@@ -240,6 +241,146 @@ TEST_F(Zuzu, ItemsSymbolsRingsAndLargeObjects)
     cad::ObjectPtr<cad::Entity> e(ids[0], cad::OpenMode::Read);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->colorIndex(), 230);
+}
+
+}  // namespace
+
+namespace {
+
+// "$key" with an extended-data element of that key in the table set: the
+// item named like the value gives the text after its first '$'; a value
+// without such an item, or an item without '$', is written as it stands.
+TEST_F(Zuzu, KeyValueRenamedByTheExtendedDataElement)
+{
+    const std::string t = stylestest::ecrit("ZUZU3.WAU", stylestest::crlf({
+        "X,CODE{AB!nom$Abbaye}{CD!sans dollar}",
+        "L,1,1,MAISON{EXP!Ea=K,$CODE,vide!Ex=HOUSE}",
+    }));
+    sys::createDirectories("C:\\ZZ3");
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('MAISON', [0.0])\n"
+           "doc.appids.new('WYN')\n"
+           "m = doc.modelspace()\n"
+           "for i, v in enumerate(('AB', 'CD', 'EF', None)):\n"
+           "    p = m.add_polyline2d([(0, i), (10, i)], dxfattribs={'linetype': 'MAISON'})\n"
+           "    if v: p.set_xdata('WYN', [(1000, 'CODE$' + v)])\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\ZZ3\\SRC.DXF");
+    auto* db = new cad::Database(false, true);
+    ASSERT_EQ(db->readDxf("C:\\ZZ3\\SRC.DXF"), cad::eOk);
+    CDialZuzuExport d;
+    d.params[5] = "C:\\ZZ3\\*.*";
+    d.params[10] = "01-02-2026";
+    d.table_wau = t;
+    d.zone_defaut = "EXP";
+    ASSERT_EQ(d.ChargeWau(), 1);
+    ASSERT_NE(wau_cherche(d.jeu, -3, "CODE", 0), nullptr);
+    ASSERT_EQ(d.OuvreSortie("C:\\ZZ3\\SRC.DWG"), 1);
+    d.TraiteBase(db, db);
+    EXPECT_EQ(d.FermeSortie(db, "C:\\ZZ3\\SRC.DWG", -1), 1);
+    delete db;
+    std::string asc;
+    ASSERT_TRUE(sys::readFile("C:\\ZZ3\\SRC.ASC", asc));
+    std::vector<std::string> valeurs;
+    for (size_t p = asc.find("\r\n2K,"); p != std::string::npos; p = asc.find("\r\n2K,", p + 1))
+        valeurs.push_back(asc.substr(p + 2, asc.find("\r\n", p + 2) - p - 2));
+    EXPECT_EQ(valeurs, (std::vector<std::string>{"2K,NG6,Abbaye;", "2K,NG2,CD;", "2K,NG2,EF;", "2K,NG4,vide;"}))
+        << asc;
+}
+
+}  // namespace
+
+#include <cstdio>
+#include <sstream>
+
+#include "wyn/tests/PolyCours.h"
+
+namespace {
+
+// The rings of an object line of the objects file: each section's points
+// in metres (the file holds hundredths).
+std::vector<std::vector<double>> sectionsDe(const std::string& asc, const std::string& objet)
+{
+    std::vector<std::vector<double>> anneaux;
+    size_t p = asc.find(objet);
+    if (p == std::string::npos) return anneaux;
+    p = asc.find("\r\n", p) + 2;
+    while (asc.compare(p, 4, "1SEC") == 0) {
+        const size_t fin = asc.find(";\r\n", p);
+        std::istringstream s(asc.substr(p, fin - p));
+        std::string ligne;
+        std::getline(s, ligne);
+        std::vector<double> a;
+        while (std::getline(s, ligne)) {
+            long x = 0, y = 0;
+            if (std::sscanf(ligne.c_str(), " %ld,%ld,", &x, &y) == 2) {
+                a.push_back(x / 100.0);
+                a.push_back(y / 100.0);
+            }
+        }
+        anneaux.push_back(a);
+        p = fin + 3;
+    }
+    return anneaux;
+}
+
+// An outline whose courtyards hang on it by fictitious links: with X or T
+// the object has one section per ring, the links gone (shapely finds the
+// outline with its two holes); without, one section that runs along them.
+TEST_F(Zuzu, CourtyardsJoinedByFictitiousLinks)
+{
+    sys::createDirectories("C:\\ZZC");
+    python("import sys, ezdxf\n"
+           "doc = ezdxf.new('R2000')\n"
+           "doc.linetypes.add('PARC', [0.0])\n"
+           "doc.saveas(sys.argv[1])\n",
+           "C:\\ZZC\\SRC.DXF");
+    wyntest::enregistrePolys();
+    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
+    struct Remet {
+        ~Remet() { poly_fabrique = nullptr; }
+    } remet;
+    const struct {
+        const char* options;
+        size_t sections;
+    } cas[] = {{"X", 3}, {"T", 3}, {"", 1}};
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.options);
+        const std::string t = stylestest::ecrit(
+            "ZUZUC.WAU", stylestest::crlf({std::string("L,1,1,PARC{EXP!Ex=PARC,510,") + c.options + "}"}));
+        std::unique_ptr<cad::Database> db(new cad::Database(false, true));
+        ASSERT_EQ(db->readDxf("C:\\ZZC\\SRC.DXF"), cad::eOk);
+        ASSERT_TRUE(wyntest::ajoutePolyligneCours(db.get(), u"PARC"));
+        CDialZuzuExport d;
+        const std::string nom = "C:\\ZZC\\R" + std::to_string(n++);
+        d.params[5] = nom + ".*";
+        d.params[10] = "01-02-2026";
+        d.table_wau = t;
+        d.zone_defaut = "EXP";
+        ASSERT_EQ(d.ChargeWau(), 1);
+        ASSERT_EQ(d.OuvreSortie("C:\\ZZC\\SRC.DWG"), 1);
+        d.TraiteBase(db.get(), db.get());
+        EXPECT_EQ(d.FermeSortie(db.get(), "C:\\ZZC\\SRC.DWG", -1), 1);
+        std::string asc;
+        ASSERT_TRUE(sys::readFile(nom + ".ASC", asc));
+        const auto anneaux = sectionsDe(asc, ",PARC,PO_1 ;");
+        ASSERT_EQ(anneaux.size(), c.sections) << asc;
+        if (c.sections == 1) {
+            // The single section passes through the links: shell and
+            // courtyards in one line of 13 points and more.
+            EXPECT_GE(anneaux[0].size() / 2, 13u) << asc;
+            continue;
+        }
+        for (const auto& a : anneaux) {
+            ASSERT_GE(a.size(), 8u) << asc;
+            // Each ring closed on its first point.
+            EXPECT_EQ(a[0], a[a.size() - 2]) << asc;
+            EXPECT_EQ(a[1], a[a.size() - 1]) << asc;
+        }
+        EXPECT_EQ(wyntest::anneauxSelonShapely(anneaux, nom + ".TXT"), "True 575.0 True 3\n") << asc;
+    }
 }
 
 }  // namespace

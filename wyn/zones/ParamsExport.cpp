@@ -33,6 +33,7 @@
 #include "wyn/drafting/Vues.h"
 #include "wyn/zones/ExportNombres.h"
 #include "wyn/zones/GestionZone.h"
+#include "wyn/zones/NomSortie.h"
 #include "fundal/console/console.h"
 #include "platform/cad/Entity.h"
 #include "platform/cad/Objects.h"
@@ -90,10 +91,8 @@ std::string CParamsExport::NomSortie(const char* source, const char* motif) cons
         src = sys::fromUtf16(prefixe + nom);
     }
     const std::string m = motif ? std::string(motif) : (params.size() > 5 ? params[5] : std::string());
-    std::string resultat = DOS::GetNameAs(src.c_str(), m.c_str());
+    const std::string resultat = nom_sortie_compose(src, m, version);
     DOS::CreateDir(DOS::GetPName(resultat.c_str(), "UR"), 1);
-    if (std::string(DOS::GetPName(resultat.c_str(), "E")).empty() && std::abs(version) < 3000)
-        resultat += version < 0 ? ".DXF" : ".DWG";
     return resultat;
 }
 
