@@ -1,6 +1,7 @@
 // Trox on a generated tree of 100,000 files in 1,000 folders (1 to 64 KiB
 // each), against find, cp -a and rsync -a on the same tree: the time and
-// the peak memory of each run (each in a process of its own).
+// the peak memory of each run (each in a process of its own); the DIR and
+// the no-op XCOPY rows the best of 5 rounds, ours and the peer in turn.
 //   bench_trox <trox program> [files per folder] [folders]
 // Runs under a temporary root; needs about 4 times the tree's size on disk.
 #include <cerrno>
@@ -81,6 +82,15 @@ void arbre(const std::string& racine, int dossiers, int fichiers)
     }
 }
 
+constexpr int kTours = 5;
+
+// The best time of the rounds, and their highest peak.
+void garde(Mesure& meilleure, const Mesure& m)
+{
+    if (meilleure.secondes < 0 || m.secondes < meilleure.secondes) meilleure.secondes = m.secondes;
+    if (m.picKb > meilleure.picKb) meilleure.picKb = m.picKb;
+}
+
 void ligne(const char* nom, const Mesure& t, const Mesure& pair, const char* nomPair)
 {
     std::printf("%-34s trox %7.2f s %8.1f MB | %-12s %7.2f s %8.1f MB | ratio %.2f\n", nom, t.secondes, t.picKb / 1024.0, nomPair,
@@ -111,8 +121,14 @@ int main(int argc, char** argv)
     // Warm the cache of the tree's names for both sides.
     lance({"/usr/bin/find", c + "/SRC", "-type", "f"}, "/dev/null");
 
-    const Mesure dir = lance({trox, "DIR", "C:\\SRC\\*.*", "/S", "/OUT:C:\\dir.txt"}, "/dev/null");
-    const Mesure find = lance({"/usr/bin/find", c + "/SRC", "-type", "f"}, c + "/find.txt");
+    // The short rows: ours and the peer in turn, the best of a few rounds
+    // each (the OUT file made anew each time).
+    Mesure dir, find;
+    for (int k = 0; k < kTours; ++k) {
+        ::unlink((c + "/dir.txt").c_str());
+        garde(dir, lance({trox, "DIR", "C:\\SRC\\*.*", "/S", "/OUT:C:\\dir.txt"}, "/dev/null"));
+        garde(find, lance({"/usr/bin/find", c + "/SRC", "-type", "f"}, c + "/find.txt"));
+    }
     ligne("DIR /S to an OUT file", dir, find, "find");
 
     const Mesure xcopy = lance({trox, "XCOPY", "C:\\SRC\\*.*", "C:\\DST\\", "/S", "/OUT:C:\\xcopy.txt"}, "/dev/null");
@@ -124,8 +140,11 @@ int main(int argc, char** argv)
     ligne("", xcopy, cpSync, "cp -a; sync");
     ligne("", xcopy, rsync, "rsync -a");
 
-    const Mesure rien = lance({trox, "XCOPY", "C:\\SRC\\*.*", "C:\\DST\\", "/S", "/D", "/OUT:C:\\rien.txt"}, "/dev/null");
-    const Mesure rsync2 = lance({"/usr/bin/rsync", "-a", c + "/SRC/", c + "/RSYNC/"}, "/dev/null");
+    Mesure rien, rsync2;
+    for (int k = 0; k < kTours; ++k) {
+        garde(rien, lance({trox, "XCOPY", "C:\\SRC\\*.*", "C:\\DST\\", "/S", "/D", "/OUT:C:\\rien.txt"}, "/dev/null"));
+        garde(rsync2, lance({"/usr/bin/rsync", "-a", c + "/SRC/", c + "/RSYNC/"}, "/dev/null"));
+    }
     ligne("XCOPY /S /D with nothing to copy", rien, rsync2, "rsync -a");
     std::fflush(stdout);
     return 0;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "fundal/settings/settings.h"
 #include "fundal/strings/STR.h"
@@ -28,6 +30,32 @@ namespace {
 bool vide(const char* s)
 {
     return !s || !*s;
+}
+
+// The log folders this process made or found (AppendFile's flag 1), so
+// that a log line makes its folder once; a few hundred at most.
+std::mutex g_verrouDossiers;
+std::unordered_set<std::string> g_dossiersFaits;
+
+bool dossierFait(const std::string& dossier)
+{
+    std::lock_guard<std::mutex> g(g_verrouDossiers);
+    return g_dossiersFaits.count(dossier) != 0;
+}
+
+void oublieDossier(const std::string& dossier)
+{
+    std::lock_guard<std::mutex> g(g_verrouDossiers);
+    g_dossiersFaits.erase(dossier);
+}
+
+void faitDossier(const std::string& dossier)
+{
+    const int r = DOS::CreateDir(dossier.c_str(), 4);
+    if (r != 1 && r != 2) return;
+    std::lock_guard<std::mutex> g(g_verrouDossiers);
+    if (g_dossiersFaits.size() >= 256) g_dossiersFaits.clear();
+    g_dossiersFaits.insert(dossier);
 }
 
 }  // namespace
@@ -98,13 +126,24 @@ int DOS::AppendFile(const char* file, const char* text, int flags)
 {
     if (!file || std::strlen(file) < 4) return -1;
     std::string nom = file;
+    std::string dossier;
+    bool dejaFait = false;
     if (flags & 1) {
         const fundal::Chemin c = fundal::Chemin::decoupe(nom);
-        CreateDir((c.lecteur + c.dossier).c_str(), 4);
+        dossier = c.lecteur + c.dossier;
+        dejaFait = dossierFait(dossier);
+        if (!dejaFait) faitDossier(dossier);
     }
     if (nom.find('.', nom.size() > 5 ? nom.size() - 5 : 0) == std::string::npos) nom += ".log";
     sys::File f;
-    if (!f.open(nom, sys::File::Write | sys::File::Create | sys::File::Append)) return 0;
+    const unsigned mode = sys::File::Write | sys::File::Create | sys::File::Append;
+    if (!f.open(nom, mode)) {
+        // The folder made earlier was removed since: made again.
+        if (!dejaFait || errno != ENOENT) return 0;
+        oublieDossier(dossier);
+        faitDossier(dossier);
+        if (!f.open(nom, mode)) return 0;
+    }
     std::string ligne;
     if (flags & 2) {
         char lieu[400] = "";

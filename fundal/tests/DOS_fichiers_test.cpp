@@ -211,6 +211,22 @@ TEST_F(Dos, LogLines)
     EXPECT_TRUE(std::regex_match(ligne, attendu)) << ligne;
 }
 
+// A log folder is made once; removed meanwhile, it is made again for the
+// next line, which is not lost.
+TEST_F(Dos, LogLinesFolderRemovedBetweenLines)
+{
+    EXPECT_EQ(DOS::AppendFile(P("journaux\\a\\suivi").c_str(), "un", 1), 0);
+    EXPECT_EQ(DOS::AppendFile(P("journaux\\a\\suivi").c_str(), "deux", 1), 0);
+    EXPECT_EQ(lit(P("journaux\\a\\suivi.log")), "un\ndeux\n");
+    ASSERT_TRUE(DOS::DeleteDirectory(P("journaux").c_str()));
+    EXPECT_EQ(DOS::AppendFile(P("journaux\\a\\suivi").c_str(), "trois", 1), 0);
+    EXPECT_EQ(lit(P("journaux\\a\\suivi.log")), "trois\n");
+    // Without flag 1 a missing folder is still not made.
+    ASSERT_TRUE(DOS::DeleteDirectory(P("journaux").c_str()));
+    EXPECT_EQ(DOS::AppendFile(P("journaux\\a\\suivi").c_str(), "quatre", 0), 0);
+    EXPECT_FALSE(sys::fileExists(P("journaux\\a\\suivi.log")));
+}
+
 // A write that fails lowers the result by one: -1 without the prefix, 0
 // with it; a log that cannot be opened gives 0. The log keeps whole lines.
 TEST_F(Dos, LogLinesWhoseWriteFails)

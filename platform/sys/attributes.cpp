@@ -77,6 +77,32 @@ void closeKeep(int fd)
     errno = e;
 }
 
+// Sorts the entries from first on in case-insensitive name order (compareNoCase),
+// equal names in byte order. Each name is upper-cased once, and the keys
+// compared byte by byte, as compareNoCase compares them.
+void sortNoCase(std::vector<FindEntry>& out, size_t first)
+{
+    const size_t n = out.size() - first;
+    if (n < 2) return;
+    std::vector<std::string> cles(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& nom = out[first + i].name;
+        std::string& c = cles[i];
+        c.resize(nom.size());
+        for (size_t k = 0; k < nom.size(); ++k) c[k] = static_cast<char>(upperCp1252(static_cast<unsigned char>(nom[k])));
+    }
+    std::vector<std::uint32_t> ordre(n);
+    for (size_t i = 0; i < n; ++i) ordre[i] = static_cast<std::uint32_t>(i);
+    std::sort(ordre.begin(), ordre.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = cles[a].compare(cles[b]);
+        return c != 0 ? c < 0 : out[first + a].name < out[first + b].name;
+    });
+    std::vector<FindEntry> tries;
+    tries.reserve(n);
+    for (const std::uint32_t i : ordre) tries.push_back(std::move(out[first + i]));
+    std::move(tries.begin(), tries.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 }  // namespace
 
 std::uint32_t getFileAttributes(std::string_view path)
@@ -214,10 +240,7 @@ int listFolder(std::string_view folder, std::string_view pattern, bool withTimes
         out.push_back(std::move(f));
     }
     ::closedir(d);
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const FindEntry& a, const FindEntry& b) {
-        const int c = compareNoCase(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
+    sortNoCase(out, first);
     return error;
 }
 

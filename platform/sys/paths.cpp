@@ -254,10 +254,15 @@ bool resolveName(std::string& host, const std::string& name)
     // Each entry that matches decodes to one of the spellings, and only an
     // entry that decodes to one can match.
     if (largeFolder(host) && spellings(name, others)) {
+        // Looked for in the open folder: no walk of the whole path each.
+        const int fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         for (size_t k = 1; k < others.size(); ++k) {
             std::string entry = toUtf8(others[k]);
-            if (lexists(folder + entry)) matches.push_back(std::move(entry));
+            struct stat st;
+            const bool there = fd >= 0 ? ::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 : lexists(folder + entry);
+            if (there) matches.push_back(std::move(entry));
         }
+        if (fd >= 0) ::close(fd);
     } else if (DIR* d = ::opendir(host.c_str())) {
         while (dirent* e = ::readdir(d)) {
             if (mayMatch(e->d_name, utf8) && equalsNoCase(fromUtf8(e->d_name), name))
@@ -277,6 +282,13 @@ bool resolveName(std::string& host, const std::string& name)
                       host.c_str(), best.c_str());
     host += (host == "/" ? "" : "/") + best;
     return true;
+}
+
+// Appends one name as written (no look-up) to a host folder.
+void appendExact(std::string& host, const std::string& name)
+{
+    if (host != "/") host += '/';
+    host += toUtf8(name);
 }
 
 std::mutex g_cwdMutex;
@@ -365,15 +377,29 @@ std::string hostPath(std::string_view path)
         const std::string mine = rootHostPath() + "/dev/com" + std::to_string(p.com);
         return lexists(mine) ? mine : "/dev/ttyS" + std::to_string(p.com - 1);
     }
-    case Parsed::Drive:
-        if (p.drive == 'z') {
-            host = "/";
-        } else {
-            host = rootHostPath() + "/drives/" + p.drive;
+    case Parsed::Drive: {
+        host = p.drive == 'z' ? std::string("/") : rootHostPath() + "/drives/" + p.drive;
+        // Where the names as written are there, each resolves to itself:
+        // one look-up of the whole path, else of its folder, instead of one
+        // a level.
+        std::string folder;
+        if (!p.names.empty()) {
+            folder = host;
+            for (size_t k = 0; k + 1 < p.names.size(); ++k) appendExact(folder, p.names[k]);
+            std::string exact = folder;
+            appendExact(exact, p.names.back());
+            if (lexists(exact)) return exact;
+        }
+        if (p.drive != 'z') {
             struct stat st;
             if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
         }
+        if (p.names.size() > 1 && lexists(folder)) {
+            host = std::move(folder);
+            first = p.names.size() - 1;
+        }
         break;
+    }
     case Parsed::Unc: {
         host = rootHostPath() + "/unc";
         bool found = resolveName(host, p.server);

@@ -16,6 +16,20 @@ namespace {
 
 std::string sysDe(WView w) { return toSys(w); }
 
+// Appends a Windows-1252 text: its ASCII bytes as they are, the rest
+// converted.
+void ajouteSys(WStr& out, std::string_view s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            out += fromSys(s.substr(i));
+            return;
+        }
+        out += static_cast<char16_t>(c);
+    }
+}
+
 bool joker(WView motif) { return motif == u"*.*" || motif == u"*"; }
 
 bool quePoints(WView nom)
@@ -128,14 +142,20 @@ int CDir::EffaceDel(const WStr& chemin, const sys::FindEntry& entree)
 
 int CDir::TraiteFile(const WStr& repertoire, const sys::FindEntry& entree, int& commence)
 {
-    const WStr chemin = repertoire + fromSys(entree.name);
+    // One buffer for the path and its line: a listing writes one a file.
+    WStr chemin;
+    chemin.reserve(repertoire.size() + entree.name.size() + 1);
+    chemin = repertoire;
+    ajouteSys(chemin, entree.name);
     if (EstExclu(chemin)) return 0;
     if (!commence) {
         NouveauRep(repertoire);
         commence = 1;
     }
     ++nbFichiers;
-    EcritSortie(chemin + u"\n");
+    chemin += u'\n';
+    EcritSortie(chemin);
+    chemin.pop_back();
     if (etat().effaceArchive) effaceArchiveDe(chemin, u"$*$SetFileAttributes error. ErrNo=%u File=%s\n");
     EffaceDel(chemin, entree);
     return 1;

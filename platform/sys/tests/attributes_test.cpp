@@ -1,11 +1,14 @@
 // The platform's file attributes, times, listings with times and the
 // replacement that keeps a backup; os.stat (Python) reads the times back.
 #include <cerrno>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/sys/attributes.h"
+#include "platform/sys/encoding.h"
 #include "platform/sys/fault.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
@@ -77,6 +80,20 @@ TEST(Attributes, TimesToTheNanosecondAndListings)
     sys::fault::failCall(1, EIO);
     EXPECT_EQ(sys::listFolder("C:\\T", "*", false, e), EIO);
     EXPECT_TRUE(sys::fault::clear());
+}
+
+TEST(Attributes, ListingsComeInCaseInsensitiveOrder)
+{
+    // Upper-cased by the Windows-1252 rules, equal names in byte order.
+    const char* const kOrdre[] = {"A", "a", "a.b", "Ab", "ab", "b", "e", "f", "Z", "_",
+                                  "\x9C" /* oe */, "\xFF" /* y diaeresis */, "\xC9", "\xE9"};
+    const std::string dossier = sys::hostPath("C:\\Ordre");
+    for (size_t i = std::size(kOrdre); i-- > 0;) tavik::test::writeHostFile(dossier + "/" + sys::toUtf8(kOrdre[i]), "");
+    std::vector<sys::FindEntry> e;
+    ASSERT_EQ(sys::listFolder("C:\\Ordre", "*", false, e), 0);
+    std::vector<std::string> noms;
+    for (const auto& f : e) noms.push_back(f.name);
+    EXPECT_EQ(noms, std::vector<std::string>(std::begin(kOrdre), std::end(kOrdre)));
 }
 
 TEST(Attributes, ReplacementKeepsABackupAndATargetAtEveryStep)

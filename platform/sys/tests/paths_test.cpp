@@ -153,6 +153,42 @@ TEST_F(Paths, AFolderOfManyNamesResolvesAsASmallOne)
     for (const auto& c : kCases) EXPECT_EQ(sys::hostPath(c.path), root + "/drives/c/grand" + c.host) << c.path;
 }
 
+TEST_F(Paths, NamesFoundAsWrittenOrOtherwiseResolveAlike)
+{
+    // The whole path, or its folder, as written, found at once; the rest
+    // by the rule of each name.
+    mk("/drives/c/Haut/Bas");
+    mk("/drives/c/Haut/bas");
+    mk("/drives/c/Haut/Seul");
+    mk("/elsewhere/cible");
+    tavik::test::writeHostFile(root + "/drives/c/Haut/Seul/Fichier.TXT", "");
+    tavik::test::writeHostFile(root + "/drives/c/Haut/Seul/exact.txt", "");
+    tavik::test::writeHostFile(root + "/drives/c/Haut/Seul/EXACT.txt", "");
+    ::unlink((root + "/drives/c/Haut/Lien").c_str());
+    ::unlink((root + "/drives/c/Haut/Seul/mort").c_str());
+    ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (root + "/drives/c/Haut/Lien").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/nulle-part").c_str(), (root + "/drives/c/Haut/Seul/mort").c_str()), 0);
+    const struct {
+        const char* path;
+        const char* host;  // below the root's drive c
+    } kCases[] = {
+        {"C:\\Haut\\Seul\\Fichier.TXT", "/Haut/Seul/Fichier.TXT"},
+        {"C:\\Haut\\Seul\\FICHIER.txt", "/Haut/Seul/Fichier.TXT"},  // its folder as written
+        {"C:\\haut\\seul\\fichier.txt", "/Haut/Seul/Fichier.TXT"},  // nothing as written
+        {"C:\\Haut\\Seul\\exact.txt", "/Haut/Seul/exact.txt"},      // as written before the smaller
+        {"C:\\Haut\\Seul\\Exact.txt", "/Haut/Seul/EXACT.txt"},
+        {"C:\\Haut\\bas", "/Haut/bas"},
+        {"C:\\Haut\\BAS\\nouveau", "/Haut/Bas/nouveau"},
+        {"C:\\Haut\\Seul\\nouveau.log", "/Haut/Seul/nouveau.log"},
+        {"C:\\Haut\\Seul\\mort", "/Haut/Seul/mort"},  // a link to nothing is there
+        {"C:\\Haut\\Lien\\cible", "/Haut/Lien/cible"},
+        {"C:\\Haut\\lien\\CIBLE\\x", "/Haut/Lien/cible/x"},
+        {"C:\\Absent\\Seul\\x", "/Absent/Seul/x"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(sys::hostPath(c.path), root + "/drives/c" + c.host) << c.path;
+    EXPECT_EQ(sys::hostPath("D:\\Haut"), "");
+}
+
 TEST_F(Paths, HostPathsComeBackInWindowsForm)
 {
     mk("/unc/srv/share/p");

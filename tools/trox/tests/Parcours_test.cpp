@@ -44,6 +44,28 @@ TEST(Parcours, DirOfAPatternWithSubfoldersListsWhatFindLists)
     EXPECT_EQ(r.code, 8);
 }
 
+TEST(Parcours, DirListsAccentedNamesInCaseInsensitiveOrder)
+{
+    // Accents first, in the middle, last; a folder of them too.
+    for (const char* f : {"C:\\ACC\\\xC9t\xE9.txt", "C:\\ACC\\r\xE9seau.dat", "C:\\ACC\\caf\xE9",
+                          "C:\\ACC\\Zz.txt", "C:\\ACC\\\xE9" "cole\\b\xE2timent.doc", "C:\\ACC\\abc"})
+        ecrit(f, "x");
+    const Resultat r = lance({"DIR", "C:\\ACC\\*.*", "/S"});
+    const std::vector<std::string> attendus = {"C:\\ACC\\abc", "C:\\ACC\\caf\xE9", "C:\\ACC\\r\xE9seau.dat",
+                                               "C:\\ACC\\Zz.txt", "C:\\ACC\\\xC9t\xE9.txt",
+                                               "C:\\ACC\\\xE9" "cole\\b\xE2timent.doc"};
+    EXPECT_EQ(listees(r.console), attendus) << r.console;
+    // The same names as find gives, from their UTF-8 form on disk.
+    const std::string racine = hote("C:\\ACC");
+    std::vector<std::string> trouves;
+    for (const std::string& l : lignes(programme({"/usr/bin/find", racine, "-type", "f"}))) {
+        std::string w = "C:\\ACC" + sys::fromUtf8(l.substr(racine.size()));
+        std::replace(w.begin(), w.end(), '/', '\\');
+        trouves.push_back(w);
+    }
+    EXPECT_EQ(trie(listees(r.console)), trie(trouves));
+}
+
 TEST(Parcours, AFolderNamedWithoutSeparatorIsAPattern)
 {
     arbre();
