@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <unordered_map>
@@ -30,15 +31,18 @@ bool IdMapping::compute(ObjectId key, ObjectId& value) const
     return true;
 }
 
+// The flags first: a record fills 64 bytes (a large run records one for
+// each object it touches).
 struct UndoRecord {
-    enum Kind { State, Append, Erase, Partial, HandOver } kind;
-    ObjectStub* stub;
-    std::string data;
+    enum Kind : std::uint8_t { State, Append, Erase, Partial, HandOver } kind;
     bool erasing = false;
-    std::unique_ptr<DwgFiler> filer;
-    std::unique_ptr<Object> kept = nullptr;  // HandOver: the object that gave its place
     bool keepXData = false, keepExtDict = false;
+    ObjectStub* stub = nullptr;
+    std::string data;
+    std::unique_ptr<DwgFiler> filer;
+    std::unique_ptr<Object> kept;  // HandOver: the object that gave its place
 };
+static_assert(sizeof(UndoRecord) <= 64);
 
 // The stubs of a database, in blocks that never move (a stub's address is
 // its object's identity). A block and its allocation header fill 32 pages.
@@ -642,7 +646,7 @@ void Database::recordUndoState(Object* obj)
 {
     if (undoOff_ || impl_->undoing) return;
     if (impl_->appended.count(obj->stub())) return;
-    UndoRecord r{UndoRecord::State, obj->stub(), {}, false, nullptr};
+    UndoRecord r{.kind = UndoRecord::State, .stub = obj->stub()};
     DwgFiler f(FilerType::Undo, this);
     obj->dwgOutFields(&f);
     r.data = f.data();
@@ -652,20 +656,20 @@ void Database::recordUndoState(Object* obj)
 void Database::recordUndoAppend(Object* obj)
 {
     if (undoOff_ || impl_->undoing) return;
-    currentGroup(impl_.get()).push_back({UndoRecord::Append, obj->stub(), {}, false, nullptr});
+    currentGroup(impl_.get()).push_back({.kind = UndoRecord::Append, .stub = obj->stub()});
     impl_->appended.insert(obj->stub());
 }
 
 void Database::recordUndoErase(Object* obj, bool erasing)
 {
     if (undoOff_ || impl_->undoing) return;
-    currentGroup(impl_.get()).push_back({UndoRecord::Erase, obj->stub(), {}, erasing, nullptr});
+    currentGroup(impl_.get()).push_back({.kind = UndoRecord::Erase, .erasing = erasing, .stub = obj->stub()});
 }
 
 bool Database::recordUndoHandOver(Object* obj, bool xdata, bool extDict)
 {
     if (undoOff_ || impl_->undoing) return false;
-    UndoRecord r{UndoRecord::HandOver, obj->stub(), {}, false, nullptr};
+    UndoRecord r{.kind = UndoRecord::HandOver, .stub = obj->stub()};
     r.kept.reset(obj);
     r.keepXData = xdata;
     r.keepExtDict = extDict;
@@ -677,7 +681,7 @@ DwgFiler* Database::partialUndoFiler(Object* obj)
 {
     if (undoOff_ || impl_->undoing) return nullptr;
     auto& g = currentGroup(impl_.get());
-    g.push_back({UndoRecord::Partial, obj->stub(), {}, false, std::make_unique<DwgFiler>(FilerType::Undo, this)});
+    g.push_back({.kind = UndoRecord::Partial, .stub = obj->stub(), .filer = std::make_unique<DwgFiler>(FilerType::Undo, this)});
     return g.back().filer.get();
 }
 

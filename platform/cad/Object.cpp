@@ -773,8 +773,10 @@ constexpr bool kPools = false;
 #else
 constexpr bool kPools = true;
 #endif
-// A chunk and its allocation header fill 64 pages.
-constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 256 * 1024 - 64;
+// A chunk and its allocation header fill one page: chunks this small fit in
+// the holes other freed allocations leave, so a long run that frees records
+// as it makes objects reuses them instead of growing the process.
+constexpr size_t kStep = 8, kMaxPooled = 512, kChunk = 4 * 1024 - 64;
 
 struct Pools {
     std::mutex mutex;

@@ -511,14 +511,17 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
     auto* b = prend<cad::BlockReference>(existant);
     if (!b) return 0;
     const bool nouveau = !existant;
+    // The block's attributes are reused in order; those left over are
+    // erased once the new ones are written (erasing all of them first and
+    // bringing the reused back recorded each twice for undo).
     std::vector<cad::ObjectId> anciens;
-    if (existant && sous) {
-        anciens = b->attributeIds();
-        for (const cad::ObjectId id : anciens) {
-            cad::ObjectPtr<cad::Entity> a(id, cad::OpenMode::Write);
+    if (existant && sous) anciens = b->attributeIds();
+    auto efface = [&anciens](size_t depuis) {
+        for (size_t k = depuis; k < anciens.size(); ++k) {
+            cad::ObjectPtr<cad::Entity> a(anciens[k], cad::OpenMode::Write);
             if (a) a->erase();
         }
-    }
+    };
     cad::ObjectId bloc;
     if (const int statut = tbl_block_id(r->e.bloc, &bloc, 0, db); statut != 0) {
         const char* apres = std::strchr(r->e.calque, '$');
@@ -535,6 +538,7 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
         }
         if (fait != 0) {
             if (nouveau) delete b;
+            efface(0);
             return 0;
         }
     }
@@ -547,16 +551,23 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
     b->setScaleFactors({x, y, z});
     const bool reconstruit = r->e.c62 >= 1000 && r->e.c62 <= 1256;
     const int resultat = finir(b, r, db, nouveau, options & ~1);
-    if (!resultat) return 0;
+    if (!resultat) {
+        efface(0);
+        return 0;
+    }
     acad_annotatif(bloc, b);
+    if (reconstruit) efface(0);
     if (sous && !reconstruit) {
         size_t i = 0;
         for (_UENT* s : sousRecords(r, T_ATTRIB)) {
             cad::Attribute* a = nullptr;
             bool ajoute = false;
             if (i < anciens.size()) {
-                if (cad::openObject(a, anciens[i++], cad::OpenMode::Write, true) == cad::eOk) a->erase(false);
-                else a = nullptr;
+                if (cad::openObject(a, anciens[i++], cad::OpenMode::Write, true) == cad::eOk) {
+                    if (a->isErased()) a->erase(false);
+                } else {
+                    a = nullptr;
+                }
             }
             if (!a) {
                 a = new cad::Attribute;
@@ -575,6 +586,7 @@ int creeInsert(_UENT* r, cad::Database* db, cad::Entity* existant, int sous, int
                 a->close();
             }
         }
+        efface(i);
     }
     b->setLinetype(u"BYLAYER");
     if (!b->objectId().isNull()) cad::updateFields(b->objectId());

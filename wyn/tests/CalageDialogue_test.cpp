@@ -295,6 +295,40 @@ TEST_F(Dialogue, EntryPointsOfTheDmpcDialog)
     EXPECT_EQ(lignes(out, "FEUILLE 2 Z7 0").size(), 1u) << out;
 }
 
+// The DMPC computation's sheet prepared with the window open: the cadastre
+// zone's sheet chosen among those loaded, the commune and scale shown in
+// the window's fields, the sheet unbound from any image; a zone whose
+// sheet is not loaded gives none unless asked to create, then its .CAL is
+// read beside the zone's drawing.
+TEST_F(Dialogue, DmpcSheetPreparedWithTheWindowOpen)
+{
+    ASSERT_TRUE(sys::copyFile("C:\\CAL\\F2.CAL", "C:\\Z7.CAL", false));
+    std::string commune, echelle, courante;
+    ui::Driver d;
+    d.call([&] {
+        ASSERT_TRUE(fenetre());
+        commune = champ(IDC_CAL_COMMUNE);
+        echelle = champ(IDC_CAL_ECHELLE);
+    });
+    const std::string out = wyntest::console(
+        wyntest::kTag + kCharge + "SCAL\n(tstcal \"choisit\" \"F1\")\n"
+        "(tstgz \"entree\" \"C:\\\\CAL\\\\F2.DWG\" \"F2\" \"11I0000011\" \"t\")\n"
+        "(tstgz \"entree\" \"C:\\\\Z7.DWG\" \"Z7\" \"11I0000011\" \"t\")\n"
+        "(tstdmpc \"HELMERT\" 0 \"F2$CAD\" \"38185:VILLE\" 2000)\n(tstcal \"pilote\")\n"
+        "(tag \"C1\" (tstcal \"courante\"))\n"
+        "(tstdmpc \"HELMERT\" 0 \"Z7\" \"38185:VILLE\" 2000)\n"
+        "(tstdmpc \"HELMERT\" 1 \"Z7\" \"38185:VILLE\" 2000)\n"
+        "(tag \"C2\" (tstcal \"courante\"))\n(tag \"V\" (tstcal \"visible\"))\n");
+    const std::vector<std::string> h = lignes(out, "HELMERT ");
+    ASSERT_EQ(h.size(), 3u) << out;
+    EXPECT_EQ(h[0], "HELMERT 1 F2 Digit 1 0 0 0 1 0 0") << out;
+    EXPECT_EQ(h[1].substr(0, 10), "HELMERT 0 ") << out;
+    EXPECT_EQ(h[2], "HELMERT 1 Z7 Digit 1 0 0 0 1 0 1") << out;
+    EXPECT_EQ(commune, "38185:VILLE") << out;
+    EXPECT_EQ(echelle, "2000") << out;
+    wyntest::verifie(out, {{"C1", "\"F2\""}, {"C2", "\"Z7\""}, {"V", "T"}});
+}
+
 TEST_F(Dialogue, TerrainPointsLoadedFromTheMenuAndSaved)
 {
     ASSERT_TRUE(sys::replaceFile("C:\\CAL\\T.XYZ", "12 650100.5 6860200.25 12.5 2\r\n7 650300.0 6860400.0 0 1\r\n"

@@ -6,20 +6,29 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fundal/strings/NumText.h"
+#include "platform/cad/Database.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/msgbox.h"
 #include "platform/ui/Driver.h"
 #include "wyn/cadastre/DMPC.h"
 #include "wyn/cadastre/LecturesDMPC.h"
+#include "wyn/channels/Objets.h"
+#include "wyn/drafting/Vues.h"
+#include "wyn/host/AcadUtil.h"
+#include "wyn/host/Services.h"
 #include "wyn/tests/Aides.h"
 #include "wyn/tests/Base_aides.h"
 #include "wyn/tests/CadastreAides.h"
 #include "wyn/tests/PolyAides.h"
+#include "wyn/tests/PolyTavik.h"
 #include "wyn/tests/Python.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Unites.h"
@@ -383,6 +392,49 @@ TEST_F(Calcul, SemiNumberingOfTheDivisionsCorners)
     const std::string n00 = lus[0].substr(lus[0].find(' ') + 1);
     EXPECT_NE(detail.find(fundal::formatC("\n%8s %11.3f %11.3f", n00.c_str(), 0.0, 0.0)), std::string::npos) << detail;
     doc.calques_semi[0] = nullptr;
+}
+
+// The divisions' contours written to the side database: a right of way
+// on "E_EMPR_C", a remainder on "E_REST_C", each with its "NO-TRES"
+// reference. The side database saved and read back by ezdxf, its areas by
+// shapely.
+TEST_F(Calcul, SideDatabaseContoursOfTheDivisions)
+{
+    rectangle(0, 0, 99.9, 100, {49.9});
+    // The plug-in's polyline class, as its loading registers it: the
+    // contours are made of it.
+    wyntest::enregistrePolys();
+    struct Fin {
+        ~Fin()
+        {
+            poly_fabrique = nullptr;
+            carto_decharge();  // the carto tables its drawing loads
+        }
+    } fin;
+    std::unique_ptr<cad::Database> annexe(db_nouvelle(true, true));
+    ASSERT_TRUE(annexe);
+    doc.base_annexe = annexe.get();
+    bloc("1TER", 50, 50,
+         {{"PAR", "38AB&12", 50, 48}, {"NPAR", "3", 50, 46}, {"SCA", "S=9990", 50, 44}, {"R1", "E", 25, 50},
+          {"SR1", "E=0", 25, 48}, {"R2", "R", 75, 50}, {"SR2", "R=0", 75, 48}});
+    EXPECT_EQ(calcule(1) & 1, 1);
+    doc.base_annexe = nullptr;
+    const std::string dxf = tavik::test::rootPath() + "/annexe_dmpc.dxf";
+    ASSERT_EQ(a_dwg_sauve_version(annexe.get(), sys::windowsPath(dxf).c_str(), 2), cad::eOk);
+    // The plug-in's class is no entity ezdxf knows: its tags read as such.
+    const std::string lu = python(
+        "import sys, ezdxf\n"
+        "from shapely.geometry import Polygon\n"
+        "l = []\n"
+        "for e in ezdxf.readfile(sys.argv[1]).modelspace():\n"
+        "    t = [(c.code, c.value) for sc in e.xtags.subclasses for c in sc]\n"
+        "    calque = next(v for c, v in t if c == 8)\n"
+        "    p = Polygon([(v[0], v[1]) for c, v in t if c == 10])\n"
+        "    x = '|'.join(str(v.value) for v in e.get_xdata('WYN')) if e.has_xdata('WYN') else '-'\n"
+        "    l.append('%s %s %s %.6f' % (e.dxftype(), calque, x, p.area))\n"
+        "print('\\n'.join(sorted(l)))\n",
+        dxf);
+    EXPECT_EQ(lu, "TAVIKPOLY E_EMPR_C NO-TRES$0038&3/E 4990.000000\nTAVIKPOLY E_REST_C NO-TRES$0038&3/R 5000.000000\n");
 }
 
 TEST(DMPCLectures, Readers)

@@ -587,6 +587,66 @@ TEST_F(Objets, UpdatingAnInsertKeepsTheRecordsAttributes)
     e_libere(&r);
 }
 
+// An INSERT updated in an undo group of its own (one attribute fewer, or
+// as many with a text changed), then undone: its attributes as they were,
+// the one left over no longer erased.
+TEST_F(Objets, UpdatedInsertUndoneGivesBackItsAttributes)
+{
+    for (const bool moins : {true, false}) {
+        SCOPED_TRACE(moins ? "one attribute fewer" : "as many");
+        _UENT *r = nullptr, *lu = nullptr;
+        const double p[3] = {0, 0, 0};
+        ASSERT_NO_FATAL_FAILURE(insereAttributsABC("B", p, r, lu));
+        const cad::ObjectId bloc = e_dernier_id;
+        if (moins) {
+            _UENT* c = e_attrib_cherche(lu, "C");
+            ASSERT_TRUE(c);
+            for (_UENT* s = lu; s; s = s->suivant)
+                if (s->suivant == c) {
+                    s->suivant = c->suivant;
+                    if (c->suivant) c->suivant->precedent = s;
+                    c->suivant = c->precedent = nullptr;
+                    c->proprio = c;
+                    break;
+                }
+            e_libere(&c);
+        }
+        ecrit(e_attrib_cherche(lu, "B"), 1, "nouveau");
+        db.undoMark();
+        int efface = 0;
+        std::vector<cad::ObjectId> avant;
+        {
+            cad::ObjectPtr<cad::BlockReference> b(bloc, cad::OpenMode::Read);
+            avant = b->attributeIds();
+        }
+        ASSERT_EQ(e_smod(lu), cad::RTNORM);
+        auto lit = [&] {
+            cad::ObjectPtr<cad::BlockReference> b(bloc, cad::OpenMode::Read);
+            std::string vu;
+            for (const cad::ObjectId id : b->attributeIds()) {
+                cad::ObjectPtr<cad::Attribute> a(id, cad::OpenMode::Read);
+                vu += etroit(a->tag().c_str()) + "=" + etroit(a->textString().c_str()) + " ";
+            }
+            return vu;
+        };
+        EXPECT_EQ(lit(), moins ? "A=A B=nouveau " : "A=A B=nouveau C=C ");
+        for (const cad::ObjectId id : avant) {
+            cad::Object* o = nullptr;
+            if (cad::openObject(o, id, cad::OpenMode::Read, true) == cad::eOk) {
+                efface += o->isErased();
+                o->close();
+            }
+        }
+        EXPECT_EQ(efface, moins ? 1 : 0);
+        ASSERT_EQ(db.undo(1), cad::eOk);
+        EXPECT_EQ(lit(), "A=A B=B C=C ");
+        e_libere(&lu);
+        e_libere(&r);
+        cad::ObjectPtr<cad::Entity> o(bloc, cad::OpenMode::Write);
+        if (o) o->erase();
+    }
+}
+
 // A closed polyline read with its vertices (the closing vertex added, the
 // closed flag moved to group 72) and updated stays closed with the vertices
 // it had, whether the update writes the vertices (moved here) or the header

@@ -320,6 +320,26 @@ int tstDmpcSemi(CDialDMPC& d)
     return r;
 }
 
+// (tstdmpc "HELMERT" creer zone commune echelle) PrepareHelmert of a DMPC
+// dialog without a window (its cadastre zone, commune and scale given):
+// "HELMERT <result> <current sheet or -> <its image name> <its six
+// drawing coefficients> <the dialog's Helmert option>".
+int tstDmpcHelmert(CDialDMPC& d)
+{
+    void* v = nullptr;
+    const int creer = arg_suivant(&v) == cad::RTSHORT ? *static_cast<int16_t*>(v) : 0;
+    if (arg_suivant(&v) == cad::RTSTR) d.zone_cadastre = static_cast<char*>(v);
+    if (arg_suivant(&v) == cad::RTSTR) d.commune = static_cast<char*>(v);
+    if (arg_suivant(&v) == cad::RTSHORT) d.echelle_plan = *static_cast<int16_t*>(v);
+    const int r = d.PrepareHelmert(creer);
+    const CCalPlani::CFeuille* f = g_pCalPlani ? g_pCalPlani->FeuilleCourante(0) : nullptr;
+    std::string ligne = fundal::formatC("\nHELMERT %d %s %s", r, f ? f->NomFichier().c_str() : "-",
+                                        f ? f->m_NomImage.c_str() : "-");
+    for (int i = 0; i < 6; ++i) ligne += fundal::formatC(" %g", f ? f->m_CoefAcad[i] : 0.0);
+    _print("%s %d", ligne.c_str(), d.helmert);
+    return r;
+}
+
 // (tstdmpc "RAZ"|"CREE") a DMPC dialog's document (over the
 // project "PARCELLAIRE_VEK_et_DMPC" made when missing, every centroid of
 // the drawing as its source): the reset of surveyed surfaces or the
@@ -337,6 +357,7 @@ int tstDmpc()
     else if (op == "EXPORT") r = tstDmpcExport(d);
     else if (op == "SEMI") r = tstDmpcSemi(d);
     else if (op == "CALCUL") r = tstDmpcExport(d, true);
+    else if (op == "HELMERT") r = tstDmpcHelmert(d);
     _print("\nDMPC %s %d", op.c_str(), r);
     return 1;
 }
