@@ -146,7 +146,9 @@ TEST(TressalonRecalcul, ProvisionalRunLeavesTheBlocksAndWithoutControlDrawingWri
 // Rights of way drawn on a layer of no vector layer. The first has parcel
 // lines all round, a line across it between its two divisions and a loose
 // line inside one: with a CFIL layer in the project, the loose line comes
-// out as an LDESCEAU polyline. The second has a parcel line under its
+// out as an LDESCEAU polyline, the line between the divisions (their
+// contours searched on a copy of the application's several layers) does
+// not. The second has a parcel line under its
 // bottom side only: the sides no parcel line follows come out as one
 // LEDFHTS polyline, where shapely's difference of its outline and the
 // parcel lines puts them.
@@ -210,10 +212,17 @@ def egal(a, b):
 print('LDESCEAU', any(egal([f], [libre]) for f in faites['LDESCEAU']),
       all(emprise.covers(f) for f in faites['LDESCEAU']))
 print('LEDFHTS', len(faites['LEDFHTS']), egal(faites['LEDFHTS'], [hors]))
+partage = LineString([(0, 5), (10, 5)])
+print('PARTAGE', any(f.intersection(partage).length > 1e-6 for f in faites['LDESCEAU']))
+print('SEULE', egal(faites['LDESCEAU'], [libre]))
 )",
                                        dxf + ".polys", {sys::hostPath(dxf + ".lignes")});
     // The loose line among them, every one inside the right of way.
     EXPECT_NE(verdict.find("LDESCEAU True True"), std::string::npos) << verdict << polys << out << fenetre;
     EXPECT_NE(verdict.find("LEDFHTS 1 True"), std::string::npos) << verdict << polys;
+    // The line between the two divisions bounds one on each side: it is no
+    // error, and the loose line is the only one.
+    EXPECT_NE(verdict.find("PARTAGE False"), std::string::npos) << verdict << polys;
+    EXPECT_NE(verdict.find("SEULE True"), std::string::npos) << verdict << polys;
     EXPECT_EQ(out.find(" Pas de controle car la couche 'CFIL' Manque"), std::string::npos) << out;
 }
