@@ -226,3 +226,29 @@ print('SEULE', egal(faites['LDESCEAU'], [libre]))
     EXPECT_NE(verdict.find("SEULE True"), std::string::npos) << verdict << polys;
     EXPECT_EQ(out.find(" Pas de controle car la couche 'CFIL' Manque"), std::string::npos) << out;
 }
+
+// A division E whose point lies in no right-of-way contour, while there
+// are contours, is listed in the summary as outside them, and counts as
+// one error.
+TEST(TressalonRecalcul, ADivisionOutsideEveryRightOfWayIsListed)
+{
+    const rembtest::Base b({"INSERT INTO PApport (AIndex, ACommune, ASect, ANParc, ASurfCad) VALUES (5, 12, 'AB', "
+                            "'0045', 100)"});
+    const std::string dxf = dessin({
+        rect(0, 0, 10, 10, "PARCELLES", "S20_LIMITE"),
+        rect(20, 0, 30, 10, "PARCELLES"),
+        bloc("1TERTRES", 25, 5, {{"PAR", "12AB&45", 25, 4}, {"NPAR", "1", 25, 3}, {"R1", "E", 23, 6}, {"SR1", "E=0", 23, 5}},
+             "PARCELLES"),
+    });
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] {
+        out = rembtest::console(b,
+                                "(tsttres \"base\" \"TRES\")\n"
+                                "(tsttresb \"INTEGRE\" \"projet\" \"**Courant**\" \"mode_centros\" \"A\" \"texte_a\" "
+                                "\"$ERR_TRES\" \"dwg_controle\" \"\")\n"
+                                "(tsttresb \"RECALCUL\")\n\n",
+                                "Z:" + dxf);
+    });
+    EXPECT_NE(fenetre.find("\n****Centros Emprise Hors contours S20* (E! ) "), std::string::npos) << fenetre << out;
+    EXPECT_NE(fenetre.find("Surface=100.00 CumulER=0.00 Ecart=100.00"), std::string::npos) << fenetre;
+}
