@@ -1,5 +1,7 @@
 #include "control/pages/CMyDhtml.h"
 
+#include <chrono>
+
 #include "control/modele/CModele.h"
 #include "control/serveur/Ressources.h"
 #include "platform/sys/bus.h"
@@ -9,6 +11,9 @@
 #include "platform/web/Page.h"
 
 namespace {
+
+// How long a page whose state cannot be read is waited for.
+constexpr std::chrono::seconds kMuetMax{300};
 
 constexpr const char* kServiceSecurite = "{79EAC9EE-BAF9-11CE-8C82-00AA004BA90B}";
 
@@ -117,6 +122,8 @@ CCustomControlSite* CMyDhtml::GetControlSite()
 int CMyDhtml::AttendPage(web::Page* page)
 {
     if (!page) return 0;
+    using Horloge = std::chrono::steady_clock;
+    auto lu = Horloge::now();
     int fin = -1;
     for (int cycle = 0; cycle < 50000; ++cycle) {
         sys::waitMessage(5);
@@ -126,7 +133,17 @@ int CMyDhtml::AttendPage(web::Page* page)
             sys::dispatchMessage(m);
         }
         if (!page->alive()) return 0;
-        const web::ReadyState etat = page->readyState();
+        web::ReadyState etat = web::Uninitialized;
+        const com::HResult h = page->readyState(etat);
+        // A state that could not be read (the page busy past the probe's
+        // time-out, or between two documents) is no state: the wait goes
+        // on, unread for kMuetMax at most. A page waiting for this thread
+        // to answer its own call cannot move on meanwhile: uninitialised.
+        if (com::failed(h) && h != com::RPC_E_CANTCALLOUT_ININPUTSYNCCALL) {
+            if (Horloge::now() - lu > kMuetMax) return 0;
+            continue;
+        }
+        lu = Horloge::now();
         if (etat == web::Complete) return 1;
         if (fin < 0 && (etat == web::Interactive || etat == web::Uninitialized)) fin = cycle + 200;
         if (fin >= 0 && cycle >= fin) return 0;

@@ -11,7 +11,8 @@
 //   AttendPage: pumps the thread's messages in cycles (at most 5 ms each
 //   waiting for one) until the page is complete, for at most 50,000
 //   cycles, or 200 more once it has been interactive or uninitialised; 1
-//   when complete, else 0.
+//   when complete, else 0. A cycle whose state cannot be read counts
+//   toward the 50,000 only; 5 minutes without a state read end the wait.
 // Threads: the thread that made the window.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "control/modele/CModele.h"
+#include "control/pages/CMyDhtml.h"
 #include "fundal/settings/settings.h"
 #include "fundal/tests/DossierDeTest.h"
 #include "platform/com/Classes.h"
@@ -186,6 +187,35 @@ TEST_F(Pages, ACancelledModalPageDropsTheTemplateAndItsDatabase)
     EXPECT_EQ(texte(u"GetStr", {T("avant")}), "");
     EXPECT_TRUE(appel(u"GetCon").isEmpty());
     EXPECT_TRUE(temporaires().empty());
+}
+
+// A page whose ready state cannot be read for a while (its reads fail as a
+// busy or changing document's do; here its first 400 reads throw) is
+// waited for until it reads complete, not given up as uninitialised.
+TEST_F(Pages, APageWhoseStateCannotBeReadIsWaitedFor)
+{
+    ecrit("C:\\MODELES\\Muette.htm",
+          "<html><body><p>muette</p><script>\nvar lectures = 0;\n"
+          "var vrai = Object.getOwnPropertyDescriptor(Document.prototype, 'readyState').get;\n"
+          "Object.defineProperty(document, 'readyState', {configurable: true, get: function () {\n"
+          "  if (++lectures <= 400) throw new Error('illisible');\n  return vrai.call(document);\n}});\n"
+          "</script></body></html>");
+    web::Page p(200, 100);
+    ASSERT_TRUE(p.alive());
+    web::ReadyState etat = web::Loading;
+    ASSERT_EQ(p.loadText("<html><body>vide</body></html>"), com::S_OK);
+    ASSERT_EQ(p.readyState(etat), com::S_OK);
+    EXPECT_EQ(etat, web::Complete);
+    ASSERT_EQ(p.navigate("C:\\MODELES\\Muette.htm"), com::S_OK);
+    EXPECT_EQ(CMyDhtml::AttendPage(&p), 1);
+    EXPECT_EQ(valeur(p, "String(lectures > 400)"), "true");
+    EXPECT_EQ(valeur(p, "document.querySelector('p').textContent"), "muette");
+    // While a read fails, the status says so and the state is left alone.
+    ASSERT_EQ(p.runScript("lectures = 0"), com::S_OK);
+    etat = web::Loaded;
+    EXPECT_EQ(p.readyState(etat), com::DISP_E_EXCEPTION);
+    EXPECT_EQ(etat, web::Loaded);
+    EXPECT_EQ(p.readyState(), web::Uninitialized);
 }
 
 TEST_F(Pages, TheBrowserWindowOpensTheOutputInANamedTarget)

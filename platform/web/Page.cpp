@@ -680,9 +680,18 @@ std::string Page::title()
 
 ReadyState Page::readyState()
 {
+    ReadyState state = Uninitialized;
+    readyState(state);
+    return state;
+}
+
+HResult Page::readyState(ReadyState& state, int timeoutMs)
+{
     com::Variant v;
-    if (com::failed(runScript("document.readyState", &v, 5000))) return Uninitialized;
-    return readyOf(v.narrow());
+    const HResult h = runScript("document.readyState", &v, timeoutMs);
+    if (com::failed(h)) return h;
+    state = readyOf(v.narrow());
+    return com::S_OK;
 }
 
 HResult Page::waitFor(ReadyState state, int timeoutMs)

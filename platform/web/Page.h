@@ -136,7 +136,15 @@ public:
 
     std::string address();
     std::string title();
+    // The document's ready state; Uninitialized as well when it cannot be
+    // read (the form below tells the two apart).
     ReadyState readyState();
+    // The ready state read within timeoutMs into state: S_OK, or the read's
+    // failure (E_TIMEOUT while the page is busy, DISP_E_EXCEPTION while a
+    // navigation replaces the document, RPC_E_CANTCALLOUT_ININPUTSYNCCALL
+    // while the page waits for the suite, RPC_E_DISCONNECTED), state then
+    // left as it was.
+    HResult readyState(ReadyState& state, int timeoutMs = 5000);
     // Waits until the ready state is at least state.
     HResult waitFor(ReadyState state, int timeoutMs);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,8 +92,10 @@ namespace {
 // The lines of the copy of several layers cut at every end of a line or
 // arc lying on them: one boundary drawn on two layers, with its nodes on
 // one only, has them on both, as the follower needs.
-void noeude(Couche* c)
+void noeude(Couche* c, std::vector<CoucheRecherche::Origine>& origines)
 {
+    std::unordered_map<Vecteur*, size_t> rang;
+    for (size_t k = 0; k < origines.size(); ++k) rang.emplace(origines[k].copie, k);
     struct Bout {
         int32_t p[3];
     };
@@ -149,6 +152,11 @@ void noeude(Couche* c)
         for (size_t k = 0; k < sur.size(); ++k) {
             Vecteur* x = vect_copie_vc(v, c, 1);
             if (!x) break;
+            if (const auto r = rang.find(v); r != rang.end()) {
+                CoucheRecherche::Origine o = origines[r->second];
+                o.copie = x;
+                origines.push_back(o);
+            }
             char* px = reinterpret_cast<char*>(x) + offsetof(Vecteur, pts);
             std::memcpy(px, sur[k].second.p, 12);
             std::memcpy(px + 12, k + 1 < sur.size() ? sur[k + 1].second.p : fin, 12);
@@ -172,15 +180,42 @@ CoucheRecherche::CoucheRecherche(void* ou, const char* prefixe)
     vc_nom_temp(nom, prefixe, 'N', item->projet);
     copie = vc_init(nom, "*", "*", nullptr, 0, item->projet);
     if (copie) {
-        vc_copie(copie, ou, 0, 0);
-        noeude(copie);
+        struct Copie {
+            Couche* cible;
+            std::vector<Origine>* origines;
+        } c{copie, &origines};
+        vc_boite_parametre(ou, nullptr, -1, 0, [](Vecteur* v, void* p) {
+            auto* c = static_cast<Copie*>(p);
+            Vecteur* x = vect_copie_vc(v, c->cible, 1);
+            if (!x) return 0;
+            c->origines->push_back({x, v, {x->dg[0], x->dg[1]}});
+            return 2;
+        }, &c, 1);
+        noeude(copie, origines);
     }
     couche = copie;
 }
 
+namespace {
+
+// The passes a side mark byte records: bit 2 the first, bit 4 the second.
+int passes(uint8_t octet)
+{
+    return (octet & 4) ? 2 : (octet & 2) ? 1 : 0;
+}
+
+}  // namespace
+
 CoucheRecherche::~CoucheRecherche()
 {
-    if (copie) vc_libere(copie, 2);
+    if (!copie) return;
+    for (const Origine& o : origines) {
+        for (int k = 0; k < 2; ++k) {
+            uint8_t& octet = o.source->dg[k];
+            for (int n = passes(o.copie->dg[k]) - passes(o.dg[k]); n > 0; --n) octet |= (octet & 2) ? 6 : 2;
+        }
+    }
+    vc_libere(copie, 2);
 }
 
 int CDMPC::CalculeParcelle(int modes, CCentroDMPC* c, void* couche_parc, void* couche_div, uint8_t* communes,

@@ -43,6 +43,7 @@
 struct Projet;
 struct Application;
 struct Couche;
+struct Vecteur;
 class CTbl;
 class CSourceInteg;
 class MyRecordsetPtr;
@@ -157,6 +158,10 @@ Couche* dmpc_couche_cherchee(void* couche_ou_appli);
 // The layer a contour search follows for a layer or an application: that
 // layer, the application's only layer, or for an application of several
 // a temporary copy of them named from the prefix (freed with the holder).
+// The side marks the searches set on the copy are carried back to the
+// application's vectors when the holder goes (a vector cut on the copy
+// takes the marks of each of its pieces), as a search of the application
+// itself would have left them.
 struct CoucheRecherche {
     Couche* couche = nullptr;
     Couche* copie = nullptr;
@@ -164,6 +169,12 @@ struct CoucheRecherche {
     ~CoucheRecherche();
     CoucheRecherche(const CoucheRecherche&) = delete;
     CoucheRecherche& operator=(const CoucheRecherche&) = delete;
+    struct Origine {
+        Vecteur* copie;
+        Vecteur* source;
+        uint8_t dg[2];  // the copy's mark bytes as it was made
+    };
+    std::vector<Origine> origines;
 };
 // Whether an attribute stands at the standard place of its division (1),
 // or not (0); an attribute followed by an SR with a text of two characters

@@ -121,3 +121,32 @@ TEST(TressalonEtats, WithoutADatabaseNothingIsAsked)
     EXPECT_EQ(out.find("Nom du Document"), std::string::npos) << out;
     EXPECT_EQ(wyntest::occurrences(out, "Vous devez avoir une base de donnée remembrement en ligne"), 2) << out;
 }
+
+// The parcel-state page: the plot and terrier selection page shown modal
+// with the database open, the default template, the options and the
+// state table (with the series suffix) given to it; its OK ends the call.
+// Twice in one session: the template the page chose is kept for the next
+// time.
+TEST(TressalonEtats, TheSelectionPageIsShownWithTheTemplateAndTheStateTable)
+{
+    modeles();
+    std::remove(sys::hostPath(kSortie).c_str());
+    ASSERT_TRUE(sys::replaceFile(
+        "C:\\MODELES88\\_SelectionLotsTerriers.htm",
+        "<html><body>\n<button id=\"ButtonOK\">OK</button>\n<script>\n"
+        "var h = new ActiveXObject('tavik.Html');\n"
+        "h.OpenW('C:\\\\SORTIE88\\\\etat.txt', '');\n"
+        "h.Write('PAGE ' + h.GetStr('$MODELE') + '|' + h.GetStr('$Unique') + '|' + h.GetStr('$TriC') + '|' + "
+        "h.GetStr('$ZevEPARC') + '|' + (h.GetStr('$DATABASE') != '' ? 'base' : 'sans') + '\\n');\n"
+        "h.CloseW();\n"
+        "h.SetStr('$MODELE', 'CHOISI.htm');\n"
+        "setTimeout(function () { document.getElementById('ButtonOK').click(); }, 100);\n"
+        "</script></body></html>"));
+    const rembtest::Base b({"INSERT INTO PApport (AIndex, ACommune, ASect, ANParc) VALUES (6, 12, 'AB', '0050')"});
+    const std::string dxf = dessin({bloc("1TERTRES", 50, 10, {{"PAR", "12AB&50"}, {"NPAR", "3"}})});
+    std::string out = rembtest::console(b, "(tsttresb \"ETAT\" \"texte_b\" \"2\")\n(tag \"FIN\" 1)\n", dxf);
+    EXPECT_EQ(sortie(), "PAGE CF_Etat_Propriétaire.htm|0|N|ZevEtatParc2|base\n") << out;
+    EXPECT_EQ(wyntest::tag(out, "FIN"), "1") << out;
+    out = rembtest::console(b, "(tsttresb \"ETAT\")\n(tsttresb \"ETAT\")\n(tag \"FIN\" 1)\n", dxf);
+    EXPECT_EQ(sortie(), "PAGE CHOISI.htm|0|N|ZevEtatParc|base\n") << out;
+}

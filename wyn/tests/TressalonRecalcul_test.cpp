@@ -146,7 +146,9 @@ TEST(TressalonRecalcul, ProvisionalRunLeavesTheBlocksAndWithoutControlDrawingWri
 // Rights of way drawn on a layer of no vector layer. The first has parcel
 // lines all round, a line across it between its two divisions and a loose
 // line inside one: with a CFIL layer in the project, the loose line comes
-// out as an LDESCEAU polyline. The second has a parcel line under its
+// out as an LDESCEAU polyline, the line between the divisions (their
+// contours searched on a copy of the application's several layers) does
+// not. The second has a parcel line under its
 // bottom side only: the sides no parcel line follows come out as one
 // LEDFHTS polyline, where shapely's difference of its outline and the
 // parcel lines puts them.
@@ -210,10 +212,43 @@ def egal(a, b):
 print('LDESCEAU', any(egal([f], [libre]) for f in faites['LDESCEAU']),
       all(emprise.covers(f) for f in faites['LDESCEAU']))
 print('LEDFHTS', len(faites['LEDFHTS']), egal(faites['LEDFHTS'], [hors]))
+partage = LineString([(0, 5), (10, 5)])
+print('PARTAGE', any(f.intersection(partage).length > 1e-6 for f in faites['LDESCEAU']))
+print('SEULE', egal(faites['LDESCEAU'], [libre]))
 )",
                                        dxf + ".polys", {sys::hostPath(dxf + ".lignes")});
     // The loose line among them, every one inside the right of way.
     EXPECT_NE(verdict.find("LDESCEAU True True"), std::string::npos) << verdict << polys << out << fenetre;
     EXPECT_NE(verdict.find("LEDFHTS 1 True"), std::string::npos) << verdict << polys;
+    // The line between the two divisions bounds one on each side: it is no
+    // error, and the loose line is the only one.
+    EXPECT_NE(verdict.find("PARTAGE False"), std::string::npos) << verdict << polys;
+    EXPECT_NE(verdict.find("SEULE True"), std::string::npos) << verdict << polys;
     EXPECT_EQ(out.find(" Pas de controle car la couche 'CFIL' Manque"), std::string::npos) << out;
+}
+
+// A division E whose point lies in no right-of-way contour, while there
+// are contours, is listed in the summary as outside them, and counts as
+// one error.
+TEST(TressalonRecalcul, ADivisionOutsideEveryRightOfWayIsListed)
+{
+    const rembtest::Base b({"INSERT INTO PApport (AIndex, ACommune, ASect, ANParc, ASurfCad) VALUES (5, 12, 'AB', "
+                            "'0045', 100)"});
+    const std::string dxf = dessin({
+        rect(0, 0, 10, 10, "PARCELLES", "S20_LIMITE"),
+        rect(20, 0, 30, 10, "PARCELLES"),
+        bloc("1TERTRES", 25, 5, {{"PAR", "12AB&45", 25, 4}, {"NPAR", "1", 25, 3}, {"R1", "E", 23, 6}, {"SR1", "E=0", 23, 5}},
+             "PARCELLES"),
+    });
+    std::string out;
+    const std::string fenetre = tavik::test::consoleOutput([&] {
+        out = rembtest::console(b,
+                                "(tsttres \"base\" \"TRES\")\n"
+                                "(tsttresb \"INTEGRE\" \"projet\" \"**Courant**\" \"mode_centros\" \"A\" \"texte_a\" "
+                                "\"$ERR_TRES\" \"dwg_controle\" \"\")\n"
+                                "(tsttresb \"RECALCUL\")\n\n",
+                                "Z:" + dxf);
+    });
+    EXPECT_NE(fenetre.find("\n****Centros Emprise Hors contours S20* (E! ) "), std::string::npos) << fenetre << out;
+    EXPECT_NE(fenetre.find("Surface=100.00 CumulER=0.00 Ecart=100.00"), std::string::npos) << fenetre;
 }
