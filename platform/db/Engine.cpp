@@ -304,9 +304,15 @@ bool changesSchema(std::string_view sql)
     }
     size_t j = i;
     while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
-    const std::string word = upperName(sql.substr(i, j - i));
-    for (const char* w : {"ALTER", "ANALYZE", "ATTACH", "CREATE", "DETACH", "DROP", "PRAGMA", "REINDEX", "ROLLBACK", "VACUUM"})
-        if (word == w) return true;
+    const std::string_view word = sql.substr(i, j - i);
+    for (const std::string_view w : {"ALTER", "ANALYZE", "ATTACH", "CREATE", "DETACH", "DROP", "PRAGMA", "REINDEX",
+                                     "ROLLBACK", "VACUUM"}) {
+        if (word.size() != w.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < w.size() && same; ++k)
+            same = (word[k] & ~0x20) == w[k];  // letters only: case folded by one bit
+        if (same) return true;
+    }
     return false;
 }
 
