@@ -45,8 +45,9 @@ public:
     StmtCache(const StmtCache&) = delete;
     StmtCache& operator=(const StmtCache&) = delete;
     ~StmtCache() { clear(); }
-    // A statement of that text kept here, taken out; nullptr when none.
-    sqlite3_stmt* take(const std::string& sql);
+    // A statement of that text kept here, taken out with the text it was
+    // kept under (into key); nullptr when none.
+    sqlite3_stmt* take(const std::string& sql, std::string& key);
     // Back from a use that began at generation.
     void give(sqlite3_stmt* s, std::string sql, std::uint64_t generation);
     void clear();

@@ -609,6 +609,7 @@ char* newBlock()
 
 void keepBlocks(const std::vector<char*>& blocks)
 {
+    if (blocks.empty()) return;
     size_t i = 0;
     {
         Kept& k = kept();
