@@ -205,12 +205,12 @@ sqlite3* ConnImpl::handle() const
     return db;
 }
 
-std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
+ConnImpl::Translation ConnImpl::translate(std::string_view sql)
 {
     if (book) {
         auto statements = dialect::translate(sql);
         for (auto& st : statements) st.sql = book->resolveStatement(st.sql);
-        return statements;
+        return std::make_shared<const std::vector<dialect::Statement>>(std::move(statements));
     }
     // The same text again (packs of rows, a lookup in a loop) is translated
     // once; one naming another database is not kept, since what it names
@@ -235,11 +235,12 @@ std::vector<dialect::Statement> ConnImpl::translate(std::string_view sql)
         attached[key] = schema;
         return schema;
     });
+    auto kept = std::make_shared<const std::vector<dialect::Statement>>(std::move(statements));
     if (!attaches && sql.size() <= StmtCache::kKeptText) {
         if (translations.size() >= kTranslationsKept) translations.erase(translations.begin());
-        translations.emplace_back(std::string(sql), statements);
+        translations.emplace_back(std::string(sql), kept);
     }
-    return statements;
+    return kept;
 }
 
 const std::vector<std::string>& ConnImpl::keyColumns(const std::string& schema, const std::string& table)
@@ -296,7 +297,8 @@ void ConnImpl::keepDescription(const std::string& sql, const RowSet& rows)
     descriptions.emplace_back(sql, std::move(d));
 }
 
-long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters)
+long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters,
+                   std::unique_ptr<Stmt> first)
 {
     sqlite3* h = handle();
     const bool atomic = statements.size() > 1 || statements.front().kind != dialect::Statement::Plain;
@@ -309,7 +311,9 @@ long ConnImpl::run(const std::vector<dialect::Statement>& statements, const std:
             switch (st.kind) {
             case dialect::Statement::Plain: {
                 const int before = sqlite3_total_changes(h);  // DDL leaves the last count as it was
-                Stmt s(*this, st.sql);
+                std::unique_ptr<Stmt> own = &st == &statements.front() && first ? std::move(first)
+                                                                               : std::make_unique<Stmt>(*this, st.sql);
+                Stmt& s = *own;
                 s.bind(params);
                 while (s.step()) {
                 }
@@ -543,24 +547,23 @@ Recordset Connection::execute(std::string_view sql, long* recordsAffected, int o
         if (recordsAffected) *recordsAffected = -1;
         return rs;
     }
-    const auto statements = impl_->translate(sql);
+    const auto translation = impl_->translate(sql);
+    const std::vector<dialect::Statement>& statements = *translation;
+    // The statement is prepared once: to see whether it gives rows, then to run.
+    std::unique_ptr<Stmt> probe;
     if (statements.size() == 1 && statements[0].kind == dialect::Statement::Plain) {
-        bool rows = false;
-        {
-            Stmt s(*impl_, statements[0].sql);
-            rows = sqlite3_column_count(s.get()) > 0 && sqlite3_stmt_readonly(s.get());
-        }
-        if (rows) {
+        probe = std::make_unique<Stmt>(*impl_, statements[0].sql);
+        if (sqlite3_column_count(probe->get()) > 0 && sqlite3_stmt_readonly(probe->get())) {
             rs.impl_->cursor = adOpenForwardOnly;
             rs.impl_->lock = adLockReadOnly;
             rs.impl_->source = std::string(sql);
             rs.impl_->location = impl_->location;
-            openRows(*rs.impl_, impl_, statements[0].sql, parameters, impl_->location == adUseServer);
+            openRows(*rs.impl_, impl_, statements[0].sql, parameters, impl_->location == adUseServer, std::move(probe));
             if (recordsAffected) *recordsAffected = -1;
             return rs;
         }
     }
-    const long n = impl_->run(statements, parameters);
+    const long n = impl_->run(statements, parameters, std::move(probe));
     if (recordsAffected) *recordsAffected = n;
     return rs;
 }

@@ -57,8 +57,8 @@ std::string takeName(std::string_view& t)
 
 int fieldOf(const RowSet& rows, const std::string& name)
 {
-    const auto it = rows.byName.find(upperName(name));
-    if (it == rows.byName.end()) bad("champ inconnu '" + name + "'");
+    const auto it = rows.byName->find(upperName(name));
+    if (it == rows.byName->end()) bad("champ inconnu '" + name + "'");
     return it->second;
 }
 

@@ -304,17 +304,25 @@ bool changesSchema(std::string_view sql)
     }
     size_t j = i;
     while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
-    const std::string word = upperName(sql.substr(i, j - i));
-    for (const char* w : {"ALTER", "ANALYZE", "ATTACH", "CREATE", "DETACH", "DROP", "PRAGMA", "REINDEX", "ROLLBACK", "VACUUM"})
-        if (word == w) return true;
+    const std::string_view word = sql.substr(i, j - i);
+    static constexpr std::string_view kWords[] = {"ALTER",  "ANALYZE", "ATTACH",  "CREATE",   "DETACH",
+                                                  "DROP",   "PRAGMA",  "REINDEX", "ROLLBACK", "VACUUM"};
+    for (const std::string_view w : kWords) {
+        if (word.size() != w.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < w.size() && same; ++k)
+            same = (word[k] & ~0x20) == w[k];  // letters only: case folded by one bit
+        if (same) return true;
+    }
     return false;
 }
 
-sqlite3_stmt* StmtCache::take(const std::string& sql)
+sqlite3_stmt* StmtCache::take(const std::string& sql, std::string& key)
 {
     for (size_t i = kept_.size(); i-- > 0;) {
         if (kept_[i].sql.size() != sql.size() || kept_[i].sql != sql) continue;
         sqlite3_stmt* s = kept_[i].s;
+        key = std::move(kept_[i].sql);
         kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
         return s;
     }
@@ -349,9 +357,9 @@ Stmt::Stmt(ConnImpl& conn, const std::string& sqlCp1252)
     : db_(conn.handle()), cache_(conn.cache), generation_(cache_->generation()), schema_(changesSchema(sqlCp1252))
 {
     const bool kept = !schema_ && sqlCp1252.size() <= StmtCache::kKeptText;
-    if (kept) s_ = cache_->take(sqlCp1252);
+    if (kept) s_ = cache_->take(sqlCp1252, key_);
     if (!s_) prepare(sqlCp1252);
-    if (kept) key_ = sqlCp1252;
+    if (kept && key_.empty()) key_ = sqlCp1252;
 }
 
 void Stmt::prepare(const std::string& sqlCp1252)

@@ -45,8 +45,9 @@ public:
     StmtCache(const StmtCache&) = delete;
     StmtCache& operator=(const StmtCache&) = delete;
     ~StmtCache() { clear(); }
-    // A statement of that text kept here, taken out; nullptr when none.
-    sqlite3_stmt* take(const std::string& sql);
+    // A statement of that text kept here, taken out with the text it was
+    // kept under (into key); nullptr when none.
+    sqlite3_stmt* take(const std::string& sql, std::string& key);
     // Back from a use that began at generation.
     void give(sqlite3_stmt* s, std::string sql, std::uint64_t generation);
     void clear();
@@ -110,7 +111,8 @@ struct ConnImpl {
     std::shared_ptr<StmtCache> cache = std::make_shared<StmtCache>();  // its statements kept prepared
     // The last texts translated and what they gave, the last at the end.
     static constexpr size_t kTranslationsKept = 16;
-    std::vector<std::pair<std::string, std::vector<dialect::Statement>>> translations;
+    using Translation = std::shared_ptr<const std::vector<dialect::Statement>>;
+    std::vector<std::pair<std::string, Translation>> translations;
     // The key columns of a table (Windows-1252), read again once the schema
     // may have changed: the cache's generation moves with every change made
     // here, and a key column no longer one is seen.
@@ -131,9 +133,11 @@ struct ConnImpl {
     ~ConnImpl();
     sqlite3* handle() const;  // Error kErrObjectClosed when closed
     void close();
-    std::vector<dialect::Statement> translate(std::string_view sql);
+    Translation translate(std::string_view sql);
     // Runs statements all or nothing; the rows they changed.
-    long run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters);
+    // first: the first statement, already prepared by the caller.
+    long run(const std::vector<dialect::Statement>& statements, const std::vector<Value>& parameters,
+             std::unique_ptr<Stmt> first = {});
 };
 
 struct FieldInfo {
@@ -255,7 +259,10 @@ private:
     void open(size_t i) const;
     void pack() const;
     std::uint32_t room(size_t bytes) const;
-    std::uint32_t& where(size_t i) const { return where_[i / kRows][i % kRows]; }
+    // The first kRows places grow with the rows (a lookup's one row costs
+    // a few bytes, not a whole block); the others are in blocks of kRows.
+    std::uint32_t& where(size_t i) const { return i < kRows ? first_[i] : where_[i / kRows - 1][i % kRows]; }
+    void addPlace();  // room for the place of row rows_
     char* at(std::uint32_t place) const { return blocks_[place >> 16] + (place & 0xFFFF); }
 
     size_t width_ = 1;
@@ -264,6 +271,7 @@ private:
     mutable std::vector<Value> open_;  // the open row's values
     mutable size_t opened_ = kNone;
     mutable bool written_ = false;  // open_ differs from its packed bytes
+    mutable std::vector<std::uint32_t> first_;
     mutable std::vector<std::unique_ptr<std::uint32_t[]>> where_;
     mutable std::vector<char*> blocks_;
     mutable std::vector<bool> large_;  // blocks_[i] holds one large row (owned_)
@@ -273,10 +281,13 @@ private:
     std::string scratch_;             // a row packed from a statement
 };
 
+// Field indexes by upper-case name, shared by the recordsets of one text.
+using FieldNames = std::shared_ptr<const std::unordered_map<std::string, int>>;
+
 struct ConnImpl::Description {
     std::uint64_t generation = 0;
     std::vector<FieldInfo> fields;
-    std::unordered_map<std::string, int> byName;
+    FieldNames byName;
     std::string baseTable, table, schema;
     bool keyComplete = false;
 };
@@ -285,7 +296,7 @@ struct ConnImpl::Description {
 struct RowSet {
     std::shared_ptr<ConnImpl> conn;
     std::vector<FieldInfo> fields;
-    std::unordered_map<std::string, int> byName;  // upper-case name
+    FieldNames byName;  // never null once opened
     RowList rows;
     Cells cells;  // rows[i]'s values: cells.row(i)
     std::string baseTable;  // quoted, schema included; empty: read-only
@@ -389,8 +400,9 @@ namespace db {
 // Reads the rows of an engine statement into rs (open afterwards), with its
 // fields and, when its columns come from one table, its base table.
 // With stream, the rows are read as the cursor moves (forward-only, read-only).
+// prepared: sql's statement, already prepared by the caller.
 void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
-              const std::vector<Value>& parameters, bool stream = false);
+              const std::vector<Value>& parameters, bool stream = false, std::unique_ptr<Stmt> prepared = {});
 // Rows made here (schemas): read-only.
 void openMemory(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, std::vector<FieldInfo> fields,
                 const std::vector<std::vector<Value>>& rows);

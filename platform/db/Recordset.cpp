@@ -296,12 +296,14 @@ void describe(RowSet& rows, ConnImpl& conn, Stmt& s, const std::string& sql)
         rows.fields.push_back(std::move(f));
     }
     qualifyDuplicates(rows.fields, tables);
-    for (int i = 0; i < n; ++i) rows.byName.emplace(upperName(rows.fields[static_cast<size_t>(i)].name), i);
+    auto names = std::make_shared<std::unordered_map<std::string, int>>();
+    for (int i = 0; i < n; ++i) names->emplace(upperName(rows.fields[static_cast<size_t>(i)].name), i);
     // A plain name still finds the first of its columns.
     for (int i = 0; i < n; ++i) {
         const FieldInfo& f = rows.fields[static_cast<size_t>(i)];
-        if (!f.column.empty() && f.name != f.column) rows.byName.emplace(upperName(f.column), i);
+        if (!f.column.empty() && f.name != f.column) names->emplace(upperName(f.column), i);
     }
+    rows.byName = std::move(names);
     const std::string u = upperSql(sql);
     const bool grouped = u.find("GROUP BY") != std::string::npos || u.find("DISTINCT") != std::string::npos ||
                          u.find("UNION") != std::string::npos || u.find("INTERSECT") != std::string::npos ||
@@ -336,13 +338,13 @@ void describe(RowSet& rows, ConnImpl& conn, Stmt& s, const std::string& sql)
 }  // namespace
 
 void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const std::string& sql,
-              const std::vector<Value>& parameters, bool stream)
+              const std::vector<Value>& parameters, bool stream, std::unique_ptr<Stmt> prepared)
 {
     auto data = std::make_shared<RowSet>();
     data->conn = conn;
     data->source = sql;
     data->parameters = parameters;
-    auto statement = std::make_unique<Stmt>(*conn, sql);
+    auto statement = prepared ? std::move(prepared) : std::make_unique<Stmt>(*conn, sql);
     Stmt& s = *statement;
     s.bind(parameters);
     const int n = s.columns();
@@ -351,7 +353,8 @@ void openRows(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, const st
     if (kept && kept->fields.size() == static_cast<size_t>(n)) {
         data->fields = kept->fields;
         data->byName = kept->byName;
-        data->baseTable = kept->baseTable;
+        // A stream is read-only: it has no base table to write to.
+        if (!stream) data->baseTable = kept->baseTable;
         data->table = kept->table;
         data->schema = kept->schema;
         data->keyComplete = kept->keyComplete;
@@ -440,7 +443,9 @@ void openMemory(RecordsetImpl& rs, const std::shared_ptr<ConnImpl>& conn, std::v
     auto data = std::make_shared<RowSet>();
     data->conn = conn;
     data->fields = std::move(fields);
-    for (size_t i = 0; i < data->fields.size(); ++i) data->byName.emplace(upperName(data->fields[i].name), static_cast<int>(i));
+    auto names = std::make_shared<std::unordered_map<std::string, int>>();
+    for (size_t i = 0; i < data->fields.size(); ++i) names->emplace(upperName(data->fields[i].name), static_cast<int>(i));
+    data->byName = std::move(names);
     data->cells.setWidth(data->fields.size());
     for (const auto& values : rows) {
         std::copy(values.begin(), values.end(), data->cells.append());
@@ -559,6 +564,7 @@ void Recordset::open(std::string_view source, const Connection& connection, Curs
     const int kind = options == adCmdUnspecified ? adCmdUnknown : options & 0xFFFF & ~0x80;
     if (kind == adCmdFile) notCapable();
     std::string sql;
+    std::unique_ptr<Stmt> probe;  // the statement, prepared once to see what it is
     const bool byName = kind == adCmdTable || kind == adCmdTableDirect || kind == adCmdStoredProc ||
                         (kind == adCmdUnknown && isName(source));
     if (byName) {
@@ -569,14 +575,15 @@ void Recordset::open(std::string_view source, const Connection& connection, Curs
         }
         sql = "SELECT * FROM " + dialect::quoteName(name);
     } else {
-        const auto statements = conn->translate(source);
+        const auto translation = conn->translate(source);
+        const std::vector<dialect::Statement>& statements = *translation;
         bool rows = false;
         if (statements.size() == 1 && statements[0].kind == dialect::Statement::Plain) {
-            Stmt s(*conn, statements[0].sql);
-            rows = sqlite3_column_count(s.get()) > 0 && sqlite3_stmt_readonly(s.get());
+            probe = std::make_unique<Stmt>(*conn, statements[0].sql);
+            rows = sqlite3_column_count(probe->get()) > 0 && sqlite3_stmt_readonly(probe->get());
         }
         if (!rows) {  // a statement without rows runs and leaves the recordset closed
-            conn->run(statements, parameters);
+            conn->run(statements, parameters, std::move(probe));
             return;
         }
         sql = statements[0].sql;
@@ -592,7 +599,7 @@ void Recordset::open(std::string_view source, const Connection& connection, Curs
     r.lock = lock;
     r.source = std::string(source);
     openRows(r, conn, sql, parameters,
-             location == adUseServer && cursor == adOpenForwardOnly && lock == adLockReadOnly);
+             location == adUseServer && cursor == adOpenForwardOnly && lock == adLockReadOnly, std::move(probe));
 }
 
 void Recordset::close()
@@ -977,8 +984,8 @@ Field Recordset::field(std::string_view name) const
 int Recordset::fieldIndex(std::string_view name) const
 {
     const RowSet& r = impl_->rows();
-    const auto it = r.byName.find(upperName(name));
-    return it == r.byName.end() ? -1 : it->second;
+    const auto it = r.byName->find(upperName(name));
+    return it == r.byName->end() ? -1 : it->second;
 }
 
 void Recordset::addNew()
@@ -1176,7 +1183,10 @@ const Value* RecordsetImpl::values(unsigned row)
 
 const Value& Field::value() const
 {
-    rs_->current();
+    // current()'s checks, without finding the row's state: only its values are read.
+    const RecordsetImpl& r = *rs_;
+    if (!r.data) closedError();
+    if (r.pos < 0 || r.pos >= static_cast<long>(r.order.size()) || r.currentRemoved) noCurrent();
     if (rs_->edit != adEditNone) return rs_->buffer[static_cast<size_t>(index_)];
     return rs_->values(rs_->order[static_cast<size_t>(rs_->pos)])[index_];
 }

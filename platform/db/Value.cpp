@@ -609,6 +609,7 @@ char* newBlock()
 
 void keepBlocks(const std::vector<char*>& blocks)
 {
+    if (blocks.empty()) return;
     size_t i = 0;
     {
         Kept& k = kept();
@@ -691,10 +692,16 @@ Value* Cells::row(size_t i)
     return open_.data();
 }
 
+void Cells::addPlace()
+{
+    if (rows_ < kRows) first_.push_back(kNowhere);
+    else if (rows_ % kRows == 0) where_.emplace_back(new std::uint32_t[kRows]);
+}
+
 Value* Cells::append()
 {
     pack();
-    if (rows_ % kRows == 0) where_.emplace_back(new std::uint32_t[kRows]);
+    addPlace();
     where(rows_) = kNowhere;
     std::fill(open_.begin(), open_.end(), Value());
     opened_ = rows_++;
@@ -707,7 +714,7 @@ void Cells::append(sqlite3_stmt* statement, int columns)
 {
     pack();
     const size_t n = packColumns(statement, columns, scratch_);
-    if (rows_ % kRows == 0) where_.emplace_back(new std::uint32_t[kRows]);
+    addPlace();
     const std::uint32_t place = room(n);
     std::memcpy(at(place), scratch_.data(), n);
     where(rows_++) = place;

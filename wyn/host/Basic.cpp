@@ -17,6 +17,28 @@ namespace {
 const b2c_fonc* g_table = b2c_foncs;
 std::vector<const b2c_fonc*> g_index;  // sorted, a null after the last
 int g_nombre = 0;
+// The rows last called, the last first: a BASIC loop calls the same few
+// functions row after row.
+constexpr int kRecents = 4;
+const b2c_fonc* g_recents[kRecents] = {};
+
+const b2c_fonc* cherche_recent(const char* nom)
+{
+    if (!nom) return nullptr;
+    for (int i = 0; i < kRecents && g_recents[i]; ++i) {
+        if (std::strcmp(nom, g_recents[i]->nom) != 0) continue;
+        const b2c_fonc* f = g_recents[i];
+        for (int k = i; k > 0; --k) g_recents[k] = g_recents[k - 1];
+        g_recents[0] = f;
+        return f;
+    }
+    const b2c_fonc* f = b2c_cherche(nom);
+    if (f) {
+        for (int k = kRecents - 1; k > 0; --k) g_recents[k] = g_recents[k - 1];
+        g_recents[0] = f;
+    }
+    return f;
+}
 
 int compare(const char* a, const char* b)
 {
@@ -47,6 +69,7 @@ int matb2c()
         }
     }
     g_nombre = n;
+    std::fill(std::begin(g_recents), std::end(g_recents), nullptr);
     return n;
 }
 
@@ -105,7 +128,7 @@ int b2c_appel(const char* nom)
     if (g_nombre == 0) matb2c();
     origine_appel = 2;
     b2c_nom_courant = nom;
-    const b2c_fonc* f = b2c_cherche(nom);
+    const b2c_fonc* f = cherche_recent(nom);
     if (!f) {
         _print("Commande '%s'inconnue \n", nom ? nom : "(null)");
         b2c_ctx.erreur = 8;

@@ -134,11 +134,16 @@ std::string lit_brut(int decalage, int max)
 int erreur(const db::Error& e, const char* nom) { return Database::Erreur(e, nom); }
 
 // Output longer than the call takes is cut after its last whole field.
-std::string coupe(std::string texte, size_t place)
+void coupe_ici(std::string& texte, size_t place)
 {
-    if (texte.size() <= place) return texte;
+    if (texte.size() <= place) return;
     const size_t bar = texte.rfind('|', place - 1);
     texte.resize(bar == std::string::npos || place == 0 ? 0 : bar + 1);
+}
+
+std::string coupe(std::string texte, size_t place)
+{
+    coupe_ici(texte, place);
     return texte;
 }
 
@@ -164,13 +169,6 @@ void ecrit_ligne(db::Recordset& rs)
     else rs.update();
 }
 
-std::string nombre(double v)
-{
-    char b[32];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
-}
-
 std::string date_texte(double jour)
 {
     const db::DateParts d = db::fromDayNumber(jour);
@@ -187,26 +185,43 @@ std::string date_iso(double jour)
     return b;
 }
 
-bool valeur_texte(const db::Value& v, db::DataType type, std::string& out)
+// The value's text appended to out; false for Null and Empty (nothing added).
+bool ajoute_valeur_texte(const db::Value& v, db::DataType type, std::string& out)
 {
-    out.clear();
     switch (v.kind()) {
     case db::Value::Kind::Null:
     case db::Value::Kind::Empty:
         return false;
     case db::Value::Kind::Integer:
-        if (type == db::adDate) out = date_texte(static_cast<double>(v.integer()));
-        else out = std::to_string(v.integer());
+        if (type == db::adDate) {
+            out += date_texte(static_cast<double>(v.integer()));
+        } else {
+            char b[24];
+            const auto r = std::to_chars(b, b + sizeof b, v.integer());
+            out.append(b, r.ptr);
+        }
         return true;
     case db::Value::Kind::Double:
-        out = type == db::adDate ? date_texte(v.real()) : nombre(v.real());
+        if (type == db::adDate) {
+            out += date_texte(v.real());
+        } else {
+            char b[32];
+            const auto r = std::to_chars(b, b + sizeof b, v.real());
+            out.append(b, r.ptr);
+        }
         return true;
     case db::Value::Kind::Text:
     case db::Value::Kind::Binary:
-        out = v.text();
+        out += v.text();
         return true;
     }
     return false;
+}
+
+bool valeur_texte(const db::Value& v, db::DataType type, std::string& out)
+{
+    out.clear();
+    return ajoute_valeur_texte(v, type, out);
 }
 
 // One part of the field text; false when the field could not be read (the
@@ -215,12 +230,19 @@ bool emballe(const db::Field& champ, int options, std::string& out)
 {
     bool ok = true;
     try {
-        if (options & 4) out += std::to_string(static_cast<int>(champ.type())) + ":";
-        if (options & 2) out += champ.name() + "=";
+        if (options & 4) {
+            out += std::to_string(static_cast<int>(champ.type()));
+            out += ':';
+        }
+        if (options & 2) {
+            out += champ.name();
+            out += '=';
+        }
         if (options & 1) {
-            std::string v;
-            bd_valeur_texte(champ, v);
-            out += v;
+            // Read before anything of it is added: a field that cannot be
+            // read adds no part of its value.
+            const db::Value& v = champ.value();
+            ajoute_valeur_texte(v, champ.type(), out);
         }
     } catch (const db::Error&) {
         ok = false;
@@ -776,7 +798,11 @@ int BDGETRAW(int statut)
                 erreur(e, "BDGETRAW");
             }
         }
-        std::string texte;
+        // One buffer kept from row to row: a walk reads thousands of rows.
+        // One grown by a large row is let go.
+        static std::string texte;
+        if (texte.capacity() > 64 * 1024) std::string().swap(texte);
+        texte.clear();
         int n = 0;
         if (noms.size() >= 2 && noms.find('|') != std::string::npos) {
             size_t i = 0;
@@ -790,14 +816,18 @@ int BDGETRAW(int statut)
                 if (emballe(rs->field(k), statut, texte)) ++n;
             }
         } else {
-            for (int k = 0; k < rs->fieldCount(); ++k) {
-                std::string part;
-                if (!emballe(rs->field(k), statut, part)) break;
-                texte += part;
+            const int champs = rs->fieldCount();
+            for (int k = 0; k < champs; ++k) {
+                const size_t debut = texte.size();
+                if (!emballe(rs->field(k), statut, texte)) {
+                    // The field that could not be read leaves nothing.
+                    texte.resize(debut);
+                    break;
+                }
                 ++n;
             }
         }
-        texte = coupe(texte, b2c_ctx.cap_sortie);
+        coupe_ici(texte, b2c_ctx.cap_sortie);
         b2c_ecrit_res(texte.data(), static_cast<int>(texte.size()), 'b', 0);
         return n;
     } catch (const db::Error& e) {

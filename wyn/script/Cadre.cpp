@@ -1,5 +1,6 @@
 #include "wyn/script/Cadre.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,6 +86,10 @@ void* b2c_record_cle(int decalage, int famille)
 
 std::string b2c_lit_texte(int decalage, int max)
 {
+    // Room for what the input holds there, not the whole maximum: most
+    // texts are short beside the limits callers give.
+    const long long reste = static_cast<long long>(b2c_ctx.lg_entree) - decalage;
+    if (reste < max) max = static_cast<int>(std::max<long long>(reste, 0));
     std::string t(static_cast<size_t>(max > 0 ? max : 0) + 1, '\0');
     const int n = b2c_lit_arg(t.data(), max, 's', decalage);
     t.resize(static_cast<size_t>(n > 0 ? n : 0));

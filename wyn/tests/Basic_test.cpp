@@ -67,6 +67,34 @@ TEST(BasicTable, EveryNameFoundWithinTenComparisonsExactCaseOnly)
     EXPECT_EQ(b2c_cherche(nullptr), nullptr);
 }
 
+// A name called before names the row of the table installed now: the rows
+// of the other table are not found again after a table is installed.
+TEST(BasicTable, CallsFollowTheInstalledTable)
+{
+    static const b2c_fonc premiere[] = {{"ESSAI", 0, [](int s) { return s + 1; }, ""},
+                                        {"AUTRE", 0, [](int s) { return s + 10; }, ""},
+                                        {"", 0, nullptr, ""}};
+    static const b2c_fonc seconde[] = {{"AUTRE", 0, [](int s) { return s + 1000; }, ""},
+                                       {"ESSAI", 0, [](int s) { return s + 100; }, ""},
+                                       {"", 0, nullptr, ""}};
+    auto appel = [](const char* nom, int statut) {
+        const int erreur = c_wynfunc(nom, &statut, nullptr, 0, nullptr, 0);
+        return erreur ? -erreur : statut;
+    };
+    b2c_table_installe(premiere);
+    for (int tour = 0; tour < 3; ++tour) {
+        EXPECT_EQ(appel("ESSAI", 5), 6);
+        EXPECT_EQ(appel("AUTRE", 5), 15);
+    }
+    b2c_table_installe(seconde);
+    EXPECT_EQ(appel("ESSAI", 5), 105);
+    EXPECT_EQ(appel("AUTRE", 5), 1005);
+    EXPECT_EQ(appel("ESSAI", 5), 105);
+    b2c_table_installe(nullptr);
+    EXPECT_EQ(appel("RIEN", 5), 5);
+    EXPECT_EQ(b2c_cherche("ESSAI"), nullptr);
+}
+
 // The rows that reach files, folders, devices or processes carry the flag
 // that keeps them from the styles' user strings; the others do not.
 TEST(BasicTable, RowsReachingFilesOrProcessesAreFlagged)

@@ -331,6 +331,48 @@ TEST(Recordset, ClientRowsGiveBackEveryValueAsTheEngineGaveIt)
     }
 }
 
+TEST(Recordset, RowsPastTheFirstPlacesKeepTheirValues)
+{
+    // Rows around each boundary of the rows' places (16,384 a block), read
+    // after a walk, then rows there rewritten longer and read again.
+    db::Connection c = makeFixture();
+    c.execute("CREATE TABLE L (ID LONG, T TEXT(200))");
+    constexpr int kLignes = 40000;
+    c.beginTrans();
+    for (int k = 0; k < kLignes; ++k)
+        c.execute("INSERT INTO L (ID, T) VALUES (?, ?)", nullptr, db::adCmdText,
+                  {db::Value(k), db::Value("r" + std::to_string(k))});
+    c.commitTrans();
+    db::Recordset rs;
+    rs.setCursorLocation(db::adUseClient);
+    rs.open("SELECT * FROM L ORDER BY ID", c, db::adOpenStatic, db::adLockOptimistic, db::adCmdText);
+    ASSERT_EQ(rs.recordCount(), kLignes);
+    long walked = 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++walked)
+        ASSERT_EQ(rs.field("ID").value().integer(), walked);
+    EXPECT_EQ(walked, kLignes);
+    const int bords[] = {0, 16383, 16384, 16385, 32767, 32768, 32769, kLignes - 1};
+    for (const int k : bords) {
+        SCOPED_TRACE(k);
+        rs.move(k, db::adBookmarkFirst);
+        EXPECT_EQ(rs.field("ID").value().integer(), k);
+        EXPECT_EQ(rs.field("T").value().text(), "r" + std::to_string(k));
+    }
+    for (const int k : {16384, 32768}) {
+        rs.move(k, db::adBookmarkFirst);
+        rs.field("T").setValue(db::Value(std::string(150, 'g') + std::to_string(k)));
+        rs.update();
+    }
+    for (const int k : bords) {
+        SCOPED_TRACE(k);
+        rs.move(k, db::adBookmarkFirst);
+        const std::string t = k == 16384 || k == 32768 ? std::string(150, 'g') + std::to_string(k) : "r" + std::to_string(k);
+        EXPECT_EQ(rs.field("T").value().text(), t);
+    }
+    EXPECT_EQ(query(c, "SELECT T FROM L WHERE ID = 32768"), std::string(150, 'g') + "32768");
+    EXPECT_EQ(query(c, "SELECT T FROM L WHERE ID = 32767"), "r32767");
+}
+
 TEST(Recordset, ClientRowsOfClosedRecordsetsServeLaterOnesAlone)
 {
     // Rows over many blocks; a closed recordset's blocks go to the next

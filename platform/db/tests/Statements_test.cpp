@@ -31,6 +31,7 @@ TEST(Statements, SchemaChangesAreSeen)
     const Case cases[] = {
         {"column added", [](db::Connection& c) { c.execute("ALTER TABLE VILLES ADD COLUMN PAYS TEXT(20)"); }, 4},
         {"two columns added", [](db::Connection& c) { c.execute("ALTER TABLE VILLES ADD COLUMN A LONG, B LONG"); }, 5},
+        {"column added, lower case", [](db::Connection& c) { c.execute("  alter table VILLES add column PAYS TEXT(20)"); }, 4},
         {"added then rolled back",
          [](db::Connection& c) {
              c.beginTrans();
