@@ -424,9 +424,29 @@ int vc_suit_contour(void* couche, Couche* contour, Vecteur* depart, int mode)
     Vecteur* s = depart;
     // Each source vector and direction followed, with its copy: the next
     // step depends on them alone, so one met again closes a cycle.
+    // Short contours look their keys up in a list, long ones in a map.
+    constexpr size_t kListe = 64;
     std::unordered_map<uintptr_t, size_t> suivis;
+    std::vector<uintptr_t> cles;
     std::vector<Vecteur*> copies;
     auto cle = [](const Vecteur* v, int sens) { return reinterpret_cast<uintptr_t>(v) * 2 + (sens == -1); };
+    // The place of the key's first copy, or copies.size() for a new key
+    // (then recorded with x).
+    auto suivi = [&](uintptr_t k, Vecteur* x) {
+        if (cles.size() < kListe) {
+            const auto it = std::find(cles.begin(), cles.end(), k);
+            if (it != cles.end()) return static_cast<size_t>(it - cles.begin());
+            cles.push_back(k);
+            if (cles.size() == kListe)
+                for (size_t i = 0; i < cles.size(); ++i) suivis.try_emplace(cles[i], i);
+        } else {
+            const auto [it, neuf] = suivis.try_emplace(k, copies.size());
+            if (!neuf) return it->second;
+            cles.push_back(k);
+        }
+        copies.push_back(x);
+        return copies.size() - 1;
+    };
     for (;;) {
         ++compte;
         Vecteur* x = copie_suivie(s, contour);
@@ -446,12 +466,11 @@ int vc_suit_contour(void* couche, Couche* contour, Vecteur* depart, int mode)
             // A cycle that does not come back to the first vector (it
             // left the walk through a node of lines along one another):
             // the cycle is the contour, the way into it is dropped.
-            auto [it, neuf] = suivis.try_emplace(cle(s, e.sens), copies.size());
-            if (neuf) {
-                copies.push_back(x);
-            } else {
-                for (size_t k = 0; k < it->second; ++k) vect_supprime(copies[k]);
-                pose_mot(copies[it->second], 0);
+            const size_t n = copies.size();
+            const size_t premier_vu = suivi(cle(s, e.sens), x);
+            if (premier_vu < n) {
+                for (size_t k = 0; k < premier_vu; ++k) vect_supprime(copies[k]);
+                pose_mot(copies[premier_vu], 0);
                 ferme = true;
             }
         }

@@ -662,8 +662,7 @@ struct VariablesForcees {
         v.ITG = 0;
         v.TOL = 0.0005;
         v.TC3 = v.TC4 = 0xFFFF;
-        v.CEX = v.CPL = 1;
-        v.CTR = 1;
+        v.CEX = v.CPL = v.MRQ = 1;
         v.NBC = 2000;
         v.AFF = v.AFI = 0;
     }
@@ -745,6 +744,9 @@ _UENT* fusion(Application* appli, Couche* base, Couche* vect, _UENT* b, _UENT* c
     const double tu = seuil(bu);
     vc_raz(appli);
     vc_conts(VC_REPRISE, 0);
+    // The search adds nothing to the application: its node choices take
+    // the line ends from an index made once per merge.
+    NoeudsIndexes noeuds(appli);
     int contours = 0;
     _UENT* trouve = nullptr;
     for (_UENT* k = vc_conts(appli, 0); k && k != VC_FIN_CONTOURS; k = vc_conts(appli, 0)) {

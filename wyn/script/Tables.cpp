@@ -32,6 +32,7 @@
 #include "wyn/styles/wau_lecteur.h"
 #include "wyn/vectorbase/Couches.h"
 #include "wyn/vectorbase/Parcours.h"
+#include "wyn/vectorbase/Stockage.h"
 #include "wyn/vectorbase/Tri.h"
 #include "wyn/vectorbase/Variables.h"
 
@@ -483,6 +484,7 @@ int VTRIE(int statut)
     if (mode > 1) {
         r = std::make_unique<ResultatTri>();
         r->capacite = vc_compte(x, 0, 0) + 10;
+        r->vecteurs.reserve(static_cast<size_t>(r->capacite));
     }
     Projet* projet = rec_type(x, 'Q') ? static_cast<Couche*>(x)->projet : static_cast<Application*>(x)->projet;
     int somme = 0;
@@ -500,12 +502,16 @@ int VTRIE(int statut)
         const std::vector<Vecteur*> vus = vc_tri_ordre(couches[i], index, ordre);
         const size_t place = static_cast<size_t>(std::max(0, r->capacite - r->nombre));
         if (ordre.size() > place) ordre.resize(place);
-        std::vector<std::array<int64_t, 2>> poignees(vus.size());
-        std::vector<char> voulu(vus.size(), 0);
-        for (uint32_t k : ordre) voulu[k] = 1;
+        // Each vector's place in the result, then its handle posed there;
+        // vect_poignee so that deleting the vector or freeing its block
+        // retires the handle.
+        constexpr uint32_t kHors = ~uint32_t{0};
+        std::vector<uint32_t> rang(vus.size(), kHors);
+        for (size_t j = 0; j < ordre.size(); ++j) rang[ordre[j]] = static_cast<uint32_t>(j);
+        const size_t debut = r->vecteurs.size();
+        r->vecteurs.resize(debut + ordre.size());
         for (size_t k = 0; k < vus.size(); ++k)
-            if (voulu[k]) eh_pose(poignees[k].data(), vus[k]);
-        for (uint32_t k : ordre) r->vecteurs.push_back(poignees[k]);
+            if (rang[k] != kHors) vect_poignee(r->vecteurs[debut + rang[k]].data(), vus[k]);
         r->nombre += static_cast<std::int32_t>(ordre.size());
     }
     if (mode == 1) return somme;

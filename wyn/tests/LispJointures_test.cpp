@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "wyn/tests/ConsoleAides.h"
 #include "wyn/tests/Python.h"
@@ -198,20 +199,20 @@ TEST(LispJointures, SurfaceMerge)
 {
     const std::string script = kAides +
                                "(defun xy (r / l) (foreach p (sv r) (setq l (append l (list (car p) (cadr p))))) l)\n"
-                               "(tstvarmod \"TOL\" 0.002 \"NBC\" 77)\n"
+                               "(tstvarmod \"TOL\" 0.002 \"NBC\" 77 \"MRQ\" 2)\n"
                                "(setq a (carre 0.0 0.0 10.0))\n"
                                "(setq b (carre 10.0 0.0 10.0))\n"
                                "(setq n0 (length (poignees)))\n"
                                "(tag \"S\" (S_SJOIND a b))\n"
                                "(tag \"SH\" (- (length (poignees)) n0))\n"
                                "(tag \"SV\" (xy (S_AGETES (entlast))))\n"
-                               "(tstvarmod \"TOL?\" \"NBC?\")\n"
+                               "(tstvarmod \"TOL?\" \"NBC?\" \"MRQ?\")\n"
                                "(setq c (carre 100.0 0.0 10.0))\n"
                                "(setq d (carre 200.0 0.0 10.0))\n"
                                "(setq avant (poignees))\n"
                                "(tag \"S0\" (S_SJOIND c d))\n"
                                "(tag \"S0H\" (equal avant (poignees)))\n"
-                               "(tstvarmod \"TOL?\" \"NBC?\")\n"
+                               "(tstvarmod \"TOL?\" \"NBC?\" \"MRQ?\")\n"
                                "(tag \"S1\" (S_SJOIND c))\n"
                                "(tag \"SX\" (S_SJOIND (ligne '(0.0 0.0 0.0) '(1.0 1.0 0.0)) c))\n";
     const std::string out = wyntest::console(wyntest::kTag + script);
@@ -225,6 +226,34 @@ TEST(LispJointures, SurfaceMerge)
     EXPECT_EQ(ref, "200.000000 1\n");
     EXPECT_EQ(wyntest::occurrences(out, "0.002000 m"), 2);
     EXPECT_EQ(wyntest::occurrences(out, "par contour........ 77"), 2);
+    EXPECT_EQ(wyntest::occurrences(out, "actif (segments liaison inclus)"), 2);
+}
+
+// A 3 x 3 grid merged square after square into the first, with a square
+// apart that is passed over at every scan: the outline is shapely's union.
+TEST(LispJointures, SurfaceMergeOfAGrid)
+{
+    std::string script = kAides +
+                         "(defun xy (r / l) (foreach p (sv r) (setq l (append l (list (car p) (cadr p))))) l)\n"
+                         "(setq l nil i 0)\n"
+                         "(repeat 9 (setq l (cons (carre (* 10.0 (rem i 3)) (* 10.0 (/ i 3)) 10.0) l) i (1+ i)))\n"
+                         "(setq l (reverse (cons (carre 100.0 100.0 10.0) l)))\n"
+                         "(tag \"G\" (apply 'S_SJOIND l))\n"
+                         "(tag \"GV\" (xy (S_AGETES (entlast))))\n";
+    const std::string out = wyntest::console(wyntest::kTag + script);
+    SCOPED_TRACE(out);
+    verifie(out, {{"G", "8"}});
+    std::string xy = tag(out, "GV");
+    ASSERT_GE(xy.size(), 2u);
+    xy = xy.substr(1, xy.size() - 2);
+    std::vector<std::string> carres = {xy};
+    for (int i = 0; i < 9; ++i) {
+        const int x = 10 * (i % 3), y = 10 * (i / 3);
+        auto n = [](int v) { return std::to_string(v); };
+        carres.push_back(n(x) + " " + n(y) + " " + n(x) + " " + n(y + 10) + " " + n(x + 10) + " " + n(y + 10) + " " +
+                         n(x + 10) + " " + n(y) + " " + n(x) + " " + n(y));
+    }
+    EXPECT_EQ(lanceOracle("union_oracle.py", carres), "900.000000 1\n");
 }
 
 }  // namespace

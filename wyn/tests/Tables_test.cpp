@@ -292,4 +292,41 @@ TEST(Tables, VectorSortsAndResults)
     EXPECT_EQ(statut(e2), -3);
 }
 
+// A sort result names vectors that no BASIC key named before (a layer's
+// copy): once their layer is emptied, every position is gone and the
+// result gives no vector of a freed block.
+TEST(Tables, SortResultOfAnEmptiedLayer)
+{
+    Script s;
+    s("BASEINIT 0");
+    s("PRJINIT 2 \"Base\"");
+    const int c = s("VCINIT 1 \"L|*|1\"");
+    for (int x : {5, 1, 3}) {
+        const int v = s("VADD 52" + Script::cle(c));
+        s("VWRITE 10" + Script::cle(v) + "f:" + std::to_string(x) + " f:0 f:0");
+        s("VWRITE 11" + Script::cle(v) + "f:" + std::to_string(x + 1) + " f:0 f:0");
+    }
+    const int copie = s("VCINIT 1 \"M|*|1\"");
+    const int copies = s("VCCOPY 0" + Script::cle(copie) + Script::cle(c));
+    const int r = s("VTRIE 2" + Script::cle(copie) + "\"X1\"");
+    const int avant = s("VTRIPOS 1" + Script::cle(r));
+    s("VCDEL 0" + Script::cle(copie));
+    const int p1 = s("VTRIPOS 1" + Script::cle(r));
+    const int p3 = s("VTRIPOS 3" + Script::cle(r));
+    s("VADD 52" + Script::cle(copie));
+    const int p2 = s("VTRIPOS 2" + Script::cle(r));
+    s("VTRIDEL 5" + Script::cle(r));
+    s("RETACAD 0");
+    const b2ctest::Tour t = b2ctest::tour(s.texte, "(S_B2C)\n");
+    SCOPED_TRACE(s.texte + t.lignes);
+    ASSERT_GE(t.appels.size(), static_cast<size_t>(p2));
+    auto statut = [&](int ligne) { return t.appels.at(static_cast<size_t>(ligne - 1)).statut; };
+    EXPECT_EQ(statut(copies), 3);
+    EXPECT_EQ(statut(r), 3);
+    EXPECT_EQ(statut(avant), 1);
+    EXPECT_EQ(statut(p1), -1);
+    EXPECT_EQ(statut(p3), -3);
+    EXPECT_EQ(statut(p2), -2);  // a new vector in the layer is not the sorted one
+}
+
 }  // namespace

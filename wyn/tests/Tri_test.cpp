@@ -3,6 +3,8 @@
 // once, strip then cell, the second key inside a cell; the record kept;
 // the small layer; Escape; faults on slot allocation; face links).
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -126,6 +128,28 @@ TEST_F(Tri, EachKeyAgainstPythonsStableSorted)
     while (CleTriVect[n].fct) ++n;
     EXPECT_EQ(n, 12);
     EXPECT_STREQ(CleTriVect[12].texte, "fin du tableau");
+}
+
+// One-coordinate keys over the whole 32-bit range, negative values, the
+// extremes and many ties: the sorted list gives the order of the tree.
+TEST_F(Tri, OneCoordinateKeysOverTheWholeRange)
+{
+    std::mt19937 alea(7);
+    Couche* c = vc_init("R", "*", "*", "90", 0);
+    const int32_t bords[] = {INT32_MIN, INT32_MIN + 1, -65536, -256, -1, 0, 1, 255, 256, 65536, INT32_MAX};
+    auto valeur = [&] {
+        return alea() % 3 ? bords[alea() % std::size(bords)] : static_cast<int32_t>(alea());
+    };
+    for (int i = 0; i < 700; ++i) point(c, valeur(), valeur(), valeur());
+    for (const char* cle : {"X1", "Y1", "Z1", "XMINI", "YMINI"}) {
+        CTri t;
+        ASSERT_EQ(t.SetFunc(cle, CleTriVect), 1) << cle;
+        ASSERT_EQ(vc_tri_charge(c, &t), 700);
+        std::vector<Vecteur*> arbre;
+        t.Rewind();
+        for (void* r = t.Next(nullptr); r; r = t.Next(nullptr)) arbre.push_back(static_cast<Vecteur*>(r));
+        EXPECT_EQ(vc_tri_liste(c, t), arbre) << cle;
+    }
 }
 
 TEST_F(Tri, KeyEdgeCases)

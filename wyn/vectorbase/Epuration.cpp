@@ -90,7 +90,14 @@ bool degenere(const Vecteur* v)
 // face stored from another corner meets its twin in the index.
 int32_t xminTous(const Vecteur* v)
 {
-    const int n = vc_nombre_points(vc_type_base(v->type));
+    const int base = v->type == VC_LIGNE || v->type == VC_ARC ? v->type : vc_type_base(v->type);
+    if (base == VC_LIGNE || base == VC_ARC) {
+        int32_t a[3], b[3];
+        point(v, 0, a);
+        point(v, 1, b);
+        return std::min(a[0], b[0]);
+    }
+    const int n = vc_nombre_points(base);
     if (n <= 2) return vect_xmin(v);
     int32_t m = INT32_MAX;
     for (int i = 0; i < n; ++i) {

@@ -369,7 +369,12 @@ int finsPres(Vecteur* v, void* p)
 IndexExtremites::IndexExtremites(void* x, bool colonnes) : cible_(x)
 {
     Couche* couches[VA_COUCHES_MAX];
-    const int n = x ? vc_couches_de(x, couches) : 0;
+    Application* a = nullptr;
+    const int n = x ? vc_couches_de(x, couches, &a) : 0;
+    if (a && n < VA_COUCHES_MAX) {
+        items_ = true;
+        prendItems();
+    }
     for (int li = 0; li < n; ++li) {
         Couche* c = couches[li];
         couches_.push_back({c, c->premier_groupe, c->dernier_groupe, c->bloc_courant, c->octets_libres, c->supprimes});
@@ -507,9 +512,53 @@ void IndexExtremites::fait_colonnes()
 
 bool IndexExtremites::valide() const
 {
-    if (!pret_) return false;
     Couche* couches[VA_COUCHES_MAX];
-    const int n = vc_couches_de(cible_, couches);
+    return valide(couches, nullptr);
+}
+
+void IndexExtremites::prendItems() const
+{
+    const auto* a = static_cast<const Application*>(cible_);
+    const Projet* p = a->projet ? a->projet : etat_base.courant;
+    projet_ = p;
+    std::memcpy(motif_, a->motif, sizeof motif_);
+    chaine_.clear();
+    for (auto* i = p ? static_cast<const ItemBase*>(p->premier) : nullptr; i; i = i->suivant) {
+        Item e{i, i->type, i->marque, {}};
+        std::memcpy(e.nom, i->nom, sizeof e.nom);
+        chaine_.push_back(e);
+    }
+}
+
+bool IndexExtremites::memesItems() const
+{
+    const auto* a = static_cast<const Application*>(cible_);
+    if (a->type != 'R' || a->marque != MARQUE_VIVANT) return false;
+    const Projet* p = a->projet ? a->projet : etat_base.courant;
+    if (p != projet_ || std::memcmp(a->motif, motif_, sizeof motif_) != 0) return false;
+    size_t k = 0;
+    for (auto* i = p ? static_cast<const ItemBase*>(p->premier) : nullptr; i; i = i->suivant, ++k) {
+        if (k == chaine_.size()) return false;
+        const Item& e = chaine_[k];
+        if (i != e.item || i->type != e.type || i->marque != e.marque || std::memcmp(i->nom, e.nom, sizeof e.nom) != 0)
+            return false;
+    }
+    return k == chaine_.size();
+}
+
+bool IndexExtremites::valide(Couche** couches, Application** appli) const
+{
+    if (!pret_) return false;
+    int n;
+    bool memes = items_ && memesItems();
+    if (memes) {
+        // The same items give the same layers.
+        n = static_cast<int>(couches_.size());
+        for (int i = 0; i < n; ++i) couches[i] = couches_[static_cast<size_t>(i)].couche;
+        if (appli) *appli = static_cast<Application*>(cible_);
+    } else {
+        n = vc_couches_de(cible_, couches, appli);
+    }
     if (n < 0 || static_cast<size_t>(n) != couches_.size()) return false;
     for (int i = 0; i < n; ++i) {
         const Couche* c = couches[i];
@@ -518,6 +567,9 @@ bool IndexExtremites::valide() const
             c->bloc_courant != e.bloc || c->octets_libres != e.libres || c->supprimes != e.supprimes)
             return false;
     }
+    // Items added or removed that leave the layers as they were (a
+    // temporary layer of the search): the chain as it is now.
+    if (items_ && !memes) prendItems();
     return true;
 }
 
@@ -530,13 +582,12 @@ int vc_boite_extremites(const IndexExtremites& index, Boite* boite, int32_t masq
     const int64_t y0 = int64_t(centre[1]) - rayon, y1 = int64_t(centre[1]) + rayon;
     const bool petit = rayon >= 0 && x0 >= INT32_MIN && x1 <= INT32_MAX && y0 >= INT32_MIN && y1 <= INT32_MAX &&
                        ((x1 >> kCase) - (x0 >> kCase) + 1) * ((y1 >> kCase) - (y0 >> kCase) + 1) <= 16;
-    if (!boite || !petit || variables_generales.CTR || vc_interruptible || !index.valide()) {
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli = nullptr;
+    if (!boite || !petit || variables_generales.CTR || vc_interruptible || !index.valide(couches, &appli)) {
         FinsPres f{fonction, parametre, centre, rayon};
         return vc_boite_parametre(x, boite, masque, filtre, finsPres, &f, 1);
     }
-    Couche* couches[VA_COUCHES_MAX];
-    Application* appli;
-    vc_couches_de(x, couches, &appli);
     int32_t w6[6];
     const int32_t* w = fenetre(boite, w6);
     const uint32_t m = masqueDe(masque, appli, true);
@@ -625,14 +676,13 @@ int vc_boite_colonnes(const IndexExtremites& index, Boite* boite, int32_t masque
         c1 = std::min<int64_t>((int64_t(boite->max[0]) >> index.pas_colonne_) - index.colonne0_,
                                static_cast<int64_t>(index.debuts_colonnes_.size()) - 2);
     }
+    Couche* couches[VA_COUCHES_MAX];
+    Application* appli = nullptr;
     if (!boite || !index.colonnes_pretes_ || boite->max[0] - int64_t(boite->min[0]) > (int64_t(16) << index.pas_colonne_) ||
-        variables_generales.CTR || vc_interruptible || !index.valide()) {
+        variables_generales.CTR || vc_interruptible || !index.valide(couches, &appli)) {
         LignesSeules l{fonction, parametre};
         return vc_boite_parametre(x, boite, masque, filtre, lignesSeules, &l, 1);
     }
-    Couche* couches[VA_COUCHES_MAX];
-    Application* appli;
-    vc_couches_de(x, couches, &appli);
     int32_t w6[6];
     const int32_t* w = fenetre(boite, w6);
     const uint32_t m = masqueDe(masque, appli, true);

@@ -80,9 +80,25 @@ private:
                                    const int32_t[2], int32_t);
     friend int vc_boite_colonnes(const IndexExtremites&, Boite*, int32_t, int, vc_fonction_param, void*);
     void fait_colonnes();
+    // valide(), which also gives the layers and the application found.
+    bool valide(Couche** couches, Application** appli) const;
+    bool memesItems() const;
+    void prendItems() const;
     void* cible_;
     bool pret_ = false;
     std::vector<Etat> couches_;
+    // For an application: its pattern, project and the project's items as
+    // they were, so that an unchanged chain of items gives the same layers
+    // without matching their names again.
+    struct Item {
+        const ItemBase* item;
+        uint8_t type, marque;
+        char nom[sizeof ItemBase::nom];
+    };
+    bool items_ = false;
+    mutable const Projet* projet_ = nullptr;
+    mutable char motif_[sizeof Application::motif] = {};
+    mutable std::vector<Item> chaine_;
     std::vector<Vecteur*> vecteurs_;   // walk order
     std::vector<uint32_t> debuts_;     // bucket b: entrees_[debuts_[b] .. debuts_[b + 1])
     std::vector<uint32_t> entrees_;    // vector numbers, ascending in each bucket

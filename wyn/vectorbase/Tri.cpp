@@ -348,6 +348,39 @@ CleSimple cleSimple(FctTri f)
     return nullptr;
 }
 
+using Paire = std::pair<int32_t, uint32_t>;
+
+// Stable sort of the pairs on their key as a signed number: a byte-wise
+// radix sort, which keeps the order of equal keys as std::stable_sort does
+// and skips the bytes every key shares.
+void triStable(std::vector<Paire>& a)
+{
+    const size_t n = a.size();
+    if (n < 64) {
+        std::stable_sort(a.begin(), a.end(), [](const Paire& x, const Paire& y) { return x.first < y.first; });
+        return;
+    }
+    const auto chiffres = [](int32_t k) { return static_cast<uint32_t>(k) ^ 0x80000000u; };
+    std::vector<size_t> comptes(4 * 256, 0);
+    for (const Paire& p : a) {
+        const uint32_t k = chiffres(p.first);
+        for (int d = 0; d < 4; ++d) ++comptes[static_cast<size_t>(d) * 256 + ((k >> (8 * d)) & 255)];
+    }
+    std::vector<Paire> b(n);
+    std::vector<Paire>* de = &a;
+    std::vector<Paire>* vers = &b;
+    for (int d = 0; d < 4; ++d) {
+        size_t* c = comptes.data() + static_cast<size_t>(d) * 256;
+        if (c[(chiffres((*de)[0].first) >> (8 * d)) & 255] == n) continue;
+        size_t somme = 0;
+        for (int i = 0; i < 256; ++i) somme += std::exchange(c[i], somme);
+        Paire* sortie = vers->data();
+        for (const Paire& p : *de) sortie[c[(chiffres(p.first) >> (8 * d)) & 255]++] = p;
+        std::swap(de, vers);
+    }
+    if (de != &a) a.swap(*de);
+}
+
 }  // namespace
 
 std::vector<Vecteur*> vc_tri_ordre(void* x, const CTri& index, std::vector<uint32_t>& ordre)
@@ -363,13 +396,13 @@ std::vector<Vecteur*> vc_tri_ordre(void* x, const CTri& index, std::vector<uint3
         },
         &v, 1);
     ordre.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) ordre[i] = static_cast<uint32_t>(i);
     if (const CleSimple cle = cleSimple(index.fct)) {
-        std::vector<std::pair<int32_t, uint32_t>> paires(v.size());
+        std::vector<Paire> paires(v.size());
         for (size_t i = 0; i < v.size(); ++i) paires[i] = {cle(v[i]), static_cast<uint32_t>(i)};
-        std::stable_sort(paires.begin(), paires.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        triStable(paires);
         for (size_t i = 0; i < v.size(); ++i) ordre[i] = paires[i].second;
     } else {
+        for (size_t i = 0; i < v.size(); ++i) ordre[i] = static_cast<uint32_t>(i);
         std::stable_sort(ordre.begin(), ordre.end(),
                          [&](uint32_t a, uint32_t b) { return index.fct(v[a], v[b], index.param) < 0; });
     }
