@@ -2,6 +2,7 @@
 // vector passing nearest, the snap of a point, and the point base.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "fundal/geometry/CArc3d.h"
 #include "wyn/channels/Contours.h"
@@ -209,7 +210,14 @@ Vecteur* vc_ptcopy(int laquelle, const double point[3], const char* texte)
     int32_t ipt[3];
     prj_pt_vers_base(ipt, point, c->projet);
     std::memcpy(reinterpret_cast<char*>(v) + offsetof(Vecteur, pts), ipt, sizeof ipt);
-    if (texte) vect_attribut_ecrit(v, 830, texte);
+    // The name attribute is a fixed field: the text is padded with zeros to
+    // its length rather than read past its end.
+    int longueur = 0;
+    if (texte && vect_attribut(v, 830, &longueur) && longueur > 0) {
+        std::string nom(texte, ::strnlen(texte, static_cast<size_t>(longueur)));
+        nom.resize(static_cast<size_t>(longueur), '\0');
+        vect_attribut_ecrit(v, 830, nom.data());
+    }
     vect_boite_propage(v);
     return v;
 }
