@@ -98,8 +98,8 @@ TEST(BasicTable, CallsReachTheRowTheSearchFinds)
         EXPECT_EQ(appelle(nom), 0) << nom;
     }
     // Many names, so that their hashes meet: each still reaches its row.
-    static std::vector<std::string> noms;
-    static std::vector<b2c_fonc> grande;
+    std::vector<std::string> noms;
+    std::vector<b2c_fonc> grande;
     int (*const rangs[])(int) = {rang1, rang2, rang3, rang4, rang5};
     for (int i = 0; i < 600; ++i) noms.push_back("F" + std::to_string(i * 7919 % 1000));
     for (size_t i = 0; i < noms.size(); ++i) grande.push_back({noms[i].c_str(), 0, rangs[i % 5], ""});
