@@ -273,19 +273,39 @@ void* lireCalcul(_UENT* r, int code)
 
 }  // namespace
 
-int dxf_code_type(int code, int* taille)
+namespace {
+
+// The table's answers for the codes -5 to 5999 looked up once: its chain
+// of ranges is long for the result types 5000-5999, which the BASIC and
+// LISP values carry.
+Classe classe(int code)
 {
-    // The table's answers for the codes -5 to 5999 looked up once: its chain
-    // of ranges is long for the result types 5000-5999, which the BASIC and
-    // LISP values carry.
     constexpr int kPremier = -5, kNombre = 6005;
     static const std::array<Classe, kNombre> kTable = [] {
         std::array<Classe, kNombre> t{};
         for (int i = 0; i < kNombre; ++i) t[static_cast<size_t>(i)] = classeTable(i + kPremier);
         return t;
     }();
-    Classe c = code >= kPremier && code < kPremier + kNombre ? kTable[static_cast<size_t>(code - kPremier)]
-                                                             : classeTable(code);
+    return code >= kPremier && code < kPremier + kNombre ? kTable[static_cast<size_t>(code - kPremier)]
+                                                         : classeTable(code);
+}
+
+}  // namespace
+
+int dxf_code_classe(int code, int* taille)
+{
+    const Classe c = classe(code);
+    if (c.taille < 0) {
+        if (taille) *taille = 0;
+        return 0;
+    }
+    if (taille) *taille = c.taille;
+    return c.type;
+}
+
+int dxf_code_type(int code, int* taille)
+{
+    Classe c = classe(code);
     if (c.taille < 0) {
         dpri("\nCode DXF %d de type inconnu .. ", code);
         switch (cad::groupCodeType(code)) {

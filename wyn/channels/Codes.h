@@ -29,6 +29,9 @@ enum : int {
 // The result type of a code and its value size (0 variable). A code of no
 // known type: a warning box and 5000 with size 0, which writers refuse.
 int dxf_code_type(int code, int* taille = nullptr);
+// The table's class of a code without the fallback of dxf_code_type for an
+// unknown one (no message): its type and size, or 0 for an unknown code.
+int dxf_code_classe(int code, int* taille);
 // The DXF name of the class of the drawing object an entity name (a
 // record's source reference) designates; "" when there is none.
 const char* e_classe_objet(const int64_t nom[2]);

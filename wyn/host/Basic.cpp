@@ -17,27 +17,41 @@ namespace {
 const b2c_fonc* g_table = b2c_foncs;
 std::vector<const b2c_fonc*> g_index;  // sorted, a null after the last
 int g_nombre = 0;
-// The rows last called, the last first: a BASIC loop calls the same few
-// functions row after row.
-constexpr int kRecents = 4;
-const b2c_fonc* g_recents[kRecents] = {};
+// The dispatcher's rows by a hash of the name (open addressing, at most a
+// quarter full): every call looks its name up, and the bisection's string
+// comparisons were a large part of a plain call. Each name maps to the row
+// the bisection finds, so both agree even for a table with a name twice.
+std::vector<const b2c_fonc*> g_dispersion;
+size_t g_masque = 0;
 
-const b2c_fonc* cherche_recent(const char* nom)
+size_t hacheNom(const char* nom)
 {
-    if (!nom) return nullptr;
-    for (int i = 0; i < kRecents && g_recents[i]; ++i) {
-        if (std::strcmp(nom, g_recents[i]->nom) != 0) continue;
-        const b2c_fonc* f = g_recents[i];
-        for (int k = i; k > 0; --k) g_recents[k] = g_recents[k - 1];
-        g_recents[0] = f;
-        return f;
+    std::uint32_t h = 2166136261u;
+    for (auto p = reinterpret_cast<const unsigned char*>(nom); *p; ++p) h = (h ^ *p) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+void disperse()
+{
+    size_t taille = 16;
+    while (taille < static_cast<size_t>(g_nombre) * 4) taille *= 2;
+    g_dispersion.assign(taille, nullptr);
+    g_masque = taille - 1;
+    for (int i = 0; i < g_nombre; ++i) {
+        const b2c_fonc* f = b2c_cherche(g_index[static_cast<size_t>(i)]->nom);
+        if (!f) continue;
+        size_t k = hacheNom(f->nom) & g_masque;
+        while (g_dispersion[k] && std::strcmp(g_dispersion[k]->nom, f->nom) != 0) k = (k + 1) & g_masque;
+        g_dispersion[k] = f;
     }
-    const b2c_fonc* f = b2c_cherche(nom);
-    if (f) {
-        for (int k = kRecents - 1; k > 0; --k) g_recents[k] = g_recents[k - 1];
-        g_recents[0] = f;
-    }
-    return f;
+}
+
+const b2c_fonc* rangDe(const char* nom)
+{
+    if (!nom || g_dispersion.empty()) return nullptr;
+    for (size_t k = hacheNom(nom) & g_masque; g_dispersion[k]; k = (k + 1) & g_masque)
+        if (std::strcmp(g_dispersion[k]->nom, nom) == 0) return g_dispersion[k];
+    return nullptr;
 }
 
 int compare(const char* a, const char* b)
@@ -69,7 +83,7 @@ int matb2c()
         }
     }
     g_nombre = n;
-    std::fill(std::begin(g_recents), std::end(g_recents), nullptr);
+    disperse();
     return n;
 }
 
@@ -128,7 +142,7 @@ int b2c_appel(const char* nom)
     if (g_nombre == 0) matb2c();
     origine_appel = 2;
     b2c_nom_courant = nom;
-    const b2c_fonc* f = cherche_recent(nom);
+    const b2c_fonc* f = rangDe(nom);
     if (!f) {
         _print("Commande '%s'inconnue \n", nom ? nom : "(null)");
         b2c_ctx.erreur = 8;

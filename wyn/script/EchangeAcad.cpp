@@ -69,6 +69,20 @@ int AWRITE(int statut)
 {
     if (statut > 6000) return 0;
     int taille = 0;
+    const int type = dxf_code_classe(statut, &taille);
+    // A known value of a fixed size up to an entity name or a point (the
+    // usual case) in a small zeroed buffer, its class looked up once: the
+    // element res_ajoute would place.
+    if (type != 0 && taille > 0 && taille + 5 <= 32 && type != cad::RTSTR && type != RTBIN_CODEE) {
+        alignas(16) unsigned char valeur[32];
+        std::memset(valeur, 0, sizeof valeur);
+        const int n = b2c_lit_arg(valeur, taille + 5, 'b', 0);
+        if (n <= 0) return 0;
+        b2c_valeur_lit(statut, valeur, n);
+        if (!res_pendante) res_pendante = liste_new(2000);
+        liste_ajoute(res_pendante, statut, valeur, type, taille);
+        return 1;
+    }
     dxf_code_type(statut, &taille);
     if (taille <= 0) taille = 256;
     alignas(16) unsigned char valeur[256 + 5 + 16] = {};

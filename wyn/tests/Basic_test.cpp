@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "wyn/tests/Imprime.h"
 #include "wyn/host/Basic.h"
@@ -93,6 +94,58 @@ TEST(BasicTable, CallsFollowTheInstalledTable)
     b2c_table_installe(nullptr);
     EXPECT_EQ(appel("RIEN", 5), 5);
     EXPECT_EQ(b2c_cherche("ESSAI"), nullptr);
+}
+
+// A call reaches the row the bisection finds, for every name of the table
+// and of a small one with prefixes and a name twice; names without a row
+// reach none.
+int rang1(int) { return 1; }
+int rang2(int) { return 2; }
+int rang3(int) { return 3; }
+int rang4(int) { return 4; }
+int rang5(int) { return 5; }
+
+int appelle(const char* nom)
+{
+    int statut = -7;
+    c_wynfunc(nom, &statut, nullptr, 0, nullptr, 0);
+    return statut;
+}
+
+TEST(BasicTable, CallsReachTheRowTheSearchFinds)
+{
+    const print_routine avant = _print;
+    _print = imprimeTest;
+    mode_acad = 0;
+    static const b2c_fonc petite[] = {{"AB", 0, rang1, ""},  {"ABC", 0, rang2, ""}, {"A", 0, rang3, ""},
+                                      {"ABC", 0, rang4, ""}, {"BA", 0, rang5, ""},  {"", 0, nullptr, ""}};
+    b2c_table_installe(petite);
+    for (const char* nom : {"AB", "ABC", "A", "BA"}) EXPECT_EQ(appelle(nom), b2c_cherche(nom)->fonction(0)) << nom;
+    for (const char* nom : {"ab", "ABCD", "B", "", "AB "}) {
+        EXPECT_EQ(b2c_cherche(nom), nullptr) << nom;
+        EXPECT_EQ(appelle(nom), 0) << nom;
+    }
+    // Many names, so that their hashes meet: each still reaches its row.
+    std::vector<std::string> noms;
+    std::vector<b2c_fonc> grande;
+    int (*const rangs[])(int) = {rang1, rang2, rang3, rang4, rang5};
+    for (int i = 0; i < 600; ++i) noms.push_back("F" + std::to_string(i * 7919 % 1000));
+    for (size_t i = 0; i < noms.size(); ++i) grande.push_back({noms[i].c_str(), 0, rangs[i % 5], ""});
+    grande.push_back({"", 0, nullptr, ""});
+    b2c_table_installe(grande.data());
+    for (const std::string& nom : noms) EXPECT_EQ(appelle(nom.c_str()), b2c_cherche(nom.c_str())->fonction(0)) << nom;
+    for (const char* nom : {"F", "F1000", "f1"}) EXPECT_EQ(appelle(nom), 0) << nom;
+    // The plug-in's table: RIEN gives the status back, names without a row
+    // are unknown.
+    b2c_table_installe(nullptr);
+    EXPECT_EQ(appelle("RIEN"), -7);
+    for (const char* nom : {"rien", "RIENS", "RIE", "ZZZZ"}) {
+        g_imprime.clear();
+        EXPECT_EQ(appelle(nom), 0) << nom;
+        EXPECT_EQ(g_imprime.rfind(std::string("Commande '") + nom + "'inconnue \n", 0), 0u) << g_imprime;
+    }
+    b2c_table_installe(nullptr);
+    _print = avant;
 }
 
 // The rows that reach files, folders, devices or processes carry the flag

@@ -76,6 +76,54 @@ TEST(EchangeAcad, LongValueNotWritten)
     EXPECT_EQ(t.appels[1].sortie.size(), 4000u);
 }
 
+// AWRITE's values as LISP receives them, group codes as pairs: a point (a
+// short one padded with 0), a real, 16- and 32-bit integers in the BASIC
+// order, an angle and an orientation in grads (100 and 200 grads are both
+// -pi/2: angles turn clockwise, orientations start at 100), texts without
+// their trailing blanks, an entity name; then 120 points, more than one
+// buffer of the pending list holds.
+TEST(EchangeAcad, WrittenValuesReachLisp)
+{
+    std::string basic = "AREAD\n"
+                        "AWRITE 5016 x:00\n"
+                        "AWRITE 10 f:1.5 f:2.5 f:-3.25\n"
+                        "AWRITE 11 f:4 f:5\n"
+                        "AWRITE 40 f:0.125\n"
+                        "AWRITE 70 x:0105\n"
+                        "AWRITE 90 x:0001E240\n"
+                        "AWRITE 51 f:100\n"
+                        "AWRITE 50 f:200\n"
+                        "AWRITE 1 \"AB  \"\n"
+                        "AWRITE 8 \"CALQUE  \"\n"
+                        "AWRITE 5006 r:1\n"
+                        "AWRITE 5017 x:00\n"
+                        "AWRITE 5016 x:00\n";
+    for (int i = 0; i < 120; ++i) basic += "AWRITE 10 f:" + std::to_string(i) + " f:0.5 f:" + std::to_string(-i) + "\n";
+    basic += "AWRITE 5017 x:00\nRETACAD 1\n";
+    const b2ctest::Tour t = tour(basic,
+                                 "(setq e (entmakex '((0 . \"POINT\") (10 0.0 0.0 0.0))))\n"
+                                 "(setq r (S_B2C e) v (car r) p (cadr r))\n"
+                                 "(tag \"PT\" (list (nth 0 v) (nth 1 v) (nth 2 v)))\n"
+                                 "(tag \"ENTIERS\" (list (nth 3 v) (nth 4 v)))\n"
+                                 "(tag \"ANGLES\" (list (car (nth 5 v)) (equal (cdr (nth 5 v)) (/ pi -2) 1e-12)\n"
+                                 "                     (car (nth 6 v)) (equal (cdr (nth 6 v)) (/ pi -2) 1e-12)))\n"
+                                 "(tag \"TEXTES\" (list (nth 7 v) (nth 8 v)))\n"
+                                 "(tag \"NOM\" (equal (nth 9 v) e))\n"
+                                 "(tag \"TAILLES\" (list (length r) (length v) (length p)))\n"
+                                 "(setq i 0 ok T)\n"
+                                 "(foreach q p (if (not (equal q (list 10 (float i) 0.5 (float (- i))))) (setq ok nil)) (setq i (1+ i)))\n"
+                                 "(tag \"POINTS\" ok)\n");
+    SCOPED_TRACE(t.console + t.lignes);
+    EXPECT_EQ(t.tag("PT"), "((10 1.5 2.5 -3.25) (11 4.0 5.0 0.0) (40 . 0.125))");
+    EXPECT_EQ(t.tag("ENTIERS"), "((70 . 261) (90 . 123456))");
+    EXPECT_EQ(t.tag("ANGLES"), "(51 T 50 T)");
+    EXPECT_EQ(t.tag("TEXTES"), "((1 . \"AB\") (8 . \"CALQUE\"))");
+    EXPECT_EQ(t.tag("NOM"), "T");
+    EXPECT_EQ(t.tag("TAILLES"), "(2 10 120)");
+    EXPECT_EQ(t.tag("POINTS"), "T");
+    EXPECT_EQ(t.appel("AWRITE", 1).statut, 1);
+}
+
 // Entities read into records (an unknown one leaves no record behind), a
 // record given to LISP inside a list opened by AWRITE, calculation records
 // made as a LINE (42 = 0) and an ARC, distances asked, the version text,
