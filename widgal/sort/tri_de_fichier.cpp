@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fundal/console/console.h"
@@ -66,11 +67,50 @@ try {
                             static_cast<std::uint32_t>(recs.size())});
     }
     // A stable sort keeps equal records in file order; the first of equal
-    // records stays when duplicates are refused.
-    std::stable_sort(recs.begin(), recs.end(), [](const Rec& x, const Rec& y) {
+    // records stays when duplicates are refused. Large files are sorted in
+    // slices on several threads, then merged (a merge takes from the earlier
+    // slice first, so the order is the one stable sort gives).
+    const auto avant = [](const Rec& x, const Rec& y) {
         if (x.tete != y.tete) return x.tete < y.tete;
         return x.v() < y.v();
-    });
+    };
+    // A power of two of slices (at most 8), so that they merge in pairs.
+    size_t fils = 1;
+    if (recs.size() >= (size_t{1} << 16))
+        while (fils * 2 <= std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)) fils *= 2;
+    if (fils < 2) {
+        std::stable_sort(recs.begin(), recs.end(), avant);
+    } else {
+        std::vector<size_t> bornes;
+        for (size_t k = 0; k <= fils; ++k) bornes.push_back(recs.size() * k / fils);
+        const auto enParallele = [](size_t n, const auto& tache) {
+            std::vector<std::thread> t;
+            for (size_t k = 1; k < n; ++k) t.emplace_back(tache, k);
+            tache(size_t{0});
+            for (auto& f : t) f.join();
+        };
+        enParallele(fils, [&](size_t k) {
+            std::stable_sort(recs.begin() + static_cast<std::ptrdiff_t>(bornes[k]),
+                             recs.begin() + static_cast<std::ptrdiff_t>(bornes[k + 1]), avant);
+        });
+        std::vector<Rec> aux(recs.size());
+        std::vector<Rec>* de = &recs;
+        std::vector<Rec>* vers = &aux;
+        while (bornes.size() > 2) {
+            const size_t paires = (bornes.size() - 1) / 2;
+            enParallele(paires, [&](size_t k) {
+                const auto a = de->begin() + static_cast<std::ptrdiff_t>(bornes[2 * k]),
+                           milieu = de->begin() + static_cast<std::ptrdiff_t>(bornes[2 * k + 1]),
+                           b = de->begin() + static_cast<std::ptrdiff_t>(bornes[2 * k + 2]);
+                std::merge(a, milieu, milieu, b, vers->begin() + static_cast<std::ptrdiff_t>(bornes[2 * k]), avant);
+            });
+            std::vector<size_t> suite;
+            for (size_t k = 0; k < bornes.size(); k += 2) suite.push_back(bornes[k]);
+            bornes.swap(suite);
+            std::swap(de, vers);
+        }
+        if (de != &recs) recs.swap(*de);
+    }
     if (unique) {
         std::vector<Rec> elimines;
         size_t garde = 0;

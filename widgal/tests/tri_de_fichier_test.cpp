@@ -75,10 +75,11 @@ std::string lignesAuHasard(std::mt19937& g, int n, int alphabet)
 TEST(TriDeFichier, AgainstCoreutilsSort)
 {
     std::mt19937 g(99);
-    for (int tour = 0; tour < 6; ++tour) {
+    for (int tour = 0; tour < 7; ++tour) {
         SCOPED_TRACE(tour);
-        // Small alphabets give many duplicates; 255 takes every byte.
-        std::string texte = lignesAuHasard(g, 400 + 300 * tour, tour % 2 ? 4 : 255);
+        // Small alphabets give many duplicates; 255 takes every byte. The
+        // last file is large enough to be sorted in slices and merged.
+        std::string texte = tour == 6 ? lignesAuHasard(g, 150000, 16) : lignesAuHasard(g, 400 + 300 * tour, tour % 2 ? 4 : 255);
         if (tour == 2) texte.pop_back();  // the last line without its LF
         for (const int mode : {1, -1, 2, -2}) {
             SCOPED_TRACE(mode);
