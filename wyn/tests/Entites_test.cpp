@@ -1,6 +1,7 @@
 // Entity records: allocation and reuse, chains and their invariants after
 // each operation, copies, release, numbering and the memory list, the
 // completion of polylines and inserts, frames.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -189,6 +190,32 @@ TEST(Entites, TypeNamesUpperCasedInTheCallersBuffer)
     EXPECT_EQ(e_type_parmi(r, tous), T_TEXT);
     EXPECT_EQ(e_type_parmi(r, vide), T_TEXT);
     e_libere(&r);
+}
+
+// Every row of the table, found again from its name in small letters; and
+// names that share a first letter, a prefix or a longer tail with a row.
+TEST(Entites, TypeNamesEveryRowAndNearMisses)
+{
+    Sortie s;
+    for (int i = 1; i < nb_ent_types; ++i) {
+        char nom[16] = {};
+        std::strcpy(nom, ent_types[i].nom);
+        for (char& c : nom) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(e_type_cherche(nom), i) << ent_types[i].nom;
+        EXPECT_STREQ(nom, ent_types[i].nom);
+    }
+    const char* const absents[] = {"", "L", "LIN", "LINEX", "POLY", "POLYLINES", "LWPOLYLINE2", "TAVIKPOLYLINE",
+                                   "DIMAGEREFERENCE", "VERTEXES", "V", "**", "3DFAC", "X"};
+    for (const char* a : absents) {
+        char nom[32] = {};
+        std::strcpy(nom, a);
+        EXPECT_EQ(e_type_cherche(nom), 0) << a;
+    }
+    // The name is upper-cased in place even when it is unknown, accented
+    // letters included.
+    char accent[] = "ligne\xe9";
+    EXPECT_EQ(e_type_cherche(accent), 0);
+    EXPECT_STREQ(accent, "LIGNEE");
 }
 
 TEST(Entites, NumbersFromTheLispAndBasicCountersAndTheMemoryList)
