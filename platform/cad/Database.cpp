@@ -31,18 +31,23 @@ bool IdMapping::compute(ObjectId key, ObjectId& value) const
     return true;
 }
 
-// The flags first: a record fills 64 bytes (a large run records one for
+// Erasures made one after another by Database::eraseObjects: one record
+// for all of them, in their order (an erase, or an unerase a reactor made).
+using ErasureList = std::vector<std::pair<ObjectStub*, bool>>;
+
+// The flags first: a record fills 72 bytes (a large run records one for
 // each object it touches).
 struct UndoRecord {
-    enum Kind : std::uint8_t { State, Append, Erase, Partial, HandOver } kind;
+    enum Kind : std::uint8_t { State, Append, Erase, Partial, HandOver, Erasures } kind;
     bool erasing = false;
     bool keepXData = false, keepExtDict = false;
     ObjectStub* stub = nullptr;
     std::string data;
     std::unique_ptr<DwgFiler> filer;
-    std::unique_ptr<Object> kept;  // HandOver: the object that gave its place
+    std::unique_ptr<Object> kept;                // HandOver: the object that gave its place
+    std::unique_ptr<ErasureList> erasures;       // Erasures
 };
-static_assert(sizeof(UndoRecord) <= 64);
+static_assert(sizeof(UndoRecord) <= 72);
 
 // The stubs of a database, in blocks that never move (a stub's address is
 // its object's identity). A block and its allocation header fill 32 pages.
@@ -153,6 +158,8 @@ struct Database::Impl {
     std::unordered_set<const ObjectStub*> appended;
     std::vector<RawSection> sections;
     bool undoing = false;
+    // While eraseObjects runs: the erasures not yet kept as a record.
+    ErasureList* erasures = nullptr;
 };
 
 namespace {
@@ -639,7 +646,15 @@ void Database::notifyErased(Object* obj, bool erased)
 static std::vector<UndoRecord>& currentGroup(Database::Impl* impl)
 {
     if (impl->undo.empty()) impl->undo.emplace_back();
-    return impl->undo.back();
+    auto& g = impl->undo.back();
+    // Another record made during a batch of erasures (a reactor's change)
+    // keeps its place after the erasures before it.
+    if (impl->erasures && !impl->erasures->empty()) {
+        g.push_back({.kind = UndoRecord::Erasures});
+        g.back().erasures = std::make_unique<ErasureList>(std::move(*impl->erasures));
+        impl->erasures->clear();
+    }
+    return g;
 }
 
 void Database::recordUndoState(Object* obj)
@@ -663,6 +678,10 @@ void Database::recordUndoAppend(Object* obj)
 void Database::recordUndoErase(Object* obj, bool erasing)
 {
     if (undoOff_ || impl_->undoing) return;
+    if (impl_->erasures) {
+        impl_->erasures->emplace_back(obj->stub(), erasing);
+        return;
+    }
     currentGroup(impl_.get()).push_back({.kind = UndoRecord::Erase, .erasing = erasing, .stub = obj->stub()});
 }
 
@@ -685,8 +704,39 @@ DwgFiler* Database::partialUndoFiler(Object* obj)
     return g.back().filer.get();
 }
 
+int Database::eraseObjects(const std::vector<ObjectId>& ids)
+{
+    // The erasures kept as a record on every way out (a reactor may
+    // throw); a reactor's batch within this one joins it.
+    struct Batch {
+        Impl* impl;
+        bool outer;
+        ErasureList list;
+        ~Batch()
+        {
+            if (!outer) return;
+            try {
+                if (!list.empty()) currentGroup(impl);
+            } catch (...) {
+            }
+            impl->erasures = nullptr;
+        }
+    } batch{impl_.get(), impl_->erasures == nullptr, {}};
+    if (batch.outer) impl_->erasures = &batch.list;
+    int n = 0;
+    for (ObjectId id : ids) {
+        if (id.database() != this) continue;
+        Object* o = nullptr;
+        if (openObject(o, id, OpenMode::Write) != eOk) continue;
+        if (o->erase() == eOk) ++n;
+        o->close();
+    }
+    return n;
+}
+
 void Database::undoMark()
 {
+    if (impl_->erasures && !impl_->erasures->empty()) currentGroup(impl_.get());
     if (impl_->undo.empty() || !impl_->undo.back().empty()) {
         impl_->undo.emplace_back();
         impl_->appended.clear();
@@ -713,6 +763,20 @@ ErrorStatus Database::undo(int groups)
         if (g.empty()) continue;
         --groups;
         for (auto it = g.rbegin(); it != g.rend(); ++it) {
+            if (it->kind == UndoRecord::Erasures) {
+                for (auto e = it->erasures->rbegin(); e != it->erasures->rend(); ++e) {
+                    Object* obj = e->first->object;
+                    if (!obj) continue;
+                    const int mode = obj->openMode(), count = obj->openCount();
+                    obj->setOpen(2, 1);
+                    if (e->second) e->first->flags &= ~ObjectStub::kErased;
+                    else e->first->flags |= ObjectStub::kErased;
+                    notifyErased(obj, !e->second);
+                    obj->setOpen(mode, count);
+                    obj->setFlag(3, false);
+                }
+                continue;
+            }
             Object* obj = it->stub->object;
             if (!obj) continue;
             const int mode = obj->openMode(), count = obj->openCount();
@@ -740,6 +804,7 @@ ErrorStatus Database::undo(int groups)
                 obj->applyPartialUndo(it->filer.get(), obj->isA());
                 notifyModified(obj);
                 break;
+            case UndoRecord::Erasures: break;
             case UndoRecord::HandOver: {
                 Object* old = it->kept.release();
                 movePlace(obj, old, it->keepXData, it->keepExtDict);
@@ -798,6 +863,7 @@ ErrorStatus Database::releaseErased(ObjectId id)
 
 ErrorStatus Database::purge(std::vector<ObjectId>& ids) const
 {
+    if (ids.empty()) return eOk;
     // References: every object's groups that point at a record.
     std::unordered_map<ObjectStub*, int> refs;
     for (ObjectId id : ids) refs[id.stub()] = 0;

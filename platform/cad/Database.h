@@ -189,6 +189,11 @@ public:
     bool undoRecording() const { return !undoOff_; }
     void undoMark();
     ErrorStatus undo(int groups = 1);
+    // Erases the objects in their order, each as opening it for write and
+    // erasing it would (its reactors told); undo keeps one record of the
+    // erasures instead of one each. Those that do not open for write are
+    // left as they are. The number erased.
+    int eraseObjects(const std::vector<ObjectId>& ids);
     int undoGroupCount() const;
 
     void addReactor(DatabaseReactor* r);

@@ -201,6 +201,24 @@ TEST(ChargementZones, EmptyingAZoneItsImagesBlocksAndLayers)
     EXPECT_TRUE(contient(b, "E IMAGE Z$PHOTO")) << b;
 }
 
+// An emptied zone comes back whole by one undo step.
+TEST(ChargementZones, UndoBringsAnEmptiedZoneBack)
+{
+    const std::string entree = tavik::test::rootPath() + "/drives/c/BASE.DXF";
+    const std::string defait = sortie("defait.dxf");
+    const std::string out = console("(tstgz \"options\" \"00000\")\n(command \"_UNDO\" \"_MARK\")\n"
+                                    "(tag \"V\" (tstgz \"vide\" \"Z$\"))\n"
+                                    "(tag \"N\" (if (ssget \"X\" '((8 . \"Z$*\"))) 1 0))\n"
+                                    "(command \"_UNDO\" \"_BACK\")\n",
+                                    {"-i", entree, "-o", defait});
+    EXPECT_EQ(tag(out, "V"), "1") << out;
+    EXPECT_EQ(tag(out, "N"), "0") << out;
+    const std::string d = lit(defait);
+    EXPECT_TRUE(contient(d, "E LINE Z$BATI")) << d;
+    EXPECT_TRUE(contient(d, "E IMAGE Z$PHOTO")) << d;
+    EXPECT_TRUE(contient(d, "E LINE SOL")) << d;
+}
+
 TEST(ChargementZones, ModifiedEntitiesAskBeforeTheirZoneIsEmptied)
 {
     const std::string entree = tavik::test::rootPath() + "/drives/c/BASE.DXF";

@@ -424,17 +424,12 @@ int GestionZone::VideZone(const std::string& p)
     // The marks are counted only when the marking is on: only then is the
     // question asked.
     const bool marques = garde.marquage() & 1;
-    auto efface = [](cad::ObjectId id) {
-        cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Write);
-        if (e) e->erase();
-    };
     {
-        // The drawing walked from its end, the order of the erasures. With
-        // no question to ask each entity of the zone goes as it is met;
-        // else they are counted first.
+        // The drawing walked from its end, the order of the erasures, which
+        // go in one batch (one undo record for them all).
         std::vector<cad::ObjectId> ids;
         espace_ids(ids, 1, d);
-        if (marques) notes.reserve(ids.size());
+        notes.reserve(ids.size());
         for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
             const cad::ObjectId id = *it;
             cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::Read);
@@ -443,17 +438,9 @@ int GestionZone::VideZone(const std::string& p)
             if (auto* img = cad::objectCast<cad::RasterImage>(e.get()))
                 (dedans ? imagesDedans : imagesDehors).insert(img->imageDefId());
             if (!dedans) continue;
-            if (!marques && e->upgradeOpen() == cad::eOk) {
-                e->erase();
-                continue;
-            }
             e->close();
-            if (!marques) {
-                efface(id);
-                continue;
-            }
             notes.push_back(id);
-            if (marque_lit(id) & 1) ++modifiees;
+            if (marques && (marque_lit(id) & 1)) ++modifiees;
         }
     }
     if (modifiees) {
@@ -462,7 +449,7 @@ int GestionZone::VideZone(const std::string& p)
                       modifiees);
         if (boite(q, sys::MB_YESNO | sys::MB_ICONERROR | sys::MB_DEFBUTTON2) != sys::IDYES) return 0;
     }
-    for (cad::ObjectId id : notes) efface(id);
+    d->eraseObjects(notes);
     for (cad::ObjectId def : imagesDedans) {
         if (def.isNull() || imagesDehors.count(def)) continue;
         cad::ObjectPtr<cad::Object> o(def, cad::OpenMode::Write);

@@ -263,7 +263,9 @@ void GestionZone::SauveZones()
             if (!verifie && message.empty() && n > 0)
                 message = "Zone Vide ou fichier " + fichier + " Non sauvegard\xE9(e) corectement";
             if ((route == Route::Dwg || route == Route::DxfAcad) && n > 0 && message.empty()) {
+                // Written then dropped: nothing can undo in it.
                 auto db = std::make_unique<cad::Database>(true, true);
+                db->disableUndoRecording(true);
                 cad::IdMapping map;
                 if (Dessin()->wblockCloneObjects(notes, db->modelSpaceId(), map) != cad::eOk) {
                     message = "***** Probleme avec wblockCloneObjects ; fichier :" + ecrit + " *******";

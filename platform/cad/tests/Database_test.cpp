@@ -900,3 +900,106 @@ TEST(Database, ReleasingErasedEntities)
     ASSERT_EQ(b.writeDxfBytes(db), eOk);
     EXPECT_EQ(da, db);
 }
+
+// Erasing a list in one batch does what opening and erasing each would:
+// the same ones erased (one open for read elsewhere stays, one given twice
+// goes once, another database's is left), the reactors told in the same
+// order, their own changes (a modify, an unerase) kept in place, and one
+// undo step bringing everything back the same way.
+TEST(Database, EraseObjectsInOneBatchAsOneByOne)
+{
+    struct Trace {
+        std::vector<std::string> events, undone;
+        std::vector<bool> erased;
+        Point3 changed, restored;
+        int n = 0;
+    };
+    auto run = [](bool batch) {
+        Trace t;
+        Database db, other;
+        std::vector<ObjectId> lines;
+        for (int i = 0; i < 5; ++i) lines.push_back(append(&db, new Line({0, 0, 0}, {1.0 + i, 0, 0})));
+        const ObjectId foreign = append(&other, new Line({0, 0, 0}, {1, 0, 0}));
+        struct Log : DatabaseReactor, ObjectReactor {
+            std::vector<ObjectId>* lines;
+            std::vector<std::string>* events;
+            bool done = false;
+            void objectErased(const Database*, const Object* o, bool e) override
+            {
+                const auto k = std::find(lines->begin(), lines->end(), o->objectId()) - lines->begin();
+                events->push_back((e ? "erased " : "unerased ") + std::to_string(k));
+            }
+            void objectModified(const Database*, const Object* o) override
+            {
+                const auto k = std::find(lines->begin(), lines->end(), o->objectId()) - lines->begin();
+                events->push_back("modified " + std::to_string(k));
+            }
+            // Line 1 erased: line 3 moved, line 0 brought back.
+            void erased(const Object*, bool e) override
+            {
+                if (!e || done) return;
+                done = true;
+                ObjectPtr<Line> l3((*lines)[3], OpenMode::Write);
+                l3->setEndPoint({9, 9, 0});
+                l3->close();
+                Object* l0 = nullptr;
+                ASSERT_EQ(openObject(l0, (*lines)[0], OpenMode::Write, true), eOk);
+                l0->erase(false);
+                l0->close();
+            }
+        } log;
+        log.lines = &lines;
+        log.events = &t.events;
+        db.addReactor(&log);
+        {
+            ObjectPtr<Line> l1(lines[1], OpenMode::Write);
+            l1->addReactor(&log);
+        }
+        db.undoMark();
+        {
+            ObjectPtr<Line> held(lines[2], OpenMode::Read);
+            const std::vector<ObjectId> ids = {lines[0], lines[1], lines[2], lines[3], foreign, lines[4], lines[0]};
+            if (batch) {
+                t.n = db.eraseObjects(ids);
+            } else {
+                for (ObjectId id : ids) {
+                    Object* o = nullptr;
+                    if (id.database() != &db || openObject(o, id, OpenMode::Write) != eOk) continue;
+                    t.n += o->erase() == eOk;
+                    o->close();
+                }
+            }
+        }
+        for (ObjectId id : lines) t.erased.push_back(id.isErased());
+        t.erased.push_back(foreign.isErased());
+        t.changed = ObjectPtr<Line>(lines[3], OpenMode::Read, true)->endPoint();
+        EXPECT_EQ(db.undoGroupCount(), 2);  // the appends, the erasures
+        log.events = &t.undone;
+        EXPECT_EQ(db.undo(1), eOk);
+        for (ObjectId id : lines) t.erased.push_back(id.isErased());
+        t.restored = ObjectPtr<Line>(lines[3], OpenMode::Read)->endPoint();
+        {
+            ObjectPtr<Line> l1(lines[1], OpenMode::Write);
+            l1->removeReactor(&log);
+        }
+        db.removeReactor(&log);
+        return t;
+    };
+    const Trace one = run(false), all = run(true);
+    EXPECT_EQ(all.n, 5);
+    EXPECT_EQ(all.n, one.n);
+    const std::vector<bool> erased = {true, true, false, true, true, false, false, false, false, false, false};
+    EXPECT_EQ(one.erased, erased);
+    EXPECT_EQ(all.erased, erased);
+    const std::vector<std::string> events = {"erased 0", "erased 1", "modified 3", "unerased 0",
+                                             "erased 3", "erased 4", "erased 0"};
+    const std::vector<std::string> undone = {"unerased 0", "unerased 4", "unerased 3", "erased 0",
+                                             "modified 3", "unerased 1", "unerased 0"};
+    EXPECT_EQ(one.events, events);
+    EXPECT_EQ(all.events, events);
+    EXPECT_EQ(one.undone, undone);
+    EXPECT_EQ(all.undone, undone);
+    EXPECT_EQ(all.changed, Point3(9, 9, 0));
+    EXPECT_EQ(all.restored, Point3(4, 0, 0));
+    EXPECT_EQ(one.restored, Point3(4, 0, 0));
+}
