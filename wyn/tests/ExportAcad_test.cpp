@@ -1008,17 +1008,7 @@ namespace {
 // runs along the links.
 TEST_F(ExportAcad, CourtyardsJoinedByFictitiousLinks)
 {
-    sys::createDirectories("C:\\EXPC");
-    python("import sys, ezdxf\n"
-           "doc = ezdxf.new('R2000')\n"
-           "doc.linetypes.add('PARC', [0.0])\n"
-           "doc.saveas(sys.argv[1])\n",
-           "C:\\EXPC\\SRC.DXF");
-    wyntest::enregistrePolys();
-    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
-    struct Remet {
-        ~Remet() { poly_fabrique = nullptr; }
-    } remet;
+    const wyntest::CoursPrepare prepare("C:\\EXPC");
     const struct {
         const char* commande;
         int entites;

@@ -330,17 +330,7 @@ std::vector<std::vector<double>> sectionsDe(const std::string& asc, const std::s
 // outline with its two holes); without, one section that runs along them.
 TEST_F(Zuzu, CourtyardsJoinedByFictitiousLinks)
 {
-    sys::createDirectories("C:\\ZZC");
-    python("import sys, ezdxf\n"
-           "doc = ezdxf.new('R2000')\n"
-           "doc.linetypes.add('PARC', [0.0])\n"
-           "doc.saveas(sys.argv[1])\n",
-           "C:\\ZZC\\SRC.DXF");
-    wyntest::enregistrePolys();
-    poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
-    struct Remet {
-        ~Remet() { poly_fabrique = nullptr; }
-    } remet;
+    const wyntest::CoursPrepare prepare("C:\\ZZC");
     const struct {
         const char* options;
         size_t sections;

@@ -11,6 +11,7 @@
 
 #include "platform/sys/files.h"
 #include "wyn/channels/Entites.h"
+#include "wyn/channels/Objets.h"
 #include "wyn/host/Invites.h"
 #include "wyn/polyline/CPolyVertex.h"
 #include "wyn/polyline/PolyRecords.h"
@@ -18,6 +19,27 @@
 #include "wyn/tests/Python.h"
 
 namespace wyntest {
+
+// The set-up of a courtyard export: an empty source drawing with the
+// linetype PARC (written by ezdxf) in the folder, the plug-in's polyline
+// classes registered and made by the polyline factory while the returned
+// guard lives.
+struct CoursPrepare {
+    explicit CoursPrepare(const std::string& dossier)
+    {
+        sys::createDirectories(dossier);
+        python("import sys, ezdxf\n"
+               "doc = ezdxf.new('R2000')\n"
+               "doc.linetypes.add('PARC', [0.0])\n"
+               "doc.saveas(sys.argv[1])\n",
+               dossier + "\\SRC.DXF");
+        enregistrePolys();
+        poly_fabrique = [] { return static_cast<CPolyArc3D*>(new tavik_poly()); };
+    }
+    ~CoursPrepare() { poly_fabrique = nullptr; }
+    CoursPrepare(const CoursPrepare&) = delete;
+    CoursPrepare& operator=(const CoursPrepare&) = delete;
+};
 
 // The outline 30 x 20 with the courtyards 3 x 3 at (2, 2) and 4 x 4 at
 // (10, 8), separated by TalusInt vertices, then linked (ent_ebati mode 3):
